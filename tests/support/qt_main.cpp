@@ -1,0 +1,40 @@
+// Common main of every test executable: a private home folder, a QApplication, then GoogleTest.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace pomtest {
+void SetTestHome(const QString& home);
+}
+
+// Leaks that Qt's platform plugins and system libraries leave behind at exit; they are not ours
+// and cannot be freed by the tests.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libqoffscreen\nleak:libqxcb\nleak:QScreen\nleak:QWindowSystemInterface\nleak:libfontconfig\n"
+         "leak:libdbus\nleak:libX11\nleak:libxcb\nleak:libGLX_mesa\nleak:libgallium\nleak:swrast_dri\n"
+         "leak:libQt5XcbQpa\nleak:QGuiApplicationPrivate::createPlatformIntegration\n";
+}
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+
+  QTemporaryDir home(QDir::tempPath() + "/pomelia-test-XXXXXX");
+  const QByteArray h = home.path().toUtf8();
+  setenv("HOME", h.constData(), 1);
+  setenv("XDG_DATA_HOME", (h + "/.local/share").constData(), 1);
+  setenv("XDG_CONFIG_HOME", (h + "/.config").constData(), 1);
+  setenv("XDG_CACHE_HOME", (h + "/.cache").constData(), 1);
+  setenv("XDG_DOCUMENTS_DIR", (h + "/Documents").constData(), 1);
+  if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  pomtest::SetTestHome(home.path());
+
+  QApplication app(argc, argv);
+  QApplication::setOrganizationName("Veltrisko");
+  QApplication::setApplicationName("Pomelia");
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Pomelia needs to build, run and test, when any is missing.
+# Idempotent: when everything is present it only asks dpkg and returns.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev clang-format
+  # Qt 5.15
+  qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev libqt5svg5-dev qtmultimedia5-dev
+  # libraries
+  libpcre2-dev libboost-filesystem-dev libboost-system-dev libeigen3-dev libglm-dev
+  libfreetype-dev libfreeimage-dev libglew-dev libsingleapplication-dev libcrypto++-dev
+  libquazip5-dev libcurl4-openssl-dev nlohmann-json3-dev libsndfile1-dev libkdtree++-dev
+  zlib1g-dev libssl-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openssl imagemagick
+  libassimp-dev assimp-utils assimp-testmodels
+  # fonts shipped into the resource folder
+  fonts-dejavu-core
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
+"${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
