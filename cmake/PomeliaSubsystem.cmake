@@ -55,11 +55,11 @@ function(pom_subsystem name)
     target_compile_definitions(test_${name} PRIVATE POM_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     add_dependencies(test_${name} pom_resources)
     if(ARG_GL_TESTS)
+      # Each discovered test case runs inside its own X server (Mesa gives OpenGL 4.5 core there).
+      set_property(TARGET test_${name} PROPERTY CROSSCOMPILING_EMULATOR xvfb-run -a -s "-screen 0 1920x1080x24")
       gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS gl ENVIRONMENT "QT_QPA_PLATFORM=xcb"
-        TEST_PREFIX "${name}." )
-      # Discovered tests run inside one X server per test case.
-      set_property(TARGET test_${name} PROPERTY CROSSCOMPILING_EMULATOR xvfb-run -a -s "-screen 0 1920x1080x24")
+        TEST_PREFIX "${name}.")
     else()
       gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TEST_PREFIX "${name}.")
