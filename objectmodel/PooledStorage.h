@@ -10,25 +10,29 @@
 // Single-threaded by design: blocks are taken and returned by the thread running the current
 // action or by the GUI thread between actions; garbage is collected only on the GUI thread.
 class ss_storage {
-public:
+ public:
   static constexpr size_t ChunkSize = 65536;
 
+  // blockSize: a power of two from 16 to ChunkSize (the size classes of ss_storage_manager).
   explicit ss_storage(size_t blockSize);
+  // Frees every chunk, without running destructors of objects still in them.
   ~ss_storage();
   ss_storage(const ss_storage&) = delete;
   ss_storage& operator=(const ss_storage&) = delete;
 
   // Takes one block; adds a chunk from the system heap when none is free. Constant time.
   void* allocate_one();
-  // Returns a block taken from this storage (count is always 1). Last in, first out.
+  // Returns a block taken from this storage (count is always 1); the next allocate_one hands it out
+  // again (last in, first out). A null block is ignored.
   void deallocate(void* block, size_t count);
-  // Releases the chunks whose blocks are all free.
+  // Releases the chunks whose blocks are all free. Chunks with a block in use stay where they are.
   void garbage_collection();
 
   size_t GetBlockSize() const { return _blockSize; }
   size_t GetChunkCount() const { return _chunks.size(); }
+  size_t GetBlocksPerChunk() const { return ChunkSize / _blockSize; }
 
-private:
+ private:
   struct FreeBlock {
     FreeBlock* next;
     FreeBlock* prev;
@@ -41,20 +45,23 @@ private:
 };
 
 class ss_storage_manager {
-public:
+ public:
   static ss_storage_manager* Get();
   static ss_storage_manager* GetOrNot() { return _Instance; }
+  // Destroys every storage and chunk. Only for the end of the run: the ss_alloc<T>::Allocator
+  // pointers still point at the destroyed storages afterwards.
   static void Release();
 
   // Block size for a request of n bytes: the smallest power of two strictly greater than
-  // max(n, 8). Requests of 65536 bytes or more are not supported.
+  // max(n, 8), so 1..15 -> 16, 16 -> 32, 32768..65535 -> 65536. n must be below ChunkSize.
   static uint32_t SizeClass(size_t n);
-  // The storage of n's size class, created (without chunks) when absent.
+  // The storage of n's size class, created (without chunks) when absent; the manager owns it.
+  // Throws std::length_error for n >= ss_storage::ChunkSize, which no chunk can hold.
   ss_storage* GetStorage(size_t n);
   // Collects every storage, in ascending block size.
   void GarbageCollection();
 
-private:
+ private:
   ss_storage_manager() = default;
   ~ss_storage_manager();
   std::map<uint32_t, ss_storage*> _storages;
@@ -66,6 +73,7 @@ private:
 // source files are initialised.
 template <class T>
 struct ss_alloc {
+  static_assert(sizeof(T) < ss_storage::ChunkSize, "pooled objects must be smaller than a chunk");
   static ss_storage* Allocator;
   static ss_storage& Storage() {
     if (!Allocator) Allocator = ss_storage_manager::Get()->GetStorage(sizeof(T));
@@ -76,6 +84,10 @@ template <class T>
 ss_storage* ss_alloc<T>::Allocator = nullptr;
 
 // Takes one block from `storage`; the size is fixed by the storage.
-inline void* operator new(size_t, ss_storage& storage) { return storage.allocate_one(); }
+inline void* operator new(size_t, ss_storage& storage) {
+  return storage.allocate_one();
+}
 // Matching placement delete, used only when a constructor throws.
-inline void operator delete(void* block, ss_storage& storage) { storage.deallocate(block, 1); }
+inline void operator delete(void* block, ss_storage& storage) {
+  storage.deallocate(block, 1);
+}
