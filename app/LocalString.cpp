@@ -1,0 +1,7 @@
+#include "app/LocalString.h"
+
+#include "app/LocalStringManager.h"
+
+CLocalString::operator QString() const {
+  return CLocalStringManager::Get()->GetLocalStringFromId(_id);
+}
