@@ -1,0 +1,62 @@
+#include "Kestrune/fbxfile/internal/Arena.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace fbxfile::internal {
+
+namespace {
+constexpr size_t kBlockHeader = 64;  // keeps the payload of every block 64-byte aligned
+constexpr size_t kMaxBlockSize = 1024 * 1024;
+}  // namespace
+
+struct Arena::Block {
+  Block* next;
+};
+
+Arena::~Arena() {
+  while (blocks_) {
+    Block* next = blocks_->next;
+    std::free(blocks_);
+    blocks_ = next;
+  }
+}
+
+void* Arena::Allocate(size_t bytes, size_t align) {
+  uintptr_t p = (reinterpret_cast<uintptr_t>(cursor_) + (align - 1)) & ~(uintptr_t(align) - 1);
+  if (cursor_ && p <= reinterpret_cast<uintptr_t>(end_) && bytes <= size_t(reinterpret_cast<uintptr_t>(end_) - p)) {
+    cursor_ = reinterpret_cast<char*>(p + bytes);
+    return reinterpret_cast<void*>(p);
+  }
+  return AllocateSlow(bytes, align);
+}
+
+void* Arena::AllocateSlow(size_t bytes, size_t align) {
+  if (bytes > SIZE_MAX - kBlockHeader - align) throw std::bad_alloc();
+  // Large requests get a block of their own so that the current small-object block stays in use.
+  const bool dedicated = bytes > nextBlockSize_ / 4;
+  const size_t payload = dedicated ? bytes + align : nextBlockSize_;
+  void* raw = std::malloc(kBlockHeader + payload);
+  if (!raw) throw std::bad_alloc();
+  reserved_ += kBlockHeader + payload;
+  Block* block = static_cast<Block*>(raw);
+  block->next = blocks_;
+  blocks_ = block;
+  char* start = static_cast<char*>(raw) + kBlockHeader;
+  uintptr_t p = (reinterpret_cast<uintptr_t>(start) + (align - 1)) & ~(uintptr_t(align) - 1);
+  if (dedicated) return reinterpret_cast<void*>(p);
+  cursor_ = reinterpret_cast<char*>(p + bytes);
+  end_ = start + payload;
+  if (nextBlockSize_ < kMaxBlockSize) nextBlockSize_ *= 2;
+  return reinterpret_cast<void*>(p);
+}
+
+const char* Arena::Copy(std::string_view text) {
+  char* dst = static_cast<char*>(Allocate(text.size(), 1));
+  if (!text.empty()) std::memcpy(dst, text.data(), text.size());
+  return dst;
+}
+
+}  // namespace fbxfile::internal

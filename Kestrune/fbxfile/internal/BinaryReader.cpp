@@ -1,0 +1,337 @@
+// Binary FBX reader. The whole file is in memory; records are walked once, strings are copied
+// into the document's arena, raw arrays are copied and compressed arrays inflated straight into
+// their final storage (large ones on several threads once the walk is done). Every count is checked
+// against the bytes that remain before anything is allocated.
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Kestrune/fbxfile/Node.h"
+#include "Kestrune/fbxfile/internal/Arena.h"
+#include "Kestrune/fbxfile/internal/Readers.h"
+
+namespace fbxfile::internal {
+
+namespace {
+
+constexpr char kMagic[] = "Kaydara FBX Binary  \0\x1a";  // 22 bytes checked; byte 22 is the endianness flag
+constexpr size_t kHeaderSize = 27;
+// deflate cannot expand better than about 1032:1; a declared size beyond that is a lie.
+constexpr uint64_t kMaxInflateRatio = 1032;
+constexpr size_t kDeferInflateBytes = 256 * 1024;
+
+template <typename T>
+T Load(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof(T));
+  return v;
+}
+
+struct InflateJob {
+  const uint8_t* src;
+  size_t srcSize;
+  uint8_t* dst;
+  size_t dstSize;
+  uint64_t offset;   // of the array's type byte, for messages
+  std::string what;  // node and property, for messages
+};
+
+// Inflates a zlib stream into exactly dstSize bytes. Returns an empty string or what went wrong.
+std::string Inflate(const uint8_t* src, size_t srcSize, uint8_t* dst, size_t dstSize) {
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) return "zlib could not start";
+  constexpr size_t kChunk = size_t(1) << 30;  // zlib counts in 32-bit units
+  size_t inLeft = srcSize, outLeft = dstSize;
+  zs.next_in = const_cast<Bytef*>(src);
+  zs.next_out = dst;
+  int rc = Z_OK;
+  while (true) {
+    if (zs.avail_in == 0 && inLeft) {
+      zs.avail_in = static_cast<uInt>(std::min(inLeft, kChunk));
+      inLeft -= zs.avail_in;
+    }
+    if (zs.avail_out == 0 && outLeft) {
+      zs.avail_out = static_cast<uInt>(std::min(outLeft, kChunk));
+      outLeft -= zs.avail_out;
+    }
+    const uInt availOutBefore = zs.avail_out, availInBefore = zs.avail_in;
+    rc = inflate(&zs, (inLeft == 0 && outLeft == 0) ? Z_FINISH : Z_NO_FLUSH);
+    if (rc == Z_STREAM_END || (rc != Z_OK && rc != Z_BUF_ERROR)) break;
+    if (zs.avail_out == availOutBefore && zs.avail_in == availInBefore) {
+      // No progress: input exhausted or output full.
+      break;
+    }
+  }
+  const uint64_t produced = zs.total_out;
+  std::string err;
+  if (rc == Z_STREAM_END) {
+    if (produced != dstSize) err = "compressed data gives " + std::to_string(produced) + " bytes, the array needs " +
+                                   std::to_string(dstSize);
+  } else if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT) {
+    err = std::string("compressed data is damaged (") + (zs.msg ? zs.msg : "zlib data error") + ")";
+  } else if (rc == Z_MEM_ERROR) {
+    err = "out of memory while decompressing";
+  } else if (produced >= dstSize) {
+    err = "compressed data is longer than the declared array length";
+  } else {
+    err = "compressed data ends early (" + std::to_string(produced) + " of " + std::to_string(dstSize) + " bytes)";
+  }
+  inflateEnd(&zs);
+  return err;
+}
+
+class BinaryReader {
+ public:
+  BinaryReader(const uint8_t* data, size_t size, Document& doc, const ReadOptions& options)
+      : data_(data), size_(size), doc_(doc), arena_(doc.Arena()), options_(options) {}
+
+  ReadStatus Run() {
+    if (size_ < kHeaderSize) return Fail(0, "file is too short for a binary FBX header");
+    if (std::memcmp(data_, kMagic, 22) != 0) return Fail(0, "not a binary FBX file: the header magic is wrong");
+    if (data_[22] != 0) return Fail(22, "big-endian binary FBX files are not supported");
+    const uint32_t version = Load<uint32_t>(data_ + 23);
+    if (version < 6000 || version > 7999)
+      return Fail(23, "unsupported binary FBX version " + std::to_string(version));
+    doc_.SetVersion(version);
+    doc_.SetSourceFormat(FileFormat::Binary);
+    wide_ = version >= 7500;
+    headerSize_ = wide_ ? 25 : 13;
+    uint64_t pos = kHeaderSize;
+    if (!ParseList(pos, size_, &doc_.Root(), 0, true)) return status_;
+    if (!RunDeferredInflation()) return status_;
+    return status_;
+  }
+
+ private:
+  ReadStatus Fail(uint64_t offset, const std::string& what) {
+    if (status_.ok) {
+      status_.ok = false;
+      status_.byteOffset = offset;
+      status_.message = what + " at byte offset " + std::to_string(offset);
+    }
+    return status_;
+  }
+  bool Failed(uint64_t offset, const std::string& what) {
+    Fail(offset, what);
+    return false;
+  }
+
+  // Reads sibling records from `pos` up to `limit`. Top-level lists must end with a null record;
+  // nested lists end at `limit`, with or without a null record there.
+  bool ParseList(uint64_t& pos, uint64_t limit, Node* parent, uint32_t depth, bool top) {
+    while (true) {
+      if (!top && pos == limit) return true;
+      if (limit - pos < headerSize_) {
+        if (top) return Failed(pos, "file ends before the closing null record of the node list");
+        return Failed(pos, "record of '" + std::string(parent->Name()) + "' ends inside a child record header");
+      }
+      const uint8_t* h = data_ + pos;
+      uint64_t endOffset, numProps, propLen;
+      if (wide_) {
+        endOffset = Load<uint64_t>(h);
+        numProps = Load<uint64_t>(h + 8);
+        propLen = Load<uint64_t>(h + 16);
+      } else {
+        endOffset = Load<uint32_t>(h);
+        numProps = Load<uint32_t>(h + 4);
+        propLen = Load<uint32_t>(h + 8);
+      }
+      const uint8_t nameLen = h[headerSize_ - 1];
+      if (endOffset == 0) {
+        // Null record: ends the list.
+        if (numProps || propLen || nameLen) return Failed(pos, "null record with non-zero fields");
+        pos += headerSize_;
+        if (!top && pos != limit)
+          return Failed(pos, "data after the null record of '" + std::string(parent->Name()) + "'");
+        return true;
+      }
+      const uint64_t nameStart = pos + headerSize_;
+      if (limit - nameStart < nameLen) return Failed(pos, "record name runs past the end of its parent");
+      const uint64_t propStart = nameStart + nameLen;
+      std::string_view name(reinterpret_cast<const char*>(data_ + nameStart), nameLen);
+      if (endOffset < propStart || endOffset > limit)
+        return Failed(pos, "record '" + std::string(name) + "' has end offset " + std::to_string(endOffset) +
+                               " outside " + std::to_string(propStart) + ".." + std::to_string(limit));
+      if (propLen > endOffset - propStart)
+        return Failed(pos, "property list of '" + std::string(name) + "' (" + std::to_string(propLen) +
+                               " bytes) is longer than its record");
+      if (numProps > propLen / 2)  // the smallest property takes 2 bytes
+        return Failed(pos, "record '" + std::string(name) + "' declares " + std::to_string(numProps) +
+                               " properties in " + std::to_string(propLen) + " bytes");
+      if (depth >= options_.maxDepth)
+        return Failed(pos, "nodes are nested deeper than " + std::to_string(options_.maxDepth) + " levels");
+
+      Node* node = new (arena_.Allocate(sizeof(Node), alignof(Node))) Node(&arena_, name);
+      parent->LinkChild(node);
+      Property* props = node->ResetProperties(static_cast<uint32_t>(numProps));
+      const uint64_t propEnd = propStart + propLen;
+      uint64_t p = propStart;
+      for (uint32_t i = 0; i < numProps; ++i)
+        if (!ParseProperty(p, propEnd, name, i, props[i])) return false;
+      if (p != propEnd)
+        return Failed(p, "property list of '" + std::string(name) + "' is " + std::to_string(propLen) +
+                             " bytes but its properties take " + std::to_string(p - propStart));
+      if (p < endOffset && !ParseList(p, endOffset, node, depth + 1, false)) return false;
+      pos = endOffset;
+    }
+  }
+
+  bool ParseProperty(uint64_t& p, uint64_t end, std::string_view node, uint32_t index, Property& out) {
+    auto where = [&] { return "property " + std::to_string(index) + " of '" + std::string(node) + "'"; };
+    if (p >= end) return Failed(p, where() + " is missing from the property list");
+    const uint64_t at = p;
+    const char code = static_cast<char>(data_[p++]);
+    const uint64_t left = end - p;
+    auto need = [&](uint64_t n) { return left >= n ? true : Failed(at, where() + " is cut short"); };
+    const uint8_t* d = data_ + p;
+    switch (code) {
+      case 'Y':
+        if (!need(2)) return false;
+        out = Property::MakeInt16(Load<int16_t>(d));
+        p += 2;
+        return true;
+      case 'C':
+        if (!need(1)) return false;
+        out = Property::MakeBool(d[0]);
+        p += 1;
+        return true;
+      case 'I':
+        if (!need(4)) return false;
+        out = Property::MakeInt32(Load<int32_t>(d));
+        p += 4;
+        return true;
+      case 'F':
+        if (!need(4)) return false;
+        out = Property::MakeFloat(Load<float>(d));
+        p += 4;
+        return true;
+      case 'D':
+        if (!need(8)) return false;
+        out = Property::MakeDouble(Load<double>(d));
+        p += 8;
+        return true;
+      case 'L':
+        if (!need(8)) return false;
+        out = Property::MakeInt64(Load<int64_t>(d));
+        p += 8;
+        return true;
+      case 'S':
+      case 'R': {
+        if (!need(4)) return false;
+        const uint32_t len = Load<uint32_t>(d);
+        if (len > left - 4)
+          return Failed(at, where() + " declares " + std::to_string(len) + " bytes but only " +
+                                std::to_string(left - 4) + " remain in the property list");
+        const char* copy = arena_.Copy(std::string_view(reinterpret_cast<const char*>(d + 4), len));
+        out = Property::MakeView(static_cast<PropertyType>(code), copy, len);
+        p += 4 + uint64_t(len);
+        return true;
+      }
+      case 'f':
+      case 'd':
+      case 'l':
+      case 'i':
+      case 'b':
+      case 'c': {
+        if (!need(12)) return false;
+        const PropertyType type = static_cast<PropertyType>(code);
+        const uint32_t count = Load<uint32_t>(d);
+        const uint32_t encoding = Load<uint32_t>(d + 4);
+        const uint32_t stored = Load<uint32_t>(d + 8);
+        const uint64_t bytes = uint64_t(count) * ArrayElementSize(type);
+        if (stored > left - 12)
+          return Failed(at, where() + ": array data of " + std::to_string(stored) + " bytes runs past the property list");
+        const uint8_t* src = d + 12;
+        if (encoding == 0) {
+          if (stored != bytes)
+            return Failed(at, where() + ": array of " + std::to_string(count) + " elements stored in " +
+                                  std::to_string(stored) + " bytes");
+          void* dst = arena_.Allocate(bytes, 64);
+          if (bytes) std::memcpy(dst, src, bytes);
+          out = Property::MakeView(type, dst, count);
+        } else if (encoding == 1) {
+          if (bytes > uint64_t(stored) * kMaxInflateRatio + 64)
+            return Failed(at, where() + ": " + std::to_string(count) + " elements cannot come from " +
+                                  std::to_string(stored) + " compressed bytes");
+          uint8_t* dst = static_cast<uint8_t*>(arena_.Allocate(bytes, 64));
+          out = Property::MakeView(type, dst, count);
+          if (bytes >= kDeferInflateBytes) {
+            deferred_.push_back({src, stored, dst, size_t(bytes), at, where()});
+          } else {
+            const std::string err = Inflate(src, stored, dst, bytes);
+            if (!err.empty()) return Failed(at, where() + ": " + err);
+          }
+        } else {
+          return Failed(at, where() + ": unknown array encoding " + std::to_string(encoding));
+        }
+        p += 12 + uint64_t(stored);
+        return true;
+      }
+      default:
+        return Failed(at, where() + " has unknown type code 0x" + Hex(static_cast<uint8_t>(code)));
+    }
+  }
+
+  static std::string Hex(uint8_t v) {
+    static const char* digits = "0123456789abcdef";
+    return {digits[v >> 4], digits[v & 15]};
+  }
+
+  bool RunDeferredInflation() {
+    if (deferred_.empty()) return true;
+    std::vector<std::string> errors(deferred_.size());
+    std::vector<size_t> order(deferred_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    // Largest first so that threads finish together.
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return deferred_[a].dstSize > deferred_[b].dstSize; });
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      for (size_t k; (k = next.fetch_add(1)) < order.size();) {
+        const InflateJob& j = deferred_[order[k]];
+        errors[order[k]] = Inflate(j.src, j.srcSize, j.dst, j.dstSize);
+      }
+    };
+    unsigned threads = options_.parallelDecompression ? std::thread::hardware_concurrency() : 1;
+    threads = std::max(1u, std::min<unsigned>({threads, 8u, static_cast<unsigned>(deferred_.size())}));
+    std::vector<std::thread> pool;
+    try {
+      for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    } catch (const std::exception&) {
+      // No threads to be had: the calling thread does all the work.
+    }
+    work();
+    for (std::thread& t : pool) t.join();
+    // Report the first damaged array in file order.
+    for (size_t i = 0; i < deferred_.size(); ++i)
+      if (!errors[i].empty()) return Failed(deferred_[i].offset, deferred_[i].what + ": " + errors[i]);
+    return true;
+  }
+
+  const uint8_t* data_;
+  size_t size_;
+  Document& doc_;
+  Arena& arena_;
+  const ReadOptions& options_;
+  ReadStatus status_;
+  bool wide_ = false;
+  uint32_t headerSize_ = 13;
+  std::vector<InflateJob> deferred_;
+};
+
+}  // namespace
+
+bool LooksBinary(const uint8_t* data, size_t size) {
+  return size >= 18 && std::memcmp(data, "Kaydara FBX Binary", 18) == 0;
+}
+
+ReadStatus ReadBinary(const uint8_t* data, size_t size, Document& doc, const ReadOptions& options) {
+  return BinaryReader(data, size, doc, options).Run();
+}
+
+}  // namespace fbxfile::internal

@@ -1,0 +1,184 @@
+// Binary FBX writer. Records are written front to back into one buffer; each header is patched
+// once its node is complete. Arrays are deflated straight into the output buffer.
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "Kestrune/fbxfile/Node.h"
+#include "Kestrune/fbxfile/internal/Writers.h"
+
+namespace fbxfile::internal {
+
+namespace {
+
+constexpr uint8_t kFooterMagic[16] = {0xF8, 0x5A, 0x8C, 0x6A, 0xDE, 0xF5, 0xD9, 0x7E,
+                                      0xEC, 0xE9, 0x0C, 0xE3, 0x75, 0x8F, 0x29, 0x0B};
+
+class BinaryWriter {
+ public:
+  BinaryWriter(std::string& out, const WriteOptions& options)
+      : out_(out), options_(options), wide_(options.version >= 7500), headerSize_(wide_ ? 25 : 13) {}
+
+  WriteStatus Run(const Document& doc) {
+    if (options_.version < 7100 || options_.version > 7700)
+      return Fail("binary FBX version " + std::to_string(options_.version) + " cannot be written (7100 to 7700)");
+    base_ = out_.size();
+    out_.append("Kaydara FBX Binary  ", 20);
+    out_.push_back('\0');
+    out_.push_back('\x1a');
+    out_.push_back('\0');
+    Put<uint32_t>(options_.version);
+    for (const Node* n = doc.Root().FirstChild(); n; n = n->NextSibling())
+      if (!WriteNode(*n, n->Name() == "Objects")) return status_;
+    out_.append(headerSize_, '\0');
+    WriteFooter(doc);
+    return status_;
+  }
+
+ private:
+  WriteStatus Fail(const std::string& what) {
+    if (status_.ok) {
+      status_.ok = false;
+      status_.message = what;
+    }
+    return status_;
+  }
+
+  template <typename T>
+  void Put(T v) {
+    char b[sizeof(T)];
+    std::memcpy(b, &v, sizeof(T));
+    out_.append(b, sizeof(T));
+  }
+  template <typename T>
+  void PutAt(size_t at, T v) {
+    std::memcpy(&out_[at], &v, sizeof(T));
+  }
+
+  // `childrenOfObjects`: the children of this node are objects and always get a null record,
+  // which some readers need to see their (possibly empty) child block.
+  bool WriteNode(const Node& node, bool childrenOfObjects, bool isObject = false) {
+    if (node.Name().size() > 255) return Fail("node name longer than 255 bytes: " + std::string(node.Name().substr(0, 40)) + "..."), false;
+    const size_t start = out_.size();
+    out_.append(headerSize_, '\0');
+    out_.append(node.Name().data(), node.Name().size());
+    const size_t propStart = out_.size();
+    for (const Property& p : node)
+      if (!WriteProperty(node, p)) return false;
+    const size_t propLen = out_.size() - propStart;
+    for (const Node* c = node.FirstChild(); c; c = c->NextSibling())
+      if (!WriteNode(*c, false, childrenOfObjects)) return false;
+    if (node.FirstChild() || node.PropertyCount() == 0 || isObject) out_.append(headerSize_, '\0');
+    const uint64_t end = out_.size() - base_;
+    if (wide_) {
+      PutAt<uint64_t>(start, end);
+      PutAt<uint64_t>(start + 8, node.PropertyCount());
+      PutAt<uint64_t>(start + 16, propLen);
+    } else {
+      if (end > std::numeric_limits<uint32_t>::max())
+        return Fail("file grows beyond 4 GiB, which needs version 7500 or later"), false;
+      PutAt<uint32_t>(start, static_cast<uint32_t>(end));
+      PutAt<uint32_t>(start + 4, node.PropertyCount());
+      PutAt<uint32_t>(start + 8, static_cast<uint32_t>(propLen));
+    }
+    out_[start + headerSize_ - 1] = static_cast<char>(node.Name().size());
+    return true;
+  }
+
+  bool WriteProperty(const Node& node, const Property& p) {
+    out_.push_back(static_cast<char>(p.Type()));
+    switch (p.Type()) {
+      case PropertyType::Int16: Put<int16_t>(static_cast<int16_t>(p.Int())); return true;
+      case PropertyType::Bool: out_.push_back(static_cast<char>(p.Int())); return true;
+      case PropertyType::Int32: Put<int32_t>(static_cast<int32_t>(p.Int())); return true;
+      case PropertyType::Float: Put<float>(static_cast<float>(p.Double())); return true;
+      case PropertyType::Double: Put<double>(p.Double()); return true;
+      case PropertyType::Int64: Put<int64_t>(p.Int()); return true;
+      case PropertyType::String:
+      case PropertyType::Raw:
+        Put<uint32_t>(p.Count());
+        out_.append(static_cast<const char*>(p.Data()), p.Count());
+        return true;
+      default:
+        break;
+    }
+    const size_t bytes = size_t(p.Count()) * ArrayElementSize(p.Type());
+    Put<uint32_t>(p.Count());
+    if (options_.compressArrays && bytes >= options_.compressMinBytes && bytes > 0) {
+      const size_t head = out_.size();
+      Put<uint32_t>(1);
+      Put<uint32_t>(0);
+      const size_t dataStart = out_.size();
+      const uLong bound = compressBound(static_cast<uLong>(bytes));
+      out_.resize(dataStart + bound);
+      z_stream zs{};
+      if (deflateInit(&zs, options_.compressionLevel) != Z_OK) return Fail("zlib could not start"), false;
+      zs.next_in = const_cast<Bytef*>(static_cast<const Bytef*>(p.Data()));
+      zs.next_out = reinterpret_cast<Bytef*>(&out_[dataStart]);
+      size_t inLeft = bytes, outLeft = bound;
+      constexpr size_t kChunk = size_t(1) << 30;
+      int rc = Z_OK;
+      while (rc == Z_OK) {
+        if (zs.avail_in == 0 && inLeft) {
+          zs.avail_in = static_cast<uInt>(std::min(inLeft, kChunk));
+          inLeft -= zs.avail_in;
+        }
+        if (zs.avail_out == 0 && outLeft) {
+          zs.avail_out = static_cast<uInt>(std::min(outLeft, kChunk));
+          outLeft -= zs.avail_out;
+        }
+        rc = deflate(&zs, inLeft == 0 ? Z_FINISH : Z_NO_FLUSH);
+      }
+      const size_t stored = zs.total_out;
+      deflateEnd(&zs);
+      if (rc != Z_STREAM_END) return Fail("zlib failed to compress array of '" + std::string(node.Name()) + "'"), false;
+      if (stored < bytes && stored <= std::numeric_limits<uint32_t>::max()) {
+        out_.resize(dataStart + stored);
+        PutAt<uint32_t>(head + 4, static_cast<uint32_t>(stored));
+        return true;
+      }
+      out_.resize(head);  // compression did not help: store raw
+    }
+    if (bytes > std::numeric_limits<uint32_t>::max())
+      return Fail("array of '" + std::string(node.Name()) + "' is larger than 4 GiB"), false;
+    Put<uint32_t>(0);
+    Put<uint32_t>(static_cast<uint32_t>(bytes));
+    out_.append(static_cast<const char*>(p.Data()), bytes);
+    return true;
+  }
+
+  void WriteFooter(const Document& doc) {
+    std::string_view time = kDefaultCreationTime;
+    if (const Node* n = doc.Find("CreationTime"))
+      if (n->PropertyCount() && n->Prop(0).Type() == PropertyType::String && n->Prop(0).Count() == 23)
+        time = n->Prop(0).String();
+    std::array<uint8_t, 16> code{};
+    ComputeFooterCode(time, code);
+    out_.append(reinterpret_cast<const char*>(code.data()), 16);
+    const size_t pad = 16 - ((out_.size() - base_) & 15);
+    out_.append(pad, '\0');
+    Put<uint32_t>(0);
+    Put<uint32_t>(options_.version);
+    out_.append(120, '\0');
+    out_.append(reinterpret_cast<const char*>(kFooterMagic), 16);
+  }
+
+  std::string& out_;
+  const WriteOptions& options_;
+  const bool wide_;
+  const size_t headerSize_;
+  size_t base_ = 0;
+  WriteStatus status_;
+};
+
+}  // namespace
+
+WriteStatus WriteBinary(const Document& doc, std::string& out, const WriteOptions& options) {
+  return BinaryWriter(out, options).Run(doc);
+}
+
+}  // namespace fbxfile::internal

@@ -1,0 +1,66 @@
+#include "TestFiles.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Kestrune/fbxfile/Node.h"
+
+namespace fs = std::filesystem;
+
+namespace fbxfile::test {
+
+std::vector<std::string> CorpusFiles() {
+  std::vector<std::string> files;
+  const fs::path root = "/usr/share/assimp/models/FBX";
+  std::error_code ec;
+  if (!fs::is_directory(root, ec)) return files;
+  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it) {
+    std::string ext = it->path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (it->is_regular_file() && ext == ".fbx") files.push_back(it->path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool IsKnownDamaged(const std::string& path) { return fs::path(path).filename() == "transparentTest.fbx"; }
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+namespace {
+struct TempRoot {
+  fs::path path;
+  TempRoot() {
+    std::string tmpl = (fs::temp_directory_path() / "fbxfile-test-XXXXXX").string();
+    path = mkdtemp(tmpl.data()) ? fs::path(tmpl) : fs::temp_directory_path();
+  }
+  ~TempRoot() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+}  // namespace
+
+std::string TempDir() {
+  static TempRoot root;
+  static int counter = 0;
+  fs::path p = root.path / std::to_string(++counter);
+  fs::create_directories(p);
+  return p.string();
+}
+
+size_t CountNodes(const Node& n) {
+  size_t count = 0;
+  for (const Node* c = n.FirstChild(); c; c = c->NextSibling()) count += 1 + CountNodes(*c);
+  return count;
+}
+
+}  // namespace fbxfile::test
