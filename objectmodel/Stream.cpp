@@ -1,0 +1,299 @@
+#include "objectmodel/Stream.h"
+
+#include "objectmodel/StringConversion.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+
+#include <boost/filesystem.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+constexpr uint32_t NoObject = 0xFFFFFFFFu;
+constexpr uint64_t MaxStreamSize = 0xFFFFFFFFull;
+
+// `to` relative to the folder `from`, both made absolute first: common leading elements are
+// dropped, each remaining element of `from` becomes "..", then the rest of `to` follows.
+QString RelativeToFolder(const QString& from, const QString& to) {
+  namespace bfs = boost::filesystem;
+  const bfs::path a = bfs::absolute(bfs::path(from.toStdString()));
+  const bfs::path b = bfs::absolute(bfs::path(to.toStdString()));
+  auto ia = a.begin();
+  auto ib = b.begin();
+  while (ia != a.end() && ib != b.end() && *ia == *ib) {
+    ++ia;
+    ++ib;
+  }
+  bfs::path result;
+  for (; ia != a.end(); ++ia)
+    if (*ia != ".") result /= "..";
+  for (; ib != b.end(); ++ib) result /= *ib;
+  return QString::fromStdString(result.string());
+}
+
+QString FolderOf(const QFile* file) {
+  return QFileInfo(file->fileName()).absolutePath();
+}
+
+}  // namespace
+
+void ThrowStreamError(const char* message) {
+  throw std::runtime_error(message);
+}
+
+CStream::CStream() = default;
+CStream::~CStream() = default;
+
+void CStream::Write(const void* data, size_t count) {
+  if (!_writing || count == 0) return;
+  if (_position + static_cast<uint64_t>(count) > MaxStreamSize)
+    ThrowStreamError("The data would exceed the 4 GiB limit of the file format.");
+  if (!InMoveWindow(_position)) FlushOut();
+  const size_t offset = _position - _bufferStart;
+  if (_buffer.size() < offset + count) _buffer.resize(offset + count);
+  std::memcpy(_buffer.data() + offset, data, count);
+  _dirty = true;
+  _position += static_cast<uint32_t>(count);
+  _length = std::max(_length, _position);
+  if (_buffer.size() > _bufferLimit) FlushOut();
+}
+
+size_t CStream::Read(void* data, size_t count) {
+  auto* out = static_cast<uint8_t*>(data);
+  size_t done = 0;
+  while (done < count) {
+    if (!InReadWindow()) {
+      // A device that supplies bytes which still do not cover the position is at its end too.
+      if (FillIn() == 0 || !InReadWindow()) {
+        _readPastEnd = true;
+        break;
+      }
+    }
+    const size_t offset = _position - _bufferStart;
+    const size_t take = std::min(count - done, _buffer.size() - offset);
+    std::memcpy(out + done, _buffer.data() + offset, take);
+    done += take;
+    _position += static_cast<uint32_t>(take);
+  }
+  return done;
+}
+
+void CStream::SetPosition(uint32_t position) {
+  if (position > _length) ThrowStreamError("A position lies beyond the end of the data.");
+  _position = position;
+  if (!InMoveWindow(position)) FlushOut();
+}
+
+void CStream::SkipBytes(uint32_t count) {
+  if (static_cast<uint64_t>(_position) + count > _length)
+    ThrowStreamError("A value runs beyond the end of the data.");
+  SetPosition(_position + count);
+}
+
+void CStream::CheckAvailable(uint64_t count, uint32_t minBytesEach) const {
+  if (count * std::max<uint64_t>(minBytesEach, 1) > GetRemaining())
+    ThrowStreamError("A count is larger than the data that follows it.");
+}
+
+bool CStream::AddUsedSmartStructLayout(const CSmartStructRegBase* layout) {
+  if (!_usedStructs.insert(layout).second) return false;
+  _usedStructOrder.push_back(layout);
+  return true;
+}
+
+CStream::CNesting::CNesting(CStream& stream) : _stream(stream) {
+  if (++_stream._nesting > MaxValueNesting) {
+    --_stream._nesting;
+    ThrowStreamError("Values are nested too deeply.");
+  }
+}
+
+// ---- atoms ----
+
+void CStream::WriteAtom(const CAtom& atom) {
+  if (!_writing) return;
+  uint32_t index = 0;
+  if (!atom.IsNull()) {
+    auto [it, added] = _atomIndex.try_emplace(atom.GetId(), static_cast<uint32_t>(_atomTable.size() + 1));
+    if (added) _atomTable.push_back(atom);
+    index = it->second;
+  }
+  WriteRaw(index);
+}
+
+void CStream::ReadAtom(CAtom& atom) {
+  uint32_t index = 0;
+  ReadRaw(index);
+  if (index == 0) {
+    atom = CAtom::NullAtom;
+    return;
+  }
+  if (index > _atomTable.size()) ThrowStreamError("A name index lies beyond the name table.");
+  atom = _atomTable[index - 1];
+}
+
+void CStream::WriteAtomTable() {
+  WriteRaw(static_cast<uint32_t>(_atomTable.size()));
+  for (const CAtom& atom : _atomTable) *this << atom.GetName();
+}
+
+void CStream::ReadAtomTable() {
+  uint32_t count = 0;
+  ReadRaw(count);
+  // Every entry takes at least its 0 unit.
+  CheckAvailable(count, 2);
+  _atomTable.clear();
+  _atomTable.reserve(count);
+  QString name;
+  for (uint32_t i = 0; i < count; ++i) {
+    *this >> name;
+    _atomTable.emplace_back(name);
+  }
+  if (_readPastEnd) ThrowStreamError("The name table is cut short.");
+}
+
+// ---- paths ----
+
+void CStream::WritePath(const CAtom& path) {
+  if (path.IsNull()) {
+    WriteAtom(path);
+    return;
+  }
+  const QFile* file = GetFile();
+  if (!file) {
+    WriteAtom(path);
+    return;
+  }
+  WriteAtom(CAtom(RelativeToFolder(FolderOf(file), path.GetName())));
+}
+
+void CStream::ReadPath(CAtom& path) {
+  ReadAtom(path);
+  const QFile* file = GetFile();
+  if (path.IsNull() || !file) return;
+  path = CAtom(QDir::cleanPath(QDir(FolderOf(file)).absoluteFilePath(path.GetName())));
+}
+
+// ---- references and objects ----
+
+void CStream::WriteRef(CRefTarget* target) {
+  if (!target) {
+    WriteRaw(NoObject);
+    return;
+  }
+  if (!_writing) return;
+  _pendingWrites.emplace_back(target, _position);
+  WriteRaw(uint32_t(0));
+}
+
+void CStream::ReadRef(CReferenceBase* reference, CRefTarget** slot) {
+  uint32_t index = NoObject;
+  ReadRaw(index);
+  if (index != NoObject) _pendingReads.push_back({reference, slot, index});
+}
+
+void CStream::SkipRef() {
+  uint32_t index = 0;
+  ReadRaw(index);
+}
+
+void CStream::OnObjectWritten(const CDataObject* object) {
+  _objectsWritten.emplace(object, static_cast<uint32_t>(_objectsWritten.size()));
+}
+
+void CStream::OnObjectRead(CDataObject* object) {
+  _objectsRead.push_back(object);
+}
+
+int64_t CStream::GetWrittenObjectIndex(const CDataObject* object) const {
+  auto it = _objectsWritten.find(object);
+  return it == _objectsWritten.end() ? -1 : it->second;
+}
+
+// ---- copying ----
+
+void CStream::CopyData(CStream& destination, CStream& source, uint32_t from, uint32_t count) {
+  static std::vector<uint8_t> scratch(65536);
+  if (static_cast<uint64_t>(from) + count > source.GetLength())
+    ThrowStreamError("A copied range lies beyond the end of the data.");
+  source.SetPosition(from);
+  while (count > 0) {
+    const uint32_t piece = std::min<uint32_t>(count, static_cast<uint32_t>(scratch.size()));
+    if (source.Read(scratch.data(), piece) != piece) ThrowStreamError("The data ended while copying it.");
+    destination.Write(scratch.data(), piece);
+    count -= piece;
+  }
+}
+
+// ---- texts ----
+
+namespace {
+
+void WriteUnits(CStream& stream, const char16_t* units, size_t count) {
+  stream.Write(units, count * sizeof(char16_t));
+  stream.WriteRaw(char16_t(0));
+}
+
+// Reads 16-bit units up to a 0 unit or the end of the data, handing each to `append`.
+template <class Append>
+void ReadUnits(CStream& stream, Append append) {
+  char16_t unit = 0;
+  while (stream.Read(&unit, sizeof unit) == sizeof unit && unit != 0) append(unit);
+}
+
+}  // namespace
+
+CStream& operator<<(CStream& stream, const std::wstring& text) {
+  std::u16string units;
+  units.reserve(text.size());
+  for (wchar_t c : text) {
+    const uint32_t code = static_cast<uint32_t>(c);
+    if (code > 0xFFFF && code <= 0x10FFFF) {
+      units.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+    } else {
+      units.push_back(static_cast<char16_t>(code > 0xFFFF ? 0xFFFD : code));
+    }
+  }
+  WriteUnits(stream, units.data(), units.size());
+  return stream;
+}
+
+CStream& operator>>(CStream& stream, std::wstring& text) {
+  text.clear();
+  ReadUnits(stream, [&](char16_t unit) { text.push_back(static_cast<wchar_t>(unit)); });
+  return stream;
+}
+
+CStream& operator<<(CStream& stream, const QString& text) {
+  // Same bytes as going through ConvertQStringToWString: the text ends at its first 0 character.
+  int size = text.indexOf(QChar(0));
+  if (size < 0) size = text.size();
+  WriteUnits(stream, reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(size));
+  return stream;
+}
+
+CStream& operator>>(CStream& stream, QString& text) {
+  text.clear();
+  ReadUnits(stream, [&](char16_t unit) { text.append(QChar(unit)); });
+  return stream;
+}
+
+CStream& operator<<(CStream& stream, const std::string& text) {
+  stream.Write(text.c_str(), text.size() + 1);
+  return stream;
+}
+
+CStream& operator>>(CStream& stream, std::string& text) {
+  text.clear();
+  char c = 0;
+  while (stream.Read(&c, 1) == 1 && c != 0) text.push_back(c);
+  return stream;
+}
