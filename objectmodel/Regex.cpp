@@ -1,35 +1,29 @@
 #include "objectmodel/Regex.h"
 
+#include "objectmodel/StringConversion.h"
+
 #define PCRE2_CODE_UNIT_WIDTH 32
 #include <pcre2.h>
 
 #include <QString>
-#include <QVector>
 
 #include <algorithm>
+#include <string>
+
+// Texts reach PCRE as UCS-4 wide strings, one 32-bit unit per character.
+static_assert(sizeof(wchar_t) == sizeof(PCRE2_UCHAR), "wide characters must be 32-bit code units");
 
 namespace {
-
-// The text as UCS-4 code units (a surrogate pair becomes one unit), up to its first NUL.
-QVector<uint> ToCodeUnits(const QString& text) {
-  QVector<uint> units = text.toUcs4();
-  units.erase(std::find(units.begin(), units.end(), 0u), units.end());
-  return units;
+PCRE2_SPTR Units(const std::wstring& text) {
+  return reinterpret_cast<PCRE2_SPTR>(text.c_str());
 }
-
-// A pointer PCRE accepts for the units, also when there are none.
-PCRE2_SPTR Units(const QVector<uint>& units) {
-  static const PCRE2_UCHAR empty[1] = {0};
-  return units.isEmpty() ? empty : reinterpret_cast<PCRE2_SPTR>(units.constData());
-}
-
 }  // namespace
 
 CRegex::CRegex(const QString& pattern) {
-  const QVector<uint> units = ToCodeUnits(pattern);
+  const std::wstring units = ConvertQStringToWString(pattern);
   int error = 0;
   PCRE2_SIZE errorOffset = 0;
-  _code = pcre2_compile(Units(units), PCRE2_SIZE(units.size()), 0, &error, &errorOffset, nullptr);
+  _code = pcre2_compile(Units(units), units.size(), 0, &error, &errorOffset, nullptr);
 }
 
 CRegex::~CRegex() {
@@ -38,12 +32,12 @@ CRegex::~CRegex() {
 
 bool CRegex::Match(const QString& text, int* offsets, int count) const {
   if (!_code) return false;
-  const QVector<uint> units = ToCodeUnits(text);
+  const std::wstring units = ConvertQStringToWString(text);
   const int pairs = offsets ? std::max(count, 0) / 3 : 0;
   pcre2_match_data* data = pcre2_match_data_create(uint32_t(std::max(pairs, 1)), nullptr);
   if (!data) return false;
   // A result of 0 is a match whose captures did not all fit in the vector.
-  const int result = pcre2_match(_code, Units(units), PCRE2_SIZE(units.size()), 0, 0, data, nullptr);
+  const int result = pcre2_match(_code, Units(units), units.size(), 0, 0, data, nullptr);
   const bool matched = result >= 0;
   if (matched && pairs > 0) {
     const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(data);
