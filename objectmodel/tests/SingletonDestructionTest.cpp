@@ -44,8 +44,10 @@ Probe<N>* Probe<N>::_Instance = nullptr;
   std::_Exit(ok ? 0 : 1);
 }
 
-// DestroyAll frees the process-wide manager, so the test runs it in a child process.
+// DestroyAll frees the process-wide manager, so the test runs it in a freshly started child
+// process (the "threadsafe" style re-executes the test binary), untouched by earlier tests.
 TEST(SingletonDestruction, MessagesFirstThenRegistrationOrderThenLast) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(RunDestroyAllAndExit(), testing::ExitedWithCode(0), "");
 }
 
