@@ -27,14 +27,15 @@ class AsciiWriter {
     out_ += "; FBX " + std::to_string(v / 1000) + "." + std::to_string(v / 100 % 10) + "." +
             std::to_string(v / 10 % 10) + " project file\n";
     out_ += "; ----------------------------------------------------\n\n";
-    for (const Node* n = doc.Root().FirstChild(); n; n = n->NextSibling()) WriteNode(*n, 0);
+    for (const Node* n = doc.Root().FirstChild(); n; n = n->NextSibling()) WriteNode(*n, 0, false);
     return {};
   }
 
  private:
   void Indent(int depth) { out_.append(size_t(depth), '\t'); }
 
-  void WriteNode(const Node& node, int depth) {
+  // Objects (children of Objects) always get a block, even an empty one: readers look for it.
+  void WriteNode(const Node& node, int depth, bool isObject) {
     Indent(depth);
     out_.append(node.Name());
     out_ += ':';
@@ -63,9 +64,10 @@ class AsciiWriter {
         WriteValue(node, node.Prop(i));
       }
     }
-    if (node.FirstChild() || n == 0) {
+    if (node.FirstChild() || n == 0 || isObject) {
       out_ += " {\n";
-      for (const Node* c = node.FirstChild(); c; c = c->NextSibling()) WriteNode(*c, depth + 1);
+      const bool objects = depth == 0 && node.Name() == "Objects";
+      for (const Node* c = node.FirstChild(); c; c = c->NextSibling()) WriteNode(*c, depth + 1, objects);
       Indent(depth);
       out_ += "}\n";
     } else {
