@@ -1,0 +1,155 @@
+#include "Kestrune/fbxsdk/TransformMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fbxsdk {
+namespace {
+
+constexpr double kDegToRad = M_PI / 180.0;
+constexpr double kRadToDeg = 180.0 / M_PI;
+
+// Axis sequence of each order: first, second and third rotation axis.
+void OrderAxes(EFbxRotationOrder order, int& i, int& j, int& k) {
+  switch (order) {
+    case eEulerXZY:
+      i = 0, j = 2, k = 1;
+      break;
+    case eEulerYZX:
+      i = 1, j = 2, k = 0;
+      break;
+    case eEulerYXZ:
+      i = 1, j = 0, k = 2;
+      break;
+    case eEulerZXY:
+      i = 2, j = 0, k = 1;
+      break;
+    case eEulerZYX:
+      i = 2, j = 1, k = 0;
+      break;
+    default:
+      i = 0, j = 1, k = 2;
+      break;
+  }
+}
+
+// Rotation about one axis in column-vector form, stored into an FbxAMatrix.
+FbxAMatrix AxisRotation(int axis, double degrees) {
+  const double a = degrees * kDegToRad;
+  const double c = std::cos(a), s = std::sin(a);
+  FbxAMatrix m;
+  const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+  // Column-vector element R(u,u)=c, R(u,v)=-s, R(v,u)=s, R(v,v)=c; storage is transposed.
+  m.mData[u][u] = c;
+  m.mData[v][u] = -s;
+  m.mData[u][v] = s;
+  m.mData[v][v] = c;
+  return m;
+}
+
+// Element (row, column) of the column-vector matrix that `m` stores transposed.
+double At(const FbxAMatrix& m, int row, int column) {
+  return m.mData[column][row];
+}
+
+FbxAMatrix Translation(const FbxVector4& t) {
+  FbxAMatrix m;
+  m.SetT(t);
+  return m;
+}
+
+FbxAMatrix Scaling(const FbxVector4& s) {
+  FbxAMatrix m;
+  for (int i = 0; i < 3; ++i) m.mData[i][i] = s[i];
+  return m;
+}
+
+}  // namespace
+
+FbxAMatrix ComposeEulerRotation(const FbxVector4& degrees, EFbxRotationOrder order) {
+  int i, j, k;
+  OrderAxes(order, i, j, k);
+  return AxisRotation(k, degrees[k]) * AxisRotation(j, degrees[j]) * AxisRotation(i, degrees[i]);
+}
+
+FbxVector4 DecomposeEulerRotation(const FbxAMatrix& r, EFbxRotationOrder order) {
+  int i, j, k;
+  OrderAxes(order, i, j, k);
+  // Even permutations of (x, y, z) keep the signs of the XYZ formulas; odd ones flip them.
+  const double sign = ((j - i + 3) % 3 == 1) ? 1.0 : -1.0;
+  double a, b, c;
+  const double sb = std::clamp(-sign * At(r, k, i), -1.0, 1.0);
+  b = std::asin(sb);
+  if (std::abs(sb) < 1.0 - 1e-12) {
+    a = std::atan2(sign * At(r, k, j), At(r, k, k));
+    c = std::atan2(sign * At(r, j, i), At(r, i, i));
+  } else {
+    // Gimbal lock: the first and last axes coincide, put the whole turn on the first.
+    a = std::atan2(-sign * At(r, j, k), At(r, j, j));
+    c = 0.0;
+  }
+  FbxVector4 out(0, 0, 0, 1);
+  out[i] = a * kRadToDeg;
+  out[j] = b * kRadToDeg;
+  out[k] = c * kRadToDeg;
+  for (int n = 0; n < 3; ++n) {
+    if (out[n] == 0.0) out[n] = 0.0;  // no negative zeros
+  }
+  return out;
+}
+
+FbxAMatrix ExtractRotation(const FbxAMatrix& m) {
+  // Gram-Schmidt on the axis rows, X first; a mirroring transform gives its rotation part after
+  // negating every axis (the scaling then carries the mirror, see FbxAMatrix::GetS).
+  const double sign = m.Determinant() < 0.0 ? -1.0 : 1.0;
+  FbxVector4 x = m.mData[0] * sign;
+  FbxVector4 y = m.mData[1] * sign;
+  x[3] = y[3] = 0.0;
+  FbxAMatrix r;
+  if (x.Normalize() == 0.0) return r;
+  y = y - x * x.DotProduct(y);
+  if (y.Normalize() == 0.0) return r;
+  FbxVector4 z = x.CrossProduct(y);
+  r.mData[0] = x;
+  r.mData[1] = y;
+  r.mData[2] = z;
+  for (int n = 0; n < 3; ++n) r.mData[n][3] = 0.0;
+  return r;
+}
+
+FbxAMatrix ComputeLocalRotation(const FbxLocalTransformInput& in) {
+  if (!in.rotationActive) return ComposeEulerRotation(in.rotation, eEulerXYZ);
+  const FbxAMatrix pre = ComposeEulerRotation(in.preRotation, eEulerXYZ);
+  const FbxAMatrix post = ComposeEulerRotation(in.postRotation, eEulerXYZ);
+  const FbxAMatrix rot = ComposeEulerRotation(in.rotation, in.rotationOrder);
+  return pre * rot * post.Inverse();
+}
+
+FbxAMatrix ComputeLocalTransform(const FbxLocalTransformInput& in) {
+  const FbxAMatrix rotation = ComputeLocalRotation(in);
+  return Translation(in.translation) * Translation(in.rotationOffset) * Translation(in.rotationPivot) *
+         rotation * Translation(-in.rotationPivot) * Translation(in.scalingOffset) *
+         Translation(in.scalingPivot) * Scaling(in.scaling) * Translation(-in.scalingPivot);
+}
+
+FbxAMatrix ComputeGlobalTransform(const FbxAMatrix& parentGlobal, const FbxLocalTransformInput& local,
+                                  FbxTransform::EInheritType inherit) {
+  const FbxAMatrix localMatrix = ComputeLocalTransform(local);
+  if (inherit == FbxTransform::eInheritRSrs) return parentGlobal * localMatrix;
+
+  // The child's position follows the whole parent transform; its orientation and size combine
+  // the parent's rotation with either the parent's scaling along the child's axes (RrSs) or no
+  // parent scaling at all (Rrs).
+  const FbxAMatrix parentRotation = ExtractRotation(parentGlobal);
+  FbxVector4 scaling = local.scaling;
+  if (inherit == FbxTransform::eInheritRrSs) scaling = scaling * parentGlobal.GetS();
+  FbxAMatrix global = parentRotation * ComputeLocalRotation(local) * Scaling(scaling);
+  global.SetT(parentGlobal.MultT(localMatrix.GetT()));
+  return global;
+}
+
+FbxAMatrix ComputeGeometricTransform(const FbxVector4& t, const FbxVector4& r, const FbxVector4& s) {
+  return FbxAMatrix(t, r, s);
+}
+
+}  // namespace fbxsdk

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Kestrune/fbxsdk/FbxAMatrix.h"
+
+// Pure transform arithmetic of FBX nodes: Euler rotations in the six orders, the local transform
+// formula with offsets, pivots and pre/post rotations, and the three ways a child inherits its
+// parent's transform.
+namespace fbxsdk {
+
+// Euler orders of the RotationOrder property. For order ABC the rotation turns about A first,
+// then B, then C, about fixed axes: R = Rc * Rb * Ra. The spheric order is treated as XYZ.
+enum EFbxRotationOrder { eEulerXYZ, eEulerXZY, eEulerYZX, eEulerYXZ, eEulerZXY, eEulerZYX, eSphericXYZ };
+
+class FbxTransform {
+ public:
+  // How a node inherits its parent's transform: RrSs applies the parent's scaling along the
+  // child's own axes, RSrs is the plain product parentGlobal * local, Rrs ignores the parent's
+  // scaling except on the child's position.
+  enum EInheritType { eInheritRrSs, eInheritRSrs, eInheritRrs };
+};
+
+// Rotation matrix of Euler angles in degrees.
+FbxAMatrix ComposeEulerRotation(const FbxVector4& degrees, EFbxRotationOrder order);
+// Euler angles in degrees (each in -180..180, the middle one in -90..90) of the rotation part of
+// `rotation`, which must be free of scaling. In gimbal lock the last angle is set to 0.
+FbxVector4 DecomposeEulerRotation(const FbxAMatrix& rotation, EFbxRotationOrder order);
+// The rotation part of a transform with its scaling (and any shear) removed.
+FbxAMatrix ExtractRotation(const FbxAMatrix& transform);
+
+// Everything that makes up a node's local transform. Vectors use x, y, z; angles are degrees.
+struct FbxLocalTransformInput {
+  FbxVector4 translation{0, 0, 0};
+  FbxVector4 rotation{0, 0, 0};
+  FbxVector4 scaling{1, 1, 1};
+  FbxVector4 rotationOffset{0, 0, 0};
+  FbxVector4 rotationPivot{0, 0, 0};
+  FbxVector4 scalingOffset{0, 0, 0};
+  FbxVector4 scalingPivot{0, 0, 0};
+  FbxVector4 preRotation{0, 0, 0};
+  FbxVector4 postRotation{0, 0, 0};
+  EFbxRotationOrder rotationOrder = eEulerXYZ;
+  // When false the rotation order and the pre and post rotations are ignored (XYZ, none).
+  bool rotationActive = true;
+};
+
+// Local = T * Roff * Rp * Rpre * R * Rpost^-1 * Rp^-1 * Soff * Sp * S * Sp^-1, where the pre and
+// post rotations always use the XYZ order and R uses the node's order.
+FbxAMatrix ComputeLocalTransform(const FbxLocalTransformInput& in);
+// Rpre * R * Rpost^-1: the pure rotation of the local transform.
+FbxAMatrix ComputeLocalRotation(const FbxLocalTransformInput& in);
+// Global transform of a node from its parent's global transform and its local components.
+FbxAMatrix ComputeGlobalTransform(const FbxAMatrix& parentGlobal, const FbxLocalTransformInput& local,
+                                  FbxTransform::EInheritType inherit);
+// Translation * rotation (XYZ) * scaling of a node's geometric offset.
+FbxAMatrix ComputeGeometricTransform(const FbxVector4& t, const FbxVector4& r, const FbxVector4& s);
+
+}  // namespace fbxsdk
