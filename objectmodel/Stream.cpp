@@ -196,7 +196,23 @@ void CStream::WriteRef(CRefTarget* target) {
 void CStream::ReadRef(CReferenceBase* reference, CRefTarget** slot) {
   uint32_t index = NoObject;
   ReadRaw(index);
-  if (index != NoObject) _pendingReads.push_back({reference, slot, index});
+  if (index == NoObject) return;
+  _pendingReads.push_back({reference, slot, index, nullptr});
+  _pendingReaders.insert(reference);
+}
+
+void CStream::ReadRefOfClass(CReferenceBase* reference, CRefTarget** slot,
+                             const CDataObjectRegBase* requiredClass) {
+  const size_t before = _pendingReads.size();
+  ReadRef(reference, slot);
+  if (_pendingReads.size() > before) _pendingReads.back().requiredClass = requiredClass;
+}
+
+void CStream::ForgetPendingReads(const CReferenceBase* reference) {
+  if (_pendingReaders.erase(reference) == 0) return;
+  _pendingReads.erase(std::remove_if(_pendingReads.begin(), _pendingReads.end(),
+                                     [&](const PendingRead& read) { return read.reference == reference; }),
+                      _pendingReads.end());
 }
 
 void CStream::SkipRef() {

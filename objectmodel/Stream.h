@@ -16,6 +16,7 @@ class QFile;
 class QString;
 class CDataObject;
 class CDataObjectContentReg;
+class CDataObjectRegBase;
 class CReferenceBase;
 class CRefTarget;
 class CSmartStructRegBase;
@@ -56,6 +57,12 @@ class CStream {
   // Reads an object index; -1 leaves `slot` alone, any other index is bound by FinalizeReadRefs.
   virtual void ReadRef(CReferenceBase* reference, CRefTarget** slot);
   virtual void SkipRef();
+  // ReadRef for a reference that may only be bound to an object of `requiredClass` or a class
+  // derived from it; FinalizeReadRefs refuses any other object.
+  void ReadRefOfClass(CReferenceBase* reference, CRefTarget** slot, const CDataObjectRegBase* requiredClass);
+  // Drops the references of `reference` waiting to be bound: a reference read again (a member
+  // stored twice in a damaged file) must not leave slots behind that its new value replaced.
+  void ForgetPendingReads(const CReferenceBase* reference);
   // Paths are stored relative to the folder of the stream's file (absolute when there is none).
   virtual void WritePath(const CAtom& path);
   virtual void ReadPath(CAtom& path);
@@ -116,8 +123,9 @@ class CStream {
   // Patches every placeholder of WriteRef with its target's object index (-1 for a target whose
   // object was not written) and returns to the end of the data.
   void FinalizeWriteRefs();
-  // Binds every reference read to the object of its index. An index at or beyond the number of
-  // objects read throws std::runtime_error before anything is bound.
+  // Binds every reference read to the object of its index, building the object's reference target
+  // when it has none. An index at or beyond the number of objects read, or an object of another
+  // class than the reference requires, throws std::runtime_error before anything is bound.
   void FinalizeReadRefs();
 
   // Layout bookkeeping of the container format.
@@ -169,6 +177,7 @@ class CStream {
     CReferenceBase* reference;
     CRefTarget** slot;
     uint32_t index;
+    const CDataObjectRegBase* requiredClass;
   };
 
   bool _readPastEnd = false;
@@ -178,6 +187,8 @@ class CStream {
   std::vector<CAtom> _atomTable;
   std::vector<std::pair<CRefTarget*, uint32_t>> _pendingWrites;
   std::vector<PendingRead> _pendingReads;
+  // References that have entries in _pendingReads.
+  std::set<const CReferenceBase*> _pendingReaders;
   std::map<const CDataObject*, uint32_t> _objectsWritten;
   std::vector<CDataObject*> _objectsRead;
   std::map<CAtom, CStoredLayout> _storedLayouts;
