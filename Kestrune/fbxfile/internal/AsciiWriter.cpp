@@ -27,15 +27,21 @@ class AsciiWriter {
     out_ += "; FBX " + std::to_string(v / 1000) + "." + std::to_string(v / 100 % 10) + "." +
             std::to_string(v / 10 % 10) + " project file\n";
     out_ += "; ----------------------------------------------------\n\n";
-    for (const Node* n = doc.Root().FirstChild(); n; n = n->NextSibling()) WriteNode(*n, 0, false);
-    return {};
+    for (const Node* n = doc.Root().FirstChild(); n; n = n->NextSibling())
+      if (!WriteNode(*n, 0, false)) break;
+    return status_;
   }
 
  private:
   void Indent(int depth) { out_.append(size_t(depth), '\t'); }
 
   // Objects (children of Objects) always get a block, even an empty one: readers look for it.
-  void WriteNode(const Node& node, int depth, bool isObject) {
+  bool WriteNode(const Node& node, int depth, bool isObject) {
+    if (!IsAsciiName(node.Name())) {
+      status_.ok = false;
+      status_.message = "node name '" + std::string(node.Name().substr(0, 40)) + "' cannot be written as ASCII FBX";
+      return false;
+    }
     Indent(depth);
     out_.append(node.Name());
     out_ += ':';
@@ -50,7 +56,7 @@ class AsciiWriter {
       Indent(depth);
       out_ += "} \n";
       // Children after an array are not part of the ASCII layout; none are known to exist.
-      return;
+      return true;
     }
     if (n == 1 && node.Prop(0).Type() == PropertyType::Raw) {
       out_ += " ,\n";
@@ -67,12 +73,24 @@ class AsciiWriter {
     if (node.FirstChild() || n == 0 || isObject) {
       out_ += " {\n";
       const bool objects = depth == 0 && node.Name() == "Objects";
-      for (const Node* c = node.FirstChild(); c; c = c->NextSibling()) WriteNode(*c, depth + 1, objects);
+      for (const Node* c = node.FirstChild(); c; c = c->NextSibling())
+        if (!WriteNode(*c, depth + 1, objects)) return false;
       Indent(depth);
       out_ += "}\n";
     } else {
       out_ += '\n';
     }
+    return true;
+  }
+
+  // Names are bare words ended by ':'.
+  static bool IsAsciiName(std::string_view name) {
+    if (name.empty()) return false;
+    for (char c : name)
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ':' || c == ',' || c == '{' || c == '}' ||
+          c == '"' || c == ';' || c == '\0')
+        return false;
+    return true;
   }
 
   void AppendInt(int64_t v) {
@@ -199,6 +217,7 @@ class AsciiWriter {
 
   std::string& out_;
   const WriteOptions& options_;
+  WriteStatus status_;
 };
 
 }  // namespace

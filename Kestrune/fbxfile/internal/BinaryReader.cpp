@@ -327,7 +327,11 @@ class BinaryReader {
 }  // namespace
 
 bool LooksBinary(const uint8_t* data, size_t size) {
-  return size >= 18 && std::memcmp(data, "Kaydara FBX Binary", 18) == 0;
+  if (size >= 18 && std::memcmp(data, "Kaydara FBX Binary", 18) == 0) return true;
+  // A damaged binary header: text files have no NUL or 0x1A byte at the start.
+  for (size_t i = 0; i < std::min<size_t>(size, kHeaderSize); ++i)
+    if (data[i] == 0 || data[i] == 0x1A) return true;
+  return false;
 }
 
 ReadStatus ReadBinary(const uint8_t* data, size_t size, Document& doc, const ReadOptions& options) {
