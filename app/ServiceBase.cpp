@@ -1,0 +1,3 @@
+#include "app/ServiceBase.h"
+
+CServiceBase::~CServiceBase() = default;
