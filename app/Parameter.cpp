@@ -1,0 +1,3 @@
+#include "app/Parameter.h"
+
+CParameter::~CParameter() = default;

@@ -1,0 +1,3 @@
+#include "app/ReadParameter.h"
+
+CReadParameter::~CReadParameter() = default;
