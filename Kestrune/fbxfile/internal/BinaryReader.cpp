@@ -1,8 +1,8 @@
 // Binary FBX reader. The whole file is in memory; records are walked once, strings are copied
-// into the document's arena, raw arrays are copied and compressed arrays inflated straight into
+// into the document's arena, raw arrays are copied and compressed (zlib format) arrays inflated straight into
 // their final storage (large ones on several threads once the walk is done). Every count is checked
 // against the bytes that remain before anything is allocated.
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <atomic>
@@ -42,49 +42,33 @@ struct InflateJob {
   std::string what;  // node and property, for messages
 };
 
-// Inflates a zlib stream into exactly dstSize bytes. Returns an empty string or what went wrong.
-std::string Inflate(const uint8_t* src, size_t srcSize, uint8_t* dst, size_t dstSize) {
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) return "zlib could not start";
-  constexpr size_t kChunk = size_t(1) << 30;  // zlib counts in 32-bit units
-  size_t inLeft = srcSize, outLeft = dstSize;
-  zs.next_in = const_cast<Bytef*>(src);
-  zs.next_out = dst;
-  int rc = Z_OK;
-  while (true) {
-    if (zs.avail_in == 0 && inLeft) {
-      zs.avail_in = static_cast<uInt>(std::min(inLeft, kChunk));
-      inLeft -= zs.avail_in;
-    }
-    if (zs.avail_out == 0 && outLeft) {
-      zs.avail_out = static_cast<uInt>(std::min(outLeft, kChunk));
-      outLeft -= zs.avail_out;
-    }
-    const uInt availOutBefore = zs.avail_out, availInBefore = zs.avail_in;
-    rc = inflate(&zs, (inLeft == 0 && outLeft == 0) ? Z_FINISH : Z_NO_FLUSH);
-    if (rc == Z_STREAM_END || (rc != Z_OK && rc != Z_BUF_ERROR)) break;
-    if (zs.avail_out == availOutBefore && zs.avail_in == availInBefore) {
-      // No progress: input exhausted or output full.
-      break;
-    }
+// Inflates a zlib stream into exactly dstSize bytes with libdeflate, which decodes the same
+// format about twice as fast as zlib; that matters because one large array (the normals of a big
+// mesh) is one stream and cannot be split across threads. Returns an empty string or what went wrong.
+std::string Inflate(libdeflate_decompressor* d, const uint8_t* src, size_t srcSize, uint8_t* dst, size_t dstSize) {
+  if (!d) return "out of memory while decompressing";
+  size_t produced = 0;
+  switch (libdeflate_zlib_decompress(d, src, srcSize, dst, dstSize, &produced)) {
+    case LIBDEFLATE_SUCCESS:
+      if (produced == dstSize) return "";
+      return "compressed data ends early (" + std::to_string(produced) + " of " + std::to_string(dstSize) + " bytes)";
+    case LIBDEFLATE_INSUFFICIENT_SPACE:
+      return "compressed data is longer than the declared array length";
+    case LIBDEFLATE_SHORT_OUTPUT:
+      return "compressed data ends early";
+    default:
+      return "compressed data is damaged";
   }
-  const uint64_t produced = zs.total_out;
-  std::string err;
-  if (rc == Z_STREAM_END) {
-    if (produced != dstSize) err = "compressed data gives " + std::to_string(produced) + " bytes, the array needs " +
-                                   std::to_string(dstSize);
-  } else if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT) {
-    err = std::string("compressed data is damaged (") + (zs.msg ? zs.msg : "zlib data error") + ")";
-  } else if (rc == Z_MEM_ERROR) {
-    err = "out of memory while decompressing";
-  } else if (produced >= dstSize) {
-    err = "compressed data is longer than the declared array length";
-  } else {
-    err = "compressed data ends early (" + std::to_string(produced) + " of " + std::to_string(dstSize) + " bytes)";
-  }
-  inflateEnd(&zs);
-  return err;
 }
+
+// One decompressor per thread, freed with it.
+struct Decompressor {
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  ~Decompressor() { libdeflate_free_decompressor(d); }
+  Decompressor() = default;
+  Decompressor(const Decompressor&) = delete;
+  Decompressor& operator=(const Decompressor&) = delete;
+};
 
 class BinaryReader {
  public:
@@ -264,7 +248,7 @@ class BinaryReader {
           if (bytes >= kDeferInflateBytes) {
             deferred_.push_back({src, stored, dst, size_t(bytes), at, where()});
           } else {
-            const std::string err = Inflate(src, stored, dst, bytes);
+            const std::string err = Inflate(decompressor_.d, src, stored, dst, bytes);
             if (!err.empty()) return Failed(at, where() + ": " + err);
           }
         } else {
@@ -292,9 +276,10 @@ class BinaryReader {
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return deferred_[a].dstSize > deferred_[b].dstSize; });
     std::atomic<size_t> next{0};
     auto work = [&] {
+      Decompressor local;
       for (size_t k; (k = next.fetch_add(1)) < order.size();) {
         const InflateJob& j = deferred_[order[k]];
-        errors[order[k]] = Inflate(j.src, j.srcSize, j.dst, j.dstSize);
+        errors[order[k]] = Inflate(local.d, j.src, j.srcSize, j.dst, j.dstSize);
       }
     };
     unsigned threads = options_.parallelDecompression ? std::thread::hardware_concurrency() : 1;
@@ -322,6 +307,7 @@ class BinaryReader {
   bool wide_ = false;
   uint32_t headerSize_ = 13;
   std::vector<InflateJob> deferred_;
+  Decompressor decompressor_;
 };
 
 }  // namespace
