@@ -15,7 +15,7 @@ packages=(
   zlib1g-dev libssl-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openssl imagemagick
-  libassimp-dev assimp-utils assimp-testmodels
+  libassimp-dev assimp-utils assimp-testmodels libdeflate-dev
   # fonts shipped into the resource folder
   fonts-dejavu-core
 )
