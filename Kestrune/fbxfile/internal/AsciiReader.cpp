@@ -131,6 +131,7 @@ class AsciiReader {
     // Skip a UTF-8 byte order mark.
     if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
     version_ = VersionFromFirstLine();
+    const bool hasHeaderLine = version_ != 0;
     doc_.SetSourceFormat(FileFormat::Ascii);
     if (!ParseList(&doc_.Root(), nullptr, 0, false)) return status_;
     if (!version_) {
@@ -139,7 +140,9 @@ class AsciiReader {
           if (v->PropertyCount() && v->Prop(0).IsInteger()) version_ = static_cast<uint32_t>(v->Prop(0).Int());
     }
     doc_.SetVersion(version_ ? version_ : 7400);
-    if (doc_.Root().ChildCount() == 0) return Fail(begin_, "no FBX node found");
+    // A file of nothing but its header line is an empty document; other text without a node is
+    // not an FBX file.
+    if (doc_.Root().ChildCount() == 0 && !hasHeaderLine) return Fail(begin_, "no FBX node found");
     return status_;
   }
 

@@ -182,7 +182,7 @@ struct AsciiCase {
 
 const AsciiCase kAsciiCases[] = {
     {"empty", "", "empty", 1},
-    {"comment only", "; FBX 7.4.0 project file\n", "no FBX node", 1},
+    {"comment only", "; just a comment\n\n", "no FBX node", 1},
     {"unclosed string", "A: \"abc\nB: 1\n", "not closed", 1},
     {"missing brace", "; FBX 7.4.0 project file\nA: {\n  B: 1\n", "closing 'A'", 4},
     {"extra brace", "A: 1\n}\n", "without a matching", 2},

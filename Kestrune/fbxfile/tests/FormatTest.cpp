@@ -275,6 +275,20 @@ TEST(AsciiReader, OldKeyDataIsRealFloats) {
   EXPECT_FLOAT_EQ(doc.Find("KeyAttrDataFloat")->Prop(0).Floats()[0], 0.5f);
 }
 
+TEST(AsciiReader, EmptyDocumentsRoundTrip) {
+  Document empty;
+  for (FileFormat format : {FileFormat::Binary, FileFormat::Ascii}) {
+    WriteOptions wo;
+    wo.format = format;
+    std::string out;
+    ASSERT_TRUE(WriteFbxMemory(empty, out, wo).ok);
+    Document again;
+    const ReadStatus st = ReadFbxMemory(out.data(), out.size(), again);
+    ASSERT_TRUE(st.ok) << st.message;
+    EXPECT_EQ(again.Root().ChildCount(), 0u);
+  }
+}
+
 TEST(AsciiReader, ReadsAFileWithoutHeaderComment) {
   const char* text = "Objects:  {\n}\nConnections:  {\n}\n";
   Document doc;
