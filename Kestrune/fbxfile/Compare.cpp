@@ -9,8 +9,12 @@ namespace fbxfile {
 
 namespace {
 
-bool IsFloatFamily(PropertyType t) { return t == PropertyType::Float || t == PropertyType::Double; }
-bool IsFloatArray(PropertyType t) { return t == PropertyType::FloatArray || t == PropertyType::DoubleArray; }
+bool IsFloatFamily(PropertyType t) {
+  return t == PropertyType::Float || t == PropertyType::Double;
+}
+bool IsFloatArray(PropertyType t) {
+  return t == PropertyType::FloatArray || t == PropertyType::DoubleArray;
+}
 
 bool SameFloat(double a, double b, bool asFloat) {
   if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
@@ -58,18 +62,24 @@ std::string CompareProperty(const Property& a, const Property& b, CompareMode mo
 }
 
 std::string CompareNode(const Node& a, const Node& b, CompareMode mode, const std::string& path) {
-  if (a.Name() != b.Name()) return path + ": names differ ('" + std::string(a.Name()) + "' vs '" + std::string(b.Name()) + "')";
+  if (a.Name() != b.Name())
+    return path + ": names differ ('" + std::string(a.Name()) + "' vs '" + std::string(b.Name()) + "')";
   if (a.PropertyCount() != b.PropertyCount())
-    return path + ": " + std::to_string(a.PropertyCount()) + " vs " + std::to_string(b.PropertyCount()) + " properties";
+    return path + ": " + std::to_string(a.PropertyCount()) + " vs " + std::to_string(b.PropertyCount()) +
+           " properties";
   for (uint32_t i = 0; i < a.PropertyCount(); ++i) {
     std::string d = CompareProperty(a.Prop(i), b.Prop(i), mode);
     if (!d.empty()) return path + ": property " + std::to_string(i) + ": " + d;
   }
   if (a.ChildCount() != b.ChildCount())
-    return path + ": " + std::to_string(a.ChildCount()) + " vs " + std::to_string(b.ChildCount()) + " children";
+    return path + ": " + std::to_string(a.ChildCount()) + " vs " + std::to_string(b.ChildCount()) +
+           " children";
   int index = 0;
-  for (const Node *ca = a.FirstChild(), *cb = b.FirstChild(); ca && cb; ca = ca->NextSibling(), cb = cb->NextSibling(), ++index) {
-    std::string d = CompareNode(*ca, *cb, mode, (path.empty() ? "" : path + "/") + std::string(ca->Name()) + "[" + std::to_string(index) + "]");
+  for (const Node *ca = a.FirstChild(), *cb = b.FirstChild(); ca && cb;
+       ca = ca->NextSibling(), cb = cb->NextSibling(), ++index) {
+    std::string d = CompareNode(
+        *ca, *cb, mode,
+        (path.empty() ? "" : path + "/") + std::string(ca->Name()) + "[" + std::to_string(index) + "]");
     if (!d.empty()) return d;
   }
   return "";
@@ -77,6 +87,8 @@ std::string CompareNode(const Node& a, const Node& b, CompareMode mode, const st
 
 }  // namespace
 
-std::string CompareTrees(const Node& a, const Node& b, CompareMode mode) { return CompareNode(a, b, mode, ""); }
+std::string CompareTrees(const Node& a, const Node& b, CompareMode mode) {
+  return CompareNode(a, b, mode, "");
+}
 
 }  // namespace fbxfile

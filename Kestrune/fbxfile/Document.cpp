@@ -32,7 +32,9 @@ Document& Document::operator=(Document&& other) noexcept {
   return *this;
 }
 
-Node* Document::Find(std::string_view name) const { return root_->FindChild(name); }
+Node* Document::Find(std::string_view name) const {
+  return root_->FindChild(name);
+}
 
 Node* Document::FindOrAdd(std::string_view name) {
   Node* n = root_->FindChild(name);

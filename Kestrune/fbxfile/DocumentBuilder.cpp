@@ -15,7 +15,8 @@ namespace {
 
 int Field(std::string_view t, size_t at, size_t len) {
   int v = 0;
-  for (size_t i = at; i < at + len && i < t.size(); ++i) v = v * 10 + (t[i] >= '0' && t[i] <= '9' ? t[i] - '0' : 0);
+  for (size_t i = at; i < at + len && i < t.size(); ++i)
+    v = v * 10 + (t[i] >= '0' && t[i] <= '9' ? t[i] - '0' : 0);
   return v;
 }
 
@@ -28,7 +29,8 @@ void AddSceneInfo(Node* header, const NewDocumentInfo& info) {
   Node* meta = si->AddChild("MetaData");
   meta->AddChild("Version")->AddInt32(100);
   meta->AddChild("Title")->AddString(info.title);
-  for (const char* name : {"Subject", "Author", "Keywords", "Revision", "Comment"}) meta->AddChild(name)->AddString("");
+  for (const char* name : {"Subject", "Author", "Keywords", "Revision", "Comment"})
+    meta->AddChild(name)->AddString("");
   Node* p = si->AddChild("Properties70");
   AddPString(p, "DocumentUrl", "", "Url");
   AddPString(p, "SrcDocumentUrl", "", "Url");
@@ -59,7 +61,8 @@ void InitNewDocument(Document& doc, const NewDocumentInfo& info) {
   doc.Clear();
   doc.SetVersion(7400);
   doc.SetSourceFormat(FileFormat::Binary);
-  const std::string time = info.creationTime.size() == 23 ? info.creationTime : std::string(kDefaultCreationTime);
+  const std::string time =
+      info.creationTime.size() == 23 ? info.creationTime : std::string(kDefaultCreationTime);
   Node& root = doc.Root();
 
   Node* header = root.AddChild("FBXHeaderExtension");
@@ -134,7 +137,8 @@ Node* Properties70(Node* node) {
   return p ? p : node->AddChild("Properties70");
 }
 
-Node* AddP(Node* p70, std::string_view name, std::string_view type, std::string_view label, std::string_view flags) {
+Node* AddP(Node* p70, std::string_view name, std::string_view type, std::string_view label,
+           std::string_view flags) {
   Node* p = p70->AddChild("P");
   p->AddString(name);
   p->AddString(type);
@@ -143,14 +147,24 @@ Node* AddP(Node* p70, std::string_view name, std::string_view type, std::string_
   return p;
 }
 
-void AddPInt(Node* p70, std::string_view name, int32_t v) { AddP(p70, name, "int", "Integer", "")->AddInt32(v); }
-void AddPBool(Node* p70, std::string_view name, bool v) { AddP(p70, name, "bool", "", "")->AddInt32(v ? 1 : 0); }
-void AddPEnum(Node* p70, std::string_view name, int32_t v) { AddP(p70, name, "enum", "", "")->AddInt32(v); }
-void AddPDouble(Node* p70, std::string_view name, double v) { AddP(p70, name, "double", "Number", "")->AddDouble(v); }
+void AddPInt(Node* p70, std::string_view name, int32_t v) {
+  AddP(p70, name, "int", "Integer", "")->AddInt32(v);
+}
+void AddPBool(Node* p70, std::string_view name, bool v) {
+  AddP(p70, name, "bool", "", "")->AddInt32(v ? 1 : 0);
+}
+void AddPEnum(Node* p70, std::string_view name, int32_t v) {
+  AddP(p70, name, "enum", "", "")->AddInt32(v);
+}
+void AddPDouble(Node* p70, std::string_view name, double v) {
+  AddP(p70, name, "double", "Number", "")->AddDouble(v);
+}
 void AddPNumber(Node* p70, std::string_view name, double v, std::string_view flags) {
   AddP(p70, name, "Number", "", flags)->AddDouble(v);
 }
-void AddPTime(Node* p70, std::string_view name, int64_t ticks) { AddP(p70, name, "KTime", "Time", "")->AddInt64(ticks); }
+void AddPTime(Node* p70, std::string_view name, int64_t ticks) {
+  AddP(p70, name, "KTime", "Time", "")->AddInt64(ticks);
+}
 void AddPString(Node* p70, std::string_view name, std::string_view v, std::string_view label) {
   AddP(p70, name, "KString", label, "")->AddString(v);
 }

@@ -48,13 +48,15 @@ Node* Properties70(Node* node);
 Node* AddP(Node* properties70, std::string_view name, std::string_view type, std::string_view label,
            std::string_view flags);
 // Shapes of the common P records.
-void AddPInt(Node* p70, std::string_view name, int32_t v);                              // int/Integer
-void AddPBool(Node* p70, std::string_view name, bool v);                                // bool
-void AddPEnum(Node* p70, std::string_view name, int32_t v);                             // enum, flags ""
-void AddPDouble(Node* p70, std::string_view name, double v);                            // double/Number
-void AddPNumber(Node* p70, std::string_view name, double v, std::string_view flags = "A");  // Number (animatable)
-void AddPTime(Node* p70, std::string_view name, int64_t ticks);                         // KTime/Time
-void AddPString(Node* p70, std::string_view name, std::string_view v, std::string_view label = "");  // KString
+void AddPInt(Node* p70, std::string_view name, int32_t v);    // int/Integer
+void AddPBool(Node* p70, std::string_view name, bool v);      // bool
+void AddPEnum(Node* p70, std::string_view name, int32_t v);   // enum, flags ""
+void AddPDouble(Node* p70, std::string_view name, double v);  // double/Number
+void AddPNumber(Node* p70, std::string_view name, double v,
+                std::string_view flags = "A");                   // Number (animatable)
+void AddPTime(Node* p70, std::string_view name, int64_t ticks);  // KTime/Time
+void AddPString(Node* p70, std::string_view name, std::string_view v,
+                std::string_view label = "");  // KString
 // Three doubles with the given type/label/flags: ("Lcl Translation", "", "A"), ("Vector3D", "Vector", ""),
 // ("ColorRGB", "Color", ""), ("Color", "", "A") ...
 void AddPVector(Node* p70, std::string_view name, std::string_view type, std::string_view label,

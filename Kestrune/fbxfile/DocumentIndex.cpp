@@ -15,7 +15,8 @@ const std::string_view kNameSeparator("\0\x01", 2);
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
   return true;
 }
 
@@ -121,10 +122,14 @@ const Node* DocumentIndex::TemplateFor(const Node& object) const {
   std::string_view wanted;
   const std::string_view sub = ObjectSubclass(object);
   if (type == "NodeAttribute") {
-    if (sub == "LimbNode" || sub == "Limb" || sub == "Root") wanted = "FbxSkeleton";
-    else if (sub == "Camera") wanted = "FbxCamera";
-    else if (sub == "Light") wanted = "FbxLight";
-    else if (sub == "Null") wanted = "FbxNull";
+    if (sub == "LimbNode" || sub == "Limb" || sub == "Root")
+      wanted = "FbxSkeleton";
+    else if (sub == "Camera")
+      wanted = "FbxCamera";
+    else if (sub == "Light")
+      wanted = "FbxLight";
+    else if (sub == "Null")
+      wanted = "FbxNull";
   } else if (type == "Material") {
     std::string_view model;
     if (const Node* sm = object.FindChild("ShadingModel"))

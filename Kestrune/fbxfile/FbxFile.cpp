@@ -1,5 +1,8 @@
 #include "Kestrune/fbxfile/FbxFile.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -41,6 +44,9 @@ ReadStatus ReadFbxMemory(const void* data, size_t size, Document& doc, const Rea
 ReadStatus ReadFbxFile(const std::string& path, Document& doc, const ReadOptions& options) {
   std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
   if (!f) return Failure("cannot open " + path + ": " + std::strerror(errno));
+  struct stat info;
+  if (fstat(fileno(f.get()), &info) != 0 || !S_ISREG(info.st_mode))
+    return Failure(path + " is not a regular file");
   if (std::fseek(f.get(), 0, SEEK_END) != 0) return Failure("cannot read " + path);
   const long size = std::ftell(f.get());
   if (size < 0 || std::fseek(f.get(), 0, SEEK_SET) != 0) return Failure("cannot read " + path);
@@ -77,7 +83,8 @@ WriteStatus WriteFbxFile(const Document& doc, const std::string& path, const Wri
   WriteStatus status = WriteFbxMemory(doc, bytes, options);
   if (!status.ok) return status;
   std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "wb"));
-  if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size() || std::fflush(f.get()) != 0) {
+  if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size() ||
+      std::fflush(f.get()) != 0) {
     status.ok = false;
     status.message = "cannot write " + path + ": " + std::strerror(errno);
   }

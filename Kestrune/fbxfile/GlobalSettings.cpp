@@ -10,8 +10,8 @@
 namespace fbxfile {
 
 namespace {
-constexpr double kRates[] = {0,   120, 100, 60,  50,  48,    30,   30,         30 / 1.001, 30 / 1.001,
-                             25,  24,  1000, 24 / 1.001, 0, 96, 72, 60 / 1.001, 120 / 1.001};
+constexpr double kRates[] = {0,  120, 100,  60,         50, 48, 30, 30,         30 / 1.001, 30 / 1.001,
+                             25, 24,  1000, 24 / 1.001, 0,  96, 72, 60 / 1.001, 120 / 1.001};
 }
 
 double FrameRateOfTimeMode(int timeMode) {

@@ -60,8 +60,9 @@ void Node::SetName(std::string_view name) {
 }
 
 Property* Node::ResetProperties(uint32_t count) {
-  props_ = count ? static_cast<Property*>(arena_->Allocate(sizeof(Property) * size_t(count), alignof(Property)))
-                 : nullptr;
+  props_ = count
+               ? static_cast<Property*>(arena_->Allocate(sizeof(Property) * size_t(count), alignof(Property)))
+               : nullptr;
   propCount_ = count;
   propCapacity_ = count;
   return props_;
@@ -70,7 +71,8 @@ Property* Node::ResetProperties(uint32_t count) {
 void Node::Append(const Property& p) {
   if (propCount_ == propCapacity_) {
     const uint32_t cap = propCapacity_ ? propCapacity_ * 2 : 4;
-    Property* grown = static_cast<Property*>(arena_->Allocate(sizeof(Property) * size_t(cap), alignof(Property)));
+    Property* grown =
+        static_cast<Property*>(arena_->Allocate(sizeof(Property) * size_t(cap), alignof(Property)));
     if (propCount_) std::memcpy(static_cast<void*>(grown), props_, sizeof(Property) * propCount_);
     props_ = grown;
     propCapacity_ = cap;
@@ -86,7 +88,9 @@ Property Node::CopyPayload(const Property& p) {
   return Property::MakeView(p.Type(), dst, p.Count());
 }
 
-void Node::AddProperty(const Property& p) { Append(CopyPayload(p)); }
+void Node::AddProperty(const Property& p) {
+  Append(CopyPayload(p));
+}
 
 void Node::SetProperty(uint32_t i, const Property& p) {
   if (i < propCount_) props_[i] = CopyPayload(p);
@@ -95,7 +99,9 @@ void Node::SetProperty(uint32_t i, const Property& p) {
 void Node::AddString(std::string_view s) {
   AddProperty(Property::MakeView(PropertyType::String, s.data(), static_cast<uint32_t>(s.size())));
 }
-void Node::AddRaw(const void* data, uint32_t size) { AddProperty(Property::MakeView(PropertyType::Raw, data, size)); }
+void Node::AddRaw(const void* data, uint32_t size) {
+  AddProperty(Property::MakeView(PropertyType::Raw, data, size));
+}
 void Node::AddFloatArray(const float* v, uint32_t count) {
   AddProperty(Property::MakeView(PropertyType::FloatArray, v, count));
 }

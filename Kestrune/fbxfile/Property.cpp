@@ -8,44 +8,79 @@ namespace fbxfile {
 
 bool IsValidPropertyType(char code) {
   switch (code) {
-    case 'Y': case 'C': case 'I': case 'F': case 'D': case 'L': case 'S': case 'R':
-    case 'f': case 'd': case 'l': case 'i': case 'b': case 'c':
+    case 'Y':
+    case 'C':
+    case 'I':
+    case 'F':
+    case 'D':
+    case 'L':
+    case 'S':
+    case 'R':
+    case 'f':
+    case 'd':
+    case 'l':
+    case 'i':
+    case 'b':
+    case 'c':
       return true;
     default:
       return false;
   }
 }
 
-bool IsArrayType(PropertyType type) { return ArrayElementSize(type) != 0; }
+bool IsArrayType(PropertyType type) {
+  return ArrayElementSize(type) != 0;
+}
 
 size_t ArrayElementSize(PropertyType type) {
   switch (type) {
-    case PropertyType::FloatArray: return 4;
-    case PropertyType::DoubleArray: return 8;
-    case PropertyType::Int64Array: return 8;
-    case PropertyType::Int32Array: return 4;
-    case PropertyType::BoolArray: return 1;
-    case PropertyType::ByteArray: return 1;
-    default: return 0;
+    case PropertyType::FloatArray:
+      return 4;
+    case PropertyType::DoubleArray:
+      return 8;
+    case PropertyType::Int64Array:
+      return 8;
+    case PropertyType::Int32Array:
+      return 4;
+    case PropertyType::BoolArray:
+      return 1;
+    case PropertyType::ByteArray:
+      return 1;
+    default:
+      return 0;
   }
 }
 
 const char* PropertyTypeName(PropertyType type) {
   switch (type) {
-    case PropertyType::Int16: return "Int16";
-    case PropertyType::Bool: return "Bool";
-    case PropertyType::Int32: return "Int32";
-    case PropertyType::Float: return "Float";
-    case PropertyType::Double: return "Double";
-    case PropertyType::Int64: return "Int64";
-    case PropertyType::String: return "String";
-    case PropertyType::Raw: return "Raw";
-    case PropertyType::FloatArray: return "FloatArray";
-    case PropertyType::DoubleArray: return "DoubleArray";
-    case PropertyType::Int64Array: return "Int64Array";
-    case PropertyType::Int32Array: return "Int32Array";
-    case PropertyType::BoolArray: return "BoolArray";
-    case PropertyType::ByteArray: return "ByteArray";
+    case PropertyType::Int16:
+      return "Int16";
+    case PropertyType::Bool:
+      return "Bool";
+    case PropertyType::Int32:
+      return "Int32";
+    case PropertyType::Float:
+      return "Float";
+    case PropertyType::Double:
+      return "Double";
+    case PropertyType::Int64:
+      return "Int64";
+    case PropertyType::String:
+      return "String";
+    case PropertyType::Raw:
+      return "Raw";
+    case PropertyType::FloatArray:
+      return "FloatArray";
+    case PropertyType::DoubleArray:
+      return "DoubleArray";
+    case PropertyType::Int64Array:
+      return "Int64Array";
+    case PropertyType::Int32Array:
+      return "Int32Array";
+    case PropertyType::BoolArray:
+      return "BoolArray";
+    case PropertyType::ByteArray:
+      return "ByteArray";
   }
   return "?";
 }
@@ -130,26 +165,38 @@ std::string_view Property::String() const {
 double Property::ArrayDouble(uint32_t i) const {
   if (i >= count_) return 0.0;
   switch (type_) {
-    case PropertyType::FloatArray: return Floats()[i];
-    case PropertyType::DoubleArray: return Doubles()[i];
-    case PropertyType::Int64Array: return static_cast<double>(Int64s()[i]);
-    case PropertyType::Int32Array: return Int32s()[i];
+    case PropertyType::FloatArray:
+      return Floats()[i];
+    case PropertyType::DoubleArray:
+      return Doubles()[i];
+    case PropertyType::Int64Array:
+      return static_cast<double>(Int64s()[i]);
+    case PropertyType::Int32Array:
+      return Int32s()[i];
     case PropertyType::BoolArray:
-    case PropertyType::ByteArray: return Bytes()[i];
-    default: return 0.0;
+    case PropertyType::ByteArray:
+      return Bytes()[i];
+    default:
+      return 0.0;
   }
 }
 
 int64_t Property::ArrayInt(uint32_t i) const {
   if (i >= count_) return 0;
   switch (type_) {
-    case PropertyType::FloatArray: return SaturatingTruncate(Floats()[i]);
-    case PropertyType::DoubleArray: return SaturatingTruncate(Doubles()[i]);
-    case PropertyType::Int64Array: return Int64s()[i];
-    case PropertyType::Int32Array: return Int32s()[i];
+    case PropertyType::FloatArray:
+      return SaturatingTruncate(Floats()[i]);
+    case PropertyType::DoubleArray:
+      return SaturatingTruncate(Doubles()[i]);
+    case PropertyType::Int64Array:
+      return Int64s()[i];
+    case PropertyType::Int32Array:
+      return Int32s()[i];
     case PropertyType::BoolArray:
-    case PropertyType::ByteArray: return Bytes()[i];
-    default: return 0;
+    case PropertyType::ByteArray:
+      return Bytes()[i];
+    default:
+      return 0;
   }
 }
 

@@ -75,7 +75,9 @@ class Property {
   const void* Data() const { return IsArray() || IsString() ? u_.p : nullptr; }
 
   // Typed array access: null unless the property has exactly that array type.
-  const float* Floats() const { return type_ == PropertyType::FloatArray ? static_cast<const float*>(u_.p) : nullptr; }
+  const float* Floats() const {
+    return type_ == PropertyType::FloatArray ? static_cast<const float*>(u_.p) : nullptr;
+  }
   const double* Doubles() const {
     return type_ == PropertyType::DoubleArray ? static_cast<const double*>(u_.p) : nullptr;
   }
@@ -87,8 +89,9 @@ class Property {
   }
   // b and c arrays.
   const uint8_t* Bytes() const {
-    return type_ == PropertyType::BoolArray || type_ == PropertyType::ByteArray ? static_cast<const uint8_t*>(u_.p)
-                                                                                 : nullptr;
+    return type_ == PropertyType::BoolArray || type_ == PropertyType::ByteArray
+               ? static_cast<const uint8_t*>(u_.p)
+               : nullptr;
   }
   // Element i of any numeric array as double / as integer (floats truncated); 0 when out of range.
   double ArrayDouble(uint32_t i) const;

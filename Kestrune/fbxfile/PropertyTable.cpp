@@ -43,7 +43,9 @@ uint32_t PropertyRecord::ValueCount() const {
   return node_ && node_->PropertyCount() > 4 ? node_->PropertyCount() - 4 : 0;
 }
 
-const Property& PropertyRecord::Value(uint32_t i) const { return node_->Prop(4 + i); }
+const Property& PropertyRecord::Value(uint32_t i) const {
+  return node_->Prop(4 + i);
+}
 
 double PropertyRecord::Double(uint32_t i, double fallback) const {
   if (i >= ValueCount() || !Value(i).IsNumber()) return fallback;
@@ -73,7 +75,9 @@ double PropertyTable::GetDouble(std::string_view name, double fallback) const {
   return Find(name).Double(0, fallback);
 }
 
-int64_t PropertyTable::GetInt(std::string_view name, int64_t fallback) const { return Find(name).Int(0, fallback); }
+int64_t PropertyTable::GetInt(std::string_view name, int64_t fallback) const {
+  return Find(name).Int(0, fallback);
+}
 
 std::string_view PropertyTable::GetString(std::string_view name, std::string_view fallback) const {
   PropertyRecord r = Find(name);

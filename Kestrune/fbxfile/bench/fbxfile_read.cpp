@@ -2,9 +2,9 @@
 // The file (a wavy grid of about a million triangles with normals, UVs, a skin and an animation) is
 // made with our writer into a temporary folder when the program starts. At the end the program
 // prints the speed ratio of each pair.
-#include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
+#include <assimp/Importer.hpp>
 
 #include <cstdio>
 #include <filesystem>
@@ -40,8 +40,8 @@ BenchFile& File(bool compressed) {
   f.path = (dir / (compressed ? "million-compressed.fbx" : "million-raw.fbx")).string();
   if (!fbxfile::WriteFbxFile(doc, f.path, wo).ok) std::fprintf(stderr, "cannot write %s\n", f.path.c_str());
   f.bytes = fs::file_size(f.path);
-  std::fprintf(stderr, "%s: %lld triangles, %.1f MB\n", f.path.c_str(), static_cast<long long>(counts.triangles),
-               f.bytes / 1e6);
+  std::fprintf(stderr, "%s: %lld triangles, %.1f MB\n", f.path.c_str(),
+               static_cast<long long>(counts.triangles), f.bytes / 1e6);
   return f;
 }
 
@@ -69,11 +69,21 @@ void ReadAssimp(benchmark::State& state, bool compressed) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes));
 }
 
-void BM_Ours_Compressed(benchmark::State& s) { ReadOurs(s, true, true); }
-void BM_OursOneThread_Compressed(benchmark::State& s) { ReadOurs(s, true, false); }
-void BM_Assimp_Compressed(benchmark::State& s) { ReadAssimp(s, true); }
-void BM_Ours_Raw(benchmark::State& s) { ReadOurs(s, false, true); }
-void BM_Assimp_Raw(benchmark::State& s) { ReadAssimp(s, false); }
+void BM_Ours_Compressed(benchmark::State& s) {
+  ReadOurs(s, true, true);
+}
+void BM_OursOneThread_Compressed(benchmark::State& s) {
+  ReadOurs(s, true, false);
+}
+void BM_Assimp_Compressed(benchmark::State& s) {
+  ReadAssimp(s, true);
+}
+void BM_Ours_Raw(benchmark::State& s) {
+  ReadOurs(s, false, true);
+}
+void BM_Assimp_Raw(benchmark::State& s) {
+  ReadAssimp(s, false);
+}
 
 BENCHMARK(BM_Ours_Compressed)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OursOneThread_Compressed)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -86,7 +96,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (!r.error_occurred && r.run_type == Run::RT_Iteration)
+        times_[r.benchmark_name()] = r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
@@ -103,7 +114,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   double Find(const std::string& prefix) const {
     for (const auto& [name, t] : times_)
-      if (name.rfind(prefix, 0) == 0 && (name.size() == prefix.size() || name[prefix.size()] == '/')) return t;
+      if (name.rfind(prefix, 0) == 0 && (name.size() == prefix.size() || name[prefix.size()] == '/'))
+        return t;
     return 0;
   }
   std::map<std::string, double> times_;

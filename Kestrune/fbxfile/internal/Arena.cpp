@@ -26,7 +26,8 @@ Arena::~Arena() {
 
 void* Arena::Allocate(size_t bytes, size_t align) {
   uintptr_t p = (reinterpret_cast<uintptr_t>(cursor_) + (align - 1)) & ~(uintptr_t(align) - 1);
-  if (cursor_ && p <= reinterpret_cast<uintptr_t>(end_) && bytes <= size_t(reinterpret_cast<uintptr_t>(end_) - p)) {
+  if (cursor_ && p <= reinterpret_cast<uintptr_t>(end_) &&
+      bytes <= size_t(reinterpret_cast<uintptr_t>(end_) - p)) {
     cursor_ = reinterpret_cast<char*>(p + bytes);
     return reinterpret_cast<void*>(p);
   }

@@ -21,7 +21,9 @@ namespace fbxfile::internal {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 bool IsNameChar(char c) {
   return !IsSpace(c) && c != ':' && c != ',' && c != '{' && c != '}' && c != '"' && c != ';' && c != '\0';
 }
@@ -44,7 +46,8 @@ bool ParseNumber(const char* b, const char* e, Number& out) {
   if (*s == '+') ++s;
   bool floatForm = false;
   for (const char* c = s; c < e; ++c)
-    if (*c == '.' || *c == 'e' || *c == 'E' || *c == '#' || *c == 'n' || *c == 'N' || *c == 'i' || *c == 'I') {
+    if (*c == '.' || *c == 'e' || *c == 'E' || *c == '#' || *c == 'n' || *c == 'N' || *c == 'i' ||
+        *c == 'I') {
       floatForm = true;
       break;
     }
@@ -137,7 +140,8 @@ class AsciiReader {
     if (!version_) {
       if (Node* h = doc_.Find("FBXHeaderExtension"))
         if (Node* v = h->FindChild("FBXVersion"))
-          if (v->PropertyCount() && v->Prop(0).IsInteger()) version_ = static_cast<uint32_t>(v->Prop(0).Int());
+          if (v->PropertyCount() && v->Prop(0).IsInteger())
+            version_ = static_cast<uint32_t>(v->Prop(0).Int());
     }
     doc_.SetVersion(version_ ? version_ : 7400);
     // A file of nothing but its header line is an empty document; other text without a node is
@@ -171,7 +175,8 @@ class AsciiReader {
     size_t i = at + 4;
     for (int k = 0; k < 3 && i < line.size(); ++k) {
       if (line[i] < '0' || line[i] > '9') break;
-      while (i < line.size() && line[i] >= '0' && line[i] <= '9' && parts[k] < 1000) parts[k] = parts[k] * 10 + unsigned(line[i++] - '0');
+      while (i < line.size() && line[i] >= '0' && line[i] <= '9' && parts[k] < 1000)
+        parts[k] = parts[k] * 10 + unsigned(line[i++] - '0');
       if (i < line.size() && line[i] == '.') ++i;
     }
     const uint32_t v = parts[0] * 1000 + parts[1] * 100 + parts[2] * 10;
@@ -196,7 +201,8 @@ class AsciiReader {
     while (true) {
       SkipSpace(true);
       if (p_ == end_) {
-        if (inBraces) return Failed(p_, "file ends before the '}' closing '" + std::string(parent->Name()) + "'");
+        if (inBraces)
+          return Failed(p_, "file ends before the '}' closing '" + std::string(parent->Name()) + "'");
         return true;
       }
       if (*p_ == '}') {
@@ -211,7 +217,8 @@ class AsciiReader {
       const std::string_view name(nameStart, size_t(p_ - nameStart));
       ++p_;
       if (depth >= options_.maxDepth)
-        return Failed(nameStart, "nodes are nested deeper than " + std::to_string(options_.maxDepth) + " levels");
+        return Failed(nameStart,
+                      "nodes are nested deeper than " + std::to_string(options_.maxDepth) + " levels");
       Node* node = parent->AddChild(name);
       if (!ParseValues(node, parent, grandParent, depth)) return false;
       SkipSpace(true);
@@ -309,7 +316,8 @@ class AsciiReader {
       }
       decoded_ += raw[i];
     }
-    props.push_back(Property::MakeView(PropertyType::String, arena_.Copy(decoded_), uint32_t(decoded_.size())));
+    props.push_back(
+        Property::MakeView(PropertyType::String, arena_.Copy(decoded_), uint32_t(decoded_.size())));
     return true;
   }
 
@@ -339,14 +347,16 @@ class AsciiReader {
       return Failed(star, "bad array length");
     // Every element takes at least one character and a separator.
     if (count > uint64_t(end_ - p_) / 2 + 1)
-      return Failed(star, "array of " + std::to_string(count) + " elements is longer than the rest of the file");
+      return Failed(star,
+                    "array of " + std::to_string(count) + " elements is longer than the rest of the file");
     SkipSpace(true);
     if (p_ == end_ || *p_ != '{') return Failed(p_, "expected '{' after the array length");
     ++p_;
     SkipSpace(true);
     const char* keyStart = p_;
     while (p_ < end_ && IsNameChar(*p_)) ++p_;
-    if (p_ == keyStart || p_ == end_ || *p_ != ':') return Failed(keyStart, "expected 'a:' inside the array block");
+    if (p_ == keyStart || p_ == end_ || *p_ != ':')
+      return Failed(keyStart, "expected 'a:' inside the array block");
     ++p_;
     const char* body = p_;
     const char* close = static_cast<const char*>(std::memchr(body, '}', size_t(end_ - body)));
@@ -357,7 +367,8 @@ class AsciiReader {
     if (!known) {
       bool isFloat = false;
       for (const char* c = body; c < close && !isFloat; ++c)
-        isFloat = *c == '.' || *c == 'e' || *c == 'E' || *c == '#' || *c == 'n' || *c == 'i' || *c == 'N' || *c == 'I';
+        isFloat = *c == '.' || *c == 'e' || *c == 'E' || *c == '#' || *c == 'n' || *c == 'i' || *c == 'N' ||
+                  *c == 'I';
       type = isFloat ? PropertyType::DoubleArray : PropertyType::Int64Array;
     }
     const bool floatBits = node->Name() == "KeyAttrDataFloat" && (version_ == 0 || version_ >= 7200);
@@ -370,10 +381,11 @@ class AsciiReader {
       const char* t = p_;
       while (p_ < end_ && IsNumberChar(*p_)) ++p_;
       Number v;
-      if (t == p_ || !ParseNumber(t, p_, v)) return Failed(t, "bad number in array '" + std::string(node->Name()) + "'");
+      if (t == p_ || !ParseNumber(t, p_, v))
+        return Failed(t, "bad number in array '" + std::string(node->Name()) + "'");
       if (n >= count)
-        return Failed(t, "array '" + std::string(node->Name()) + "' has more than the " + std::to_string(count) +
-                             " elements it declares");
+        return Failed(t, "array '" + std::string(node->Name()) + "' has more than the " +
+                             std::to_string(count) + " elements it declares");
       if (!Store(type, storage, n, v, floatBits))
         return Failed(t, "value does not fit array '" + std::string(node->Name()) + "'");
       ++n;
@@ -409,7 +421,8 @@ class AsciiReader {
       case PropertyType::FloatArray: {
         float f;
         if (floatBits && !v.isFloat) {
-          if (v.i < std::numeric_limits<int32_t>::min() || v.i > int64_t(std::numeric_limits<uint32_t>::max()))
+          if (v.i < std::numeric_limits<int32_t>::min() ||
+              v.i > int64_t(std::numeric_limits<uint32_t>::max()))
             return false;
           const uint32_t bits = static_cast<uint32_t>(v.i);
           std::memcpy(&f, &bits, 4);
@@ -424,7 +437,8 @@ class AsciiReader {
         static_cast<int64_t*>(storage)[k] = v.i;
         return true;
       case PropertyType::Int32Array:
-        if (v.isFloat || v.i < std::numeric_limits<int32_t>::min() || v.i > std::numeric_limits<int32_t>::max())
+        if (v.isFloat || v.i < std::numeric_limits<int32_t>::min() ||
+            v.i > std::numeric_limits<int32_t>::max())
           return false;
         static_cast<int32_t*>(storage)[k] = static_cast<int32_t>(v.i);
         return true;
@@ -464,7 +478,8 @@ class AsciiReader {
 
   Property ToBinaryName(std::string_view s) {
     const size_t sep = s.find("::");
-    if (sep == std::string_view::npos) return Property::MakeView(PropertyType::String, s.data(), uint32_t(s.size()));
+    if (sep == std::string_view::npos)
+      return Property::MakeView(PropertyType::String, s.data(), uint32_t(s.size()));
     std::string b;
     b.reserve(s.size());
     b.append(s.substr(sep + 2));

@@ -14,16 +14,33 @@ bool In(std::string_view s, const std::string_view (&list)[N]) {
 }  // namespace
 
 bool ArrayTypeForName(std::string_view name, PropertyType& type) {
-  static constexpr std::string_view kDoubles[] = {
-      "Vertices", "Normals",  "NormalsW",     "Binormals", "BinormalsW",   "Tangents", "TangentsW",
-      "UV",       "Colors",   "Weights",      "Transform", "TransformLink", "TransformAssociateModel",
-      "Matrix",   "FullWeights", "Points",    "KnotVector", "KnotVectorU", "KnotVectorV", "EdgeCrease",
-      "VertexCrease", "Color"};
+  static constexpr std::string_view kDoubles[] = {"Vertices",
+                                                  "Normals",
+                                                  "NormalsW",
+                                                  "Binormals",
+                                                  "BinormalsW",
+                                                  "Tangents",
+                                                  "TangentsW",
+                                                  "UV",
+                                                  "Colors",
+                                                  "Weights",
+                                                  "Transform",
+                                                  "TransformLink",
+                                                  "TransformAssociateModel",
+                                                  "Matrix",
+                                                  "FullWeights",
+                                                  "Points",
+                                                  "KnotVector",
+                                                  "KnotVectorU",
+                                                  "KnotVectorV",
+                                                  "EdgeCrease",
+                                                  "VertexCrease",
+                                                  "Color"};
   static constexpr std::string_view kFloats[] = {"KeyValueFloat", "KeyAttrDataFloat"};
   static constexpr std::string_view kInt32s[] = {
-      "PolygonVertexIndex", "Edges",        "Indexes",        "UVIndex",      "NormalsIndex", "BinormalsIndex",
-      "TangentsIndex",      "ColorIndex",   "Materials",      "Smoothing",    "KeyAttrFlags", "KeyAttrRefCount",
-      "TextureId",          "PolygonGroup", "NormalsWIndex",  "Visibility"};
+      "PolygonVertexIndex", "Edges",        "Indexes",       "UVIndex",   "NormalsIndex", "BinormalsIndex",
+      "TangentsIndex",      "ColorIndex",   "Materials",     "Smoothing", "KeyAttrFlags", "KeyAttrRefCount",
+      "TextureId",          "PolygonGroup", "NormalsWIndex", "Visibility"};
   static constexpr std::string_view kInt64s[] = {"KeyTime"};
   if (In(name, kDoubles)) {
     type = PropertyType::DoubleArray;
@@ -41,10 +58,9 @@ bool ArrayTypeForName(std::string_view name, PropertyType& type) {
 
 ScalarRule ScalarRuleFor(std::string_view name, std::string_view parent, bool objectsChild) {
   static constexpr std::string_view kAllInt64[] = {"LocalTime", "ReferenceTime", "RootNode"};
-  static constexpr std::string_view kAllDouble[] = {"Default",       "DeformPercent", "Link_DeformAcuracy",
-                                                     "ModelUVTranslation", "ModelUVScaling", "Position",
-                                                     "Up",            "LookAt",        "AudioColor",
-                                                     "CameraOrthoZoom"};
+  static constexpr std::string_view kAllDouble[] = {
+      "Default", "DeformPercent", "Link_DeformAcuracy", "ModelUVTranslation", "ModelUVScaling", "Position",
+      "Up",      "LookAt",        "AudioColor",         "CameraOrthoZoom"};
   ScalarRule r;
   if (objectsChild) {
     r.kind = ScalarRule::Kind::Int64At;
@@ -76,9 +92,10 @@ PropertyType ScalarRule::Type(unsigned index, const std::vector<Property>& props
     case Kind::Int64At:
       return index < 32 && (int64Mask >> index) & 1 ? PropertyType::Int64 : PropertyType::Int32;
     case Kind::PRecord: {
-      if (index < 4 || props.size() < 2 || props[1].Type() != PropertyType::String) return PropertyType::Int32;
-      static constexpr std::string_view kInt32Types[] = {"int", "Integer", "enum", "Enum", "bool", "Bool",
-                                                         "Visibility Inheritance", "short", "char"};
+      if (index < 4 || props.size() < 2 || props[1].Type() != PropertyType::String)
+        return PropertyType::Int32;
+      static constexpr std::string_view kInt32Types[] = {
+          "int", "Integer", "enum", "Enum", "bool", "Bool", "Visibility Inheritance", "short", "char"};
       static constexpr std::string_view kInt64Types[] = {"KTime", "ULongLong", "LongLong", "Time"};
       const std::string_view t = props[1].String();
       if (In(t, kInt64Types)) return PropertyType::Int64;

@@ -39,7 +39,8 @@ class AsciiWriter {
   bool WriteNode(const Node& node, int depth, bool isObject) {
     if (!IsAsciiName(node.Name())) {
       status_.ok = false;
-      status_.message = "node name '" + std::string(node.Name().substr(0, 40)) + "' cannot be written as ASCII FBX";
+      status_.message =
+          "node name '" + std::string(node.Name().substr(0, 40)) + "' cannot be written as ASCII FBX";
       return false;
     }
     Indent(depth);
@@ -146,8 +147,8 @@ class AsciiWriter {
 
   void WriteArrayElements(const Node& node, const Property& a) {
     const uint32_t n = a.Count();
-    const bool floatBits = a.Type() == PropertyType::FloatArray && node.Name() == "KeyAttrDataFloat" &&
-                           options_.version >= 7200;
+    const bool floatBits =
+        a.Type() == PropertyType::FloatArray && node.Name() == "KeyAttrDataFloat" && options_.version >= 7200;
     for (uint32_t i = 0; i < n; ++i) {
       if (i) out_ += ',';
       switch (a.Type()) {

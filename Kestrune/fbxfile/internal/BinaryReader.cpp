@@ -45,13 +45,15 @@ struct InflateJob {
 // Inflates a zlib stream into exactly dstSize bytes with libdeflate, which decodes the same
 // format about twice as fast as zlib; that matters because one large array (the normals of a big
 // mesh) is one stream and cannot be split across threads. Returns an empty string or what went wrong.
-std::string Inflate(libdeflate_decompressor* d, const uint8_t* src, size_t srcSize, uint8_t* dst, size_t dstSize) {
+std::string Inflate(libdeflate_decompressor* d, const uint8_t* src, size_t srcSize, uint8_t* dst,
+                    size_t dstSize) {
   if (!d) return "out of memory while decompressing";
   size_t produced = 0;
   switch (libdeflate_zlib_decompress(d, src, srcSize, dst, dstSize, &produced)) {
     case LIBDEFLATE_SUCCESS:
       if (produced == dstSize) return "";
-      return "compressed data ends early (" + std::to_string(produced) + " of " + std::to_string(dstSize) + " bytes)";
+      return "compressed data ends early (" + std::to_string(produced) + " of " + std::to_string(dstSize) +
+             " bytes)";
     case LIBDEFLATE_INSUFFICIENT_SPACE:
       return "compressed data is longer than the declared array length";
     case LIBDEFLATE_SHORT_OUTPUT:
@@ -77,7 +79,8 @@ class BinaryReader {
 
   ReadStatus Run() {
     if (size_ < kHeaderSize) return Fail(0, "file is too short for a binary FBX header");
-    if (std::memcmp(data_, kMagic, 22) != 0) return Fail(0, "not a binary FBX file: the header magic is wrong");
+    if (std::memcmp(data_, kMagic, 22) != 0)
+      return Fail(0, "not a binary FBX file: the header magic is wrong");
     if (data_[22] != 0) return Fail(22, "big-endian binary FBX files are not supported");
     const uint32_t version = Load<uint32_t>(data_ + 23);
     if (version < 6000 || version > 7999)
@@ -113,7 +116,8 @@ class BinaryReader {
       if (!top && pos == limit) return true;
       if (limit - pos < headerSize_) {
         if (top) return Failed(pos, "file ends before the closing null record of the node list");
-        return Failed(pos, "record of '" + std::string(parent->Name()) + "' ends inside a child record header");
+        return Failed(pos,
+                      "record of '" + std::string(parent->Name()) + "' ends inside a child record header");
       }
       const uint8_t* h = data_ + pos;
       uint64_t endOffset, numProps, propLen;
@@ -230,7 +234,8 @@ class BinaryReader {
         const uint32_t stored = Load<uint32_t>(d + 8);
         const uint64_t bytes = uint64_t(count) * ArrayElementSize(type);
         if (stored > left - 12)
-          return Failed(at, where() + ": array data of " + std::to_string(stored) + " bytes runs past the property list");
+          return Failed(at, where() + ": array data of " + std::to_string(stored) +
+                                " bytes runs past the property list");
         const uint8_t* src = d + 12;
         if (encoding == 0) {
           if (stored != bytes)
@@ -273,7 +278,8 @@ class BinaryReader {
     std::vector<size_t> order(deferred_.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     // Largest first so that threads finish together.
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return deferred_[a].dstSize > deferred_[b].dstSize; });
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return deferred_[a].dstSize > deferred_[b].dstSize; });
     std::atomic<size_t> next{0};
     auto work = [&] {
       Decompressor local;

@@ -25,7 +25,8 @@ class BinaryWriter {
 
   WriteStatus Run(const Document& doc) {
     if (options_.version < 7100 || options_.version > 7700)
-      return Fail("binary FBX version " + std::to_string(options_.version) + " cannot be written (7100 to 7700)");
+      return Fail("binary FBX version " + std::to_string(options_.version) +
+                  " cannot be written (7100 to 7700)");
     base_ = out_.size();
     out_.append("Kaydara FBX Binary  ", 20);
     out_.push_back('\0');
@@ -62,7 +63,9 @@ class BinaryWriter {
   // `childrenOfObjects`: the children of this node are objects and always get a null record,
   // which some readers need to see their (possibly empty) child block.
   bool WriteNode(const Node& node, bool childrenOfObjects, bool isObject = false) {
-    if (node.Name().size() > 255) return Fail("node name longer than 255 bytes: " + std::string(node.Name().substr(0, 40)) + "..."), false;
+    if (node.Name().size() > 255)
+      return Fail("node name longer than 255 bytes: " + std::string(node.Name().substr(0, 40)) + "..."),
+             false;
     const size_t start = out_.size();
     out_.append(headerSize_, '\0');
     out_.append(node.Name().data(), node.Name().size());
@@ -92,12 +95,24 @@ class BinaryWriter {
   bool WriteProperty(const Node& node, const Property& p) {
     out_.push_back(static_cast<char>(p.Type()));
     switch (p.Type()) {
-      case PropertyType::Int16: Put<int16_t>(static_cast<int16_t>(p.Int())); return true;
-      case PropertyType::Bool: out_.push_back(static_cast<char>(p.Int())); return true;
-      case PropertyType::Int32: Put<int32_t>(static_cast<int32_t>(p.Int())); return true;
-      case PropertyType::Float: Put<float>(static_cast<float>(p.Double())); return true;
-      case PropertyType::Double: Put<double>(p.Double()); return true;
-      case PropertyType::Int64: Put<int64_t>(p.Int()); return true;
+      case PropertyType::Int16:
+        Put<int16_t>(static_cast<int16_t>(p.Int()));
+        return true;
+      case PropertyType::Bool:
+        out_.push_back(static_cast<char>(p.Int()));
+        return true;
+      case PropertyType::Int32:
+        Put<int32_t>(static_cast<int32_t>(p.Int()));
+        return true;
+      case PropertyType::Float:
+        Put<float>(static_cast<float>(p.Double()));
+        return true;
+      case PropertyType::Double:
+        Put<double>(p.Double());
+        return true;
+      case PropertyType::Int64:
+        Put<int64_t>(p.Int());
+        return true;
       case PropertyType::String:
       case PropertyType::Raw:
         Put<uint32_t>(p.Count());
@@ -135,7 +150,8 @@ class BinaryWriter {
       }
       const size_t stored = zs.total_out;
       deflateEnd(&zs);
-      if (rc != Z_STREAM_END) return Fail("zlib failed to compress array of '" + std::string(node.Name()) + "'"), false;
+      if (rc != Z_STREAM_END)
+        return Fail("zlib failed to compress array of '" + std::string(node.Name()) + "'"), false;
       if (stored < bytes && stored <= std::numeric_limits<uint32_t>::max()) {
         out_.resize(dataStart + stored);
         PutAt<uint32_t>(head + 4, static_cast<uint32_t>(stored));

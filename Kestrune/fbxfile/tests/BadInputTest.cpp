@@ -41,7 +41,9 @@ size_t RecordStartOf(const std::string& bytes, const std::string& name) {
   return FirstPropertyOf(bytes, name) - name.size() - 13;
 }
 
-void PutU32(std::string& bytes, size_t at, uint32_t v) { std::memcpy(&bytes[at], &v, 4); }
+void PutU32(std::string& bytes, size_t at, uint32_t v) {
+  std::memcpy(&bytes[at], &v, 4);
+}
 uint32_t GetU32(const std::string& bytes, size_t at) {
   uint32_t v;
   std::memcpy(&v, &bytes[at], 4);
@@ -74,10 +76,8 @@ struct Patch {
 };
 
 const Patch kPatches[] = {
-    {"end offset one too far", false,
-     [](std::string& b) { PutU32(b, 27, GetU32(b, 27) + 1); }, "offset"},
-    {"end offset one short", false,
-     [](std::string& b) { PutU32(b, 27, GetU32(b, 27) - 1); }, ""},
+    {"end offset one too far", false, [](std::string& b) { PutU32(b, 27, GetU32(b, 27) + 1); }, "offset"},
+    {"end offset one short", false, [](std::string& b) { PutU32(b, 27, GetU32(b, 27) - 1); }, ""},
     {"end offset past the file", false, [](std::string& b) { PutU32(b, 27, 0xFFFFFFF0u); }, "end offset"},
     {"nested end offset past its parent", false,
      [](std::string& b) {
@@ -88,7 +88,8 @@ const Patch kPatches[] = {
     {"property count too large", false,
      [](std::string& b) { PutU32(b, RecordStartOf(b, "Vertices") + 4, 0x7FFFFFFF); }, "properties"},
     {"property list length too large", false,
-     [](std::string& b) { PutU32(b, RecordStartOf(b, "Vertices") + 8, 0x7FFFFFFF); }, "longer than its record"},
+     [](std::string& b) { PutU32(b, RecordStartOf(b, "Vertices") + 8, 0x7FFFFFFF); },
+     "longer than its record"},
     {"raw array length one too many", false,
      [](std::string& b) {
        const size_t p = FirstPropertyOf(b, "Vertices");
@@ -99,8 +100,8 @@ const Patch kPatches[] = {
      [](std::string& b) { PutU32(b, FirstPropertyOf(b, "Vertices") + 1, 0xFFFFFFFFu); }, "Vertices"},
     {"array byte count past its record", false,
      [](std::string& b) { PutU32(b, FirstPropertyOf(b, "Vertices") + 9, 0x10000000u); }, "runs past"},
-    {"unknown array encoding", false, [](std::string& b) { PutU32(b, FirstPropertyOf(b, "Vertices") + 5, 7); },
-     "encoding"},
+    {"unknown array encoding", false,
+     [](std::string& b) { PutU32(b, FirstPropertyOf(b, "Vertices") + 5, 7); }, "encoding"},
     {"compressed array declares more elements", true,
      [](std::string& b) {
        const size_t p = FirstPropertyOf(b, "Vertices");
@@ -121,8 +122,10 @@ const Patch kPatches[] = {
        for (size_t i = 2; i < 40; ++i) b[p + i] = char(0xFF);
      },
      "damaged"},
-    {"zlib header damaged", true, [](std::string& b) { b[FirstPropertyOf(b, "Vertices") + 13] = 0x12; }, "damaged"},
-    {"unknown property type", false, [](std::string& b) { b[FirstPropertyOf(b, "FBXVersion")] = 'Q'; }, "type code"},
+    {"zlib header damaged", true, [](std::string& b) { b[FirstPropertyOf(b, "Vertices") + 13] = 0x12; },
+     "damaged"},
+    {"unknown property type", false, [](std::string& b) { b[FirstPropertyOf(b, "FBXVersion")] = 'Q'; },
+     "type code"},
     {"string longer than its record", false,
      [](std::string& b) { PutU32(b, FirstPropertyOf(b, "Creator") + 1, 0x00FFFFFFu); }, "declares"},
     {"non-zero null record", false,
@@ -162,6 +165,17 @@ TEST(BadBinary, DeepNestingIsRefused) {
   deep.maxDepth = 200;
   Document ok;
   EXPECT_TRUE(ReadFbxMemory(bytes.data(), bytes.size(), ok, deep).ok);
+}
+
+TEST(BadFiles, MissingFilesAndFoldersAreReported) {
+  Document doc;
+  ReadStatus st = ReadFbxFile(test::TempDir() + "/missing.fbx", doc);
+  EXPECT_FALSE(st.ok);
+  EXPECT_NE(st.message.find("cannot open"), std::string::npos) << st.message;
+  st = ReadFbxFile(test::TempDir(), doc);
+  EXPECT_FALSE(st.ok);
+  EXPECT_NE(st.message.find("not a regular file"), std::string::npos) << st.message;
+  EXPECT_FALSE(WriteFbxFile(doc, test::TempDir() + "/no/such/folder/x.fbx").ok);
 }
 
 TEST(BadBinary, FailedReadLeavesTheDocumentAlone) {
@@ -247,11 +261,21 @@ TEST(Mutation, SeededDamageNeverCrashes) {
       for (int e = 0; e < edits && !b.empty(); ++e) {
         const size_t at = rng() % b.size();
         switch (rng() % 6) {
-          case 0: b[at] = char(b[at] ^ (1 << (rng() % 8))); break;
-          case 1: for (size_t i = at; i < std::min(b.size(), at + 1 + rng() % 16); ++i) b[i] = char(rng()); break;
-          case 2: b.resize(at); break;
-          case 3: b.erase(at, std::min<size_t>(b.size() - at, 1 + rng() % 64)); break;
-          case 4: b.insert(at, b.substr(at, 1 + rng() % 64)); break;
+          case 0:
+            b[at] = char(b[at] ^ (1 << (rng() % 8)));
+            break;
+          case 1:
+            for (size_t i = at; i < std::min(b.size(), at + 1 + rng() % 16); ++i) b[i] = char(rng());
+            break;
+          case 2:
+            b.resize(at);
+            break;
+          case 3:
+            b.erase(at, std::min<size_t>(b.size() - at, 1 + rng() % 64));
+            break;
+          case 4:
+            b.insert(at, b.substr(at, 1 + rng() % 64));
+            break;
           case 5:
             if (at + 4 <= b.size()) {
               uint32_t v;

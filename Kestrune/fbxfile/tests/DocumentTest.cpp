@@ -174,7 +174,8 @@ TEST(GlobalSettings, WrittenAndReadBackWithReaderTypes) {
   EXPECT_EQ(back.timeSpanStop, 10 * kTicksPerSecond);
   EXPECT_EQ(back.FrameRate(), 30.0);
   // The value types that strict readers check.
-  for (const Node* p = doc.Find("GlobalSettings")->FindChild("Properties70")->FirstChild(); p; p = p->NextSibling()) {
+  for (const Node* p = doc.Find("GlobalSettings")->FindChild("Properties70")->FirstChild(); p;
+       p = p->NextSibling()) {
     const std::string_view type = p->Prop(1).String();
     if (p->PropertyCount() < 5) continue;
     if (type == "int" || type == "enum") {
@@ -194,8 +195,8 @@ TEST(GlobalSettings, FrameRatesOfTimeModes) {
     int mode;
     double custom;
     double fps;
-  } cases[] = {{11, -1, 24}, {6, -1, 30}, {9, -1, 30 / 1.001}, {13, -1, 24 / 1.001}, {14, 12.5, 12.5},
-               {0, -1, 0},   {0, 48, 48}, {99, -1, 0}};
+  } cases[] = {{11, -1, 24},     {6, -1, 30}, {9, -1, 30 / 1.001}, {13, -1, 24 / 1.001},
+               {14, 12.5, 12.5}, {0, -1, 0},  {0, 48, 48},         {99, -1, 0}};
   for (const Case& c : cases) {
     GlobalSettings g;
     g.timeMode = c.mode;

@@ -66,12 +66,12 @@ TEST(FileId, KnownTripleAndCorpusFiles) {
 TEST(BinaryLayout, HeaderRecordsNullRecordsAndFooter) {
   Document doc;
   Node& root = doc.Root();
-  root.AddChild("FBXVersion")->AddInt32(7400);                  // properties only: no null record
-  root.AddChild("References");                                  // empty: null record
-  Node* parent = root.AddChild("Parent");                       // children: null record
+  root.AddChild("FBXVersion")->AddInt32(7400);  // properties only: no null record
+  root.AddChild("References");                  // empty: null record
+  Node* parent = root.AddChild("Parent");       // children: null record
   parent->AddChild("Leaf")->AddInt16(3);
   Node* objects = root.AddChild("Objects");
-  Node* layer = objects->AddChild("AnimationLayer");            // object without children: null record
+  Node* layer = objects->AddChild("AnimationLayer");  // object without children: null record
   layer->AddInt64(7);
   root.AddChild("CreationTime")->AddString("2017-09-25 13:03:42:782");
   std::string b;

@@ -14,9 +14,9 @@
 #include "TestFiles.h"
 
 #ifdef FBXFILE_HAVE_ASSIMP
-#include <assimp/Importer.hpp>
 #include <assimp/material.h>
 #include <assimp/scene.h>
+#include <assimp/Importer.hpp>
 #endif
 
 namespace fbxfile {
@@ -99,8 +99,10 @@ TEST_P(AssimpWritesFromScratch, ReadsMeshSkeletonSkinMaterialAndAnimation) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, AssimpWritesFromScratch, ::testing::Values(FileFormat::Binary, FileFormat::Ascii),
-                         [](const auto& info) { return info.param == FileFormat::Binary ? "Binary" : "Ascii"; });
+INSTANTIATE_TEST_SUITE_P(Formats, AssimpWritesFromScratch,
+                         ::testing::Values(FileFormat::Binary, FileFormat::Ascii), [](const auto& info) {
+                           return info.param == FileFormat::Binary ? "Binary" : "Ascii";
+                         });
 
 TEST(AssimpCorpus, NodeMeshAndAnimationCountsAgree) {
   const auto files = test::CorpusFiles();
@@ -127,7 +129,8 @@ TEST(AssimpCorpus, NodeMeshAndAnimationCountsAgree) {
         if (const Node* pvi = o->FindChild("PolygonVertexIndex")) ours += pvi->Prop(0).Count();
     size_t theirs = 0;
     for (unsigned m = 0; m < scene->mNumMeshes; ++m)
-      for (unsigned i = 0; i < scene->mMeshes[m]->mNumFaces; ++i) theirs += scene->mMeshes[m]->mFaces[i].mNumIndices;
+      for (unsigned i = 0; i < scene->mMeshes[m]->mNumFaces; ++i)
+        theirs += scene->mMeshes[m]->mFaces[i].mNumIndices;
     // assimp may drop degenerate polygons (fewer than three corners), never add corners.
     EXPECT_LE(theirs, ours);
     EXPECT_GE(theirs * 10, ours * 9);
@@ -203,7 +206,9 @@ TEST(AssimpCorpus, ChosenValuesAgree) {
 }
 
 #else
-TEST(Assimp, NotAvailable) { GTEST_SKIP() << "built without assimp"; }
+TEST(Assimp, NotAvailable) {
+  GTEST_SKIP() << "built without assimp";
+}
 #endif
 
 }  // namespace

@@ -45,8 +45,8 @@ TEST(Blender, ImportsSceneWrittenFromScratch) {
   const size_t at = output.find("COUNTS ");
   ASSERT_NE(at, std::string::npos) << output;
   int meshes = 0, armatures = 0, bones = 0, materials = 0, actions = 0, tris = 0, groups = 0;
-  ASSERT_EQ(std::sscanf(output.c_str() + at, "COUNTS %d %d %d %d %d %d %d", &meshes, &armatures, &bones, &materials,
-                        &actions, &tris, &groups),
+  ASSERT_EQ(std::sscanf(output.c_str() + at, "COUNTS %d %d %d %d %d %d %d", &meshes, &armatures, &bones,
+                        &materials, &actions, &tris, &groups),
             7)
       << output;
   EXPECT_EQ(meshes, counts.meshes);

@@ -57,7 +57,9 @@ TEST(Corpus, RoundTripsThroughBothFormats) {
       // Binary keeps every type; a trip through ASCII keeps the types of the source format when
       // that was ASCII, and the values in every case.
       const bool exact = leg.format == FileFormat::Binary || original.SourceFormat() == FileFormat::Ascii;
-      EXPECT_EQ(CompareTrees(original.Root(), again.Root(), exact ? CompareMode::Exact : CompareMode::AcrossFormats), "");
+      EXPECT_EQ(CompareTrees(original.Root(), again.Root(),
+                             exact ? CompareMode::Exact : CompareMode::AcrossFormats),
+                "");
       // And the second generation is stable in its own format.
       std::string bytes2;
       ASSERT_TRUE(WriteFbxMemory(again, bytes2, wo).ok);

@@ -54,8 +54,25 @@ SampleSceneCounts BuildSampleScene(Document& doc, int n) {
   info.settings.customFrameRate = 24.0;
   InitNewDocument(doc, info);
 
-  enum : int64_t { kBody = 1001, kGeometry, kMaterial, kArmature, kHips, kSpine, kHipsAttr, kSpineAttr,
-                   kArmatureAttr, kSkin, kClusterHips, kClusterSpine, kPose, kStack, kLayer, kCurveNode, kCurve };
+  enum : int64_t {
+    kBody = 1001,
+    kGeometry,
+    kMaterial,
+    kArmature,
+    kHips,
+    kSpine,
+    kHipsAttr,
+    kSpineAttr,
+    kArmatureAttr,
+    kSkin,
+    kClusterHips,
+    kClusterSpine,
+    kPose,
+    kStack,
+    kLayer,
+    kCurveNode,
+    kCurve
+  };
 
   // Mesh: (n+1)^2 control points on a wavy surface, two triangles per quad.
   const uint32_t side = uint32_t(n) + 1;
@@ -65,7 +82,8 @@ SampleSceneCounts BuildSampleScene(Document& doc, int n) {
   counts.vertices = points;
   Node* geo = AddObject(doc, "Geometry", kGeometry, "Body", "Geometry", "Mesh");
   Properties70(geo);
-  auto* v = static_cast<double*>(geo->AddChild("Vertices")->AddArrayUninitialized(PropertyType::DoubleArray, points * 3));
+  auto* v = static_cast<double*>(
+      geo->AddChild("Vertices")->AddArrayUninitialized(PropertyType::DoubleArray, points * 3));
   std::vector<double> vertexNormals(size_t(points) * 3);
   for (uint32_t y = 0; y < side; ++y)
     for (uint32_t x = 0; x < side; ++x) {
@@ -74,7 +92,8 @@ SampleSceneCounts BuildSampleScene(Document& doc, int n) {
       v[i * 3 + 0] = fx - 50.0;
       v[i * 3 + 1] = 2.0 * std::sin(fx * 0.3) * std::cos(fz * 0.2);
       v[i * 3 + 2] = fz - 50.0;
-      const double dx = 0.6 * std::cos(fx * 0.3) * std::cos(fz * 0.2), dz = -0.4 * std::sin(fx * 0.3) * std::sin(fz * 0.2);
+      const double dx = 0.6 * std::cos(fx * 0.3) * std::cos(fz * 0.2),
+                   dz = -0.4 * std::sin(fx * 0.3) * std::sin(fz * 0.2);
       const double len = std::sqrt(dx * dx + 1.0 + dz * dz);
       vertexNormals[i * 3 + 0] = -dx / len;
       vertexNormals[i * 3 + 1] = 1.0 / len;
@@ -94,13 +113,16 @@ SampleSceneCounts BuildSampleScene(Document& doc, int n) {
   Node* normals = geo->AddChild("LayerElementNormal");
   normals->AddInt32(0);
   AddLayerElementHeader(normals, 101, "ByPolygonVertex", "Direct");
-  auto* nv = static_cast<double*>(normals->AddChild("Normals")->AddArrayUninitialized(PropertyType::DoubleArray, triangles * 9));
+  auto* nv = static_cast<double*>(
+      normals->AddChild("Normals")->AddArrayUninitialized(PropertyType::DoubleArray, triangles * 9));
   Node* uv = geo->AddChild("LayerElementUV");
   uv->AddInt32(0);
   AddLayerElementHeader(uv, 101, "ByPolygonVertex", "IndexToDirect");
   uv->FindChild("Name")->SetProperty(0, Property::MakeView(PropertyType::String, "map1", 4));
-  auto* uvs = static_cast<double*>(uv->AddChild("UV")->AddArrayUninitialized(PropertyType::DoubleArray, points * 2));
-  auto* uvIndex = static_cast<int32_t*>(uv->AddChild("UVIndex")->AddArrayUninitialized(PropertyType::Int32Array, triangles * 3));
+  auto* uvs =
+      static_cast<double*>(uv->AddChild("UV")->AddArrayUninitialized(PropertyType::DoubleArray, points * 2));
+  auto* uvIndex = static_cast<int32_t*>(
+      uv->AddChild("UVIndex")->AddArrayUninitialized(PropertyType::Int32Array, triangles * 3));
   for (uint32_t i = 0; i < points; ++i) {
     uvs[i * 2] = double(i % side) / n;
     uvs[i * 2 + 1] = double(i / side) / n;
@@ -133,8 +155,9 @@ SampleSceneCounts BuildSampleScene(Document& doc, int n) {
   AddModelTransform(hips, 0, 10, 0);
   Node* spine = AddObject(doc, "Model", kSpine, "Spine", "Model", "LimbNode");
   AddModelTransform(spine, 0, 20, 0);
-  for (auto [id, name, cls] : {std::tuple{kHipsAttr, "Hips", "LimbNode"}, std::tuple{kSpineAttr, "Spine", "LimbNode"},
-                               std::tuple{kArmatureAttr, "Armature", "Null"}}) {
+  for (auto [id, name, cls] :
+       {std::tuple{kHipsAttr, "Hips", "LimbNode"}, std::tuple{kSpineAttr, "Spine", "LimbNode"},
+        std::tuple{kArmatureAttr, "Armature", "Null"}}) {
     Node* a = AddObject(doc, "NodeAttribute", id, name, "NodeAttribute", cls);
     AddPDouble(Properties70(a), "Size", 10.0);
     a->AddChild("TypeFlags")->AddString(std::string_view(cls) == "Null" ? "Null" : "Skeleton");
@@ -158,7 +181,8 @@ SampleSceneCounts BuildSampleScene(Document& doc, int n) {
   skin->AddChild("Version")->AddInt32(101);
   skin->AddChild("Link_DeformAcuracy")->AddDouble(50.0);
   skin->AddChild("SkinningType")->AddString("Linear");
-  for (auto [id, name, y] : {std::tuple{kClusterHips, "Hips", 10.0}, std::tuple{kClusterSpine, "Spine", 20.0}}) {
+  for (auto [id, name, y] :
+       {std::tuple{kClusterHips, "Hips", 10.0}, std::tuple{kClusterSpine, "Spine", 20.0}}) {
     Node* cl = AddObject(doc, "Deformer", id, name, "SubDeformer", "Cluster");
     cl->AddChild("Version")->AddInt32(100);
     Node* ud = cl->AddChild("UserData");
@@ -182,7 +206,8 @@ SampleSceneCounts BuildSampleScene(Document& doc, int n) {
   pose->AddChild("Type")->AddString("BindPose");
   pose->AddChild("Version")->AddInt32(100);
   pose->AddChild("NbPoseNodes")->AddInt32(3);
-  for (auto [id, y] : {std::pair{int64_t(kBody), 0.0}, std::pair{int64_t(kHips), 10.0}, std::pair{int64_t(kSpine), 20.0}}) {
+  for (auto [id, y] :
+       {std::pair{int64_t(kBody), 0.0}, std::pair{int64_t(kHips), 10.0}, std::pair{int64_t(kSpine), 20.0}}) {
     Node* pn = pose->AddChild("PoseNode");
     pn->AddChild("Node")->AddInt64(id);
     AddMatrix(pn, "Matrix", 0, y, 0, false);
@@ -245,10 +270,12 @@ SampleSceneCounts BuildSampleScene(Document& doc, int n) {
   Node* rt = take->AddChild("ReferenceTime");
   rt->AddInt64(0);
   rt->AddInt64(24 * frame);
-  doc.Find("Takes")->FindChild("Current")->SetProperty(0, Property::MakeView(PropertyType::String, "Take 001", 8));
+  doc.Find("Takes")->FindChild("Current")->SetProperty(
+      0, Property::MakeView(PropertyType::String, "Take 001", 8));
   Node* docProps = doc.Find("Documents")->FindChild("Document")->FindChild("Properties70");
   for (Node* p = docProps->FirstChild(); p; p = p->NextSibling())
-    if (p->Prop(0).String() == "ActiveAnimStackName") p->SetProperty(4, Property::MakeView(PropertyType::String, "Take 001", 8));
+    if (p->Prop(0).String() == "ActiveAnimStackName")
+      p->SetProperty(4, Property::MakeView(PropertyType::String, "Take 001", 8));
 
   // A template for models, so that Definitions carries one as the SDK writes it.
   Node* tp = AddPropertyTemplate(doc, "Model", "FbxNode");

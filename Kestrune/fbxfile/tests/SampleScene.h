@@ -12,11 +12,11 @@ namespace fbxfile::test {
 struct SampleSceneCounts {
   int meshes = 1;
   int materials = 1;
-  int bones = 2;          // LimbNode models, each with a skin cluster
-  int models = 4;         // Body (mesh), Armature (null), Hips, Spine
+  int bones = 2;   // LimbNode models, each with a skin cluster
+  int models = 4;  // Body (mesh), Armature (null), Hips, Spine
   int animationStacks = 1;
   int64_t triangles = 0;
-  int64_t vertices = 0;   // control points
+  int64_t vertices = 0;  // control points
 };
 
 // A complete scene written from scratch through the document helpers: a wavy grid mesh of

@@ -19,14 +19,17 @@ std::vector<std::string> CorpusFiles() {
   if (!fs::is_directory(root, ec)) return files;
   for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it) {
     std::string ext = it->path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     if (it->is_regular_file() && ext == ".fbx") files.push_back(it->path().string());
   }
   std::sort(files.begin(), files.end());
   return files;
 }
 
-bool IsKnownDamaged(const std::string& path) { return fs::path(path).filename() == "transparentTest.fbx"; }
+bool IsKnownDamaged(const std::string& path) {
+  return fs::path(path).filename() == "transparentTest.fbx";
+}
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
