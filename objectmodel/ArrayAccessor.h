@@ -1,0 +1,112 @@
+#pragma once
+
+#include "objectmodel/AccessorBase.h"
+#include "objectmodel/ReferenceArray.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// Given one byte per element (non-zero: to be removed), fills `order` (one entry per element) so
+// that kept elements take positions 0, 1, 2... in their old order and removed ones the positions
+// after them, also in their old order; returns the number of kept elements. Removing the flagged
+// elements: Reorder(order) when at least one element stays, then Remove(kept, count - kept).
+uint32_t BuildReorderArrayForRemoval(const std::vector<uint8_t>& flags, std::vector<uint32_t>& order);
+// True when `order` holds each position 0 .. count-1 exactly once.
+bool IsPermutation(const std::vector<uint32_t>& order, size_t count);
+
+// Accessor of a vector member with element insertion, removal and reordering; each change is
+// followed by the object's array notification (NotifyOnAdd, ...), which dependants follow.
+template <class T>
+class CArrayAccessor : public CAccessorBase {
+ public:
+  CArrayAccessor(CDataObject* object, const CMemberArrayStructAtom<T>& member)
+      : CAccessorBase(object, member) {}
+  virtual ~CArrayAccessor() = default;
+
+  std::vector<T>& Array() const { return *static_cast<std::vector<T>*>(GetValuePtr()); }
+
+  // Address of element `index` (not validated).
+  virtual T* GetElement(uint32_t index) { return &Array()[index]; }
+  // Inserts `count` default values at `index` clamped to the size; answers the index used. Nothing
+  // (and no notice) when count is 0.
+  virtual uint32_t Insert(uint32_t index, uint32_t count) {
+    std::vector<T>& array = Array();
+    index = std::min<uint32_t>(index, static_cast<uint32_t>(array.size()));
+    if (count == 0) return index;
+    array.insert(array.begin() + index, count, T());
+    GetObject()->NotifyOnAdd(GetMember(), index, count);
+    return index;
+  }
+  // Removes up to `count` elements from `index`; nothing when count is 0 or index is at or past
+  // the end. The notice carries the number actually removed.
+  virtual void Remove(uint32_t index, uint32_t count) {
+    std::vector<T>& array = Array();
+    if (count == 0 || index >= array.size()) return;
+    count = std::min<uint32_t>(count, static_cast<uint32_t>(array.size()) - index);
+    array.erase(array.begin() + index, array.begin() + index + count);
+    GetObject()->NotifyOnRemove(GetMember(), index, count);
+  }
+  // Element i moves to position order[i]. Refused (nothing changes) unless `order` is a
+  // permutation of the positions; no notice when no element moved.
+  virtual void Reorder(const std::vector<uint32_t>& order) {
+    std::vector<T>& array = Array();
+    if (!IsPermutation(order, array.size())) return;
+    bool moved = false;
+    for (size_t i = 0; i < order.size(); ++i) moved = moved || order[i] != i;
+    if (!moved) return;
+    std::vector<T> reordered(array.size());
+    for (size_t i = 0; i < order.size(); ++i) reordered[order[i]] = std::move(array[i]);
+    array.swap(reordered);
+    GetObject()->NotifyOnReorder(GetMember(), order);
+  }
+  // Rebuilds the array from old elements: element i becomes a copy of old element sources[i].
+  // Refused when a source is out of range; a notice when the size or some place changed.
+  virtual void ReorderRCP(const std::vector<uint32_t>& sources) {
+    std::vector<T>& array = Array();
+    for (uint32_t source : sources)
+      if (source >= array.size()) return;
+    bool changed = sources.size() != array.size();
+    for (size_t i = 0; i < sources.size() && !changed; ++i) changed = sources[i] != i;
+    if (!changed) return;
+    std::vector<T> rebuilt;
+    rebuilt.reserve(sources.size());
+    for (uint32_t source : sources) rebuilt.push_back(array[source]);
+    array.swap(rebuilt);
+    GetObject()->NotifyOnReorderRCP(GetMember(), sources);
+  }
+};
+
+// Accessor of a reference-array member; insertions, removals and rebuilds send the object's array
+// notifications.
+template <class T>
+class CRefArrayAccessor : public CAccessorBase {
+ public:
+  CRefArrayAccessor(CDataObject* object, const CMemberRefArrayStructAtom<T>& member)
+      : CAccessorBase(object, member) {}
+
+  CReferenceArray<T>& Array() const { return *static_cast<CReferenceArray<T>*>(GetValuePtr()); }
+
+  // Inserts `target` at `index` clamped to the count; answers the index used.
+  uint32_t Insert(uint32_t index, T* target) {
+    const uint32_t at = static_cast<uint32_t>(Array().Insert(index, target));
+    GetObject()->NotifyOnAdd(GetMember(), at, 1);
+    return at;
+  }
+  // Removes the first element bound to `target`; false (no notice) when none is.
+  bool Remove(const CDataObject* target) {
+    const int64_t at = Array().Remove(target);
+    if (at < 0) return false;
+    GetObject()->NotifyOnRemove(GetMember(), static_cast<uint32_t>(at), 1);
+    return true;
+  }
+  // As CArrayAccessor::ReorderRCP, on the targets.
+  void ReorderRCP(const std::vector<uint32_t>& sources) {
+    CReferenceArray<T>& array = Array();
+    bool changed = sources.size() != array.GetCount();
+    for (size_t i = 0; i < sources.size() && !changed; ++i) changed = sources[i] != i;
+    if (!changed || !array.ReorderRCP(sources)) return;
+    GetObject()->NotifyOnReorderRCP(GetMember(), sources);
+  }
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "objectmodel/BufferStream.h"
+
+// An in-memory stream that holds member values for undo records and for accessors comparing old
+// and new values. It never leaves memory, so it stores identities instead of file indices: atoms
+// and paths as their raw 32-bit identifiers, references as the 8-byte identity of their target
+// (0 for none), which stays valid because targets outlive their objects while referenced or held.
+// Member writers put into it the members that undo carries (IsUndoChunk). Chunks live in pooled
+// storage: make them with Create and end them with Free.
+class CChunk : public CBufferStream {
+ public:
+  CChunk() = default;
+
+  static CChunk* Create();
+  static void Free(CChunk* chunk);
+
+  bool IsUndoChunk() const override { return true; }
+  void WriteAtom(const CAtom& atom) override;
+  void ReadAtom(CAtom& atom) override;
+  void WritePath(const CAtom& path) override;
+  void ReadPath(CAtom& path) override;
+  void WriteRef(CRefTarget* target) override;
+  // Leaves the target the slot held, reads the identity into the slot and, when it is not 0, enters
+  // the reference in that target's set.
+  void ReadRef(CReferenceBase* reference, CRefTarget** slot) override;
+  void SkipRef() override;
+};

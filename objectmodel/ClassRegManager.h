@@ -1,0 +1,29 @@
+#pragma once
+
+#include "objectmodel/Atom.h"
+
+#include <unordered_map>
+#include <vector>
+
+class CDataObjectRegBase;
+
+// Map from class type atom to class registration. A registration enters itself when it is made; a
+// later registration of the same atom replaces the entry. Frees every registration at exit.
+class CClassRegManager {
+ public:
+  static CClassRegManager* Get();
+  static CClassRegManager* GetOrNot() { return _Instance; }
+  static void Release();
+
+  void Register(CDataObjectRegBase* registration);
+  CDataObjectRegBase* Find(const CAtom& classAtom) const;
+  // Every registration made, in order of making.
+  const std::vector<CDataObjectRegBase*>& GetAll() const { return _all; }
+
+ private:
+  CClassRegManager() = default;
+  ~CClassRegManager();
+  std::unordered_map<CAtom, CDataObjectRegBase*> _byAtom;
+  std::vector<CDataObjectRegBase*> _all;
+  static CClassRegManager* _Instance;
+};

@@ -1,0 +1,114 @@
+#include "objectmodel/RefTarget.h"
+
+#include "objectmodel/DataObject.h"
+#include "objectmodel/PooledStorage.h"
+#include "objectmodel/RefOwner.h"
+#include "objectmodel/RefProxy.h"
+#include "objectmodel/ReferenceBase.h"
+
+#include <algorithm>
+#include <new>
+
+CRefTarget* CRefTarget::BuildTarget(CDataObject* object) {
+  return new (ss_alloc<CRefTarget>::Storage()) CRefTarget(object);
+}
+
+void CRefTarget::Free() {
+  this->~CRefTarget();
+  ss_alloc<CRefTarget>::Storage().deallocate(this, 1);
+}
+
+void CRefTarget::UnregisterRef(CRefTarget* target, CReferenceBase* reference) {
+  if (!target) return;
+  auto it = std::lower_bound(target->_refs.begin(), target->_refs.end(), reference);
+  if (it != target->_refs.end() && *it == reference) target->_refs.erase(it);
+  if (target->IsUnused()) target->Free();
+}
+
+void CRefTarget::CleanTarget(CRefTarget* target) {
+  if (target && target->IsUnused()) target->Free();
+}
+
+void CRefTarget::OnDestroy() {
+  if (_object && _object->_refTarget == this) _object->_refTarget = nullptr;
+  _object = nullptr;
+  if (IsUnused()) Free();
+}
+
+void CRefTarget::SetObject(CDataObject* object) {
+  _object = object;
+  if (object) object->_refTarget = this;
+}
+
+void CRefTarget::RegisterRef(CReferenceBase* reference) {
+  auto it = std::lower_bound(_refs.begin(), _refs.end(), reference);
+  if (it == _refs.end() || *it != reference) _refs.insert(it, reference);
+}
+
+bool CRefTarget::HasRef(const CReferenceBase* reference) const {
+  return std::binary_search(_refs.begin(), _refs.end(), const_cast<CReferenceBase*>(reference));
+}
+
+// Owners may clear or drop references while being told, and the target may then lose its last
+// reference: the walk goes over a copy, skips references that left meanwhile, and the target is
+// kept alive (held) until the walk ends.
+template <class F>
+void CRefTarget::ForEachRef(F&& tell) {
+  if (_refs.empty()) return;
+  const std::vector<CReferenceBase*> copy = _refs;
+  const bool wasHeld = _held;
+  _held = true;
+  for (CReferenceBase* reference : copy)
+    if (HasRef(reference)) tell(reference);
+  _held = wasHeld;
+  if (IsUnused()) Free();
+}
+
+void CRefTarget::NotifyPreDeletion() {
+  CDataObject* object = _object;
+  ForEachRef([object](CReferenceBase* reference) {
+    if (CRefOwner* owner = reference->GetOwner()) owner->OnPreRefDeleted(reference, object);
+  });
+}
+
+void CRefTarget::NotifyDeletion() {
+  CDataObject* object = _object;
+  ForEachRef([object](CReferenceBase* reference) {
+    if (CRefOwner* owner = reference->GetOwner()) owner->OnRefDeleted(reference, object);
+  });
+}
+
+// Tells the reference's owner, then the owners of the proxies attached to it; stops as soon as the
+// reference left the target (it may have been destroyed by an owner) and skips detached proxies.
+template <class F>
+static void TellOwnerAndProxies(const CRefTarget& target, CReferenceBase* reference, F&& tell) {
+  if (CRefOwner* owner = reference->GetOwner()) tell(owner);
+  if (!target.HasRef(reference) || !reference->HasProxies()) return;
+  for (CRefProxyBase* proxy : reference->GetProxies()) {
+    if (!target.HasRef(reference)) return;
+    if (!reference->HasProxy(proxy)) continue;
+    if (CRefOwner* owner = proxy->GetOwner()) tell(owner);
+  }
+}
+
+void CRefTarget::NotifyHierarchyChanged(CDataObject* moved) {
+  CDataObject* object = _object;
+  ForEachRef([this, object, moved](CReferenceBase* reference) {
+    TellOwnerAndProxies(*this, reference,
+                        [&](CRefOwner* owner) { owner->OnHierarchyChanged(object, moved); });
+  });
+}
+
+void CRefTarget::NotifyValueChanged(const CAtom& name) {
+  CDataObject* object = _object;
+  ForEachRef([this, object, &name](CReferenceBase* reference) {
+    TellOwnerAndProxies(*this, reference, [&](CRefOwner* owner) { owner->OnRefValueChanged(object, name); });
+  });
+}
+
+void CRefTarget::NotifyValueAccessed(const CAtom& name) {
+  CDataObject* object = _object;
+  ForEachRef([this, object, &name](CReferenceBase* reference) {
+    TellOwnerAndProxies(*this, reference, [&](CRefOwner* owner) { owner->OnRefValueAccessed(object, name); });
+  });
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+class CAtom;
+class CDataObject;
+class CReferenceBase;
+
+// The shared end of every reference to one data object. A data object gets its target on first
+// need (the first reference bound to it, or the first undo record naming it). References stay
+// bound to the target when the object is destroyed and then yield nothing; the target lives until
+// it has no object, no reference and no hold (an undo record of a removal holds it, so that undo
+// can bind the re-created object to it). Targets live in pooled storage.
+class CRefTarget {
+ public:
+  CRefTarget(const CRefTarget&) = delete;
+  CRefTarget& operator=(const CRefTarget&) = delete;
+
+  // A new target for `object` (which must have none). The object stores it (CDataObject does this
+  // in GetOrBuildRefTarget, which callers normally use).
+  static CRefTarget* BuildTarget(CDataObject* object);
+  // Removes `reference` from the target's set (nothing when absent), then frees the target when it
+  // has no object, no reference and no hold. `target` may be null.
+  static void UnregisterRef(CRefTarget* target, CReferenceBase* reference);
+  // Frees the target when it has no object, no reference and no hold. `target` may be null.
+  static void CleanTarget(CRefTarget* target);
+
+  // The object is being destroyed: the object forgets its target, the target forgets its object
+  // and is freed when nothing else holds it. References stay bound and yield nothing.
+  void OnDestroy();
+
+  // Enters `reference` in the set (once).
+  void RegisterRef(CReferenceBase* reference);
+  bool HasRef(const CReferenceBase* reference) const;
+  // The bound references, ordered by address.
+  const std::vector<CReferenceBase*>& GetRefs() const { return _refs; }
+
+  // The object, or null once it was destroyed.
+  CDataObject* GetObject() const { return _object; }
+  // Binds the target to an object re-created by undo (which must have no target of its own).
+  void SetObject(CDataObject* object);
+
+  // Held while an undo record of a removal exists.
+  bool IsHeld() const { return _held; }
+  void SetHeld(bool held) { _held = held; }
+
+  // Notices to the owners of the bound references, in the set's order. Each works on a copy of the
+  // set and skips references that left it while earlier owners were told, so owners may clear or
+  // drop references (their own or others) from inside a notice.
+  void NotifyPreDeletion();
+  void NotifyDeletion();
+  // Each reference's owner hears OnHierarchyChanged(object, moved), then the owners of the proxies
+  // attached to that reference.
+  void NotifyHierarchyChanged(CDataObject* moved);
+  void NotifyValueChanged(const CAtom& name);
+  void NotifyValueAccessed(const CAtom& name);
+
+ private:
+  explicit CRefTarget(CDataObject* object) : _object(object) {}
+  ~CRefTarget() = default;
+  bool IsUnused() const { return !_object && _refs.empty() && !_held; }
+  void Free();
+  template <class F>
+  void ForEachRef(F&& tell);
+
+  CDataObject* _object;
+  std::vector<CReferenceBase*> _refs;
+  bool _held = false;
+};
