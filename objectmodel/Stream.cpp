@@ -1,5 +1,7 @@
 #include "objectmodel/Stream.h"
 
+#include "objectmodel/DataObject.h"
+#include "objectmodel/RefTarget.h"
 #include "objectmodel/StringConversion.h"
 
 #include <QDir>
@@ -213,6 +215,35 @@ void CStream::ForgetPendingReads(const CReferenceBase* reference) {
   _pendingReads.erase(std::remove_if(_pendingReads.begin(), _pendingReads.end(),
                                      [&](const PendingRead& read) { return read.reference == reference; }),
                       _pendingReads.end());
+}
+
+void CStream::FinalizeWriteRefs() {
+  const uint32_t end = _position;
+  for (const auto& [target, placeholder] : _pendingWrites) {
+    const CDataObject* object = target->GetObject();
+    const int64_t index = object ? GetWrittenObjectIndex(object) : -1;
+    SetPosition(placeholder);
+    WriteRaw(index < 0 ? NoObject : static_cast<uint32_t>(index));
+  }
+  _pendingWrites.clear();
+  SetPosition(end);
+}
+
+void CStream::FinalizeReadRefs() {
+  // Check everything first, so that a damaged file binds nothing.
+  for (const PendingRead& read : _pendingReads) {
+    if (read.index >= _objectsRead.size())
+      ThrowStreamError("A reference names an object the file does not hold.");
+    if (read.requiredClass && !_objectsRead[read.index]->IsKindOf(read.requiredClass))
+      ThrowStreamError("A reference names an object of the wrong class.");
+  }
+  for (const PendingRead& read : _pendingReads) {
+    CRefTarget* target = _objectsRead[read.index]->GetOrBuildRefTarget();
+    *read.slot = target;
+    target->RegisterRef(read.reference);
+  }
+  _pendingReads.clear();
+  _pendingReaders.clear();
 }
 
 void CStream::SkipRef() {
