@@ -1,0 +1,266 @@
+#include "objectmodel/FileObject.h"
+
+#include "objectmodel/DataObjectContentRegManager.h"
+#include "objectmodel/DataObjectRegistration.h"
+#include "objectmodel/FileStream.h"
+#include "objectmodel/RefTarget.h"
+#include "objectmodel/SmartStructReg.h"
+#include "objectmodel/Stream.h"
+#include "objectmodel/internal/AtomicFileReplace.h"
+
+#include <QStringList>
+#include <QTemporaryFile>
+
+#include <stdexcept>
+
+POM_DATA_OBJECT_CLASS(CFileObject, CDataObject, "File Object", CDataObjectRegBase::FlagNoUndo, "");
+
+namespace {
+
+CFileObject::UpgradeFunction s_upgrade = nullptr;
+
+// An object record is at least its class and its child count.
+constexpr uint32_t MinRecordBytes = 8;
+
+[[noreturn]] void ThrowLoadError(const QString& message) {
+  throw std::runtime_error(message.toStdString());
+}
+
+bool IsReferenced(const CDataObject* object) {
+  const CRefTarget* target = object->GetRefTarget();
+  return target && !target->GetRefs().empty();
+}
+
+}  // namespace
+
+CFileObject::CFileObject() {
+  MakeDocumentRoot();
+  SetUndoSuspended(true);
+  SetName(CAtom("Scene"));
+  SetUndoSuspended(false);
+}
+
+CFileObject::~CFileObject() = default;
+
+void CFileObject::SetUpgradeFunction(UpgradeFunction upgrade) {
+  s_upgrade = upgrade;
+}
+
+void CFileObject::SetLoading(bool loading) {
+  if (loading)
+    AddObjectFlags(ObjectFlagDocumentLoading);
+  else
+    RemoveObjectFlags(ObjectFlagDocumentLoading);
+}
+
+void CFileObject::SetUndoSuspended(bool suspended) {
+  if (suspended)
+    AddObjectFlags(ObjectFlagUndoSuspended);
+  else
+    RemoveObjectFlags(ObjectFlagUndoSuspended);
+}
+
+bool CFileObject::VersionNumberIsStrictlyPreviousTo(short year, short package, short minor, short wip) const {
+  return _version.IsStrictlyPreviousTo(year, package, minor, wip);
+}
+
+bool CFileObject::VersionNumberIsEqualToCurrentCurrentVersionNumber() const {
+  return _version.IsSameVersionAs(VersionNumber::Current());
+}
+
+// ---- saving ----
+
+bool CFileObject::Save(const QString& path, CDataObject* object, bool useSaveClasses, bool /*keepModified*/) {
+  _lastSaveError.clear();
+  // The objects are written first, because they decide which names and layouts the tables hold;
+  // the final file then takes the tables in front and the objects after them. Both files lie beside
+  // the target, so that paths stored relative to the file being written are relative to the target's
+  // folder, and so that the final file can be renamed over the target.
+  std::unique_ptr<QTemporaryFile> scratch =
+      CAtomicFileReplace::OpenScratch(path, "pomInverted", _lastSaveError);
+  if (!scratch) return false;
+  CAtomicFileReplace target(path);
+  {
+    CFileStream first(scratch.get(), true, false);
+    if (object)
+      SaveHierarchyFromObject(first, object, useSaveClasses);
+    else
+      SaveChildrenRec(first, this, useSaveClasses);
+    const uint32_t objectsEnd = first.GetPosition();
+    CDataObjectContentRegManager::Get()->Write(first);
+    CSmartStructRegManager::Get()->Write(first);
+    const uint32_t layoutsEnd = first.GetPosition();
+    first.WriteAtomTable();
+    const uint32_t atomsEnd = first.GetPosition();
+    VersionNumber::SaveVersionNumber(first);
+    const uint32_t headerEnd = first.GetPosition();
+    first.FinalizeWriteRefs();
+    first.FlushOut();
+
+    if (!target.Open()) {
+      _lastSaveError = target.Error();
+      return false;
+    }
+    CFileStream second(target.File(), true, false);
+    CStream::CopyData(second, first, atomsEnd, headerEnd - atomsEnd);
+    CStream::CopyData(second, first, layoutsEnd, atomsEnd - layoutsEnd);
+    CStream::CopyData(second, first, objectsEnd, layoutsEnd - objectsEnd);
+    CStream::CopyData(second, first, 0, objectsEnd);
+    second.FlushOut();
+  }
+  if (!target.Commit()) {
+    _lastSaveError = target.Error();
+    return false;
+  }
+  return true;
+}
+
+void CFileObject::WriteRecord(CStream& stream, CDataObject* object, CDataObjectRegBase* registration,
+                              bool useSaveClasses) {
+  registration->Write(stream);
+  object->WriteAsSpecifiedClass(stream, registration);
+  stream.OnObjectWritten(object);
+  SaveChildrenRec(stream, object, useSaveClasses);
+}
+
+void CFileObject::SaveHierarchyFromObject(CStream& stream, CDataObject* object, bool useSaveClasses) {
+  stream.WriteRaw(uint32_t(1));
+  WriteRecord(stream, object, useSaveClasses ? object->GetPOANSaveClassReg() : object->DataObjectRegVirtual(),
+              useSaveClasses);
+}
+
+void CFileObject::SaveChildrenRec(CStream& stream, CDataObject* object, bool useSaveClasses) {
+  const uint32_t countPosition = stream.GetPosition();
+  const uint32_t count = object->GetChildCount();
+  stream.WriteRaw(count);
+  uint32_t written = 0;
+  for (CDataObject* child : object->GetChildren()) {
+    CDataObjectRegBase* registration =
+        useSaveClasses ? child->GetPOANSaveClassReg() : child->DataObjectRegVirtual();
+    if (registration->HasAnyFlag(CDataObjectRegBase::FlagNotStored)) continue;
+    if (child->GetObjectFlags() & ObjectFlagNotStored) continue;
+    if (registration->HasAnyFlag(CDataObjectRegBase::FlagStoredWhileReferenced) && !IsReferenced(child))
+      continue;
+    WriteRecord(stream, child, registration, useSaveClasses);
+    ++written;
+  }
+  if (written != count) {
+    const uint32_t end = stream.GetPosition();
+    stream.SetPosition(countPosition);
+    stream.WriteRaw(written);
+    stream.SetPosition(end);
+  }
+}
+
+// ---- loading ----
+
+void CFileObject::LoadVersionNumber(CStream& stream) {
+  const uint32_t start = stream.GetPosition();
+  VersionNumber read{-100, -100, -100, -100, 0};
+  if (stream.GetRemaining() >= 10)
+    VersionNumber::LoadVersionNumber(stream, read.year, read.package, read.minor, read.wip, read.platform);
+  if (read.IsValidHeader()) {
+    _version = read;
+    return;
+  }
+  // Ten bytes that fail the range test are the start of a file from before version headers.
+  _version = VersionNumber::Headerless();
+  stream.SetPosition(start);
+}
+
+void CFileObject::Load(CStream& stream, CDataObject* parent) {
+  CDataObject* const root = parent ? parent : this;
+  const VersionNumber previousVersion = _version;
+  std::vector<CDataObject*> attached;
+  SetLoading(true);
+  try {
+    LoadVersionNumber(stream);
+    stream.ReadAtomTable();
+    CDataObjectContentRegManager::Get()->Read(stream, CAtom::NullAtom);
+    CSmartStructRegManager::Get()->Read(stream);
+    stream.SetHasStoredLayouts(true);
+    LoadChildren(stream, root, 0, &attached);
+    stream.FinalizeReadRefs();
+  } catch (...) {
+    // Nothing of a file that fails stays in the tree.
+    for (auto it = attached.rbegin(); it != attached.rend(); ++it) (*it)->Destroy();
+    _version = previousVersion;
+    SetLoading(false);
+    throw;
+  }
+  SetLoading(false);
+  OnObjectLoaded();
+}
+
+void CFileObject::LoadHierarchyRec(CStream& stream, CDataObject* parent) {
+  LoadChildren(stream, parent, 0, nullptr);
+}
+
+void CFileObject::LoadChildren(CStream& stream, CDataObject* parent, int depth,
+                               std::vector<CDataObject*>* attached) {
+  if (depth > MaxObjectDepth) ThrowLoadError(QStringLiteral("The file nests objects too deeply."));
+  uint32_t count = 0;
+  stream.ReadRaw(count);
+  stream.CheckAvailable(count, MinRecordBytes);
+  for (uint32_t i = 0; i < count; ++i) {
+    CAtom classAtom;
+    CDataObjectRegBase::Read(stream, classAtom);
+    CDataObjectRegBase* registration = CDataObjectRegBase::GetDataObjectReg(classAtom);
+    if (!registration)
+      ThrowLoadError(
+          QStringLiteral("The file holds an object of the unknown class \"%1\".").arg(classAtom.GetName()));
+    // A document root inside a document would be its own document.
+    if (CFileObject::ClassReg()->IsChild(registration))
+      ThrowLoadError(QStringLiteral("The file holds a document root inside the document."));
+    CDataObject* object = registration->CreateObject();
+    try {
+      object->Read(stream);
+      if (stream.HasReadPastEnd()) ThrowLoadError(QStringLiteral("The file is cut short."));
+    } catch (...) {
+      registration->DestroyObject(object);
+      throw;
+    }
+    object->ChangeParent(parent);
+    if (attached) attached->push_back(object);
+    object->OnObjectLoaded();
+    stream.OnObjectRead(object);
+    LoadChildren(stream, object, depth + 1, nullptr);
+    object->OnChildrenLoaded();
+  }
+  if (stream.HasReadPastEnd()) ThrowLoadError(QStringLiteral("The file is cut short."));
+}
+
+void CFileObject::NotifyFileLoaded() {
+  CDataObject::NotifyFileLoaded();
+  if (s_upgrade) s_upgrade(*this);
+}
+
+// ---- queries and teardown ----
+
+CDataObject* CFileObject::GetObjectFromFullName(const QString& fullName) const {
+  QStringList segments = fullName.split(QLatin1Char('/'));
+  if (!segments.isEmpty() && segments.last().isEmpty()) segments.removeLast();
+  const CDataObject* current = this;
+  for (const QString& segment : segments) {
+    const CAtom name(segment);
+    const CDataObject* found = nullptr;
+    for (const CDataObject* child : current->GetChildren()) {
+      if (child->GetName() == name) {
+        found = child;
+        break;
+      }
+    }
+    if (!found) return nullptr;
+    current = found;
+  }
+  return const_cast<CDataObject*>(current);
+}
+
+void CFileObject::Destroy() {
+  for (CDataObject* owned : _ownedObjects) owned->Destroy();
+  _ownedObjects.clear();
+  SetUndoSuspended(true);
+  RecClearAllRefs();
+  NotifyPreDeletionThenDeletion(false);
+  CDataObject::Destroy();
+}

@@ -1,0 +1,280 @@
+#include "objectmodel/BufferStream.h"
+#include "objectmodel/FileObject.h"
+#include "objectmodel/FileStream.h"
+#include "objectmodel/tests/PersistenceFixtures.h"
+
+#include "tests/support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+using persisttest::LoadBytes;
+using persisttest::SaveToBytes;
+
+class FileObjectTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { persisttest::FinalizeRegistrations(); }
+  void TearDown() override {
+    for (CFileObject* document : _documents) document->Destroy();
+  }
+  CFileObject* Keep(CFileObject* document) {
+    _documents.push_back(document);
+    return document;
+  }
+  CFileObject* NewDocument() { return Keep(persisttest::NewDocument()); }
+
+  QString _folder = pomtest::MakeTempFolder("fileobject");
+  std::vector<CFileObject*> _documents;
+};
+
+std::vector<CPersistNode*> Nodes(const CDataObject* root) {
+  std::vector<CPersistNode*> nodes;
+  root->GetChildrenOfKindRec(nodes);
+  return nodes;
+}
+
+TEST_F(FileObjectTest, EmptyDocumentGoldenBytes) {
+  CFileObject* document = NewDocument();
+  const QByteArray bytes = SaveToBytes(document, _folder + "empty.pom");
+  const QByteArray expected = QByteArray::fromHex(
+      "1400"
+      "0300"
+      "0d00"
+      "0000"
+      "0000"        // version 20.3.13.0, platform 0
+      "00000000"    // atom table: no names
+      "00000000"    // class table: the closing 0 alone
+      "00000000"    // struct table: count 0
+      "00000000");  // objects: count 0
+  EXPECT_EQ(bytes.toHex(), expected.toHex());
+  ASSERT_EQ(bytes.size(), 26);
+
+  CFileObject* back = NewDocument();
+  LoadBytes(back, bytes);
+  EXPECT_EQ(back->GetChildCount(), 0u);
+  EXPECT_TRUE(back->VersionNumberIsEqualToCurrentCurrentVersionNumber());
+  EXPECT_FALSE(back->VersionNumberIsStrictlyPreviousTo(20, 3, 13, 0));
+  EXPECT_TRUE(back->VersionNumberIsStrictlyPreviousTo(20, 3, 13, 1));
+  EXPECT_FALSE(back->IsLoading());
+}
+
+TEST_F(FileObjectTest, TreeSurvivesSaveAndLoad) {
+  CFileObject* document = Keep(persisttest::MakeSampleDocument(7, 5));
+  const std::vector<CPersistNode*> before = Nodes(document);
+  ASSERT_EQ(before.size(), 7u);
+  const QByteArray bytes = SaveToBytes(document, _folder + "tree.pom");
+  ASSERT_FALSE(bytes.isEmpty());
+
+  CFileObject* back = NewDocument();
+  LoadBytes(back, bytes);
+  back->NotifyFileLoaded();
+  const std::vector<CPersistNode*> after = Nodes(back);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    SCOPED_TRACE(i);
+    const CPersistNode* a = before[i];
+    const CPersistNode* b = after[i];
+    EXPECT_EQ(a->DataObjectRegVirtual(), b->DataObjectRegVirtual());
+    EXPECT_EQ(b->GetParent() == back, a->GetParent() == document);
+    EXPECT_EQ(b->count, a->count);
+    EXPECT_EQ(b->weight, a->weight);
+    EXPECT_EQ(b->label, a->label);
+    EXPECT_EQ(b->wide, std::wstring(L"wide \xD83E\xDDB4"));  // stored units, joined again by QString
+    EXPECT_EQ(b->enabled, a->enabled);
+    EXPECT_EQ(b->small, a->small);
+    EXPECT_EQ(b->position, a->position);
+    EXPECT_EQ(b->samples, a->samples);
+    EXPECT_EQ(b->keys, a->keys);
+    EXPECT_EQ(b->labels, a->labels);
+    EXPECT_EQ(b->table, a->table);
+    EXPECT_EQ(b->triple, a->triple);
+    EXPECT_EQ(b->cache, 0);  // flag 0x04: not stored
+    // References designate the objects at the same places.
+    const auto indexOf = [](const std::vector<CPersistNode*>& list, const CDataObject* object) {
+      return std::find(list.begin(), list.end(), object) - list.begin();
+    };
+    EXPECT_EQ(indexOf(after, b->target.Get()), indexOf(before, a->target.Get()));
+    ASSERT_EQ(b->links.GetCount(), a->links.GetCount());
+    for (size_t l = 0; l < a->links.GetCount(); ++l)
+      EXPECT_EQ(indexOf(after, b->links[l]), indexOf(before, a->links[l]));
+    if (auto* leaf = dynamic_cast<const CPersistLeaf*>(a))
+      EXPECT_EQ(static_cast<const CPersistLeaf*>(b)->extra, leaf->extra);
+  }
+  // Saving the loaded tree gives the same bytes.
+  EXPECT_EQ(SaveToBytes(back, _folder + "again.pom"), bytes);
+}
+
+TEST_F(FileObjectTest, LeftOutChildrenAndPatchedCounts) {
+  CFileObject* document = NewDocument();
+  CPersistNode* holder = CPersistNode::Create_();
+  holder->ChangeParent(document);
+  CPersistTransient::Create_()->ChangeParent(holder);
+  CPersistOnDemand* referenced = CPersistOnDemand::Create_();
+  referenced->ChangeParent(holder);
+  CPersistOnDemand::Create_()->ChangeParent(holder);  // nobody refers to it
+  CPersistNode* hidden = CPersistNode::Create_();
+  hidden->ChangeParent(holder);
+  hidden->AddObjectFlags(CDataObject::ObjectFlagNotStored);
+  CPersistNode* kept = CPersistNode::Create_();
+  kept->ChangeParent(holder);
+  holder->links.Append(nullptr);  // an empty slot
+  CReference<CDataObject> keeper;
+  keeper = referenced;
+
+  CFileObject* back = NewDocument();
+  LoadBytes(back, SaveToBytes(document, _folder + "filtered.pom"));
+  ASSERT_EQ(back->GetChildCount(), 1u);
+  const CDataObject* loadedHolder = back->GetFirstChild();
+  ASSERT_EQ(loadedHolder->GetChildCount(), 2u);
+  EXPECT_TRUE(loadedHolder->GetFirstChild()->IsClassOf(CPersistOnDemand::ClassReg()));
+  EXPECT_TRUE(loadedHolder->GetLastChild()->IsClassOf(CPersistNode::ClassReg()));
+  ASSERT_EQ(static_cast<const CPersistNode*>(loadedHolder)->links.GetCount(), 1u);
+  EXPECT_EQ(static_cast<const CPersistNode*>(loadedHolder)->links[0], nullptr);
+
+  // A reference to an object that is not written reads back empty.
+  keeper = nullptr;
+  holder->target = hidden;
+  CFileObject* third = NewDocument();
+  LoadBytes(third, SaveToBytes(document, _folder + "filtered2.pom"));
+  ASSERT_EQ(third->GetFirstChild()->GetChildCount(), 1u);
+  EXPECT_EQ(static_cast<CPersistNode*>(third->GetFirstChild())->target.Get(), nullptr);
+}
+
+TEST_F(FileObjectTest, SavingASubtreeWritesOneTopLevelObject) {
+  CFileObject* document = Keep(persisttest::MakeSampleDocument(4, 2));
+  CDataObject* subtree = document->GetFirstChild();
+  ASSERT_TRUE(document->Save(_folder + "subtree.pom", subtree, false, true));
+  QFile file(_folder + "subtree.pom");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  CFileStream stream(&file, false, false);
+  CFileObject* back = NewDocument();
+  back->Load(stream, nullptr);
+  ASSERT_EQ(back->GetChildCount(), 1u);
+  EXPECT_EQ(static_cast<CPersistNode*>(back->GetFirstChild())->count, 0);
+  EXPECT_EQ(Nodes(back).size(), 1u + subtree->GetChildCount());
+}
+
+TEST_F(FileObjectTest, LoadIntoAParentAppendsAndKeepsWhatWasThere) {
+  CFileObject* source = Keep(persisttest::MakeSampleDocument(2, 1));
+  const QByteArray bytes = SaveToBytes(source, _folder + "merge.pom");
+  CFileObject* document = NewDocument();
+  CPersistNode* existing = CPersistNode::Create_();
+  existing->ChangeParent(document);
+  CBufferStream stream;
+  stream.Resize(static_cast<uint32_t>(bytes.size()));
+  std::memcpy(stream.GetData(), bytes.constData(), static_cast<size_t>(bytes.size()));
+  stream.SetPosition(0);
+  document->Load(stream, existing);
+  EXPECT_EQ(document->GetChildCount(), 1u);
+  EXPECT_EQ(existing->GetChildCount(), 1u);
+}
+
+TEST_F(FileObjectTest, HeaderlessFileGetsTheOldestVersion) {
+  // An empty document from before version headers: its atom table (one name, "Z") comes first, and
+  // its first ten bytes fail the header's range test (the third field would be 90).
+  const QByteArray headerless = QByteArray::fromHex(
+      "01000000"
+      "5a000000"
+      "00000000"
+      "00000000"
+      "00000000");
+  CFileObject* document = NewDocument();
+  LoadBytes(document, headerless);
+  EXPECT_EQ(document->GetFileVersion().year, -1);
+  EXPECT_EQ(document->GetFileVersion().package, 3);
+  EXPECT_EQ(document->GetFileVersion().minor, 2);
+  EXPECT_TRUE(document->VersionNumberIsStrictlyPreviousTo(1, 2, 0, 0));
+  EXPECT_FALSE(document->VersionNumberIsEqualToCurrentCurrentVersionNumber());
+}
+
+TEST_F(FileObjectTest, ObjectsFromFullNames) {
+  CFileObject* document = NewDocument();
+  CPersistNode* arm = CPersistNode::Create_();
+  arm->ChangeParent(document);
+  arm->SetName(CAtom("Arm"));
+  CPersistNode* hand = CPersistNode::Create_();
+  hand->ChangeParent(arm);
+  hand->SetName(CAtom("Hand"));
+  EXPECT_EQ(document->GetObjectFromFullName("Arm/Hand"), hand);
+  EXPECT_EQ(document->GetObjectFromFullName("Arm/Hand/"), hand);
+  EXPECT_EQ(document->GetObjectFromFullName("Arm"), arm);
+  EXPECT_EQ(document->GetObjectFromFullName(""), document);
+  EXPECT_EQ(document->GetObjectFromFullName("Arm/Foot"), nullptr);
+  EXPECT_EQ(document->GetObjectFromFullName("arm/Hand"), nullptr);
+}
+
+TEST_F(FileObjectTest, FailedSaveLeavesTheTargetAndReportsWhy) {
+  CFileObject* document = NewDocument();
+  EXPECT_FALSE(document->Save("/proc/no-such-folder/doc.pom", nullptr, false, true));
+  EXPECT_FALSE(document->GetLastSaveError().isEmpty());
+
+  // The target is a folder: it cannot be replaced by a file.
+  QDir().mkpath(_folder + "taken.pom");
+  EXPECT_FALSE(document->Save(_folder + "taken.pom", nullptr, false, true));
+  EXPECT_TRUE(QFileInfo(_folder + "taken.pom").isDir());
+  const QStringList left = QDir(_folder).entryList(QDir::Files | QDir::Hidden);
+  EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+}
+
+// A child process saves documents A and B over one file, alternately, until it is killed; whatever
+// instant the kill hits, the file holds a whole A or a whole B.
+TEST_F(FileObjectTest, KillDuringSaveLeavesAWholeDocument) {
+  const QString target = _folder + "killed.pom";
+  CFileObject* a = Keep(persisttest::MakeSampleDocument(300, 200));
+  CFileObject* b = Keep(persisttest::MakeSampleDocument(200, 300));
+  const QByteArray bytesA = SaveToBytes(a, _folder + "a.pom");
+  const QByteArray bytesB = SaveToBytes(b, _folder + "b.pom");
+  ASSERT_TRUE(a->Save(target, nullptr, false, true));
+
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ready[0]);
+      for (int i = 0;; ++i) {
+        if (i == 1) (void)!write(ready[1], "x", 1);  // one save done: the kill now lands in a later one
+        (i % 2 ? a : b)->Save(target, nullptr, false, true);
+      }
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool started = read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    // Let the child get some way into the following saves; the delay only varies where it is hit.
+    if (started) usleep(static_cast<useconds_t>(500 + round * 1700));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(WIFSIGNALED(status));
+
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray now = file.readAll();
+    EXPECT_TRUE(now == bytesA || now == bytesB) << "size " << now.size();
+    CFileObject* loaded = persisttest::NewDocument();
+    EXPECT_NO_THROW(LoadBytes(loaded, now));
+    EXPECT_GT(loaded->GetChildCount(), 0u);
+    loaded->Destroy();
+  }
+  // Killed saves leave scratch files behind; the application removes them with its temporary
+  // files. Only files beside the target are expected.
+  for (const QString& name : QDir(_folder).entryList(QDir::Files | QDir::Hidden))
+    EXPECT_TRUE(name.endsWith(".pom") || name.startsWith(".killed.pom.")) << name.toStdString();
+}
+
+}  // namespace
