@@ -108,8 +108,9 @@ TEST_F(FileObjectTest, TreeSurvivesSaveAndLoad) {
     ASSERT_EQ(b->links.GetCount(), a->links.GetCount());
     for (size_t l = 0; l < a->links.GetCount(); ++l)
       EXPECT_EQ(indexOf(after, b->links[l]), indexOf(before, a->links[l]));
-    if (auto* leaf = dynamic_cast<const CPersistLeaf*>(a))
+    if (auto* leaf = dynamic_cast<const CPersistLeaf*>(a)) {
       EXPECT_EQ(static_cast<const CPersistLeaf*>(b)->extra, leaf->extra);
+    }
   }
   // Saving the loaded tree gives the same bytes.
   EXPECT_EQ(SaveToBytes(back, _folder + "again.pom"), bytes);
