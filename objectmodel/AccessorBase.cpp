@@ -19,15 +19,25 @@ void CAccessorBase::Open() {
   serializer->Write(GetValuePtr(), *_oldValue);
 }
 
+namespace {
+// The new value is serialized into one scratch chunk, emptied before each use: closing is not
+// re-entered before the comparison is done (the change report comes after it), and the object
+// model runs on one thread at a time.
+CChunk& ScratchChunk() {
+  static CChunk scratch;
+  scratch.Resize(0);
+  return scratch;
+}
+}  // namespace
+
 void CAccessorBase::Close() {
   CChunk* oldValue = _oldValue;
   _oldValue = nullptr;
   if (_object->IsInDocument()) {
-    CChunk* newValue = CChunk::Create();
-    _member->GetSerializer()->Write(GetValuePtr(), *newValue);
-    const bool changed = oldValue->GetLength() != newValue->GetLength() ||
-                         std::memcmp(oldValue->GetData(), newValue->GetData(), oldValue->GetLength()) != 0;
-    CChunk::Free(newValue);
+    CChunk& newValue = ScratchChunk();
+    _member->GetSerializer()->Write(GetValuePtr(), newValue);
+    const bool changed = oldValue->GetLength() != newValue.GetLength() ||
+                         std::memcmp(oldValue->GetData(), newValue.GetData(), oldValue->GetLength()) != 0;
     if (changed) _object->MemberChange(*_member, oldValue);
   }
   CChunk::Free(oldValue);

@@ -366,17 +366,18 @@ class CDataObject : public CDataObjectBase {
   void CopyRec(CDataObject* newParent, const CDataObject* copyRoot, CopyState& state) const;
   void WriteName(const CAtom& name);
 
+  // What a walk over siblings reads (name, its validity, the next sibling) comes first, together.
   CAtom _name;
-  uint32_t _objectFlags = 0;
-  CDataObject* _fileRoot = nullptr;
+  uint32_t _invalidMask = 0;
+  CDataObject* _nextSibling = nullptr;
   CDataObject* _parent = nullptr;
+  CDataObject* _fileRoot = nullptr;
+  uint32_t _objectFlags = 0;
+  uint32_t _pendingUpdateMask = 0;
   CDataObject* _firstChild = nullptr;
   CDataObject* _lastChild = nullptr;
   CDataObject* _previousSibling = nullptr;
-  CDataObject* _nextSibling = nullptr;
   uint32_t _childCount = 0;
-  uint32_t _invalidMask = 0;
-  uint32_t _pendingUpdateMask = 0;
   // Rarely used: allocated with the first dependant.
   std::vector<ArrayDependant>* _arrayDependants = nullptr;
   CRefTarget* _refTarget = nullptr;

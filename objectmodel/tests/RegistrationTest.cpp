@@ -8,6 +8,7 @@
 #include "objectmodel/DataObjectRegBase.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/ObjectIcon.h"
+#include "objectmodel/RegistryCensus.h"
 #include "objectmodel/SerializerStaticBase.h"
 #include "objectmodel/SmartStructReg.h"
 
@@ -173,71 +174,9 @@ TEST_F(Registration, ReferenceMembersAreOwnedByTheirObject) {
 
 // Every registered class and member, as an application build would have them.
 TEST_F(Registration, Census) {
-  CDataObjectContentRegManager* manager = CDataObjectContentRegManager::Get();
   // Names that a subclass deliberately declares again (hiding the inherited member).
-  const std::set<QString> deliberatelyHidden = {"class CHideDerived/Size"};
-
-  for (CDataObjectOrSmartStructRegAtomBase* classId : manager->GetAllClassIds()) {
-    const QString className = classId->GetName();
-    SCOPED_TRACE(className.toStdString());
-    if (classId->IsSmartStruct()) {
-      EXPECT_NE(CSmartStructRegManager::Get()->FindSmartStructReg(*classId), nullptr);
-      continue;
-    }
-    CDataObjectRegBase* registration = CDataObjectRegBase::GetDataObjectReg(*classId);
-    ASSERT_NE(registration, nullptr) << "class without registration";
-    CDataObjectContentReg* layout = registration->GetLayout();
-    ASSERT_EQ(layout->GetClassReg(), registration);
-    EXPECT_NE(registration->GetIcon(), nullptr);
-    EXPECT_FALSE(registration->GetDisplayName().isEmpty());
-    // Every class but the root has a registered parent, and layouts follow registrations.
-    if (registration != CDataObject::ClassReg()) {
-      ASSERT_NE(registration->GetParent(), nullptr);
-      EXPECT_EQ(layout->GetParent(), registration->GetParent()->GetLayout());
-      EXPECT_EQ(CClassRegManager::Get()->Find(registration->GetParent()->GetTypeAtom()),
-                registration->GetParent());
-    }
-
-    int computed = 0;
-    for (const CDataObjectContentReg* level = layout; level; level = level->GetParent()) {
-      std::set<CAtom> ownNames;
-      for (const CMemberAtomBase* member : level->GetOwnMembers()) {
-        const QString memberPath = level->GetTypeAtom().GetName() + '/' + member->GetName();
-        SCOPED_TRACE(memberPath.toStdString());
-        EXPECT_TRUE(ownNames.insert(member->GetNameAtom()).second) << "member declared twice in one class";
-        EXPECT_EQ(static_cast<const CAtom&>(*member->GetOwner()), level->GetTypeAtom());
-        EXPECT_NE(member->GetAccessorStatic(), nullptr);
-        if (!member->HasAllFlags(CMemberAtomBase::FlagsWithoutSerializer)) {
-          EXPECT_NE(member->GetSerializer(), nullptr)
-              << "no serializer for " << member->GetValueTypeAtom().GetName().toStdString();
-        }
-        if (member->HasAnyFlag(CMemberAtomBase::FlagComputed)) {
-          ++computed;
-          EXPECT_NE(member->GetValidMask(), 0u);
-        } else {
-          EXPECT_EQ(member->GetValidMask(), 0u);
-        }
-      }
-    }
-    // Hidden names must be declared on purpose.
-    for (const CMemberAtomBase* member : layout->GetOwnMembers()) {
-      const QString memberPath = className + '/' + member->GetName();
-      bool inherited = false;
-      for (const CDataObjectContentReg* level = layout->GetParent(); level; level = level->GetParent())
-        inherited = inherited || level->GetMemberData(member->GetNameAtom()) != nullptr;
-      EXPECT_TRUE(!inherited || deliberatelyHidden.count(memberPath))
-          << memberPath.toStdString() << " hides a member";
-    }
-    EXPECT_LE(computed, 32) << "more computed members than valid-mask bits";
-
-    // A default object is made by the class's own registration, in the class's pooled storage, with
-    // its data-object part at the start of the object (member offsets count from there).
-    CDataObject* object = registration->CreateObject();
-    EXPECT_EQ(object->DataObjectRegVirtual(), registration);
-    EXPECT_EQ(object->DataObjectContentRegVirtual(), layout);
-    EXPECT_EQ(dynamic_cast<void*>(object), static_cast<void*>(static_cast<CDataObjectBase*>(object)));
-    object->Destroy();
-  }
+  const std::vector<QString> problems = FindRegistryProblems({"class CHideDerived/Size"});
+  for (const QString& problem : problems) ADD_FAILURE() << problem.toStdString();
 }
 
 // A smart struct registered the way value types of other subsystems are.
