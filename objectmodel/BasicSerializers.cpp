@@ -2,6 +2,7 @@
 // with the destructor of their registry.
 #include "objectmodel/SerializerStaticManager.h"
 
+#include "objectmodel/Colors.h"
 #include "objectmodel/SerializerStaticBase.h"
 #include "objectmodel/SerializerT.h"
 #include "objectmodel/SingletonDestruction.h"
@@ -40,6 +41,8 @@ CSerializerWhole<Vec3f> s_vec3("Vec3f");
 CSerializerWhole<Vec4f> s_vec4("Vec4f");
 CSerializerWhole<Quatf> s_quat("Quatf");
 CSerializerWhole<Mat4f> s_mat4("Mat4f");
+CSerializerWhole<RGBAf> s_rgbaf("RGBAf");
+CSerializerWhole<RGBAi> s_rgbai("RGBAi");
 CSerializerRegular<CAtom> s_atom("CAtom");
 CSerializerRegular<QString> s_qstring("QString");
 CSerializerRegular<std::wstring> s_wstring("String");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "objectmodel/DataObject.h"
+#include "objectmodel/SubscriptorRegistry.h"
 #include "objectmodel/VersionNumber.h"
 
 #include <QString>
@@ -82,6 +83,30 @@ class CFileObject : public CDataObject {
   void AddOwnedObject(CDataObject* object) { _ownedObjects.push_back(object); }
   // Why the last Save answered false.
   const QString& GetLastSaveError() const { return _lastSaveError; }
+
+  // Member and hierarchy subscriptions, shared by all documents (see CSubscriptorRegistry).
+  static void RegisterGeneralSubscriptor(const CMemberAtomBase* member, CAccessorSubscriptor* subscriptor,
+                                         const CDataObjectRegBase* registration) {
+    CSubscriptorRegistry::RegisterGeneralSubscriptor(member, subscriptor, registration);
+  }
+  static void UnregisterGeneralSubscriptor(const CMemberAtomBase* member, CAccessorSubscriptor* subscriptor,
+                                           const CDataObjectRegBase* registration) {
+    CSubscriptorRegistry::UnregisterGeneralSubscriptor(member, subscriptor, registration);
+  }
+  static void RegisterClassSubscriptor(const CDataObjectRegBase* registration,
+                                       CAccessorSubscriptor* subscriptor) {
+    CSubscriptorRegistry::RegisterClassSubscriptor(registration, subscriptor);
+  }
+  static void UnregisterClassSubscriptor(const CDataObjectRegBase* registration,
+                                         CAccessorSubscriptor* subscriptor) {
+    CSubscriptorRegistry::UnregisterClassSubscriptor(registration, subscriptor);
+  }
+  static void RegisterHierarchySubscriptor(CHierarchySubscriptor* subscriptor) {
+    CSubscriptorRegistry::RegisterHierarchySubscriptor(subscriptor);
+  }
+  static void UnregisterHierarchySubscriptor(CHierarchySubscriptor* subscriptor) {
+    CSubscriptorRegistry::UnregisterHierarchySubscriptor(subscriptor);
+  }
 
   // Upgrades of files written by older versions, run by NotifyFileLoaded after the tree's own
   // post-load step. The classes they convert live in higher subsystems, which install it.

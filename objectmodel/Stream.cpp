@@ -1,6 +1,7 @@
 #include "objectmodel/Stream.h"
 
 #include "objectmodel/DataObject.h"
+#include "objectmodel/FileUtils.h"
 #include "objectmodel/RefTarget.h"
 #include "objectmodel/StringConversion.h"
 
@@ -8,8 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
-
-#include <boost/filesystem.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -20,25 +19,6 @@ namespace {
 
 constexpr uint32_t NoObject = 0xFFFFFFFFu;
 constexpr uint64_t MaxStreamSize = 0xFFFFFFFFull;
-
-// `to` relative to the folder `from`, both made absolute first: common leading elements are
-// dropped, each remaining element of `from` becomes "..", then the rest of `to` follows.
-QString RelativeToFolder(const QString& from, const QString& to) {
-  namespace bfs = boost::filesystem;
-  const bfs::path a = bfs::absolute(bfs::path(from.toStdString()));
-  const bfs::path b = bfs::absolute(bfs::path(to.toStdString()));
-  auto ia = a.begin();
-  auto ib = b.begin();
-  while (ia != a.end() && ib != b.end() && *ia == *ib) {
-    ++ia;
-    ++ib;
-  }
-  bfs::path result;
-  for (; ia != a.end(); ++ia)
-    if (*ia != ".") result /= "..";
-  for (; ib != b.end(); ++ib) result /= *ib;
-  return QString::fromStdString(result.string());
-}
 
 QString FolderOf(const QFile* file) {
   return QFileInfo(file->fileName()).absolutePath();
@@ -173,7 +153,9 @@ void CStream::WritePath(const CAtom& path) {
     WriteAtom(path);
     return;
   }
-  WriteAtom(CAtom(RelativeToFolder(FolderOf(file), path.GetName())));
+  const boost::filesystem::path relative =
+      make_relative(FolderOf(file).toStdString(), path.GetName().toStdString());
+  WriteAtom(CAtom(QString::fromStdString(relative.string())));
 }
 
 void CStream::ReadPath(CAtom& path) {

@@ -1,4 +1,5 @@
 #include "objectmodel/BufferStream.h"
+#include "objectmodel/Colors.h"
 #include "objectmodel/SerializeConversionManager.h"
 #include "objectmodel/SerializerMap.h"
 #include "objectmodel/SerializerStaticBase.h"
@@ -57,6 +58,8 @@ TEST(Serializer, FixedNamesTypesAndSizes) {
       {"Vec4f", ByType<Vec4f>(), 16, true},
       {"Quatf", ByType<Quatf>(), 16, true},
       {"Mat4f", ByType<Mat4f>(), 64, true},
+      {"RGBAf", ByType<RGBAf>(), 16, true},
+      {"RGBAi", ByType<RGBAi>(), 4, true},
       {"CAtom", ByType<CAtom>(), sizeof(CAtom), false},
       {"QString", ByType<QString>(), sizeof(QString), false},
       {"String", ByType<std::wstring>(), sizeof(std::wstring), false},
