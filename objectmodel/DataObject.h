@@ -106,6 +106,13 @@ class CDataObject : public CDataObjectBase {
     return static_cast<F*>(_fileRoot);
   }
   CDataObject* GetFileRootObject() const { return _fileRoot; }
+  // The scene that the document root holds (CFileObject::GetScene), or null outside any document.
+  // Callers that use the result include FileObject.h.
+  template <class F = CFileObject>
+  auto GetScene() const {
+    F* root = GetFileRoot<F>();
+    return root ? root->GetScene() : nullptr;
+  }
   bool IsInDocument() const { return _fileRoot != nullptr; }
   bool IsDocumentRoot() const { return _fileRoot == this; }
   // State of the object's document root: loading, undo suspended. False outside any document.
@@ -259,9 +266,11 @@ class CDataObject : public CDataObjectBase {
   // The undoable reparent: detaches and appends, notifies ancestors, hierarchy subscriptors and
   // undo, runs OnAfterConstruction and OnCreation on a first parent, makes names unique over the
   // moved subtree, then OnParentChanged and OnAncestorChanged. Nothing when the parent is the
-  // current one. The new parent should belong to a document.
+  // current one, and when the new parent is the object itself or one of its descendants. The new
+  // parent should belong to a document.
   void SetParent(CDataObject* newParent);
-  // Reparent without undo record, subscriptors or name uniqueness (document reader, undo).
+  // Reparent without undo record, subscriptors or name uniqueness (document reader, undo); refused
+  // like SetParent.
   void ChangeParent(CDataObject* newParent);
   // Sets the parent field alone; the parent's children are not touched.
   void SetParentWithoutAnyOtherChange(CDataObject* parent) { _parent = parent; }
@@ -354,6 +363,7 @@ class CDataObject : public CDataObjectBase {
     CDataObject* dependant;
   };
 
+  bool CanTakeParent(const CDataObject* newParent) const;
   // Unlinks from the parent's children and clears the parent field (no notification).
   void Unlink();
   // Appends to `parent`'s children and sets the parent field (no notification).

@@ -64,8 +64,14 @@ void CDataObject::NotifyHierarchyChanged(CDataObject* object) {
   }
 }
 
+// An object cannot go under itself or one of its descendants: the tree would become a cycle that
+// every upward walk would follow forever.
+bool CDataObject::CanTakeParent(const CDataObject* newParent) const {
+  return newParent != _parent && !(newParent && IsAncestor(newParent));
+}
+
 void CDataObject::SetParent(CDataObject* newParent) {
-  if (newParent == _parent) return;
+  if (!CanTakeParent(newParent)) return;
   CDataObject* oldParent = _parent;
   CDataObject* oldRoot = _fileRoot;
   DetachAndAttach(newParent);
@@ -82,7 +88,7 @@ void CDataObject::SetParent(CDataObject* newParent) {
 }
 
 void CDataObject::ChangeParent(CDataObject* newParent) {
-  if (newParent == _parent) return;
+  if (!CanTakeParent(newParent)) return;
   CDataObject* oldParent = _parent;
   DetachAndAttach(newParent);
   OnParentChanged(oldParent);

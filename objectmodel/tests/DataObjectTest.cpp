@@ -62,7 +62,7 @@ TEST_F(DataObject, UniqueSiblingNames) {
     for (const char* name : c.siblings) Sibling(name, folder);
     CDataObject* object = Sibling("Someone else", folder);
     object->SetName(CAtom(QString::fromUtf8(c.requested)));
-    EXPECT_EQ(object->GetName().GetName(), QString::fromUtf8(c.expected));
+    EXPECT_EQ(object->GetName().GetName().toStdString(), c.expected);
     folder->Erase();
   }
 }
@@ -78,6 +78,20 @@ TEST_F(DataObject, MovingUnderAParentMakesTheNameUnique) {
   EXPECT_EQ(right->GetChildCount(), 2u);
   EXPECT_EQ(left->GetChildCount(), 0u);
   EXPECT_EQ(hand->GetFileRootObject(), _document);
+}
+
+TEST_F(DataObject, AnObjectCannotGoUnderItselfOrItsDescendants) {
+  CDummy* parent = Make<CDummy>("Parent");
+  CDummy* child = Make<CDummy>("Child", parent);
+  CDummy* grandChild = Make<CDummy>("GrandChild", child);
+  for (CDataObject* target : {static_cast<CDataObject*>(parent), static_cast<CDataObject*>(grandChild)}) {
+    parent->SetParent(target);
+    parent->ChangeParent(target);
+    EXPECT_EQ(parent->GetParent(), _document);
+  }
+  EXPECT_EQ(grandChild->GetParent(), child);
+  grandChild->SetParent(parent);  // moving up is fine
+  EXPECT_EQ(parent->GetChildCount(), 2u);
 }
 
 TEST_F(DataObject, FullNamesAndTreeQueries) {
