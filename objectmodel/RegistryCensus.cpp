@@ -1,6 +1,7 @@
 #include "objectmodel/RegistryCensus.h"
 
 #include "objectmodel/AccessorStatic.h"
+#include "objectmodel/Chunk.h"
 #include "objectmodel/ClassRegManager.h"
 #include "objectmodel/DataObject.h"
 #include "objectmodel/DataObjectContentReg.h"
@@ -10,6 +11,8 @@
 #include "objectmodel/MemberAtom.h"
 #include "objectmodel/ObjectIcon.h"
 #include "objectmodel/SmartStructReg.h"
+
+#include <cstring>
 
 std::vector<QString> FindRegistryProblems(const std::set<QString>& deliberatelyHidden) {
   std::vector<QString> problems;
@@ -79,6 +82,17 @@ std::vector<QString> FindRegistryProblems(const std::set<QString>& deliberatelyH
     if (dynamic_cast<void*>(object) != static_cast<void*>(static_cast<CDataObjectBase*>(object)))
       problem(
           QStringLiteral("the data-object part is not at the start of the object (list CDataObject first)"));
+    // A default object read back from its undo record writes the same record again.
+    CChunk written, rewritten;
+    object->Write(written);
+    CDataObject* copy = registration->CreateObject();
+    written.SetPosition(0);
+    copy->Read(written);
+    copy->Write(rewritten);
+    if (written.GetLength() != rewritten.GetLength() ||
+        std::memcmp(written.GetData(), rewritten.GetData(), written.GetLength()) != 0)
+      problem(QStringLiteral("a default object does not read back from its undo record"));
+    copy->Destroy();
     object->Destroy();
   }
   return problems;
