@@ -1,6 +1,7 @@
 // Saving and loading a document of 100,000 objects holding 10,000,000 floats in all, against
 // writing and reading the same number of bytes with plain fwrite and fread.
 #include "objectmodel/BufferStream.h"
+#include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/FileStream.h"
 #include "objectmodel/tests/PersistenceFixtures.h"
@@ -16,6 +17,18 @@
 
 #include <unistd.h>
 
+// The objects of the benchmark: each holds its floats in one array member.
+class CBenchSamples : public CDataObject {
+  POM_DATA_OBJECT(CBenchSamples)
+
+ public:
+  static CMemberArrayStructAtom<float> __Samples;
+  std::vector<float> samples;
+};
+
+POM_DATA_OBJECT_CLASS(CBenchSamples, CDataObject, "Benchmark Samples", 0, "");
+POM_MEMBER(CBenchSamples, Samples, samples, 0);
+
 namespace {
 
 constexpr int Objects = 100000;
@@ -30,14 +43,13 @@ QString Folder() {
   return folder;
 }
 
-// A flat document: each object holds one vector of 100 floats, a count and a name.
+// A flat document: each object holds a name and 100 floats.
 CFileObject* Document() {
   static CFileObject* document = [] {
     CFileObject* root = persisttest::NewDocument();
     for (int i = 0; i < Objects; ++i) {
-      CPersistNode* node = CPersistNode::Create_();
+      CBenchSamples* node = CBenchSamples::Create_();
       node->samples.assign(FloatsPerObject, static_cast<float>(i));
-      node->count = i;
       node->ChangeParent(root);
     }
     return root;

@@ -47,32 +47,58 @@ void ReadMemberList(CStream& stream, CStoredLayout& layout) {
   for (auto& [name, type] : layout.members) stream >> name >> type;
 }
 
-// Reads one stored value into `member` of `object`, or converts or skips it, by the matching rules
-// of the tolerant reader. `member` may be null (no present member of that name).
-void ReadStoredMember(CStream& stream, const CAtom& storedName, const CAtom& storedType,
-                      CMemberAtomBase* member, void* object, CDataObject* dataObject) {
-  CAtom typeName = storedType;
-  CSerializerStaticBase* stored = CSerializerStaticBase::GetSerializerStaticByName(typeName);
-  if (member) {
+// The stored members of `stored` matched with the members of `present` (a class or struct
+// layout), worked out on the first value read with this pair.
+const std::vector<CStoredLayout::CResolvedMember>& Resolve(CStoredLayout& stored,
+                                                           const CMemberLayout& present) {
+  for (const auto& [layout, members] : stored.resolved)
+    if (layout == &present) return members;
+  std::vector<CStoredLayout::CResolvedMember> members;
+  members.reserve(stored.members.size());
+  for (const auto& [name, type] : stored.members) {
+    CAtom typeName = type;
+    CSerializerStaticBase* serializer = CSerializerStaticBase::GetSerializerStaticByName(typeName);
+    members.push_back({present.GetMemberData(name), serializer, typeName});
+  }
+  stored.resolved.emplace_back(&present, std::move(members));
+  return stored.resolved.back().second;
+}
+
+// Reads one stored value into its present member of `object`, or converts or skips it, by the
+// matching rules of the tolerant reader.
+void ReadStoredMember(CStream& stream, const std::pair<CAtom, CAtom>& storedMember,
+                      const CStoredLayout::CResolvedMember& resolved, void* object, CDataObject* dataObject) {
+  CSerializerStaticBase* stored = resolved.stored;
+  if (CMemberAtomBase* member = resolved.member) {
     CSerializerStaticBase* present = member->GetSerializer();
     void* place = member->GetPtr(object);
     if (stored && stored == present) {
       present->Read(place, stream);
       return;
     }
-    if (present && CSerializeConversionManager::Serialize(typeName, present, stream, place)) return;
+    if (present && CSerializeConversionManager::Serialize(resolved.storedType, present, stream, place))
+      return;
   } else if (stored && dataObject) {
-    dataObject->ReadObsoleteMember(std::make_pair(storedName, typeName), stored, stream);
+    dataObject->ReadObsoleteMember(std::make_pair(storedMember.first, resolved.storedType), stored, stream);
     return;
   }
   if (!stored)
     throw std::runtime_error(QStringLiteral("A stored value has the unknown type \"%1\".")
-                                 .arg(storedType.GetName())
+                                 .arg(storedMember.second.GetName())
                                  .toStdString());
   stored->Skip(stream);
 }
 
-const CStoredLayout& FindStoredLayout(const CStream& stream, const CAtom& typeAtom) {
+// Reads the values of the stored members of `stored` into `object`, whose present layout is
+// `present`.
+void ReadStoredMembers(CStream& stream, CStoredLayout& stored, const CMemberLayout& present, void* object,
+                       CDataObject* dataObject) {
+  const auto& resolved = Resolve(stored, present);
+  for (size_t i = 0; i < resolved.size(); ++i)
+    ReadStoredMember(stream, stored.members[i], resolved[i], object, dataObject);
+}
+
+CStoredLayout& FindStoredLayout(CStream& stream, const CAtom& typeAtom) {
   auto it = stream.StoredLayouts().find(typeAtom);
   if (it == stream.StoredLayouts().end())
     throw std::runtime_error(QStringLiteral("The file holds a value of %1 but no layout for it.")
@@ -86,11 +112,9 @@ const CStoredLayout& FindStoredLayout(const CStream& stream, const CAtom& typeAt
 void ReadStoredClass(CStream& stream, const CDataObjectContentReg& present, const CAtom& storedClass,
                      CDataObjectBase* object, size_t depth) {
   if (depth > stream.StoredLayouts().size()) ThrowStreamError("The class table of the file loops.");
-  const CStoredLayout& stored = FindStoredLayout(stream, storedClass);
+  CStoredLayout& stored = FindStoredLayout(stream, storedClass);
   if (!stored.parent.IsNull()) ReadStoredClass(stream, present, stored.parent, object, depth + 1);
-  CDataObject* dataObject = static_cast<CDataObject*>(object);
-  for (const auto& [name, type] : stored.members)
-    ReadStoredMember(stream, name, type, present.GetMemberData(name), object, dataObject);
+  ReadStoredMembers(stream, stored, present, object, static_cast<CDataObject*>(object));
 }
 
 void WriteClassEntry(CStream& stream, const CDataObjectContentReg& layout) {
@@ -240,9 +264,7 @@ void CSmartStructRegBase::ReadMembers(CStream& stream, void* value) const {
       if (member->GetSerializer()) member->GetSerializer()->Read(member->GetPtr(value), stream);
     return;
   }
-  const CStoredLayout& stored = FindStoredLayout(stream, GetTypeAtom());
-  for (const auto& [name, type] : stored.members)
-    ReadStoredMember(stream, name, type, GetMemberData(name), value, nullptr);
+  ReadStoredMembers(stream, FindStoredLayout(stream, GetTypeAtom()), *this, value, nullptr);
 }
 
 void CSmartStructRegManager::Write(CStream& stream) const {

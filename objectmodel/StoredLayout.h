@@ -5,6 +5,9 @@
 #include <utility>
 #include <vector>
 
+class CMemberAtomBase;
+class CSerializerStaticBase;
+
 // The layout of a class or smart struct as a container file recorded it: what the file's object
 // records and struct values hold, in file order. Kept by the stream that reads the file.
 struct CStoredLayout {
@@ -15,4 +18,15 @@ struct CStoredLayout {
   bool identical = false;
   // (member name, stored type name) pairs in file order.
   std::vector<std::pair<CAtom, CAtom>> members;
+
+  // How a stored member maps onto a present layout, worked out once per file and layout by the
+  // member reader: the present member of that name (or none), the serializer of the stored type
+  // (or none) and the stored type name after the fallback of old names.
+  struct CResolvedMember {
+    CMemberAtomBase* member;
+    CSerializerStaticBase* stored;
+    CAtom storedType;
+  };
+  // Per present layout (few: the classes that share this stored ancestor).
+  std::vector<std::pair<const void*, std::vector<CResolvedMember>>> resolved;
 };

@@ -196,6 +196,28 @@ TEST_F(ContainerFormatTest, HeaderlessFileReadsFromTheStart) {
   EXPECT_EQ(static_cast<const CTolerantBase*>(document->GetFirstChild())->moved, 4);
 }
 
+// A damaged file that stores a reference array twice: the second value replaces the first, and
+// nothing is left bound to the slots the first one filled.
+TEST_F(ContainerFormatTest, MemberStoredTwiceKeepsItsLastValue) {
+  FileBuilder file;
+  file.Atom("class CDataObject").Members({{"Name", "CAtom"}});
+  file.Atom("class CPersistNode")
+      .Members({{"Links", "RefArray<class CPersistNode>"}, {"Links", "RefArray<class CPersistNode>"}})
+      .U32(0)
+      .U32(0)
+      .U32(0);
+  file.U32(0);
+  file.U32(2);
+  file.Atom("class CPersistNode").Atom("a").U32(3).U32(1).U32(0).U32(1).U32(1).U32(0xFFFFFFFF).U32(0);
+  file.Atom("class CPersistNode").Atom("b").U32(0).U32(0).U32(0);
+  CFileObject* document = NewDocument();
+  LoadBytes(document, file.Bytes());
+  ASSERT_EQ(document->GetChildCount(), 2u);
+  const auto* a = static_cast<const CPersistNode*>(document->GetFirstChild());
+  ASSERT_EQ(a->links.GetCount(), 1u);
+  EXPECT_EQ(a->links[0], nullptr);
+}
+
 // Damaged files: each gives an error and leaves the document as it was.
 TEST_F(ContainerFormatTest, CorruptedFilesFailAndLoadNothing) {
   const auto validPrefix = [](FileBuilder& f) { WriteTolerantClassTable(f); };
