@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
@@ -226,6 +227,33 @@ TEST_F(FileObjectTest, FailedSaveLeavesTheTargetAndReportsWhy) {
   EXPECT_TRUE(QFileInfo(_folder + "taken.pom").isDir());
   const QStringList left = QDir(_folder).entryList(QDir::Files | QDir::Hidden);
   EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+}
+
+// A full disk: the save reports the failure and the previous document stays whole.
+TEST_F(FileObjectTest, WriteFailureDuringSaveLeavesTheTarget) {
+  const QString target = _folder + "full.pom";
+  CFileObject* small = Keep(persisttest::MakeSampleDocument(1, 1));
+  ASSERT_TRUE(small->Save(target, nullptr, false, true));
+  const QByteArray before = SaveToBytes(small, _folder + "copy.pom");
+  CFileObject* large = Keep(persisttest::MakeSampleDocument(50, 2000));
+
+  struct rlimit saved {};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = saved;
+  limit.rlim_cur = 100000;  // the large document needs about 400 kB
+  setrlimit(RLIMIT_FSIZE, &limit);
+  bool unchanged = true;
+  EXPECT_THROW(unchanged = large->Save(target, nullptr, false, true), std::runtime_error);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, handler);
+
+  EXPECT_TRUE(unchanged);  // no answer: the failure came as an exception
+  QFile file(target);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before);
+  for (const QString& name : QDir(_folder).entryList(QDir::Files | QDir::Hidden))
+    EXPECT_TRUE(name == "full.pom" || name == "copy.pom") << name.toStdString();
 }
 
 // A child process saves documents A and B over one file, alternately, until it is killed; whatever
