@@ -1,0 +1,965 @@
+// Builds a scene from an FBX document: objects, their properties (template values first, then
+// their own), connections, geometry, deformers, poses, materials, textures and animation.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Kestrune/fbxfile/DocumentIndex.h"
+#include "Kestrune/fbxfile/FbxFile.h"
+#include "Kestrune/fbxfile/GlobalSettings.h"
+#include "Kestrune/fbxfile/Node.h"
+#include "Kestrune/fbxsdk/FbxAnimCurve.h"
+#include "Kestrune/fbxsdk/FbxAnimCurveNode.h"
+#include "Kestrune/fbxsdk/FbxAnimLayer.h"
+#include "Kestrune/fbxsdk/FbxAnimStack.h"
+#include "Kestrune/fbxsdk/FbxBlendShape.h"
+#include "Kestrune/fbxsdk/FbxBlendShapeChannel.h"
+#include "Kestrune/fbxsdk/FbxCamera.h"
+#include "Kestrune/fbxsdk/FbxCluster.h"
+#include "Kestrune/fbxsdk/FbxDocumentInfo.h"
+#include "Kestrune/fbxsdk/FbxManager.h"
+#include "Kestrune/fbxsdk/FbxMarker.h"
+#include "Kestrune/fbxsdk/FbxMesh.h"
+#include "Kestrune/fbxsdk/FbxNode.h"
+#include "Kestrune/fbxsdk/FbxNull.h"
+#include "Kestrune/fbxsdk/FbxPathUtils.h"
+#include "Kestrune/fbxsdk/FbxPose.h"
+#include "Kestrune/fbxsdk/FbxScene.h"
+#include "Kestrune/fbxsdk/FbxShape.h"
+#include "Kestrune/fbxsdk/FbxSkeleton.h"
+#include "Kestrune/fbxsdk/FbxSkin.h"
+#include "Kestrune/fbxsdk/FbxStatus.h"
+#include "Kestrune/fbxsdk/FbxSurfaceMaterial.h"
+#include "Kestrune/fbxsdk/FbxTexture.h"
+#include "Kestrune/fbxsdk/internal/PropertyData.h"
+#include "Kestrune/fbxsdk/internal/SceneIO.h"
+
+namespace fbxsdk {
+namespace {
+
+using fbxfile::DocumentIndex;
+using fbxfile::Node;
+using fbxfile::Property;
+using fbxfile::PropertyType;
+
+// Numbers of an array node (its first property), whatever the numeric array type.
+class NumberArray {
+ public:
+  explicit NumberArray(const Node* node) : mProp(node && node->PropertyCount() ? &node->Prop(0) : nullptr) {
+    if (mProp && !mProp->IsArray()) mProp = nullptr;
+  }
+  uint32_t Size() const { return mProp ? mProp->Count() : 0; }
+  double Double(uint32_t i) const {
+    if (const double* d = mProp->Doubles()) return d[i];
+    if (const float* f = mProp->Floats()) return f[i];
+    return mProp->ArrayDouble(i);
+  }
+  int64_t Int(uint32_t i) const {
+    if (const int32_t* v = mProp->Int32s()) return v[i];
+    if (const int64_t* v = mProp->Int64s()) return v[i];
+    return mProp->ArrayInt(i);
+  }
+  // The 32 bits of element i read as a float32 slot (KeyAttrDataFloat packs weights in them).
+  uint32_t Bits(uint32_t i) const {
+    uint32_t bits = 0;
+    if (const float* f = mProp->Floats()) {
+      std::memcpy(&bits, &f[i], 4);
+    } else if (const int32_t* v = mProp->Int32s()) {
+      std::memcpy(&bits, &v[i], 4);
+    } else if (const int64_t* v = mProp->Int64s()) {
+      bits = static_cast<uint32_t>(v[i]);
+    } else {
+      const float f = static_cast<float>(mProp->ArrayDouble(i));
+      std::memcpy(&bits, &f, 4);
+    }
+    return bits;
+  }
+  float FloatBits(uint32_t i) const {
+    const uint32_t bits = Bits(i);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+  }
+
+ private:
+  const Property* mProp;
+};
+
+NumberArray ChildArray(const Node* node, std::string_view name) {
+  return NumberArray(node->FindChild(name));
+}
+
+std::string_view ChildString(const Node* node, std::string_view name) {
+  const Node* c = node->FindChild(name);
+  return c && c->PropertyCount() ? c->Prop(0).String() : std::string_view();
+}
+
+bool ChildNumber(const Node* node, std::string_view name, double& out) {
+  const Node* c = node->FindChild(name);
+  if (!c || !c->PropertyCount() || !c->Prop(0).IsNumber()) return false;
+  out = c->Prop(0).Double();
+  return true;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+FbxLayerElement::EMappingMode MappingOf(std::string_view s) {
+  if (s == "ByPolygonVertex") return FbxLayerElement::eByPolygonVertex;
+  if (s == "ByVertice" || s == "ByVertex" || s == "ByControlPoint") return FbxLayerElement::eByControlPoint;
+  if (s == "ByPolygon") return FbxLayerElement::eByPolygon;
+  if (s == "ByEdge") return FbxLayerElement::eByEdge;
+  if (s == "AllSame") return FbxLayerElement::eAllSame;
+  return FbxLayerElement::eNone;
+}
+
+FbxLayerElement::EReferenceMode ReferenceOf(std::string_view s) {
+  if (s == "IndexToDirect") return FbxLayerElement::eIndexToDirect;
+  if (s == "Index") return FbxLayerElement::eIndex;
+  return FbxLayerElement::eDirect;
+}
+
+FbxAMatrix MatrixOf(const Node* node, std::string_view name, bool* present = nullptr) {
+  FbxAMatrix m;
+  NumberArray a = ChildArray(node, name);
+  if (present) *present = a.Size() >= 16;
+  if (a.Size() < 16) return m;
+  double* d = m.Buffer();
+  for (uint32_t i = 0; i < 16; ++i) d[i] = a.Double(i);
+  return m;
+}
+
+// Maps the data type spelling of a P record onto a kind of value.
+EFbxType KindOfP(std::string_view type, uint32_t numbers, bool hasString, bool hasInteger) {
+  if (type == "KTime") return eFbxTime;
+  if (type == "enum") return eFbxEnum;
+  if (type == "bool" || type == "Bool" || type == "Visibility Inheritance") return eFbxBool;
+  if (type == "int" || type == "Integer") return eFbxInt;
+  if (type == "ULongLong") return eFbxULongLong;
+  if (type == "LongLong") return eFbxLongLong;
+  if (type == "KString" || type == "DateTime" || hasString) return eFbxString;
+  if (type == "Compound") return eFbxCompound;
+  if (type == "object") return eFbxReference;
+  switch (numbers) {
+    case 0:
+      return eFbxCompound;
+    case 1:
+      return hasInteger && type != "double" && type != "Number" ? eFbxInt : eFbxDouble;
+    case 2:
+      return eFbxDouble2;
+    case 3:
+      return eFbxDouble3;
+    default:
+      return eFbxDouble4;
+  }
+}
+
+struct VideoInfo {
+  std::string fileName;
+  std::string relativeFileName;
+  const Property* content = nullptr;
+};
+
+struct ShapeInfo {
+  std::vector<int> indices;
+  std::vector<FbxVector4> offsets;
+  std::vector<FbxVector4> normalOffsets;
+};
+
+class SceneBuilder {
+ public:
+  SceneBuilder(FbxScene* scene, const fbxfile::Document& doc, const std::string& path, FbxStatus& status,
+               const SceneProgress& progress)
+      : mScene(scene),
+        mManager(scene->GetFbxManager()),
+        mDoc(doc),
+        mIndex(doc),
+        mPath(path),
+        mStatus(status),
+        mProgress(progress) {}
+
+  bool Build();
+
+ private:
+  bool Fail(const std::string& message) {
+    mStatus.SetCode(FbxStatus::eInvalidFile, message.c_str());
+    return false;
+  }
+  bool Progress(float percent) {
+    if (mProgress && !mProgress(percent, "Reading FBX")) {
+      mStatus.SetCode(FbxStatus::eFailure, "The import was cancelled");
+      return false;
+    }
+    return true;
+  }
+
+  void ReadSettings();
+  void ReadDocumentInfo();
+  bool CreateObject(const Node* object);
+  void ApplyProperties(FbxObject* object, const Node* record);
+  void ApplyP(FbxObject* object, const Node* p, bool fromTemplate);
+  bool ReadMesh(FbxMesh* mesh, const Node* record, std::string_view name);
+  void ReadLayerElements(FbxGeometryBase* geometry, const Node* record);
+  bool ReadShape(FbxShape* shape, const Node* record, std::string_view name);
+  void ReadCluster(FbxCluster* cluster, const Node* record);
+  void ReadCurve(FbxAnimCurve* curve, const Node* record);
+  void ReadCurveNode(FbxAnimCurveNode* node, const Node* record);
+  bool Connect(const fbxfile::Connection& c);
+  void ReadPoses();
+  void FinishClusters();
+  void FinishShapes();
+  void FinishTextures();
+  void FinishChannels();
+  std::string ExtractMedia(const VideoInfo& video, int64_t id);
+
+  FbxScene* mScene;
+  FbxManager* mManager;
+  const fbxfile::Document& mDoc;
+  DocumentIndex mIndex;
+  std::string mPath;
+  FbxStatus& mStatus;
+  const SceneProgress& mProgress;
+
+  std::unordered_map<int64_t, FbxObject*> mObjects;
+  std::unordered_map<int64_t, VideoInfo> mVideos;
+  std::unordered_map<FbxFileTexture*, int64_t> mTextureVideo;
+  std::unordered_map<FbxShape*, ShapeInfo> mShapes;
+  std::unordered_map<FbxBlendShapeChannel*, std::vector<double>> mFullWeights;
+  std::vector<FbxCluster*> mClusters;
+  std::vector<const Node*> mPoseRecords;
+};
+
+void SceneBuilder::ReadSettings() {
+  const fbxfile::GlobalSettings gs = fbxfile::ReadGlobalSettings(mDoc);
+  FbxGlobalSettings& settings = mScene->GetGlobalSettings();
+  bool valid = false;
+  const FbxAxisSystem axes = FbxAxisSystem::FromAxes(gs.upAxis, gs.upAxisSign, gs.frontAxis, gs.frontAxisSign,
+                                                     gs.coordAxis, gs.coordAxisSign, &valid);
+  settings.SetAxisSystem(valid ? axes : FbxAxisSystem());
+  settings.SetOriginalUpAxis(gs.originalUpAxis, gs.originalUpAxisSign);
+  // A unit of zero, a negative or an unreadable unit would flatten or mirror the scene on
+  // conversion: such files are read as centimetres.
+  const double unit =
+      std::isfinite(gs.unitScaleFactor) && gs.unitScaleFactor > 0.0 ? gs.unitScaleFactor : 1.0;
+  settings.SetSystemUnit(FbxSystemUnit(unit));
+  const double original = std::isfinite(gs.originalUnitScaleFactor) && gs.originalUnitScaleFactor > 0.0
+                              ? gs.originalUnitScaleFactor
+                              : unit;
+  settings.SetOriginalSystemUnit(FbxSystemUnit(original));
+  const int mode = gs.timeMode >= 0 && gs.timeMode < FbxTime::eModesCount ? gs.timeMode : 0;
+  settings.SetTimeMode(static_cast<FbxTime::EMode>(mode));
+  settings.SetCustomFrameRate(gs.customFrameRate);
+  settings.SetTimelineDefaultTimeSpan(FbxTimeSpan(FbxTime(gs.timeSpanStart), FbxTime(gs.timeSpanStop)));
+  settings.SetAmbientColor(FbxDouble3(gs.ambientColor[0], gs.ambientColor[1], gs.ambientColor[2]));
+  settings.SetDefaultCamera(gs.defaultCamera.c_str());
+}
+
+void SceneBuilder::ReadDocumentInfo() {
+  FbxDocumentInfo* info = FbxDocumentInfo::Create(mScene, "SceneInfo");
+  mScene->SetDocumentInfo(info);
+  const Node* header = mDoc.Find("FBXHeaderExtension");
+  const Node* sceneInfo = header ? header->FindChild("SceneInfo") : nullptr;
+  if (!sceneInfo) return;
+  if (const Node* meta = sceneInfo->FindChild("MetaData")) {
+    info->mTitle = FbxString(ChildString(meta, "Title"));
+    info->mSubject = FbxString(ChildString(meta, "Subject"));
+    info->mAuthor = FbxString(ChildString(meta, "Author"));
+    info->mKeywords = FbxString(ChildString(meta, "Keywords"));
+    info->mRevision = FbxString(ChildString(meta, "Revision"));
+    info->mComment = FbxString(ChildString(meta, "Comment"));
+  }
+  ApplyProperties(info, sceneInfo);
+}
+
+void SceneBuilder::ApplyP(FbxObject* object, const Node* p, bool fromTemplate) {
+  if (p->Name() != "P" || p->PropertyCount() < 4) return;
+  const std::string name(p->Prop(0).String());
+  if (name.empty()) return;
+  const std::string_view type = p->Prop(1).String();
+  const std::string_view label = p->Prop(2).String();
+  const std::string_view flags = p->Prop(3).String();
+  uint32_t numbers = 0;
+  bool hasString = false, hasInteger = false;
+  for (uint32_t i = 4; i < p->PropertyCount(); ++i) {
+    const Property& v = p->Prop(i);
+    if (v.IsNumber()) {
+      ++numbers;
+      hasInteger = hasInteger || v.IsInteger();
+    } else if (v.IsString()) {
+      hasString = true;
+    }
+  }
+  FbxProperty prop = object->FindProperty(name.c_str());
+  if (!prop.IsValid()) {
+    if (fromTemplate) return;  // templates only supply values of declared properties
+    const EFbxType kind = KindOfP(type, numbers, hasString, hasInteger);
+    const FbxDataType dt(kind, mManager->InternText(type), mManager->InternText(label));
+    prop = FbxProperty::Create(object, dt, name.c_str(), false);
+  }
+  if (!fromTemplate) {
+    prop.ModifyFlag(FbxPropertyFlags::eAnimatable, flags.find('A') != std::string_view::npos);
+    prop.ModifyFlag(FbxPropertyFlags::eUserDefined, flags.find('U') != std::string_view::npos);
+    prop.ModifyFlag(FbxPropertyFlags::eHidden, flags.find('H') != std::string_view::npos);
+  }
+  const EFbxType kind = prop.GetPropertyDataType().GetType();
+  uint32_t component = 0;
+  for (uint32_t i = 4; i < p->PropertyCount(); ++i) {
+    const Property& v = p->Prop(i);
+    if (v.IsString()) {
+      if (kind == eFbxString) prop.SetText(std::string(v.String()));
+    } else if (v.IsNumber()) {
+      if (kind == eFbxTime || kind == eFbxLongLong || kind == eFbxULongLong) {
+        prop.SetLongLong(v.IsInteger() ? v.Int() : static_cast<long long>(v.Double()));
+      } else if (component < 4) {
+        prop.SetNumber(static_cast<int>(component), v.Double());
+      }
+      ++component;
+    }
+  }
+}
+
+void SceneBuilder::ApplyProperties(FbxObject* object, const Node* record) {
+  if (const Node* tmpl = mIndex.TemplateFor(*record)) {
+    for (const Node* p = tmpl->FirstChild(); p; p = p->NextSibling()) ApplyP(object, p, true);
+  }
+  if (const Node* own = record->FindChild("Properties70")) {
+    for (const Node* p = own->FirstChild(); p; p = p->NextSibling()) ApplyP(object, p, false);
+  }
+}
+
+bool SceneBuilder::ReadMesh(FbxMesh* mesh, const Node* record, std::string_view name) {
+  const std::string what = "Geometry \"" + std::string(name) + "\": ";
+  NumberArray vertices = ChildArray(record, "Vertices");
+  if (vertices.Size() % 3 != 0) return Fail(what + "the Vertices array length is not a multiple of 3");
+  const int pointCount = static_cast<int>(vertices.Size() / 3);
+  mesh->InitControlPoints(pointCount);
+  FbxVector4* points = mesh->GetControlPoints();
+  for (int i = 0; i < pointCount; ++i)
+    points[i] =
+        FbxVector4(vertices.Double(3 * i), vertices.Double(3 * i + 1), vertices.Double(3 * i + 2), 1.0);
+
+  NumberArray pvi = ChildArray(record, "PolygonVertexIndex");
+  std::vector<int> polygonVertices(pvi.Size());
+  std::vector<int> starts;
+  starts.reserve(pvi.Size() / 3 + 1);
+  bool open = false;
+  for (uint32_t i = 0; i < pvi.Size(); ++i) {
+    int64_t v = pvi.Int(i);
+    const bool last = v < 0;
+    if (last) v = ~v;
+    if (v >= pointCount)
+      return Fail(what + "polygon vertex " + std::to_string(i) + " names control point " + std::to_string(v) +
+                  " of " + std::to_string(pointCount));
+    if (!open) starts.push_back(static_cast<int>(i));
+    open = !last;
+    polygonVertices[i] = static_cast<int>(v);
+  }
+  mesh->SetPolygons(std::move(polygonVertices), std::move(starts));
+
+  NumberArray edges = ChildArray(record, "Edges");
+  std::vector<int> edgeList;
+  edgeList.reserve(edges.Size());
+  for (uint32_t i = 0; i < edges.Size(); ++i) {
+    const int64_t e = edges.Int(i);
+    if (e < 0 || e >= mesh->GetPolygonVertexCount())
+      return Fail(what + "edge " + std::to_string(i) + " is out of range");
+    edgeList.push_back(static_cast<int>(e));
+  }
+  mesh->SetMeshEdges(std::move(edgeList));
+  ReadLayerElements(mesh, record);
+  return true;
+}
+
+void SceneBuilder::ReadLayerElements(FbxGeometryBase* geometry, const Node* record) {
+  // Elements of each kind in the order of their layer index.
+  struct Entry {
+    int64_t index;
+    const Node* node;
+  };
+  std::vector<Entry> entries;
+  for (const Node* c = record->FirstChild(); c; c = c->NextSibling()) {
+    if (c->Name().substr(0, 12) != "LayerElement") continue;
+    entries.push_back({c->PropertyCount() && c->Prop(0).IsNumber() ? c->Prop(0).Int() : 0, c});
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.index < b.index; });
+  for (const Entry& entry : entries) {
+    const Node* e = entry.node;
+    const std::string_view kind = e->Name();
+    const std::string name(ChildString(e, "Name"));
+    const FbxLayerElement::EMappingMode mapping = MappingOf(ChildString(e, "MappingInformationType"));
+    const FbxLayerElement::EReferenceMode reference = ReferenceOf(ChildString(e, "ReferenceInformationType"));
+    auto setup = [&](FbxLayerElement* element) {
+      element->SetName(name.c_str());
+      element->SetMappingMode(mapping);
+      element->SetReferenceMode(reference);
+    };
+    auto readIndex = [&](FbxLayerElementArrayTemplate<int>& index, std::string_view arrayName) {
+      NumberArray a = ChildArray(e, arrayName);
+      auto& values = index.Values();
+      values.resize(a.Size());
+      for (uint32_t i = 0; i < a.Size(); ++i) values[i] = static_cast<int>(a.Int(i));
+    };
+    if (kind == "LayerElementNormal") {
+      FbxGeometryElementNormal* n = geometry->CreateElementNormal();
+      setup(n);
+      NumberArray a = ChildArray(e, "Normals");
+      NumberArray w = ChildArray(e, "NormalsW");
+      auto& values = n->GetDirectArray().Values();
+      values.resize(a.Size() / 3);
+      for (uint32_t i = 0; i < a.Size() / 3; ++i)
+        values[i] = FbxVector4(a.Double(3 * i), a.Double(3 * i + 1), a.Double(3 * i + 2),
+                               i < w.Size() ? w.Double(i) : 0.0);
+      readIndex(n->GetIndexArray(), "NormalsIndex");
+    } else if (kind == "LayerElementUV") {
+      FbxGeometryElementUV* uv = geometry->CreateElementUV(name.c_str());
+      setup(uv);
+      NumberArray a = ChildArray(e, "UV");
+      auto& values = uv->GetDirectArray().Values();
+      values.resize(a.Size() / 2);
+      for (uint32_t i = 0; i < a.Size() / 2; ++i)
+        values[i] = FbxVector2(a.Double(2 * i), a.Double(2 * i + 1));
+      readIndex(uv->GetIndexArray(), "UVIndex");
+    } else if (kind == "LayerElementColor") {
+      FbxGeometryElementVertexColor* color = geometry->CreateElementVertexColor();
+      setup(color);
+      NumberArray a = ChildArray(e, "Colors");
+      auto& values = color->GetDirectArray().Values();
+      values.resize(a.Size() / 4);
+      for (uint32_t i = 0; i < a.Size() / 4; ++i)
+        values[i] = FbxColor(a.Double(4 * i), a.Double(4 * i + 1), a.Double(4 * i + 2), a.Double(4 * i + 3));
+      readIndex(color->GetIndexArray(), "ColorIndex");
+    } else if (kind == "LayerElementSmoothing") {
+      FbxGeometryElementSmoothing* s = geometry->CreateElementSmoothing();
+      setup(s);
+      NumberArray a = ChildArray(e, "Smoothing");
+      auto& values = s->GetDirectArray().Values();
+      values.resize(a.Size());
+      for (uint32_t i = 0; i < a.Size(); ++i) values[i] = static_cast<int>(a.Int(i));
+      readIndex(s->GetIndexArray(), "SmoothingIndex");
+    } else if (kind == "LayerElementMaterial") {
+      FbxGeometryElementMaterial* m = geometry->CreateElementMaterial();
+      setup(m);
+      m->SetReferenceMode(FbxLayerElement::eIndexToDirect);
+      readIndex(m->GetIndexArray(), "Materials");
+    }
+  }
+}
+
+bool SceneBuilder::ReadShape(FbxShape* shape, const Node* record, std::string_view name) {
+  ShapeInfo& info = mShapes[shape];
+  NumberArray indexes = ChildArray(record, "Indexes");
+  NumberArray vertices = ChildArray(record, "Vertices");
+  NumberArray normals = ChildArray(record, "Normals");
+  if (vertices.Size() / 3 < indexes.Size())
+    return Fail("Shape \"" + std::string(name) + "\": fewer Vertices than Indexes");
+  info.indices.resize(indexes.Size());
+  info.offsets.resize(indexes.Size());
+  for (uint32_t i = 0; i < indexes.Size(); ++i) {
+    const int64_t index = indexes.Int(i);
+    if (index < 0 || index > 0x3fffffff)
+      return Fail("Shape \"" + std::string(name) + "\": bad control point index");
+    info.indices[i] = static_cast<int>(index);
+    info.offsets[i] =
+        FbxVector4(vertices.Double(3 * i), vertices.Double(3 * i + 1), vertices.Double(3 * i + 2), 0.0);
+  }
+  if (normals.Size() / 3 >= indexes.Size()) {
+    info.normalOffsets.resize(indexes.Size());
+    for (uint32_t i = 0; i < indexes.Size(); ++i)
+      info.normalOffsets[i] =
+          FbxVector4(normals.Double(3 * i), normals.Double(3 * i + 1), normals.Double(3 * i + 2), 0.0);
+  }
+  shape->ControlPointIndices() = info.indices;
+  return true;
+}
+
+void SceneBuilder::ReadCluster(FbxCluster* cluster, const Node* record) {
+  NumberArray indexes = ChildArray(record, "Indexes");
+  NumberArray weights = ChildArray(record, "Weights");
+  const uint32_t count = std::min(indexes.Size(), weights.Size());
+  cluster->Indices().reserve(count);
+  cluster->Weights().reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const int64_t index = indexes.Int(i);
+    if (index < 0 || index > 0x7fffffff) continue;
+    cluster->AddControlPointIndex(static_cast<int>(index), weights.Double(i));
+  }
+  cluster->SetTransformMatrix(MatrixOf(record, "Transform"));
+  cluster->SetTransformLinkMatrix(MatrixOf(record, "TransformLink"));
+  bool associate = false;
+  const FbxAMatrix model = MatrixOf(record, "TransformAssociateModel", &associate);
+  if (associate) cluster->SetTransformAssociateModelMatrix(model);
+  mClusters.push_back(cluster);
+}
+
+void SceneBuilder::ReadCurve(FbxAnimCurve* curve, const Node* record) {
+  double def = 0.0;
+  if (ChildNumber(record, "Default", def)) curve->SetDefaultValue(def);
+  NumberArray times = ChildArray(record, "KeyTime");
+  NumberArray values = ChildArray(record, "KeyValueFloat");
+  NumberArray flags = ChildArray(record, "KeyAttrFlags");
+  NumberArray data = ChildArray(record, "KeyAttrDataFloat");
+  NumberArray refs = ChildArray(record, "KeyAttrRefCount");
+  const uint32_t count = std::min(times.Size(), values.Size());
+  std::vector<FbxAnimCurveKey>& keys = curve->Keys();
+  keys.reserve(count);
+  uint32_t set = 0;
+  int64_t left = refs.Size() ? refs.Int(0) : 0;
+  for (uint32_t k = 0; k < count; ++k) {
+    while (left <= 0 && set + 1 < refs.Size()) left = refs.Int(++set);
+    FbxAnimCurveKey key(FbxTime(times.Int(k)), static_cast<float>(values.Double(k)));
+    if (set < flags.Size() && refs.Size()) {
+      key.SetFlags(static_cast<int>(flags.Int(set)));
+      if (4 * set + 3 < data.Size()) {
+        key.SetDataFloat(FbxAnimCurveDef::eRightSlope, data.FloatBits(4 * set));
+        key.SetDataFloat(FbxAnimCurveDef::eNextLeftSlope, data.FloatBits(4 * set + 1));
+        const uint32_t weights = data.Bits(4 * set + 2);
+        if (key.GetInterpolation() == FbxAnimCurveDef::eInterpolationCubic &&
+            (key.GetTangentMode() & FbxAnimCurveDef::eTangentTCB)) {
+          key.SetDataFloat(FbxAnimCurveDef::eTCBBias, data.FloatBits(4 * set + 2));
+        } else if (weights != 0) {
+          key.SetDataFloat(FbxAnimCurveDef::eRightWeight, static_cast<float>(weights & 0xffff) / 10000.0f);
+          key.SetDataFloat(FbxAnimCurveDef::eNextLeftWeight, static_cast<float>(weights >> 16) / 10000.0f);
+        }
+      }
+    } else {
+      key.SetFlags(FbxAnimCurveDef::eInterpolationLinear);
+    }
+    --left;
+    // Keys must go forward in time; a key at or before its predecessor replaces it.
+    while (!keys.empty() && keys.back().GetTime() >= key.GetTime()) keys.pop_back();
+    keys.push_back(key);
+  }
+}
+
+void SceneBuilder::ReadCurveNode(FbxAnimCurveNode* node, const Node* record) {
+  const Node* own = record->FindChild("Properties70");
+  if (!own) return;
+  for (const Node* p = own->FirstChild(); p; p = p->NextSibling()) {
+    if (p->Name() != "P" || p->PropertyCount() < 4) continue;
+    std::string_view name = p->Prop(0).String();
+    if (name.substr(0, 2) == "d|") name.remove_prefix(2);
+    if (name.empty()) continue;
+    const double value = p->PropertyCount() > 4 && p->Prop(4).IsNumber() ? p->Prop(4).Double() : 0.0;
+    node->AddChannel(std::string(name).c_str(), value);
+  }
+}
+
+bool SceneBuilder::CreateObject(const Node* record) {
+  const int64_t id = DocumentIndex::ObjectId(*record);
+  if (id == 0 || mObjects.count(id) || mVideos.count(id)) return true;
+  const std::string_view type = record->Name();
+  const std::string name(DocumentIndex::ObjectName(*record));
+  const std::string_view subclass = DocumentIndex::ObjectSubclass(*record);
+  FbxObject* object = nullptr;
+  if (type == "Model") {
+    object = FbxNode::Create(mScene, name.c_str());
+  } else if (type == "NodeAttribute") {
+    if (subclass == "LimbNode" || subclass == "Limb" || subclass == "Root" || subclass == "Effector") {
+      FbxSkeleton* s = FbxSkeleton::Create(mScene, name.c_str());
+      s->SetSkeletonType(subclass == "Root"       ? FbxSkeleton::eRoot
+                         : subclass == "Limb"     ? FbxSkeleton::eLimb
+                         : subclass == "Effector" ? FbxSkeleton::eEffector
+                                                  : FbxSkeleton::eLimbNode);
+      object = s;
+    } else if (subclass == "Null") {
+      object = FbxNull::Create(mScene, name.c_str());
+    } else if (subclass == "Camera") {
+      object = FbxCamera::Create(mScene, name.c_str());
+    } else if (subclass == "Marker") {
+      object = FbxMarker::Create(mScene, name.c_str());
+    } else {
+      static const std::pair<std::string_view, FbxNodeAttribute::EType> kKinds[] = {
+          {"Light", FbxNodeAttribute::eLight},
+          {"CameraStereo", FbxNodeAttribute::eCameraStereo},
+          {"CameraSwitcher", FbxNodeAttribute::eCameraSwitcher},
+          {"OpticalReference", FbxNodeAttribute::eOpticalReference},
+          {"OpticalMarker", FbxNodeAttribute::eOpticalMarker},
+          {"Boundary", FbxNodeAttribute::eBoundary},
+          {"LodGroup", FbxNodeAttribute::eLODGroup},
+          {"SubDiv", FbxNodeAttribute::eSubDiv},
+          {"CachedEffect", FbxNodeAttribute::eCachedEffect}};
+      FbxNodeAttribute* a = FbxNodeAttribute::Create(mScene, name.c_str());
+      for (const auto& k : kKinds)
+        if (k.first == subclass) a->SetAttributeType(k.second);
+      object = a;
+    }
+  } else if (type == "Geometry") {
+    if (subclass == "Mesh") {
+      FbxMesh* mesh = FbxMesh::Create(mScene, name.c_str());
+      object = mesh;
+      mObjects[id] = object;
+      ApplyProperties(object, record);
+      return ReadMesh(mesh, record, name);
+    }
+    if (subclass == "Shape") {
+      FbxShape* shape = FbxShape::Create(mScene, name.c_str());
+      mObjects[id] = shape;
+      return ReadShape(shape, record, name);
+    }
+    static const std::pair<std::string_view, FbxNodeAttribute::EType> kKinds[] = {
+        {"Nurbs", FbxNodeAttribute::eNurbs},
+        {"NurbsCurve", FbxNodeAttribute::eNurbsCurve},
+        {"NurbsSurface", FbxNodeAttribute::eNurbsSurface},
+        {"TrimNurbsSurface", FbxNodeAttribute::eTrimNurbsSurface},
+        {"Patch", FbxNodeAttribute::ePatch},
+        {"Line", FbxNodeAttribute::eLine}};
+    FbxNodeAttribute* a = FbxNodeAttribute::Create(mScene, name.c_str());
+    for (const auto& k : kKinds)
+      if (k.first == subclass) a->SetAttributeType(k.second);
+    object = a;
+  } else if (type == "Material") {
+    std::string model = Lower(ChildString(record, "ShadingModel"));
+    if (model.empty()) {
+      if (const Node* own = record->FindChild("Properties70"))
+        for (const Node* p = own->FirstChild(); p; p = p->NextSibling())
+          if (p->PropertyCount() > 4 && p->Prop(0).String() == "ShadingModel")
+            model = Lower(p->Prop(4).String());
+    }
+    if (model == "phong")
+      object = FbxSurfacePhong::Create(mScene, name.c_str());
+    else if (model == "lambert")
+      object = FbxSurfaceLambert::Create(mScene, name.c_str());
+    else
+      object = FbxSurfaceMaterial::Create(mScene, name.c_str());
+  } else if (type == "Texture") {
+    FbxFileTexture* t = FbxFileTexture::Create(mScene, name.c_str());
+    t->SetFileName(std::string(ChildString(record, "FileName")).c_str());
+    t->SetRelativeFileName(std::string(ChildString(record, "RelativeFilename")).c_str());
+    object = t;
+  } else if (type == "Video") {
+    VideoInfo& v = mVideos[id];
+    v.fileName = ChildString(record, "Filename");
+    if (v.fileName.empty()) v.fileName = ChildString(record, "FileName");
+    v.relativeFileName = ChildString(record, "RelativeFilename");
+    if (const Node* content = record->FindChild("Content"))
+      for (const Property& p : *content)
+        if (p.IsString() && p.Count() > 0) v.content = &p;
+    return true;
+  } else if (type == "Deformer") {
+    if (subclass == "Skin") {
+      FbxSkin* skin = FbxSkin::Create(mScene, name.c_str());
+      const std::string_view skinning = ChildString(record, "SkinningType");
+      if (skinning == "Rigid") skin->SetSkinningType(FbxSkin::eRigid);
+      if (skinning == "DualQuaternion") skin->SetSkinningType(FbxSkin::eDualQuaternion);
+      if (skinning == "Blend") skin->SetSkinningType(FbxSkin::eBlend);
+      double accuracy = 50.0;
+      if (ChildNumber(record, "Link_DeformAcuracy", accuracy)) skin->SetDeformAccuracy(accuracy);
+      object = skin;
+    } else if (subclass == "BlendShape") {
+      object = FbxBlendShape::Create(mScene, name.c_str());
+    } else if (subclass == "Cluster") {
+      FbxCluster* cluster = FbxCluster::Create(mScene, name.c_str());
+      ReadCluster(cluster, record);
+      object = cluster;
+    } else if (subclass == "BlendShapeChannel") {
+      FbxBlendShapeChannel* channel = FbxBlendShapeChannel::Create(mScene, name.c_str());
+      NumberArray full = ChildArray(record, "FullWeights");
+      std::vector<double>& weights = mFullWeights[channel];
+      for (uint32_t i = 0; i < full.Size(); ++i) weights.push_back(full.Double(i));
+      double percent = 0.0;
+      if (ChildNumber(record, "DeformPercent", percent)) channel->DeformPercent.Set(percent);
+      object = channel;
+    }
+  } else if (type == "Pose") {
+    FbxPose* pose = FbxPose::Create(mScene, name.c_str());
+    pose->SetIsBindPose(Lower(subclass) == "bindpose" || Lower(ChildString(record, "Type")) == "bindpose");
+    mScene->AddPose(pose);
+    mPoseRecords.push_back(record);
+    object = pose;
+  } else if (type == "AnimationStack") {
+    object = FbxAnimStack::Create(mScene, name.c_str());
+  } else if (type == "AnimationLayer") {
+    object = FbxAnimLayer::Create(mScene, name.c_str());
+  } else if (type == "AnimationCurveNode") {
+    FbxAnimCurveNode* node = FbxAnimCurveNode::Create(mScene, name.c_str());
+    ReadCurveNode(node, record);
+    mObjects[id] = node;
+    return true;
+  } else if (type == "AnimationCurve") {
+    FbxAnimCurve* curve = FbxAnimCurve::Create(mScene, name.c_str());
+    ReadCurve(curve, record);
+    mObjects[id] = curve;
+    return true;
+  }
+  if (!object) return true;
+  mObjects[id] = object;
+  ApplyProperties(object, record);
+  return true;
+}
+
+template <class T>
+T* As(FbxObject* o) {
+  return o && o->GetClassId().Is(T::ClassId) ? static_cast<T*>(o) : nullptr;
+}
+
+bool SceneBuilder::Connect(const fbxfile::Connection& c) {
+  FbxObject* src = nullptr;
+  if (auto it = mObjects.find(c.source); it != mObjects.end()) src = it->second;
+  FbxObject* dst = nullptr;
+  if (c.destination == 0)
+    dst = mScene->GetRootNode();
+  else if (auto it = mObjects.find(c.destination); it != mObjects.end())
+    dst = it->second;
+
+  if (c.kind == fbxfile::ConnectionKind::ObjectObject) {
+    if (!dst) return true;
+    if (!src) {
+      if (auto video = mVideos.find(c.source); video != mVideos.end())
+        if (FbxFileTexture* t = As<FbxFileTexture>(dst)) mTextureVideo[t] = c.source;
+      return true;
+    }
+    if (FbxNode* child = As<FbxNode>(src)) {
+      if (FbxNode* parent = As<FbxNode>(dst)) {
+        if (!child->GetParent()) parent->AddChild(child);
+      } else if (FbxCluster* cluster = As<FbxCluster>(dst)) {
+        cluster->SetLink(child);
+      }
+    } else if (FbxNodeAttribute* a = As<FbxNodeAttribute>(src)) {
+      if (FbxNode* node = As<FbxNode>(dst)) {
+        if (dst != mScene->GetRootNode() && !As<FbxShape>(src)) node->AddNodeAttribute(a);
+      } else if (FbxShape* shape = As<FbxShape>(src)) {
+        if (FbxBlendShapeChannel* channel = As<FbxBlendShapeChannel>(dst)) {
+          const std::vector<double>& full = mFullWeights[channel];
+          const size_t at = static_cast<size_t>(channel->GetTargetShapeCount());
+          channel->AddTargetShape(shape, at < full.size() ? full[at] : 100.0);
+        }
+      }
+    } else if (FbxSurfaceMaterial* m = As<FbxSurfaceMaterial>(src)) {
+      if (FbxNode* node = As<FbxNode>(dst)) node->AddMaterial(m);
+    } else if (FbxDeformer* d = As<FbxDeformer>(src)) {
+      if (FbxGeometry* g = As<FbxGeometry>(dst)) g->AddDeformer(d);
+    } else if (FbxCluster* cluster = As<FbxCluster>(src)) {
+      if (FbxSkin* skin = As<FbxSkin>(dst)) skin->AddCluster(cluster);
+    } else if (FbxBlendShapeChannel* channel = As<FbxBlendShapeChannel>(src)) {
+      if (FbxBlendShape* shape = As<FbxBlendShape>(dst)) shape->AddBlendShapeChannel(channel);
+    } else if (As<FbxAnimLayer>(src)) {
+      if (FbxAnimStack* stack = As<FbxAnimStack>(dst)) stack->AddMember(src);
+    } else if (As<FbxAnimCurveNode>(src)) {
+      if (FbxAnimLayer* layer = As<FbxAnimLayer>(dst)) layer->AddMember(src);
+    }
+    return true;
+  }
+  if (c.kind != fbxfile::ConnectionKind::ObjectProperty || !src || !dst) return true;
+  std::string propertyName(c.destinationProperty);
+  if (FbxAnimCurveNode* node = As<FbxAnimCurveNode>(dst)) {
+    if (FbxAnimCurve* curve = As<FbxAnimCurve>(src)) {
+      std::string_view channel = c.destinationProperty;
+      if (channel.substr(0, 2) == "d|") channel.remove_prefix(2);
+      int index = node->GetChannelIndex(std::string(channel).c_str());
+      if (index < 0) {
+        node->AddChannel(std::string(channel).c_str(), curve->GetDefaultValue());
+        index = node->GetChannelIndex(std::string(channel).c_str());
+      }
+      if (index >= 0) node->ConnectToChannel(curve, static_cast<unsigned int>(index));
+    }
+    return true;
+  }
+  FbxProperty property = dst->FindProperty(propertyName.c_str());
+  if (!property.IsValid()) {
+    if (FbxAnimCurveNode* node = As<FbxAnimCurveNode>(src)) {
+      // Animation of a property the object does not declare: add it with the curve node's shape.
+      const unsigned int channels = node->GetChannelsCount();
+      property =
+          FbxProperty::Create(dst, channels >= 3 ? FbxVectorDT : FbxNumberDT, propertyName.c_str(), false);
+      for (unsigned int ch = 0; ch < channels && ch < 4; ++ch)
+        property.SetNumber(static_cast<int>(ch), node->GetChannelValue(static_cast<int>(ch)));
+    } else if (As<FbxTexture>(src)) {
+      property = FbxProperty::Create(dst, FbxColor3DT, propertyName.c_str(), false);
+    } else {
+      return true;
+    }
+  }
+  if (As<FbxAnimCurveNode>(src)) property.ModifyFlag(FbxPropertyFlags::eAnimatable, true);
+  property.ConnectSrcObject(src);
+  return true;
+}
+
+void SceneBuilder::ReadPoses() {
+  for (const Node* record : mPoseRecords) {
+    FbxPose* pose = As<FbxPose>(mObjects[DocumentIndex::ObjectId(*record)]);
+    if (!pose) continue;
+    for (const Node* entry = record->FindChild("PoseNode"); entry;
+         entry = entry->FindNextSibling("PoseNode")) {
+      const Node* nodeId = entry->FindChild("Node");
+      if (!nodeId || !nodeId->PropertyCount() || !nodeId->Prop(0).IsInteger()) continue;
+      auto it = mObjects.find(nodeId->Prop(0).Int());
+      FbxNode* node = it == mObjects.end() ? nullptr : As<FbxNode>(it->second);
+      if (!node) continue;
+      double local = 0.0;
+      ChildNumber(entry, "Local", local);
+      pose->Add(node, FbxMatrix(MatrixOf(entry, "Matrix")), local != 0.0);
+    }
+  }
+}
+
+void SceneBuilder::FinishClusters() {
+  // Files store the geometry's bind matrix relative to the joint's; callers get it global.
+  for (FbxCluster* cluster : mClusters) {
+    FbxAMatrix link, transform;
+    cluster->GetTransformLinkMatrix(link);
+    cluster->GetTransformMatrix(transform);
+    cluster->SetTransformMatrix(link * transform);
+  }
+}
+
+void SceneBuilder::FinishShapes() {
+  for (auto& [shape, info] : mShapes) {
+    FbxGeometry* base = shape->GetBaseGeometry();
+    const int count = base ? base->GetControlPointsCount() : 0;
+    int needed = count;
+    for (int index : info.indices) needed = std::max(needed, index + 1);
+    std::vector<FbxVector4>& points = shape->ControlPoints();
+    points.assign(needed, FbxVector4(0, 0, 0, 1));
+    for (int i = 0; i < count; ++i) points[i] = base->GetControlPointAt(i);
+    for (size_t i = 0; i < info.indices.size(); ++i) {
+      FbxVector4& p = points[info.indices[i]];
+      p = p + info.offsets[i];
+      p[3] = 1.0;
+    }
+    if (info.normalOffsets.empty()) continue;
+    // Normals per control point: the base geometry's (by control point, or the average of the
+    // corners' normals) plus the file's offsets.
+    std::vector<FbxVector4> normals(needed, FbxVector4(0, 0, 0, 0));
+    FbxMesh* mesh = As<FbxMesh>(base);
+    FbxGeometryElementNormal* baseNormals = mesh ? mesh->GetElementNormal(0) : nullptr;
+    if (baseNormals) {
+      auto resolve = [&](int position) {
+        const int direct = baseNormals->GetReferenceMode() == FbxLayerElement::eDirect
+                               ? position
+                               : baseNormals->GetIndexArray().GetAt(position);
+        return baseNormals->GetDirectArray().GetAt(direct);
+      };
+      if (baseNormals->GetMappingMode() == FbxLayerElement::eByControlPoint) {
+        for (int i = 0; i < count; ++i) normals[i] = resolve(i);
+      } else if (baseNormals->GetMappingMode() == FbxLayerElement::eByPolygonVertex) {
+        const std::vector<int>& pv = mesh->PolygonVertices();
+        for (size_t i = 0; i < pv.size(); ++i) normals[pv[i]] = normals[pv[i]] + resolve(static_cast<int>(i));
+        for (FbxVector4& n : normals) n.Normalize();
+      }
+    }
+    for (size_t i = 0; i < info.indices.size(); ++i) normals[info.indices[i]] += info.normalOffsets[i];
+    FbxGeometryElementNormal* element = shape->CreateElementNormal();
+    element->SetMappingMode(FbxLayerElement::eByControlPoint);
+    element->SetReferenceMode(FbxLayerElement::eDirect);
+    for (FbxVector4& n : normals) n[3] = 0.0;
+    element->GetDirectArray().Values() = std::move(normals);
+  }
+}
+
+std::string SceneBuilder::ExtractMedia(const VideoInfo& video, int64_t id) {
+  // Only the last part of the stored name is used, so that a name such as "../../x" cannot
+  // place the file outside the media folder.
+  std::string leaf = FbxPathUtils::GetFileName(
+                         (video.relativeFileName.empty() ? video.fileName : video.relativeFileName).c_str())
+                         .Str();
+  if (leaf.empty() || leaf == "." || leaf == ".." || leaf.find('\0') != std::string::npos)
+    leaf = "embedded_" + std::to_string(id);
+  const std::string folder = FbxPathUtils::GetFolderName(mPath.c_str()).Str();
+  const std::string stem = FbxPathUtils::GetFileName(mPath.c_str(), false).Str();
+  const std::string mediaFolder = (folder.empty() ? std::string(".") : folder) + "/" + stem + ".fbm";
+  std::error_code ec;
+  std::filesystem::create_directories(mediaFolder, ec);
+  const std::string target = mediaFolder + "/" + leaf;
+  std::ofstream out(target, std::ios::binary | std::ios::trunc);
+  if (!out) return std::string();
+  const std::string_view bytes = video.content->String();
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return out ? target : std::string();
+}
+
+void SceneBuilder::FinishTextures() {
+  std::unordered_map<int64_t, std::string> extracted;
+  for (auto& [texture, videoId] : mTextureVideo) {
+    const VideoInfo& video = mVideos[videoId];
+    if (std::strlen(texture->GetFileName()) == 0) texture->SetFileName(video.fileName.c_str());
+    if (std::strlen(texture->GetRelativeFileName()) == 0)
+      texture->SetRelativeFileName(video.relativeFileName.c_str());
+    if (!video.content) continue;
+    auto it = extracted.find(videoId);
+    if (it == extracted.end()) it = extracted.emplace(videoId, ExtractMedia(video, videoId)).first;
+    if (!it->second.empty()) texture->SetFileName(it->second.c_str());
+  }
+}
+
+bool SceneBuilder::Build() {
+  ReadSettings();
+  ReadDocumentInfo();
+  const Node* objects = mDoc.Find("Objects");
+  const uint32_t total = objects ? objects->ChildCount() : 0;
+  uint32_t done = 0;
+  if (objects) {
+    for (const Node* o = objects->FirstChild(); o; o = o->NextSibling()) {
+      if (!CreateObject(o)) return false;
+      if (++done % 4096 == 0 && !Progress(50.0f + 40.0f * done / std::max(total, 1u))) return false;
+    }
+  }
+  for (const fbxfile::Connection& c : mIndex.Connections())
+    if (!Connect(c)) return false;
+  ReadPoses();
+  FinishClusters();
+  FinishShapes();
+  FinishTextures();
+  // The stack named active in the file's document becomes the current one.
+  if (const Node* documents = mDoc.Find("Documents")) {
+    if (const Node* document = documents->FindChild("Document")) {
+      const Node* own = document->FindChild("Properties70");
+      for (const Node* p = own ? own->FirstChild() : nullptr; p; p = p->NextSibling()) {
+        if (p->PropertyCount() < 5 || p->Prop(0).String() != "ActiveAnimStackName") continue;
+        const std::string active(p->Prop(4).String());
+        for (int i = 0; i < mScene->GetSrcObjectCount<FbxAnimStack>(); ++i)
+          if (mScene->GetSrcObject<FbxAnimStack>(i)->Name() == active)
+            mScene->SetCurrentAnimationStack(mScene->GetSrcObject<FbxAnimStack>(i));
+      }
+    }
+  }
+  return Progress(100.0f);
+}
+
+}  // namespace
+
+bool ReadFbxScene(const std::string& path, FbxScene* scene, FbxStatus& status, const SceneProgress& progress,
+                  int* fileVersion) {
+  if (progress && !progress(0.0f, "Reading FBX")) {
+    status.SetCode(FbxStatus::eFailure, "The import was cancelled");
+    return false;
+  }
+  fbxfile::Document doc;
+  const fbxfile::ReadStatus read = fbxfile::ReadFbxFile(path, doc);
+  if (!read) {
+    status.SetCode(FbxStatus::eInvalidFile, read.message.c_str());
+    return false;
+  }
+  if (fileVersion) *fileVersion = static_cast<int>(doc.Version());
+  if (progress && !progress(50.0f, "Reading FBX")) {
+    status.SetCode(FbxStatus::eFailure, "The import was cancelled");
+    return false;
+  }
+  // Everything made from here on is removed again if the build fails, so that the scene keeps
+  // only what it held before.
+  FbxManager* manager = scene->GetFbxManager();
+  FbxObject* before = nullptr;
+  for (FbxObject* o = manager->FirstObject(); o; o = o->mManagerNext) before = o;
+  const FbxGlobalSettings settings = scene->GetGlobalSettings();
+  FbxDocumentInfo* info = scene->GetDocumentInfo();
+  SceneBuilder builder(scene, doc, path, status, progress);
+  if (builder.Build()) return true;
+  std::vector<FbxObject*> created;
+  for (FbxObject* o = before ? before->mManagerNext : manager->FirstObject(); o; o = o->mManagerNext)
+    created.push_back(o);
+  for (auto it = created.rbegin(); it != created.rend(); ++it) (*it)->Destroy();
+  scene->GetGlobalSettings() = settings;
+  scene->SetDocumentInfo(info);
+  return false;
+}
+
+}  // namespace fbxsdk
