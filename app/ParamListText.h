@@ -5,11 +5,13 @@
 
 #include <glm/fwd.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
 
 class CAtom;
+class CDataObject;
 
 // Text forms of action parameters, as they stand in the action log after the action's name.
 //
@@ -60,6 +62,21 @@ QString Decode(const QString& token, bool* quoted = nullptr);
 // leaving `elements` empty, when the token is not so enclosed or its brackets or quotes are unbalanced.
 bool SplitList(const QString& token, QChar open, QChar close, std::vector<QString>& elements);
 
+// Data-object tokens. An object is written as its full name in quotes ("Null" for null); a
+// document root, which the lookup finds by the empty path, as "". The reserved pointer value with
+// every bit set, which stands for a character's bind pose where an action accepts a pose, is
+// written Bind\ pose (an escaped blank, so that it stays one token).
+inline constexpr uintptr_t BindPoseBits = ~uintptr_t(0);
+QString ObjectToString(const CDataObject* object);
+QString BindPoseText();
+// Reads an object token: "Null" gives null, the bind-pose token sets `bindPose` (both true); any
+// other token is decoded and looked up as a full name through the installed finder: the object
+// found (true) or null (false, also when no finder is installed).
+bool ObjectFromString(const QString& token, CDataObject*& object, bool& bindPose);
+// Installs the lookup of full names: the workspace's current document answers
+// (CFileObject::GetObjectFromFullName). A plain function pointer, installed once on the GUI thread.
+void SetObjectFinder(CDataObject* (*finder)(const QString& fullName));
+
 // The float written with the fewest significant digits, at least six, that read back to the same
 // float ("0.5", "0.333333", "0.1234567").
 QString FloatToString(float value);
@@ -91,6 +108,28 @@ POM_DECLARE_PARAM_TEXT(CAtom);
 POM_DECLARE_PARAM_TEXT(glm::vec4);
 
 #undef POM_DECLARE_PARAM_TEXT
+
+// Pointer to a data object (of CDataObject or a derived class, const or not): see ObjectToString
+// and ObjectFromString. An object found under the name but not of class T reads as null (false).
+template <class T>
+struct CParamText<T*> {
+  static QString ToString(T* const& value) {
+    if (reinterpret_cast<uintptr_t>(value) == paramtext::BindPoseBits) return paramtext::BindPoseText();
+    return paramtext::ObjectToString(value);
+  }
+
+  static bool FromString(const QString& token, T*& value, CParamValueStore*) {
+    CDataObject* object = nullptr;
+    bool bindPose = false;
+    const bool found = paramtext::ObjectFromString(token, object, bindPose);
+    if (bindPose) {
+      value = reinterpret_cast<T*>(paramtext::BindPoseBits);
+      return true;
+    }
+    value = object ? dynamic_cast<T*>(object) : nullptr;
+    return found && (value || !object);
+  }
+};
 
 // Pointer to a vector: "Null" for a null pointer, else "{" the elements in their own forms
 // separated by ", " "}". Reading needs a store, which owns the vector read; without one, or for a

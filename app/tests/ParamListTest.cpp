@@ -1,5 +1,8 @@
 #include "app/ParamList.h"
 #include "app/ParamListString.h"
+#include "objectmodel/DataObjectContentRegManager.h"
+#include "objectmodel/Dummy.h"
+#include "objectmodel/FileObject.h"
 
 #include <gtest/gtest.h>
 
@@ -316,6 +319,143 @@ TEST(ParamListString, TokensThatDoNotConvert) {
   pointer = &original;
   EXPECT_FALSE(CParamText<std::vector<unsigned>*>::FromString("1, 2", pointer, &store));
   EXPECT_EQ(pointer, &original);
+}
+
+}  // namespace
+
+namespace {
+
+// Object parameters, resolved in one document as the workspace's current document would be.
+CFileObject* gDocument = nullptr;
+
+class ParamListObjects : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { CDataObjectContentRegManager::FinalizeAll(); }
+  void SetUp() override {
+    gDocument = CFileObject::Create_();
+    paramtext::SetObjectFinder(
+        [](const QString& fullName) { return gDocument->GetObjectFromFullName(fullName); });
+  }
+  void TearDown() override {
+    paramtext::SetObjectFinder(nullptr);
+    gDocument->SetUndoSuspended(true);
+    gDocument->Destroy();
+    gDocument = nullptr;
+  }
+
+  template <class C>
+  static C* Make(const char* name, CDataObject* parent = nullptr) {
+    C* object = C::Create_();
+    object->SetName(CAtom(name));
+    object->SetParent(parent ? parent : gDocument);
+    return object;
+  }
+};
+
+TEST_F(ParamListObjects, ObjectsAreWrittenAsQuotedFullNames) {
+  CDummy* rig = Make<CDummy>("Rig");
+  CDummy* arm = Make<CDummy>("Arm", rig);
+  const CParamList list(2, new CParameterDirect<CDummy*>(arm), new CParameterDirect<int>(3));
+  EXPECT_EQ(list.ConvertToString(), QStringLiteral(" \"") + arm->GetFullName() + "\" 3");
+  EXPECT_EQ(arm->GetFullName(), QStringLiteral("Rig/Arm"));
+
+  struct Case {
+    CDataObject* object;
+    const char* text;
+  };
+  const Case cases[] = {
+      {nullptr, "Null"},
+      {reinterpret_cast<CDataObject*>(paramtext::BindPoseBits), R"(Bind\ pose)"},
+      {gDocument, "\"\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(CParamList(1, new CParameterDirect<CDataObject*>(c.object)).ConvertToString(),
+              QStringLiteral(" ") + c.text);
+  }
+}
+
+TEST_F(ParamListObjects, ObjectTokensReadBack) {
+  CDummy* rig = Make<CDummy>("Rig");
+  CDataObject* plain = Make<CDataObject>("Plain", rig);
+  CDummy* named = Make<CDummy>("Null");
+  struct Case {
+    const char* token;
+    CDataObject* expected;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"Null", nullptr, true},
+      {"\"Null\"", named, true},  // quoted, it is a name like any other
+      {R"(Bind\ pose)", reinterpret_cast<CDataObject*>(paramtext::BindPoseBits), true},
+      {"\"Rig\"", rig, true},
+      {"Rig", rig, true},  // unquoted names of older lines still read
+      {"\"Rig/Plain\"", plain, true},
+      {"\"\"", gDocument, true},
+      {"\"Rig/Nobody\"", nullptr, false},
+      {"\"rig\"", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.token);
+    CDataObject* object = rig;
+    EXPECT_EQ(CParamText<CDataObject*>::FromString(c.token, object, nullptr), c.ok);
+    EXPECT_EQ(object, c.expected);
+  }
+
+  // An object of another class than the reader's reads as null.
+  CDummy* dummy = rig;
+  EXPECT_FALSE(CParamText<CDummy*>::FromString("\"Rig/Plain\"", dummy, nullptr));
+  EXPECT_EQ(dummy, nullptr);
+  const CDummy* constDummy = nullptr;
+  EXPECT_TRUE(CParamText<const CDummy*>::FromString("\"Rig\"", constDummy, nullptr));
+  EXPECT_EQ(constDummy, rig);
+
+  paramtext::SetObjectFinder(nullptr);
+  CDataObject* object = rig;
+  EXPECT_FALSE(CParamText<CDataObject*>::FromString("\"Rig\"", object, nullptr)) << "no document to look in";
+  EXPECT_EQ(object, nullptr);
+}
+
+// Names with quotes, blanks, commas, braces and non-ASCII characters replay to the same objects.
+TEST_F(ParamListObjects, LoggedObjectsReplayToTheSameObjects) {
+  CDummy* folder = Make<CDummy>("Rig \"main\" ü");
+  CDummy* hand = Make<CDummy>("Hand, {left}", folder);
+  CDummy* bone = Make<CDummy>("骨 (1)\\", folder);
+  CDummy* spaced = Make<CDummy>(" two  blanks ");
+  std::vector<CDataObject*> selection{hand, nullptr, bone, spaced};
+  std::vector<CDummy*> folders{folder};
+  const CParamList logged(5, new CParameterDirect<CDataObject*>(hand),
+                          new CParameterDirect<std::vector<CDataObject*>*>(&selection),
+                          new CParameterDirect<std::vector<CDummy*>*>(&folders),
+                          new CParameterDirect<CDummy*>(bone),
+                          new CParameterDirect<QString>(hand->GetFullName()));
+  const std::vector<QString> tokens = ParamTokens(logged);
+  ASSERT_EQ(tokens.size(), 5u);
+  const CParamListString replay(tokens);
+  EXPECT_EQ(replay.ConvertToString(), logged.ConvertToString()) << "a replayed line logs the same line";
+
+  CDataObject* object = nullptr;
+  std::vector<CDataObject*>* objects = nullptr;
+  std::vector<CDummy*>* dummies = nullptr;
+  CDummy* dummy = nullptr;
+  QString name;
+  replay.ReadParams(5, new CReadParameterDirect<CDataObject*>(&object),
+                    new CReadParameterDirect<std::vector<CDataObject*>*>(&objects),
+                    new CReadParameterDirect<std::vector<CDummy*>*>(&dummies),
+                    new CReadParameterDirect<CDummy*>(&dummy), new CReadParameterDirect<QString>(&name));
+  EXPECT_EQ(object, hand);
+  ASSERT_NE(objects, nullptr);
+  EXPECT_EQ(*objects, selection);
+  ASSERT_NE(dummies, nullptr);
+  EXPECT_EQ(*dummies, folders);
+  EXPECT_EQ(dummy, bone);
+  EXPECT_EQ(name, hand->GetFullName());
+
+  // An element that names no object is left out rather than read as a null to select.
+  CParamValueStore store;
+  EXPECT_FALSE(CParamText<std::vector<CDataObject*>*>::FromString(
+      "{\"Gone\", Null, \"" + spaced->GetFullName() + "\"}", objects, &store));
+  EXPECT_EQ(*objects, (std::vector<CDataObject*>{nullptr, spaced}));
 }
 
 }  // namespace
