@@ -123,7 +123,8 @@ void AssimpBuilder::BuildNode(const aiNode* source, FbxNode* parent) {
   node->LclTranslation.Set(FbxDouble3(local.GetT()));
   node->LclRotation.Set(FbxDouble3(local.GetR()));
   node->LclScaling.Set(FbxDouble3(local.GetS()));
-  if (source->mNumMeshes > 0) BuildMesh(source, node);
+  // assimp hangs a mesh that draws the skeleton on BVH joints; the file itself has no geometry.
+  if (source->mNumMeshes > 0 && mFormat != 3) BuildMesh(source, node);
   for (unsigned i = 0; i < source->mNumChildren; ++i) BuildNode(source->mChildren[i], node);
 }
 

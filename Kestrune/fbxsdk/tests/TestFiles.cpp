@@ -37,3 +37,9 @@ std::string ScratchFolder(const std::string& stem) {
 }
 
 }  // namespace fbxtest
+
+// Leaks of the peer library that the tests load (see lsan.supp); the test main already names the
+// ones of Qt and the system.
+extern "C" const char* __lsan_default_options() {
+  return "suppressions=" FBXSDK_LSAN_SUPPRESSIONS;
+}
