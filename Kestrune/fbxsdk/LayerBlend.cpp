@@ -6,11 +6,12 @@ namespace fbxsdk {
 
 double BlendLayerValues(double base, const FbxLayerContribution* layers, int count, bool multiplicative) {
   double result = base;
+  bool first = true;
   for (int i = 0; i < count; ++i) {
     const FbxLayerContribution& layer = layers[i];
     if (!layer.present || layer.muted) continue;
     const double w = std::clamp(layer.weight, 0.0, 1.0);
-    if (layer.blendMode == 0) {
+    if (layer.blendMode == 0 && !first) {
       if (multiplicative)
         result *= 1.0 + w * (layer.value - 1.0);
       else
@@ -18,6 +19,7 @@ double BlendLayerValues(double base, const FbxLayerContribution* layers, int cou
     } else {
       result += w * (layer.value - result);
     }
+    first = false;
   }
   return result;
 }

@@ -16,10 +16,12 @@ struct FbxLayerContribution {
 };
 
 // Blends the layers in stack order (base layer first) over `base`, the value's static value.
-// Override layers move the result toward their value by their weight: r = r + w * (v - r).
-// Additive layers add their weighted value: r = r + w * v; with `multiplicative` (scaling) they
-// scale it instead: r = r * (1 + w * (v - 1)). Muted and absent layers change nothing.
-// Override-passthrough blends like override.
+// The first layer that animates the value (muted ones aside) has nothing before it to add to, so
+// whatever its mode it moves the value from `base` toward its own by its weight. After it,
+// override layers move the result toward their value by their weight: r = r + w * (v - r);
+// additive layers add their weighted value: r = r + w * v, or with `multiplicative` (scaling)
+// scale it: r = r * (1 + w * (v - 1)). Muted and absent layers change nothing. Override-passthrough
+// blends like override.
 double BlendLayerValues(double base, const FbxLayerContribution* layers, int count, bool multiplicative);
 
 }  // namespace fbxsdk

@@ -183,12 +183,14 @@ void NodeConverter::Apply() {
       for (const Sample& s : result.samples)
         if (std::abs(s.value[channel] - restValue) > 1e-6 * (1.0 + std::abs(restValue))) varies = true;
       static const char* kComponents[] = {"X", "Y", "Z"};
+      // A channel without a curve in a layer that animates the property takes the curve node's
+      // value, which must be the re-expressed rest value too.
+      if (FbxAnimCurveNode* node = Property(kind).GetCurveNode(result.layer, false))
+        node->SetChannelValue(c, restValue);
       FbxAnimCurve* curve = Property(kind).GetCurve(result.layer, kComponents[c], false);
       if (!result.hadCurve[channel] && !varies) continue;
       if (!curve) curve = Property(kind).GetCurve(result.layer, kComponents[c], true);
       if (!curve) continue;
-      FbxAnimCurveNode* node = Property(kind).GetCurveNode(result.layer, false);
-      if (node) node->SetChannelValue(c, restValue);
       std::vector<FbxAnimCurveKey>& keys = curve->Keys();
       keys.clear();
       const std::vector<Sample>& samples = result.samples;

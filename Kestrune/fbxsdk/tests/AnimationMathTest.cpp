@@ -143,6 +143,9 @@ TEST(LayerBlend, OverrideAdditiveAndMuted) {
     double expected;
   } cases[] = {
       {"base replaces static", {layer(10, 1, 1)}, false, 10},
+      {"additive base acts as override", {layer(10, 1, 0)}, false, 10},
+      {"additive base at 50 % blends with static", {layer(10, 0.5, 0)}, false, 6},
+      {"muted base, additive next acts as override", {layer(10, 1, 1, true), layer(4, 1, 0)}, false, 4},
       {"override at 50 %", {layer(10, 1, 1), layer(20, 0.5, 1)}, false, 15},
       {"passthrough at 50 %", {layer(10, 1, 1), layer(20, 0.5, 2)}, false, 15},
       {"additive at 50 %", {layer(10, 1, 1), layer(4, 0.5, 0)}, false, 12},
