@@ -34,3 +34,11 @@ class FbxAnimCurveNode : public FbxObject {
 };
 
 }  // namespace fbxsdk
+
+// Channel names of vector properties and the curve node names of node transforms.
+#define FBXSDK_CURVENODE_COMPONENT_X "X"
+#define FBXSDK_CURVENODE_COMPONENT_Y "Y"
+#define FBXSDK_CURVENODE_COMPONENT_Z "Z"
+#define FBXSDK_CURVENODE_TRANSLATION "T"
+#define FBXSDK_CURVENODE_ROTATION "R"
+#define FBXSDK_CURVENODE_SCALING "S"

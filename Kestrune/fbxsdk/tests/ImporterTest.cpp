@@ -1,0 +1,282 @@
+// The importer takes any bytes: bad files fail with a message and leave the scene as it was,
+// progress is reported and can cancel, and hostile content (cycles, wild indices, media names that
+// climb folders) is handled.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Kestrune/fbxfile/Document.h"
+#include "Kestrune/fbxfile/DocumentBuilder.h"
+#include "Kestrune/fbxfile/FbxFile.h"
+#include "Kestrune/fbxfile/Node.h"
+#include "Kestrune/fbxsdk/FbxAnimCurve.h"
+#include "Kestrune/fbxsdk/FbxIOPluginRegistry.h"
+#include "Kestrune/fbxsdk/FbxImporter.h"
+#include "Kestrune/fbxsdk/FbxManager.h"
+#include "Kestrune/fbxsdk/FbxMesh.h"
+#include "Kestrune/fbxsdk/FbxNode.h"
+#include "Kestrune/fbxsdk/FbxScene.h"
+#include "Kestrune/fbxsdk/FbxSurfaceMaterial.h"
+#include "Kestrune/fbxsdk/FbxTexture.h"
+#include "TestFiles.h"
+
+using namespace fbxsdk;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A minimal document: one model with a triangle mesh, ready for damage by the caller.
+void MinimalDocument(fbxfile::Document& doc, const std::vector<int32_t>& polygon) {
+  fbxfile::InitNewDocument(doc, fbxfile::NewDocumentInfo());
+  fbxfile::AddObject(doc, "Model", 10, "Tri", "Model", "Mesh");
+  fbxfile::Node* geometry = fbxfile::AddObject(doc, "Geometry", 11, "Tri", "Geometry", "Mesh");
+  const double points[] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  geometry->AddChild("Vertices")->AddDoubleArray(points, 9);
+  geometry->AddChild("PolygonVertexIndex")
+      ->AddInt32Array(polygon.data(), static_cast<uint32_t>(polygon.size()));
+  fbxfile::AddConnectionOO(doc, 10, 0);
+  fbxfile::AddConnectionOO(doc, 11, 10);
+}
+
+class Importing : public testing::Test {
+ protected:
+  void SetUp() override {
+    mFolder = fbxtest::ScratchFolder("fbxsdk-import");
+    mManager = FbxManager::Create();
+    mScene = FbxScene::Create(mManager, "scene");
+  }
+  void TearDown() override { mManager->Destroy(); }
+
+  bool Import(const std::string& path, FbxScene* scene = nullptr, std::string* message = nullptr) {
+    FbxImporter* importer = FbxImporter::Create(mManager, "");
+    const bool ok = importer->Initialize(path.c_str()) && importer->Import(scene ? scene : mScene);
+    if (message) *message = importer->GetStatus().GetErrorString();
+    importer->Destroy();
+    return ok;
+  }
+
+  std::string WriteDocument(const fbxfile::Document& doc, const std::string& name) {
+    const std::string path = mFolder + name;
+    EXPECT_TRUE(fbxfile::WriteFbxFile(doc, path));
+    return path;
+  }
+
+  std::string mFolder;
+  FbxManager* mManager = nullptr;
+  FbxScene* mScene = nullptr;
+};
+
+TEST_F(Importing, BadFilesFailWithAMessage) {
+  fbxfile::Document good;
+  MinimalDocument(good, {0, 1, ~2});
+  const std::string valid = ReadAll(WriteDocument(good, "valid.fbx"));
+  fbxfile::Document badIndex;
+  MinimalDocument(badIndex, {0, 1, ~7});
+  WriteDocument(badIndex, "bad_index.fbx");
+  struct Case {
+    const char* name;
+    std::string bytes;  // written to the file unless the file is to be missing
+    bool missing;
+  } cases[] = {
+      {"missing.fbx", "", true},
+      {"empty.fbx", "", false},
+      {"garbage.fbx", "this is not an FBX file at all", false},
+      {"truncated.fbx", valid.substr(0, valid.size() / 2), false},
+      {"header_only.fbx", valid.substr(0, 27), false},
+      {"unknown.xyz", "solid nothing", false},
+      {"broken.obj", std::string("v 1 2\nf 7 8 9 10\n\x01\x02", 20), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = mFolder + c.name;
+    if (!c.missing) WriteAll(path, c.bytes);
+    std::string message;
+    const bool ok = Import(path, nullptr, &message);
+    if (std::string(c.name) == "broken.obj" && ok) continue;  // assimp's OBJ reader is lenient
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(message.empty());
+  }
+  std::string message;
+  EXPECT_FALSE(Import(mFolder + "bad_index.fbx", nullptr, &message));
+  EXPECT_NE(std::string::npos, message.find("control point 7")) << message;
+}
+
+TEST_F(Importing, AFailedImportLeavesTheSceneAsItWas) {
+  fbxfile::Document good;
+  MinimalDocument(good, {0, 1, ~2});
+  ASSERT_TRUE(Import(WriteDocument(good, "good.fbx")));
+  const int objects = mManager->GetObjectCount();
+  const int nodes = mScene->GetNodeCount();
+  fbxfile::Document bad;
+  MinimalDocument(bad, {0, 1, 2, 3, ~9});
+  EXPECT_FALSE(Import(WriteDocument(bad, "bad.fbx")));
+  EXPECT_EQ(objects, mManager->GetObjectCount());
+  EXPECT_EQ(nodes, mScene->GetNodeCount());
+  ASSERT_EQ(1, mScene->GetRootNode()->GetChildCount());
+  EXPECT_EQ(3, mScene->GetRootNode()->GetChild(0)->GetMesh()->GetPolygonVertexCount());
+}
+
+TEST_F(Importing, ProgressIsReportedAndCanCancel) {
+  fbxfile::Document good;
+  MinimalDocument(good, {0, 1, ~2});
+  const std::string path = WriteDocument(good, "progress.fbx");
+  std::vector<float> reports;
+  FbxImporter* importer = FbxImporter::Create(mManager, "");
+  importer->SetProgressCallback(
+      [](void* args, float percent, const char*) {
+        static_cast<std::vector<float>*>(args)->push_back(percent);
+        return true;
+      },
+      &reports);
+  ASSERT_TRUE(importer->Initialize(path.c_str()) && importer->Import(mScene));
+  ASSERT_GE(reports.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+  EXPECT_EQ(100.0f, reports.back());
+
+  const int objects = mManager->GetObjectCount();
+  FbxScene* other = FbxScene::Create(mManager, "other");
+  const int before = mManager->GetObjectCount();
+  int calls = 0;
+  importer->SetProgressCallback([](void* args, float, const char*) { return ++*static_cast<int*>(args) < 2; },
+                                &calls);
+  ASSERT_TRUE(importer->Initialize(path.c_str()));
+  EXPECT_FALSE(importer->Import(other));
+  EXPECT_NE(std::string::npos, std::string(importer->GetStatus().GetErrorString()).find("cancelled"));
+  EXPECT_EQ(before, mManager->GetObjectCount());
+  EXPECT_GT(before, objects);
+}
+
+TEST_F(Importing, FormatDetectionLooksAtContentBeforeTheName) {
+  fbxfile::Document good;
+  MinimalDocument(good, {0, 1, ~2});
+  const std::string binary = ReadAll(WriteDocument(good, "a.fbx"));
+  WriteAll(mFolder + "fbx_named.obj", binary);
+  FbxIOPluginRegistry* registry = mManager->GetIOPluginRegistry();
+  EXPECT_EQ(0, registry->DetectReaderFileFormat((mFolder + "fbx_named.obj").c_str()));
+  WriteAll(mFolder + "x.OBJ", "v 0 0 0\n");
+  WriteAll(mFolder + "x.Dae", "<COLLADA/>");
+  WriteAll(mFolder + "x.bvh", "HIERARCHY\n");
+  EXPECT_EQ(1, registry->DetectReaderFileFormat((mFolder + "x.OBJ").c_str()));
+  EXPECT_EQ(2, registry->DetectReaderFileFormat((mFolder + "x.Dae").c_str()));
+  EXPECT_EQ(3, registry->DetectReaderFileFormat((mFolder + "x.bvh").c_str()));
+  EXPECT_EQ(-1, registry->DetectReaderFileFormat((mFolder + "missing.obj").c_str()));
+  EXPECT_TRUE(Import(mFolder + "fbx_named.obj"));
+}
+
+TEST_F(Importing, HostileStructureIsSurvived) {
+  fbxfile::Document doc;
+  MinimalDocument(doc, {0, 1, ~2});
+  // Two models that each claim the other as parent, a model parented to itself, a connection to
+  // an object that does not exist, and a connection of the wrong kinds.
+  fbxfile::AddObject(doc, "Model", 20, "A", "Model", "Null");
+  fbxfile::AddObject(doc, "Model", 21, "B", "Model", "Null");
+  fbxfile::AddConnectionOO(doc, 20, 21);
+  fbxfile::AddConnectionOO(doc, 21, 20);
+  fbxfile::AddConnectionOO(doc, 20, 20);
+  fbxfile::AddConnectionOO(doc, 99, 20);
+  fbxfile::AddConnectionOO(doc, 10, 11);
+  fbxfile::AddConnectionOP(doc, 11, 10, "Lcl Translation");
+  // A cluster with negative and huge indices, and a curve whose keys go back in time.
+  fbxfile::Node* cluster = fbxfile::AddObject(doc, "Deformer", 30, "", "SubDeformer", "Cluster");
+  const int32_t indices[] = {-5, 1, 2147483647};
+  const double weights[] = {1, 1, 1};
+  cluster->AddChild("Indexes")->AddInt32Array(indices, 3);
+  cluster->AddChild("Weights")->AddDoubleArray(weights, 2);
+  fbxfile::Node* curve = fbxfile::AddObject(doc, "AnimationCurve", 40, "", "AnimCurve", "");
+  const int64_t times[] = {200, 100, 300, 300};
+  const float values[] = {1, 2, 3, 4};
+  curve->AddChild("KeyTime")->AddInt64Array(times, 4);
+  curve->AddChild("KeyValueFloat")->AddFloatArray(values, 4);
+  fbxfile::Node* curveNode = fbxfile::AddObject(doc, "AnimationCurveNode", 41, "T", "AnimCurveNode", "");
+  fbxfile::AddConnectionOP(doc, 40, 41, "d|X");
+  fbxfile::AddConnectionOP(doc, 41, 10, "Lcl Translation");
+  (void)curveNode;
+  ASSERT_TRUE(Import(WriteDocument(doc, "hostile.fbx")));
+  FbxNode *a = nullptr, *b = nullptr;
+  for (int i = 0; i < mScene->GetNodeCount(); ++i) {
+    if (mScene->GetNode(i)->Name() == "A") a = mScene->GetNode(i);
+    if (mScene->GetNode(i)->Name() == "B") b = mScene->GetNode(i);
+  }
+  ASSERT_TRUE(a && b);
+  // The first link holds; the one that would close the loop is refused.
+  EXPECT_EQ(b, a->GetParent());
+  EXPECT_EQ(nullptr, b->GetParent());
+  for (int i = 0; i < mScene->GetSrcObjectCount<FbxAnimCurve>(); ++i) {
+    const auto& keys = mScene->GetSrcObject<FbxAnimCurve>(i)->Keys();
+    for (size_t k = 1; k < keys.size(); ++k) EXPECT_LT(keys[k - 1].GetTime(), keys[k].GetTime());
+  }
+}
+
+TEST_F(Importing, EmbeddedMediaNamesCannotLeaveTheMediaFolder) {
+  fbxfile::Document doc;
+  MinimalDocument(doc, {0, 1, ~2});
+  fbxfile::AddObject(doc, "Material", 50, "m", "Material", "")->AddChild("ShadingModel")->AddString("phong");
+  fbxfile::Node* texture = fbxfile::AddObject(doc, "Texture", 51, "t", "Texture", "");
+  texture->AddChild("FileName")->AddString("");
+  fbxfile::Node* video = fbxfile::AddObject(doc, "Video", 52, "v", "Video", "Clip");
+  video->AddChild("RelativeFilename")->AddString("..\\..\\escape.png");
+  video->AddChild("Content")->AddRaw("PIXELS", 6);
+  fbxfile::Node* dots = fbxfile::AddObject(doc, "Video", 53, "w", "Video", "Clip");
+  dots->AddChild("RelativeFilename")->AddString("..");
+  dots->AddChild("Content")->AddRaw("MORE", 4);
+  fbxfile::Node* second = fbxfile::AddObject(doc, "Texture", 54, "u", "Texture", "");
+  (void)second;
+  fbxfile::AddConnectionOO(doc, 50, 10);
+  fbxfile::AddConnectionOP(doc, 51, 50, "DiffuseColor");
+  fbxfile::AddConnectionOP(doc, 54, 50, "SpecularColor");
+  fbxfile::AddConnectionOO(doc, 52, 51);
+  fbxfile::AddConnectionOO(doc, 53, 54);
+  const std::string folder = mFolder + "deep/inside/";
+  std::filesystem::create_directories(folder);
+  fbxfile::WriteFbxFile(doc, folder + "Media.fbx");
+  ASSERT_TRUE(Import(folder + "Media.fbx"));
+  EXPECT_FALSE(std::filesystem::exists(mFolder + "escape.png"));
+  EXPECT_FALSE(std::filesystem::exists(mFolder + "deep/escape.png"));
+  EXPECT_EQ("PIXELS", ReadAll(folder + "Media.fbm/escape.png"));
+  EXPECT_EQ("MORE", ReadAll(folder + "Media.fbm/embedded_53"));
+  auto* material = FbxCast<FbxSurfacePhong>(mScene->GetRootNode()->FindChild("Tri")->GetMaterial(0));
+  ASSERT_NE(nullptr, material);
+  EXPECT_EQ(folder + "Media.fbm/escape.png",
+            std::string(material->Diffuse.GetSrcObject<FbxFileTexture>()->GetFileName()));
+}
+
+// Seeded byte mutations of real files: every read either succeeds or reports, and nothing
+// crashes (the sanitizers watch memory).
+TEST_F(Importing, MutatedFilesNeverCrash) {
+  std::vector<std::string> inputs;
+  for (const std::string& f : fbxtest::AssimpTestModels("FBX", {".fbx"}))
+    if (std::filesystem::file_size(f) < 400000) inputs.push_back(f);
+  if (inputs.empty()) GTEST_SKIP() << "assimp-testmodels is not installed";
+  std::mt19937 random(20260214);
+  for (const std::string& input : inputs) {
+    const std::string original = ReadAll(input);
+    for (int round = 0; round < 12; ++round) {
+      std::string bytes = original;
+      const int flips = 1 + static_cast<int>(random() % 8);
+      for (int i = 0; i < flips; ++i) bytes[random() % bytes.size()] = static_cast<char>(random());
+      const std::string path = mFolder + "mutated.fbx";
+      WriteAll(path, bytes);
+      FbxScene* scene = FbxScene::Create(mManager, "m");
+      std::string message;
+      if (!Import(path, scene, &message)) {
+        EXPECT_FALSE(message.empty());
+      }
+      scene->Destroy();
+    }
+  }
+}
+
+}  // namespace
