@@ -1,0 +1,3 @@
+#include "app/UserAction.h"
+
+CUserAction::~CUserAction() = default;

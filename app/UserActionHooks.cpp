@@ -1,0 +1,6 @@
+#include "app/UserActionHooks.h"
+
+CUserActionHooks& UserActionHooks() {
+  static CUserActionHooks hooks;
+  return hooks;
+}

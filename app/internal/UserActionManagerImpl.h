@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/UserActionManager.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <vector>
+
+class CInteractiveUserAction;
+class CUserAction;
+
+// The state of the action manager, shared by its two source files (commands and log).
+struct CUserActionManager::Impl {
+  // Name of the first command of the current GUI message; null when none is pending.
+  CAtom pendingName;
+  // The command whose Execute runs on the worker right now.
+  CUserAction* runningAction = nullptr;
+  // Flags of the most recent ExecuteAction.
+  unsigned currentFlags = 0;
+
+  // Log lines not yet written to the file, each ending with "\n", and the sum of their lengths.
+  std::vector<QString> logLines;
+  unsigned logSize = 0;
+  // Number of held lines when the pending message logged its first command: the lines from here on
+  // belong to the pending message.
+  size_t messageLogStart = 0;
+
+  // The open drag.
+  CUserAction* mouseAction = nullptr;
+  CAtom mouseName;
+  QString mouseLogLine;
+
+  CInteractiveUserAction* activeTool = nullptr;
+  CInteractiveUserAction* suspendedTool = nullptr;
+};
+
+namespace useractions {
+
+// The open documents, through the workspace's hook (none when it is not installed).
+std::vector<CFileObject*> OpenDocuments();
+// The workspace's current document, or null.
+CFileObject* CurrentDocument();
+
+}  // namespace useractions
