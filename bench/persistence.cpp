@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include <unistd.h>
@@ -123,10 +124,26 @@ void BM_RawFread(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
+// The same, into a buffer allocated for each read, as a loader allocates what it reads into (the
+// first touch of fresh memory costs page faults that the reused buffer above does not pay).
+void BM_RawFreadFreshBuffer(benchmark::State& state) {
+  const size_t size = DocumentBytes();
+  const QByteArray path = QFile::encodeName(Folder() + "raw.bin");
+  for (auto _ : state) {
+    std::unique_ptr<char[]> bytes(new char[size]);
+    FILE* file = std::fopen(path.constData(), "rb");
+    benchmark::DoNotOptimize(std::fread(bytes.get(), 1, size, file));
+    std::fclose(file);
+    benchmark::DoNotOptimize(bytes.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+
 BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RawFwrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RawFwriteSynced)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadDocument)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RawFread)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RawFreadFreshBuffer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

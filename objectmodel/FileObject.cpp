@@ -172,6 +172,7 @@ void CFileObject::Load(CStream& stream, CDataObject* parent) {
   CDataObject* const root = parent ? parent : this;
   const VersionNumber previousVersion = _version;
   std::vector<CDataObject*> attached;
+  _lastLoadedClass = {CAtom::NullAtom, nullptr};
   SetLoading(true);
   try {
     LoadVersionNumber(stream);
@@ -228,6 +229,20 @@ void CFileObject::LoadChildren(CStream& stream, CDataObject* parent, int depth,
     object->OnChildrenLoaded();
   }
   if (stream.HasReadPastEnd()) ThrowLoadError(QStringLiteral("The file is cut short."));
+}
+
+CDataObjectRegBase* CFileObject::FindLoadableClass(const CAtom& classAtom) {
+  // Files hold runs of objects of one class: the last answer is kept.
+  if (classAtom == _lastLoadedClass.first && classAtom != CAtom::NullAtom) return _lastLoadedClass.second;
+  CDataObjectRegBase* registration = CDataObjectRegBase::GetDataObjectReg(classAtom);
+  if (!registration)
+    ThrowLoadError(
+        QStringLiteral("The file holds an object of the unknown class \"%1\".").arg(classAtom.GetName()));
+  // A document root inside a document would be its own document.
+  if (CFileObject::ClassReg()->IsChild(registration))
+    ThrowLoadError(QStringLiteral("The file holds a document root inside the document."));
+  _lastLoadedClass = {classAtom, registration};
+  return registration;
 }
 
 void CFileObject::NotifyFileLoaded() {

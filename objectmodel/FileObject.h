@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class CStream;
@@ -115,6 +116,9 @@ class CFileObject : public CDataObject {
 
  private:
   void LoadChildren(CStream& stream, CDataObject* parent, int depth, std::vector<CDataObject*>* attached);
+  // The registration of a class an object record names; throws for an unknown class and for a
+  // document root.
+  CDataObjectRegBase* FindLoadableClass(const CAtom& classAtom);
   void WriteRecord(CStream& stream, CDataObject* object, CDataObjectRegBase* registration,
                    bool useSaveClasses);
 
@@ -124,4 +128,5 @@ class CFileObject : public CDataObject {
   int32_t _currentFrame = 0;
   std::vector<CDataObject*> _ownedObjects;
   QString _lastSaveError;
+  std::pair<CAtom, CDataObjectRegBase*> _lastLoadedClass{CAtom::NullAtom, nullptr};
 };

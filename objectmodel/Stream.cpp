@@ -67,6 +67,12 @@ size_t CStream::Read(void* data, size_t count) {
   return done;
 }
 
+const uint8_t* CStream::PeekBytes(size_t count) {
+  if (!InReadWindow() && (FillIn() == 0 || !InReadWindow())) return nullptr;
+  const size_t offset = _position - _bufferStart;
+  return _buffer.size() - offset >= count ? _buffer.data() + offset : nullptr;
+}
+
 void CStream::SetPosition(uint32_t position) {
   if (position > _length) ThrowStreamError("A position lies beyond the end of the data.");
   _position = position;

@@ -92,6 +92,10 @@ class CStream {
     Read(&value, sizeof(T));
   }
 
+  // The next `count` bytes when the buffer can hold them all at once (the window at the position
+  // is fetched when needed), else null. The position does not move; SkipBytes moves past them.
+  const uint8_t* PeekBytes(size_t count);
+
   uint32_t GetPosition() const { return _position; }
   uint32_t GetLength() const { return _length; }
   // Bytes between the position and the end of the data.
