@@ -1,0 +1,14 @@
+#include "app/PreferenceNode.h"
+
+#include "app/Preferences.h"
+#include "objectmodel/DataObjectRegistration.h"
+
+POM_DATA_OBJECT_CLASS(CPreferenceNode, CDataObject, "PreferenceNode", 0, "");
+
+CPreferenceNode::CPreferenceNode(CLocalString label) : _label(label) {}
+
+CPreferenceNode::~CPreferenceNode() = default;
+
+CPreferenceNodeRegBase::CPreferenceNodeRegBase(float key) : _key(key) {
+  CPreferences::RegisterPrefNodeClass(key, this);
+}
