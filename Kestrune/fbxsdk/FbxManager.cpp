@@ -1,12 +1,15 @@
 #include "Kestrune/fbxsdk/FbxManager.h"
 
+#include <algorithm>
 #include <new>
 #include <set>
 #include <string>
+#include <unordered_set>
 
 #include "Kestrune/fbxsdk/FbxIOPluginRegistry.h"
 #include "Kestrune/fbxsdk/FbxIOSettings.h"
 #include "Kestrune/fbxsdk/FbxObject.h"
+#include "Kestrune/fbxsdk/internal/PropertyData.h"
 
 namespace fbxsdk {
 
@@ -63,6 +66,38 @@ void FbxManager::RemoveObject(FbxObject* object) {
   object->mManagerPrev = object->mManagerNext = nullptr;
   --mObjectCount;
   if (object == static_cast<FbxObject*>(mIOSettings)) mIOSettings = nullptr;
+}
+
+void FbxManager::DestroyObjects(const std::vector<FbxObject*>& objects) {
+  const std::unordered_set<const FbxObject*> doomed(objects.begin(), objects.end());
+  auto gone = [&doomed](const FbxObject* o) { return doomed.count(o) != 0; };
+  // The objects that stay and hold links to doomed ones, each cleaned once.
+  std::unordered_set<FbxObject*> touched;
+  for (FbxObject* o : objects) {
+    for (FbxObject* s : o->mSrc)
+      if (!gone(s)) touched.insert(s);
+    for (FbxObject* d : o->mDst)
+      if (!gone(d)) touched.insert(d);
+    for (FbxPropertyData* p : o->mDstProperties)
+      if (!gone(p->owner)) touched.insert(p->owner);
+    for (FbxPropertyData& p : *o->mProperties)
+      for (FbxObject* s : p.sources)
+        if (!gone(s)) touched.insert(s);
+  }
+  for (FbxObject* t : touched) {
+    t->mSrc.erase(std::remove_if(t->mSrc.begin(), t->mSrc.end(), gone), t->mSrc.end());
+    t->mDst.erase(std::remove_if(t->mDst.begin(), t->mDst.end(), gone), t->mDst.end());
+    auto& dstProperties = t->mDstProperties;
+    dstProperties.erase(std::remove_if(dstProperties.begin(), dstProperties.end(),
+                                       [&](const FbxPropertyData* p) { return gone(p->owner); }),
+                        dstProperties.end());
+    for (FbxPropertyData& p : *t->mProperties)
+      p.sources.erase(std::remove_if(p.sources.begin(), p.sources.end(), gone), p.sources.end());
+    t->InvalidateSrcCache();
+    t->InvalidateDstCache();
+  }
+  for (FbxObject* o : objects) RemoveObject(o);
+  for (FbxObject* o : objects) delete o;
 }
 
 const char* FbxManager::InternText(std::string_view text) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fbxsdk {
 
@@ -29,6 +30,10 @@ class FbxManager {
 
   // Number of live objects.
   int GetObjectCount() const { return mObjectCount; }
+
+  // Deletes many objects at once, cutting their links to the objects that stay; linear in the
+  // number of links, whatever the number of objects.
+  void DestroyObjects(const std::vector<FbxObject*>& objects);
 
   // Internal: the object list, and a pool of texts that live as long as the manager (type names
   // of properties read from files).

@@ -1,8 +1,5 @@
 #include "Kestrune/fbxsdk/FbxScene.h"
 
-#include <algorithm>
-#include <unordered_set>
-
 #include "Kestrune/fbxsdk/FbxAnimEvaluator.h"
 #include "Kestrune/fbxsdk/FbxAnimStack.h"
 #include "Kestrune/fbxsdk/FbxDocumentInfo.h"
@@ -10,7 +7,6 @@
 #include "Kestrune/fbxsdk/FbxNode.h"
 #include "Kestrune/fbxsdk/FbxPose.h"
 #include "Kestrune/fbxsdk/FbxSurfaceMaterial.h"
-#include "Kestrune/fbxsdk/internal/PropertyData.h"
 
 namespace fbxsdk {
 
@@ -26,37 +22,11 @@ FbxScene::FbxScene(FbxManager* manager, const char* name)
 FbxScene::~FbxScene() = default;
 
 void FbxScene::Destroy(bool) {
-  // Every object created in this scene goes; connections to objects outside it are cut first.
+  // Every object created in this scene goes with it.
   std::vector<FbxObject*> content;
   for (FbxObject* o = GetFbxManager()->FirstObject(); o; o = o->mManagerNext)
     if (o->GetScene() == this) content.push_back(o);
-  auto inside = [this](const FbxObject* o) { return o->GetScene() == this; };
-  auto eraseFrom = [](std::vector<FbxObject*>& list, const FbxObject* item) {
-    list.erase(std::remove(list.begin(), list.end(), item), list.end());
-  };
-  for (FbxObject* o : content) {
-    for (FbxObject* s : o->mSrc)
-      if (!inside(s)) {
-        eraseFrom(s->mDst, o);
-        s->InvalidateDstCache();
-      }
-    for (FbxObject* d : o->mDst)
-      if (!inside(d)) {
-        eraseFrom(d->mSrc, o);
-        d->InvalidateSrcCache();
-      }
-    for (FbxPropertyData* p : o->mDstProperties)
-      if (!inside(p->owner)) eraseFrom(p->sources, o);
-    for (FbxPropertyData& p : *o->mProperties) {
-      for (FbxObject* s : p.sources) {
-        if (inside(s)) continue;
-        auto& list = s->mDstProperties;
-        list.erase(std::remove(list.begin(), list.end(), &p), list.end());
-      }
-    }
-  }
-  for (FbxObject* o : content) GetFbxManager()->RemoveObject(o);
-  for (FbxObject* o : content) delete o;
+  GetFbxManager()->DestroyObjects(content);
 }
 
 int FbxScene::GetNodeCount() const {

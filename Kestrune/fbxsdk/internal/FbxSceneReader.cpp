@@ -956,7 +956,7 @@ bool ReadFbxScene(const std::string& path, FbxScene* scene, FbxStatus& status, c
   std::vector<FbxObject*> created;
   for (FbxObject* o = before ? before->mManagerNext : manager->FirstObject(); o; o = o->mManagerNext)
     created.push_back(o);
-  for (auto it = created.rbegin(); it != created.rend(); ++it) (*it)->Destroy();
+  manager->DestroyObjects(created);
   scene->GetGlobalSettings() = settings;
   scene->SetDocumentInfo(info);
   return false;
