@@ -216,7 +216,8 @@ class SceneBuilder {
   bool Connect(const fbxfile::Connection& c);
   void ReadPoses();
   void FinishClusters();
-  void FinishShapes();
+  bool FinishShapes();
+  bool CheckDepth();
   void FinishTextures();
   void FinishChannels();
   std::string ExtractMedia(const VideoInfo& video, int64_t id);
@@ -803,21 +804,43 @@ void SceneBuilder::ReadPoses() {
 }
 
 void SceneBuilder::FinishClusters() {
-  // Files store the geometry's bind matrix relative to the joint's; callers get it global.
   for (FbxCluster* cluster : mClusters) {
+    // Files store the geometry's bind matrix relative to the joint's; callers get it global.
     FbxAMatrix link, transform;
     cluster->GetTransformLinkMatrix(link);
     cluster->GetTransformMatrix(transform);
     cluster->SetTransformMatrix(link * transform);
+    // Influences on control points that the skinned geometry does not have are dropped: users
+    // of the indices address the geometry's points with them.
+    FbxSkin* skin = cluster->GetDstObject<FbxSkin>(0);
+    FbxGeometry* geometry = skin ? skin->GetGeometry() : nullptr;
+    if (!geometry) continue;
+    const int count = geometry->GetControlPointsCount();
+    std::vector<int>& indices = cluster->Indices();
+    std::vector<double>& weights = cluster->Weights();
+    size_t kept = 0;
+    for (size_t i = 0; i < indices.size(); ++i) {
+      if (indices[i] >= count) continue;
+      indices[kept] = indices[i];
+      weights[kept] = weights[i];
+      ++kept;
+    }
+    indices.resize(kept);
+    weights.resize(kept);
   }
 }
 
-void SceneBuilder::FinishShapes() {
+bool SceneBuilder::FinishShapes() {
   for (auto& [shape, info] : mShapes) {
     FbxGeometry* base = shape->GetBaseGeometry();
-    const int count = base ? base->GetControlPointsCount() : 0;
-    int needed = count;
-    for (int index : info.indices) needed = std::max(needed, index + 1);
+    // A target that deforms no geometry has nothing to be absolute to: it keeps its indices only.
+    if (!base) continue;
+    const int count = base->GetControlPointsCount();
+    for (int index : info.indices)
+      if (index >= count)
+        return Fail("Shape \"" + shape->Name() + "\": control point " + std::to_string(index) + " of " +
+                    std::to_string(count));
+    const int needed = count;
     std::vector<FbxVector4>& points = shape->ControlPoints();
     points.assign(needed, FbxVector4(0, 0, 0, 1));
     for (int i = 0; i < count; ++i) points[i] = base->GetControlPointAt(i);
@@ -854,6 +877,22 @@ void SceneBuilder::FinishShapes() {
     for (FbxVector4& n : normals) n[3] = 0.0;
     element->GetDirectArray().Values() = std::move(normals);
   }
+  return true;
+}
+
+bool SceneBuilder::CheckDepth() {
+  // Hierarchies deeper than any rig (a hostile chain of a million models) are refused here, so
+  // that nothing walking the tree later runs out of stack.
+  constexpr int kMaxDepth = 2048;
+  std::vector<std::pair<FbxNode*, int>> stack{{mScene->GetRootNode(), 0}};
+  while (!stack.empty()) {
+    auto [node, depth] = stack.back();
+    stack.pop_back();
+    if (depth > kMaxDepth)
+      return Fail("The node hierarchy is deeper than " + std::to_string(kMaxDepth) + " levels");
+    for (int i = 0; i < node->GetChildCount(); ++i) stack.emplace_back(node->GetChild(i), depth + 1);
+  }
+  return true;
 }
 
 std::string SceneBuilder::ExtractMedia(const VideoInfo& video, int64_t id) {
@@ -905,9 +944,10 @@ bool SceneBuilder::Build() {
   }
   for (const fbxfile::Connection& c : mIndex.Connections())
     if (!Connect(c)) return false;
+  if (!CheckDepth()) return false;
   ReadPoses();
   FinishClusters();
-  FinishShapes();
+  if (!FinishShapes()) return false;
   FinishTextures();
   // The stack named active in the file's document becomes the current one.
   if (const Node* documents = mDoc.Find("Documents")) {

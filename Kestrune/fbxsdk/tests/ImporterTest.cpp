@@ -15,12 +15,14 @@
 #include "Kestrune/fbxfile/FbxFile.h"
 #include "Kestrune/fbxfile/Node.h"
 #include "Kestrune/fbxsdk/FbxAnimCurve.h"
+#include "Kestrune/fbxsdk/FbxCluster.h"
 #include "Kestrune/fbxsdk/FbxIOPluginRegistry.h"
 #include "Kestrune/fbxsdk/FbxImporter.h"
 #include "Kestrune/fbxsdk/FbxManager.h"
 #include "Kestrune/fbxsdk/FbxMesh.h"
 #include "Kestrune/fbxsdk/FbxNode.h"
 #include "Kestrune/fbxsdk/FbxScene.h"
+#include "Kestrune/fbxsdk/FbxSkin.h"
 #include "Kestrune/fbxsdk/FbxSurfaceMaterial.h"
 #include "Kestrune/fbxsdk/FbxTexture.h"
 #include "TestFiles.h"
@@ -218,6 +220,56 @@ TEST_F(Importing, HostileStructureIsSurvived) {
     const auto& keys = mScene->GetSrcObject<FbxAnimCurve>(i)->Keys();
     for (size_t k = 1; k < keys.size(); ++k) EXPECT_LT(keys[k - 1].GetTime(), keys[k].GetTime());
   }
+}
+
+TEST_F(Importing, WildIndicesAndDeepChainsAreHandled) {
+  // A skin whose cluster names points the triangle does not have: those influences are dropped.
+  fbxfile::Document skinned;
+  MinimalDocument(skinned, {0, 1, ~2});
+  fbxfile::AddObject(skinned, "Model", 20, "Joint", "Model", "LimbNode");
+  fbxfile::AddObject(skinned, "Deformer", 21, "", "Deformer", "Skin");
+  fbxfile::Node* cluster = fbxfile::AddObject(skinned, "Deformer", 22, "", "SubDeformer", "Cluster");
+  const int32_t indices[] = {0, 3, 2, 1000};
+  const double weights[] = {0.1, 0.2, 0.3, 0.4};
+  cluster->AddChild("Indexes")->AddInt32Array(indices, 4);
+  cluster->AddChild("Weights")->AddDoubleArray(weights, 4);
+  fbxfile::AddConnectionOO(skinned, 20, 0);
+  fbxfile::AddConnectionOO(skinned, 21, 11);
+  fbxfile::AddConnectionOO(skinned, 22, 21);
+  fbxfile::AddConnectionOO(skinned, 20, 22);
+  ASSERT_TRUE(Import(WriteDocument(skinned, "skinned.fbx")));
+  FbxMesh* mesh = mScene->GetRootNode()->FindChild("Tri")->GetMesh();
+  FbxCluster* read = static_cast<FbxSkin*>(mesh->GetDeformer(0, FbxDeformer::eSkin))->GetCluster(0);
+  EXPECT_EQ((std::vector<int>{0, 2}), read->Indices());
+  EXPECT_EQ((std::vector<double>{0.1, 0.3}), read->Weights());
+
+  // A blend shape target naming a point far beyond the mesh is refused, not allocated.
+  fbxfile::Document shaped;
+  MinimalDocument(shaped, {0, 1, ~2});
+  fbxfile::AddObject(shaped, "Deformer", 30, "", "Deformer", "BlendShape");
+  fbxfile::AddObject(shaped, "Deformer", 31, "c", "SubDeformer", "BlendShapeChannel");
+  fbxfile::Node* shape = fbxfile::AddObject(shaped, "Geometry", 32, "s", "Geometry", "Shape");
+  const int32_t far[] = {1000000000};
+  const double offset[] = {1, 1, 1};
+  shape->AddChild("Indexes")->AddInt32Array(far, 1);
+  shape->AddChild("Vertices")->AddDoubleArray(offset, 3);
+  shape->AddChild("Normals")->AddDoubleArray(offset, 3);
+  fbxfile::AddConnectionOO(shaped, 30, 11);
+  fbxfile::AddConnectionOO(shaped, 31, 30);
+  fbxfile::AddConnectionOO(shaped, 32, 31);
+  std::string message;
+  EXPECT_FALSE(Import(WriteDocument(shaped, "shaped.fbx"), FbxScene::Create(mManager, "s2"), &message));
+  EXPECT_NE(std::string::npos, message.find("control point 1000000000")) << message;
+
+  // A chain of models far deeper than any rig is refused with a message.
+  fbxfile::Document chain;
+  fbxfile::InitNewDocument(chain, fbxfile::NewDocumentInfo());
+  for (int i = 0; i < 3000; ++i) {
+    fbxfile::AddObject(chain, "Model", 100 + i, "n", "Model", "Null");
+    fbxfile::AddConnectionOO(chain, 100 + i, i == 0 ? 0 : 99 + i);
+  }
+  EXPECT_FALSE(Import(WriteDocument(chain, "chain.fbx"), FbxScene::Create(mManager, "s3"), &message));
+  EXPECT_NE(std::string::npos, message.find("deeper")) << message;
 }
 
 TEST_F(Importing, EmbeddedMediaNamesCannotLeaveTheMediaFolder) {
