@@ -254,7 +254,9 @@ int FbxAnimEvaluator::EvaluateProperty(const FbxProperty& property, const FbxTim
       const int channel = static_cast<int>(node->GetChannelsCount()) > c ? c : 0;
       FbxAnimCurve* curve = node->GetCurve(static_cast<unsigned int>(channel));
       contribution.present = true;
-      contribution.value = curve ? curve->Evaluate(time) : node->GetChannelValue(channel, out[c]);
+      // A curve without keys says nothing: the channel's value stands, as without a curve.
+      contribution.value =
+          curve && curve->KeyGetCount() > 0 ? curve->Evaluate(time) : node->GetChannelValue(channel, out[c]);
       contribution.weight = layer->Weight.Get() / 100.0;
       contribution.blendMode = layer->BlendMode.Get();
       contribution.muted = layer->Mute.Get();

@@ -90,6 +90,15 @@ TEST_F(LayerBlending, CurrentStackLayersBlendByModeWeightAndMute) {
   }
 }
 
+TEST_F(LayerBlending, AnEmptyCurveLeavesTheValueAlone) {
+  FbxAnimStack* stack = FbxAnimStack::Create(mScene, "s");
+  FbxAnimLayer* layer = FbxAnimLayer::Create(mScene, "l");
+  stack->AddMember(layer);
+  mNode->Visibility.Set(0.5);
+  ASSERT_NE(nullptr, mNode->Visibility.GetCurve(layer, true));  // made, but without keys
+  EXPECT_DOUBLE_EQ(0.5, mNode->Visibility.EvaluateValue(Sec(1)));
+}
+
 TEST_F(LayerBlending, OnlyTheCurrentStackCounts) {
   FbxAnimStack* walk = FbxAnimStack::Create(mScene, "Walk");
   FbxAnimStack* run = FbxAnimStack::Create(mScene, "Run");
