@@ -1,5 +1,7 @@
 #include "app/AppTools.h"
+
 #include "app/internal/ResourcePath.h"
+#include "tests/support/EnvOverride.h"
 
 #include "tests/support/TestHome.h"
 
@@ -16,28 +18,7 @@
 
 namespace {
 
-// Points an environment variable somewhere else for the life of the object.
-class EnvOverride {
- public:
-  EnvOverride(const char* name, const QString& value) : _name(name) {
-    if (const char* old = std::getenv(name)) {
-      _had = true;
-      _old = old;
-    }
-    setenv(name, value.toUtf8().constData(), 1);
-  }
-  ~EnvOverride() {
-    if (_had)
-      setenv(_name, _old.constData(), 1);
-    else
-      unsetenv(_name);
-  }
-
- private:
-  const char* _name;
-  bool _had = false;
-  QByteArray _old;
-};
+using pomtest::EnvOverride;
 
 // Collects the Qt debug-stream messages written while it lives.
 class MessageCapture {

@@ -1,4 +1,5 @@
 #include "app/AppTools.h"
+
 #include "app/DialogPosition.h"
 #include "app/GeneralPreferences.h"
 #include "app/LocalString.h"
@@ -15,6 +16,7 @@
 #include "objectmodel/FileObject.h"
 #include "objectmodel/FileStream.h"
 #include "objectmodel/RegistryCensus.h"
+#include "tests/support/EnvOverride.h"
 
 #include "tests/support/TestHome.h"
 
@@ -75,28 +77,7 @@ POM_PREFERENCE_NODE(CTestReplacingPreferences, 77.f);
 
 namespace {
 
-// Points an environment variable somewhere else for the life of the object.
-class EnvOverride {
- public:
-  EnvOverride(const char* name, const QString& value) : _name(name) {
-    if (const char* old = std::getenv(name)) {
-      _had = true;
-      _old = old;
-    }
-    setenv(name, value.toUtf8().constData(), 1);
-  }
-  ~EnvOverride() {
-    if (_had)
-      setenv(_name, _old.constData(), 1);
-    else
-      unsetenv(_name);
-  }
-
- private:
-  const char* _name;
-  bool _had = false;
-  QByteArray _old;
-};
+using pomtest::EnvOverride;
 
 QString TypeName(const CDataObject* object) {
   return object->DataObjectRegVirtual()->GetTypeAtom().GetName();
