@@ -272,6 +272,10 @@ class CDataObject : public CDataObjectBase {
   // Reparent without undo record, subscriptors or name uniqueness (document reader, undo); refused
   // like SetParent.
   void ChangeParent(CDataObject* newParent);
+  // ChangeParent that puts the object right after `previousSibling` among the new parent's children,
+  // or first when it is null (undo puts objects back where they were). A `previousSibling` that is
+  // not a child of the new parent leaves the object last.
+  void ChangeParentAfter(CDataObject* newParent, CDataObject* previousSibling);
   // Sets the parent field alone; the parent's children are not touched.
   void SetParentWithoutAnyOtherChange(CDataObject* parent) { _parent = parent; }
   // From this object up to the top: each reference target hears NotifyHierarchyChanged(object) and
@@ -368,6 +372,9 @@ class CDataObject : public CDataObjectBase {
   void Unlink();
   // Appends to `parent`'s children and sets the parent field (no notification).
   void LinkLast(CDataObject* parent);
+  // Moves the object right after `previousSibling` (first when null) among its parent's children
+  // (no notification).
+  void MoveAfterSibling(CDataObject* previousSibling);
   // SetParent step 2: detach, attach, document root, hierarchy notices up the tree.
   void DetachAndAttach(CDataObject* newParent);
   // Erase step 6: detach with notices, OnParentChanged and NotifyAncestorChanged.

@@ -73,11 +73,12 @@ bool CDataObject::CanTakeParent(const CDataObject* newParent) const {
 void CDataObject::SetParent(CDataObject* newParent) {
   if (!CanTakeParent(newParent)) return;
   CDataObject* oldParent = _parent;
+  CDataObject* oldPreviousSibling = _previousSibling;
   CDataObject* oldRoot = _fileRoot;
   DetachAndAttach(newParent);
   if (CDataObject* root = _fileRoot ? _fileRoot : oldRoot)
     CSubscriptorRegistry::OnHierarchyModified(root, this, oldParent);
-  CUndoRedoManager::Get()->OnObjectReparent(this, oldParent);
+  CUndoRedoManager::Get()->OnObjectReparent(this, oldParent, oldPreviousSibling);
   if (!oldParent) {
     OnAfterConstruction();
     OnCreation();
@@ -93,6 +94,27 @@ void CDataObject::ChangeParent(CDataObject* newParent) {
   DetachAndAttach(newParent);
   OnParentChanged(oldParent);
   NotifyAncestorChanged(oldParent, newParent);
+}
+
+void CDataObject::ChangeParentAfter(CDataObject* newParent, CDataObject* previousSibling) {
+  if (!CanTakeParent(newParent)) return;
+  CDataObject* oldParent = _parent;
+  DetachAndAttach(newParent);
+  if (newParent && (!previousSibling || previousSibling->_parent == newParent))
+    MoveAfterSibling(previousSibling);
+  OnParentChanged(oldParent);
+  NotifyAncestorChanged(oldParent, newParent);
+}
+
+void CDataObject::MoveAfterSibling(CDataObject* previousSibling) {
+  CDataObject* parent = _parent;
+  if (!parent || previousSibling == this || previousSibling == _previousSibling) return;
+  (_previousSibling ? _previousSibling->_nextSibling : parent->_firstChild) = _nextSibling;
+  (_nextSibling ? _nextSibling->_previousSibling : parent->_lastChild) = _previousSibling;
+  _previousSibling = previousSibling;
+  _nextSibling = previousSibling ? previousSibling->_nextSibling : parent->_firstChild;
+  (previousSibling ? previousSibling->_nextSibling : parent->_firstChild) = this;
+  (_nextSibling ? _nextSibling->_previousSibling : parent->_lastChild) = this;
 }
 
 void CDataObject::NotifyAncestorModified(CDataObject* oldParent, CDataObject* newParent) {

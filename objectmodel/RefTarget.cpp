@@ -29,6 +29,12 @@ void CRefTarget::CleanTarget(CRefTarget* target) {
   if (target && target->IsUnused()) target->Free();
 }
 
+void CRefTarget::ReleaseUndoHold(CRefTarget* target) {
+  if (!target) return;
+  if (target->_undoHolds > 0) --target->_undoHolds;
+  if (target->IsUnused()) target->Free();
+}
+
 void CRefTarget::OnDestroy() {
   if (_object && _object->_refTarget == this) _object->_refTarget = nullptr;
   _object = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class CAtom;
@@ -45,6 +46,14 @@ class CRefTarget {
   bool IsHeld() const { return _held; }
   void SetHeld(bool held) { _held = held; }
 
+  // Undo records and the values they keep name targets; each such use holds the target (counted,
+  // so that the notice walks, which set and restore the hold mark, never drop it).
+  void AddUndoHold() { ++_undoHolds; }
+  // Ends one undo hold, then frees the target when it has no object, no reference and no hold.
+  // `target` may be null.
+  static void ReleaseUndoHold(CRefTarget* target);
+  uint32_t GetUndoHoldCount() const { return _undoHolds; }
+
   // Notices to the owners of the bound references, in the set's order. Each works on a copy of the
   // set and skips references that left it while earlier owners were told, so owners may clear or
   // drop references (their own or others) from inside a notice.
@@ -59,7 +68,7 @@ class CRefTarget {
  private:
   explicit CRefTarget(CDataObject* object) : _object(object) {}
   ~CRefTarget() = default;
-  bool IsUnused() const { return !_object && _refs.empty() && !_held; }
+  bool IsUnused() const { return !_object && _refs.empty() && !_held && _undoHolds == 0; }
   void Free();
   template <class F>
   void ForEachRef(F&& tell);
@@ -67,4 +76,5 @@ class CRefTarget {
   CDataObject* _object;
   std::vector<CReferenceBase*> _refs;
   bool _held = false;
+  uint32_t _undoHolds = 0;
 };

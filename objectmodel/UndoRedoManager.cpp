@@ -18,6 +18,6 @@ void CUndoRedoManager::Release() {
 // The history is not recorded yet: these are the points where the object model hands its changes
 // over.
 void CUndoRedoManager::OnObjectChange(CDataObject*, const CMemberAtomBase&) {}
-void CUndoRedoManager::OnObjectReparent(CDataObject*, CDataObject*) {}
+void CUndoRedoManager::OnObjectReparent(CDataObject*, CDataObject*, CDataObject*) {}
 void CUndoRedoManager::OnObjectRemoved(CDataObject*) {}
 void CUndoRedoManager::AddInvalidMember(CDataObject*, const CMemberAtomBase&) {}

@@ -16,8 +16,9 @@ class CUndoRedoManager {
   // Member `member` of `object` is about to be written (an accessor opens on it); the value it has
   // now is the one undo restores.
   void OnObjectChange(CDataObject* object, const CMemberAtomBase& member);
-  // `object` changed parent; `previousParent` null means it got its first parent.
-  void OnObjectReparent(CDataObject* object, CDataObject* previousParent);
+  // `object` changed parent; `previousParent` null means it got its first parent; `previousSibling`
+  // is the sibling it followed under its previous parent (null: it was first).
+  void OnObjectReparent(CDataObject* object, CDataObject* previousParent, CDataObject* previousSibling = nullptr);
   // `object` is about to be erased, before anything of it changes.
   void OnObjectRemoved(CDataObject* object);
   // Computed member `member` of `object` turned stale.
