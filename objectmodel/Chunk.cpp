@@ -4,7 +4,9 @@
 #include "objectmodel/RefTarget.h"
 
 #include <cstdint>
+#include <cstring>
 #include <new>
+#include <utility>
 
 CChunk* CChunk::Create() {
   return new (ss_alloc<CChunk>::Storage()) CChunk();
@@ -35,7 +37,9 @@ void CChunk::ReadPath(CAtom& path) {
 }
 
 void CChunk::WriteRef(CRefTarget* target) {
+  if (!IsWriting()) return;
   WriteRaw(reinterpret_cast<uint64_t>(target));
+  if (target) _writtenTargets.push_back(target);
 }
 
 void CChunk::ReadRef(CReferenceBase* reference, CRefTarget** slot) {
@@ -51,4 +55,29 @@ void CChunk::ReadRef(CReferenceBase* reference, CRefTarget** slot) {
 void CChunk::SkipRef() {
   uint64_t identity = 0;
   ReadRaw(identity);
+}
+
+void CChunk::Clear() {
+  Resize(0);
+  _position = 0;
+  _writtenTargets.clear();
+}
+
+void CChunk::SwapContent(CChunk& other) {
+  _buffer.swap(other._buffer);
+  std::swap(_length, other._length);
+  _writtenTargets.swap(other._writtenTargets);
+  _position = other._position = 0;
+  _bufferStart = other._bufferStart = 0;
+}
+
+void CChunk::AppendContentOf(const CChunk& other) {
+  if (!IsWriting()) return;
+  Write(other.GetData(), other.GetLength());
+  _writtenTargets.insert(_writtenTargets.end(), other._writtenTargets.begin(), other._writtenTargets.end());
+}
+
+bool CChunk::HasSameBytes(const CChunk& other) const {
+  if (GetLength() != other.GetLength()) return false;
+  return GetLength() == 0 || std::memcmp(GetData(), other.GetData(), GetLength()) == 0;
 }

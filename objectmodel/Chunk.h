@@ -2,6 +2,8 @@
 
 #include "objectmodel/BufferStream.h"
 
+#include <vector>
+
 // An in-memory stream that holds member values for undo records and for accessors comparing old
 // and new values. It never leaves memory, so it stores identities instead of file indices: atoms
 // and paths as their raw 32-bit identifiers, references as the 8-byte identity of their target
@@ -25,4 +27,19 @@ class CChunk : public CBufferStream {
   // the reference in that target's set.
   void ReadRef(CReferenceBase* reference, CRefTarget** slot) override;
   void SkipRef() override;
+
+  // The non-null targets written by WriteRef since the chunk was made or last cleared, in order
+  // (undo records hold them, so that a value read back later finds its targets alive).
+  const std::vector<CRefTarget*>& GetWrittenTargets() const { return _writtenTargets; }
+  // Empties the data and the written targets and rewinds; the buffer keeps its capacity.
+  void Clear();
+  // Exchanges data and written targets with `other`; both are rewound.
+  void SwapContent(CChunk& other);
+  // Appends the bytes and written targets of `other` at the position (writing mode only).
+  void AppendContentOf(const CChunk& other);
+  // Same length and same bytes.
+  bool HasSameBytes(const CChunk& other) const;
+
+ private:
+  std::vector<CRefTarget*> _writtenTargets;
 };

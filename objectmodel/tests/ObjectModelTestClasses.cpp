@@ -4,6 +4,7 @@
 #include "objectmodel/Chunk.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/DataObjectRegistration.h"
+#include "objectmodel/UndoRedoManager.h"
 
 POM_DATA_OBJECT_CLASS(CTestDocument, CDataObject, "Test Document", CDataObjectRegBase::FlagNoUndo, "");
 
@@ -77,7 +78,8 @@ void ObjectModelTest::SetUp() {
 
 void ObjectModelTest::TearDown() {
   CLoggingNode::log = nullptr;
-  // Teardown: no undo, no per-object detaching.
+  // Teardown: the history goes first, then no undo, no per-object detaching.
+  CUndoRedoManager::Get()->OnFileClosed(_document);
   _document->SetUndoSuspended(true);
   _document->Destroy();
 }

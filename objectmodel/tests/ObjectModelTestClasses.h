@@ -158,12 +158,15 @@ class ObjectModelTest : public testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // A new object of class C named `name`, inserted under `parent` (the document when null).
+  // A new object of class C named `name`, inserted under `parent` (the document when null). It is
+  // handed over as an object of an earlier action: not marked as added in the open undo step, so
+  // accessors on it record and report as they do once the creating action has closed.
   template <class C>
   C* Make(const char* name, CDataObject* parent = nullptr) {
     C* object = C::Create_();
     object->SetName(CAtom(name));
     object->SetParent(parent ? parent : _document);
+    object->RemoveObjectFlags(CDataObject::ObjectFlagAddedInOpenStep);
     return object;
   }
 

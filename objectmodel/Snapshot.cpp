@@ -1,0 +1,463 @@
+#include "objectmodel/Snapshot.h"
+
+#include "objectmodel/Chunk.h"
+#include "objectmodel/DataObject.h"
+#include "objectmodel/DataObjectRegBase.h"
+#include "objectmodel/MemberAtom.h"
+#include "objectmodel/PooledStorage.h"
+#include "objectmodel/RefTarget.h"
+#include "objectmodel/SerializerStaticBase.h"
+#include "objectmodel/UndoRedoObjectAdded.h"
+#include "objectmodel/UndoRedoObjectRemoved.h"
+#include "objectmodel/UndoRedoObjectReparented.h"
+#include "objectmodel/internal/UndoHolds.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+// Scratch value for comparisons and for the value swap of Apply. The walks that use it call no
+// hook between filling and using it, and the history runs on one thread at a time.
+CChunk& Scratch() {
+  static CChunk scratch;
+  scratch.Clear();
+  return scratch;
+}
+
+void* ValuePtr(CDataObject* object, const CMemberAtomBase& member) {
+  return member.GetPtr(static_cast<CDataObjectBase*>(object));
+}
+
+bool IsMemberOf(const CSnapshot::MemberKey& key, const CRefTarget* target) {
+  return key.first == target;
+}
+
+// Depth of an object in its tree (0 for a root).
+size_t DepthOf(const CDataObject* object) {
+  size_t depth = 0;
+  for (const CDataObject* parent = object->GetParent(); parent; parent = parent->GetParent()) ++depth;
+  return depth;
+}
+
+// Calls `visit(key, info)` for every member record in key order. Records added or dropped by the
+// hooks that `visit` runs are taken into account: the walk resumes after the last key visited.
+template <class Map, class F>
+void ForEachMemberRecord(Map& records, F&& visit) {
+  if (records.empty()) return;
+  CSnapshot::MemberKey key = records.begin()->first;
+  for (auto it = records.begin(); it != records.end(); it = records.upper_bound(key)) {
+    key = it->first;
+    visit(key, it->second);
+  }
+}
+
+}  // namespace
+
+void CSnapshot::MemberChangeInfo::Free() {
+  FreeRecordChunk(chunk);
+  chunk = nullptr;
+}
+
+CSnapshot* CSnapshot::Create() {
+  return new (ss_alloc<CSnapshot>::Storage()) CSnapshot();
+}
+
+void CSnapshot::Destroy() {
+  this->~CSnapshot();
+  ss_alloc<CSnapshot>::Storage().deallocate(this, 1);
+}
+
+CSnapshot::~CSnapshot() {
+  for (auto& [key, info] : _memberChanges) {
+    info.Free();
+    ReleaseTarget(key.first);
+  }
+  for (CUndoRedoHierarchyChangeBase* record : _hierarchyChanges) {
+    if (!record) continue;
+    record->OnDestroy();
+    record->Destroy();
+  }
+  for (InvalidMember& entry : _invalidMembers) {
+    FreeRecordChunk(entry.chunk);
+    ReleaseTarget(entry.target);
+  }
+  for (auto& entry : _trackElements) ReleaseTarget(entry.first.first);
+}
+
+// ---- recording ----
+
+void CSnapshot::OnObjectChange(CDataObject* object, const CMemberAtomBase& member) {
+  CSerializerStaticBase* serializer = member.GetSerializer();
+  if (!serializer || member.HasAnyFlag(CMemberAtomBase::FlagNoUndo)) return;
+  CRefTarget* target = object->GetOrBuildRefTarget();
+  auto [it, added] = _memberChanges.try_emplace(MemberKey(target, &member));
+  // Only the value from before the step's first write is kept.
+  if (!added) return;
+  HoldTarget(target);
+  CChunk* chunk = CChunk::Create();
+  serializer->Write(ValuePtr(object, member), *chunk);
+  HoldChunkTargets(*chunk);
+  it->second.chunk = chunk;
+}
+
+void CSnapshot::OnObjectReparent(CDataObject* object, CDataObject* previousParent,
+                                 CDataObject* previousSibling) {
+  CRefTarget* target = object->GetOrBuildRefTarget();
+  CDataObjectRegBase* classReg = object->DataObjectRegVirtual();
+  if (previousParent) {
+    AppendRecord(CUndoRedoObjectReparented::Create(
+        target, classReg, previousParent->GetOrBuildRefTarget(),
+        previousSibling ? previousSibling->GetOrBuildRefTarget() : nullptr));
+    return;
+  }
+  object->AddObjectFlags(CDataObject::ObjectFlagAddedInOpenStep);
+  AppendRecord(CUndoRedoObjectAdded::Create(target, classReg));
+}
+
+void CSnapshot::OnObjectRemoved(CDataObject* object) {
+  RecordRemoval(object, true);
+}
+
+void CSnapshot::AppendRecord(CUndoRedoHierarchyChangeBase* record) {
+  _hierarchyChanges.push_back(record);
+  if (_recordIndex) IndexRecord(_hierarchyChanges.size() - 1);
+}
+
+void CSnapshot::IndexRecord(size_t position) {
+  _recordIndex->emplace(_hierarchyChanges[position]->GetTarget(), position);
+}
+
+CSnapshot::RecordIndex& CSnapshot::GetRecordIndex() {
+  // Erasing objects added in the step is frequent in large edits: the records get an index, so that
+  // each erasure costs a lookup instead of a walk over all records.
+  if (!_recordIndex) {
+    _recordIndex = std::make_unique<RecordIndex>();
+    for (size_t i = 0; i < _hierarchyChanges.size(); ++i)
+      if (_hierarchyChanges[i]) IndexRecord(i);
+  }
+  return *_recordIndex;
+}
+
+void CSnapshot::DropRecordsOf(const CRefTarget* target) {
+  RecordIndex& index = GetRecordIndex();
+  auto [first, last] = index.equal_range(target);
+  for (auto it = first; it != last; ++it) {
+    CUndoRedoHierarchyChangeBase*& record = _hierarchyChanges[it->second];
+    if (!record) continue;
+    record->OnDestroy();
+    record->Destroy();
+    record = nullptr;
+    ++_droppedRecords;
+  }
+  index.erase(target);
+}
+
+void CSnapshot::CompactRecords() {
+  _recordIndex.reset();
+  if (_droppedRecords == 0) return;
+  _hierarchyChanges.erase(std::remove(_hierarchyChanges.begin(), _hierarchyChanges.end(), nullptr),
+                          _hierarchyChanges.end());
+  _droppedRecords = 0;
+}
+
+void CSnapshot::DropMemberRecords(CRefTarget* target) {
+  auto it = _memberChanges.lower_bound(MemberKey(target, nullptr));
+  while (it != _memberChanges.end() && IsMemberOf(it->first, target)) {
+    it->second.Free();
+    ReleaseTarget(target);
+    it = _memberChanges.erase(it);
+  }
+  if (_invalidCounts.erase(target)) {
+    auto stale =
+        std::remove_if(_invalidMembers.begin(), _invalidMembers.end(), [target](InvalidMember& entry) {
+          if (entry.target != target) return false;
+          FreeRecordChunk(entry.chunk);
+          ReleaseTarget(entry.target);
+          return true;
+        });
+    _invalidMembers.erase(stale, _invalidMembers.end());
+  }
+  auto tracked = _trackElements.lower_bound(MemberKey(target, nullptr));
+  while (tracked != _trackElements.end() && IsMemberOf(tracked->first, target)) {
+    ReleaseTarget(target);
+    tracked = _trackElements.erase(tracked);
+  }
+}
+
+void CSnapshot::RecordRemoval(CDataObject* object, bool topLevel) {
+  CDataObjectRegBase* classReg = object->DataObjectRegVirtual();
+  if (classReg->HasAnyFlag(CDataObjectRegBase::FlagNoUndo)) return;
+  for (CDataObject* child : object->GetChildren()) RecordRemoval(child, false);
+
+  CRefTarget* target = object->GetOrBuildRefTarget();
+  if (object->GetObjectFlags() & CDataObject::ObjectFlagAddedInOpenStep) {
+    // Added and erased within the step: no trace is left. Objects moved under it in the step were
+    // recorded before it; undo puts them back where they came from through their own records.
+    DropRecordsOf(target);
+    DropMemberRecords(target);
+    return;
+  }
+
+  // The object is written with the values it had before this step changed it, so that undoing the
+  // step restores them; stale computed members take the value kept at their invalidation.
+  CUndoRedoObjectRemoved::MemberValues recorded;
+  for (auto it = _memberChanges.lower_bound(MemberKey(target, nullptr));
+       it != _memberChanges.end() && IsMemberOf(it->first, target); ++it)
+    recorded.emplace(it->first.second, it->second.chunk);
+  if (_invalidCounts.count(target))
+    for (const InvalidMember& entry : _invalidMembers)
+      if (entry.target == target && entry.chunk) recorded.emplace(entry.member, entry.chunk);
+  // A child is put back as the first child: its earlier siblings, erased with it, are re-created
+  // after it (the records are reverted in reverse order).
+  CUndoRedoHierarchyChangeBase* record =
+      CUndoRedoObjectRemoved::Create(object, topLevel ? object->GetPreviousSibling() : nullptr, &recorded);
+  DropMemberRecords(target);
+  AppendRecord(record);
+}
+
+void CSnapshot::AddInvalidMember(CDataObject* object, const CMemberAtomBase& member) {
+  CRefTarget* target = object->GetOrBuildRefTarget();
+  HoldTarget(target);
+  CChunk* chunk = nullptr;
+  const bool added = (object->GetObjectFlags() & CDataObject::ObjectFlagAddedInOpenStep) != 0;
+  if (!added && member.GetSerializer() && !_memberChanges.count(MemberKey(target, &member))) {
+    chunk = CChunk::Create();
+    member.GetSerializer()->Write(ValuePtr(object, member), *chunk);
+    HoldChunkTargets(*chunk);
+  }
+  _invalidMembers.push_back({target, &member, chunk});
+  ++_invalidCounts[target];
+  if (chunk) object->OnMemberModified(member.GetNameAtom());
+}
+
+std::vector<bool>* CSnapshot::GetTrackElementsArray(CDataObject* object, const CMemberAtomBase& member,
+                                                    uint32_t count) {
+  CRefTarget* target = object->GetRefTarget();
+  if (target) {
+    auto found = _trackElements.find(MemberKey(target, &member));
+    if (found != _trackElements.end()) return &found->second;
+  }
+  if (count == LookOnly) return nullptr;
+  target = HoldTargetOf(object);
+  return &_trackElements.emplace(MemberKey(target, &member), std::vector<bool>(count, false)).first->second;
+}
+
+// ---- notification and closing ----
+
+void CSnapshot::SortInvalidMembers() {
+  // Ancestors before descendants; entries of destroyed objects last. The order of unrelated
+  // objects is kept.
+  std::vector<std::pair<size_t, InvalidMember>> keyed;
+  keyed.reserve(_invalidMembers.size());
+  for (const InvalidMember& entry : _invalidMembers) {
+    const CDataObject* object = entry.target->GetObject();
+    keyed.emplace_back(object ? DepthOf(object) : SIZE_MAX, entry);
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < keyed.size(); ++i) _invalidMembers[i] = keyed[i].second;
+}
+
+void CSnapshot::NotifyMemberChanges() {
+  // Hierarchy records, in order. Hooks may record more changes into this step: the walks re-read
+  // the tables.
+  for (size_t i = 0; i < _hierarchyChanges.size(); ++i) {
+    CUndoRedoHierarchyChangeBase* record = _hierarchyChanges[i];
+    if (!record) continue;
+    CRefTarget* ancestorTarget = record->GetAncestorNotifyTarget();
+    if (CRefTarget* memberTarget = record->GetMemberNotifyTarget()) {
+      if (CDataObject* object = memberTarget->GetObject()) {
+        object->MemberChange(CAtom::NullAtom, nullptr);
+        object->MemberModified(CAtom::NullAtom);
+      }
+    }
+    if (i >= _hierarchyChanges.size() || _hierarchyChanges[i] != record) continue;
+    if (CDataObject* object = ancestorTarget ? ancestorTarget->GetObject() : nullptr)
+      object->NotifyAncestorChangedInSnapshotCompress();
+  }
+
+  ForEachMemberRecord(_memberChanges, [](const MemberKey& key, MemberChangeInfo& info) {
+    CDataObject* object = key.first->GetObject();
+    if (!object) return;
+    object->MemberChange(key.second->GetNameAtom(), info.chunk);
+    if (key.first->GetObject() == object) object->MemberModified(key.second->GetNameAtom());
+  });
+
+  SortInvalidMembers();
+  size_t pending = 0;
+  auto markPending = [this, &pending] {
+    for (; pending < _invalidMembers.size(); ++pending) {
+      const InvalidMember& entry = _invalidMembers[pending];
+      if (CDataObject* object = entry.target->GetObject())
+        object->SetPendingUpdateBits(entry.member->GetValidMask());
+    }
+  };
+  markPending();
+  for (size_t i = 0; i < _invalidMembers.size(); ++i) {
+    // Members invalidated by a recomputation are recomputed in their turn.
+    markPending();
+    const InvalidMember entry = _invalidMembers[i];
+    if (CDataObject* object = entry.target->GetObject()) object->DoUpdateMemberValue(*entry.member);
+  }
+  for (size_t i = 0; i < _invalidMembers.size(); ++i) {
+    const InvalidMember entry = _invalidMembers[i];
+    if (CDataObject* object = entry.target->GetObject())
+      object->MemberChange(entry.member->GetNameAtom(), nullptr);
+  }
+  _notified = true;
+}
+
+bool CSnapshot::Compress(const CAtom& name) {
+  if (!_notified) NotifyMemberChanges();
+  CompactRecords();
+  _name = name;
+
+  for (auto it = _memberChanges.begin(); it != _memberChanges.end();) {
+    CDataObject* object = it->first.first->GetObject();
+    bool unchanged = object == nullptr;
+    if (object) {
+      CChunk& current = Scratch();
+      it->first.second->GetSerializer()->Write(ValuePtr(object, *it->first.second), current);
+      unchanged = current.HasSameBytes(*it->second.chunk);
+    }
+    if (!unchanged) {
+      ++it;
+      continue;
+    }
+    it->second.Free();
+    ReleaseTarget(it->first.first);
+    it = _memberChanges.erase(it);
+  }
+
+  for (InvalidMember& entry : _invalidMembers) {
+    CDataObject* object = entry.target->GetObject();
+    if (object) object->ClearInvalidBits(entry.member->GetValidMask());
+    if (entry.chunk) {
+      const MemberKey key(entry.target, entry.member);
+      bool changed = false;
+      if (object && !_memberChanges.count(key)) {
+        CChunk& current = Scratch();
+        entry.member->GetSerializer()->Write(ValuePtr(object, *entry.member), current);
+        changed = !current.HasSameBytes(*entry.chunk);
+      }
+      if (changed) {
+        HoldTarget(entry.target);
+        _memberChanges.emplace(key, MemberChangeInfo{entry.chunk});
+      } else {
+        FreeRecordChunk(entry.chunk);
+      }
+      entry.chunk = nullptr;
+    }
+    ReleaseTarget(entry.target);
+  }
+  _invalidMembers.clear();
+  _invalidCounts.clear();
+  // The element arrays only serve the action that recorded them.
+  for (auto& entry : _trackElements) ReleaseTarget(entry.first.first);
+  _trackElements.clear();
+
+  for (CUndoRedoHierarchyChangeBase* record : _hierarchyChanges)
+    if (CRefTarget* target = record->GetMemberNotifyTarget())
+      if (CDataObject* object = target->GetObject())
+        object->RemoveObjectFlags(CDataObject::ObjectFlagAddedInOpenStep);
+
+  _writable = ComputeWritable();
+  return !_memberChanges.empty() || !_hierarchyChanges.empty();
+}
+
+bool CSnapshot::ComputeWritable() const {
+  for (const auto& [key, info] : _memberChanges) {
+    const CDataObject* object = key.first->GetObject();
+    if (!object) continue;
+    if (object->DataObjectRegVirtual()->HasAnyFlag(CDataObjectRegBase::FlagNotStored |
+                                                   CDataObjectRegBase::FlagNotModification))
+      continue;
+    if (!key.second->HasAnyFlag(CMemberAtomBase::FlagNotModification)) return true;
+  }
+  for (auto it = _hierarchyChanges.rbegin(); it != _hierarchyChanges.rend(); ++it)
+    if ((*it)->ContainsWritableModifs()) return true;
+  return false;
+}
+
+// ---- restoring ----
+
+void CSnapshot::RevertHierarchy(std::vector<CUndoRedoHierarchyChangeBase*>& inverses) {
+  CompactRecords();
+  std::vector<CUndoRedoHierarchyChangeBase*> records;
+  records.swap(_hierarchyChanges);
+  for (size_t i = records.size(); i-- > 0;) records[i]->OnBeforeRevert();
+  for (size_t i = records.size(); i-- > 0;)
+    if (CUndoRedoHierarchyChangeBase* inverse = records[i]->Revert()) inverses.push_back(inverse);
+  for (size_t i = records.size(); i-- > 0;) {
+    records[i]->OnAfterRevert();
+    records[i]->Destroy();
+  }
+}
+
+void CSnapshot::Apply() {
+  for (auto& [key, info] : _memberChanges) {
+    CDataObject* object = key.first->GetObject();
+    if (!object) continue;
+    CSerializerStaticBase* serializer = key.second->GetSerializer();
+    void* value = ValuePtr(object, *key.second);
+    CChunk& current = Scratch();
+    serializer->Write(value, current);
+    // The current value's targets are held before the read lets the member go of them.
+    HoldChunkTargets(current);
+    info.chunk->SetPosition(0);
+    serializer->Read(value, *info.chunk);
+    info.chunk->SwapContent(current);
+    ReleaseChunkTargets(current);
+  }
+
+  std::vector<CUndoRedoHierarchyChangeBase*> inverses;
+  RevertHierarchy(inverses);
+  // Records that hooks may have added meanwhile come after the inverses.
+  inverses.insert(inverses.end(), _hierarchyChanges.begin(), _hierarchyChanges.end());
+  _hierarchyChanges.swap(inverses);
+
+  // The hooks get the value each member held before this Apply.
+  for (auto& [key, info] : _memberChanges)
+    if (CDataObject* object = key.first->GetObject())
+      object->OnUndoMemberChangeFirst(key.second->GetNameAtom(), info.chunk);
+  for (auto& [key, info] : _memberChanges)
+    if (CDataObject* object = key.first->GetObject())
+      object->OnUndoMemberChange(key.second->GetNameAtom(), info.chunk);
+}
+
+void CSnapshot::UndoCurrent() {
+  for (auto& [key, info] : _memberChanges) {
+    CDataObject* object = key.first->GetObject();
+    if (!object) continue;
+    info.chunk->SetPosition(0);
+    key.second->GetSerializer()->Read(ValuePtr(object, *key.second), *info.chunk);
+  }
+  for (InvalidMember& entry : _invalidMembers) {
+    if (CDataObject* object = entry.target->GetObject()) {
+      object->ClearInvalidBits(entry.member->GetValidMask());
+      if (entry.chunk) {
+        entry.chunk->SetPosition(0);
+        entry.member->GetSerializer()->Read(ValuePtr(object, *entry.member), *entry.chunk);
+      }
+    }
+    FreeRecordChunk(entry.chunk);
+    ReleaseTarget(entry.target);
+  }
+  _invalidMembers.clear();
+  _invalidCounts.clear();
+  ForEachMemberRecord(_memberChanges, [](const MemberKey& key, MemberChangeInfo& info) {
+    if (CDataObject* object = key.first->GetObject())
+      object->MemberChange(key.second->GetNameAtom(), info.chunk);
+  });
+
+  std::vector<CUndoRedoHierarchyChangeBase*> inverses;
+  RevertHierarchy(inverses);
+  for (CUndoRedoHierarchyChangeBase* inverse : inverses) {
+    inverse->OnDestroy();
+    inverse->Destroy();
+  }
+  for (auto& entry : _trackElements) ReleaseTarget(entry.first.first);
+  _trackElements.clear();
+  _notified = false;
+}

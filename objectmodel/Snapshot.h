@@ -1,0 +1,127 @@
+#pragma once
+
+#include "objectmodel/Atom.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class CChunk;
+class CDataObject;
+class CMemberAtomBase;
+class CRefTarget;
+class CUndoRedoHierarchyChangeBase;
+
+// One undo step: everything the object model reported during one action, in a form that undoes
+// it. While open it collects member values from before their first write, hierarchy records and
+// stale computed members; closing it (Compress) drops what ended up unchanged. Apply restores the
+// recorded state and turns the step into its own inverse, so the same step serves undo and redo.
+//
+// Objects are named by their reference targets, which the step holds. Member changes are kept in
+// the order of target and member identity (every walk follows that order), hierarchy records in
+// the order in which the changes happened. Steps live in pooled storage: Create and Destroy.
+class CSnapshot {
+ public:
+  // One recorded member value.
+  struct MemberChangeInfo {
+    // The member's serialized value: from before the step's first write while the step is open,
+    // after each Apply the value the next Apply restores.
+    CChunk* chunk = nullptr;
+    // Releases the targets the value names and returns the chunk to its pool.
+    void Free();
+  };
+  using MemberKey = std::pair<CRefTarget*, const CMemberAtomBase*>;
+  // Element count that only looks up a track-element array, never makes one.
+  static constexpr uint32_t LookOnly = 0xFFFFFFFFu;
+
+  static CSnapshot* Create();
+  // Frees the member values, drops the hierarchy records (OnDestroy, then Destroy) and the other
+  // tables, then the step itself.
+  void Destroy();
+
+  // Recording (the stack has checked the document and the class). `member` of `object` is about to
+  // be written: its value is kept unless the step holds one already.
+  void OnObjectChange(CDataObject* object, const CMemberAtomBase& member);
+  // `object` moved from `previousParent` (null: it got its first parent, and is marked as added in
+  // this step), where it followed `previousSibling` (null: it was first).
+  void OnObjectReparent(CDataObject* object, CDataObject* previousParent, CDataObject* previousSibling);
+  // `object`, which has a parent, is about to be erased with its subtree: one removal record per
+  // recorded object, children before parents. An object added in this step leaves no trace.
+  void OnObjectRemoved(CDataObject* object);
+  // Computed `member` of `object` turned stale; its value is kept when it is worth restoring.
+  void AddInvalidMember(CDataObject* object, const CMemberAtomBase& member);
+  // The element bits of an array member in this step, made with `count` clear bits when absent
+  // (none with LookOnly).
+  std::vector<bool>* GetTrackElementsArray(CDataObject* object, const CMemberAtomBase& member,
+                                           uint32_t count);
+
+  // Closes the step under `name`: notifies when not done yet, drops unchanged values, turns kept
+  // values of stale members into member changes, clears the added marks. True when anything is
+  // left.
+  bool Compress(const CAtom& name);
+  // Sends the change reports of the step: hierarchy records, member changes (with the recorded old
+  // values), then recomputes and reports the stale members. Marks the step notified.
+  void NotifyMemberChanges();
+  // Restores the recorded state (members first, then the hierarchy records from last to first)
+  // and keeps the opposite direction; then the undo hooks of every restored member.
+  void Apply();
+  // Restores the state from before the open step and keeps its member values; its hierarchy
+  // records, stale members and element arrays are dropped and it is no longer notified.
+  void UndoCurrent();
+
+  // Whether the step modifies the document (a change of a stored class whose changes count, of a
+  // member that counts). Known once the step is compressed; false before.
+  bool ContainsWritableModifs() const { return _writable; }
+  // The empty atom while the step is open.
+  const CAtom& GetName() const { return _name; }
+  bool IsNotified() const { return _notified; }
+  size_t GetMemberChangeCount() const { return _memberChanges.size(); }
+  size_t GetHierarchyChangeCount() const { return _hierarchyChanges.size() - _droppedRecords; }
+  size_t GetInvalidMemberCount() const { return _invalidMembers.size(); }
+
+ private:
+  struct InvalidMember {
+    CRefTarget* target;
+    const CMemberAtomBase* member;
+    // The value at invalidation, or null when not worth keeping.
+    CChunk* chunk;
+  };
+
+  // Positions of the hierarchy records of each target in the open step; built when an object added
+  // in the step is erased, kept up to date until the records are compacted.
+  using RecordIndex = std::unordered_multimap<const CRefTarget*, size_t>;
+
+  CSnapshot() = default;
+  ~CSnapshot();
+  // The index, built on first need.
+  RecordIndex& GetRecordIndex();
+  void AppendRecord(CUndoRedoHierarchyChangeBase* record);
+  void IndexRecord(size_t position);
+  // Drops (OnDestroy, then Destroy) the records of `target`, leaving empty slots.
+  void DropRecordsOf(const CRefTarget* target);
+  // Removes the empty slots left by dropped records and forgets the index.
+  void CompactRecords();
+  void RecordRemoval(CDataObject* object, bool topLevel);
+  // Drops the member values, stale members and element arrays of `target`.
+  void DropMemberRecords(CRefTarget* target);
+  void RevertHierarchy(std::vector<CUndoRedoHierarchyChangeBase*>& inverses);
+  void SortInvalidMembers();
+  bool ComputeWritable() const;
+
+  std::map<MemberKey, MemberChangeInfo> _memberChanges;
+  // In order of the changes; while the step is open, dropped records leave null slots.
+  std::vector<CUndoRedoHierarchyChangeBase*> _hierarchyChanges;
+  size_t _droppedRecords = 0;
+  std::unique_ptr<RecordIndex> _recordIndex;
+  std::vector<InvalidMember> _invalidMembers;
+  // Number of entries of each target in _invalidMembers.
+  std::unordered_map<const CRefTarget*, uint32_t> _invalidCounts;
+  std::map<MemberKey, std::vector<bool>> _trackElements;
+  CAtom _name;
+  bool _notified = false;
+  bool _writable = false;
+};
