@@ -6,6 +6,7 @@
 #include "objectmodel/RefTarget.h"
 #include "objectmodel/SmartStructReg.h"
 #include "objectmodel/Stream.h"
+#include "objectmodel/UndoRedoManager.h"
 #include "objectmodel/internal/AtomicFileReplace.h"
 
 #include <QStringList>
@@ -60,6 +61,10 @@ void CFileObject::SetUndoSuspended(bool suspended) {
     RemoveObjectFlags(ObjectFlagUndoSuspended);
 }
 
+bool CFileObject::IsModified() const {
+  return CUndoRedoManager::Get()->IsModified(this);
+}
+
 bool CFileObject::VersionNumberIsStrictlyPreviousTo(short year, short package, short minor, short wip) const {
   return _version.IsStrictlyPreviousTo(year, package, minor, wip);
 }
@@ -70,7 +75,7 @@ bool CFileObject::VersionNumberIsEqualToCurrentCurrentVersionNumber() const {
 
 // ---- saving ----
 
-bool CFileObject::Save(const QString& path, CDataObject* object, bool useSaveClasses, bool /*keepModified*/) {
+bool CFileObject::Save(const QString& path, CDataObject* object, bool useSaveClasses, bool keepModified) {
   _lastSaveError.clear();
   // The objects are written first, because they decide which names and layouts the tables hold;
   // the final file then takes the tables in front and the objects after them. Both files lie beside
@@ -112,6 +117,7 @@ bool CFileObject::Save(const QString& path, CDataObject* object, bool useSaveCla
     _lastSaveError = target.Error();
     return false;
   }
+  if (!keepModified) CUndoRedoManager::Get()->OnFileSaved(this);
   return true;
 }
 
@@ -274,6 +280,7 @@ CDataObject* CFileObject::GetObjectFromFullName(const QString& fullName) const {
 void CFileObject::Destroy() {
   for (CDataObject* owned : _ownedObjects) owned->Destroy();
   _ownedObjects.clear();
+  CUndoRedoManager::Get()->OnFileClosed(this);
   SetUndoSuspended(true);
   RecClearAllRefs();
   NotifyPreDeletionThenDeletion(false);

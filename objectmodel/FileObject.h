@@ -69,6 +69,9 @@ class CFileObject : public CDataObject {
   // The empty path answers this root; a trailing "/" adds no segment.
   CDataObject* GetObjectFromFullName(const QString& fullName) const;
 
+  // Whether the document differs from its last save, by its undo history (false without one).
+  bool IsModified() const;
+
   void SetLoading(bool loading);
   bool IsLoading() const { return (GetObjectFlags() & ObjectFlagDocumentLoading) != 0; }
   void SetUndoSuspended(bool suspended);
