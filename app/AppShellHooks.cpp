@@ -1,0 +1,6 @@
+#include "app/AppShellHooks.h"
+
+CAppShellHooks& AppShellHooks() {
+  static CAppShellHooks hooks;
+  return hooks;
+}
