@@ -1,0 +1,12 @@
+#include "app/FileFormatHandlerRegBase.h"
+
+#include "app/FileFormatManager.h"
+
+CFileFormatHandlerRegBase::CFileFormatHandlerRegBase(const QString& name, const QString& secondText)
+    : _name(name), _secondText(secondText) {
+  CFileFormatManager::Get()->RegisterFormat(this);
+}
+
+CFileFormatHandlerRegBase::~CFileFormatHandlerRegBase() {
+  CFileFormatManager::Get()->UnregisterFormat(this);
+}

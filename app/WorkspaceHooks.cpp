@@ -1,0 +1,6 @@
+#include "app/WorkspaceHooks.h"
+
+CWorkspaceHooks& WorkspaceHooks() {
+  static CWorkspaceHooks hooks;
+  return hooks;
+}
