@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app/UserAction.h"
+#include "app/UserActionInfo.h"
+
+// The commands that read and write blendshape set-up files (".bsu"), with their registered names,
+// flags (0) and parameter (QString path). The set-up file format is not part of the program yet:
+// each command reports, as an error line, that it is not available.
+class CActionImportBlendshapeSetUp : public CUserAction {
+  POM_USER_ACTION(CActionImportBlendshapeSetUp)
+
+ public:
+  void Execute(const CParamListBase& params, CParamList** results) override;
+};
+
+class CActionExportBlendshapeSetUp : public CUserAction {
+  POM_USER_ACTION(CActionExportBlendshapeSetUp)
+
+ public:
+  void Execute(const CParamListBase& params, CParamList** results) override;
+};
