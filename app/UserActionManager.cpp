@@ -6,12 +6,12 @@
 #include "app/UserAction.h"
 #include "app/UserActionHooks.h"
 #include "app/UserActionInfoBase.h"
-#include "app/internal/UndoSteps.h"
 #include "app/internal/UserActionManagerImpl.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/NotifyDispatcher.h"
 #include "objectmodel/ObjectModelHooks.h"
 #include "objectmodel/SingletonDestruction.h"
+#include "objectmodel/UndoRedoManager.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -299,7 +299,7 @@ void CUserActionManager::RevertFailedMessage(const CUserActionInfoBase& info, co
 
   // The open undo step holds everything the pending message changed so far; reverting it gives the
   // documents back as they were before the message. The step stays open and closes empty.
-  for (CFileObject* document : OpenDocuments()) undosteps::UndoCurrent(document);
+  for (CFileObject* document : OpenDocuments()) CUndoRedoManager::Get()->UndoCurrent(document);
   // The lines of the reverted commands go too, so that a replay of the log gives these documents.
   while (d.logLines.size() > d.messageLogStart) RemoveAction();
 }
@@ -341,7 +341,7 @@ void CUserActionManager::ExecuteMouseAction(const CParamListBase& params, CParam
   if (!d.mouseAction) return;
   CFileObject* document = CurrentDocument();
   // Every step starts from the state before the drag: the step keeps one open undo step.
-  if (document) undosteps::UndoCurrent(document);
+  if (document) CUndoRedoManager::Get()->UndoCurrent(document);
 
   // The step's line is held while it runs (a crash report carries it) but not counted.
   d.mouseLogLine = WriteAction(d.mouseName, params);
@@ -355,14 +355,15 @@ void CUserActionManager::ExecuteMouseAction(const CParamListBase& params, CParam
   }
   OnEndAction();
   // Views follow the drag step by step.
-  if (document) undosteps::NotifyMemberChanges(document);
+  if (document) CUndoRedoManager::Get()->NotifyMemberChanges(document);
 }
 
 void CUserActionManager::EndMouseAction() {
   Impl& d = *_impl;
   if (!d.mouseAction) return;
   CServiceManager::Get()->OnFinalizeAction();
-  if (undosteps::FinalizeAction(d.mouseName, 0) && !d.mouseLogLine.isEmpty()) StoreAction(d.mouseLogLine);
+  if (CUndoRedoManager::Get()->FinalizeAction(d.mouseName, 0) && !d.mouseLogLine.isEmpty())
+    StoreAction(d.mouseLogLine);
   if (d.mouseAction != d.activeTool) delete d.mouseAction;
   d.mouseAction = nullptr;
   d.mouseName = CAtom();
@@ -424,7 +425,7 @@ void CUserActionManager::AfterMessage() {
   if (!d.pendingName.IsNull()) {
     OnEndAction();
     if (!(d.currentFlags & CUserActionInfoBase::ServicesMask)) CServiceManager::Get()->OnFinalizeAction();
-    const bool recorded = undosteps::FinalizeAction(d.pendingName, d.currentFlags);
+    const bool recorded = CUndoRedoManager::Get()->FinalizeAction(d.pendingName, d.currentFlags);
     // Only a line of the pending message is removed (a failed message has removed its lines).
     if (!recorded && !(d.currentFlags & CUserActionInfoBase::FlagKeepLogLine) &&
         d.logLines.size() > d.messageLogStart)

@@ -9,6 +9,7 @@
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/NotifyDispatcher.h"
+#include "objectmodel/UndoRedoManager.h"
 
 POM_DATA_OBJECT_CLASS(CActionTestNode, CDataObject, "Action Test Node", 0, "");
 POM_MEMBER(CActionTestNode, Value, value, 0);
@@ -60,9 +61,14 @@ void ActionTest::TearDown() {
   CNotifyDispatcher::Release();
 }
 
+void ActionTest::CloseSetUpStep() {
+  CUndoRedoManager::Get()->FinalizeAction(CAtom("SetUp"), CUndoRedoManager::ActionFlagNoUndoStep);
+}
+
 CActionTestNode* ActionTest::MakeNode(const QString& name, CDataObject* parent) {
   CActionTestNode* node = CActionTestNode::Create_();
   node->SetName(CAtom(name));
   node->SetParent(parent ? parent : _document);
+  CloseSetUpStep();
   return node;
 }

@@ -37,7 +37,11 @@ class ActionTest : public testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // A new node named `name` under `parent` (the document when null), outside any command.
+  // Keeps what a test built outside commands out of the undo history (the changes stay): a drag
+  // would revert it with its first step otherwise.
+  static void CloseSetUpStep();
+  // A new node named `name` under `parent` (the document when null), outside any command; the
+  // set-up step is closed.
   CActionTestNode* MakeNode(const QString& name, CDataObject* parent = nullptr);
 
   // The documents the workspace hooks report as open; the first is the current one.

@@ -14,6 +14,7 @@
 #include "objectmodel/FileObject.h"
 #include "objectmodel/NotifyDispatcher.h"
 #include "objectmodel/Subscription.h"
+#include "objectmodel/UndoRedoManager.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -148,6 +149,49 @@ class CActionTestThrow : public CUserAction {
   }
 };
 CUserActionInfo<CActionTestThrow> CActionTestThrow::ActionInfo("CActionTestThrow", 0);
+
+// Creates a node under a parent and writes its value, then throws: (parent, value).
+class CActionTestCreateThenThrow : public CUserAction {
+  POM_USER_ACTION(CActionTestCreateThenThrow)
+ public:
+  void Execute(const CParamListBase& params, CParamList**) override {
+    CDataObject* parent = nullptr;
+    CActionTestNode* node = nullptr;
+    params.ReadParams(2, new CReadParameterDirect<CDataObject*>(&parent),
+                      new CReadParameterDirect<CActionTestNode*>(&node));
+    CActionTestNode* child = CActionTestNode::Create_();
+    child->SetName(CAtom("Orphan"));
+    child->SetParent(parent);
+    SetMemberValue(node, CActionTestNode::__Value, -1.f);
+    throw 17;  // not even an exception class
+  }
+};
+CUserActionInfo<CActionTestCreateThenThrow> CActionTestCreateThenThrow::ActionInfo(
+    "CActionTestCreateThenThrow", 0);
+
+// Writes a value without keeping an undo step (flags 0x02).
+class CActionTestNoStep : public CUserAction {
+  POM_USER_ACTION(CActionTestNoStep)
+ public:
+  void Execute(const CParamListBase& params, CParamList**) override {
+    CActionTestNode* node = nullptr;
+    params.ReadParams(1, new CReadParameterDirect<CActionTestNode*>(&node));
+    SetMemberValue(node, CActionTestNode::__Count, 5);
+  }
+};
+CUserActionInfo<CActionTestNoStep> CActionTestNoStep::ActionInfo("CActionTestNoStep", 0x02);
+
+// Writes a value on the calling thread (flags 0x40).
+class CActionTestSetHere : public CUserAction {
+  POM_USER_ACTION(CActionTestSetHere)
+ public:
+  void Execute(const CParamListBase& params, CParamList**) override {
+    CActionTestNode* node = nullptr;
+    params.ReadParams(1, new CReadParameterDirect<CActionTestNode*>(&node));
+    SetMemberValue(node, CActionTestNode::__Value, 8.f);
+  }
+};
+CUserActionInfo<CActionTestSetHere> CActionTestSetHere::ActionInfo("CActionTestSetHere", 0x40);
 
 // Interactive tools.
 std::vector<std::string> gToolEvents;
@@ -505,6 +549,135 @@ TEST_F(UserActionManagerTest, TheCursorFollowsTheActiveTool) {
   Manager()->ExecuteAction(CActionTestNothing::ActionInfo, CParamList(), nullptr);
   Manager()->AfterMessage();
   EXPECT_EQ(requests, (std::vector<std::pair<int, int>>{{2, 6}, {7, 0}, {2, 0}}));
+}
+
+// The value-writing command with its parameters.
+struct SetValue {
+  SetValue(CActionTestNode* node, float value)
+      : params(2, new CParameterDirect<CActionTestNode*>(node), new CParameterDirect<float>(value)) {}
+  CParamList params;
+};
+
+class UserActionUndoTest : public UserActionManagerTest {
+ protected:
+  void Run(const CUserActionInfoBase& info, const CParamListBase& params) {
+    Manager()->ExecuteAction(info, params, nullptr);
+    Manager()->AfterMessage();
+  }
+  static CUndoRedoManager* Undo() { return CUndoRedoManager::Get(); }
+  QString UndoName(uint32_t n) const { return Undo()->GetUndoCmdName(_document, n).GetName(); }
+};
+
+TEST_F(UserActionUndoTest, EachMessageClosesOneStepUnderItsFirstCommandsName) {
+  CActionTestNode* node = MakeNode(QStringLiteral("Node"));
+  Run(CActionTestSetValue::ActionInfo, SetValue(node, 1.f).params);
+  Run(CActionTestSetValue::ActionInfo, SetValue(node, 2.f).params);
+  EXPECT_EQ(UndoName(0), QStringLiteral("TestSetValue"));
+  EXPECT_EQ(UndoName(1), QStringLiteral("TestSetValue"));
+  EXPECT_EQ(Lines().size(), 2u);
+
+  // Two commands of one message: one step, named by the first.
+  CParamList count(1, new CParameterDirect<CActionTestNode*>(node));
+  Manager()->ExecuteAction(CActionTestFlagged<0x04>::ActionInfo, CParamList(), nullptr);
+  Manager()->ExecuteAction(CActionTestSetValue::ActionInfo, SetValue(node, 3.f).params, nullptr);
+  Manager()->AfterMessage();
+  EXPECT_EQ(UndoName(0), QStringLiteral("TestFlags04"));
+  EXPECT_EQ(UndoName(1), QStringLiteral("TestSetValue"));
+  EXPECT_TRUE(Undo()->GetUndoCmdName(_document, 3).IsNull());
+  EXPECT_EQ(Lines().size(), 4u);
+
+  Undo()->Undo(_document);
+  EXPECT_FLOAT_EQ(node->value, 2.f);
+}
+
+TEST_F(UserActionUndoTest, ACommandThatKeepsNoStepStillChangesTheData) {
+  CActionTestNode* node = MakeNode(QStringLiteral("Node"));
+  Run(CActionTestNoStep::ActionInfo, CParamList(1, new CParameterDirect<CActionTestNode*>(node)));
+  EXPECT_EQ(node->count, 5);
+  EXPECT_FALSE(Undo()->CanUndo(_document));
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_TRUE(Manager()->CurrentActionIsUndoRedoDiscarded());
+}
+
+TEST_F(UserActionUndoTest, ASynchronousCommandClosesNoStepOfItsOwn) {
+  CActionTestNode* node = MakeNode(QStringLiteral("Node"));
+  Run(CActionTestSetHere::ActionInfo, CParamList(1, new CParameterDirect<CActionTestNode*>(node)));
+  EXPECT_FLOAT_EQ(node->value, 8.f);
+  EXPECT_FALSE(Undo()->CanUndo(_document));
+  // Its change joins the step of the next command.
+  Run(CActionTestSetValue::ActionInfo, SetValue(node, 9.f).params);
+  EXPECT_EQ(UndoName(0), QStringLiteral("TestSetValue"));
+  Undo()->Undo(_document);
+  EXPECT_FLOAT_EQ(node->value, 0.f);
+}
+
+TEST_F(UserActionUndoTest, ADragIsOneLineAndOneStep) {
+  CActionTestNode* node = MakeNode(QStringLiteral("Dragged"));
+  Manager()->BeginMouseAction(CActionTestSetValue::ActionInfo);
+  for (float value : {1.f, 2.f, 3.f}) {
+    Manager()->ExecuteMouseAction(SetValue(node, value).params, nullptr);
+    EXPECT_FLOAT_EQ(node->value, value);
+    // The step's line is not held between the moves.
+    EXPECT_TRUE(Lines().empty());
+    Manager()->AfterMessage();
+  }
+  Manager()->EndMouseAction();
+  Manager()->AfterMessage();
+  EXPECT_EQ(Lines(), std::vector<QString>{QStringLiteral("TestSetValue \"Dragged\" 3\n")});
+  EXPECT_EQ(UndoName(0), QStringLiteral("TestSetValue"));
+  EXPECT_TRUE(Undo()->GetUndoCmdName(_document, 1).IsNull());
+  Undo()->Undo(_document);
+  EXPECT_FLOAT_EQ(node->value, 0.f);
+
+  // A drag that ends where it began leaves neither a step nor a line.
+  Undo()->Redo(_document);
+  Manager()->RemoveAction();
+  Manager()->BeginMouseAction(CActionTestSetValue::ActionInfo);
+  Manager()->ExecuteMouseAction(SetValue(node, 5.f).params, nullptr);
+  Manager()->ExecuteMouseAction(SetValue(node, 3.f).params, nullptr);
+  Manager()->EndMouseAction();
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_EQ(UndoName(0), QStringLiteral("TestSetValue"));
+  EXPECT_TRUE(Undo()->GetUndoCmdName(_document, 1).IsNull());
+}
+
+TEST_F(UserActionUndoTest, AThrowingCommandLeavesTheDocumentsAsTheyWere) {
+  CFileObject* second = CFileObject::Create_();
+  Documents().push_back(second);
+  CActionTestNode* node = MakeNode(QStringLiteral("Node"));
+  CActionTestNode* other = MakeNode(QStringLiteral("Other"), second);
+
+  // Alone: the created child and the value are gone.
+  Run(CActionTestCreateThenThrow::ActionInfo, CParamList(2, new CParameterDirect<CDataObject*>(second),
+                                                         new CParameterDirect<CActionTestNode*>(node)));
+  EXPECT_FLOAT_EQ(node->value, 0.f);
+  EXPECT_EQ(second->GetChildCount(), 1u);
+  EXPECT_FALSE(Undo()->CanUndo(_document));
+  EXPECT_FALSE(Undo()->CanUndo(second));
+  EXPECT_TRUE(Lines().empty());
+
+  // After a command of the same message: the message is reverted as a whole.
+  Manager()->ExecuteAction(CActionTestSetValue::ActionInfo, SetValue(other, 4.f).params, nullptr);
+  Manager()->ExecuteAction(CActionTestCreateThenThrow::ActionInfo,
+                           CParamList(2, new CParameterDirect<CDataObject*>(_document),
+                                      new CParameterDirect<CActionTestNode*>(node)),
+                           nullptr);
+  Manager()->AfterMessage();
+  EXPECT_FLOAT_EQ(other->value, 0.f);
+  EXPECT_FLOAT_EQ(node->value, 0.f);
+  EXPECT_EQ(_document->GetChildCount(), 1u);
+  EXPECT_FALSE(Undo()->CanUndo(_document));
+  EXPECT_FALSE(Undo()->CanUndo(second));
+  EXPECT_TRUE(Lines().empty());
+
+  const std::vector<QString>& messages = CLogProgressManager::Get()->GetMessages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1], QStringLiteral("Error / The command TestCreateThenThrow failed and was undone."));
+
+  // The next command works as usual.
+  Run(CActionTestSetValue::ActionInfo, SetValue(node, 6.f).params);
+  EXPECT_EQ(UndoName(0), QStringLiteral("TestSetValue"));
+  EXPECT_EQ(Lines().size(), 1u);
 }
 
 }  // namespace
