@@ -616,3 +616,63 @@ TEST_F(WorkspaceTest, ExportDialogsSuggestANameButRememberFolders) {
   EXPECT_TRUE(QFileInfo(CPreferences::Get()->GetPrefNode<CGeneralPreferences>()->GetPreferredPaths().loadPath)
                   .isDir());
 }
+
+namespace {
+
+// Stands in for the FBX frame-rate check, which lives above the scene: records what it was given.
+class CActionCheckFBXFrameRate : public CUserAction {
+  POM_USER_ACTION(CActionCheckFBXFrameRate)
+
+ public:
+  void Execute(const CParamListBase& params, CParamList**) override {
+    CScene* scene = nullptr;
+    QString path;
+    int postProcess = -1;
+    params.ReadParams(3, new CReadParameterDirect<CScene*>(&scene), new CReadParameterDirect<QString>(&path),
+                      new CReadParameterDirect<int>(&postProcess));
+    Calls().push_back({scene, path, postProcess});
+  }
+  struct Call {
+    CScene* scene;
+    QString path;
+    int postProcess;
+  };
+  static std::vector<Call>& Calls() {
+    static std::vector<Call> calls;
+    return calls;
+  }
+};
+CUserActionInfo<CActionCheckFBXFrameRate> CActionCheckFBXFrameRate::ActionInfo(
+    "CActionCheckFBXFrameRate", CUserActionInfoBase::FlagNoServices2 | CUserActionInfoBase::FlagSynchronous);
+
+}  // namespace
+
+// The DAZ import takes the first FBX file, in any case, of the first subfolder by name (ignoring
+// case) that holds one, and imports it into the current scene with the DAZ post-processing.
+TEST_F(WorkspaceTest, DazImportTakesTheFirstSubfolderWithAnFbxFile) {
+  CActionCheckFBXFrameRate::Calls().clear();
+  const QString exchange = QDir::homePath() + "/Documents/DazToPomelia/";
+  QDir(exchange).removeRecursively();
+  Workspace()->ImportFilesFromDaz();
+  EXPECT_EQ(Log().back(), CLogProgressManager::FormatLine(QString(CLocalString(962)).arg(exchange),
+                                                          CLogProgressManager::LogWarning));
+
+  for (const char* file : {"b/x.FBX", "A/y.fbx", "0empty/readme.txt"}) {
+    const QString path = exchange + file;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile(path).open(QIODevice::WriteOnly);
+  }
+  Workspace()->ImportFilesFromDaz();
+  ASSERT_EQ(CActionCheckFBXFrameRate::Calls().size(), 1u);
+  EXPECT_EQ(CActionCheckFBXFrameRate::Calls()[0].scene, Scene());
+  EXPECT_EQ(CActionCheckFBXFrameRate::Calls()[0].path, exchange + "A/y.fbx");
+  EXPECT_EQ(CActionCheckFBXFrameRate::Calls()[0].postProcess, 1);
+
+  QDir(exchange + "A").removeRecursively();
+  QDir(exchange + "b").removeRecursively();
+  Workspace()->ImportFilesFromDaz();
+  EXPECT_EQ(CActionCheckFBXFrameRate::Calls().size(), 1u);
+  EXPECT_EQ(Log().back(), CLogProgressManager::FormatLine(QString(CLocalString(963)).arg(exchange),
+                                                          CLogProgressManager::LogWarning));
+  QDir(exchange).removeRecursively();
+}
