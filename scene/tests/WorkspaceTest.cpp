@@ -223,8 +223,13 @@ TEST_F(WorkspaceTest, NewOpenModifySaveCloseReopen) {
   WriteSceneFile(path, "Hero");
   const QByteArray original = ReadBytes(path);
 
-  CFileObject* opened = Workspace()->LoadFile(path, false);
+  Asked().files = {path};
+  Workspace()->LoadFile();
+  EXPECT_EQ(Asked().captions, QStringList{QString(CLocalString(879))});
+  CFileObject* opened = Current();
   ASSERT_TRUE(opened);
+  EXPECT_EQ(Scene()->GetSavePath(), _folder);
+  EXPECT_EQ(CPreferences::Get()->GetPrefNode<CGeneralPreferences>()->GetPreferredPaths().loadPath, _folder);
   EXPECT_EQ(Names(), QStringList{path});
   EXPECT_EQ(Current(), opened);
   EXPECT_FALSE(opened->IsUntitled());
