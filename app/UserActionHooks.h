@@ -45,6 +45,10 @@ struct CUserActionHooks {
   // Unset: nothing.
   void (*endActionForCharacter)(CFileObject* document, CDataObject* character) = nullptr;
 
+  // Makes `animation` (may be null) the current animation of `character` (CCharacter::
+  // SetCurrentAnim, through an accessor). Unset: nothing.
+  void (*setCurrentAnim)(CDataObject* character, CDataObject* animation) = nullptr;
+
   // The camera index that the scene's current layout gives its focused view. Unset: -1.
   int (*getFocusedViewCamIndex)(CDataObject* scene) = nullptr;
   // CScene::ChangeLayout(layout, 0, camera index). Unset: nothing.

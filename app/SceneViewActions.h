@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/UserAction.h"
+#include "app/UserActionInfo.h"
+
+// Makes an animation its character's current animation. Parameters: the character and the
+// animation, both `CDataObject*` (the application core knows them as data objects); the scene
+// subsystem does the change through its hook.
+class CActionSetCurrentAnim : public CUserAction {
+  POM_USER_ACTION(CActionSetCurrentAnim)
+ public:
+  void Execute(const CParamListBase& params, CParamList** results) override;
+};
+
+// Switches the view layout of the current document's scene. Parameter: the layout (`unsigned char`).
+class CActionToggleLayout : public CUserAction {
+  POM_USER_ACTION(CActionToggleLayout)
+ public:
+  void Execute(const CParamListBase& params, CParamList** results) override;
+
+  // The layout switch itself, also called directly by the view commands: the single-view layout 0
+  // keeps the camera of the view that had the focus, every other layout gets camera index -1.
+  // Nothing without a current document or scene.
+  static void ToggleLayout(unsigned char layout);
+};
