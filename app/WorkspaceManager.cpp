@@ -410,6 +410,8 @@ bool CWorkspaceManager::SaveFile(unsigned index) {
 
 bool CWorkspaceManager::SaveFile(CFileObject* document) {
   if (!document) return false;
+  // An untitled document has no file yet: its name is a tab label, never a path to write to.
+  if (document->IsUntitled()) return SaveFileAs(document);
   const QString path = document->GetName().GetName();
   if (!WriteDocument(document, path, false)) {
     ShowMessage(this, Text(TextSaveFailed).arg(path));

@@ -70,7 +70,8 @@ class CWorkspaceManager : public QWidget, public CRefOwner {
   // in which case the open documents are unchanged.
   CFileObject* LoadFile(const QString& path, bool reload);
   // Writes the document under its name; posts the success line or shows the failure. Returns
-  // whether the file was written; only then is the document marked saved.
+  // whether the file was written; only then is the document marked saved. An untitled document
+  // goes through SaveFileAs.
   bool SaveFile(unsigned index);
   bool SaveFile(CFileObject* document);
   // The save dialog (".pom" appended unless the chosen name has it, in any case), then the write.

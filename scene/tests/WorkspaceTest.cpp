@@ -336,6 +336,13 @@ TEST_F(WorkspaceTest, FailedSavesChangeNothingAndAreShown) {
   Rename(Scene()->GetCurrentCharacter(), "Edited");
   const QString unwritable = _folder + "missing/Scene.pom";
 
+  // Saving an untitled document asks for a file: nothing is written under its tab's name.
+  Asked().files = {QString()};
+  EXPECT_FALSE(Workspace()->SaveFile(CWorkspaceManager::CurrentDocument));
+  EXPECT_EQ(Asked().captions, QStringList{QString(CLocalString(923))});
+  EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(untitled)));
+  EXPECT_TRUE(Current()->IsUntitled());
+
   Asked().files = {unwritable};
   EXPECT_FALSE(Workspace()->SaveFileAs(CWorkspaceManager::CurrentDocument));
   EXPECT_EQ(Asked().messages, QStringList{CLocalString(1024).operator QString().arg(unwritable)});
