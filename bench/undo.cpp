@@ -1,0 +1,85 @@
+// Undo and redo of one large step.
+//
+// A document of N objects, each with one undoable float member; one action writes the member of
+// every object, so its step holds N member changes.
+// - UndoRedo: one undo and one redo of that step per iteration (each applies N member changes and
+//   calls the undo hooks of every object).
+// - CloseStep: one action (N first writes, each recording the old value) closed by FinalizeAction,
+//   which notifies, compares and keeps N changes; the step is undone again outside the timing.
+#include "objectmodel/AccessorBase.h"
+#include "objectmodel/DataObjectContentRegManager.h"
+#include "objectmodel/DataObjectRegistration.h"
+#include "objectmodel/FileObject.h"
+#include "objectmodel/UndoRedoManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+class CUndoBenchNode : public CDataObject {
+  POM_DATA_OBJECT(CUndoBenchNode)
+ public:
+  static CMemberStructAtom<float> __Weight;
+  float _weight = 0.f;
+};
+
+}  // namespace
+
+POM_DATA_OBJECT_CLASS(CUndoBenchNode, CDataObject, "Undo Bench Node", 0, "");
+POM_MEMBER(CUndoBenchNode, Weight, _weight, 0);
+
+namespace {
+
+// A document of `count` nodes, built without undo records.
+CFileObject* MakeDocument(int count, std::vector<CUndoBenchNode*>& nodes) {
+  CDataObjectContentRegManager::FinalizeAll();
+  CFileObject* document = CFileObject::Create_();
+  document->SetUndoSuspended(true);
+  for (int i = 0; i < count; ++i) {
+    CUndoBenchNode* node = CUndoBenchNode::Create_();
+    node->SetParent(document);
+    nodes.push_back(node);
+  }
+  document->SetUndoSuspended(false);
+  return document;
+}
+
+void WriteAll(const std::vector<CUndoBenchNode*>& nodes, float value) {
+  for (CUndoBenchNode* node : nodes) SetMemberValue(node, CUndoBenchNode::__Weight, value);
+}
+
+void BM_UndoRedo(benchmark::State& state) {
+  std::vector<CUndoBenchNode*> nodes;
+  CFileObject* document = MakeDocument(static_cast<int>(state.range(0)), nodes);
+  CUndoRedoManager* manager = CUndoRedoManager::Get();
+  WriteAll(nodes, 1.f);
+  manager->FinalizeAction(CAtom("Write all"), 0);
+  for (auto _ : state) {
+    manager->Undo(document);
+    manager->Redo(document);
+  }
+  benchmark::DoNotOptimize(nodes.back()->_weight);
+  state.SetItemsProcessed(state.iterations() * 2 * state.range(0));
+  document->Destroy();
+}
+BENCHMARK(BM_UndoRedo)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_CloseStep(benchmark::State& state) {
+  std::vector<CUndoBenchNode*> nodes;
+  CFileObject* document = MakeDocument(static_cast<int>(state.range(0)), nodes);
+  CUndoRedoManager* manager = CUndoRedoManager::Get();
+  for (auto _ : state) {
+    WriteAll(nodes, 2.f);
+    manager->FinalizeAction(CAtom("Write all"), 0);
+    state.PauseTiming();
+    manager->Undo(document);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  document->Destroy();
+}
+BENCHMARK(BM_CloseStep)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
