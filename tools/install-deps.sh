@@ -14,7 +14,7 @@ packages=(
   libquazip5-dev libcurl4-openssl-dev nlohmann-json3-dev libsndfile1-dev libkdtree++-dev
   zlib1g-dev libdeflate-dev libssl-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openssl imagemagick
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openssl imagemagick libx11-dev
   libassimp-dev assimp-utils assimp-testmodels
   # fonts shipped into the resource folder
   fonts-dejavu-core
