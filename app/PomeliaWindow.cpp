@@ -1,0 +1,152 @@
+#include "app/PomeliaWindow.h"
+
+#include "app/AppShellHooks.h"
+#include "app/LocalString.h"
+#include "app/internal/ShellMessages.h"
+#include "app/internal/ShellWorkspace.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScreen>
+#include <QThread>
+#include <QUrl>
+
+PomeliaWindow::PomeliaWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags()) {
+  qRegisterMetaType<CRenderControl*>("CRenderControl*");
+  qRegisterMetaType<CAudioEntry*>("CAudioEntry*");
+  connect(this, &PomeliaWindow::signalFakeMouseMove, this, &PomeliaWindow::slotFakeMouseMove,
+          Qt::QueuedConnection);
+  connect(this, &PomeliaWindow::signalCursorRefresh, this, &PomeliaWindow::slotCursorRefresh,
+          Qt::QueuedConnection);
+  connect(this, &PomeliaWindow::signalSetTimer, this, &PomeliaWindow::slotSetTimer, Qt::QueuedConnection);
+  connect(this, &PomeliaWindow::signalComputeAudioTexture, this, &PomeliaWindow::slotComputeAudioTexture,
+          Qt::QueuedConnection);
+  setAcceptDrops(true);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) resize(screen->availableGeometry().size());
+  setMinimumSize(600, 400);
+}
+
+PomeliaWindow::~PomeliaWindow() {
+  deInit();
+}
+
+void PomeliaWindow::init() {
+  if (_glHost) return;
+  if (auto create = AppShellHooks().createGLHost) _glHost = create();
+  if (_glHost) setCentralWidget(_glHost);
+}
+
+void PomeliaWindow::PostInit() {
+  if (!_glHost) return;
+  if (auto maximized = AppShellHooks().mainWindowMaximized) maximized(_glHost, isMaximized());
+}
+
+void PomeliaWindow::ToggleFullScreen() {
+  if (isMaximized())
+    showNormal();
+  else
+    showMaximized();
+  update();
+}
+
+void PomeliaWindow::deInit() {
+  if (!_glHost) return;
+  if (auto deInitHost = AppShellHooks().deInitGLHost) deInitHost(_glHost);
+  delete _glHost;  // also leaves the central widget slot
+  _glHost = nullptr;
+}
+
+void PomeliaWindow::SetTimer(CRenderControl* control, unsigned int interval) {
+  emit signalSetTimer(control, interval);
+}
+
+void PomeliaWindow::SendFakeMouseMove() {
+  emit signalFakeMouseMove();
+}
+
+void PomeliaWindow::RequestCursorRefresh() {
+  emit signalCursorRefresh();
+}
+
+bool PomeliaWindow::RequestComputeAudioTextureFromThread(CAudioEntry* entry) {
+  // On the GUI thread a queued request would never be served while the caller waits for it.
+  if (QThread::currentThread() == QCoreApplication::instance()->thread()) return false;
+  emit signalComputeAudioTexture(entry);
+  return true;
+}
+
+void PomeliaWindow::slotFakeMouseMove() {
+  if (_glHost)
+    if (auto send = AppShellHooks().sendFakeMouseEvent) send(_glHost);
+}
+
+void PomeliaWindow::slotCursorRefresh() {
+  if (_glHost)
+    if (auto refresh = AppShellHooks().refreshCursor) refresh(_glHost);
+}
+
+void PomeliaWindow::slotSetTimer(CRenderControl* control, unsigned int interval) {
+  if (_glHost)
+    if (auto create = AppShellHooks().createControlTimer) create(_glHost, control, interval);
+}
+
+void PomeliaWindow::slotComputeAudioTexture(CAudioEntry* entry) {
+  if (auto compute = AppShellHooks().computeAudioTexture) compute(entry);
+}
+
+void PomeliaWindow::loadFile(const QString& path) {
+  if (path.isEmpty()) return;
+  ShellWorkspace().choseLoadOrImport(path, QFileInfo(path).suffix());
+}
+
+void PomeliaWindow::slotHandleAppOpenMessage(const QString& message) {
+  if (isMinimized()) showMaximized();
+  raise();
+  activateWindow();
+  loadFile(message);
+}
+
+bool PomeliaWindow::IsAcceptedModelPath(const QString& path) {
+  const QString lower = path.toLower();
+  for (const char* suffix : {".pom", ".fbx", ".obj", ".dae", ".bvh"})
+    if (lower.endsWith(QLatin1String(suffix))) return true;
+  return false;
+}
+
+void PomeliaWindow::closeEvent(QCloseEvent* event) {
+  if (ShellWorkspace().exit())
+    event->accept();
+  else
+    event->ignore();
+}
+
+void PomeliaWindow::dragEnterEvent(QDragEnterEvent* event) {
+  int accepted = 0;
+  if (event->mimeData())
+    for (const QUrl& url : event->mimeData()->urls()) {
+      const QString path = url.toLocalFile();
+      if (!path.isEmpty() && IsAcceptedModelPath(path)) ++accepted;
+    }
+  if (accepted == 1)
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void PomeliaWindow::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData() ? event->mimeData()->urls() : QList<QUrl>();
+  if (urls.size() != 1) {
+    ShowShellMessageBox(CLocalString(364), 1, 0, true);
+    return;
+  }
+  event->acceptProposedAction();
+  const QFileInfo file(urls.front().toLocalFile());
+  // A file that vanished since the drag began is ignored silently, as is anything but a file.
+  if (!file.isFile()) return;
+  ShellWorkspace().choseLoadOrImport(file.absoluteFilePath(), file.suffix());
+}

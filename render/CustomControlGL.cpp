@@ -1,0 +1,132 @@
+#include "render/CustomControlGL.h"
+
+#include "app/AppShellHooks.h"
+#include "app/LocalString.h"
+#include "app/PomeliaApp.h"
+#include "app/PomeliaWindow.h"
+
+#include <QCursor>
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions_3_3_Core>
+
+namespace {
+
+QString s_hardwareInfo;
+
+QString GLText(QOpenGLFunctions_3_3_Core* gl, GLenum name) {
+  const GLubyte* text = gl->glGetString(name);
+  return text ? QString::fromLatin1(reinterpret_cast<const char*>(text)) : QString();
+}
+
+CCustomControlGL* Host(QWidget* widget) {
+  return qobject_cast<CCustomControlGL*>(widget);
+}
+
+// The GL host's services that the application shell calls.
+const bool s_hooksInstalled = [] {
+  CAppShellHooks& hooks = AppShellHooks();
+  hooks.createGLHost = []() -> QWidget* { return new CCustomControlGL(nullptr); };
+  hooks.initGLHost = [](QWidget* host) {
+    if (CCustomControlGL* gl = Host(host)) gl->Init();
+  };
+  hooks.deInitGLHost = [](QWidget* host) {
+    if (CCustomControlGL* gl = Host(host)) gl->DeInit();
+  };
+  hooks.mainWindowMaximized = [](QWidget* host, bool maximized) {
+    if (CCustomControlGL* gl = Host(host)) gl->mainWindowMaximized(maximized);
+  };
+  hooks.onIdle = [](QWidget* host) {
+    CCustomControlGL* gl = Host(host);
+    return gl && gl->OnIdle();
+  };
+  hooks.playMode = [](QWidget* host) {
+    CCustomControlGL* gl = Host(host);
+    return gl ? gl->GetPlayMode() : 0;
+  };
+  hooks.sendFakeMouseEvent = [](QWidget* host) {
+    if (CCustomControlGL* gl = Host(host)) gl->SendFakeMouseEvent();
+  };
+  hooks.refreshCursor = [](QWidget* host) {
+    if (CCustomControlGL* gl = Host(host)) gl->RefreshCursor();
+  };
+  hooks.makeCurrent = [](QWidget* host, bool current) {
+    CCustomControlGL* gl = Host(host);
+    if (!gl) return;
+    if (current)
+      gl->makeCurrent();
+    else
+      gl->doneCurrent();
+  };
+  hooks.hardwareInfo = &CCustomControlGL::GetHardwareInfo;
+  return true;
+}();
+
+}  // namespace
+
+CCustomControlGL::CCustomControlGL(QWidget* parent) : QOpenGLWidget(parent) {
+  (void)s_hooksInstalled;
+  setMouseTracking(true);
+}
+
+CCustomControlGL::~CCustomControlGL() = default;
+
+CCustomControlGL* CCustomControlGL::GetMainFrame() {
+  PomeliaApp* app = PomeliaApp::Get();
+  PomeliaWindow* window = app ? app->GetMainWindow() : nullptr;
+  return window ? Host(window->GetGLHost()) : nullptr;
+}
+
+QString CCustomControlGL::GetHardwareInfo() {
+  return s_hardwareInfo;
+}
+
+void CCustomControlGL::Init() {}
+
+void CCustomControlGL::DeInit() {
+  _glReady = false;
+}
+
+bool CCustomControlGL::OnIdle() {
+  return false;
+}
+
+void CCustomControlGL::SendFakeMouseEvent() {
+  const QPoint local = mapFromGlobal(QCursor::pos());
+  QMouseEvent move(QEvent::MouseMove, local, QCursor::pos(), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(this, &move);
+}
+
+void CCustomControlGL::RefreshCursor() {
+  setCursor(cursor());
+}
+
+void CCustomControlGL::mainWindowMaximized(bool) {
+  update();
+}
+
+void CCustomControlGL::initializeGL() {
+  QOpenGLContext* ctx = context();
+  const QSurfaceFormat format = ctx->format();
+  auto* gl = ctx->versionFunctions<QOpenGLFunctions_3_3_Core>();
+  const bool resolved = gl && gl->initializeOpenGLFunctions();
+  if (resolved) {
+    s_hardwareInfo = GLText(gl, GL_VENDOR) + QLatin1Char(' ') + GLText(gl, GL_RENDERER) +
+                     QStringLiteral(", OpenGL ") + GLText(gl, GL_VERSION);
+  }
+  const bool core33 = resolved && format.profile() == QSurfaceFormat::CoreProfile &&
+                      format.majorVersion() * 10 + format.minorVersion() >= 33;
+  if (!core33) {
+    KillApp(QString(CLocalString(1021)) + s_hardwareInfo);
+    return;
+  }
+  _glReady = true;
+  emit loaded();
+}
+
+void CCustomControlGL::paintGL() {
+  if (!_glReady) return;
+  auto* gl = context()->versionFunctions<QOpenGLFunctions_3_3_Core>();
+  gl->glClearColor(BackgroundRed / 255.f, BackgroundGreen / 255.f, BackgroundBlue / 255.f, 1.f);
+  gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}

@@ -1,0 +1,60 @@
+#include "render/CustomControlGL.h"
+
+#include "app/AppShellHooks.h"
+#include "app/PomeliaWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QOpenGLContext>
+#include <QSignalSpy>
+#include <QSurfaceFormat>
+
+namespace {
+
+TEST(CustomControlGL, CreatesACoreContextFromTheDefaultFormatAndPaintsTheBackground) {
+  const QSurfaceFormat saved = QSurfaceFormat::defaultFormat();
+  QSurfaceFormat format;
+  format.setVersion(3, 3);
+  format.setProfile(QSurfaceFormat::CoreProfile);
+  format.setRenderableType(QSurfaceFormat::OpenGL);
+  format.setDepthBufferSize(16);
+  QSurfaceFormat::setDefaultFormat(format);
+
+  // The main window makes the host through the hook the render subsystem installs.
+  PomeliaWindow window;
+  window.init();
+  auto* host = qobject_cast<CCustomControlGL*>(window.GetGLHost());
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(window.centralWidget(), host);
+
+  QSignalSpy loaded(host, &CCustomControlGL::loaded);
+  window.resize(320, 200);
+  window.show();
+  ASSERT_TRUE(loaded.count() == 1 || loaded.wait(30000));
+  EXPECT_EQ(loaded.count(), 1);
+
+  const QSurfaceFormat actual = host->context()->format();
+  EXPECT_EQ(actual.profile(), QSurfaceFormat::CoreProfile);
+  EXPECT_GE(actual.majorVersion() * 10 + actual.minorVersion(), 33);
+  EXPECT_FALSE(CCustomControlGL::GetHardwareInfo().isEmpty());
+
+  const QImage frame = host->grabFramebuffer();
+  ASSERT_FALSE(frame.isNull());
+  for (const QPoint& p : {QPoint(0, 0), QPoint(frame.width() / 2, frame.height() / 2),
+                          QPoint(frame.width() - 1, frame.height() - 1)}) {
+    const QRgb pixel = frame.pixel(p);
+    EXPECT_EQ(qRed(pixel), CCustomControlGL::BackgroundRed);
+    EXPECT_EQ(qGreen(pixel), CCustomControlGL::BackgroundGreen);
+    EXPECT_EQ(qBlue(pixel), CCustomControlGL::BackgroundBlue);
+  }
+
+  // Hooks reach the host; teardown deletes it.
+  EXPECT_FALSE(AppShellHooks().onIdle(host));
+  EXPECT_EQ(AppShellHooks().playMode(host), 0);
+  window.deInit();
+  EXPECT_EQ(window.GetGLHost(), nullptr);
+  QSurfaceFormat::setDefaultFormat(saved);
+}
+
+}  // namespace

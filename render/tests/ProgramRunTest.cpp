@@ -1,0 +1,255 @@
+// Runs the real pomelia program under the test's X server: start-up stages, the maximised window
+// showing the OpenGL host's background, closing with status 0 after the preferences are saved, and
+// the hand-over of files between two starts.
+#include "X11Windows.h"
+
+#include "app/GeneralPreferences.h"
+#include "app/Preferences.h"
+#include "objectmodel/DataObjectContentRegManager.h"
+#include "render/CustomControlGL.h"
+
+#include "tests/support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLockFile>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int kDeadline = 60000;  // ms; generous, the program runs with sanitizers
+
+QString ProgramPath() {
+  return QCoreApplication::applicationDirPath() + "/pomelia";
+}
+
+// Answers every request with the running program's own version: the start-up update check finds
+// nothing newer and shows nothing.
+class VersionServer {
+ public:
+  VersionServer() {
+    _server.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&_server, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = _server.nextPendingConnection()) {
+        ++_requests;
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+          if (!socket->readAll().contains("\r\n\r\n")) return;
+          socket->write("HTTP/1.1 200 OK\r\nContent-Length: 7\r\nConnection: close\r\n\r\n20.3.13");
+          socket->disconnectFromHost();
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+  }
+  QString Url() const { return QStringLiteral("http://127.0.0.1:%1/version.txt").arg(_server.serverPort()); }
+  int Requests() const { return _requests; }
+
+ private:
+  QTcpServer _server;
+  int _requests = 0;
+};
+
+// One run of the program, its start-up milestones read from its error stream.
+class Program {
+ public:
+  explicit Program(const QStringList& arguments, const QString& workingFolder = QString()) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_LOGGING_RULES", "pomelia.shell.info=true");
+    // Mesa unloads its driver before the leak check at exit, so the allocations it leaves cannot
+    // be told from the program's own. The program's objects are leak-checked by the in-process
+    // tests instead.
+    environment.insert("LSAN_OPTIONS", "detect_leaks=0");
+    _process.setProcessEnvironment(environment);
+    if (!workingFolder.isEmpty()) _process.setWorkingDirectory(workingFolder);
+    QObject::connect(&_process, &QProcess::readyReadStandardError,
+                     [this] { _log += QString::fromLocal8Bit(_process.readAllStandardError()); });
+    _process.start(ProgramPath(), arguments);
+  }
+  ~Program() {
+    if (_process.state() != QProcess::NotRunning) {
+      _process.kill();
+      _process.waitForFinished(kDeadline);
+    }
+  }
+
+  // Waits, with the test's event loop running, until the log holds `line`.
+  bool WaitFor(const QString& line) {
+    return QTest::qWaitFor([&] { return _log.contains(line) || _process.state() == QProcess::NotRunning; },
+                           kDeadline) &&
+           _log.contains(line);
+  }
+  bool WaitForExit() {
+    return QTest::qWaitFor([&] { return _process.state() == QProcess::NotRunning; }, kDeadline);
+  }
+  const QString& Log() const { return _log; }
+  qint64 Pid() const { return _process.processId(); }
+  QProcess& Process() { return _process; }
+
+ private:
+  QProcess _process;
+  QString _log;
+};
+
+// The largest viewable window of the process, once it has one of at least `minWidth` pixels.
+bool WaitForWindow(qint64 pid, int minWidth, x11test::WindowInfo& found) {
+  return QTest::qWaitFor(
+      [&] {
+        x11test::WindowInfo windows[16];
+        int count = 0;
+        x11test::FindWindowsOfProcess(pid, windows, 16, count);
+        found = x11test::WindowInfo();
+        for (int i = 0; i < count; ++i)
+          if (windows[i].width >= minWidth && windows[i].width > found.width) found = windows[i];
+        return found.id != 0;
+      },
+      kDeadline);
+}
+
+bool IsBackground(QRgb pixel) {
+  return std::abs(qRed(pixel) - CCustomControlGL::BackgroundRed) <= 2 &&
+         std::abs(qGreen(pixel) - CCustomControlGL::BackgroundGreen) <= 2 &&
+         std::abs(qBlue(pixel) - CCustomControlGL::BackgroundBlue) <= 2;
+}
+
+class ProgramRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(QFile::exists(ProgramPath()));
+    QSettings settings;
+    settings.setValue("Updates/VersionTextAddress", _versions.Url());
+    settings.sync();
+  }
+
+  static QString WriteFile(const QString& folder, const QString& name) {
+    QFile file(folder + name);
+    file.open(QIODevice::WriteOnly);
+    file.write("not a real scene");
+    return folder + name;
+  }
+
+  VersionServer _versions;
+};
+
+TEST_F(ProgramRun, SplashThenMaximizedWindowShowingTheGLBackgroundThenCleanExit) {
+  Program program({});
+  ASSERT_TRUE(program.WaitFor("splash screen shown")) << program.Log().toStdString();
+  x11test::WindowInfo splash;
+  ASSERT_TRUE(WaitForWindow(program.Pid(), 100, splash)) << "the splash screen is shown";
+  EXPECT_LT(splash.width, QGuiApplication::primaryScreen()->geometry().width());
+
+  ASSERT_TRUE(program.WaitFor("post-initialisation done")) << program.Log().toStdString();
+  const int initLine = program.Log().indexOf("initialisation\n");
+  EXPECT_LT(program.Log().indexOf("splash screen shown"), initLine);
+  EXPECT_LT(program.Log().indexOf("main window shown maximized"),
+            program.Log().indexOf("post-initialisation done"));
+
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  x11test::WindowInfo window;
+  ASSERT_TRUE(WaitForWindow(program.Pid(), screen.width() / 2, window));
+  EXPECT_TRUE(window.maximized);
+  EXPECT_EQ(window.width, screen.width());
+  EXPECT_EQ(window.height, screen.height());
+
+  // The OpenGL host paints the interface background over the whole window: not blank, not black.
+  QImage shot;
+  const QPoint probes[] = {screen.center(), QPoint(20, 20),
+                           QPoint(screen.width() - 20, screen.height() - 20)};
+  const bool painted = QTest::qWaitFor(
+      [&] {
+        shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        for (const QPoint& p : probes)
+          if (!IsBackground(shot.pixel(p))) return false;
+        return true;
+      },
+      kDeadline);
+  EXPECT_TRUE(painted) << "centre pixel " << std::hex << shot.pixel(screen.center());
+  if (!painted) shot.save(pomtest::TestHome() + "/screenshot.png");
+
+  // The start-up update check asked the version server (and, up to date, showed nothing).
+  EXPECT_TRUE(QTest::qWaitFor([&] { return _versions.Requests() >= 1; }, kDeadline));
+
+  ASSERT_TRUE(x11test::RequestClose(window.id));
+  ASSERT_TRUE(program.WaitForExit());
+  EXPECT_EQ(program.Process().exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.Process().exitCode(), 0) << program.Log().toStdString();
+  EXPECT_TRUE(program.Log().contains("shutdown done"));
+
+  // The preferences were saved at exit, with the first-use counter that start-up set.
+  ASSERT_TRUE(QFile::exists(CPreferences::GetDefaultPath()));
+  CDataObjectContentRegManager::FinalizeAll();
+  auto* general = CPreferences::Get()->GetPrefNode<CGeneralPreferences>();
+  ASSERT_NE(general, nullptr);
+  EXPECT_EQ(general->GetPomeliaUsageWitness(), 1);
+  CPreferences::Release();
+}
+
+TEST_F(ProgramRun, CommandLineFileThenHandOversFromLaterStarts) {
+  const QString folder = pomtest::MakeTempFolder("files");
+  const QString first = WriteFile(folder, "first.pom");
+  const QString second = WriteFile(folder, "second scene.POM");
+  const QString text = WriteFile(folder, "notes.txt");
+
+  Program running({first});
+  ASSERT_TRUE(running.WaitFor("opening command-line file \"" + first + "\"")) << running.Log().toStdString();
+  ASSERT_TRUE(running.WaitFor("post-initialisation done"));
+
+  // A later start with a relative path hands the absolute path over and ends with 0 at once.
+  {
+    Program later({"second scene.POM"}, folder);
+    ASSERT_TRUE(later.WaitForExit());
+    EXPECT_EQ(later.Process().exitCode(), 0) << later.Log().toStdString();
+    EXPECT_FALSE(later.Log().contains("splash screen shown")) << "a hand-over shows no splash screen";
+  }
+  EXPECT_TRUE(running.WaitFor("hand-over received \"" + second + "\"")) << running.Log().toStdString();
+
+  // Only model files that exist are opened.
+  for (const QString& path : {text, folder + "missing.pom"}) {
+    SCOPED_TRACE(path.toStdString());
+    Program later({path});
+    ASSERT_TRUE(later.WaitForExit());
+    EXPECT_EQ(later.Process().exitCode(), 0);
+    EXPECT_TRUE(running.WaitFor("Ignoring a hand-over that is not a model file: \"" + path + "\""));
+  }
+
+  x11test::WindowInfo window;
+  ASSERT_TRUE(WaitForWindow(running.Pid(), 500, window));
+  ASSERT_TRUE(x11test::RequestClose(window.id));
+  ASSERT_TRUE(running.WaitForExit());
+  EXPECT_EQ(running.Process().exitCode(), 0) << running.Log().toStdString();
+}
+
+TEST_F(ProgramRun, AFailedHandOverOpensTheFileInTheNewProcess) {
+  // An instance that holds the lock but never answers (hung, or not listening).
+  QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  QDir().mkpath(data);
+  QLockFile lock(data + "/instance.lock");
+  ASSERT_TRUE(lock.tryLock(0));
+
+  const QString file = WriteFile(pomtest::MakeTempFolder("files"), "scene.pom");
+  Program program({file});
+  ASSERT_TRUE(program.WaitFor("did not take")) << program.Log().toStdString();
+  ASSERT_TRUE(program.WaitFor("opening command-line file \"" + file + "\"")) << program.Log().toStdString();
+  ASSERT_TRUE(program.WaitFor("post-initialisation done"));
+
+  x11test::WindowInfo window;
+  ASSERT_TRUE(WaitForWindow(program.Pid(), 500, window));
+  ASSERT_TRUE(x11test::RequestClose(window.id));
+  ASSERT_TRUE(program.WaitForExit());
+  EXPECT_EQ(program.Process().exitCode(), 0) << program.Log().toStdString();
+}
+
+}  // namespace
