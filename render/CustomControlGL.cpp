@@ -4,6 +4,7 @@
 #include "app/LocalString.h"
 #include "app/PomeliaApp.h"
 #include "app/PomeliaWindow.h"
+#include "app/WorkspaceManager.h"
 
 #include <QCursor>
 #include <QMouseEvent>
@@ -84,6 +85,8 @@ QString CCustomControlGL::GetHardwareInfo() {
 void CCustomControlGL::Init() {}
 
 void CCustomControlGL::DeInit() {
+  // The documents go before the interface that shows them.
+  if (CWorkspaceManager* workspace = CWorkspaceManager::GetOrNot()) workspace->OnDestroy();
   _glReady = false;
 }
 

@@ -28,7 +28,7 @@ class CCustomControlGL : public QOpenGLWidget {
 
   // Set-up once the main window exists, before it is shown.
   void Init();
-  // Tears the interface down before the widget is deleted.
+  // Tears the interface down before the widget is deleted: the open documents first.
   void DeInit();
   // The idle step; true when the widget still has work for this tick.
   bool OnIdle();

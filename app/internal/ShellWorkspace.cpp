@@ -1,22 +1,33 @@
 #include "app/internal/ShellWorkspace.h"
 
-#include <QDebug>
+#include "app/WorkspaceManager.h"
+#include "objectmodel/FileObject.h"
+
+#include <QLoggingCategory>
 #include <QString>
+
+Q_DECLARE_LOGGING_CATEGORY(lcShell)
 
 namespace {
 
-// Until the workspace manager is part of the program the shell has no documents: nothing is
-// opened, and the application may always close.
-void NoNewFile() {}
-void NoLoadOrImport(const QString& path, const QString& suffix) {
-  qWarning() << "No workspace to open" << path << "as" << suffix;
+void NewFile() {
+  CWorkspaceManager::Get()->NewFile();
 }
-bool NoExit() {
-  return true;
+
+void ChoseLoadOrImport(const QString& path, const QString& suffix) {
+  CWorkspaceManager* workspace = CWorkspaceManager::Get();
+  workspace->ChoseLoadOrImport(path, suffix);
+  const CFileObject* current = workspace->GetCurrentDocument();
+  qCInfo(lcShell) << "current document" << (current ? current->GetName().GetName() : QString()) << "of"
+                  << workspace->GetDocumentCount();
+}
+
+bool Exit() {
+  return CWorkspaceManager::Get()->Exit();
 }
 
 CShellWorkspace Defaults() {
-  return CShellWorkspace{&NoNewFile, &NoLoadOrImport, &NoExit};
+  return CShellWorkspace{&NewFile, &ChoseLoadOrImport, &Exit};
 }
 
 }  // namespace

@@ -134,10 +134,15 @@ class ProgramRun : public testing::Test {
     settings.sync();
   }
 
-  static QString WriteFile(const QString& folder, const QString& name) {
+  // A copy of a scene document written by the program (one character).
+  static QString CopyScene(const QString& folder, const QString& name) {
+    QFile::copy(QStringLiteral(POM_SOURCE_DIR "/render/tests/data/Scene.pom"), folder + name);
+    return folder + name;
+  }
+  static QString WriteText(const QString& folder, const QString& name) {
     QFile file(folder + name);
     file.open(QIODevice::WriteOnly);
-    file.write("not a real scene");
+    file.write("notes");
     return folder + name;
   }
 
@@ -199,12 +204,14 @@ TEST_F(ProgramRun, SplashThenMaximizedWindowShowingTheGLBackgroundThenCleanExit)
 
 TEST_F(ProgramRun, CommandLineFileThenHandOversFromLaterStarts) {
   const QString folder = pomtest::MakeTempFolder("files");
-  const QString first = WriteFile(folder, "first.pom");
-  const QString second = WriteFile(folder, "second scene.POM");
-  const QString text = WriteFile(folder, "notes.txt");
+  const QString first = CopyScene(folder, "first.pom");
+  const QString second = CopyScene(folder, "second scene.POM");
+  const QString text = WriteText(folder, "notes.txt");
 
+  // The command-line document replaces the untouched new one.
   Program running({first});
   ASSERT_TRUE(running.WaitFor("opening command-line file \"" + first + "\"")) << running.Log().toStdString();
+  ASSERT_TRUE(running.WaitFor("current document \"" + first + "\" of 1")) << running.Log().toStdString();
   ASSERT_TRUE(running.WaitFor("post-initialisation done"));
 
   // A later start with a relative path hands the absolute path over and ends with 0 at once.
@@ -215,6 +222,7 @@ TEST_F(ProgramRun, CommandLineFileThenHandOversFromLaterStarts) {
     EXPECT_FALSE(later.Log().contains("splash screen shown")) << "a hand-over shows no splash screen";
   }
   EXPECT_TRUE(running.WaitFor("hand-over received \"" + second + "\"")) << running.Log().toStdString();
+  EXPECT_TRUE(running.WaitFor("current document \"" + second + "\" of 2")) << running.Log().toStdString();
 
   // Only model files that exist are opened.
   for (const QString& path : {text, folder + "missing.pom"}) {
@@ -224,6 +232,7 @@ TEST_F(ProgramRun, CommandLineFileThenHandOversFromLaterStarts) {
     EXPECT_EQ(later.Process().exitCode(), 0);
     EXPECT_TRUE(running.WaitFor("Ignoring a hand-over that is not a model file: \"" + path + "\""));
   }
+  EXPECT_FALSE(running.Log().contains(" of 3")) << "nothing else was opened";
 
   x11test::WindowInfo window;
   ASSERT_TRUE(WaitForWindow(running.Pid(), 500, window));
@@ -239,10 +248,11 @@ TEST_F(ProgramRun, AFailedHandOverOpensTheFileInTheNewProcess) {
   QLockFile lock(data + "/instance.lock");
   ASSERT_TRUE(lock.tryLock(0));
 
-  const QString file = WriteFile(pomtest::MakeTempFolder("files"), "scene.pom");
+  const QString file = CopyScene(pomtest::MakeTempFolder("files"), "scene.pom");
   Program program({file});
   ASSERT_TRUE(program.WaitFor("did not take")) << program.Log().toStdString();
   ASSERT_TRUE(program.WaitFor("opening command-line file \"" + file + "\"")) << program.Log().toStdString();
+  ASSERT_TRUE(program.WaitFor("current document \"" + file + "\" of 1")) << program.Log().toStdString();
   ASSERT_TRUE(program.WaitFor("post-initialisation done"));
 
   x11test::WindowInfo window;
