@@ -72,8 +72,8 @@ struct CAppShellHooks {
   void (*initInterfaceInformation)() = nullptr;
   // Re-applies the saved dialog positions when the main window was resized. Unset: nothing.
   void (*updateDialogPositions)() = nullptr;
-  // Opens the welcome dialog on the interface's root control, placed with WelcomeDialogPosition
-  // and focused. Unset: nothing.
+  // Opens the welcome dialog on the interface's root control, centred on the main window in both
+  // interface contexts, and gives it the keyboard focus. Unset: nothing.
   void (*openWelcomeDialog)(QWidget* host) = nullptr;
 
   // Animation model: builds the channel adapter list of move-rotate-scale keys. Unset: nothing.
