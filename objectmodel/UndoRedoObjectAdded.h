@@ -11,8 +11,8 @@ class CUndoRedoObjectAdded : public CUndoRedoHierarchyChangeBase {
   static CUndoRedoObjectAdded* Create(CRefTarget* target, CDataObjectRegBase* classReg);
 
   // Tells the object of its destruction, keeps its state in a removed-object record and clears the
-  // references it holds. When the object does not exist yet (a later record of the same step
-  // re-creates it), this is done by Revert instead.
+  // references it holds. When the object does not exist at that point, Revert does it once the
+  // records reverted before have brought the object back.
   void OnBeforeRevert() override;
   CUndoRedoHierarchyChangeBase* Revert() override;
   CRefTarget* GetMemberNotifyTarget() const override;
