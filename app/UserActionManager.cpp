@@ -6,6 +6,7 @@
 #include "app/UserAction.h"
 #include "app/UserActionHooks.h"
 #include "app/UserActionInfoBase.h"
+#include "app/internal/SceneSelection.h"
 #include "app/internal/UserActionManagerImpl.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/NotifyDispatcher.h"
@@ -140,17 +141,6 @@ CDataObject* FirstCharacter(CDataObject* root) {
   for (CDataObject* child : root->GetChildren())
     if (CDataObject* character = FirstCharacter(child)) return character;
   return nullptr;
-}
-
-// Appends the objects selected in the scene, in the order of their selections' registration.
-void SelectedObjects(CDataObject* scene, std::vector<CDataObject*>& objects) {
-  (void)scene;
-  (void)objects;
-}
-
-// Erases every animation selection of the scene.
-void DeselectAllAnims(CDataObject* scene) {
-  (void)scene;
 }
 
 }  // namespace
@@ -463,12 +453,12 @@ void CUserActionManager::ChooseCurrentCharacter(CFileObject* document) {
   if (scene && hooks.setCurrentCharacter) {
     character = nullptr;
     std::vector<CDataObject*> selected;
-    SelectedObjects(scene, selected);
+    sceneselection::GetSelectedObjects(scene, selected);
     if (!selected.empty()) character = FindCharacter(selected.front());
     if (!character) character = current ? current : FirstCharacter(scene);
     if (character != current) {
       hooks.setCurrentCharacter(scene, character);
-      DeselectAllAnims(scene);
+      sceneselection::DeselectAllAnims(scene);
     }
   }
   if (hooks.endActionForCharacter) hooks.endActionForCharacter(document, character);

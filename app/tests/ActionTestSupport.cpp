@@ -19,6 +19,41 @@ POM_MEMBER(CActionTestNode, Small, small, 0);
 POM_MEMBER(CActionTestNode, Label, label, 0);
 POM_MEMBER(CActionTestNode, Tag, tag, 0);
 
+POM_DATA_OBJECT_CLASS(CActionTestObject3D, CActionTestNode, "Action Test Object 3D", 0, "");
+POM_DATA_OBJECT_CLASS(CActionTestBare, CDataObject, "Action Test Bare", 0, "");
+POM_DATA_OBJECT_CLASS(CActionTestUnselectable, CActionTestObject3D, "Action Test Unselectable", 0, "");
+
+template <>
+CUserActionInfo<CActionTestEdit<float>> CActionTestEdit<float>::ActionInfo("CActionTestEditFloat", 0);
+template <>
+CUserActionInfo<CActionTestEdit<int>> CActionTestEdit<int>::ActionInfo("CActionTestEditInt", 0);
+template <>
+CUserActionInfo<CActionTestEdit<unsigned int>> CActionTestEdit<unsigned int>::ActionInfo(
+    "CActionTestEditUInt", 0);
+template <>
+CUserActionInfo<CActionTestEdit<unsigned short>> CActionTestEdit<unsigned short>::ActionInfo(
+    "CActionTestEditUShort", 0);
+template <>
+CUserActionInfo<CActionTestEdit<CAtom>> CActionTestEdit<CAtom>::ActionInfo("CActionTestEditAtom", 0);
+template <>
+CUserActionInfo<CActionTestEdit<QString>> CActionTestEdit<QString>::ActionInfo("CActionTestEditString", 0);
+template <>
+CUserActionInfo<CActionTestEdit<float, true>> CActionTestEdit<float, true>::ActionInfo(
+    "CActionTestEditFloatOnScene", 0);
+
+CUserActionInfo<CActionTestCreate> CActionTestCreate::ActionInfo("CActionTestCreate", 0);
+
+void CActionTestCreate::Execute(const CParamListBase& params, CParamList**) {
+  CDataObject* parent = nullptr;
+  QString name;
+  params.ReadParams(2, new CReadParameterDirect<CDataObject*>(&parent),
+                    new CReadParameterDirect<QString>(&name));
+  if (!parent) return;
+  CActionTestObject3D* object = CActionTestObject3D::Create_();
+  object->SetName(CAtom(name));
+  object->SetParent(parent);
+}
+
 std::vector<CFileObject*>& ActionTest::Documents() {
   static std::vector<CFileObject*> documents;
   return documents;
@@ -66,9 +101,17 @@ void ActionTest::CloseSetUpStep() {
 }
 
 CActionTestNode* ActionTest::MakeNode(const QString& name, CDataObject* parent) {
-  CActionTestNode* node = CActionTestNode::Create_();
-  node->SetName(CAtom(name));
-  node->SetParent(parent ? parent : _document);
+  return Make<CActionTestNode>(name, parent);
+}
+
+CActionTestNode* ActionTest::MakeScene() {
+  CActionTestNode* scene = MakeNode(QStringLiteral("Stage"));
+  _document->SetScene(scene);
+  return scene;
+}
+
+void ActionTest::Attach(CDataObject* object, const QString& name, CDataObject* parent) {
+  object->SetName(CAtom(name));
+  object->SetParent(parent ? parent : _document);
   CloseSetUpStep();
-  return node;
 }

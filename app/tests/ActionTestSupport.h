@@ -3,6 +3,10 @@
 // Data-object classes, actions and a fixture shared by the action tests: each test gets fresh
 // action, service and log managers and one open document that is also the current one.
 
+#include "app/ParamListBase.h"
+#include "app/ReadParameter.h"
+#include "app/UserActionEditPropertyBase.h"
+#include "app/UserActionInfo.h"
 #include "objectmodel/DataObject.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +35,58 @@ class CActionTestNode : public CDataObject {
   CAtom tag;
 };
 
+// A selectable node that counts as a 3D object (hierarchy selection walks these).
+class CActionTestObject3D : public CActionTestNode {
+  POM_DATA_OBJECT(CActionTestObject3D)
+
+ public:
+  bool IsObject3D() const override { return true; }
+  bool CanSelect() const override { return true; }
+};
+
+// A selectable object without the node's members.
+class CActionTestBare : public CDataObject {
+  POM_DATA_OBJECT(CActionTestBare)
+
+ public:
+  bool CanSelect() const override { return true; }
+};
+
+// A node that cannot be selected.
+class CActionTestUnselectable : public CActionTestObject3D {
+  POM_DATA_OBJECT(CActionTestUnselectable)
+
+ public:
+  bool CanSelect() const override { return false; }
+};
+
+// A property edit of value type V: on the selected objects, or with OnScene on the scene itself.
+// Registered for float, int, unsigned int, unsigned short, CAtom and QString ("TestEditFloat" ...)
+// and for float on the scene ("TestEditFloatOnScene").
+template <class V, bool OnScene = false>
+class CActionTestEdit : public CUserActionEditPropertyBaseT<V> {
+ public:
+  static CUserActionInfo<CActionTestEdit> ActionInfo;
+  CUserActionInfoBase& GetActionInfo() const override { return ActionInfo; }
+  void Execute(const CParamListBase& params, CParamList**) override { this->ExecuteEdit(params); }
+  void Apply(CDataObject* scene, const CAtom& memberName) override {
+    if (OnScene)
+      this->ApplyOnScene(scene, memberName);
+    else
+      CUserActionEditPropertyBase::Apply(scene, memberName);
+  }
+  void ReadValue(void* value) override {
+    this->_params->GetParam(2, new CReadParameterDirect<V>(static_cast<V*>(value)));
+  }
+};
+
+// Creates a CActionTestObject3D named by parameter 1 (QString) under parameter 0 (CDataObject*).
+class CActionTestCreate : public CUserAction {
+  POM_USER_ACTION(CActionTestCreate)
+ public:
+  void Execute(const CParamListBase& params, CParamList** results) override;
+};
+
 class ActionTest : public testing::Test {
  protected:
   static void SetUpTestSuite();
@@ -44,8 +100,22 @@ class ActionTest : public testing::Test {
   // set-up step is closed.
   CActionTestNode* MakeNode(const QString& name, CDataObject* parent = nullptr);
 
+  // A node named "Stage" under the document, made the document's scene.
+  CActionTestNode* MakeScene();
+  // A new object of class C named `name` under `parent` (the document when null), outside any
+  // command; the set-up step is closed.
+  template <class C>
+  C* Make(const QString& name, CDataObject* parent = nullptr) {
+    C* object = C::Create_();
+    Attach(object, name, parent);
+    return object;
+  }
+
   // The documents the workspace hooks report as open; the first is the current one.
   static std::vector<CFileObject*>& Documents();
 
   CFileObject* _document = nullptr;
+
+ private:
+  void Attach(CDataObject* object, const QString& name, CDataObject* parent);
 };
