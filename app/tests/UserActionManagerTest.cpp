@@ -472,13 +472,47 @@ TEST_F(UserActionManagerTest, WorkerLogLinesReachTheGuiThreadBeforeTheCommandIsC
 TEST_F(UserActionManagerTest, TheGuiThreadKeepsProcessingEventsDuringALongCommand) {
   gQueuedCallRan = false;
   gGaveUp = false;
+  // The queued call also tries to start a second command, which must not run beside the first.
   QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [] { gQueuedCallRan = true; }, Qt::QueuedConnection);
+      QCoreApplication::instance(),
+      [] {
+        CUserActionManager::Get()->ExecuteAction(CActionTestNothing::ActionInfo, CParamList(), nullptr);
+        gQueuedCallRan = true;
+      },
+      Qt::QueuedConnection);
   Manager()->ExecuteAction(CActionTestLong::ActionInfo, CParamList(), nullptr);
   EXPECT_FALSE(gGaveUp.load());
   EXPECT_TRUE(gQueuedCallRan.load());
   ASSERT_EQ(gThreads.size(), 1u);
   EXPECT_NE(gThreads[0], GuiThread());
+  EXPECT_EQ(Lines(), std::vector<QString>{QStringLiteral("TestLong\n")});
+}
+
+// Runs the value-writing command from inside its own Execute: (node).
+class CActionTestNested : public CUserAction {
+  POM_USER_ACTION(CActionTestNested)
+ public:
+  void Execute(const CParamListBase& params, CParamList**) override {
+    CActionTestNode* node = nullptr;
+    params.ReadParams(1, new CReadParameterDirect<CActionTestNode*>(&node));
+    gThreads.push_back(QThread::currentThread());
+    CParamList inner(2, new CParameterDirect<CActionTestNode*>(node), new CParameterDirect<float>(4.f));
+    CUserActionManager::Get()->ExecuteAction(CActionTestSetValue::ActionInfo, inner, nullptr);
+  }
+};
+CUserActionInfo<CActionTestNested> CActionTestNested::ActionInfo("CActionTestNested", 0);
+
+TEST_F(UserActionManagerTest, ACommandStartedByARunningCommandRunsInsideIt) {
+  CActionTestNode* node = MakeNode(QStringLiteral("Node"));
+  Manager()->ExecuteAction(CActionTestNested::ActionInfo,
+                           CParamList(1, new CParameterDirect<CActionTestNode*>(node)), nullptr);
+  Manager()->AfterMessage();
+  ASSERT_EQ(gThreads.size(), 2u);
+  EXPECT_EQ(gThreads[1], gThreads[0]);
+  EXPECT_NE(gThreads[0], GuiThread());
+  EXPECT_FLOAT_EQ(node->value, 4.f);
+  EXPECT_EQ(Lines(), std::vector<QString>{QStringLiteral("TestNested \"Node\"\n")});
+  EXPECT_EQ(CUndoRedoManager::Get()->GetUndoCmdName(_document, 0).GetName(), QStringLiteral("TestNested"));
 }
 
 TEST_F(UserActionManagerTest, AThrowingCommandIsReportedAndLeavesNoLine) {
