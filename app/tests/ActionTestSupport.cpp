@@ -68,6 +68,8 @@ void ActionTest::SetUp() {
   CServiceManager::Release();
   CLogProgressManager::Release();
   CNotifyDispatcher::Release();
+  // The tests install their own hooks; those the program installed come back after the test.
+  _savedHooks = UserActionHooks();
   UserActionHooks() = CUserActionHooks();
   _document = CFileObject::Create_();
   Documents() = {_document};
@@ -86,7 +88,7 @@ void ActionTest::TearDown() {
   CUserActionManager::Release();
   CServiceManager::Release();
   CLogProgressManager::Release();
-  UserActionHooks() = CUserActionHooks();
+  UserActionHooks() = _savedHooks;
   paramtext::SetObjectFinder(nullptr);
   for (CFileObject* document : Documents()) {
     document->SetUndoSuspended(true);

@@ -6,6 +6,7 @@
 #include "app/ParamListBase.h"
 #include "app/ReadParameter.h"
 #include "app/UserActionEditPropertyBase.h"
+#include "app/UserActionHooks.h"
 #include "app/UserActionInfo.h"
 #include "objectmodel/DataObject.h"
 
@@ -117,5 +118,6 @@ class ActionTest : public testing::Test {
   CFileObject* _document = nullptr;
 
  private:
+  CUserActionHooks _savedHooks;
   void Attach(CDataObject* object, const QString& name, CDataObject* parent);
 };
