@@ -1,6 +1,7 @@
 #include "app/UserActionEditPropertyBase.h"
 
 #include "app/ParamListBase.h"
+#include "app/Preferences.h"
 #include "app/ReadParameter.h"
 #include "app/internal/SceneSelection.h"
 #include "objectmodel/AccessorBase.h"
@@ -44,7 +45,12 @@ bool ApplyEditOnMember(CUserActionEditPropertyBase& edit, CDataObject* object, c
                          << valueType.GetName();
     return false;
   }
-  CAccessorBase accessor(object, member);
-  edit.ReadValue(accessor.GetValuePtr());
+  {
+    CAccessorBase accessor(object, member);
+    edit.ReadValue(accessor.GetValuePtr());
+  }
+  // A preference edited by a command is written to the preferences file at once, so that a
+  // crash loses no setting; edits of any other document leave the file alone.
+  if (CPreferences* preferences = CPreferences::GetOrNot()) preferences->OnPreferenceChanged(object);
   return true;
 }

@@ -8,6 +8,9 @@
 #include "app/PreferenceNode.h"
 #include "app/Preferences.h"
 #include "app/PreferencesHooks.h"
+#include "app/UserActionEditPropertyBase.h"
+#include "app/UserActionInfo.h"
+#include "app/tests/ActionTestSupport.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/DataObjectRegBase.h"
@@ -673,6 +676,31 @@ TEST_F(PreferencesTest, ChangeThroughThePreferencesWindowIsSavedAtOnce) {
   CPreferences::Release();
   EXPECT_FALSE(CPreferences::Get()->OnPreferenceChanged(nullptr));
   EXPECT_EQ(CPreferences::Get()->GetDocument(), nullptr);
+}
+
+// A property edit of unsigned members with a fixed value, as the preferences window's edits run.
+class CPreferencesTestEdit : public CUserActionEditPropertyBaseT<unsigned> {
+ public:
+  explicit CPreferencesTestEdit(unsigned value) : _value(value) {}
+  void Execute(const CParamListBase&, CParamList**) override {}
+  CUserActionInfoBase& GetActionInfo() const override { return CActionTestEdit<unsigned>::ActionInfo; }
+  void ReadValue(void* value) override { *static_cast<unsigned*>(value) = _value; }
+
+ private:
+  unsigned _value;
+};
+
+TEST_F(PreferencesTest, AnEditCommandSavesThePreferencesAtOnce) {
+  CGeneralPreferences* general = General();
+  ASSERT_FALSE(QFile::exists(_path));
+  CPreferencesTestEdit edit(321u);
+  ASSERT_TRUE(ApplyEditOnMember(edit, general, CGeneralPreferences::__UndoStackMaxSize,
+                                CTypeAtom<unsigned>::GetAtom()));
+  InspectFile(_path, [](CFileObject* stored) {
+    const auto* node = static_cast<CGeneralPreferences*>(stored->GetChild(CGeneralPreferences::ClassReg()));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetUndoStackMaxSize(), 321u);
+  });
 }
 
 TEST_F(PreferencesTest, GeneralNodeReactsToItsChanges) {
