@@ -95,71 +95,67 @@ class CMemberAtomBase : public CAtom {
 // the registration blocks include. The last constructor argument (a pointer to the field) only
 // checks at compile time that the field has the descriptor's value type.
 
+// The part every descriptor kind shares: the value type V of the member and typed access to it.
+template <class V>
+class CMemberTypedAtom : public CMemberAtomBase {
+ public:
+  using ValueType = V;
+  const CAtom& GetValueTypeAtom() const override { return CTypeAtom<V>::GetAtom(); }
+
+  V& Value(void* object) const { return *static_cast<V*>(GetPtr(object)); }
+  const V& Value(const void* object) const { return *static_cast<const V*>(GetPtr(object)); }
+
+ protected:
+  CMemberTypedAtom(const char* name, uint32_t flags, uint32_t offset,
+                   CDataObjectOrSmartStructRegAtomBase* owner)
+      : CMemberAtomBase(name, flags, offset, owner) {}
+};
+
 // A plain value of type T (numbers, atoms, texts, smart structs, maps, fixed arrays).
 template <class T>
-class CMemberStructAtom : public CMemberAtomBase {
+class CMemberStructAtom : public CMemberTypedAtom<T> {
  public:
-  using ValueType = T;
   template <class C>
   CMemberStructAtom(const char* name, uint32_t flags, uint32_t offset,
-                    CDataObjectOrSmartStructRegAtomBase* owner, ValueType C::*)
-      : CMemberAtomBase(name, flags, offset, owner) {}
+                    CDataObjectOrSmartStructRegAtomBase* owner, T C::*)
+      : CMemberTypedAtom<T>(name, flags, offset, owner) {}
   void InitAccessorStatic() override;
   void InitSerializer() override;
-  const CAtom& GetValueTypeAtom() const override { return CTypeAtom<ValueType>::GetAtom(); }
-
-  ValueType& Value(void* object) const { return *static_cast<ValueType*>(GetPtr(object)); }
-  const ValueType& Value(const void* object) const { return *static_cast<const ValueType*>(GetPtr(object)); }
 };
 
 // A vector of T.
 template <class T>
-class CMemberArrayStructAtom : public CMemberAtomBase {
+class CMemberArrayStructAtom : public CMemberTypedAtom<std::vector<T>> {
  public:
-  using ValueType = std::vector<T>;
   using ElementType = T;
   template <class C>
   CMemberArrayStructAtom(const char* name, uint32_t flags, uint32_t offset,
-                         CDataObjectOrSmartStructRegAtomBase* owner, ValueType C::*)
-      : CMemberAtomBase(name, flags, offset, owner) {}
+                         CDataObjectOrSmartStructRegAtomBase* owner, std::vector<T> C::*)
+      : CMemberTypedAtom<std::vector<T>>(name, flags, offset, owner) {}
   void InitAccessorStatic() override;
   void InitSerializer() override;
-  const CAtom& GetValueTypeAtom() const override { return CTypeAtom<ValueType>::GetAtom(); }
-
-  ValueType& Value(void* object) const { return *static_cast<ValueType*>(GetPtr(object)); }
-  const ValueType& Value(const void* object) const { return *static_cast<const ValueType*>(GetPtr(object)); }
 };
 
 // A reference; R is CReference<T>.
 template <class R>
-class CMemberRefStructAtom : public CMemberAtomBase {
+class CMemberRefStructAtom : public CMemberTypedAtom<R> {
  public:
-  using ValueType = R;
   template <class C>
   CMemberRefStructAtom(const char* name, uint32_t flags, uint32_t offset,
-                       CDataObjectOrSmartStructRegAtomBase* owner, ValueType C::*)
-      : CMemberAtomBase(name, flags, offset, owner) {}
+                       CDataObjectOrSmartStructRegAtomBase* owner, R C::*)
+      : CMemberTypedAtom<R>(name, flags, offset, owner) {}
   void InitAccessorStatic() override;
   void InitSerializer() override;
-  const CAtom& GetValueTypeAtom() const override { return CTypeAtom<ValueType>::GetAtom(); }
-
-  ValueType& Value(void* object) const { return *static_cast<ValueType*>(GetPtr(object)); }
-  const ValueType& Value(const void* object) const { return *static_cast<const ValueType*>(GetPtr(object)); }
 };
 
 // A reference array of T.
 template <class T>
-class CMemberRefArrayStructAtom : public CMemberAtomBase {
+class CMemberRefArrayStructAtom : public CMemberTypedAtom<CReferenceArray<T>> {
  public:
-  using ValueType = CReferenceArray<T>;
   template <class C>
   CMemberRefArrayStructAtom(const char* name, uint32_t flags, uint32_t offset,
-                            CDataObjectOrSmartStructRegAtomBase* owner, ValueType C::*)
-      : CMemberAtomBase(name, flags, offset, owner) {}
+                            CDataObjectOrSmartStructRegAtomBase* owner, CReferenceArray<T> C::*)
+      : CMemberTypedAtom<CReferenceArray<T>>(name, flags, offset, owner) {}
   void InitAccessorStatic() override;
   void InitSerializer() override;
-  const CAtom& GetValueTypeAtom() const override { return CTypeAtom<ValueType>::GetAtom(); }
-
-  ValueType& Value(void* object) const { return *static_cast<ValueType*>(GetPtr(object)); }
-  const ValueType& Value(const void* object) const { return *static_cast<const ValueType*>(GetPtr(object)); }
 };

@@ -55,36 +55,36 @@ struct CMemberSerializerOf<CReferenceArray<T>> {
 
 template <class T>
 void CMemberStructAtom<T>::InitAccessorStatic() {
-  SetAccessorStatic(CAccessorStatic<T>::Get());
+  this->SetAccessorStatic(CAccessorStatic<T>::Get());
 }
 template <class T>
 void CMemberStructAtom<T>::InitSerializer() {
-  SetSerializer(CMemberSerializerOf<T>::Get());
+  this->SetSerializer(CMemberSerializerOf<T>::Get());
 }
 
 template <class T>
 void CMemberArrayStructAtom<T>::InitAccessorStatic() {
-  SetAccessorStatic(CAccessorStaticVector<T>::Get());
+  this->SetAccessorStatic(CAccessorStaticVector<T>::Get());
 }
 template <class T>
 void CMemberArrayStructAtom<T>::InitSerializer() {
-  SetSerializer(CMemberSerializerOf<std::vector<T>>::Get());
+  this->SetSerializer(CMemberSerializerOf<std::vector<T>>::Get());
 }
 
 template <class R>
 void CMemberRefStructAtom<R>::InitAccessorStatic() {
-  SetAccessorStatic(CAccessorStaticRef<R>::Get());
+  this->SetAccessorStatic(CAccessorStaticRef<R>::Get());
 }
 template <class R>
 void CMemberRefStructAtom<R>::InitSerializer() {
-  SetSerializer(CMemberSerializerOf<R>::Get());
+  this->SetSerializer(CMemberSerializerOf<R>::Get());
 }
 
 template <class T>
 void CMemberRefArrayStructAtom<T>::InitAccessorStatic() {
-  SetAccessorStatic(CAccessorStaticRefVector<T>::Get());
+  this->SetAccessorStatic(CAccessorStaticRefVector<T>::Get());
 }
 template <class T>
 void CMemberRefArrayStructAtom<T>::InitSerializer() {
-  SetSerializer(CMemberSerializerOf<CReferenceArray<T>>::Get());
+  this->SetSerializer(CMemberSerializerOf<CReferenceArray<T>>::Get());
 }
