@@ -32,17 +32,16 @@ POM_MEMBER(CUndoBenchNode, Weight, _weight, 0);
 
 namespace {
 
-// A document of `count` nodes, built without undo records.
+// A document of `count` nodes, attached as a document reader does (no undo record, no unique
+// names: that is not what is measured).
 CFileObject* MakeDocument(int count, std::vector<CUndoBenchNode*>& nodes) {
   CDataObjectContentRegManager::FinalizeAll();
   CFileObject* document = CFileObject::Create_();
-  document->SetUndoSuspended(true);
   for (int i = 0; i < count; ++i) {
     CUndoBenchNode* node = CUndoBenchNode::Create_();
-    node->SetParent(document);
+    node->ChangeParent(document);
     nodes.push_back(node);
   }
-  document->SetUndoSuspended(false);
   return document;
 }
 
