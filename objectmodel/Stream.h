@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -86,9 +87,16 @@ class CStream {
     static_assert(std::is_trivially_copyable_v<T>, "raw values are plain bytes");
     Write(&value, sizeof(T));
   }
+  // A value lying whole in the buffer is copied inline; anything else goes through Read.
   template <class T>
   void ReadRaw(T& value) {
     static_assert(std::is_trivially_copyable_v<T>, "raw values are plain bytes");
+    if (_position >= _bufferStart && _buffer.size() >= sizeof(T) &&
+        _position - _bufferStart <= _buffer.size() - sizeof(T)) {
+      std::memcpy(static_cast<void*>(&value), _buffer.data() + (_position - _bufferStart), sizeof(T));
+      _position += static_cast<uint32_t>(sizeof(T));
+      return;
+    }
     Read(&value, sizeof(T));
   }
 
