@@ -109,11 +109,13 @@ CStoredLayout& FindStoredLayout(CStream& stream, const CAtom& typeAtom) {
 
 // The tolerant reader of one stored class layout and, first, of its stored ancestors. `depth`
 // counts the ancestors visited, so that a parent chain that loops in a damaged file ends.
-void ReadStoredClass(CStream& stream, const CDataObjectContentReg& present, const CAtom& storedClass,
+void ReadStoredClass(CStream& stream, const CDataObjectContentReg& present, CStoredLayout& stored,
                      CDataObjectBase* object, size_t depth) {
-  if (depth > stream.StoredLayouts().size()) ThrowStreamError("The class table of the file loops.");
-  CStoredLayout& stored = FindStoredLayout(stream, storedClass);
-  if (!stored.parent.IsNull()) ReadStoredClass(stream, present, stored.parent, object, depth + 1);
+  if (!stored.parent.IsNull()) {
+    if (depth + 1 > stream.StoredLayouts().size()) ThrowStreamError("The class table of the file loops.");
+    if (!stored.parentLayout) stored.parentLayout = &FindStoredLayout(stream, stored.parent);
+    ReadStoredClass(stream, present, *stored.parentLayout, object, depth + 1);
+  }
   ReadStoredMembers(stream, stored, present, object, static_cast<CDataObject*>(object));
 }
 
@@ -220,7 +222,7 @@ void CDataObjectContentReg::ReadMembers(CStream& stream, CDataObjectBase* object
 
 void CDataObjectContentReg::ReadMembers(CStream& stream, const CAtom& storedClass,
                                         CDataObjectBase* object) const {
-  ReadStoredClass(stream, *this, storedClass, object, 0);
+  ReadStoredClass(stream, *this, FindStoredLayout(stream, storedClass), object, 0);
 }
 
 void CDataObjectContentRegManager::Write(CStream& stream) const {

@@ -13,6 +13,9 @@ class CSerializerStaticBase;
 struct CStoredLayout {
   // Parent class; empty for a root class and for every struct.
   CAtom parent;
+  // The stored layout of `parent`, found by the member reader on first use (the layouts of one
+  // stream stay where they are once its tables are read).
+  CStoredLayout* parentLayout = nullptr;
   // Structs only: the stored member list equals the present registration's, pair by pair, and
   // every present member's serializer allows block copies on the reading stream.
   bool identical = false;
