@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -202,7 +203,8 @@ class CStream {
   // References that have entries in _pendingReads.
   std::set<const CReferenceBase*> _pendingReaders;
   std::map<const CDataObject*, uint32_t> _objectsWritten;
-  std::vector<CDataObject*> _objectsRead;
+  // Chunked, so that a long file is not copied over and over while the list grows.
+  std::deque<CDataObject*> _objectsRead;
   std::map<CAtom, CStoredLayout> _storedLayouts;
   std::set<const CDataObjectContentReg*> _usedClassLayouts;
   std::set<const CSmartStructRegBase*> _usedStructs;
