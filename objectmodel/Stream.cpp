@@ -39,8 +39,14 @@ void CStream::Write(const void* data, size_t count) {
     ThrowStreamError("The data would exceed the 4 GiB limit of the file format.");
   if (!InMoveWindow(_position)) FlushOut();
   const size_t offset = _position - _bufferStart;
-  if (_buffer.size() < offset + count) _buffer.resize(offset + count);
-  std::memcpy(_buffer.data() + offset, data, count);
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  if (offset == _buffer.size()) {
+    // Appending: no zero-filling of the new room before it is overwritten.
+    _buffer.insert(_buffer.end(), bytes, bytes + count);
+  } else {
+    if (_buffer.size() < offset + count) _buffer.resize(offset + count);
+    std::memcpy(_buffer.data() + offset, data, count);
+  }
   _dirty = true;
   _position += static_cast<uint32_t>(count);
   _length = std::max(_length, _position);

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -202,7 +203,8 @@ class CStream {
   std::vector<PendingRead> _pendingReads;
   // References that have entries in _pendingReads.
   std::set<const CReferenceBase*> _pendingReaders;
-  std::map<const CDataObject*, uint32_t> _objectsWritten;
+  // Hashed: a save looks up or enters every object it writes.
+  std::unordered_map<const CDataObject*, uint32_t> _objectsWritten;
   // Chunked, so that a long file is not copied over and over while the list grows.
   std::deque<CDataObject*> _objectsRead;
   std::map<CAtom, CStoredLayout> _storedLayouts;
