@@ -99,12 +99,12 @@ void ReadStoredMembers(CStream& stream, CStoredLayout& stored, const CMemberLayo
 }
 
 CStoredLayout& FindStoredLayout(CStream& stream, const CAtom& typeAtom) {
-  auto it = stream.StoredLayouts().find(typeAtom);
-  if (it == stream.StoredLayouts().end())
+  CStoredLayout* stored = stream.FindStoredLayout(typeAtom);
+  if (!stored)
     throw std::runtime_error(QStringLiteral("The file holds a value of %1 but no layout for it.")
                                  .arg(typeAtom.GetName())
                                  .toStdString());
-  return it->second;
+  return *stored;
 }
 
 // The tolerant reader of one stored class layout and, first, of its stored ancestors. `depth`

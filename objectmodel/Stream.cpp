@@ -96,6 +96,15 @@ void CStream::CheckAvailable(uint64_t count, uint32_t minBytesEach) const {
     ThrowStreamError("A count is larger than the data that follows it.");
 }
 
+CStoredLayout* CStream::FindStoredLayout(const CAtom& type) {
+  if (_lastStoredLayout && type == _lastStoredType) return _lastStoredLayout;
+  auto it = _storedLayouts.find(type);
+  if (it == _storedLayouts.end()) return nullptr;
+  _lastStoredType = type;
+  _lastStoredLayout = &it->second;
+  return _lastStoredLayout;
+}
+
 bool CStream::AddUsedSmartStructLayout(const CSmartStructRegBase* layout) {
   if (!_usedStructs.insert(layout).second) return false;
   _usedStructOrder.push_back(layout);

@@ -145,6 +145,9 @@ class CStream {
   // Layout bookkeeping of the container format.
   std::map<CAtom, CStoredLayout>& StoredLayouts() { return _storedLayouts; }
   const std::map<CAtom, CStoredLayout>& StoredLayouts() const { return _storedLayouts; }
+  // The stored layout of `type`, or null when the file has none. The last answer is kept, as files
+  // hold runs of records of one class.
+  CStoredLayout* FindStoredLayout(const CAtom& type);
   bool HasStoredLayouts() const { return _hasStoredLayouts; }
   void SetHasStoredLayouts(bool has) { _hasStoredLayouts = has; }
   void AddUsedClassLayout(const CDataObjectContentReg* layout) { _usedClassLayouts.insert(layout); }
@@ -208,6 +211,9 @@ class CStream {
   // Chunked, so that a long file is not copied over and over while the list grows.
   std::deque<CDataObject*> _objectsRead;
   std::map<CAtom, CStoredLayout> _storedLayouts;
+  // Last layout found; entries of _storedLayouts stay where they are, and none is ever removed.
+  CAtom _lastStoredType;
+  CStoredLayout* _lastStoredLayout = nullptr;
   std::set<const CDataObjectContentReg*> _usedClassLayouts;
   std::set<const CSmartStructRegBase*> _usedStructs;
   std::vector<const CSmartStructRegBase*> _usedStructOrder;
