@@ -21,11 +21,13 @@ CClassRegManager::~CClassRegManager() {
 }
 
 void CClassRegManager::Register(CDataObjectRegBase* registration) {
-  _byAtom[registration->GetTypeAtom()] = registration;
+  const uint32_t id = registration->GetTypeAtom().GetId();
+  if (id >= _byAtom.size()) _byAtom.resize(static_cast<size_t>(id) + 1, nullptr);
+  _byAtom[id] = registration;
   _all.push_back(registration);
 }
 
 CDataObjectRegBase* CClassRegManager::Find(const CAtom& classAtom) const {
-  auto it = _byAtom.find(classAtom);
-  return it == _byAtom.end() ? nullptr : it->second;
+  const uint32_t id = classAtom.GetId();
+  return id < _byAtom.size() ? _byAtom[id] : nullptr;
 }

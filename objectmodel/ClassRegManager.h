@@ -2,7 +2,6 @@
 
 #include "objectmodel/Atom.h"
 
-#include <unordered_map>
 #include <vector>
 
 class CDataObjectRegBase;
@@ -23,7 +22,8 @@ class CClassRegManager {
  private:
   CClassRegManager() = default;
   ~CClassRegManager();
-  std::unordered_map<CAtom, CDataObjectRegBase*> _byAtom;
+  // Indexed by atom identifier (atoms are numbered densely from 0); null where no class is.
+  std::vector<CDataObjectRegBase*> _byAtom;
   std::vector<CDataObjectRegBase*> _all;
   static CClassRegManager* _Instance;
 };
