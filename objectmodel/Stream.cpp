@@ -270,14 +270,28 @@ int64_t CStream::GetWrittenObjectIndex(const CDataObject* object) const {
 // ---- copying ----
 
 void CStream::CopyData(CStream& destination, CStream& source, uint32_t from, uint32_t count) {
-  static std::vector<uint8_t> scratch(65536);
+  constexpr size_t MaxPiece = 65536;
   if (static_cast<uint64_t>(from) + count > source.GetLength())
     ThrowStreamError("A copied range lies beyond the end of the data.");
   source.SetPosition(from);
+  // Pieces go straight from the source's window to the destination; a copy within one stream
+  // takes each piece aside first, since writing may move the window it lies in.
+  std::vector<uint8_t> aside;
   while (count > 0) {
-    const uint32_t piece = std::min<uint32_t>(count, static_cast<uint32_t>(scratch.size()));
-    if (source.Read(scratch.data(), piece) != piece) ThrowStreamError("The data ended while copying it.");
-    destination.Write(scratch.data(), piece);
+    if (!source.InReadWindow() && (source.FillIn() == 0 || !source.InReadWindow())) {
+      source._readPastEnd = true;
+      ThrowStreamError("The data ended while copying it.");
+    }
+    const size_t offset = source._position - source._bufferStart;
+    const uint32_t piece =
+        static_cast<uint32_t>(std::min<size_t>({count, source._buffer.size() - offset, MaxPiece}));
+    const uint8_t* bytes = source._buffer.data() + offset;
+    if (&destination == &source) {
+      aside.assign(bytes, bytes + piece);
+      bytes = aside.data();
+    }
+    source._position += piece;
+    destination.Write(bytes, piece);
     count -= piece;
   }
 }

@@ -171,8 +171,8 @@ class CStream {
   };
 
   // Copies `count` bytes of `source` from `from` to the destination's position, in pieces of at
-  // most 64 KiB through one process-wide scratch buffer (so two copies must not run at once).
-  // Throws std::runtime_error when the source holds fewer bytes.
+  // most 64 KiB taken straight from the source's buffer. Throws std::runtime_error when the source
+  // holds fewer bytes (the destination may then hold part of them).
   static void CopyData(CStream& destination, CStream& source, uint32_t from, uint32_t count);
 
  protected:
