@@ -255,7 +255,7 @@ void CStream::SkipRef() {
 }
 
 void CStream::OnObjectWritten(const CDataObject* object) {
-  _objectsWritten.emplace(object, static_cast<uint32_t>(_objectsWritten.size()));
+  _objectsWritten.push_back(object);
 }
 
 void CStream::OnObjectRead(CDataObject* object) {
@@ -263,8 +263,15 @@ void CStream::OnObjectRead(CDataObject* object) {
 }
 
 int64_t CStream::GetWrittenObjectIndex(const CDataObject* object) const {
-  auto it = _objectsWritten.find(object);
-  return it == _objectsWritten.end() ? -1 : it->second;
+  if (_writtenIndexed < _objectsWritten.size()) {
+    _writtenIndex.reserve(_objectsWritten.size());
+    // An object written twice keeps the index of its first writing; later objects count only
+    // distinct ones before them.
+    for (; _writtenIndexed < _objectsWritten.size(); ++_writtenIndexed)
+      _writtenIndex.emplace(_objectsWritten[_writtenIndexed], static_cast<uint32_t>(_writtenIndex.size()));
+  }
+  auto it = _writtenIndex.find(object);
+  return it == _writtenIndex.end() ? -1 : it->second;
 }
 
 // ---- copying ----

@@ -206,8 +206,11 @@ class CStream {
   std::vector<PendingRead> _pendingReads;
   // References that have entries in _pendingReads.
   std::set<const CReferenceBase*> _pendingReaders;
-  // Hashed: a save looks up or enters every object it writes.
-  std::unordered_map<const CDataObject*, uint32_t> _objectsWritten;
+  // Objects in the order written; the index by object is built from them only when a reference
+  // asks for one (most saves hold few references but many objects).
+  std::vector<const CDataObject*> _objectsWritten;
+  mutable std::unordered_map<const CDataObject*, uint32_t> _writtenIndex;
+  mutable size_t _writtenIndexed = 0;
   // Chunked, so that a long file is not copied over and over while the list grows.
   std::deque<CDataObject*> _objectsRead;
   std::map<CAtom, CStoredLayout> _storedLayouts;
