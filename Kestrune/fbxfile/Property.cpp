@@ -85,41 +85,35 @@ const char* PropertyTypeName(PropertyType type) {
   return "?";
 }
 
-Property Property::MakeInt16(int16_t v) {
+Property Property::MakeInteger(PropertyType type, int64_t v) {
   Property p;
-  p.type_ = PropertyType::Int16;
+  p.type_ = type;
   p.u_.i = v;
   return p;
+}
+Property Property::MakeReal(PropertyType type, double v) {
+  Property p;
+  p.type_ = type;
+  p.u_.d = v;
+  return p;
+}
+Property Property::MakeInt16(int16_t v) {
+  return MakeInteger(PropertyType::Int16, v);
 }
 Property Property::MakeBool(uint8_t raw) {
-  Property p;
-  p.type_ = PropertyType::Bool;
-  p.u_.i = raw;
-  return p;
+  return MakeInteger(PropertyType::Bool, raw);
 }
 Property Property::MakeInt32(int32_t v) {
-  Property p;
-  p.type_ = PropertyType::Int32;
-  p.u_.i = v;
-  return p;
+  return MakeInteger(PropertyType::Int32, v);
 }
 Property Property::MakeFloat(float v) {
-  Property p;
-  p.type_ = PropertyType::Float;
-  p.u_.d = v;
-  return p;
+  return MakeReal(PropertyType::Float, v);
 }
 Property Property::MakeDouble(double v) {
-  Property p;
-  p.type_ = PropertyType::Double;
-  p.u_.d = v;
-  return p;
+  return MakeReal(PropertyType::Double, v);
 }
 Property Property::MakeInt64(int64_t v) {
-  Property p;
-  p.type_ = PropertyType::Int64;
-  p.u_.i = v;
-  return p;
+  return MakeInteger(PropertyType::Int64, v);
 }
 Property Property::MakeView(PropertyType type, const void* data, uint32_t count) {
   Property p;

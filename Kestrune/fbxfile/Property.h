@@ -98,6 +98,9 @@ class Property {
   int64_t ArrayInt(uint32_t i) const;
 
  private:
+  // Scalars: integers (and bools) are held as 64-bit integers, reals as doubles.
+  static Property MakeInteger(PropertyType type, int64_t v);
+  static Property MakeReal(PropertyType type, double v);
   union Value {
     int64_t i;
     double d;
