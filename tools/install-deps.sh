@@ -16,6 +16,9 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openssl imagemagick libx11-dev
   libassimp-dev assimp-utils assimp-testmodels
+  # peers and checkers the tests run: Blender (FBX import), glslang (shader validation),
+  # numpy (independent reference computations), apitrace (GL call traces)
+  blender glslang-tools python3-numpy apitrace
   # fonts shipped into the resource folder
   fonts-dejavu-core
 )
