@@ -209,13 +209,26 @@ TEST(GlobalSettings, FrameRatesOfTimeModes) {
 }
 
 TEST(GlobalSettings, CorpusFilesGiveSaneValues) {
-  for (const std::string& f : test::CorpusFiles()) {
+  const auto files = test::CorpusFiles();
+  ASSERT_TRUE(test::CorpusPresent(files));
+  size_t checked = 0, damaged = 0;
+  for (const std::string& f : files) {
+    if (test::IsKnownDamaged(f)) {
+      ++damaged;
+      continue;
+    }
+    SCOPED_TRACE(f);
     Document doc;
-    if (test::IsKnownDamaged(f) || !ReadFbxFile(f, doc).ok) continue;
+    const ReadStatus st = ReadFbxFile(f, doc);
+    ASSERT_TRUE(st.ok) << st.message;
     const GlobalSettings g = ReadGlobalSettings(doc);
-    EXPECT_TRUE(g.upAxis >= 0 && g.upAxis <= 2) << f;
-    EXPECT_GT(g.unitScaleFactor, 0.0) << f;
+    EXPECT_TRUE(g.upAxis >= 0 && g.upAxis <= 2) << g.upAxis;
+    EXPECT_GT(g.unitScaleFactor, 0.0);
+    ++checked;
   }
+  // Every readable file of the corpus was looked at.
+  EXPECT_EQ(checked + damaged, files.size());
+  EXPECT_GE(checked, 15u);
 }
 
 TEST(Node, EditingKeepsPayloadsInTheDocument) {

@@ -41,8 +41,10 @@ TEST(FileId, KnownTripleAndCorpusFiles) {
   EXPECT_EQ(Hex(code.data(), 16), "FA BC AB 09 D0 C8 D4 66 B1 76 FB 83 1C F7 26 7E");
   EXPECT_FALSE(ComputeFileId("2020-01-01", id));
 
+  const auto files = test::CorpusFiles();
+  EXPECT_TRUE(test::CorpusPresent(files));
   int checked = 0;
-  for (const std::string& f : test::CorpusFiles()) {
+  for (const std::string& f : files) {
     const std::string bytes = test::ReadBytes(f);
     Document doc;
     if (test::IsKnownDamaged(f) || !ReadFbxMemory(bytes.data(), bytes.size(), doc).ok) continue;
@@ -58,9 +60,7 @@ TEST(FileId, KnownTripleAndCorpusFiles) {
     EXPECT_NE(tail.find(std::string(reinterpret_cast<const char*>(code.data()), 16)), std::string::npos);
     ++checked;
   }
-  if (!test::CorpusFiles().empty()) {
-    EXPECT_GE(checked, 8);
-  }
+  EXPECT_GE(checked, 8);
 }
 
 TEST(BinaryLayout, HeaderRecordsNullRecordsAndFooter) {

@@ -59,11 +59,6 @@ size_t CountAnimatedStacks(const Document& doc) {
   return n;
 }
 
-bool OnPath(const char* program) {
-  const std::string cmd = std::string("command -v ") + program + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
-
 class AssimpWritesFromScratch : public ::testing::TestWithParam<FileFormat> {};
 
 TEST_P(AssimpWritesFromScratch, ReadsMeshSkeletonSkinMaterialAndAnimation) {
@@ -93,10 +88,12 @@ TEST_P(AssimpWritesFromScratch, ReadsMeshSkeletonSkinMaterialAndAnimation) {
   ASSERT_GE(anim->mNumChannels, 1u);
   EXPECT_STREQ(anim->mChannels[0]->mNodeName.C_Str(), "Spine");
   EXPECT_EQ(CountAssimpNodes(scene->mRootNode, false), size_t(counts.models));
-  if (OnPath("assimp")) {
-    const std::string cmd = "assimp info '" + path + "' >/dev/null 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << "assimp info refused " << path;
-  }
+  // The command-line viewer reads the file too.
+  const std::string assimp = "/usr/bin/assimp";
+  ASSERT_TRUE(test::PeerInstalled(assimp, "assimp-utils"));
+  int exitCode = -1;
+  const std::string output = test::RunCommand(assimp + " info '" + path + "' 2>&1", exitCode);
+  EXPECT_EQ(exitCode, 0) << "assimp info refused " << path << ":\n" << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, AssimpWritesFromScratch,
@@ -106,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, AssimpWritesFromScratch,
 
 TEST(AssimpCorpus, NodeMeshAndAnimationCountsAgree) {
   const auto files = test::CorpusFiles();
-  if (files.empty()) GTEST_SKIP() << "assimp-testmodels is not installed";
+  ASSERT_TRUE(test::CorpusPresent(files));
   int compared = 0;
   for (const std::string& f : files) {
     if (test::IsKnownDamaged(f)) continue;
@@ -140,7 +137,7 @@ TEST(AssimpCorpus, NodeMeshAndAnimationCountsAgree) {
 
 TEST(AssimpCorpus, GlobalSettingsAgree) {
   const auto files = test::CorpusFiles();
-  if (files.empty()) GTEST_SKIP() << "assimp-testmodels is not installed";
+  ASSERT_TRUE(test::CorpusPresent(files));
   for (const std::string& f : files) {
     if (test::IsKnownDamaged(f)) continue;
     SCOPED_TRACE(f);
@@ -178,7 +175,8 @@ TEST(AssimpCorpus, GlobalSettingsAgree) {
 TEST(AssimpCorpus, ChosenValuesAgree) {
   const std::string box = "/usr/share/assimp/models/FBX/box.fbx";
   Document doc;
-  if (!ReadFbxFile(box, doc).ok) GTEST_SKIP() << "assimp-testmodels is not installed";
+  ASSERT_TRUE(test::CorpusPresent(test::CorpusFiles()));
+  ASSERT_TRUE(ReadFbxFile(box, doc).ok) << box;
   Assimp::Importer importer;
   const aiScene* scene = importer.ReadFile(box, 0);
   ASSERT_NE(scene, nullptr);
@@ -207,7 +205,8 @@ TEST(AssimpCorpus, ChosenValuesAgree) {
 
 #else
 TEST(Assimp, NotAvailable) {
-  GTEST_SKIP() << "built without assimp";
+  FAIL() << "built without assimp: install the Debian package libassimp-dev (tools/install-deps.sh lists it) "
+            "and configure again";
 }
 #endif
 

@@ -1,10 +1,8 @@
-// Blender's importer (binary files only) opens a scene we write from scratch. Runs only where a
-// `blender` program is on the PATH.
+// Blender's importer (binary files only) opens a scene we write from scratch. Runs Debian's
+// /usr/bin/blender and fails when it is not installed.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -17,7 +15,8 @@ namespace fbxfile {
 namespace {
 
 TEST(Blender, ImportsSceneWrittenFromScratch) {
-  if (std::system("command -v blender >/dev/null 2>&1") != 0) GTEST_SKIP() << "blender is not installed";
+  const std::string blender = "/usr/bin/blender";
+  ASSERT_TRUE(test::PeerInstalled(blender, "blender"));
   Document doc;
   const test::SampleSceneCounts counts = test::BuildSampleScene(doc, 8);
   const std::string dir = test::TempDir();
@@ -35,13 +34,12 @@ TEST(Blender, ImportsSceneWrittenFromScratch) {
                            "groups = sum(len(m.vertex_groups) for m in meshes)\n"
                            "print('COUNTS', len(meshes), len(arms), bones, len(bpy.data.materials),"
                            " len(bpy.data.actions), tris, groups)\n";
-  const std::string cmd = "blender -b --factory-startup --python '" + script + "' -- '" + fbx + "' 2>&1";
-  FILE* pipe = popen(cmd.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  std::array<char, 4096> buf;
-  while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) output.append(buf.data(), n);
-  pclose(pipe);
+  // A script error (an importer that throws on our file) ends Blender with exit code 1.
+  int exitCode = -1;
+  const std::string output = test::RunCommand(
+      blender + " -b --factory-startup --python-exit-code 1 --python '" + script + "' -- '" + fbx + "' 2>&1",
+      exitCode);
+  EXPECT_EQ(exitCode, 0) << output;
   const size_t at = output.find("COUNTS ");
   ASSERT_NE(at, std::string::npos) << output;
   int meshes = 0, armatures = 0, bones = 0, materials = 0, actions = 0, tris = 0, groups = 0;

@@ -12,7 +12,7 @@ namespace {
 
 TEST(Corpus, EveryFileReads) {
   const auto files = test::CorpusFiles();
-  if (files.empty()) GTEST_SKIP() << "assimp-testmodels is not installed";
+  ASSERT_TRUE(test::CorpusPresent(files));
   for (const std::string& f : files) {
     SCOPED_TRACE(f);
     Document doc;
@@ -37,7 +37,7 @@ struct Leg {
 
 TEST(Corpus, RoundTripsThroughBothFormats) {
   const auto files = test::CorpusFiles();
-  if (files.empty()) GTEST_SKIP() << "assimp-testmodels is not installed";
+  ASSERT_TRUE(test::CorpusPresent(files));
   const Leg legs[] = {{FileFormat::Binary, true}, {FileFormat::Binary, false}, {FileFormat::Ascii, false}};
   for (const std::string& f : files) {
     if (test::IsKnownDamaged(f)) continue;

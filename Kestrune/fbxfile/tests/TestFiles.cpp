@@ -1,6 +1,11 @@
 #include "TestFiles.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +30,30 @@ std::vector<std::string> CorpusFiles() {
   }
   std::sort(files.begin(), files.end());
   return files;
+}
+
+::testing::AssertionResult CorpusPresent(const std::vector<std::string>& files) {
+  if (!files.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no FBX file in /usr/share/assimp/models/FBX: install the Debian "
+                                          "package assimp-testmodels (tools/install-deps.sh lists it)";
+}
+
+::testing::AssertionResult PeerInstalled(const std::string& path, const char* package) {
+  if (access(path.c_str(), X_OK) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << path << " is missing: install the Debian package " << package
+                                       << " (tools/install-deps.sh lists it)";
+}
+
+std::string RunCommand(const std::string& command, int& exitCode) {
+  exitCode = -1;
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return output;
+  std::array<char, 4096> buf;
+  while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) output.append(buf.data(), n);
+  const int status = pclose(pipe);
+  if (status != -1 && WIFEXITED(status)) exitCode = WEXITSTATUS(status);
+  return output;
 }
 
 bool IsKnownDamaged(const std::string& path) {
