@@ -1,0 +1,152 @@
+#pragma once
+
+#include "objectmodel/RegistrationDeclare.h"
+#include "objectmodel/ValueTypes.h"
+
+#include <unordered_map>
+#include <vector>
+
+class CKeyAdapterBase;
+
+// Channel bits of a move-rotate-scale value: of a key, of a track's channel mask and of every
+// channel-wise operation. The three rotation bits are one channel (one quaternion) for every
+// computation on keys; they are told apart only where the rotation is seen as Euler angles in
+// degrees. Channel index n (translation x, y, z, Euler x, y, z, scale x, y, z) is bit 1 << n.
+namespace TrackTypeMRS {
+constexpr unsigned TranslateX = 0x1;
+constexpr unsigned TranslateY = 0x2;
+constexpr unsigned TranslateZ = 0x4;
+constexpr unsigned TranslateXYZ = 0x7;
+constexpr unsigned RotateX = 0x8;
+constexpr unsigned RotateY = 0x10;
+constexpr unsigned RotateZ = 0x20;
+constexpr unsigned RotateXYZ = 0x38;
+constexpr unsigned ScaleX = 0x40;
+constexpr unsigned ScaleY = 0x80;
+constexpr unsigned ScaleZ = 0x100;
+constexpr unsigned ScaleXYZ = 0x1C0;
+constexpr unsigned AllTracksMRS = 0x1FF;
+}  // namespace TrackTypeMRS
+
+// A move-rotate-scale value: translation, rotation quaternion (x, y, z, w) and scale. Its matrix
+// applies scale, then rotation, then translation. A smart struct stored as "CMRSKey" with the seven
+// members TranslationX, TranslationY, TranslationZ, Rotation, ScaleX, ScaleY, ScaleZ, in that order,
+// which is also the order of the channel adapters and of every channel-value vector.
+//
+// Every operation is a fixed sequence of single-precision operations without allocation. The
+// channel-wise operations loop over the seven adapters built by BuildAdaptersList(); before it has
+// run they do nothing (ComputeValue gives the identity, IsEqual answers true).
+class CMRSKey {
+  POM_SMART_STRUCT(CMRSKey)
+
+  static CMemberStructAtom<float> __TranslationX;
+  static CMemberStructAtom<float> __TranslationY;
+  static CMemberStructAtom<float> __TranslationZ;
+  static CMemberStructAtom<Quatf> __Rotation;
+  static CMemberStructAtom<float> __ScaleX;
+  static CMemberStructAtom<float> __ScaleY;
+  static CMemberStructAtom<float> __ScaleZ;
+
+  // The seven adapters in member order, and the same adapters by channel mask (0x1, 0x2, 0x4,
+  // 0x38, 0x40, 0x80, 0x100). Filled by BuildAdaptersList, emptied by CMRSKeyStaticsManager.
+  static std::vector<CKeyAdapterBase*> AdaptersList;
+  static std::unordered_map<unsigned, CKeyAdapterBase*> AdaptersMap;
+
+  // The identity key.
+  CMRSKey() = default;
+  CMRSKey(const Vec3f& translation, const Quatf& rotation, const Vec3f& scale);
+  CMRSKey(const CMRSKey&) = default;
+  CMRSKey& operator=(const CMRSKey&) = default;
+
+  // The smart-struct registration (the class's only virtual operation).
+  virtual CSmartStructRegBase* SmartStructRegVirtual() const;
+
+  Vec3f GetTranslation() const { return Vec3f(translationX, translationY, translationZ); }
+  void SetTranslation(const Vec3f& t) {
+    translationX = t.x;
+    translationY = t.y;
+    translationZ = t.z;
+  }
+  Vec3f GetScale() const { return Vec3f(scaleX, scaleY, scaleZ); }
+  void SetScale(const Vec3f& s) {
+    scaleX = s.x;
+    scaleY = s.y;
+    scaleZ = s.z;
+  }
+
+  // The matrix of the key (column-major): scale, then rotation (taken as stored, not normalised),
+  // then translation.
+  Mat4f Compose() const;
+  // The key of a matrix: translation from column 3, scale from the column lengths (all three
+  // negated when the determinant is negative), rotation by GetQuatFromMatrix. Shear is dropped; a
+  // zero basis column gives the identity rotation and a zero scale on that axis.
+  static CMRSKey Decompose(const Mat4f& m);
+  // Rigid inverse: conjugate rotation over its squared length, translation rotated back; scale 1.
+  CMRSKey Inverse() const;
+
+  // Builds the seven channel adapters from the registration's members (after the registries are
+  // finalised) and enters them in the statics manager. Called once at start-up; a second call
+  // changes nothing.
+  static void BuildAdaptersList();
+
+  // Channel-wise operations: each is one loop over the adapters.
+
+  // Copies from `key` the channels of adapters sharing a bit with `mask`.
+  void Copy(const CMRSKey& key, unsigned mask);
+  // Weights every channel by f (translation times f, rotation and scale to the power f).
+  void Multiply(float f);
+  // this = a then b, channel by channel: translation a + b, rotation a·b, scale a·b. Not the rigid
+  // product ::Multiply(a, b).
+  void Compose(const CMRSKey& a, const CMRSKey& b);
+  // this = blend of a and b by w (linear per float channel, normalised blend of rotations).
+  void Combine(const CMRSKey& a, const CMRSKey& b, float w);
+  // True when every channel's distance is below 1e-5 (q and -q are equal; scales relatively).
+  static bool IsEqual(const CMRSKey& a, const CMRSKey& b);
+  bool IsEqual(const CMRSKey& b) const { return IsEqual(*this, b); }
+  // Cubic Hermite segment from p0 to p1 with the outgoing tangent t0 of p0 and the incoming tangent
+  // t1 of p1, at t in [0, 1]; HermiteTangent is its derivative.
+  void HermiteInterpolate(const CMRSKey& p0, const CMRSKey& p1, const CMRSKey& t0, const CMRSKey& t1,
+                          float t);
+  void HermiteTangent(const CMRSKey& p0, const CMRSKey& p1, const CMRSKey& t0, const CMRSKey& t1, float t);
+  // The channels of `mask` of this key applied after `key`; key's other channels pass unchanged.
+  CMRSKey ComputeValue(const CMRSKey& key, unsigned mask) const;
+  Mat4f ComputeValueMatrix(const CMRSKey& key, unsigned mask) const;
+  // The identity key with the channels of `mask` taken from Decompose(m).
+  static CMRSKey FromMatrix(const Mat4f& m, unsigned mask);
+  // For each adapter sharing a bit with `mask`, out's channel = x with Compose(b, x) = a
+  // (translation a - b, rotation b⁻¹·a, scale a / b). out's other channels are kept.
+  static void ComputeKey(CMRSKey& out, const CMRSKey& a, const CMRSKey& b, unsigned mask);
+  static void ComputeKey(CMRSKey& out, const Mat4f& m, const CMRSKey& b, unsigned mask);
+  // The adapter stored under exactly `mask`, or null (a single rotation bit finds nothing).
+  static CKeyAdapterBase* GetAdapter(unsigned mask);
+  // The adapter whose mask shares a bit with `bit`, writing its mask into `mask`; null and `mask`
+  // untouched when none.
+  static CKeyAdapterBase* GetAdapterMaskFromBit(unsigned bit, unsigned& mask);
+  // Appends the nine channel values (translation, Euler angles in degrees, scale); `values` is not
+  // cleared first.
+  void ConvertToChannelValues(std::vector<float>& values) const;
+  // Writes through p, advancing it, the values of the channels of `mask` in channel order. The
+  // caller provides room for up to nine floats.
+  void ConvertToChannelValues(unsigned mask, float*& p) const;
+  // The key of nine channel values (`values` holds at least nine; fewer give the identity key).
+  static CMRSKey BuildFromChannelValues(const std::vector<float>& values);
+
+  float translationX = 0.f;
+  float translationY = 0.f;
+  float translationZ = 0.f;
+  Quatf rotation{1.f, 0.f, 0.f, 0.f};  // glm's constructor order is w, x, y, z
+  float scaleX = 1.f;
+  float scaleY = 1.f;
+  float scaleZ = 1.f;
+};
+
+// Rigid product: a then b. Translation a.t + a.rotation(b.t) (a unit rotation assumed), rotation
+// a.rotation·b.rotation, scale (1, 1, 1): the operands' scales are ignored.
+CMRSKey Multiply(const CMRSKey& a, const CMRSKey& b);
+
+// Euler angles in degrees (x, y, z) of a rotation seen as Rz(z)·Ry(y)·Rx(x): X is applied first.
+// Near gimbal lock (|cos y| < 1e-5) the whole turn about the vertical goes to X and Z is 0.
+Vec3f GetEulerValues(const Quatf& q);
+// The rotation Rz(z)·Ry(y)·Rx(x) of three angles in degrees, by the largest-diagonal method; the
+// result is not normalised again.
+Quatf GetQuatFromEulerValues(float x, float y, float z);

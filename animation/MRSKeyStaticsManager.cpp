@@ -1,0 +1,25 @@
+#include "animation/MRSKeyStaticsManager.h"
+
+#include "animation/KeyAdapterBase.h"
+#include "animation/MRSKey.h"
+#include "objectmodel/SingletonDestruction.h"
+
+CMRSKeyStaticsManager* CMRSKeyStaticsManager::_Instance = nullptr;
+
+POM_SINGLETON_DESTRUCTOR(CMRSKeyStaticsManager);
+
+CMRSKeyStaticsManager* CMRSKeyStaticsManager::Get() {
+  if (!_Instance) _Instance = new CMRSKeyStaticsManager();
+  return _Instance;
+}
+
+void CMRSKeyStaticsManager::Release() {
+  delete _Instance;
+  _Instance = nullptr;
+}
+
+CMRSKeyStaticsManager::~CMRSKeyStaticsManager() {
+  for (CKeyAdapterBase* adapter : CMRSKey::AdaptersList) delete adapter;
+  CMRSKey::AdaptersList.clear();
+  CMRSKey::AdaptersMap.clear();
+}

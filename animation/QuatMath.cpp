@@ -1,0 +1,131 @@
+#include "animation/QuatMath.h"
+
+#include <glm/ext/quaternion_common.hpp>
+#include <glm/ext/quaternion_exponential.hpp>
+#include <glm/geometric.hpp>
+
+#include <cmath>
+
+namespace {
+
+constexpr float kColumnEpsilon = 0.00001f;
+constexpr float kTimeEpsilon = 1e-5f;
+constexpr float kExpEpsilon = 1.1920929e-7f;
+
+// Largest-term conversion of an orthonormal basis (a, b, c) = columns X, Y, Z. Ties keep the earlier
+// candidate in the order W, X, Y, Z.
+Quatf QuatFromBasis(const Vec3f& a, const Vec3f& b, const Vec3f& c) {
+  const float candidates[4] = {a.x + b.y + c.z, a.x - b.y - c.z, b.y - a.x - c.z, c.z - a.x - b.y};
+  int largest = 0;
+  for (int i = 1; i < 4; ++i)
+    if (candidates[i] > candidates[largest]) largest = i;
+  const float big = std::sqrt(candidates[largest] + 1.f) * 0.5f;
+  const float f = 0.25f / big;
+  Quatf q;
+  switch (largest) {
+    case 0:
+      q.w = big;
+      q.x = (b.z - c.y) * f;
+      q.y = (c.x - a.z) * f;
+      q.z = (a.y - b.x) * f;
+      break;
+    case 1:
+      q.x = big;
+      q.w = (b.z - c.y) * f;
+      q.y = (a.y + b.x) * f;
+      q.z = (c.x + a.z) * f;
+      break;
+    case 2:
+      q.y = big;
+      q.w = (c.x - a.z) * f;
+      q.x = (a.y + b.x) * f;
+      q.z = (b.z + c.y) * f;
+      break;
+    default:
+      q.z = big;
+      q.w = (a.y - b.x) * f;
+      q.x = (c.x + a.z) * f;
+      q.y = (b.z + c.y) * f;
+      break;
+  }
+  return q;
+}
+
+const Quatf kIdentity(1.f, 0.f, 0.f, 0.f);
+
+// Kochanek–Bartels combination of the two segment logarithms, shared by both tangents: `out`
+// selects the outgoing weights.
+Quatf QuatTangent(const Quatf& q0, float t0, float t1, float t2, const Quatf& q1In, const Quatf& q2In,
+                  float tension, float continuity, float bias, bool out) {
+  const float span = t2 - t0;
+  if (span > -kTimeEpsilon && span < kTimeEpsilon) return kIdentity;
+  Quatf q1 = q1In;
+  Quatf q2 = q2In;
+  if (glm::dot(q0, q1) < 0.f) q1 = -q1;
+  if (glm::dot(q1, q2) < 0.f) q2 = -q2;
+  const Quatf d01 = glm::log(glm::conjugate(q0) * q1);
+  const Quatf d12 = glm::log(glm::conjugate(q1) * q2);
+  const float absC = std::fabs(continuity);
+  const float ratio = out ? (t2 - t1) / span : (t1 - t0) / span;
+  const float o = absC * 0.5f + (1.f - absC) * ratio;
+  const float oneMinusT = 1.f - tension;
+  const float c01 = out ? (1.f + continuity) : (1.f - continuity);
+  const float c12 = out ? (1.f - continuity) : (1.f + continuity);
+  const float w01 = oneMinusT * c01 * (1.f + bias);
+  const float w12 = oneMinusT * c12 * (1.f - bias);
+  Quatf r;
+  r.x = o * (w01 * d01.x + w12 * d12.x);
+  r.y = o * (w01 * d01.y + w12 * d12.y);
+  r.z = o * (w01 * d01.z + w12 * d12.z);
+  r.w = o * (w01 * d01.w + w12 * d12.w);
+  return r;
+}
+
+}  // namespace
+
+Quatf GetQuatFromMatrix(const Mat4f& m) {
+  float lengths[3];
+  for (int i = 0; i < 3; ++i) {
+    lengths[i] = glm::length(m[i]);
+    if (lengths[i] > -kColumnEpsilon && lengths[i] < kColumnEpsilon) return kIdentity;
+  }
+  const Vec3f a = Vec3f(m[0]) / lengths[0];
+  const Vec3f b = Vec3f(m[1]) / lengths[1];
+  const Vec3f c = Vec3f(m[2]) / lengths[2];
+  const Quatf q = QuatFromBasis(a, b, c);
+  const float deviation = glm::length(q) - 1.f;
+  if (deviation > -kColumnEpsilon && deviation < kColumnEpsilon) return q;
+  // Sheared or mirrored basis: rebuild it around X. X parallel to Y leaves no plane to keep; the
+  // cross product would be divided by zero.
+  const Vec3f z = glm::cross(a, b);
+  const float zLength = glm::length(z);
+  if (zLength < kColumnEpsilon) return kIdentity;
+  const Vec3f c2 = z / zLength;
+  const Vec3f b2 = glm::normalize(glm::cross(c2, a));
+  return QuatFromBasis(a, b2, c2);
+}
+
+Quatf QuatExp(const Quatf& q) {
+  const Vec3f v(q.x, q.y, q.z);
+  const float angle = glm::length(v);
+  if (angle < kExpEpsilon) return kIdentity;
+  const Vec3f axis = v * (std::sin(angle) / angle);
+  return Quatf(std::cos(angle), axis.x, axis.y, axis.z);
+}
+
+Quatf ComputeQuatTangentOut(const Quatf& q0, float t0, float t1, float t2, const Quatf& q1, const Quatf& q2,
+                            float tension, float continuity, float bias) {
+  return QuatTangent(q0, t0, t1, t2, q1, q2, tension, continuity, bias, true);
+}
+
+Quatf ComputeQuatTangentIn(const Quatf& q0, float t0, float t1, float t2, const Quatf& q1, const Quatf& q2,
+                           float tension, float continuity, float bias) {
+  return QuatTangent(q0, t0, t1, t2, q1, q2, tension, continuity, bias, false);
+}
+
+Quatf QuatHermiteInterpolate(const Quatf& q0, const Quatf& q1, const Quatf& m0, const Quatf& m1, float s) {
+  const Quatf d = glm::log(glm::conjugate(q0) * q1);
+  const Quatf a = q0 * QuatExp((m0 - d) * 0.5f);
+  const Quatf b = q1 * QuatExp((d - m1) * 0.5f);
+  return glm::mix(glm::mix(q0, q1, s), glm::mix(a, b, s), 2.f * s * (1.f - s));
+}
