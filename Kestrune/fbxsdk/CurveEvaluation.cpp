@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace fbxsdk {
 namespace {
@@ -15,6 +16,12 @@ bool IsUserTangent(const FbxAnimCurveKey& key) {
 bool IsClamped(const FbxAnimCurveKey& key) {
   const int mode = key.GetTangentMode();
   return (mode & FbxAnimCurveDef::eTangentGenericClamp) || (mode & 0x00004000);
+}
+
+// Ticks from `from` to `to` (to >= from), exact in unsigned arithmetic even when the difference
+// does not fit in a signed 64-bit count, as between keys at the two ends of the time range.
+double TicksBetween(FbxTime from, FbxTime to) {
+  return static_cast<double>(static_cast<uint64_t>(to.Get()) - static_cast<uint64_t>(from.Get()));
 }
 
 double Seconds(const FbxAnimCurveKey& key) {
@@ -97,8 +104,7 @@ double EvaluateCurveKeys(const FbxAnimCurveKey* keys, int count, FbxTime time, i
     case FbxAnimCurveDef::eInterpolationConstant:
       return a.GetConstantMode() == FbxAnimCurveDef::eConstantNext ? v1 : v0;
     case FbxAnimCurveDef::eInterpolationLinear: {
-      const double u = static_cast<double>((time - a.GetTime()).Get()) /
-                       static_cast<double>((b.GetTime() - a.GetTime()).Get());
+      const double u = TicksBetween(a.GetTime(), time) / TicksBetween(a.GetTime(), b.GetTime());
       return v0 + (v1 - v0) * u;
     }
     default:

@@ -53,10 +53,10 @@ FbxAnimLayer::FbxAnimLayer(FbxManager* manager, const char* name) : FbxCollectio
   Lock = AddStaticProperty(FbxBoolDT, "Lock");
   Color = AddStaticProperty(FbxColorRGBDT, "Color");
   Color.Set(FbxDouble3(0.8, 0.8, 0.8));
-  BlendMode = AddStaticProperty(FbxEnumDT, "BlendMode");
+  BlendMode = AddStaticEnumProperty("BlendMode", 3);
   BlendMode.Set(eBlendAdditive);
-  RotationAccumulationMode = AddStaticProperty(FbxEnumDT, "RotationAccumulationMode");
-  ScaleAccumulationMode = AddStaticProperty(FbxEnumDT, "ScaleAccumulationMode");
+  RotationAccumulationMode = AddStaticEnumProperty("RotationAccumulationMode", 2);
+  ScaleAccumulationMode = AddStaticEnumProperty("ScaleAccumulationMode", 2);
 }
 
 FbxAnimCurveNode::FbxAnimCurveNode(FbxManager* manager, const char* name) : FbxObject(manager, name) {}

@@ -47,10 +47,11 @@ bool FbxImporter::Import(FbxScene* scene, bool) {
     return false;
   }
   mStatus.Clear();
+  mWarnings.clear();
   const SceneProgress progress = [this](float percent, const char* status) {
     return Report(percent, status);
   };
-  if (mFormat == 0) return ReadFbxScene(mFileName.Str(), scene, mStatus, progress, &mVersion);
+  if (mFormat == 0) return ReadFbxScene(mFileName.Str(), scene, mStatus, progress, &mVersion, &mWarnings);
   return ReadAssimpScene(mFileName.Str(), mFormat, scene, mStatus, progress);
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "Kestrune/fbxsdk/FbxObject.h"
 #include "Kestrune/fbxsdk/FbxStatus.h"
 
@@ -32,6 +35,13 @@ class FbxImporter : public FbxObject {
   // Version of the FBX file (7.4.0 for 7400); 0.0.0 before Initialize or for other formats.
   void GetFileVersion(int& major, int& minor, int& revision) const;
   FbxIOSettings* GetIOSettings() const { return mSettings; }
+  // What the last successful Import corrected while reading (for example an enumeration value
+  // outside its range, read as the default), one readable message each; empty after a failure.
+  int GetWarningCount() const { return static_cast<int>(mWarnings.size()); }
+  // Message `index` (0 to GetWarningCount() - 1), or an empty text outside that range.
+  const char* GetWarning(int index) const {
+    return index >= 0 && index < GetWarningCount() ? mWarnings[index].c_str() : "";
+  }
 
  protected:
   FbxImporter(FbxManager* manager, const char* name) : FbxObject(manager, name) {}
@@ -44,6 +54,7 @@ class FbxImporter : public FbxObject {
   int mVersion = 0;
   FbxIOSettings* mSettings = nullptr;
   FbxStatus mStatus;
+  std::vector<std::string> mWarnings;
   FbxProgressCallback mCallback = nullptr;
   void* mCallbackArgs = nullptr;
 };

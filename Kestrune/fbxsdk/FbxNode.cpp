@@ -31,11 +31,11 @@ FbxNode::FbxNode(FbxManager* manager, const char* name) : FbxObject(manager, nam
   RotationPivot = AddStaticProperty(FbxDouble3DT, "RotationPivot");
   ScalingOffset = AddStaticProperty(FbxDouble3DT, "ScalingOffset");
   ScalingPivot = AddStaticProperty(FbxDouble3DT, "ScalingPivot");
-  RotationOrder = AddStaticProperty(FbxEnumDT, "RotationOrder");
+  RotationOrder = AddStaticEnumProperty("RotationOrder", 7);
   RotationActive = AddStaticProperty(FbxBoolDT, "RotationActive");
   PreRotation = AddStaticProperty(FbxDouble3DT, "PreRotation");
   PostRotation = AddStaticProperty(FbxDouble3DT, "PostRotation");
-  InheritType = AddStaticProperty(FbxEnumDT, "InheritType");
+  InheritType = AddStaticEnumProperty("InheritType", 3);
   GeometricTranslation = AddStaticProperty(FbxDouble3DT, "GeometricTranslation");
   GeometricRotation = AddStaticProperty(FbxDouble3DT, "GeometricRotation");
   GeometricScaling = AddStaticProperty(FbxDouble3DT, "GeometricScaling");
@@ -244,7 +244,10 @@ FbxAMatrix& FbxNode::EvaluateLocalTransform(const FbxTime& time, EPivotSet set, 
 FbxAMatrix& FbxNode::EvaluateGlobalTransform(const FbxTime& time, EPivotSet set, bool, bool) {
   FbxNode* parent = GetParent();
   const FbxAMatrix parentGlobal = parent ? parent->EvaluateGlobalTransform(time, set) : FbxAMatrix();
-  mGlobalResult = ComputeGlobalTransform(parentGlobal, GetLocalTransformInput(time, set), InheritType.Get());
+  const FbxVector4 parentScaling =
+      parent ? FbxVector4(parent->LclScaling.EvaluateValue(time)) : FbxVector4(1, 1, 1);
+  mGlobalResult = ComputeGlobalTransform(parentGlobal, parentScaling, GetLocalTransformInput(time, set),
+                                         InheritType.Get());
   return mGlobalResult;
 }
 

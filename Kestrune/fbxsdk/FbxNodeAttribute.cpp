@@ -39,7 +39,7 @@ FbxSkeleton::FbxSkeleton(FbxManager* manager, const char* name) : FbxNodeAttribu
 FbxNull::FbxNull(FbxManager* manager, const char* name) : FbxNodeAttribute(manager, name) {
   Size = AddStaticProperty(FbxDoubleDT, "Size");
   Size.Set(100.0);
-  Look = AddStaticProperty(FbxEnumDT, "Look");
+  Look = AddStaticEnumProperty("Look", 2);
   Look.Set(eCross);
 }
 
@@ -63,7 +63,7 @@ FbxCamera::FbxCamera(FbxManager* manager, const char* name) : FbxNodeAttribute(m
   FilmHeight.Set(0.612);
   FilmAspectRatio = AddStaticProperty(FbxDoubleDT, "FilmAspectRatio");
   FilmAspectRatio.Set(0.816 / 0.612);
-  ApertureMode = AddStaticProperty(FbxEnumDT, "ApertureMode");
+  ApertureMode = AddStaticEnumProperty("ApertureMode", 4);
   ApertureMode.Set(eVertical);
   FieldOfView = AddStaticProperty(FbxFieldOfViewDT, "FieldOfView", true);
   FieldOfView.Set(25.114999);
@@ -77,10 +77,10 @@ FbxCamera::FbxCamera(FbxManager* manager, const char* name) : FbxNodeAttribute(m
   NearPlane.Set(10.0);
   FarPlane = AddStaticProperty(FbxDoubleDT, "FarPlane");
   FarPlane.Set(4000.0);
-  ProjectionType = AddStaticProperty(FbxEnumDT, "CameraProjectionType");
+  ProjectionType = AddStaticEnumProperty("CameraProjectionType", 2);
   OrthoZoom = AddStaticProperty(FbxDoubleDT, "OrthoZoom");
   OrthoZoom.Set(1.0);
-  FocusSource = AddStaticProperty(FbxEnumDT, "FocusSource");
+  FocusSource = AddStaticEnumProperty("FocusSource", 2);
   FocusSource.Set(eFocusSpecificDistance);
   FocusDistance = AddStaticProperty(FbxDoubleDT, "FocusDistance");
   FocusDistance.Set(200.0);

@@ -101,6 +101,13 @@ FbxProperty FbxObject::AddStaticProperty(const FbxDataType& type, const char* na
   return FbxProperty(&p);
 }
 
+FbxProperty FbxObject::AddStaticEnumProperty(const char* name, int count) {
+  FbxProperty p = AddStaticProperty(FbxEnumDT, name);
+  p.SetMinLimit(0.0);
+  p.SetMaxLimit(count - 1);
+  return p;
+}
+
 bool FbxObject::ConnectSrcObject(FbxObject* object) {
   if (!object || object == this || IsConnectedSrcObject(object)) return false;
   mSrc.push_back(object);

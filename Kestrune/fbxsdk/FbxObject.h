@@ -109,6 +109,9 @@ class FbxObject {
   virtual ~FbxObject();
   // Adds a property declared by the class. Used by constructors.
   FbxProperty AddStaticProperty(const FbxDataType& type, const char* name, bool animatable = false);
+  // Adds an enumeration property whose values are 0 to count - 1; its limits hold that range, and
+  // values read from files outside it are refused.
+  FbxProperty AddStaticEnumProperty(const char* name, int count);
 
  private:
   friend class FbxManager;

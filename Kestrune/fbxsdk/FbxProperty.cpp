@@ -1,7 +1,9 @@
 #include "Kestrune/fbxsdk/FbxProperty.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "Kestrune/fbxsdk/FbxAnimCurve.h"
 #include "Kestrune/fbxsdk/FbxAnimCurveNode.h"
@@ -78,6 +80,19 @@ double FbxProperty::GetMinLimit() const {
 }
 double FbxProperty::GetMaxLimit() const {
   return mData ? mData->maxLimit : 0.0;
+}
+
+bool FbxProperty::IsEnumValueInRange(double value) const {
+  if (!(value == std::trunc(value))) return false;  // fractions, infinities and NaN
+  const double lowest = mData && mData->hasMin ? mData->minLimit : std::numeric_limits<int>::min();
+  const double highest = mData && mData->hasMax ? mData->maxLimit : std::numeric_limits<int>::max();
+  return value >= lowest && value <= highest;
+}
+
+double FbxProperty::EnumNumber(double value) const {
+  if (IsEnumValueInRange(value)) return value;
+  if (IsEnumValueInRange(GetNumber(0))) return GetNumber(0);
+  return mData && mData->hasMin && IsEnumValueInRange(mData->minLimit) ? mData->minLimit : 0.0;
 }
 
 double FbxProperty::GetNumber(int i) const {

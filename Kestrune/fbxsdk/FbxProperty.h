@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <string>
 #include <type_traits>
 
@@ -46,6 +47,9 @@ class FbxProperty {
   bool HasMaxLimit() const;
   double GetMinLimit() const;
   double GetMaxLimit() const;
+  // True when `value` can be this enumeration's value: a whole number within the limits, or
+  // within the int range when the property has none.
+  bool IsEnumValueInRange(double value) const;
 
   template <class T>
   T Get() const;
@@ -104,6 +108,10 @@ class FbxProperty {
  private:
   template <class T>
   static T FromNumbers(const double* n, long long l, const std::string& s);
+  // An enumeration's number that lies in its range: `value` when it is a whole number within
+  // the limits (within the int range when there are none), else the stored value when that one
+  // does, else the lowest value.
+  double EnumNumber(double value) const;
 
   FbxPropertyData* mData = nullptr;
 };
@@ -147,7 +155,13 @@ T FbxProperty::FromNumbers(const double* n, long long l, const std::string& s) {
   } else if constexpr (std::is_same_v<T, bool>) {
     return n[0] != 0.0;
   } else if constexpr (std::is_enum_v<T>) {
-    return static_cast<T>(static_cast<int>(n[0]));
+    return static_cast<T>(static_cast<int>(n[0]));  // the callers bring n[0] into range first
+  } else if constexpr (std::is_integral_v<T>) {
+    // Saturates: a number out of the type's range gives its nearest end, NaN gives 0.
+    if (!(n[0] == n[0])) return T(0);
+    if (n[0] <= static_cast<double>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+    if (n[0] >= static_cast<double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+    return static_cast<T>(n[0]);
   } else {
     static_assert(std::is_arithmetic_v<T>, "unsupported property value type");
     return static_cast<T>(n[0]);
@@ -156,7 +170,8 @@ T FbxProperty::FromNumbers(const double* n, long long l, const std::string& s) {
 
 template <class T>
 T FbxProperty::Get() const {
-  const double n[4] = {GetNumber(0), GetNumber(1), GetNumber(2), GetNumber(3)};
+  double n[4] = {GetNumber(0), GetNumber(1), GetNumber(2), GetNumber(3)};
+  if constexpr (std::is_enum_v<T>) n[0] = EnumNumber(n[0]);
   return FromNumbers<T>(n, GetLongLong(), GetText());
 }
 
@@ -164,6 +179,7 @@ template <class T>
 T FbxProperty::EvaluateValue(const FbxTime& time) const {
   double n[4] = {0, 0, 0, 0};
   EvaluateNumbers(time, n);
+  if constexpr (std::is_enum_v<T>) n[0] = EnumNumber(n[0]);
   return FromNumbers<T>(n, GetLongLong(), GetText());
 }
 

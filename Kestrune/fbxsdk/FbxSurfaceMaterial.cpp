@@ -81,19 +81,19 @@ FbxSurfacePhong::FbxSurfacePhong(FbxManager* manager, const char* name) : FbxSur
 }
 
 FbxTexture::FbxTexture(FbxManager* manager, const char* name) : FbxObject(manager, name) {
-  TextureTypeUse = AddStaticProperty(FbxEnumDT, "TextureTypeUse");
-  CurrentTextureBlendMode = AddStaticProperty(FbxEnumDT, "CurrentTextureBlendMode");
+  TextureTypeUse = AddStaticEnumProperty("TextureTypeUse", 6);
+  CurrentTextureBlendMode = AddStaticEnumProperty("CurrentTextureBlendMode", 5);
   CurrentTextureBlendMode.Set(eModulate);
   UVSet = AddStaticProperty(FbxStringDT, "UVSet");
   UVSet.Set(FbxString("default"));
-  WrapModeU = AddStaticProperty(FbxEnumDT, "WrapModeU");
-  WrapModeV = AddStaticProperty(FbxEnumDT, "WrapModeV");
+  WrapModeU = AddStaticEnumProperty("WrapModeU", 2);
+  WrapModeV = AddStaticEnumProperty("WrapModeV", 2);
   UVSwap = AddStaticProperty(FbxBoolDT, "UVSwap");
   Translation = AddStaticProperty(FbxVectorDT, "Translation", true);
   Rotation = AddStaticProperty(FbxVectorDT, "Rotation", true);
   Scaling = AddStaticProperty(FbxVectorDT, "Scaling", true);
   Scaling.Set(FbxDouble3(1, 1, 1));
-  CurrentMappingType = AddStaticProperty(FbxEnumDT, "CurrentMappingType");
+  CurrentMappingType = AddStaticEnumProperty("CurrentMappingType", 8);
   CurrentMappingType.Set(eUV);
 }
 

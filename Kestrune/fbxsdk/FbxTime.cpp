@@ -11,6 +11,14 @@ constexpr double kRates[FbxTime::eModesCount] = {
     0.0,  120.0, 100.0,  60.0,         50.0, 48.0, 30.0, 30.0,         30.0 / 1.001, 30.0 / 1.001,
     25.0, 24.0,  1000.0, 24.0 / 1.001, 0.0,  96.0, 72.0, 60.0 / 1.001, 120.0 / 1.001};
 
+// The nearest 64-bit count to `value`, saturating at the ends of the range (NaN gives 0).
+FbxLongLong ClampToLongLong(double value) {
+  if (!(value == value)) return 0;
+  if (value >= 9223372036854775807.0) return FbxTime::kHighest;
+  if (value <= -9223372036854775808.0) return FbxTime::kLowest;
+  return static_cast<FbxLongLong>(value);
+}
+
 double RateOf(FbxTime::EMode mode, double customRate) {
   if (mode == FbxTime::eCustom) return customRate;
   return FbxTime::GetFrameRate(mode);
@@ -19,7 +27,7 @@ double RateOf(FbxTime::EMode mode, double customRate) {
 }  // namespace
 
 void FbxTime::SetSecondDouble(double seconds) {
-  mTime = static_cast<FbxLongLong>(std::llround(seconds * static_cast<double>(kTicksPerSecond)));
+  mTime = ClampToLongLong(std::round(seconds * static_cast<double>(kTicksPerSecond)));
 }
 
 void FbxTime::SetFrame(FbxLongLong frame, EMode mode, double customRate) {
@@ -28,14 +36,14 @@ void FbxTime::SetFrame(FbxLongLong frame, EMode mode, double customRate) {
     mTime = 0;
     return;
   }
-  mTime = static_cast<FbxLongLong>(std::llround(static_cast<double>(frame) * kTicksPerSecond / rate));
+  mTime = ClampToLongLong(std::round(static_cast<double>(frame) * kTicksPerSecond / rate));
 }
 
 FbxLongLong FbxTime::GetFrameCount(EMode mode, double customRate) const {
   const double rate = RateOf(mode, customRate);
   if (rate <= 0.0) return 0;
   // A small tolerance keeps frames whose tick count was rounded (NTSC rates) on their frame.
-  return static_cast<FbxLongLong>(GetSecondDouble() * rate + (mTime >= 0 ? 1e-6 : -1e-6));
+  return ClampToLongLong(std::trunc(GetSecondDouble() * rate + (mTime >= 0 ? 1e-6 : -1e-6)));
 }
 
 double FbxTime::GetFrameRate(EMode mode) {

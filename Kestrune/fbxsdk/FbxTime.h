@@ -34,6 +34,8 @@ class FbxTime {
   static constexpr FbxLongLong kTicksPerSecond = 46186158000LL;
   static constexpr FbxLongLong kInfinite = 0x7fffffffffffffffLL;
   static constexpr FbxLongLong kMinusInfinite = -0x7fffffffffffffffLL;
+  static constexpr FbxLongLong kHighest = 0x7fffffffffffffffLL;
+  static constexpr FbxLongLong kLowest = -0x7fffffffffffffffLL - 1;
 
   constexpr FbxTime(FbxLongLong ticks = 0) : mTime(ticks) {}  // NOLINT(google-explicit-constructor)
 
@@ -55,10 +57,20 @@ class FbxTime {
   static void SetGlobalTimeMode(EMode mode);
   static EMode GetGlobalTimeMode();
 
-  FbxTime operator+(const FbxTime& o) const { return FbxTime(mTime + o.mTime); }
-  FbxTime operator-(const FbxTime& o) const { return FbxTime(mTime - o.mTime); }
+  // Sums and differences saturate at the smallest and largest tick counts instead of wrapping:
+  // times read from files may lie anywhere in the 64-bit range.
+  FbxTime operator+(const FbxTime& o) const {
+    FbxLongLong sum;
+    if (__builtin_add_overflow(mTime, o.mTime, &sum)) return FbxTime(o.mTime < 0 ? kLowest : kHighest);
+    return FbxTime(sum);
+  }
+  FbxTime operator-(const FbxTime& o) const {
+    FbxLongLong difference;
+    if (__builtin_sub_overflow(mTime, o.mTime, &difference)) return FbxTime(o.mTime > 0 ? kLowest : kHighest);
+    return FbxTime(difference);
+  }
   FbxTime& operator+=(const FbxTime& o) {
-    mTime += o.mTime;
+    *this = *this + o;
     return *this;
   }
   bool operator==(const FbxTime& o) const { return mTime == o.mTime; }

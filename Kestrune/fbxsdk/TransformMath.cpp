@@ -132,20 +132,34 @@ FbxAMatrix ComputeLocalTransform(const FbxLocalTransformInput& in) {
          Translation(in.scalingPivot) * Scaling(in.scaling) * Translation(-in.scalingPivot);
 }
 
-FbxAMatrix ComputeGlobalTransform(const FbxAMatrix& parentGlobal, const FbxLocalTransformInput& local,
-                                  FbxTransform::EInheritType inherit) {
+FbxAMatrix ComputeGlobalTransform(const FbxAMatrix& parentGlobal, const FbxVector4& parentLocalScaling,
+                                  const FbxLocalTransformInput& local, FbxTransform::EInheritType inherit) {
   const FbxAMatrix localMatrix = ComputeLocalTransform(local);
   if (inherit == FbxTransform::eInheritRSrs) return parentGlobal * localMatrix;
 
-  // The child's position follows the whole parent transform; its orientation and size combine
-  // the parent's rotation with either the parent's scaling along the child's axes (RrSs) or no
-  // parent scaling at all (Rrs).
+  if (inherit == FbxTransform::eInheritRrs) {
+    // Segment scale compensation: the position is placed by the whole parent transform, then the
+    // parent's own scaling is undone before the child's rotation and scaling.
+    FbxVector4 inverse(1, 1, 1, 1);
+    for (int c = 0; c < 3; ++c) inverse[c] = parentLocalScaling[c] != 0.0 ? 1.0 / parentLocalScaling[c] : 0.0;
+    const FbxVector4 origin(0, 0, 0, 1);
+    FbxLocalTransformInput rest = local;
+    rest.translation = origin;
+    return parentGlobal * Translation(local.translation) * Scaling(inverse) * ComputeLocalTransform(rest);
+  }
+
+  // RrSs: the child's position follows the whole parent transform; its orientation and size
+  // combine the parent's rotation with the parent's scaling along the child's axes.
   const FbxAMatrix parentRotation = ExtractRotation(parentGlobal);
-  FbxVector4 scaling = local.scaling;
-  if (inherit == FbxTransform::eInheritRrSs) scaling = scaling * parentGlobal.GetS();
+  const FbxVector4 scaling = local.scaling * parentGlobal.GetS();
   FbxAMatrix global = parentRotation * ComputeLocalRotation(local) * Scaling(scaling);
   global.SetT(parentGlobal.MultT(localMatrix.GetT()));
   return global;
+}
+
+FbxAMatrix ComputeGlobalTransform(const FbxAMatrix& parentGlobal, const FbxLocalTransformInput& local,
+                                  FbxTransform::EInheritType inherit) {
+  return ComputeGlobalTransform(parentGlobal, parentGlobal.GetS(), local, inherit);
 }
 
 FbxAMatrix ComputeGeometricTransform(const FbxVector4& t, const FbxVector4& r, const FbxVector4& s) {

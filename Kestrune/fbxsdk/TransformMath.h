@@ -14,8 +14,9 @@ enum EFbxRotationOrder { eEulerXYZ, eEulerXZY, eEulerYZX, eEulerYXZ, eEulerZXY, 
 class FbxTransform {
  public:
   // How a node inherits its parent's transform: RrSs applies the parent's scaling along the
-  // child's own axes, RSrs is the plain product parentGlobal * local, Rrs ignores the parent's
-  // scaling except on the child's position.
+  // child's own axes, RSrs is the plain product parentGlobal * local, Rrs cancels the parent's own
+  // local scaling for the child's orientation and size (the scaling of everything above the
+  // parent, and the parent's scaling of the child's position, still apply).
   enum EInheritType { eInheritRrSs, eInheritRSrs, eInheritRrs };
 };
 
@@ -48,7 +49,15 @@ struct FbxLocalTransformInput {
 FbxAMatrix ComputeLocalTransform(const FbxLocalTransformInput& in);
 // Rpre * R * Rpost^-1: the pure rotation of the local transform.
 FbxAMatrix ComputeLocalRotation(const FbxLocalTransformInput& in);
-// Global transform of a node from its parent's global transform and its local components.
+// Global transform of a node from its parent's global transform, the parent's own local scaling
+// (its Lcl Scaling vector, used by Rrs only) and the node's local components. Rrs gives
+//   parentGlobal * T * inverse(S_parentLocal) * Roff * Rp * Rpre * R * Rpost^-1 * Rp^-1 * Soff * Sp * S *
+//   Sp^-1;
+// a zero component of the parent's scaling is cancelled by 0 rather than by infinity.
+FbxAMatrix ComputeGlobalTransform(const FbxAMatrix& parentGlobal, const FbxVector4& parentLocalScaling,
+                                  const FbxLocalTransformInput& local, FbxTransform::EInheritType inherit);
+// The same with the parent's local scaling taken as the scaling of `parentGlobal`, which is exact
+// when nothing above the parent scales.
 FbxAMatrix ComputeGlobalTransform(const FbxAMatrix& parentGlobal, const FbxLocalTransformInput& local,
                                   FbxTransform::EInheritType inherit);
 // Translation * rotation (XYZ) * scaling of a node's geometric offset.

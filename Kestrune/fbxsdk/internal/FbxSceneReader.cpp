@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -41,6 +43,20 @@
 
 namespace fbxsdk {
 namespace {
+
+// The nearest 64-bit integer to `value` (NaN gives 0): huge numbers written for integer
+// properties must not convert out of range.
+long long SaturatedInt64(double value) {
+  if (!(value == value)) return 0;
+  if (value >= 9223372036854775807.0) return std::numeric_limits<long long>::max();
+  if (value <= -9223372036854775808.0) return std::numeric_limits<long long>::min();
+  return static_cast<long long>(value);
+}
+
+// "Model \"Name\"": an object as a warning names it.
+std::string DescribeObject(const FbxObject* object) {
+  return std::string(object->GetClassId().GetName()) + " \"" + object->GetName() + "\"";
+}
 
 using fbxfile::DocumentIndex;
 using fbxfile::Node;
@@ -178,14 +194,15 @@ struct ShapeInfo {
 class SceneBuilder {
  public:
   SceneBuilder(FbxScene* scene, const fbxfile::Document& doc, const std::string& path, FbxStatus& status,
-               const SceneProgress& progress)
+               const SceneProgress& progress, std::vector<std::string>* warnings)
       : mScene(scene),
         mManager(scene->GetFbxManager()),
         mDoc(doc),
         mIndex(doc),
         mPath(path),
         mStatus(status),
-        mProgress(progress) {}
+        mProgress(progress),
+        mWarnings(warnings) {}
 
   bool Build();
 
@@ -229,6 +246,7 @@ class SceneBuilder {
   std::string mPath;
   FbxStatus& mStatus;
   const SceneProgress& mProgress;
+  std::vector<std::string>* mWarnings;
 
   std::unordered_map<int64_t, FbxObject*> mObjects;
   std::unordered_map<int64_t, VideoInfo> mVideos;
@@ -319,7 +337,18 @@ void SceneBuilder::ApplyP(FbxObject* object, const Node* p, bool fromTemplate) {
       if (kind == eFbxString) prop.SetText(std::string(v.String()));
     } else if (v.IsNumber()) {
       if (kind == eFbxTime || kind == eFbxLongLong || kind == eFbxULongLong) {
-        prop.SetLongLong(v.IsInteger() ? v.Int() : static_cast<long long>(v.Double()));
+        prop.SetLongLong(v.IsInteger() ? v.Int() : SaturatedInt64(v.Double()));
+      } else if (kind == eFbxEnum && component == 0 && !prop.IsEnumValueInRange(v.Double())) {
+        // An enumeration's value outside its range keeps the property's default.
+        if (mWarnings) {
+          std::ostringstream text;
+          text.precision(17);
+          text << DescribeObject(object) << ": " << name << " " << v.Double() << " is outside its range";
+          if (prop.HasMinLimit() && prop.HasMaxLimit())
+            text << " " << prop.GetMinLimit() << " to " << prop.GetMaxLimit();
+          text << "; it reads as " << prop.GetNumber(0);
+          mWarnings->push_back(text.str());
+        }
       } else if (component < 4) {
         prop.SetNumber(static_cast<int>(component), v.Double());
       }
@@ -968,7 +997,7 @@ bool SceneBuilder::Build() {
 }  // namespace
 
 bool ReadFbxScene(const std::string& path, FbxScene* scene, FbxStatus& status, const SceneProgress& progress,
-                  int* fileVersion) {
+                  int* fileVersion, std::vector<std::string>* warnings) {
   if (progress && !progress(0.0f, "Reading FBX")) {
     status.SetCode(FbxStatus::eFailure, "The import was cancelled");
     return false;
@@ -991,8 +1020,12 @@ bool ReadFbxScene(const std::string& path, FbxScene* scene, FbxStatus& status, c
   for (FbxObject* o = manager->FirstObject(); o; o = o->mManagerNext) before = o;
   const FbxGlobalSettings settings = scene->GetGlobalSettings();
   FbxDocumentInfo* info = scene->GetDocumentInfo();
-  SceneBuilder builder(scene, doc, path, status, progress);
-  if (builder.Build()) return true;
+  std::vector<std::string> found;
+  SceneBuilder builder(scene, doc, path, status, progress, &found);
+  if (builder.Build()) {
+    if (warnings) *warnings = std::move(found);
+    return true;
+  }
   std::vector<FbxObject*> created;
   for (FbxObject* o = before ? before->mManagerNext : manager->FirstObject(); o; o = o->mManagerNext)
     created.push_back(o);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace fbxsdk {
 
@@ -14,8 +15,9 @@ using SceneProgress = std::function<bool(float percent, const char* status)>;
 
 // Reads an FBX file (binary or ASCII) into `scene`. On failure the status says why and the scene
 // keeps only what it held before. Embedded media are extracted to "<stem>.fbm" beside the file.
+// `warnings`, when given, receives what a successful read had to correct (values out of range).
 bool ReadFbxScene(const std::string& path, FbxScene* scene, FbxStatus& status, const SceneProgress& progress,
-                  int* fileVersion);
+                  int* fileVersion, std::vector<std::string>* warnings = nullptr);
 
 // Reads an OBJ (1), COLLADA (2) or BVH (3) file through assimp into `scene`, with the same
 // failure contract.
