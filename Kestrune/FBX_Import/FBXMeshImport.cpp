@@ -1,0 +1,216 @@
+// The exported mesh accessor table: control points, polygons, materials and the layer readers,
+// over a mesh handle (the FBX mesh attribute).
+#include <vector>
+
+#include "Kestrune/FBX_Import/NodeKinds.h"
+#include "Kestrune/Kestrune/Kestrune.h"
+#include "Kestrune/fbxsdk/FbxMesh.h"
+#include "Kestrune/fbxsdk/FbxNode.h"
+
+using namespace fbxsdk;
+
+namespace {
+
+FbxMesh* AsMesh(void* mesh) {
+  return static_cast<FbxMesh*>(mesh);
+}
+
+// Copies a list into a new array of exactly its size (also when empty); the caller owns it.
+template <class T>
+T* NewArray(const std::vector<T>& values) {
+  T* array = new T[values.size()];
+  for (size_t i = 0; i < values.size(); ++i) array[i] = values[i];
+  return array;
+}
+
+// The position in the element's direct array of value number `running`.
+template <class Element>
+int DirectPosition(const Element& element, int running, int defaultPosition) {
+  switch (element.GetReferenceMode()) {
+    case FbxLayerElement::eDirect:
+      return running;
+    case FbxLayerElement::eIndexToDirect:
+      return element.GetIndexArray().GetAt(running);
+    default:
+      return defaultPosition;
+  }
+}
+
+int GetVertexSize(void* mesh) {
+  return mesh ? AsMesh(mesh)->GetControlPointsCount() : 0;
+}
+
+Vector4 GetVertex(void* mesh, unsigned int index) {
+  if (!mesh || index >= static_cast<unsigned int>(AsMesh(mesh)->GetControlPointsCount()))
+    return Vector4(0, 0, 0, 0);
+  return ToVector4(AsMesh(mesh)->GetControlPointAt(static_cast<int>(index)));
+}
+
+int GetPolygonCount(void* mesh) {
+  return mesh ? AsMesh(mesh)->GetPolygonCount() : 0;
+}
+
+int GetPolygonSize(void* mesh, unsigned int polygon) {
+  if (!mesh || polygon >= static_cast<unsigned int>(AsMesh(mesh)->GetPolygonCount())) return -1;
+  return AsMesh(mesh)->GetPolygonSize(static_cast<int>(polygon));
+}
+
+int GetPolygonMaterial(void* mesh, unsigned int polygon) {
+  if (!mesh) return -1;
+  const FbxGeometryElementMaterial* element = AsMesh(mesh)->GetElementMaterial(0);
+  if (!element) return -1;
+  const FbxLayerElementArrayTemplate<int>& indices = element->GetIndexArray();
+  // One index for all polygons: every polygon takes it.
+  if (element->GetMappingMode() == FbxLayerElement::eAllSame)
+    return indices.GetCount() > 0 ? indices.GetAt(0) : -1;
+  if (polygon >= static_cast<unsigned int>(indices.GetCount())) return -1;
+  return indices.GetAt(static_cast<int>(polygon));
+}
+
+int GetVertexIndex(void* mesh, unsigned int polygon, unsigned int corner) {
+  if (!mesh || polygon >= static_cast<unsigned int>(AsMesh(mesh)->GetPolygonCount())) return -1;
+  const int size = AsMesh(mesh)->GetPolygonSize(static_cast<int>(polygon));
+  if (corner >= static_cast<unsigned int>(size)) return -1;
+  return AsMesh(mesh)->GetPolygonVertex(static_cast<int>(polygon), static_cast<int>(corner));
+}
+
+FbxNode* FirstNode(void* mesh) {
+  return mesh ? AsMesh(mesh)->GetNode(0) : nullptr;
+}
+
+int GetMaterialCount(void* mesh) {
+  FbxNode* node = FirstNode(mesh);
+  return node ? node->GetMaterialCount() : 0;
+}
+
+void* GetMaterial(void* mesh, unsigned int index) {
+  FbxNode* node = FirstNode(mesh);
+  if (!node || index >= static_cast<unsigned int>(node->GetMaterialCount())) return nullptr;
+  return node->GetMaterial(static_cast<int>(index));
+}
+
+// Reads the by-control-point and by-polygon-vertex values of one element. `store` receives the
+// resolved direct position and the value number within the layer.
+template <class Element, class Store>
+int ReadVertexElement(const FbxMesh& mesh, const Element& element, int controlPointDefault, Store store) {
+  switch (element.GetMappingMode()) {
+    case FbxLayerElement::eByControlPoint:
+      for (int i = 0; i < mesh.GetControlPointsCount(); ++i)
+        store(DirectPosition(element, i, controlPointDefault), i, true);
+      return 2;
+    case FbxLayerElement::eByPolygonVertex:
+      for (int i = 0; i < mesh.GetPolygonVertexCount(); ++i) store(DirectPosition(element, i, 0), i, false);
+      return 1;
+    default:
+      return -1;
+  }
+}
+
+int ImportNormals(void* mesh, unsigned int& layerCount, Vector4*& normals, unsigned long& count,
+                  unsigned int*& indices) {
+  std::vector<Vector4> values;
+  std::vector<unsigned int> positions;
+  int code = 0;
+  if (FbxMesh* m = AsMesh(mesh)) {
+    layerCount = static_cast<unsigned int>(m->GetElementNormalCount());
+    for (unsigned int l = 0; l < layerCount; ++l) {
+      const FbxGeometryElementNormal* element = m->GetElementNormal(static_cast<int>(l));
+      if (!element) continue;
+      const int read = ReadVertexElement(*m, *element, 2, [&](int position, int running, bool byPoint) {
+        values.push_back(ToVector4(element->GetDirectArray().GetAt(position)));
+        positions.push_back(static_cast<unsigned int>(byPoint ? position : running));
+      });
+      if (read >= 0) code = read;
+    }
+  }
+  count = values.size();
+  normals = NewArray(values);
+  indices = NewArray(positions);
+  return code;
+}
+
+int ImportColors(void* mesh, unsigned int& layerCount, Vector4*& colors, unsigned long& count,
+                 unsigned int*& indices) {
+  std::vector<Vector4> values;
+  std::vector<unsigned int> numbers;
+  int code = 0;
+  if (FbxMesh* m = AsMesh(mesh)) {
+    layerCount = static_cast<unsigned int>(m->GetElementVertexColorCount());
+    for (unsigned int l = 0; l < layerCount; ++l) {
+      const FbxGeometryElementVertexColor* element = m->GetElementVertexColor(static_cast<int>(l));
+      if (!element) continue;
+      const int read = ReadVertexElement(*m, *element, 0, [&](int position, int, bool) {
+        const FbxColor c = element->GetDirectArray().GetAt(position);
+        numbers.push_back(static_cast<unsigned int>(values.size()));
+        values.emplace_back(static_cast<float>(c.mRed), static_cast<float>(c.mGreen),
+                            static_cast<float>(c.mBlue), static_cast<float>(c.mAlpha));
+      });
+      if (read >= 0) code = read;
+    }
+  }
+  count = values.size();
+  colors = NewArray(values);
+  indices = NewArray(numbers);
+  return code;
+}
+
+int ImportUVs(void* mesh, unsigned int& layerCount, const char**& layerNames, Vector2*& uvs,
+              unsigned long& count, unsigned int*& indices) {
+  std::vector<Vector2> values;
+  std::vector<unsigned int> numbers;
+  int code = 0;
+  if (FbxMesh* m = AsMesh(mesh)) {
+    layerCount = static_cast<unsigned int>(m->GetElementUVCount(FbxLayerElement::eUnknown));
+    layerNames = new const char*[layerCount];
+    for (unsigned int l = 0; l < layerCount; ++l) {
+      const FbxGeometryElementUV* element = m->GetElementUV(static_cast<int>(l), FbxLayerElement::eUnknown);
+      layerNames[l] = element ? element->GetName() : "";
+      if (!element) continue;
+      const int read = ReadVertexElement(*m, *element, 0, [&](int position, int, bool) {
+        const FbxVector2 uv = element->GetDirectArray().GetAt(position);
+        numbers.push_back(static_cast<unsigned int>(values.size()));
+        // The application's V runs downwards.
+        values.emplace_back(static_cast<float>(uv[0]), 1.0f - static_cast<float>(uv[1]));
+      });
+      if (read >= 0) code = read;
+    }
+  }
+  count = values.size();
+  uvs = NewArray(values);
+  indices = NewArray(numbers);
+  return code;
+}
+
+int ImportSmoothings(void* mesh, unsigned int& layerCount, int*& values, unsigned long& count) {
+  std::vector<int> list;
+  int code = 0;
+  if (FbxMesh* m = AsMesh(mesh)) {
+    layerCount = static_cast<unsigned int>(m->GetElementSmoothingCount());
+    for (unsigned int l = 0; l < layerCount; ++l) {
+      const FbxGeometryElementSmoothing* element = m->GetElementSmoothing(static_cast<int>(l));
+      if (!element) continue;
+      int running = 0;
+      if (element->GetMappingMode() == FbxLayerElement::eByEdge) {
+        running = m->GetMeshEdgeCount();
+        code = 0;
+      } else if (element->GetMappingMode() == FbxLayerElement::eByPolygon) {
+        running = m->GetPolygonCount();
+        code = 1;
+      } else {
+        continue;
+      }
+      for (int i = 0; i < running; ++i)
+        list.push_back(element->GetDirectArray().GetAt(DirectPosition(*element, i, 0)));
+    }
+  }
+  count = list.size();
+  values = NewArray(list);
+  return code;
+}
+
+}  // namespace
+
+const FBXMeshImportTable FBXMeshImport = {
+    GetVertexSize,    GetVertex,   GetPolygonCount, GetPolygonSize,   GetPolygonMaterial, GetVertexIndex,
+    GetMaterialCount, GetMaterial, ImportNormals,   ImportSmoothings, ImportColors,       ImportUVs,
+};

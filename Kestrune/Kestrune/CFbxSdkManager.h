@@ -1,0 +1,51 @@
+#pragma once
+
+// The library-wide holder of the FBX manager, and the two tables that pair the standard FBX
+// material properties with the members of MaterialPhongInfo.
+#include <cstddef>
+
+namespace fbxsdk {
+class FbxManager;
+}
+
+// One row of a material property table: the FBX property name, the byte offset of the
+// MaterialPhongInfo member that holds it, and whether that member is a ColorProperty (else a
+// FactorProperty).
+struct MaterialPropertyRow {
+  const char* property;
+  size_t offset;
+  bool color;
+};
+
+class CFbxSdkManager {
+ public:
+  // The singleton, made on first use together with its FBX manager; null when the manager
+  // cannot be made (nothing else is left behind then).
+  static CFbxSdkManager* Get();
+  // The singleton when it exists, else null.
+  static CFbxSdkManager* GetOrNot();
+  // Destroys the FBX manager (and every object made with it) and the singleton. Does nothing
+  // when there is none.
+  static void Release();
+
+  fbxsdk::FbxManager* GetManager() const { return mManager; }
+
+  // The 15 Lambert rows and the 5 Phong rows, in their fixed order; they never change.
+  static const MaterialPropertyRow* GetPropertyMatchLambert();
+  static int GetPropertyMatchLambertSize();
+  static const MaterialPropertyRow* GetPropertyMatchPhong();
+  static int GetPropertyMatchPhongSize();
+
+  // How the FBX manager is made; tests replace it to see a failure. Null restores the default.
+  using ManagerFactory = fbxsdk::FbxManager* (*)();
+  static void SetManagerFactory(ManagerFactory factory);
+
+ private:
+  explicit CFbxSdkManager(fbxsdk::FbxManager* manager) : mManager(manager) {}
+  ~CFbxSdkManager();
+  CFbxSdkManager(const CFbxSdkManager&) = delete;
+  CFbxSdkManager& operator=(const CFbxSdkManager&) = delete;
+
+  static CFbxSdkManager* _Instance;
+  fbxsdk::FbxManager* mManager;
+};

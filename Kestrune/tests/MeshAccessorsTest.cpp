@@ -1,0 +1,178 @@
+// The exported mesh accessor table over the meshes of the generated layer scene.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "RecordingCallback.h"
+
+using namespace kestrunetest;
+
+namespace {
+
+class MeshAccessors : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(nullptr, ImportAndWalk(GeneratedFolder() + "meshes.fbx", callback));
+    ASSERT_NE(nullptr, callback.Find("Layers"));
+    ASSERT_NE(nullptr, callback.Find("PointThenCorner"));
+    layers = callback.Find("Layers")->mesh;
+    pointThenCorner = callback.Find("PointThenCorner")->mesh;
+  }
+  void TearDown() override { DeleteImporter(); }
+
+  RecordingCallback callback;
+  void* layers = nullptr;
+  void* pointThenCorner = nullptr;
+};
+
+TEST_F(MeshAccessors, PointsPolygonsAndMaterials) {
+  const FBXMeshImportTable& m = FBXMeshImport;
+  EXPECT_EQ(4, m.GetVertexSize(layers));
+  const Vector4 p = m.GetVertex(layers, 2);
+  EXPECT_FLOAT_EQ(1.0f, p.x);
+  EXPECT_FLOAT_EQ(1.0f, p.y);
+  EXPECT_EQ(2, m.GetPolygonCount(layers));
+  struct Corner {
+    unsigned polygon, corner;
+    int index;
+  } corners[] = {{0, 0, 0}, {0, 2, 2}, {1, 1, 2}, {1, 2, 3}, {1, 3, -1}, {2, 0, -1}, {0xffffffffu, 0, -1}};
+  for (const Corner& c : corners)
+    EXPECT_EQ(c.index, m.GetVertexIndex(layers, c.polygon, c.corner)) << c.polygon << "/" << c.corner;
+  EXPECT_EQ(3, m.GetPolygonSize(layers, 1));
+  EXPECT_EQ(-1, m.GetPolygonSize(layers, 2));
+
+  // One material index for all polygons; by polygon in the other mesh.
+  for (unsigned polygon : {0u, 1u, 7u}) EXPECT_EQ(1, m.GetPolygonMaterial(layers, polygon)) << polygon;
+  EXPECT_EQ(0, m.GetPolygonMaterial(pointThenCorner, 0));
+  EXPECT_EQ(1, m.GetPolygonMaterial(pointThenCorner, 1));
+  EXPECT_EQ(-1, m.GetPolygonMaterial(pointThenCorner, 2));
+  ASSERT_EQ(2, m.GetMaterialCount(layers));
+  ASSERT_NE(nullptr, callback.FindMaterial("MatA"));
+  EXPECT_EQ(callback.FindMaterial("MatA")->handle, m.GetMaterial(layers, 0));
+  EXPECT_EQ(callback.FindMaterial("MatB")->handle, m.GetMaterial(layers, 1));
+  EXPECT_EQ(nullptr, m.GetMaterial(layers, 2));
+}
+
+TEST_F(MeshAccessors, NormalLayersByCornerRunFromZeroInEachLayer) {
+  unsigned int layerCount = 99;
+  Vector4* normals = nullptr;
+  unsigned long count = 99;
+  unsigned int* indices = nullptr;
+  // Two layers by polygon vertex (the second through an index) and one by polygon, which adds nothing.
+  EXPECT_EQ(1, FBXMeshImport.ImportNormals(layers, layerCount, normals, count, indices));
+  std::unique_ptr<Vector4[]> n(normals);
+  std::unique_ptr<unsigned int[]> i(indices);
+  EXPECT_EQ(3u, layerCount);
+  ASSERT_EQ(12u, count);
+  for (unsigned k = 0; k < 6; ++k) {
+    EXPECT_FLOAT_EQ(1.0f + k, normals[k].z);
+    EXPECT_EQ(k, indices[k]);
+    EXPECT_EQ(k, indices[6 + k]);
+    EXPECT_FLOAT_EQ(k % 2 ? 0.0f : 1.0f, normals[6 + k].x) << k;
+  }
+}
+
+TEST_F(MeshAccessors, NormalsByPointThenByCornerReturnTheLastLayersCode) {
+  unsigned int layerCount = 0;
+  Vector4* normals = nullptr;
+  unsigned long count = 0;
+  unsigned int* indices = nullptr;
+  EXPECT_EQ(1, FBXMeshImport.ImportNormals(pointThenCorner, layerCount, normals, count, indices));
+  std::unique_ptr<Vector4[]> n(normals);
+  std::unique_ptr<unsigned int[]> i(indices);
+  ASSERT_EQ(10u, count);
+  for (unsigned k = 0; k < 4; ++k) {
+    EXPECT_FLOAT_EQ(static_cast<float>(k), normals[k].x);
+    EXPECT_EQ(k, indices[k]);  // the direct position
+  }
+  EXPECT_FLOAT_EQ(5.0f, normals[9].y);
+}
+
+TEST_F(MeshAccessors, UVsFlipVAndNumberValuesAcrossLayers) {
+  unsigned int layerCount = 0;
+  const char** names = nullptr;
+  Vector2* uvs = nullptr;
+  unsigned long count = 0;
+  unsigned int* indices = nullptr;
+  // The last set maps by control point.
+  EXPECT_EQ(2, FBXMeshImport.ImportUVs(layers, layerCount, names, uvs, count, indices));
+  std::unique_ptr<const char*[]> l(names);
+  std::unique_ptr<Vector2[]> u(uvs);
+  std::unique_ptr<unsigned int[]> i(indices);
+  ASSERT_EQ(2u, layerCount);
+  EXPECT_STREQ("first", names[0]);
+  EXPECT_STREQ("second", names[1]);
+  ASSERT_EQ(10u, count);
+  for (unsigned k = 0; k < 6; ++k) {
+    EXPECT_FLOAT_EQ(0.25f, uvs[k].x);
+    EXPECT_FLOAT_EQ(0.25f, uvs[k].y);  // (0.25, 0.75) in the file
+  }
+  EXPECT_FLOAT_EQ(0.75f, uvs[9].x);
+  EXPECT_FLOAT_EQ(0.5f, uvs[9].y);
+  for (unsigned k = 0; k < count; ++k) EXPECT_EQ(k, indices[k]);
+}
+
+TEST_F(MeshAccessors, ColoursResolveThroughIndicesButNumberFromZero) {
+  unsigned int layerCount = 0;
+  Vector4* colors = nullptr;
+  unsigned long count = 0;
+  unsigned int* indices = nullptr;
+  EXPECT_EQ(2, FBXMeshImport.ImportColors(layers, layerCount, colors, count, indices));
+  std::unique_ptr<Vector4[]> c(colors);
+  std::unique_ptr<unsigned int[]> i(indices);
+  EXPECT_EQ(2u, layerCount);
+  ASSERT_EQ(10u, count);
+  // The file's index arrays run backwards.
+  EXPECT_NEAR(0.5f, colors[0].x, 1e-6);
+  EXPECT_NEAR(0.0f, colors[5].x, 1e-6);
+  EXPECT_NEAR(0.3f, colors[6].x, 1e-6);
+  EXPECT_FLOAT_EQ(1.0f, colors[6].y);
+  EXPECT_FLOAT_EQ(1.0f, colors[6].w);
+  for (unsigned k = 0; k < count; ++k) EXPECT_EQ(k, indices[k]);
+}
+
+TEST_F(MeshAccessors, SmoothingByEdgeThenByPolygon) {
+  unsigned int layerCount = 0;
+  int* values = nullptr;
+  unsigned long count = 0;
+  EXPECT_EQ(1, FBXMeshImport.ImportSmoothings(layers, layerCount, values, count));
+  std::unique_ptr<int[]> v(values);
+  EXPECT_EQ(2u, layerCount);
+  ASSERT_EQ(7u, count);  // five edges, two polygons
+  for (unsigned e = 0; e < 5; ++e) EXPECT_EQ(static_cast<int>(e % 2), values[e]);
+  EXPECT_EQ(4, values[5]);
+  EXPECT_EQ(8, values[6]);
+
+  // No smoothing layer: code 0 as for edges, told apart by the count.
+  int* none = nullptr;
+  EXPECT_EQ(0, FBXMeshImport.ImportSmoothings(pointThenCorner, layerCount, none, count));
+  std::unique_ptr<int[]> n(none);
+  EXPECT_EQ(0u, layerCount);
+  EXPECT_EQ(0u, count);
+  EXPECT_NE(nullptr, none);
+}
+
+TEST_F(MeshAccessors, NullMeshGivesEmptyArraysAndTouchesNoCount) {
+  unsigned int layerCount = 7;
+  unsigned long count = 7;
+  Vector4* v = nullptr;
+  unsigned int* indices = nullptr;
+  EXPECT_EQ(0, FBXMeshImport.ImportNormals(nullptr, layerCount, v, count, indices));
+  EXPECT_EQ(7u, layerCount);
+  EXPECT_EQ(0u, count);
+  EXPECT_NE(nullptr, v);
+  delete[] v;
+  delete[] indices;
+  const char** names = nullptr;
+  Vector2* uvs = nullptr;
+  EXPECT_EQ(0, FBXMeshImport.ImportUVs(nullptr, layerCount, names, uvs, count, indices));
+  EXPECT_EQ(nullptr, names);
+  delete[] uvs;
+  delete[] indices;
+  EXPECT_EQ(0, FBXMeshImport.GetVertexSize(nullptr));
+  EXPECT_EQ(-1, FBXMeshImport.GetPolygonSize(nullptr, 0));
+  EXPECT_EQ(-1, FBXMeshImport.GetPolygonMaterial(nullptr, 0));
+  EXPECT_EQ(0, FBXMeshImport.GetMaterialCount(nullptr));
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+#include "RecordingCallback.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tests/support/TestHome.h"
+
+namespace kestrunetest {
+
+namespace {
+Created* AsCreated(void* handle) {
+  return static_cast<Created*>(handle);
+}
+}  // namespace
+
+void* RecordingCallback::AddBone(void* parent, void* node, const QString& name, Vector4 t, Vector4 r,
+                                 Vector4 s, int noScale) {
+  log.push_back("AddBone");
+  Created c;
+  c.kind = "bone";
+  c.parent = AsCreated(parent);
+  c.fbxNode = node;
+  c.name = name;
+  c.t = t, c.r = r, c.s = s;
+  c.noScaleInheritance = noScale;
+  created.push_back(c);
+  return &created.back();
+}
+
+void RecordingCallback::AddCameraAndTargetAndHideJoint(void* parent, void* node, void*& camera,
+                                                       const QString& name, Vector4 t, Vector4 r, Vector4 s,
+                                                       float nearPlane, float farPlane, int noScale,
+                                                       void* targetNode, void*& target,
+                                                       const QString& targetName, Vector4 tt, Vector4 tr,
+                                                       Vector4 ts, int targetNoScale) {
+  log.push_back("AddCameraAndTargetAndHideJoint");
+  if (camera != nullptr || target != nullptr) ++unexpectedCalls;
+  Created c;
+  c.kind = "camera";
+  c.parent = AsCreated(parent);
+  c.fbxNode = node;
+  c.name = name;
+  c.t = t, c.r = r, c.s = s;
+  c.noScaleInheritance = noScale;
+  c.nearPlane = nearPlane;
+  c.farPlane = farPlane;
+  created.push_back(c);
+  Created* cameraEntry = &created.back();
+  camera = cameraEntry;
+  if (targetNode) {
+    Created d;
+    d.kind = "target";
+    d.fbxNode = targetNode;
+    d.name = targetName;
+    d.t = tt, d.r = tr, d.s = ts;
+    d.noScaleInheritance = targetNoScale;
+    created.push_back(d);
+    target = &created.back();
+    cameraEntry->target = &created.back();
+  }
+}
+
+void RecordingCallback::AddMaterial(void* material, const MaterialPhongInfo& info, bool unknownType) {
+  log.push_back("AddMaterial");
+  Reported m;
+  m.handle = material;
+  m.info = info;
+  m.unknownType = unknownType;
+  m.name = info.name ? info.name : "";
+  materials.push_back(m);
+}
+
+void* RecordingCallback::AddMesh(void* parent, const QString& name, void* mesh, Vector4 t, Vector4 r,
+                                 Vector4 s, int noScale) {
+  log.push_back("AddMesh");
+  Created c;
+  c.kind = "mesh";
+  c.parent = AsCreated(parent);
+  c.mesh = mesh;
+  c.name = name;
+  c.t = t, c.r = r, c.s = s;
+  c.noScaleInheritance = noScale;
+  created.push_back(c);
+  return &created.back();
+}
+
+void* RecordingCallback::AddDummy(void* parent, const QString& name, Vector4 t, Vector4 r, Vector4 s,
+                                  int noScale, bool hasSkeletonBelow, bool fromOtherAttribute) {
+  log.push_back("AddDummy");
+  Created c;
+  c.kind = "dummy";
+  c.parent = AsCreated(parent);
+  c.name = name;
+  c.t = t, c.r = r, c.s = s;
+  c.noScaleInheritance = noScale;
+  c.hasSkeletonBelow = hasSkeletonBelow;
+  c.fromOtherAttribute = fromOtherAttribute;
+  created.push_back(c);
+  return &created.back();
+}
+
+void RecordingCallback::UpdateProgress(float percent, const QString& status) {
+  progress.push_back(percent);
+  statuses.push_back(status);
+  if (onProgress) onProgress(*this);
+}
+
+const Created* RecordingCallback::Find(const QString& name) const {
+  for (const Created& c : created)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+const Reported* RecordingCallback::FindMaterial(const std::string& name) const {
+  for (const Reported& m : materials)
+    if (m.name == name) return &m;
+  return nullptr;
+}
+
+std::vector<std::string> RecordingCallback::Names() const {
+  std::vector<std::string> names;
+  for (const Created& c : created) names.push_back(c.name.toStdString());
+  return names;
+}
+
+std::string GeneratedFolder() {
+  static std::string folder;
+  if (folder.empty()) {
+    const QString path = pomtest::MakeTempFolder("generated");
+    QProcess generator;
+    generator.start(KESTRUNE_TESTGEN, {path});
+    const bool ran = generator.waitForFinished(-1);
+    EXPECT_TRUE(ran && generator.exitCode() == 0) << generator.readAllStandardError().toStdString();
+    folder = path.toStdString();
+  }
+  return folder;
+}
+
+std::string ScratchFolder(const std::string& stem) {
+  return pomtest::MakeTempFolder(QString::fromStdString(stem)).toStdString();
+}
+
+std::string DataFolder() {
+  return KESTRUNE_TEST_DATA "/";
+}
+
+std::vector<std::pair<unsigned int, unsigned int>> g_dialogs;
+
+namespace {
+unsigned int g_rate = 0;
+unsigned int Rate() {
+  return g_rate;
+}
+void Dialog(unsigned int application, unsigned int file) {
+  g_dialogs.emplace_back(application, file);
+}
+}  // namespace
+
+SceneInfoInterface SceneTable(unsigned int rate) {
+  g_rate = rate;
+  g_dialogs.clear();
+  SceneInfoInterface table{};
+  table.GetFrameRate = Rate;
+  table.OpenImportDialog = Dialog;
+  return table;
+}
+
+FBXImporter* ImportAndWalk(const std::string& path, RecordingCallback& callback) {
+  FBXImporter* importer = CreateImporter(QString::fromStdString(path), &callback);
+  if (importer) importer->EnumContents();
+  return importer;
+}
+
+}  // namespace kestrunetest
