@@ -1,1 +1,2 @@
-// Placeholder so that a subsystem with no sources yet still forms a library.
+// A source without code, for a library made only of other libraries' objects or of a folder that has
+// no sources of its own (a CMake library needs at least one source).
