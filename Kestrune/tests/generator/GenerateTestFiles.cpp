@@ -366,6 +366,7 @@ bool Skins(FbxManager* manager, const std::string& folder) {
   }
   pose->Add(hips, FbxMatrix(hips->EvaluateGlobalTransform()));
   pose->Add(spine, FbxMatrix(spine->EvaluateGlobalTransform()));
+  pose->Add(body, FbxMatrix(body->EvaluateGlobalTransform()));
   scene->AddPose(pose);
 
   FbxBlendShape* blendShape = FbxBlendShape::Create(scene, "Expressions");
