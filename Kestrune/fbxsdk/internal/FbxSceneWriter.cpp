@@ -240,11 +240,13 @@ void SceneWriter::WriteModel(FbxNode* node) {
   bool mesh = false;
   if (FbxNodeAttribute* a = node->GetNodeAttribute()) {
     switch (a->GetAttributeType()) {
-      case FbxNodeAttribute::eSkeleton: {
-        const FbxSkeleton::EType t = static_cast<FbxSkeleton*>(a)->GetSkeletonType();
-        subclass = t == FbxSkeleton::eRoot ? "Root" : t == FbxSkeleton::eLimb ? "Limb" : "LimbNode";
+      case FbxNodeAttribute::eSkeleton:
+        // A skeleton root's model is a joint like the others: importers such as Blender's turn
+        // a "Root" model into the armature itself, which drops the joint and its weights. The
+        // attribute still says "Root", so the root reads back as one.
+        subclass =
+            static_cast<FbxSkeleton*>(a)->GetSkeletonType() == FbxSkeleton::eLimb ? "Limb" : "LimbNode";
         break;
-      }
       case FbxNodeAttribute::eMesh:
         subclass = "Mesh";
         mesh = true;

@@ -1,6 +1,6 @@
 // A scene built through the layer, written by the binary and ASCII writers, read back equal, and
-// read by the peers (assimp always, Blender when it is installed). Export options and embedded
-// media.
+// read by the peers (assimp and Blender, which must both be installed). Export options and
+// embedded media.
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
 #include <assimp/Importer.hpp>
@@ -12,11 +12,13 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 
 #include "Kestrune/fbxsdk/FbxAnimStack.h"
 #include "Kestrune/fbxsdk/FbxBlendShape.h"
+#include "Kestrune/fbxsdk/FbxCluster.h"
 #include "Kestrune/fbxsdk/FbxExporter.h"
 #include "Kestrune/fbxsdk/FbxIOPluginRegistry.h"
 #include "Kestrune/fbxsdk/FbxIOSettings.h"
@@ -25,6 +27,8 @@
 #include "Kestrune/fbxsdk/FbxMesh.h"
 #include "Kestrune/fbxsdk/FbxNode.h"
 #include "Kestrune/fbxsdk/FbxScene.h"
+#include "Kestrune/fbxsdk/FbxSkeleton.h"
+#include "Kestrune/fbxsdk/FbxSkin.h"
 #include "Kestrune/fbxsdk/FbxSurfaceMaterial.h"
 #include "Kestrune/fbxsdk/FbxTexture.h"
 #include "SampleScene.h"
@@ -37,6 +41,18 @@ namespace {
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Runs a Python script in Blender without a window, with `arguments` after "--". A missing
+// Blender is a failure: it is a peer of these tests, installed by tools/install-deps.sh.
+testing::AssertionResult RunBlender(const std::string& script, const std::string& arguments) {
+  if (std::system("command -v blender > /dev/null 2>&1") != 0)
+    return testing::AssertionFailure() << "blender is not on PATH: install Debian's blender package";
+  const std::string command =
+      "blender -b --factory-startup --python '" + script + "' -- " + arguments + " > /dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  if (status != 0) return testing::AssertionFailure() << command << " failed with status " << status;
+  return testing::AssertionSuccess();
 }
 
 class RoundTrip : public testing::Test {
@@ -141,7 +157,6 @@ TEST_F(RoundTrip, AssimpReadsTheWrittenFilesWithTheSameCounts) {
 }
 
 TEST_F(RoundTrip, BlenderImportsTheBinaryFile) {
-  if (std::system("command -v blender > /dev/null 2>&1") != 0) GTEST_SKIP() << "blender is not installed";
   const std::string path = mFolder + "blender.fbx";
   ASSERT_TRUE(Export(path, 0));
   const std::string script = mFolder + "count.py";
@@ -155,14 +170,93 @@ TEST_F(RoundTrip, BlenderImportsTheBinaryFile) {
          "keys = sum(len(o.data.shape_keys.key_blocks) for o in bpy.data.objects\n"
          "           if o.type == 'MESH' and o.data.shape_keys)\n"
          "open(sys.argv[-1], 'w').write('%d %d %d' % (bones, verts, keys))\n";
-  const std::string command =
-      "blender -b --python '" + script + "' -- '" + path + "' '" + report + "' > /dev/null 2>&1";
-  ASSERT_EQ(0, std::system(command.c_str()));
+  ASSERT_TRUE(RunBlender(script, "'" + path + "' '" + report + "'"));
   int bones = 0, vertices = 0, keys = 0;
   std::ifstream(report) >> bones >> vertices >> keys;
   EXPECT_EQ(3, bones);     // Hips, Spine, Kopf_Ä
   EXPECT_EQ(8, vertices);  // the cube's control points
   EXPECT_EQ(2, keys);      // the basis and Smile
+}
+
+// A skin over a skeleton whose top joint is a skeleton root, with no group above it: Blender must
+// import every joint as a bone, and every vertex group with as many vertices as its cluster has.
+TEST(SkeletonRoot, BlenderKeepsEveryJointAsABoneWithItsWeights) {
+  FbxManager* manager = FbxManager::Create();
+  FbxScene* scene = FbxScene::Create(manager, "rig");
+  const char* names[] = {"Root", "Spine", "Neck", "Head"};
+  const int sizes[] = {16, 12, 8, 4};  // vertices weighted to each joint, 40 in all
+  FbxNode* joints[4];
+  FbxNode* parent = scene->GetRootNode();
+  for (int j = 0; j < 4; ++j) {
+    joints[j] = FbxNode::Create(scene, names[j]);
+    FbxSkeleton* skeleton = FbxSkeleton::Create(scene, names[j]);
+    skeleton->SetSkeletonType(j == 0 ? FbxSkeleton::eRoot : FbxSkeleton::eLimbNode);
+    joints[j]->SetNodeAttribute(skeleton);
+    joints[j]->LclTranslation.Set(FbxDouble3(0, j == 0 ? 0 : 10, 0));
+    parent->AddChild(joints[j]);
+    parent = joints[j];
+  }
+  // A strip of 2 x 20 points going up along the skeleton.
+  FbxNode* body = FbxNode::Create(scene, "Body");
+  FbxMesh* mesh = FbxMesh::Create(scene, "Body");
+  body->SetNodeAttribute(mesh);
+  scene->GetRootNode()->AddChild(body);
+  mesh->InitControlPoints(40);
+  for (int i = 0; i < 40; ++i) mesh->SetControlPointAt(FbxVector4(i % 2 ? 2.0 : -2.0, (i / 2) * 2.0, 0), i);
+  for (int row = 0; row < 19; ++row) {
+    mesh->BeginPolygon();
+    for (int c : {2 * row, 2 * row + 1, 2 * row + 3, 2 * row + 2}) mesh->AddPolygon(c);
+    mesh->EndPolygon();
+  }
+  FbxSkin* skin = FbxSkin::Create(scene, "");
+  for (int j = 0, first = 0; j < 4; first += sizes[j], ++j) {
+    FbxCluster* cluster = FbxCluster::Create(scene, "");
+    cluster->SetLink(joints[j]);
+    for (int i = first; i < first + sizes[j]; ++i) cluster->AddControlPointIndex(i, 1.0);
+    cluster->SetTransformMatrix(body->EvaluateGlobalTransform());
+    cluster->SetTransformLinkMatrix(joints[j]->EvaluateGlobalTransform());
+    skin->AddCluster(cluster);
+  }
+  mesh->AddDeformer(skin);
+
+  const std::string folder = fbxtest::ScratchFolder("fbxsdk-skeleton-root");
+  const std::string path = folder + "rig.fbx";
+  FbxExporter* exporter = FbxExporter::Create(manager, "");
+  ASSERT_TRUE(exporter->Initialize(path.c_str()) && exporter->Export(scene));
+
+  // Our own reader still sees the skeleton root.
+  FbxScene* back = FbxScene::Create(manager, "back");
+  FbxImporter* importer = FbxImporter::Create(manager, "");
+  ASSERT_TRUE(importer->Initialize(path.c_str()) && importer->Import(back));
+  ASSERT_NE(nullptr, back->GetRootNode()->FindChild("Root"));
+  ASSERT_NE(nullptr, back->GetRootNode()->FindChild("Root")->GetSkeleton());
+  EXPECT_EQ(FbxSkeleton::eRoot, back->GetRootNode()->FindChild("Root")->GetSkeleton()->GetSkeletonType());
+  manager->Destroy();
+
+  const std::string script = folder + "bones.py";
+  const std::string report = folder + "bones.txt";
+  std::ofstream(script) << "import bpy, sys\n"
+                           "bpy.ops.wm.read_factory_settings(use_empty=True)\n"
+                           "bpy.ops.import_scene.fbx(filepath=sys.argv[-2])\n"
+                           "out = open(sys.argv[-1], 'w')\n"
+                           "for o in bpy.data.objects:\n"
+                           "    if o.type == 'ARMATURE':\n"
+                           "        for b in o.data.bones: out.write('bone %s\\n' % b.name)\n"
+                           "    if o.type == 'MESH':\n"
+                           "        for g in o.vertex_groups:\n"
+                           "            n = sum(1 for v in o.data.vertices for e in v.groups if e.group == "
+                           "g.index and e.weight > 0)\n"
+                           "            out.write('group %s %d\\n' % (g.name, n))\n";
+  ASSERT_TRUE(RunBlender(script, "'" + path + "' '" + report + "'"));
+  std::set<std::string> bones;
+  std::map<std::string, int> groups;
+  std::ifstream in(report);
+  for (std::string kind, name; in >> kind >> name;) {
+    if (kind == "bone") bones.insert(name);
+    if (kind == "group") in >> groups[name];
+  }
+  EXPECT_EQ((std::set<std::string>{"Root", "Spine", "Neck", "Head"}), bones);
+  EXPECT_EQ((std::map<std::string, int>{{"Root", 16}, {"Spine", 12}, {"Neck", 8}, {"Head", 4}}), groups);
 }
 
 TEST_F(RoundTrip, EmbeddedMediaComeBackBesideTheFile) {
