@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(TestModels, AssimpFormats, testing::ValuesIn(Inputs()),
 
 TEST(AssimpFormats, BvhMotionLandsOnSkeletonNodes) {
   const std::vector<std::string> files = fbxtest::AssimpTestModels("BVH", {".bvh"});
-  if (files.empty()) GTEST_SKIP() << "assimp-testmodels is not installed";
+  ASSERT_FALSE(files.empty()) << "no BVH test models: install Debian's assimp-testmodels package";
   FbxManager* manager = FbxManager::Create();
   FbxImporter* importer = FbxImporter::Create(manager, "");
   FbxScene* scene = FbxScene::Create(manager, "scene");

@@ -240,6 +240,18 @@ TEST_P(AssimpOracle, CountsAndGlobalTransformsAgree) {
   manager->Destroy();
 }
 
+// The tests above and the per-model format tests exist only for the files found: without the
+// package they would silently vanish, so this check fails instead.
+TEST(AssimpTestModels, AreInstalled) {
+  const struct {
+    const char* folder;
+    const char* extension;
+  } kinds[] = {{"FBX", ".fbx"}, {"OBJ", ".obj"}, {"Collada", ".dae"}, {"BVH", ".bvh"}};
+  for (const auto& k : kinds)
+    EXPECT_FALSE(fbxtest::AssimpTestModels(k.folder, {k.extension}).empty())
+        << "no " << k.folder << " test models: install Debian's assimp-testmodels package";
+}
+
 INSTANTIATE_TEST_SUITE_P(TestModels, AssimpOracle,
                          testing::ValuesIn(fbxtest::AssimpTestModels("FBX", {".fbx"})),
                          [](const testing::TestParamInfo<std::string>& info) {

@@ -311,7 +311,7 @@ TEST_F(Importing, MutatedFilesNeverCrash) {
   std::vector<std::string> inputs;
   for (const std::string& f : fbxtest::AssimpTestModels("FBX", {".fbx"}))
     if (std::filesystem::file_size(f) < 400000) inputs.push_back(f);
-  if (inputs.empty()) GTEST_SKIP() << "assimp-testmodels is not installed";
+  ASSERT_FALSE(inputs.empty()) << "no FBX test models: install Debian's assimp-testmodels package";
   std::mt19937 random(20260214);
   for (const std::string& input : inputs) {
     const std::string original = ReadAll(input);

@@ -127,14 +127,28 @@ Snapshot Take(FbxScene* scene) {
   return s;
 }
 
+// Where a conversion to Y-up right-handed centimetres carries the file's unit axes, written by
+// hand for each file axis system; positions are also multiplied by the centimetres per unit.
+struct Basis {
+  FbxVector4 x, y, z;
+  FbxVector4 Apply(const FbxVector4& p, double scale) const {
+    FbxVector4 out = x * p[0] + y * p[1] + z * p[2];
+    for (int c = 0; c < 3; ++c) out[c] *= scale;
+    out[3] = 1.0;
+    return out;
+  }
+};
+
 class Conversion : public testing::Test {
  protected:
   void SetUp() override { mManager = FbxManager::Create(); }
   void TearDown() override { mManager->Destroy(); }
 
   // Builds the rig in `axes` and `unit`, writes it, reads it back, converts it to Y-up
-  // centimetres, and checks every matrix against basis * original * basis^-1.
-  void CheckConversion(const FbxAxisSystem& axes, const FbxSystemUnit& unit) {
+  // centimetres, and checks every position against the original carried by `basis`, scaled by
+  // `centimetres` per unit.
+  void CheckConversion(const FbxAxisSystem& axes, const FbxSystemUnit& unit, const Basis& basis,
+                       double centimetres) {
     FbxScene* original = FbxScene::Create(mManager, "original");
     BuildRig(original, axes, unit);
     const Snapshot before = Take(original);
@@ -152,17 +166,16 @@ class Conversion : public testing::Test {
     EXPECT_EQ(yUp, scene->GetGlobalSettings().GetAxisSystem());
     EXPECT_EQ(FbxSystemUnit::cm, scene->GetGlobalSettings().GetSystemUnit());
 
-    const double k = unit.GetConversionFactorTo(FbxSystemUnit::cm);
-    FbxAMatrix basis = axes.GetConversionMatrixTo(yUp);
-    for (int r = 0; r < 3; ++r) basis[r] = basis[r] * k;
+    const double k = centimetres;
     const Snapshot after = Take(scene);
     for (size_t i = 0; i < before.positions.size(); ++i)
-      EXPECT_VEC_NEAR(basis.MultT(before.positions[i]), after.positions[i], 1e-4) << "position " << i;
+      EXPECT_VEC_NEAR(basis.Apply(before.positions[i], k), after.positions[i], 1e-4) << "position " << i;
     for (size_t i = 0; i < before.points.size(); ++i)
-      EXPECT_VEC_NEAR(basis.MultT(before.points[i]), after.points[i], 1e-4) << "point " << i;
+      EXPECT_VEC_NEAR(basis.Apply(before.points[i], k), after.points[i], 1e-4) << "point " << i;
     for (size_t i = 0; i < before.skinned.size(); ++i)
-      EXPECT_VEC_NEAR(basis.MultT(before.skinned[i]), after.skinned[i], 1e-4) << "skinned " << i;
-    FbxVector4 normal = basis.MultR(before.normal);
+      EXPECT_VEC_NEAR(basis.Apply(before.skinned[i], k), after.skinned[i], 1e-4) << "skinned " << i;
+    FbxVector4 normal = basis.Apply(before.normal, 1.0);
+    normal[3] = 0.0;
     normal.Normalize();
     EXPECT_VEC_NEAR(normal, after.normal, 1e-6);
     // Converting again changes nothing.
@@ -176,20 +189,28 @@ class Conversion : public testing::Test {
   FbxManager* mManager = nullptr;
 };
 
+// Each case names the file's up, front and coord axes; the target has up +Y, front +Z and coord
+// +X, and each role lands on the same role.
 TEST_F(Conversion, ZUpMetresBecomeYUpCentimetres) {
-  CheckConversion(FbxAxisSystem::MayaZUp, FbxSystemUnit::m);
+  // Up +Z, front -Y, coord +X (a -90 degree turn about X): (x, y, z) -> (x, z, -y).
+  CheckConversion(FbxAxisSystem::MayaZUp, FbxSystemUnit::m, {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, 100.0);
 }
 
 TEST_F(Conversion, ZUpWithPositiveFrontInInches) {
-  CheckConversion(FbxAxisSystem::FromAxes(2, 1, 1, 1, 0, -1), FbxSystemUnit::Inch);
+  // Up +Z, front +Y, coord -X: (x, y, z) -> (-x, z, y).
+  CheckConversion(FbxAxisSystem::FromAxes(2, 1, 1, 1, 0, -1), FbxSystemUnit::Inch,
+                  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, 2.54);
 }
 
 TEST_F(Conversion, XUpCentimetres) {
-  CheckConversion(FbxAxisSystem::FromAxes(0, 1, 2, 1, 1, 1), FbxSystemUnit::cm);
+  // Up +X, front +Z, coord +Y (left-handed, so a mirror): (x, y, z) -> (y, x, z).
+  CheckConversion(FbxAxisSystem::FromAxes(0, 1, 2, 1, 1, 1), FbxSystemUnit::cm,
+                  {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}}, 1.0);
 }
 
 TEST_F(Conversion, LeftHandedIsMirroredWithItsPolygonsTurned) {
-  CheckConversion(FbxAxisSystem::DirectX, FbxSystemUnit::dm);
+  // Up +Y, front +Z, coord -X: (x, y, z) -> (-x, y, z), in decimetres.
+  CheckConversion(FbxAxisSystem::DirectX, FbxSystemUnit::dm, {{-1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 10.0);
   // The mirrored triangle keeps facing its normal: its corners run the other way round.
   FbxScene* scene = FbxScene::Create(mManager, "direct");
   BuildRig(scene, FbxAxisSystem::DirectX, FbxSystemUnit::cm);
