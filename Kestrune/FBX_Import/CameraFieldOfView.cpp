@@ -4,25 +4,34 @@
 
 using namespace fbxsdk;
 
+namespace {
+
+// The aperture mode as its stored number: files may hold any value, which must not be read as
+// the enumeration. -1 for a value outside the four modes.
+int ApertureModeOf(const FbxCamera* camera) {
+  const double mode = camera->ApertureMode.GetNumber(0);
+  return mode >= 0.0 && mode <= 3.0 ? static_cast<int>(mode) : -1;
+}
+
+}  // namespace
+
 FbxAnimCurve* GetFOVAnimationCurve(FbxCamera* camera, FbxAnimLayer* layer) {
   if (!camera || !layer) return nullptr;
-  switch (camera->GetApertureMode()) {
+  switch (ApertureModeOf(camera)) {
     case FbxCamera::eHorizAndVert:
       return camera->FieldOfViewY.GetCurve(layer, false);
-    case FbxCamera::eHorizontal:
-    case FbxCamera::eVertical:
-      return camera->FieldOfView.GetCurve(layer, false);
     case FbxCamera::eFocalLength:
       return camera->FocalLength.GetCurve(layer, false);
+    default:
+      return camera->FieldOfView.GetCurve(layer, false);
   }
-  return camera->FieldOfView.GetCurve(layer, false);
 }
 
 float ConvertToPomeliaFOV(FbxCamera* camera, float value) {
   if (!camera) return value;
-  const FbxCamera::EApertureMode mode = camera->GetApertureMode();
+  const double storedMode = camera->ApertureMode.GetNumber(0);
   float focalLength = 0.0f;
-  switch (mode) {
+  switch (ApertureModeOf(camera)) {
     case FbxCamera::eHorizontal:
       focalLength = static_cast<float>(camera->ComputeFocalLength(value));
       break;
@@ -34,6 +43,6 @@ float ConvertToPomeliaFOV(FbxCamera* camera, float value) {
   }
   camera->SetApertureMode(FbxCamera::eVertical);
   const float angle = static_cast<float>(camera->ComputeFieldOfView(focalLength));
-  camera->SetApertureMode(mode);
+  camera->ApertureMode.SetNumber(0, storedMode);
   return angle;
 }

@@ -56,7 +56,8 @@ NodeAction ActionOfNode(const FbxNode* node) {
 }
 
 int NoScaleInheritance(const FbxNode* node) {
-  return node->GetTransformationInheritType() == FbxTransform::eInheritRrs ? 1 : 0;
+  // Read as the stored number: a file may hold a value outside the enumeration.
+  return node->InheritType.GetNumber(0) == static_cast<double>(FbxTransform::eInheritRrs) ? 1 : 0;
 }
 
 bool IsLookAtTarget(const FbxNode* node) {
