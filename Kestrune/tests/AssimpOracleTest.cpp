@@ -207,7 +207,9 @@ TEST_P(AssimpOracle, CountsAndComposedGlobalsAgree) {
   }
   const bool named = std::any_of(callback.created.begin(), callback.created.end(),
                                  [](const Created& c) { return !c.name.isEmpty(); });
-  if (named) EXPECT_GT(compared, 0);
+  if (named) {
+    EXPECT_GT(compared, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(TestModels, AssimpOracle, testing::ValuesIn(TestModels()),
