@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <type_traits>
 #include <typeinfo>
@@ -11,7 +12,7 @@
 // is the empty name. Identifiers follow the order of first allocation and are never stored in
 // files (streams write the names).
 class CAtom {
-public:
+ public:
   static const CAtom NullAtom;
 
   constexpr CAtom() = default;
@@ -32,11 +33,13 @@ public:
   // Orders by identifier, that is by order of first allocation, not alphabetically.
   friend constexpr bool operator<(CAtom a, CAtom b) { return a._id < b._id; }
 
-private:
+ private:
   uint32_t _id = 0;
 };
 
-inline uint qHash(CAtom atom, uint seed = 0) { return atom.GetId() ^ seed; }
+inline uint qHash(CAtom atom, uint seed = 0) {
+  return atom.GetId() ^ seed;
+}
 
 namespace std {
 template <>
@@ -45,30 +48,41 @@ struct hash<CAtom> {
 };
 }  // namespace std
 
-// The process-wide atom table. It only grows; no lock (atoms are allocated on the GUI thread and
-// during static initialisation).
+// The process-wide atom table. It only grows. Any thread may allocate and find atoms: both take
+// the table's lock. Reading a name takes no lock: names live in blocks that never move, and the
+// block list only gains entries, each published before any identifier inside it is handed out.
 class CAtomManager {
-public:
+ public:
   static CAtomManager* Get();
-  static CAtomManager* GetOrNot() { return _Instance; }
+  static CAtomManager* GetOrNot() { return _Instance.load(std::memory_order_acquire); }
   static void Release();
 
   // Identifier of `name`, allocating it when it is new.
   uint32_t AllocAtom(const QString& name);
   // Identifier of an existing name; 0 for a name never allocated (never allocates).
   uint32_t FindAtom(const QString& name) const;
-  // The stored name of an identifier from this table (not validated).
-  const QString& GetName(uint32_t id) const { return _names[id]; }
-  uint32_t GetCount() const { return static_cast<uint32_t>(_names.size()); }
+  // The stored name of an identifier from this table (not validated); valid for the whole run.
+  const QString& GetName(uint32_t id) const {
+    const uint64_t slot = uint64_t(id) + FirstBlockSize;
+    const int block = 63 - __builtin_clzll(slot) - FirstBlockBits;
+    return _blocks[block].load(std::memory_order_acquire)[slot - (uint64_t(FirstBlockSize) << block)];
+  }
+  uint32_t GetCount() const { return _count.load(std::memory_order_acquire); }
 
   ~CAtomManager();
 
-private:
+ private:
+  // Block b holds FirstBlockSize << b names, so that 20 blocks cover every 32-bit identifier.
+  static constexpr int FirstBlockBits = 12;
+  static constexpr uint32_t FirstBlockSize = 1u << FirstBlockBits;
+  static constexpr int BlockCount = 33 - FirstBlockBits;
+
   CAtomManager();
   struct Impl;
   Impl* _impl;
-  std::vector<QString> _names;
-  static CAtomManager* _Instance;
+  std::atomic<QString*> _blocks[BlockCount] = {};
+  std::atomic<uint32_t> _count{0};
+  static std::atomic<CAtomManager*> _Instance;
 };
 
 // Portable form of a demangled type name: "std::" for the standard namespace whatever the
