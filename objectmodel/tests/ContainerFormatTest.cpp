@@ -5,6 +5,7 @@
 
 #include "tests/support/TestHome.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -223,62 +224,60 @@ TEST_F(ContainerFormatTest, CorruptedFilesFailAndLoadNothing) {
   const auto validPrefix = [](FileBuilder& f) { WriteTolerantClassTable(f); };
   const struct {
     const char* what;
+    const char* message;  // a fragment of the error the row must produce
     std::function<void(FileBuilder&)> build;
   } cases[] = {
-      {"unknown class",
+      {"unknown class", "unknown class \"class CNoSuchClass\"",
        [&](FileBuilder& f) {
          validPrefix(f);
          f.U32(0).U32(1).Atom("class CNoSuchClass").U32(0);
        }},
-      {"class without stored layout",
+      {"class without stored layout", "class CPersistTransient but no layout",
        [&](FileBuilder& f) {
          validPrefix(f);
          f.U32(0).U32(1).Atom("class CPersistTransient").Atom("x").U32(0);
        }},
-      {"document root inside the document",
+      {"document root inside the document", "a document root inside the document",
        [&](FileBuilder& f) {
          validPrefix(f);
          f.U32(0).U32(1).Atom("class CFileObject").U32(0);
        }},
-      {"bad atom index",
+      {"bad atom index", "name index lies beyond the name table",
        [&](FileBuilder& f) {
          validPrefix(f);
-         f.U32(0).U32(1).U32(9999);
+         f.U32(0).U32(1).U32(9999).U32(0);
        }},
-      {"object count larger than the data",
+      {"object count larger than the data", "count is larger than the data",
        [&](FileBuilder& f) {
          validPrefix(f);
          f.U32(0).U32(0x7FFFFFFF);
          WriteTolerantObject(f, 1);
        }},
-      {"child count larger than the data",
+      {"child count larger than the data", "count is larger than the data",
        [&](FileBuilder& f) {
-         validPrefix(f);
-         f.U32(0).U32(1);
-         WriteTolerantObject(f, 1);
-         f.body.SetPosition(f.body.GetLength() - 4);
-         f.U32(0xFFFFFFFF);
+         f.Atom("class CDataObject").Members({{"Name", "CAtom"}}).U32(0).U32(0).U32(0);
+         f.U32(1).Atom("class CDataObject").Atom("n").U32(0xFFFFFFFF);
        }},
-      {"struct count larger than the data",
+      {"struct count larger than the data", "count is larger than the data",
        [&](FileBuilder& f) {
          validPrefix(f);
          f.U32(0xFFFFFF00);
        }},
-      {"member count larger than the data",
+      {"member count larger than the data", "count is larger than the data",
        [&](FileBuilder& f) { f.Atom("class CDataObject").U32(0x10000000).Atom("Name").Atom("CAtom"); }},
-      {"vector count larger than the data",
+      {"vector count larger than the data", "count is larger than the data",
        [&](FileBuilder& f) {
          f.Atom("class CDataObject").Members({{"Name", "CAtom"}});
          f.Atom("class CPersistNode").Members({{"Samples", "vector<float>"}}).U32(0).U32(0).U32(0);
          f.U32(0).U32(1).Atom("class CPersistNode").Atom("n").U32(0x3FFFFFFF).Raw(1.f).U32(0);
        }},
-      {"unknown stored type",
+      {"unknown stored type", "unknown type \"int128\"",
        [&](FileBuilder& f) {
          f.Atom("class CDataObject").Members({{"Name", "CAtom"}});
          f.Atom("class CPersistNode").Members({{"Count", "int128"}}).U32(0).U32(0).U32(0);
          f.U32(0).U32(1).Atom("class CPersistNode").Atom("n").U32(1).U32(0);
        }},
-      {"reference to an object the file does not hold",
+      {"reference to an object the file does not hold", "names an object the file does not hold",
        [&](FileBuilder& f) {
          f.Atom("class CDataObject").Members({{"Name", "CAtom"}});
          f.Atom("class CPersistNode")
@@ -288,27 +287,27 @@ TEST_F(ContainerFormatTest, CorruptedFilesFailAndLoadNothing) {
              .U32(0);
          f.U32(0).U32(1).Atom("class CPersistNode").Atom("n").U32(5).U32(0);
        }},
-      {"reference to an object of another class",
+      {"reference to an object of another class", "names an object of the wrong class",
        [&](FileBuilder& f) {
          f.Atom("class CDataObject").Members({{"Name", "CAtom"}});
          f.Atom("class CPersistNode").Members({{"Target", "Reference<class CPersistNode>"}}).U32(0);
          f.Atom("class CTolerantBase").Members({}).U32(0);
-         f.U32(0).U32(0);
+         f.U32(0).U32(0).U32(0);  // ends CDataObject's list and the root list; no struct
          f.U32(2).Atom("class CPersistNode").Atom("n").U32(1).U32(0);
          f.Atom("class CTolerantBase").Atom("t").U32(0);
        }},
-      {"class listed twice",
+      {"class listed twice", "class CDataObject is listed twice",
        [&](FileBuilder& f) {
          f.Atom("class CDataObject").Members({{"Name", "CAtom"}});
          f.Atom("class CDataObject").Members({{"Name", "CAtom"}}).U32(0).U32(0).U32(0);
          f.U32(0).U32(0);
        }},
-      {"classes nested without end",
+      {"classes nested without end", "class table of the file nests too deeply",
        [&](FileBuilder& f) {
          for (int i = 0; i < 400; ++i)
            f.Atom(QStringLiteral("class Deep%1").arg(i).toUtf8().constData()).U32(0);
        }},
-      {"objects nested too deeply",
+      {"objects nested too deeply", "nests objects too deeply",
        [&](FileBuilder& f) {
          f.Atom("class CDataObject").Members({}).U32(0).U32(0).U32(0);
          for (int i = 0; i < CFileObject::MaxObjectDepth + 2; ++i) f.U32(1).Atom("class CDataObject");
@@ -322,7 +321,12 @@ TEST_F(ContainerFormatTest, CorruptedFilesFailAndLoadNothing) {
     CFileObject* document = NewDocument();
     CPersistNode* existing = CPersistNode::Create_();
     existing->ChangeParent(document);
-    EXPECT_THROW(LoadBytes(document, file.Bytes()), std::runtime_error);
+    try {
+      LoadBytes(document, file.Bytes());
+      ADD_FAILURE() << "the file loaded";
+    } catch (const std::runtime_error& e) {
+      EXPECT_THAT(e.what(), testing::HasSubstr(c.message));
+    }
     EXPECT_EQ(document->GetChildCount(), 1u);
     EXPECT_EQ(document->GetFirstChild(), existing);
     EXPECT_FALSE(document->IsLoading());
