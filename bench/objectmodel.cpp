@@ -1,10 +1,14 @@
 // The object model's hot paths.
 //
 // - Writing a float member: a plain store, against a write through a member accessor on an object
-//   outside any document (the accessor's own cost), in a document (undoable member: the access
-//   dispatch and the undo hook), and in a document for a member that undo does not record (the
-//   accessor serializes and compares the old and new values). The ratio of each to the plain store
-//   is the accessor's overhead.
+//   outside any document (the accessor's own cost), in a document (undoable member written again
+//   in a step that already holds its old value: the access dispatch and the step's lookup), and in
+//   a document for a member that undo does not record (the accessor serializes and compares the
+//   old and new values). The ratio of each to the plain store is the accessor's overhead.
+// - The first write of an undoable member in a step, the path every edit takes: the step keeps
+//   the member's old value. Measured in documents of 1,000 and 100,000 objects; the cost must not
+//   depend on the document's size.
+// - Atoms: finding an existing name, allocating a new one, and reading an atom's name.
 // - Creating then erasing 1,000,000 small data objects: bare creation and destruction through the
 //   class registration, and a document tree of 100 groups of 100 folders of 100 objects, built with
 //   the undoable reparent (unique names, creation hooks) and erased group by group.
@@ -12,6 +16,7 @@
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/Dummy.h"
+#include "objectmodel/UndoRedoManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,7 +70,9 @@ void BM_FloatWrite_Accessor(benchmark::State& state) {
   CDataObjectContentRegManager::FinalizeAll();
   CBenchDocument* document = CBenchDocument::Create_();
   CBenchNode* node = CBenchNode::Create_();
-  if (state.range(0) > 0) node->SetParent(document);
+  // Attached as a reader attaches (no undo record), so that the step does not treat the node as
+  // added in it, which would skip the recording.
+  if (state.range(0) > 0) node->ChangeParent(document);
   const CMemberStructAtom<float>& member =
       state.range(0) == 2 ? CBenchNode::__DisplayWeight : CBenchNode::__Weight;
   float value = 0.f;
@@ -79,6 +86,91 @@ void BM_FloatWrite_Accessor(benchmark::State& state) {
   document->Destroy();
 }
 BENCHMARK(BM_FloatWrite_Accessor)->Arg(0)->Arg(1)->Arg(2);
+
+// One iteration is the first write of the member of one node in the open step. Each step writes
+// every node of the document once, in document order (an edit of the whole selection); closing
+// the step is not timed.
+void BM_UndoableFirstWrite(benchmark::State& state) {
+  CDataObjectContentRegManager::FinalizeAll();
+  const size_t count = static_cast<size_t>(state.range(0));
+  CBenchDocument* document = CBenchDocument::Create_();
+  std::vector<CBenchNode*> nodes(count);
+  for (CBenchNode*& node : nodes) {
+    node = CBenchNode::Create_();
+    node->ChangeParent(document);
+  }
+  CUndoRedoManager* manager = CUndoRedoManager::Get();
+  // A history at its limit, as in a long session: closing a step trims the oldest one, so the
+  // writes reuse the memory of trimmed steps instead of measuring the heap's growth.
+  CUndoRedoManager::SetUndoStackMaxSizeSource([]() -> uint32_t { return 1; });
+  const CAtom stepName("Bench first write");
+  // Two untimed steps over the whole document first, so that the pools hold the memory of the
+  // closed step and the open one: the timing then sees no growth of the heap.
+  for (int warmUp = 0; warmUp < 2; ++warmUp) {
+    for (CBenchNode* node : nodes) SetMemberValue(node, CBenchNode::__Weight, float(-1 - warmUp));
+    manager->FinalizeAction(stepName, 0);
+  }
+  size_t next = 0;
+  float value = 1.f;
+  for (auto _ : state) {
+    SetMemberValue(nodes[next], CBenchNode::__Weight, value);
+    if (++next == count) {
+      state.PauseTiming();
+      manager->FinalizeAction(stepName, 0);
+      next = 0;
+      value += 1.f;
+      state.ResumeTiming();
+    }
+  }
+  manager->FinalizeAction(stepName, 0);
+  CUndoRedoManager::SetUndoStackMaxSizeSource(nullptr);
+  document->Destroy();
+}
+BENCHMARK(BM_UndoableFirstWrite)->Arg(1000)->Arg(100000)->Iterations(1000000);
+
+// Finding a name that exists, as loading a file and a command's text parameter do.
+void BM_Atom_FindExisting(benchmark::State& state) {
+  std::vector<QString> names;
+  for (int i = 0; i < 1000; ++i) names.push_back(QStringLiteral("BenchAtom_Existing_%1").arg(i));
+  for (const QString& name : names) CAtom{name};
+  size_t i = 0;
+  for (auto _ : state) {
+    CAtom atom(names[i]);
+    benchmark::DoNotOptimize(atom);
+    if (++i == names.size()) i = 0;
+  }
+}
+BENCHMARK(BM_Atom_FindExisting);
+
+// Allocating names never seen (the table only grows: each run adds its names for good).
+void BM_Atom_AllocateNew(benchmark::State& state) {
+  static int run = 0;
+  ++run;
+  std::vector<QString> names;
+  names.reserve(200000);
+  for (int i = 0; i < 200000; ++i) names.push_back(QStringLiteral("BenchAtom_New_%1_%2").arg(run).arg(i));
+  size_t i = 0;
+  for (auto _ : state) {
+    if (i == names.size()) {
+      state.SkipWithError("ran out of fresh names");
+      break;
+    }
+    CAtom atom(names[i++]);
+    benchmark::DoNotOptimize(atom);
+  }
+}
+BENCHMARK(BM_Atom_AllocateNew)->Iterations(200000);
+
+void BM_Atom_GetName(benchmark::State& state) {
+  std::vector<CAtom> atoms;
+  for (int i = 0; i < 1000; ++i) atoms.emplace_back(QStringLiteral("BenchAtom_Existing_%1").arg(i));
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(atoms[i].GetName().size());
+    if (++i == atoms.size()) i = 0;
+  }
+}
+BENCHMARK(BM_Atom_GetName);
 
 constexpr int kObjects = 1000000;
 

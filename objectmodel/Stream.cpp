@@ -30,8 +30,71 @@ void ThrowStreamError(const char* message) {
   throw std::runtime_error(message);
 }
 
+struct CStream::Tables {
+  struct PendingRead {
+    CReferenceBase* reference;
+    CRefTarget** slot;
+    uint32_t index;
+    const CDataObjectRegBase* requiredClass;
+  };
+
+  std::map<uint32_t, uint32_t> _atomIndex;
+  std::vector<CAtom> _atomTable;
+  std::vector<std::pair<CRefTarget*, uint32_t>> _pendingWrites;
+  std::vector<PendingRead> _pendingReads;
+  // References that have entries in _pendingReads.
+  std::set<const CReferenceBase*> _pendingReaders;
+  // Objects in the order written; the index by object is built from them only when a reference
+  // asks for one (most saves hold few references but many objects).
+  std::vector<const CDataObject*> _objectsWritten;
+  std::unordered_map<const CDataObject*, uint32_t> _writtenIndex;
+  size_t _writtenIndexed = 0;
+  // Chunked, so that a long file is not copied over and over while the list grows.
+  std::deque<CDataObject*> _objectsRead;
+  std::map<CAtom, CStoredLayout> _storedLayouts;
+  // Last layout found; entries of _storedLayouts stay where they are, and none is ever removed.
+  CAtom _lastStoredType;
+  CStoredLayout* _lastStoredLayout = nullptr;
+  std::set<const CDataObjectContentReg*> _usedClassLayouts;
+  std::set<const CSmartStructRegBase*> _usedStructs;
+  std::vector<const CSmartStructRegBase*> _usedStructOrder;
+};
+
 CStream::CStream() = default;
 CStream::~CStream() = default;
+
+CStream::Tables& CStream::GetTables() const {
+  if (!_tables) _tables = std::make_unique<Tables>();
+  return *_tables;
+}
+
+uint32_t CStream::GetAtomTableSize() const {
+  return _tables ? static_cast<uint32_t>(_tables->_atomTable.size()) : 0;
+}
+
+uint32_t CStream::GetReadObjectCount() const {
+  return _tables ? static_cast<uint32_t>(_tables->_objectsRead.size()) : 0;
+}
+
+std::map<CAtom, CStoredLayout>& CStream::StoredLayouts() {
+  return GetTables()._storedLayouts;
+}
+
+const std::map<CAtom, CStoredLayout>& CStream::StoredLayouts() const {
+  return GetTables()._storedLayouts;
+}
+
+void CStream::AddUsedClassLayout(const CDataObjectContentReg* layout) {
+  GetTables()._usedClassLayouts.insert(layout);
+}
+
+bool CStream::IsClassLayoutUsed(const CDataObjectContentReg* layout) const {
+  return _tables && _tables->_usedClassLayouts.count(layout) != 0;
+}
+
+const std::vector<const CSmartStructRegBase*>& CStream::UsedSmartStructLayouts() const {
+  return GetTables()._usedStructOrder;
+}
 
 void CStream::Write(const void* data, size_t count) {
   if (!_writing || count == 0) return;
@@ -97,17 +160,19 @@ void CStream::CheckAvailable(uint64_t count, uint32_t minBytesEach) const {
 }
 
 CStoredLayout* CStream::FindStoredLayout(const CAtom& type) {
-  if (_lastStoredLayout && type == _lastStoredType) return _lastStoredLayout;
-  auto it = _storedLayouts.find(type);
-  if (it == _storedLayouts.end()) return nullptr;
-  _lastStoredType = type;
-  _lastStoredLayout = &it->second;
-  return _lastStoredLayout;
+  Tables& t = GetTables();
+  if (t._lastStoredLayout && type == t._lastStoredType) return t._lastStoredLayout;
+  auto it = t._storedLayouts.find(type);
+  if (it == t._storedLayouts.end()) return nullptr;
+  t._lastStoredType = type;
+  t._lastStoredLayout = &it->second;
+  return t._lastStoredLayout;
 }
 
 bool CStream::AddUsedSmartStructLayout(const CSmartStructRegBase* layout) {
-  if (!_usedStructs.insert(layout).second) return false;
-  _usedStructOrder.push_back(layout);
+  Tables& t = GetTables();
+  if (!t._usedStructs.insert(layout).second) return false;
+  t._usedStructOrder.push_back(layout);
   return true;
 }
 
@@ -121,43 +186,47 @@ CStream::CNesting::CNesting(CStream& stream) : _stream(stream) {
 // ---- atoms ----
 
 void CStream::WriteAtom(const CAtom& atom) {
+  Tables& t = GetTables();
   if (!_writing) return;
   uint32_t index = 0;
   if (!atom.IsNull()) {
-    auto [it, added] = _atomIndex.try_emplace(atom.GetId(), static_cast<uint32_t>(_atomTable.size() + 1));
-    if (added) _atomTable.push_back(atom);
+    auto [it, added] = t._atomIndex.try_emplace(atom.GetId(), static_cast<uint32_t>(t._atomTable.size() + 1));
+    if (added) t._atomTable.push_back(atom);
     index = it->second;
   }
   WriteRaw(index);
 }
 
 void CStream::ReadAtom(CAtom& atom) {
+  Tables& t = GetTables();
   uint32_t index = 0;
   ReadRaw(index);
   if (index == 0) {
     atom = CAtom::NullAtom;
     return;
   }
-  if (index > _atomTable.size()) ThrowStreamError("A name index lies beyond the name table.");
-  atom = _atomTable[index - 1];
+  if (index > t._atomTable.size()) ThrowStreamError("A name index lies beyond the name table.");
+  atom = t._atomTable[index - 1];
 }
 
 void CStream::WriteAtomTable() {
-  WriteRaw(static_cast<uint32_t>(_atomTable.size()));
-  for (const CAtom& atom : _atomTable) *this << atom.GetName();
+  Tables& t = GetTables();
+  WriteRaw(static_cast<uint32_t>(t._atomTable.size()));
+  for (const CAtom& atom : t._atomTable) *this << atom.GetName();
 }
 
 void CStream::ReadAtomTable() {
+  Tables& t = GetTables();
   uint32_t count = 0;
   ReadRaw(count);
   // Every entry takes at least its 0 unit.
   CheckAvailable(count, 2);
-  _atomTable.clear();
-  _atomTable.reserve(count);
+  t._atomTable.clear();
+  t._atomTable.reserve(count);
   QString name;
   for (uint32_t i = 0; i < count; ++i) {
     *this >> name;
-    _atomTable.emplace_back(name);
+    t._atomTable.emplace_back(name);
   }
   if (_readPastEnd) ThrowStreamError("The name table is cut short.");
 }
@@ -194,59 +263,65 @@ void CStream::WriteRef(CRefTarget* target) {
     return;
   }
   if (!_writing) return;
-  _pendingWrites.emplace_back(target, _position);
+  GetTables()._pendingWrites.emplace_back(target, _position);
   WriteRaw(uint32_t(0));
 }
 
 void CStream::ReadRef(CReferenceBase* reference, CRefTarget** slot) {
+  Tables& t = GetTables();
   uint32_t index = NoObject;
   ReadRaw(index);
   if (index == NoObject) return;
-  _pendingReads.push_back({reference, slot, index, nullptr});
-  _pendingReaders.insert(reference);
+  t._pendingReads.push_back({reference, slot, index, nullptr});
+  t._pendingReaders.insert(reference);
 }
 
 void CStream::ReadRefOfClass(CReferenceBase* reference, CRefTarget** slot,
                              const CDataObjectRegBase* requiredClass) {
-  const size_t before = _pendingReads.size();
+  const size_t before = GetTables()._pendingReads.size();
   ReadRef(reference, slot);
-  if (_pendingReads.size() > before) _pendingReads.back().requiredClass = requiredClass;
+  if (GetTables()._pendingReads.size() > before)
+    GetTables()._pendingReads.back().requiredClass = requiredClass;
 }
 
 void CStream::ForgetPendingReads(const CReferenceBase* reference) {
-  if (_pendingReaders.erase(reference) == 0) return;
-  _pendingReads.erase(std::remove_if(_pendingReads.begin(), _pendingReads.end(),
-                                     [&](const PendingRead& read) { return read.reference == reference; }),
-                      _pendingReads.end());
+  Tables& t = GetTables();
+  if (t._pendingReaders.erase(reference) == 0) return;
+  t._pendingReads.erase(
+      std::remove_if(t._pendingReads.begin(), t._pendingReads.end(),
+                     [&](const Tables::PendingRead& read) { return read.reference == reference; }),
+      t._pendingReads.end());
 }
 
 void CStream::FinalizeWriteRefs() {
+  Tables& t = GetTables();
   const uint32_t end = _position;
-  for (const auto& [target, placeholder] : _pendingWrites) {
+  for (const auto& [target, placeholder] : t._pendingWrites) {
     const CDataObject* object = target->GetObject();
     const int64_t index = object ? GetWrittenObjectIndex(object) : -1;
     SetPosition(placeholder);
     WriteRaw(index < 0 ? NoObject : static_cast<uint32_t>(index));
   }
-  _pendingWrites.clear();
+  t._pendingWrites.clear();
   SetPosition(end);
 }
 
 void CStream::FinalizeReadRefs() {
+  Tables& t = GetTables();
   // Check everything first, so that a damaged file binds nothing.
-  for (const PendingRead& read : _pendingReads) {
-    if (read.index >= _objectsRead.size())
+  for (const Tables::PendingRead& read : t._pendingReads) {
+    if (read.index >= t._objectsRead.size())
       ThrowStreamError("A reference names an object the file does not hold.");
-    if (read.requiredClass && !_objectsRead[read.index]->IsKindOf(read.requiredClass))
+    if (read.requiredClass && !t._objectsRead[read.index]->IsKindOf(read.requiredClass))
       ThrowStreamError("A reference names an object of the wrong class.");
   }
-  for (const PendingRead& read : _pendingReads) {
-    CRefTarget* target = _objectsRead[read.index]->GetOrBuildRefTarget();
+  for (const Tables::PendingRead& read : t._pendingReads) {
+    CRefTarget* target = t._objectsRead[read.index]->GetOrBuildRefTarget();
     *read.slot = target;
     target->RegisterRef(read.reference);
   }
-  _pendingReads.clear();
-  _pendingReaders.clear();
+  t._pendingReads.clear();
+  t._pendingReaders.clear();
 }
 
 void CStream::SkipRef() {
@@ -255,23 +330,25 @@ void CStream::SkipRef() {
 }
 
 void CStream::OnObjectWritten(const CDataObject* object) {
-  _objectsWritten.push_back(object);
+  GetTables()._objectsWritten.push_back(object);
 }
 
 void CStream::OnObjectRead(CDataObject* object) {
-  _objectsRead.push_back(object);
+  GetTables()._objectsRead.push_back(object);
 }
 
 int64_t CStream::GetWrittenObjectIndex(const CDataObject* object) const {
-  if (_writtenIndexed < _objectsWritten.size()) {
-    _writtenIndex.reserve(_objectsWritten.size());
+  Tables& t = GetTables();
+  if (t._writtenIndexed < t._objectsWritten.size()) {
+    t._writtenIndex.reserve(t._objectsWritten.size());
     // An object written twice keeps the index of its first writing; later objects count only
     // distinct ones before them.
-    for (; _writtenIndexed < _objectsWritten.size(); ++_writtenIndexed)
-      _writtenIndex.emplace(_objectsWritten[_writtenIndexed], static_cast<uint32_t>(_writtenIndex.size()));
+    for (; t._writtenIndexed < t._objectsWritten.size(); ++t._writtenIndexed)
+      t._writtenIndex.emplace(t._objectsWritten[t._writtenIndexed],
+                              static_cast<uint32_t>(t._writtenIndex.size()));
   }
-  auto it = _writtenIndex.find(object);
-  return it == _writtenIndex.end() ? -1 : it->second;
+  auto it = t._writtenIndex.find(object);
+  return it == t._writtenIndex.end() ? -1 : it->second;
 }
 
 // ---- copying ----

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -126,14 +127,14 @@ class CStream {
   // Atom table.
   void WriteAtomTable();
   void ReadAtomTable();
-  uint32_t GetAtomTableSize() const { return static_cast<uint32_t>(_atomTable.size()); }
+  uint32_t GetAtomTableSize() const;
 
   // Object indices and references.
   void OnObjectWritten(const CDataObject* object);
   void OnObjectRead(CDataObject* object);
   // Index of a written object, or -1 when it was not written.
   int64_t GetWrittenObjectIndex(const CDataObject* object) const;
-  uint32_t GetReadObjectCount() const { return static_cast<uint32_t>(_objectsRead.size()); }
+  uint32_t GetReadObjectCount() const;
   // Patches every placeholder of WriteRef with its target's object index (-1 for a target whose
   // object was not written) and returns to the end of the data.
   void FinalizeWriteRefs();
@@ -143,20 +144,18 @@ class CStream {
   void FinalizeReadRefs();
 
   // Layout bookkeeping of the container format.
-  std::map<CAtom, CStoredLayout>& StoredLayouts() { return _storedLayouts; }
-  const std::map<CAtom, CStoredLayout>& StoredLayouts() const { return _storedLayouts; }
+  std::map<CAtom, CStoredLayout>& StoredLayouts();
+  const std::map<CAtom, CStoredLayout>& StoredLayouts() const;
   // The stored layout of `type`, or null when the file has none. The last answer is kept, as files
   // hold runs of records of one class.
   CStoredLayout* FindStoredLayout(const CAtom& type);
   bool HasStoredLayouts() const { return _hasStoredLayouts; }
   void SetHasStoredLayouts(bool has) { _hasStoredLayouts = has; }
-  void AddUsedClassLayout(const CDataObjectContentReg* layout) { _usedClassLayouts.insert(layout); }
-  bool IsClassLayoutUsed(const CDataObjectContentReg* layout) const {
-    return _usedClassLayouts.count(layout) != 0;
-  }
+  void AddUsedClassLayout(const CDataObjectContentReg* layout);
+  bool IsClassLayoutUsed(const CDataObjectContentReg* layout) const;
   // Adds a struct layout; answers false when it was there already. Kept in order of first use.
   bool AddUsedSmartStructLayout(const CSmartStructRegBase* layout);
-  const std::vector<const CSmartStructRegBase*>& UsedSmartStructLayouts() const { return _usedStructOrder; }
+  const std::vector<const CSmartStructRegBase*>& UsedSmartStructLayouts() const;
 
   // Guards readers of composite values against unbounded nesting in damaged data.
   class CNesting {
@@ -190,36 +189,15 @@ class CStream {
   bool _dirty = false;
 
  private:
-  struct PendingRead {
-    CReferenceBase* reference;
-    CRefTarget** slot;
-    uint32_t index;
-    const CDataObjectRegBase* requiredClass;
-  };
-
   bool _readPastEnd = false;
   bool _hasStoredLayouts = false;
   int _nesting = 0;
-  std::map<uint32_t, uint32_t> _atomIndex;
-  std::vector<CAtom> _atomTable;
-  std::vector<std::pair<CRefTarget*, uint32_t>> _pendingWrites;
-  std::vector<PendingRead> _pendingReads;
-  // References that have entries in _pendingReads.
-  std::set<const CReferenceBase*> _pendingReaders;
-  // Objects in the order written; the index by object is built from them only when a reference
-  // asks for one (most saves hold few references but many objects).
-  std::vector<const CDataObject*> _objectsWritten;
-  mutable std::unordered_map<const CDataObject*, uint32_t> _writtenIndex;
-  mutable size_t _writtenIndexed = 0;
-  // Chunked, so that a long file is not copied over and over while the list grows.
-  std::deque<CDataObject*> _objectsRead;
-  std::map<CAtom, CStoredLayout> _storedLayouts;
-  // Last layout found; entries of _storedLayouts stay where they are, and none is ever removed.
-  CAtom _lastStoredType;
-  CStoredLayout* _lastStoredLayout = nullptr;
-  std::set<const CDataObjectContentReg*> _usedClassLayouts;
-  std::set<const CSmartStructRegBase*> _usedStructs;
-  std::vector<const CSmartStructRegBase*> _usedStructOrder;
+  // The atom table, object indices, pending references and layouts of the container format.
+  // Made on first use: most streams are undo chunks holding one member value, which need none of
+  // it, and a stream without these tables is small and cheap to make.
+  struct Tables;
+  Tables& GetTables() const;
+  mutable std::unique_ptr<Tables> _tables;
 };
 
 // Atoms through the stream's atom table.
