@@ -1,0 +1,284 @@
+// Reading a character through libKestrune (importer, EnumContents, every mesh accessor, the skin
+// and blendshape queries) against Blender's FBX import without animation (the import call alone,
+// timed inside Blender) and assimp's ReadFile without post-processing; one run each, then the
+// ratios.
+//
+// The character, made once in the temporary folder through the FBX object layer: a chain of 100
+// joints, a skinned mesh of 50,000 points (a 250 x 200 grid of quads with normals and UVs), one
+// blend shape, and 1,000 frames of rotation keys on every joint.
+#include <assimp/scene.h>
+#include <benchmark/benchmark.h>
+
+#include <QString>
+
+#include <assimp/Importer.hpp>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Kestrune/Kestrune/Kestrune.h"
+#include "Kestrune/fbxsdk/fbxsdk.h"
+
+namespace {
+
+constexpr int kJoints = 100;
+constexpr int kColumns = 250, kRows = 200;  // 50,000 points
+constexpr int kFrames = 1000;
+
+std::string CharacterFile() {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "kestrune_bench_character_v1.fbx").string();
+  if (std::filesystem::exists(path)) return path;
+  using namespace fbxsdk;
+  FbxManager* manager = FbxManager::Create();
+  FbxScene* scene = FbxScene::Create(manager, "character");
+  scene->GetGlobalSettings().SetTimeMode(FbxTime::eFrames30);
+  FbxNode* parent = scene->GetRootNode();
+  std::vector<FbxNode*> joints;
+  for (int j = 0; j < kJoints; ++j) {
+    FbxNode* joint = FbxNode::Create(scene, ("joint" + std::to_string(j)).c_str());
+    joint->SetNodeAttribute(FbxSkeleton::Create(scene, joint->GetName()));
+    joint->LclTranslation.Set(FbxDouble3(0, j == 0 ? 0.0 : 1.0, 0));
+    parent->AddChild(joint);
+    parent = joint;
+    joints.push_back(joint);
+  }
+  FbxNode* node = FbxNode::Create(scene, "body");
+  scene->GetRootNode()->AddChild(node);
+  FbxMesh* mesh = FbxMesh::Create(scene, "body");
+  node->SetNodeAttribute(mesh);
+  mesh->InitControlPoints(kColumns * kRows);
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kColumns; ++c)
+      mesh->SetControlPointAt(FbxVector4(c * 0.1, r * 0.5, 0), r * kColumns + c);
+  std::vector<int> vertices, starts;
+  for (int r = 0; r + 1 < kRows; ++r)
+    for (int c = 0; c + 1 < kColumns; ++c) {
+      starts.push_back(static_cast<int>(vertices.size()));
+      const int a = r * kColumns + c;
+      for (int v : {a, a + 1, a + kColumns + 1, a + kColumns}) vertices.push_back(v);
+    }
+  const int corners = static_cast<int>(vertices.size());
+  mesh->SetPolygons(std::move(vertices), std::move(starts));
+  FbxGeometryElementNormal* normals = mesh->CreateElementNormal();
+  normals->SetMappingMode(FbxLayerElement::eByControlPoint);
+  normals->GetDirectArray().Values().assign(kColumns * kRows, FbxVector4(0, 0, 1, 0));
+  FbxGeometryElementUV* uvs = mesh->CreateElementUV("map1");
+  uvs->SetMappingMode(FbxLayerElement::eByPolygonVertex);
+  uvs->SetReferenceMode(FbxLayerElement::eIndexToDirect);
+  for (int i = 0; i < kColumns * kRows; ++i)
+    uvs->GetDirectArray().Add(FbxVector2((i % kColumns) / double(kColumns), (i / kColumns) / double(kRows)));
+  uvs->GetIndexArray().Values() =
+      std::vector<int>(mesh->PolygonVertices().begin(), mesh->PolygonVertices().end());
+  (void)corners;
+  node->AddMaterial(FbxSurfacePhong::Create(scene, "skin"));
+
+  FbxSkin* skin = FbxSkin::Create(scene, "skin");
+  const int rowsPerJoint = kRows / kJoints;
+  for (int j = 0; j < kJoints; ++j) {
+    FbxCluster* cluster = FbxCluster::Create(scene, "");
+    cluster->SetLink(joints[j]);
+    for (int r = j * rowsPerJoint; r < (j + 1) * rowsPerJoint; ++r)
+      for (int c = 0; c < kColumns; ++c) cluster->AddControlPointIndex(r * kColumns + c, 1.0);
+    cluster->SetTransformLinkMatrix(joints[j]->EvaluateGlobalTransform());
+    cluster->SetTransformMatrix(node->EvaluateGlobalTransform());
+    skin->AddCluster(cluster);
+  }
+  mesh->AddDeformer(skin);
+  FbxBlendShape* blend = FbxBlendShape::Create(scene, "shapes");
+  mesh->AddDeformer(blend);
+  FbxBlendShapeChannel* channel = FbxBlendShapeChannel::Create(scene, "bulge");
+  blend->AddBlendShapeChannel(channel);
+  FbxShape* shape = FbxShape::Create(scene, "bulge");
+  shape->InitControlPoints(kColumns * kRows);
+  for (int i = 0; i < kColumns * kRows; ++i)
+    shape->SetControlPointAt(mesh->GetControlPointAt(i) + FbxVector4(0, 0, i % 7 == 0 ? 0.2 : 0.0), i);
+  channel->AddTargetShape(shape, 100.0);
+
+  FbxAnimStack* stack = FbxAnimStack::Create(scene, "take");
+  FbxAnimLayer* layer = FbxAnimLayer::Create(scene, "base");
+  stack->AddMember(layer);
+  for (FbxNode* joint : joints)
+    for (const char* axis : {"X", "Y", "Z"}) {
+      FbxAnimCurve* curve = joint->LclRotation.GetCurve(layer, axis, true);
+      curve->KeyModifyBegin();
+      for (int f = 0; f < kFrames; ++f) {
+        FbxTime time;
+        time.SetFrame(f, FbxTime::eFrames30);
+        const int k = curve->KeyAdd(time);
+        curve->KeySet(k, time, static_cast<float>(10.0 * std::sin(f * 0.05)),
+                      FbxAnimCurveDef::eInterpolationLinear);
+      }
+      curve->KeyModifyEnd();
+    }
+  FbxExporter* exporter = FbxExporter::Create(manager, "");
+  const bool written = exporter->Initialize(path.c_str()) && exporter->Export(scene);
+  manager->Destroy();
+  if (!written) std::fprintf(stderr, "the character could not be written\n");
+  return path;
+}
+
+// Creates nothing; counts what it is told.
+class CountingCallback : public FBXImporterCallback {
+ public:
+  void* AddBone(void*, void*, const QString&, Vector4, Vector4, Vector4, int) override {
+    return ++created, this;
+  }
+  void AddCameraAndTargetAndHideJoint(void*, void*, void*&, const QString&, Vector4, Vector4, Vector4, float,
+                                      float, int, void*, void*&, const QString&, Vector4, Vector4, Vector4,
+                                      int) override {}
+  void AddDefaultCameraTarget(void*) override {}
+  AnimImport* CreateAnim(const QString&) override { return nullptr; }
+  int CreateLayeredAnim(const QString&, int& animation) override { return animation = 0; }
+  AnimImport* AddLayerToAnim(int, const QString&) override { return nullptr; }
+  void AddMaterial(void*, const MaterialPhongInfo&, bool) override {}
+  void* AddMesh(void*, const QString&, void* mesh, Vector4, Vector4, Vector4, int) override {
+    meshes.push_back(mesh);
+    return this;
+  }
+  void* AddDummy(void*, const QString&, Vector4, Vector4, Vector4, int, bool, bool) override { return this; }
+  void UpdateProgress(float, const QString&) override {}
+  void* GetBlendshapeController(void*) override { return nullptr; }
+  int created = 0;
+  std::vector<void*> meshes;
+};
+
+// Everything the application reads of a mesh on import.
+long ReadMesh(void* mesh) {
+  const FBXMeshImportTable& m = FBXMeshImport;
+  long sum = 0;
+  for (int v = 0; v < m.GetVertexSize(mesh); ++v) sum += static_cast<long>(m.GetVertex(mesh, v).x);
+  for (int p = 0; p < m.GetPolygonCount(mesh); ++p) {
+    sum += m.GetPolygonMaterial(mesh, p);
+    for (int c = 0; c < m.GetPolygonSize(mesh, p); ++c) sum += m.GetVertexIndex(mesh, p, c);
+  }
+  unsigned int layers = 0;
+  unsigned long count = 0;
+  Vector4* vectors = nullptr;
+  unsigned int* indices = nullptr;
+  m.ImportNormals(mesh, layers, vectors, count, indices);
+  delete[] vectors;
+  delete[] indices;
+  sum += static_cast<long>(count);
+  const char** names = nullptr;
+  Vector2* uvs = nullptr;
+  m.ImportUVs(mesh, layers, names, uvs, count, indices);
+  delete[] names;
+  delete[] uvs;
+  delete[] indices;
+  sum += static_cast<long>(count);
+  for (int s = 0; s < GetSkinDeformerCount(mesh); ++s)
+    for (int k = 0; k < GetClusterCount(mesh, s); ++k) {
+      ClusterInfo info{};
+      Vector4 rows[4];
+      GetClusterInfoAndLinkedJointBindGTM(mesh, s, k, info, rows);
+      GetMeshBindGTM(mesh, s, k, rows);
+      sum += info.count;
+    }
+  QString name;
+  float weight = 0;
+  for (int b = 0; b < GetBlendshapeCount(mesh); ++b) {
+    void* blend = GetBlendshape(mesh, b, name);
+    for (int c = 0; c < GetBlendShapeChannelCount(blend); ++c) {
+      void* channel = GetBlendShapeChannel(blend, c, name);
+      for (int t = 0; t < GetTargetShapeCount(channel); ++t) {
+        void* shape = GetTargetShape(channel, t, name, weight);
+        std::vector<Vector4> points(GetShapeVertexCount(shape)), normals(GetShapeNormalCount(shape));
+        Vector4* p = points.data();
+        Vector4* n = normals.data();
+        GetShapeVerticesAndNormals(shape, p, n);
+        sum += static_cast<long>(points.size());
+      }
+    }
+  }
+  return sum;
+}
+
+double g_kestrune = 0, g_assimp = 0, g_blender = 0;
+
+void BM_Kestrune(benchmark::State& state) {
+  const std::string path = CharacterFile();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    CountingCallback callback;
+    FBXImporter* importer = CreateImporter(QString::fromStdString(path), &callback);
+    if (!importer) {
+      state.SkipWithError("the library refused the file");
+      return;
+    }
+    importer->EnumContents();
+    long sum = 0;
+    for (void* mesh : callback.meshes) sum += ReadMesh(mesh);
+    DeleteImporter();
+    benchmark::DoNotOptimize(sum);
+    g_kestrune = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(g_kestrune);
+  }
+}
+
+void BM_Assimp(benchmark::State& state) {
+  const std::string path = CharacterFile();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(path, 0);
+    benchmark::DoNotOptimize(scene);
+    g_assimp = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(g_assimp);
+    if (!scene) state.SkipWithError(importer.GetErrorString());
+  }
+}
+
+// Blender's import call alone, timed inside Blender and printed as "seconds=<value>".
+void BM_Blender(benchmark::State& state) {
+  const std::string path = CharacterFile();
+  const std::string script = (std::filesystem::temp_directory_path() / "kestrune_bench_blender.py").string();
+  std::ofstream(script) << "import bpy, sys, time\n"
+                           "bpy.ops.wm.read_factory_settings(use_empty=True)\n"
+                           "start = time.perf_counter()\n"
+                           "bpy.ops.import_scene.fbx(filepath=sys.argv[-1], use_anim=False)\n"
+                           "print('seconds=%f' % (time.perf_counter() - start))\n";
+  for (auto _ : state) {
+    const std::string command =
+        "blender -b --factory-startup --python '" + script + "' -- '" + path + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+      state.SkipWithError("blender cannot be started");
+      return;
+    }
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe))
+      if (std::sscanf(line, "seconds=%lf", &g_blender) == 1) break;
+    while (std::fgets(line, sizeof line, pipe)) {
+    }
+    pclose(pipe);
+    if (g_blender <= 0) {
+      state.SkipWithError("Blender did not import the file (is the Debian package blender installed?)");
+      return;
+    }
+    state.SetIterationTime(g_blender);
+  }
+}
+
+BENCHMARK(BM_Kestrune)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Assimp)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Blender)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (g_kestrune > 0) {
+    if (g_blender > 0)
+      std::printf("Blender import / Kestrune read = %.1f (goal: 5 or more)\n", g_blender / g_kestrune);
+    if (g_assimp > 0)
+      std::printf("assimp ReadFile / Kestrune read = %.2f (goal: 1 or more)\n", g_assimp / g_kestrune);
+  }
+  return 0;
+}
