@@ -1,16 +1,28 @@
-// Full import of a large FBX file (read and build the object layer) against assimp's import of the
-// same file without post-processing, one run each; prints the ratio.
+// Full import of large FBX files (read and build the object layer) against assimp's import of the
+// same files without post-processing; prints the time ratios and, for the Blender-made file, the
+// ratio of the peak memory each import adds.
 //
-// The file is made once with the layer's own writer: a grid of about a million triangles (as
-// quads) with normals, UVs, a material, and a skin over a chain of joints.
+// Two files, each made once into the temporary folder:
+// - a grid of 502,681 points and 1,002,528 triangles written by Blender's own exporter
+//   (make_grid.py beside this file), when Blender is installed;
+// - a grid of about a million triangles (as quads) written by the layer's own writer, with
+//   normals, UVs, a material, and a skin over a chain of joints.
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 #include <assimp/Importer.hpp>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "Kestrune/fbxsdk/FbxCluster.h"
 #include "Kestrune/fbxsdk/FbxExporter.h"
@@ -94,51 +106,162 @@ std::string LargeFile() {
   return path;
 }
 
-double gOurs = 0.0, gAssimp = 0.0;
-
-double Seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// The Blender-made grid, or an empty text when Blender is not installed or fails.
+std::string BlenderGrid() {
+  static const std::string path = [] {
+    const std::string out =
+        (std::filesystem::temp_directory_path() / "kestrune_bench_blender_grid_v1.fbx").string();
+    if (std::filesystem::exists(out)) return out;
+    if (std::system("command -v blender > /dev/null 2>&1") != 0) {
+      std::fprintf(stderr, "blender is not installed: the Blender-made grid is left out\n");
+      return std::string();
+    }
+    const std::string partial = out + ".part.fbx";
+    const std::string command = "blender -b --factory-startup --python '" FBXSDK_BENCH_DIR
+                                "/make_grid.py' -- '" +
+                                partial + "' > /dev/null 2>&1";
+    if (std::system(command.c_str()) != 0 || !std::filesystem::exists(partial)) {
+      std::fprintf(stderr, "Blender could not write the grid\n");
+      return std::string();
+    }
+    std::filesystem::rename(partial, out);
+    return out;
+  }();
+  return path;
 }
 
+bool LayerImport(const std::string& path) {
+  FbxManager* manager = FbxManager::Create();
+  FbxImporter* importer = FbxImporter::Create(manager, "");
+  FbxScene* scene = FbxScene::Create(manager, "myScene");
+  const bool ok = importer->Initialize(path.c_str()) && importer->Import(scene);
+  benchmark::DoNotOptimize(scene->GetNodeCount());
+  manager->Destroy();
+  return ok;
+}
+
+bool AssimpImport(const std::string& path) {
+  Assimp::Importer importer;
+  const aiScene* scene = importer.ReadFile(path, 0);
+  benchmark::DoNotOptimize(scene);
+  return scene != nullptr;
+}
+
+// Fastest time of each import per file, in seconds: wall-clock time, and processor time of all
+// the process's threads (steadier than wall-clock time on a loaded machine).
+struct Times {
+  double layer = 0.0, assimp = 0.0;
+  double layerCpu = 0.0, assimpCpu = 0.0;
+};
+
+double ProcessorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         1e-6 * (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+Times gBlender, gOwn;
+
+void Record(double& best, double seconds) {
+  if (best == 0.0 || seconds < best) best = seconds;
+}
+
+void RunImport(benchmark::State& state, const std::string& path, bool layer, Times& times) {
+  if (path.empty()) {
+    state.SkipWithError("no input file");
+    return;
+  }
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ProcessorSeconds();
+    if (!(layer ? LayerImport(path) : AssimpImport(path))) state.SkipWithError("import failed");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Record(layer ? times.layer : times.assimp, seconds);
+    Record(layer ? times.layerCpu : times.assimpCpu, ProcessorSeconds() - cpuStart);
+    state.SetIterationTime(seconds);
+  }
+  state.counters["MB/s"] = std::filesystem::file_size(path) / 1e6 / (layer ? times.layer : times.assimp);
+}
+
+void BM_LayerImportBlenderGrid(benchmark::State& state) {
+  RunImport(state, BlenderGrid(), true, gBlender);
+}
+void BM_AssimpImportBlenderGrid(benchmark::State& state) {
+  RunImport(state, BlenderGrid(), false, gBlender);
+}
 void BM_LayerImport(benchmark::State& state) {
-  const std::string path = LargeFile();
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    FbxManager* manager = FbxManager::Create();
-    FbxImporter* importer = FbxImporter::Create(manager, "");
-    FbxScene* scene = FbxScene::Create(manager, "myScene");
-    if (!importer->Initialize(path.c_str()) || !importer->Import(scene)) state.SkipWithError("import failed");
-    benchmark::DoNotOptimize(scene->GetNodeCount());
-    gOurs = Seconds(start);
-    manager->Destroy();
-  }
-  state.counters["MB/s"] = std::filesystem::file_size(path) / 1e6 / gOurs;
+  RunImport(state, LargeFile(), true, gOwn);
 }
-
 void BM_AssimpImport(benchmark::State& state) {
-  const std::string path = LargeFile();
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(path, 0);
-    if (!scene) state.SkipWithError(importer.GetErrorString());
-    benchmark::DoNotOptimize(scene);
-    gAssimp = Seconds(start);
-  }
-  state.counters["MB/s"] = std::filesystem::file_size(path) / 1e6 / gAssimp;
+  RunImport(state, LargeFile(), false, gOwn);
 }
 
-BENCHMARK(BM_LayerImport)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AssimpImport)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerImportBlenderGrid)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssimpImportBlenderGrid)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerImport)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssimpImport)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"), 0 when absent.
+long StatusKb(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.compare(0, field.size() + 1, field + ":") == 0) return std::stol(line.substr(field.size() + 1));
+  return 0;
+}
+
+// Peak resident memory (bytes) that `work` adds, measured in a child process so that each import
+// starts from the same state: the child resets its high-water mark, runs the work and reports
+// the peak above the memory it started with. -1 when it cannot be measured.
+double PeakMemoryAdded(const std::function<bool()>& work) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1.0;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to the current size
+    const long before = StatusKb("VmRSS");
+    double added = -1.0;
+    if (work()) added = 1024.0 * (StatusKb("VmHWM") - before);
+    if (write(fds[1], &added, sizeof added) != sizeof added) _exit(1);
+    _exit(0);
+  }
+  close(fds[1]);
+  double added = -1.0;
+  if (child < 0 || read(fds[0], &added, sizeof added) != sizeof added) added = -1.0;
+  close(fds[0]);
+  if (child > 0) waitpid(child, nullptr, 0);
+  return added;
+}
+
+void PrintRatio(const char* what, const Times& t) {
+  if (t.layer > 0.0 && t.assimp > 0.0)
+    std::printf(
+        "Full import, %s: layer %.3f s, assimp %.3f s, assimp / layer = %.2f (processor time: layer %.3f s, "
+        "assimp %.3f s, assimp / layer = %.2f)\n",
+        what, t.layer, t.assimp, t.assimp / t.layer, t.layerCpu, t.assimpCpu, t.assimpCpu / t.layerCpu);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  if (gOurs > 0.0 && gAssimp > 0.0)
-    std::printf("Full import: layer %.3f s, assimp %.3f s, assimp / layer = %.2f\n", gOurs, gAssimp,
-                gAssimp / gOurs);
+  PrintRatio("Blender-made grid", gBlender);
+  PrintRatio("layer-written grid", gOwn);
+  const std::string grid = BlenderGrid();
+  if (!grid.empty()) {
+    double layer = -1.0, assimp = -1.0;
+    for (int run = 0; run < 3; ++run) {
+      const double l = PeakMemoryAdded([&] { return LayerImport(grid); });
+      const double a = PeakMemoryAdded([&] { return AssimpImport(grid); });
+      layer = layer < 0.0 ? l : std::min(layer, l);
+      assimp = assimp < 0.0 ? a : std::min(assimp, a);
+    }
+    if (layer > 0.0 && assimp > 0.0)
+      std::printf(
+          "Peak memory added, Blender-made grid: layer %.1f MB, assimp %.1f MB, layer / assimp = %.2f\n",
+          layer / 1e6, assimp / 1e6, layer / assimp);
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -38,6 +38,8 @@
 #include "Kestrune/fbxsdk/FbxStatus.h"
 #include "Kestrune/fbxsdk/FbxSurfaceMaterial.h"
 #include "Kestrune/fbxsdk/FbxTexture.h"
+#include "Kestrune/fbxsdk/internal/HugePages.h"
+#include "Kestrune/fbxsdk/internal/ParallelJobs.h"
 #include "Kestrune/fbxsdk/internal/PropertyData.h"
 #include "Kestrune/fbxsdk/internal/SceneIO.h"
 
@@ -101,10 +103,53 @@ class NumberArray {
     std::memcpy(&f, &bits, 4);
     return f;
   }
+  // The numbers as a double array when they are stored as one, else null.
+  const double* Doubles() const { return mProp ? mProp->Doubles() : nullptr; }
+  // The numbers as a 32-bit integer array when they are stored as one, else null.
+  const int32_t* Int32s() const { return mProp ? mProp->Int32s() : nullptr; }
 
  private:
   const Property* mProp;
 };
+
+// Replaces `out` with the n values make(0) .. make(n - 1). The values are constructed once, in
+// place: large meshes spend much of their time writing these arrays, so they are not first
+// value-initialised and then overwritten.
+template <class T, class Make>
+void Fill(std::vector<T>& out, size_t n, Make make) {
+  std::vector<T>().swap(out);
+  out.reserve(n);
+  AdviseHugePages(out.data(), n * sizeof(T));
+  for (size_t i = 0; i < n; ++i) out.push_back(make(i));
+}
+
+// Replaces `out` with one value per group of `width` numbers of `a` (width 1 to 4), made by
+// make(numbers, i) from the group's numbers as doubles. Double arrays are read in place.
+template <class T, class Make>
+void FillGroups(std::vector<T>& out, const NumberArray& a, uint32_t width, Make make) {
+  const size_t n = a.Size() / width;
+  if (const double* d = a.Doubles()) {
+    Fill(out, n, [&](size_t i) { return make(d + width * i, i); });
+  } else {
+    Fill(out, n, [&](size_t i) {
+      double group[4] = {0, 0, 0, 0};
+      for (uint32_t c = 0; c < width; ++c) group[c] = a.Double(static_cast<uint32_t>(width * i + c));
+      return make(static_cast<const double*>(group), i);
+    });
+  }
+}
+
+// Replaces `out` with the numbers of `a` as ints (32-bit arrays are copied as they are).
+void FillInts(std::vector<int>& out, const NumberArray& a) {
+  if (const int32_t* v = a.Int32s()) {
+    std::vector<int>().swap(out);
+    out.reserve(a.Size());
+    AdviseHugePages(out.data(), a.Size() * sizeof(int));
+    out.assign(v, v + a.Size());
+  } else {
+    Fill(out, a.Size(), [&](size_t i) { return static_cast<int>(a.Int(static_cast<uint32_t>(i))); });
+  }
+}
 
 NumberArray ChildArray(const Node* node, std::string_view name) {
   return NumberArray(node->FindChild(name));
@@ -225,7 +270,8 @@ class SceneBuilder {
   void ApplyProperties(FbxObject* object, const Node* record);
   void ApplyP(FbxObject* object, const Node* p, bool fromTemplate);
   bool ReadMesh(FbxMesh* mesh, const Node* record, std::string_view name);
-  void ReadLayerElements(FbxGeometryBase* geometry, const Node* record);
+  // Creates the geometry's layer elements; their arrays are filled by jobs added to `jobs`.
+  void ReadLayerElements(FbxGeometryBase* geometry, const Node* record, ParallelJobs& jobs);
   bool ReadShape(FbxShape* shape, const Node* record, std::string_view name);
   void ReadCluster(FbxCluster* cluster, const Node* record);
   void ReadCurve(FbxAnimCurve* curve, const Node* record);
@@ -368,48 +414,68 @@ void SceneBuilder::ApplyProperties(FbxObject* object, const Node* record) {
 
 bool SceneBuilder::ReadMesh(FbxMesh* mesh, const Node* record, std::string_view name) {
   const std::string what = "Geometry \"" + std::string(name) + "\": ";
-  NumberArray vertices = ChildArray(record, "Vertices");
+  const NumberArray vertices = ChildArray(record, "Vertices");
   if (vertices.Size() % 3 != 0) return Fail(what + "the Vertices array length is not a multiple of 3");
   const int pointCount = static_cast<int>(vertices.Size() / 3);
-  mesh->InitControlPoints(pointCount);
-  FbxVector4* points = mesh->GetControlPoints();
-  for (int i = 0; i < pointCount; ++i)
-    points[i] =
-        FbxVector4(vertices.Double(3 * i), vertices.Double(3 * i + 1), vertices.Double(3 * i + 2), 1.0);
+  const NumberArray pvi = ChildArray(record, "PolygonVertexIndex");
+  const NumberArray edges = ChildArray(record, "Edges");
 
-  NumberArray pvi = ChildArray(record, "PolygonVertexIndex");
-  std::vector<int> polygonVertices(pvi.Size());
-  std::vector<int> starts;
-  starts.reserve(pvi.Size() / 3 + 1);
-  bool open = false;
-  for (uint32_t i = 0; i < pvi.Size(); ++i) {
-    int64_t v = pvi.Int(i);
-    const bool last = v < 0;
-    if (last) v = ~v;
-    if (v >= pointCount)
-      return Fail(what + "polygon vertex " + std::to_string(i) + " names control point " + std::to_string(v) +
-                  " of " + std::to_string(pointCount));
-    if (!open) starts.push_back(static_cast<int>(i));
-    open = !last;
-    polygonVertices[i] = static_cast<int>(v);
-  }
-  mesh->SetPolygons(std::move(polygonVertices), std::move(starts));
-
-  NumberArray edges = ChildArray(record, "Edges");
+  // The large arrays of a mesh are converted side by side; each job writes only its own array
+  // and message.
+  ParallelJobs jobs;
+  jobs.Add(
+      [&] {
+        FillGroups(mesh->ControlPoints(), vertices, 3,
+                   [](const double* p, size_t) { return FbxVector4(p[0], p[1], p[2], 1.0); });
+      },
+      vertices.Size());
+  std::vector<int> polygonVertices, starts;
+  std::string polygonError;
+  jobs.Add(
+      [&] {
+        polygonVertices.reserve(pvi.Size());
+        starts.reserve(pvi.Size() / 3 + 1);
+        bool open = false;
+        for (uint32_t i = 0; i < pvi.Size(); ++i) {
+          int64_t v = pvi.Int(i);
+          const bool last = v < 0;
+          if (last) v = ~v;
+          if (v >= pointCount) {
+            polygonError = "polygon vertex " + std::to_string(i) + " names control point " +
+                           std::to_string(v) + " of " + std::to_string(pointCount);
+            return;
+          }
+          if (!open) starts.push_back(static_cast<int>(i));
+          open = !last;
+          polygonVertices.push_back(static_cast<int>(v));
+        }
+      },
+      pvi.Size());
   std::vector<int> edgeList;
-  edgeList.reserve(edges.Size());
-  for (uint32_t i = 0; i < edges.Size(); ++i) {
-    const int64_t e = edges.Int(i);
-    if (e < 0 || e >= mesh->GetPolygonVertexCount())
-      return Fail(what + "edge " + std::to_string(i) + " is out of range");
-    edgeList.push_back(static_cast<int>(e));
-  }
+  std::string edgeError;
+  jobs.Add(
+      [&] {
+        edgeList.reserve(edges.Size());
+        for (uint32_t i = 0; i < edges.Size(); ++i) {
+          const int64_t e = edges.Int(i);
+          if (e < 0 || e >= pvi.Size()) {
+            edgeError = "edge " + std::to_string(i) + " is out of range";
+            return;
+          }
+          edgeList.push_back(static_cast<int>(e));
+        }
+      },
+      edges.Size());
+  ReadLayerElements(mesh, record, jobs);
+  jobs.Run();
+  if (!polygonError.empty()) return Fail(what + polygonError);
+  if (!edgeError.empty()) return Fail(what + edgeError);
+  mesh->SetPolygons(std::move(polygonVertices), std::move(starts));
   mesh->SetMeshEdges(std::move(edgeList));
-  ReadLayerElements(mesh, record);
   return true;
 }
 
-void SceneBuilder::ReadLayerElements(FbxGeometryBase* geometry, const Node* record) {
+void SceneBuilder::ReadLayerElements(FbxGeometryBase* geometry, const Node* record, ParallelJobs& jobs) {
   // Elements of each kind in the order of their layer index.
   struct Entry {
     int64_t index;
@@ -434,47 +500,53 @@ void SceneBuilder::ReadLayerElements(FbxGeometryBase* geometry, const Node* reco
       element->SetReferenceMode(reference);
     };
     auto readIndex = [&](FbxLayerElementArrayTemplate<int>& index, std::string_view arrayName) {
-      NumberArray a = ChildArray(e, arrayName);
-      auto& values = index.Values();
-      values.resize(a.Size());
-      for (uint32_t i = 0; i < a.Size(); ++i) values[i] = static_cast<int>(a.Int(i));
+      const NumberArray a = ChildArray(e, arrayName);
+      std::vector<int>* values = &index.Values();
+      jobs.Add([values, a] { FillInts(*values, a); }, a.Size());
     };
     if (kind == "LayerElementNormal") {
       FbxGeometryElementNormal* n = geometry->CreateElementNormal();
       setup(n);
-      NumberArray a = ChildArray(e, "Normals");
-      NumberArray w = ChildArray(e, "NormalsW");
-      auto& values = n->GetDirectArray().Values();
-      values.resize(a.Size() / 3);
-      for (uint32_t i = 0; i < a.Size() / 3; ++i)
-        values[i] = FbxVector4(a.Double(3 * i), a.Double(3 * i + 1), a.Double(3 * i + 2),
-                               i < w.Size() ? w.Double(i) : 0.0);
+      const NumberArray a = ChildArray(e, "Normals");
+      const NumberArray w = ChildArray(e, "NormalsW");
+      std::vector<FbxVector4>* values = &n->GetDirectArray().Values();
+      jobs.Add(
+          [values, a, w] {
+            FillGroups(*values, a, 3, [&w](const double* v, size_t i) {
+              return FbxVector4(v[0], v[1], v[2], i < w.Size() ? w.Double(static_cast<uint32_t>(i)) : 0.0);
+            });
+          },
+          a.Size());
       readIndex(n->GetIndexArray(), "NormalsIndex");
     } else if (kind == "LayerElementUV") {
       FbxGeometryElementUV* uv = geometry->CreateElementUV(name.c_str());
       setup(uv);
-      NumberArray a = ChildArray(e, "UV");
-      auto& values = uv->GetDirectArray().Values();
-      values.resize(a.Size() / 2);
-      for (uint32_t i = 0; i < a.Size() / 2; ++i)
-        values[i] = FbxVector2(a.Double(2 * i), a.Double(2 * i + 1));
+      const NumberArray a = ChildArray(e, "UV");
+      std::vector<FbxVector2>* values = &uv->GetDirectArray().Values();
+      jobs.Add(
+          [values, a] {
+            FillGroups(*values, a, 2, [](const double* v, size_t) { return FbxVector2(v[0], v[1]); });
+          },
+          a.Size());
       readIndex(uv->GetIndexArray(), "UVIndex");
     } else if (kind == "LayerElementColor") {
       FbxGeometryElementVertexColor* color = geometry->CreateElementVertexColor();
       setup(color);
-      NumberArray a = ChildArray(e, "Colors");
-      auto& values = color->GetDirectArray().Values();
-      values.resize(a.Size() / 4);
-      for (uint32_t i = 0; i < a.Size() / 4; ++i)
-        values[i] = FbxColor(a.Double(4 * i), a.Double(4 * i + 1), a.Double(4 * i + 2), a.Double(4 * i + 3));
+      const NumberArray a = ChildArray(e, "Colors");
+      std::vector<FbxColor>* values = &color->GetDirectArray().Values();
+      jobs.Add(
+          [values, a] {
+            FillGroups(*values, a, 4,
+                       [](const double* v, size_t) { return FbxColor(v[0], v[1], v[2], v[3]); });
+          },
+          a.Size());
       readIndex(color->GetIndexArray(), "ColorIndex");
     } else if (kind == "LayerElementSmoothing") {
       FbxGeometryElementSmoothing* s = geometry->CreateElementSmoothing();
       setup(s);
-      NumberArray a = ChildArray(e, "Smoothing");
-      auto& values = s->GetDirectArray().Values();
-      values.resize(a.Size());
-      for (uint32_t i = 0; i < a.Size(); ++i) values[i] = static_cast<int>(a.Int(i));
+      const NumberArray a = ChildArray(e, "Smoothing");
+      std::vector<int>* values = &s->GetDirectArray().Values();
+      jobs.Add([values, a] { FillInts(*values, a); }, a.Size());
       readIndex(s->GetIndexArray(), "SmoothingIndex");
     } else if (kind == "LayerElementMaterial") {
       FbxGeometryElementMaterial* m = geometry->CreateElementMaterial();

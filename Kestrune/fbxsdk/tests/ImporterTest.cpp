@@ -272,6 +272,102 @@ TEST_F(Importing, WildIndicesAndDeepChainsAreHandled) {
   EXPECT_NE(std::string::npos, message.find("deeper")) << message;
 }
 
+// A mesh large enough that its arrays are converted on several threads, with every array type a
+// file may use (doubles, floats, 32- and 64-bit integers), read back value for value; damage in
+// the large arrays is reported as for small meshes.
+TEST_F(Importing, LargeMeshesReadTheSameWhateverTheArrayTypes) {
+  constexpr int kSide = 300;  // 90,000 points, 89,401 quads
+  std::vector<double> points, normals;
+  std::vector<float> uvs;
+  std::vector<int32_t> polygons, edges;
+  std::vector<int64_t> uvIndex;
+  for (int i = 0; i < kSide * kSide; ++i) {
+    for (double v : {double(i % kSide), double(i / kSide), 0.001 * i}) points.push_back(v);
+    uvs.push_back(static_cast<float>(i % kSide) / kSide);
+    uvs.push_back(static_cast<float>(i / kSide) / kSide);
+  }
+  for (int y = 0; y + 1 < kSide; ++y) {
+    for (int x = 0; x + 1 < kSide; ++x) {
+      const int corners[] = {y * kSide + x, y * kSide + x + 1, (y + 1) * kSide + x + 1, (y + 1) * kSide + x};
+      for (int c = 0; c < 4; ++c) {
+        edges.push_back(static_cast<int32_t>(polygons.size()));
+        polygons.push_back(c == 3 ? ~corners[c] : corners[c]);
+        uvIndex.push_back(corners[c]);
+        for (double v : {0.0, 0.001 * c, 1.0}) normals.push_back(v);
+      }
+    }
+  }
+  struct Case {
+    const char* name;
+    int32_t badPolygonVertex;  // replaces the last polygon vertex when not 0
+    int32_t badEdge;           // replaces the last edge when not 0
+    const char* message;
+  } cases[] = {
+      {"intact", 0, 0, nullptr},
+      {"polygon vertex out of range", ~(kSide * kSide), 0, "names control point 90000 of 90000"},
+      {"edge out of range", 0, 1 << 30, "is out of range"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int32_t> polygonsUsed = polygons, edgesUsed = edges;
+    if (c.badPolygonVertex) polygonsUsed.back() = c.badPolygonVertex;
+    if (c.badEdge) edgesUsed.back() = c.badEdge;
+    fbxfile::Document doc;
+    fbxfile::InitNewDocument(doc, fbxfile::NewDocumentInfo());
+    fbxfile::AddObject(doc, "Model", 10, "Grid", "Model", "Mesh");
+    fbxfile::Node* geometry = fbxfile::AddObject(doc, "Geometry", 11, "Grid", "Geometry", "Mesh");
+    geometry->AddChild("Vertices")->AddDoubleArray(points.data(), static_cast<uint32_t>(points.size()));
+    geometry->AddChild("PolygonVertexIndex")
+        ->AddInt32Array(polygonsUsed.data(), static_cast<uint32_t>(polygonsUsed.size()));
+    geometry->AddChild("Edges")->AddInt32Array(edgesUsed.data(), static_cast<uint32_t>(edgesUsed.size()));
+    fbxfile::Node* normal = geometry->AddChild("LayerElementNormal");
+    normal->AddInt32(0);
+    normal->AddChild("MappingInformationType")->AddString("ByPolygonVertex");
+    normal->AddChild("ReferenceInformationType")->AddString("Direct");
+    normal->AddChild("Normals")->AddDoubleArray(normals.data(), static_cast<uint32_t>(normals.size()));
+    fbxfile::Node* uv = geometry->AddChild("LayerElementUV");
+    uv->AddInt32(0);
+    uv->AddChild("Name")->AddString("map1");
+    uv->AddChild("MappingInformationType")->AddString("ByPolygonVertex");
+    uv->AddChild("ReferenceInformationType")->AddString("IndexToDirect");
+    uv->AddChild("UV")->AddFloatArray(uvs.data(), static_cast<uint32_t>(uvs.size()));
+    uv->AddChild("UVIndex")->AddInt64Array(uvIndex.data(), static_cast<uint32_t>(uvIndex.size()));
+    fbxfile::AddConnectionOO(doc, 10, 0);
+    fbxfile::AddConnectionOO(doc, 11, 10);
+    FbxScene* scene = FbxScene::Create(mManager, c.name);
+    std::string message;
+    const bool ok = Import(WriteDocument(doc, "large.fbx"), scene, &message);
+    if (c.message) {
+      EXPECT_FALSE(ok);
+      EXPECT_NE(std::string::npos, message.find(c.message)) << message;
+      EXPECT_EQ(nullptr, scene->GetRootNode()->FindChild("Grid"));
+      continue;
+    }
+    ASSERT_TRUE(ok) << message;
+    FbxMesh* mesh = scene->GetRootNode()->FindChild("Grid")->GetMesh();
+    ASSERT_EQ(kSide * kSide, mesh->GetControlPointsCount());
+    ASSERT_EQ((kSide - 1) * (kSide - 1), mesh->GetPolygonCount());
+    ASSERT_EQ(static_cast<int>(polygons.size()), mesh->GetPolygonVertexCount());
+    const FbxGeometryElementNormal* n = mesh->GetElementNormal(0);
+    const FbxGeometryElementUV* u = mesh->GetElementUV(0);
+    ASSERT_TRUE(n && u);
+    ASSERT_EQ(polygons.size(), n->GetDirectArray().Values().size());
+    ASSERT_EQ(uvIndex.size(), u->GetIndexArray().Values().size());
+    ASSERT_EQ(uvs.size() / 2, u->GetDirectArray().Values().size());
+    for (size_t i = 0; i < polygons.size(); i += 997) {
+      const int point = polygons[i] < 0 ? ~polygons[i] : polygons[i];
+      EXPECT_EQ(point, mesh->PolygonVertices()[i]);
+      EXPECT_EQ(FbxVector4(points[3 * point], points[3 * point + 1], points[3 * point + 2], 1.0),
+                mesh->GetControlPointAt(point));
+      EXPECT_EQ(FbxVector4(normals[3 * i], normals[3 * i + 1], normals[3 * i + 2], 0.0),
+                n->GetDirectArray().Values()[i]);
+      EXPECT_EQ(uvIndex[i], u->GetIndexArray().Values()[i]);
+      EXPECT_EQ(uvs[2 * uvIndex[i]], u->GetDirectArray().Values()[uvIndex[i]][0]);
+    }
+    EXPECT_EQ(std::vector<int>(edges.begin(), edges.end()), mesh->MeshEdges());
+  }
+}
+
 TEST_F(Importing, EmbeddedMediaNamesCannotLeaveTheMediaFolder) {
   fbxfile::Document doc;
   MinimalDocument(doc, {0, 1, ~2});
