@@ -200,21 +200,44 @@ long ReadMesh(void* mesh) {
 
 double g_kestrune = 0, g_assimp = 0, g_blender = 0;
 
+bool ReadThroughKestrune(const std::string& path) {
+  CountingCallback callback;
+  FBXImporter* importer = CreateImporter(QString::fromStdString(path), &callback);
+  if (!importer) return false;
+  importer->EnumContents();
+  long sum = 0;
+  for (void* mesh : callback.meshes) sum += ReadMesh(mesh);
+  DeleteImporter();
+  benchmark::DoNotOptimize(sum);
+  return true;
+}
+
+bool ReadThroughAssimp(const std::string& path) {
+  Assimp::Importer importer;
+  const aiScene* scene = importer.ReadFile(path, 0);
+  benchmark::DoNotOptimize(scene);
+  return scene != nullptr;
+}
+
+// Both readers run once untimed first, so that neither is timed on a heap the other has warmed
+// (on a virtual machine first-touch page faults cost more than the reading itself).
+void WarmUp(const std::string& path) {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  ReadThroughKestrune(path);
+  ReadThroughAssimp(path);
+}
+
 void BM_Kestrune(benchmark::State& state) {
   const std::string path = CharacterFile();
+  WarmUp(path);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    CountingCallback callback;
-    FBXImporter* importer = CreateImporter(QString::fromStdString(path), &callback);
-    if (!importer) {
+    if (!ReadThroughKestrune(path)) {
       state.SkipWithError("the library refused the file");
       return;
     }
-    importer->EnumContents();
-    long sum = 0;
-    for (void* mesh : callback.meshes) sum += ReadMesh(mesh);
-    DeleteImporter();
-    benchmark::DoNotOptimize(sum);
     g_kestrune = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(g_kestrune);
   }
@@ -222,14 +245,13 @@ void BM_Kestrune(benchmark::State& state) {
 
 void BM_Assimp(benchmark::State& state) {
   const std::string path = CharacterFile();
+  WarmUp(path);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(path, 0);
-    benchmark::DoNotOptimize(scene);
+    const bool read = ReadThroughAssimp(path);
     g_assimp = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(g_assimp);
-    if (!scene) state.SkipWithError(importer.GetErrorString());
+    if (!read) state.SkipWithError("assimp refused the file");
   }
 }
 
