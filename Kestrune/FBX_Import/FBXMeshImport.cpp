@@ -106,6 +106,35 @@ int ReadVertexElement(const FbxMesh& mesh, const Element& element, int controlPo
   }
 }
 
+// What a layer reader stores as the index of a value.
+enum class IndexKind {
+  DirectPosition,  // normals: the resolved position by control point, the corner number by corner
+  ValueNumber,     // colours and UVs: the value's number in the output, over all layers
+};
+
+// The family of layer readers: every element of one kind, in order, into one list of values and
+// one of indices. `element(l)` gives element l (or null), `convert` turns a direct entry into an
+// output value. Returns the code of the last element read, or 0.
+template <class Value, class ElementOf, class Convert>
+int ReadLayers(const FbxMesh& mesh, unsigned int layerCount, ElementOf element, int controlPointDefault,
+               IndexKind indexKind, Convert convert, std::vector<Value>& values,
+               std::vector<unsigned int>& indices) {
+  int code = 0;
+  for (unsigned int l = 0; l < layerCount; ++l) {
+    const auto* e = element(static_cast<int>(l));
+    if (!e) continue;
+    const int read =
+        ReadVertexElement(mesh, *e, controlPointDefault, [&](int position, int running, bool byPoint) {
+          indices.push_back(static_cast<unsigned int>(indexKind == IndexKind::ValueNumber ? values.size()
+                                                      : byPoint                           ? position
+                                                                                          : running));
+          values.push_back(convert(e->GetDirectArray().GetAt(position)));
+        });
+    if (read >= 0) code = read;
+  }
+  return code;
+}
+
 int ImportNormals(void* mesh, unsigned int& layerCount, Vector4*& normals, unsigned long& count,
                   unsigned int*& indices) {
   std::vector<Vector4> values;
@@ -113,15 +142,9 @@ int ImportNormals(void* mesh, unsigned int& layerCount, Vector4*& normals, unsig
   int code = 0;
   if (FbxMesh* m = AsMesh(mesh)) {
     layerCount = static_cast<unsigned int>(m->GetElementNormalCount());
-    for (unsigned int l = 0; l < layerCount; ++l) {
-      const FbxGeometryElementNormal* element = m->GetElementNormal(static_cast<int>(l));
-      if (!element) continue;
-      const int read = ReadVertexElement(*m, *element, 2, [&](int position, int running, bool byPoint) {
-        values.push_back(ToVector4(element->GetDirectArray().GetAt(position)));
-        positions.push_back(static_cast<unsigned int>(byPoint ? position : running));
-      });
-      if (read >= 0) code = read;
-    }
+    code = ReadLayers(
+        *m, layerCount, [m](int l) { return m->GetElementNormal(l); }, 2, IndexKind::DirectPosition,
+        [](const FbxVector4& n) { return ToVector4(n); }, values, positions);
   }
   count = values.size();
   normals = NewArray(values);
@@ -136,17 +159,13 @@ int ImportColors(void* mesh, unsigned int& layerCount, Vector4*& colors, unsigne
   int code = 0;
   if (FbxMesh* m = AsMesh(mesh)) {
     layerCount = static_cast<unsigned int>(m->GetElementVertexColorCount());
-    for (unsigned int l = 0; l < layerCount; ++l) {
-      const FbxGeometryElementVertexColor* element = m->GetElementVertexColor(static_cast<int>(l));
-      if (!element) continue;
-      const int read = ReadVertexElement(*m, *element, 0, [&](int position, int, bool) {
-        const FbxColor c = element->GetDirectArray().GetAt(position);
-        numbers.push_back(static_cast<unsigned int>(values.size()));
-        values.emplace_back(static_cast<float>(c.mRed), static_cast<float>(c.mGreen),
-                            static_cast<float>(c.mBlue), static_cast<float>(c.mAlpha));
-      });
-      if (read >= 0) code = read;
-    }
+    code = ReadLayers(
+        *m, layerCount, [m](int l) { return m->GetElementVertexColor(l); }, 0, IndexKind::ValueNumber,
+        [](const FbxColor& c) {
+          return Vector4(static_cast<float>(c.mRed), static_cast<float>(c.mGreen),
+                         static_cast<float>(c.mBlue), static_cast<float>(c.mAlpha));
+        },
+        values, numbers);
   }
   count = values.size();
   colors = NewArray(values);
@@ -165,15 +184,15 @@ int ImportUVs(void* mesh, unsigned int& layerCount, const char**& layerNames, Ve
     for (unsigned int l = 0; l < layerCount; ++l) {
       const FbxGeometryElementUV* element = m->GetElementUV(static_cast<int>(l), FbxLayerElement::eUnknown);
       layerNames[l] = element ? element->GetName() : "";
-      if (!element) continue;
-      const int read = ReadVertexElement(*m, *element, 0, [&](int position, int, bool) {
-        const FbxVector2 uv = element->GetDirectArray().GetAt(position);
-        numbers.push_back(static_cast<unsigned int>(values.size()));
-        // The application's V runs downwards.
-        values.emplace_back(static_cast<float>(uv[0]), 1.0f - static_cast<float>(uv[1]));
-      });
-      if (read >= 0) code = read;
     }
+    // The application's V runs downwards.
+    code = ReadLayers(
+        *m, layerCount, [m](int l) { return m->GetElementUV(l, FbxLayerElement::eUnknown); }, 0,
+        IndexKind::ValueNumber,
+        [](const FbxVector2& uv) {
+          return Vector2(static_cast<float>(uv[0]), 1.0f - static_cast<float>(uv[1]));
+        },
+        values, numbers);
   }
   count = values.size();
   uvs = NewArray(values);
