@@ -18,5 +18,9 @@ if [ -d /usr/share/assimp/models/FBX ]; then
   find /usr/share/assimp/models/FBX -iname '*.fbx' -size -200k -exec cp -n {} "$corpus/" \;
 fi
 cd "$build/findings"
+# Every sanitizer report stops the run and leaves its input: UndefinedBehaviorSanitizer (which
+# includes float-cast-overflow under clang) would otherwise print and carry on.
+export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 exec "$build/bin/fuzz_fbxfile" "$corpus" -max_total_time="$seconds" -max_len=65536 \
   -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 "$@"
