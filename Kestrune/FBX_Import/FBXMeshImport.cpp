@@ -1,9 +1,10 @@
 // The exported mesh accessor table: control points, polygons, materials and the layer readers,
 // over a mesh handle (the FBX mesh attribute).
+#include "Kestrune/Kestrune/Kestrune.h"
+
 #include <vector>
 
 #include "Kestrune/FBX_Import/NodeKinds.h"
-#include "Kestrune/Kestrune/Kestrune.h"
 #include "Kestrune/fbxsdk/FbxMesh.h"
 #include "Kestrune/fbxsdk/FbxNode.h"
 

@@ -1,10 +1,11 @@
 // The exported entry points of reading: the single importer's creation, frame-rate check and end.
+#include "Kestrune/Kestrune/Kestrune.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 #include "Kestrune/FBX_Import/MyFBXImporter.h"
-#include "Kestrune/Kestrune/Kestrune.h"
 #include "Kestrune/Kestrune/internal/LibraryCall.h"
 
 FBXImporter* CreateImporter(const QString& path, FBXImporterCallback* callback) {

@@ -1,10 +1,11 @@
 // The material half of the importer's EnumContents: each surface material of the scene becomes
 // a MaterialPhongInfo through the two property tables, with the texture files that are found.
+#include "Kestrune/FBX_Import/MyFBXImporter.h"
+
 #include <QtGlobal>
 
 #include <cstring>
 
-#include "Kestrune/FBX_Import/MyFBXImporter.h"
 #include "Kestrune/FBX_Import/TextureSearch.h"
 #include "Kestrune/Kestrune/CFbxSdkManager.h"
 #include "Kestrune/Kestrune/ExchangeCallbacks.h"

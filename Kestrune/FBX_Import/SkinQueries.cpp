@@ -1,8 +1,9 @@
 // The exported skin and blendshape queries: thin readers over the deformers of an imported mesh.
+#include "Kestrune/Kestrune/Kestrune.h"
+
 #include <QString>
 
 #include "Kestrune/FBX_Import/NodeKinds.h"
-#include "Kestrune/Kestrune/Kestrune.h"
 #include "Kestrune/fbxsdk/FbxBlendShape.h"
 #include "Kestrune/fbxsdk/FbxBlendShapeChannel.h"
 #include "Kestrune/fbxsdk/FbxCluster.h"
