@@ -221,11 +221,15 @@ void CMRSKey::HermiteTangent(const CMRSKey& p0, const CMRSKey& p1, const CMRSKey
 }
 
 CMRSKey CMRSKey::ComputeValue(const CMRSKey& key, unsigned mask) const {
-  CMRSKey own;
-  for (CKeyAdapterBase* adapter : AdaptersList)
-    if (adapter->GetMask() & mask) adapter->Copy(own, *this);
+  // Own channels of mask composed after key; the others compose key with the identity, which is
+  // key's channel itself. One adapter call per channel.
   CMRSKey result;
-  for (CKeyAdapterBase* adapter : AdaptersList) adapter->Compose(result, key, own);
+  for (CKeyAdapterBase* adapter : AdaptersList) {
+    if (adapter->GetMask() & mask)
+      adapter->Compose(result, key, *this);
+    else
+      adapter->Copy(result, key);
+  }
   return result;
 }
 

@@ -1,6 +1,7 @@
 #include "animation/internal/KeyAdapter.h"
 
 #include "animation/QuatMath.h"
+#include "animation/internal/KeyMixing.h"
 
 #include <glm/ext/quaternion_common.hpp>
 #include <glm/ext/quaternion_geometric.hpp>
@@ -183,6 +184,18 @@ void CKeyAdapter<T, Composer>::ReadChannelValues(CMRSKey& dst, const float*& p) 
   At(dst) = *p++;
 }
 
+template <class T, class Composer>
+void CKeyAdapter<T, Composer>::AntiMixMatrix(CMRSKey& dst, const CMRSKey& a, const CMRSKey& b, float w,
+                                             unsigned additive, bool solveBase) const {
+  keymixing::AntiMix(*this, dst, a, b, w, additive, solveBase);
+}
+
+template <class T, class Composer>
+void CKeyAdapter<T, Composer>::MixMatrix(CMRSKey& dst, const CMRSKey& a, const CMRSKey& b, float w,
+                                         unsigned additive) const {
+  keymixing::Mix(*this, dst, a, b, w, additive);
+}
+
 template class CKeyAdapter<float, KeyAddComposer<float>>;
 template class CKeyAdapter<float, KeyMulComposer<float>>;
 
@@ -323,6 +336,16 @@ float CKeyAdapterRotation::Distance(const CMRSKey& a, const CMRSKey& b) const {
 
 void CKeyAdapterRotation::SetFlat(CMRSKey& key) const {
   At(key) = kIdentity;
+}
+
+void CKeyAdapterRotation::AntiMixMatrix(CMRSKey& dst, const CMRSKey& a, const CMRSKey& b, float w,
+                                        unsigned additive, bool solveBase) const {
+  keymixing::AntiMix(*this, dst, a, b, w, additive, solveBase);
+}
+
+void CKeyAdapterRotation::MixMatrix(CMRSKey& dst, const CMRSKey& a, const CMRSKey& b, float w,
+                                    unsigned additive) const {
+  keymixing::Mix(*this, dst, a, b, w, additive);
 }
 
 void CKeyAdapterRotation::AppendChannelValues(const CMRSKey& key, std::vector<float>& values) const {

@@ -7,9 +7,13 @@
 
 #include <vector>
 
+// The adapters are reached through CKeyAdapterBase only; keeping their symbols inside the library
+// lets the compiler inline their operations into one another.
+#define POM_KEY_ADAPTER_LOCAL __attribute__((visibility("hidden")))
+
 // Translation channels compose by addition.
 template <class T>
-struct KeyAddComposer {
+struct POM_KEY_ADAPTER_LOCAL KeyAddComposer {
   static T Compose(T a, T b) { return a + b; }
   // x with Compose(a, x) = b, which is also x with Compose(x, a) = b.
   static T AntiCompose(T a, T b) { return b - a; }
@@ -19,7 +23,7 @@ struct KeyAddComposer {
 
 // Scale channels compose by multiplication.
 template <class T>
-struct KeyMulComposer {
+struct POM_KEY_ADAPTER_LOCAL KeyMulComposer {
   static T Compose(T a, T b) { return a * b; }
   static T AntiCompose(T a, T b) { return b / a; }
   static T Power(T v, float f);
@@ -29,9 +33,10 @@ struct KeyMulComposer {
 // The rotation composes by quaternion product; its operations are written in the adapter itself.
 struct KeyQuatComposer {};
 
-// A float channel with composer policy `Composer`.
+// A float channel with composer policy `Composer`. The adapter classes are final, so that their own
+// mixing calls their operations directly.
 template <class T, class Composer>
-class CKeyAdapter : public CKeyAdapterBase {
+class POM_KEY_ADAPTER_LOCAL CKeyAdapter final : public CKeyAdapterBase {
  public:
   using CKeyAdapterBase::CKeyAdapterBase;
 
@@ -56,6 +61,9 @@ class CKeyAdapter : public CKeyAdapterBase {
   void Copy(CMRSKey& dst, const CMRSKey& src) const override;
   float Distance(const CMRSKey& a, const CMRSKey& b) const override;
   void SetFlat(CMRSKey& key) const override;
+  void AntiMixMatrix(CMRSKey& dst, const CMRSKey& a, const CMRSKey& b, float w, unsigned additive,
+                     bool solveBase) const override;
+  void MixMatrix(CMRSKey& dst, const CMRSKey& a, const CMRSKey& b, float w, unsigned additive) const override;
   void AppendChannelValues(const CMRSKey& key, std::vector<float>& values) const override;
   void WriteChannelValues(const CMRSKey& key, float*& p, unsigned mask) const override;
   void ReadChannelValues(CMRSKey& dst, const float*& p) const override;
@@ -67,7 +75,7 @@ class CKeyAdapter : public CKeyAdapterBase {
 
 // The rotation channel.
 template <>
-class CKeyAdapter<Quatf, KeyQuatComposer> : public CKeyAdapterBase {
+class POM_KEY_ADAPTER_LOCAL CKeyAdapter<Quatf, KeyQuatComposer> final : public CKeyAdapterBase {
  public:
   using CKeyAdapterBase::CKeyAdapterBase;
 
@@ -92,6 +100,9 @@ class CKeyAdapter<Quatf, KeyQuatComposer> : public CKeyAdapterBase {
   void Copy(CMRSKey& dst, const CMRSKey& src) const override;
   float Distance(const CMRSKey& a, const CMRSKey& b) const override;
   void SetFlat(CMRSKey& key) const override;
+  void AntiMixMatrix(CMRSKey& dst, const CMRSKey& a, const CMRSKey& b, float w, unsigned additive,
+                     bool solveBase) const override;
+  void MixMatrix(CMRSKey& dst, const CMRSKey& a, const CMRSKey& b, float w, unsigned additive) const override;
   void AppendChannelValues(const CMRSKey& key, std::vector<float>& values) const override;
   void WriteChannelValues(const CMRSKey& key, float*& p, unsigned mask) const override;
   void ReadChannelValues(CMRSKey& dst, const float*& p) const override;
