@@ -9,6 +9,7 @@
 #include "objectmodel/UndoRedoManager.h"
 #include "objectmodel/internal/AtomicFileReplace.h"
 
+#include <QDateTime>
 #include <QStringList>
 #include <QTemporaryFile>
 
@@ -77,6 +78,24 @@ bool CFileObject::VersionNumberIsEqualToCurrentCurrentVersionNumber() const {
 
 bool CFileObject::Save(const QString& path, CDataObject* object, bool useSaveClasses, bool keepModified) {
   _lastSaveError.clear();
+  try {
+    if (!WriteFile(path, object, useSaveClasses)) return false;
+  } catch (const std::exception& error) {
+    // A write the device refused, a document beyond the format's 4 GiB: the scratch files are gone
+    // with their objects and the target is untouched.
+    _lastSaveError = QStringLiteral("Could not save %1: %2").arg(path, QString::fromStdString(error.what()));
+    return false;
+  }
+  // Scratch files of this document that a save killed before its end left behind: any older than
+  // this process cannot belong to a save still running here, nor to one another process runs now.
+  CAtomicFileReplace::RemoveStaleScratchFiles(path,
+                                              {QStringLiteral("pomInverted"), QStringLiteral("pomFinal")},
+                                              CAtomicFileReplace::ProcessStartTime());
+  if (!keepModified) CUndoRedoManager::Get()->OnFileSaved(this);
+  return true;
+}
+
+bool CFileObject::WriteFile(const QString& path, CDataObject* object, bool useSaveClasses) {
   // The objects are written first, because they decide which names and layouts the tables hold;
   // the final file then takes the tables in front and the objects after them. Both files lie beside
   // the target, so that paths stored relative to the file being written are relative to the target's
@@ -117,7 +136,6 @@ bool CFileObject::Save(const QString& path, CDataObject* object, bool useSaveCla
     _lastSaveError = target.Error();
     return false;
   }
-  if (!keepModified) CUndoRedoManager::Get()->OnFileSaved(this);
   return true;
 }
 
@@ -178,7 +196,6 @@ void CFileObject::Load(CStream& stream, CDataObject* parent) {
   CDataObject* const root = parent ? parent : this;
   const VersionNumber previousVersion = _version;
   std::vector<CDataObject*> attached;
-  _lastLoadedClass = {CAtom::NullAtom, nullptr};
   SetLoading(true);
   try {
     LoadVersionNumber(stream);
@@ -235,20 +252,6 @@ void CFileObject::LoadChildren(CStream& stream, CDataObject* parent, int depth,
     object->OnChildrenLoaded();
   }
   if (stream.HasReadPastEnd()) ThrowLoadError(QStringLiteral("The file is cut short."));
-}
-
-CDataObjectRegBase* CFileObject::FindLoadableClass(const CAtom& classAtom) {
-  // Files hold runs of objects of one class: the last answer is kept.
-  if (classAtom == _lastLoadedClass.first && classAtom != CAtom::NullAtom) return _lastLoadedClass.second;
-  CDataObjectRegBase* registration = CDataObjectRegBase::GetDataObjectReg(classAtom);
-  if (!registration)
-    ThrowLoadError(
-        QStringLiteral("The file holds an object of the unknown class \"%1\".").arg(classAtom.GetName()));
-  // A document root inside a document would be its own document.
-  if (CFileObject::ClassReg()->IsChild(registration))
-    ThrowLoadError(QStringLiteral("The file holds a document root inside the document."));
-  _lastLoadedClass = {classAtom, registration};
-  return registration;
 }
 
 void CFileObject::NotifyFileLoaded() {

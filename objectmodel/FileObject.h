@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 class CStream;
@@ -40,10 +39,14 @@ class CFileObject : public CDataObject {
   // Writes a container file to `path`: `object` and its subtree as the single top-level object, or,
   // without object, every stored child of this root. With `useSaveClasses` each object is written
   // as the class its GetPOANSaveClassReg names. The file at `path` is replaced at once by the new
-  // one: at every instant it holds the old or the new document. False, with GetLastSaveError() set,
-  // when the new file cannot be made beside the target or cannot replace it; a write error (full
-  // disk) or a document beyond the format's 4 GiB limit throws std::runtime_error. In every failure
-  // the target is left as it was. `keepModified` leaves the document's saved mark alone.
+  // one: at every instant it holds the old or the new document; a symbolic link (or a chain of
+  // them) is followed, so the file it ends at is replaced and the links stay. Every failure answers
+  // false, never throws, and leaves the target as it was; GetLastSaveError() then says why, with
+  // the path and the system's reason: the new file cannot be made beside the target or cannot
+  // replace it, a write is refused (full disk), the links loop or end in a missing file, the
+  // document exceeds the format's 4 GiB limit. After a success, scratch files of the same target
+  // older than this process, left by a save that was killed, are removed. `keepModified` leaves the
+  // document's saved mark alone.
   virtual bool Save(const QString& path, CDataObject* object, bool useSaveClasses, bool keepModified);
   // The post-load step, run by the owner after Load: the CDataObject walk over the tree, then the
   // upgrades of files of older versions.
@@ -85,7 +88,7 @@ class CFileObject : public CDataObject {
   void SetCurrentFrame(int32_t frame) { _currentFrame = frame; }
   // Data objects owned by the document outside its tree; destroyed first by Destroy.
   void AddOwnedObject(CDataObject* object) { _ownedObjects.push_back(object); }
-  // Why the last Save answered false.
+  // Why the last Save answered false; empty after a successful one.
   const QString& GetLastSaveError() const { return _lastSaveError; }
 
   // Member and hierarchy subscriptions, shared by all documents (see CSubscriptorRegistry).
@@ -119,9 +122,8 @@ class CFileObject : public CDataObject {
 
  private:
   void LoadChildren(CStream& stream, CDataObject* parent, int depth, std::vector<CDataObject*>* attached);
-  // The registration of a class an object record names; throws for an unknown class and for a
-  // document root.
-  CDataObjectRegBase* FindLoadableClass(const CAtom& classAtom);
+  // The writing of Save, whose failures throw or answer false with _lastSaveError set.
+  bool WriteFile(const QString& path, CDataObject* object, bool useSaveClasses);
   void WriteRecord(CStream& stream, CDataObject* object, CDataObjectRegBase* registration,
                    bool useSaveClasses);
 
@@ -131,5 +133,4 @@ class CFileObject : public CDataObject {
   int32_t _currentFrame = 0;
   std::vector<CDataObject*> _ownedObjects;
   QString _lastSaveError;
-  std::pair<CAtom, CDataObjectRegBase*> _lastLoadedClass{CAtom::NullAtom, nullptr};
 };

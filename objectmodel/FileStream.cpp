@@ -3,6 +3,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -35,8 +37,13 @@ uint32_t CFileStream::FillIn() {
   _bufferStart = _position & ~(Window - 1);
   _buffer.resize(std::max<size_t>(_bufferLimit, Window));
   qint64 got = -1;
+  errno = 0;
   if (_file->seek(_bufferStart)) got = _file->read(reinterpret_cast<char*>(_buffer.data()), _buffer.size());
-  if (got < 0) got = 0;
+  if (got < 0) {
+    const int error = errno;
+    SetDeviceError(error ? std::strerror(error) : _file->errorString().toStdString());
+    got = 0;
+  }
   _buffer.resize(static_cast<size_t>(got));
   if (_progress && s_progressReporter && _length > 0)
     s_progressReporter(static_cast<int>(static_cast<uint64_t>(_position) * 100 / _length));
@@ -45,10 +52,26 @@ uint32_t CFileStream::FillIn() {
 
 void CFileStream::FlushOut() {
   if (_dirty && !_buffer.empty()) {
-    const qint64 size = static_cast<qint64>(_buffer.size());
-    if (!_file->seek(_bufferStart) ||
-        _file->write(reinterpret_cast<const char*>(_buffer.data()), size) != size) {
-      const std::string reason = _file->errorString().toStdString();
+    const char* bytes = reinterpret_cast<const char*>(_buffer.data());
+    qint64 left = static_cast<qint64>(_buffer.size());
+    // The reason of a failure is errno at the failing call. Qt gives none of its own for a write
+    // the disk took only in part ("Unknown error"), so the rest is written again until the system
+    // refuses it and says why; Qt's buffer is flushed here, so that its failures show here too.
+    errno = 0;
+    bool written = _file->seek(_bufferStart);
+    while (written && left > 0) {
+      const qint64 count = _file->write(bytes, left);
+      if (count <= 0) {
+        written = false;
+        break;
+      }
+      bytes += count;
+      left -= count;
+    }
+    if (written) written = _file->flush();
+    if (!written) {
+      const int error = errno;
+      const std::string reason = error ? std::strerror(error) : _file->errorString().toStdString();
       throw std::runtime_error("Could not write to " + _file->fileName().toStdString() + ": " + reason);
     }
   }

@@ -1,14 +1,15 @@
 #include "objectmodel/FileUtils.h"
 
 #include <boost/filesystem/operations.hpp>
+#include <boost/filesystem/path.hpp>
 
 #include <QFile>
 #include <QString>
 
-boost::filesystem::path make_relative(boost::filesystem::path from, boost::filesystem::path to) {
+std::string make_relative(const std::string& fromPath, const std::string& toPath) {
   // Normalised, so that "." and ".." inside either path do not count as folders to climb.
-  from = boost::filesystem::absolute(from).lexically_normal();
-  to = boost::filesystem::absolute(to).lexically_normal();
+  const boost::filesystem::path from = boost::filesystem::absolute(fromPath).lexically_normal();
+  const boost::filesystem::path to = boost::filesystem::absolute(toPath).lexically_normal();
   auto fromIt = from.begin();
   auto toIt = to.begin();
   while (fromIt != from.end() && toIt != to.end() && *fromIt == *toIt) {
@@ -19,7 +20,7 @@ boost::filesystem::path make_relative(boost::filesystem::path from, boost::files
   for (; fromIt != from.end(); ++fromIt)
     if (*fromIt != ".") result /= "..";
   for (; toIt != to.end(); ++toIt) result /= *toIt;
-  return result;
+  return result.generic_string();
 }
 
 namespace fs {

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <boost/filesystem/path.hpp>
-
+#include <string>
 #include <vector>
 
 class QString;
 
 // The path of `to` relative to the folder `from`, both taken against the current folder when
-// relative: make_relative("/a/b/c", "/a/d/e.png") is "../../d/e.png". Files store the paths they
-// refer to this way, relative to their own folder.
-boost::filesystem::path make_relative(boost::filesystem::path from, boost::filesystem::path to);
+// relative: make_relative("/a/b/c", "/a/d/e.png") is "../../d/e.png". Paths are UTF-8 text, with "/" between
+// their parts. Files store the paths they refer to this way, relative to their own folder.
+std::string make_relative(const std::string& from, const std::string& to);
 
 namespace fs {
 

@@ -58,6 +58,7 @@ struct CStream::Tables {
   std::set<const CDataObjectContentReg*> _usedClassLayouts;
   std::set<const CSmartStructRegBase*> _usedStructs;
   std::vector<const CSmartStructRegBase*> _usedStructOrder;
+  std::string _deviceError;
 };
 
 CStream::CStream() = default;
@@ -66,6 +67,14 @@ CStream::~CStream() = default;
 CStream::Tables& CStream::GetTables() const {
   if (!_tables) _tables = std::make_unique<Tables>();
   return *_tables;
+}
+
+std::string CStream::GetDeviceError() const {
+  return _tables ? _tables->_deviceError : std::string();
+}
+
+void CStream::SetDeviceError(const std::string& reason) {
+  GetTables()._deviceError = reason;
 }
 
 uint32_t CStream::GetAtomTableSize() const {
@@ -243,9 +252,8 @@ void CStream::WritePath(const CAtom& path) {
     WriteAtom(path);
     return;
   }
-  const boost::filesystem::path relative =
-      make_relative(FolderOf(file).toStdString(), path.GetName().toStdString());
-  WriteAtom(CAtom(QString::fromStdString(relative.string())));
+  const std::string relative = make_relative(FolderOf(file).toStdString(), path.GetName().toStdString());
+  WriteAtom(CAtom(QString::fromStdString(relative)));
 }
 
 void CStream::ReadPath(CAtom& path) {
@@ -364,6 +372,8 @@ void CStream::CopyData(CStream& destination, CStream& source, uint32_t from, uin
   while (count > 0) {
     if (!source.InReadWindow() && (source.FillIn() == 0 || !source.InReadWindow())) {
       source._readPastEnd = true;
+      const std::string reason = source.GetDeviceError();
+      if (!reason.empty()) throw std::runtime_error("The data could not be read while copying it: " + reason);
       ThrowStreamError("The data ended while copying it.");
     }
     const size_t offset = source._position - source._bufferStart;

@@ -123,6 +123,8 @@ class CStream {
   void SetWriting(bool writing) { _writing = writing; }
   // True once a read ran into the end of the data.
   bool HasReadPastEnd() const { return _readPastEnd; }
+  // Why the device last refused to give bytes (the system's reason), or empty when it never did.
+  std::string GetDeviceError() const;
 
   // Atom table.
   void WriteAtomTable();
@@ -179,6 +181,9 @@ class CStream {
   bool InMoveWindow(uint32_t position) const {
     return position >= _bufferStart && position - _bufferStart <= _buffer.size();
   }
+
+  // Records why the device refused to give bytes; FillIn then answers 0.
+  void SetDeviceError(const std::string& reason);
 
   std::vector<uint8_t> _buffer;
   uint32_t _bufferStart = 0;

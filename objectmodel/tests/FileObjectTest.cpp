@@ -1,12 +1,15 @@
 #include "objectmodel/BufferStream.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/FileStream.h"
+#include "objectmodel/internal/AtomicFileReplace.h"
 #include "objectmodel/tests/PersistenceFixtures.h"
 
 #include "tests/support/TestHome.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -14,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <stdexcept>
@@ -237,23 +241,118 @@ TEST_F(FileObjectTest, WriteFailureDuringSaveLeavesTheTarget) {
   const QByteArray before = SaveToBytes(small, _folder + "copy.pom");
   CFileObject* large = Keep(persisttest::MakeSampleDocument(50, 2000));
 
-  struct rlimit saved {};
-  getrlimit(RLIMIT_FSIZE, &saved);
+  struct rlimit original {};
+  getrlimit(RLIMIT_FSIZE, &original);
   const sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limit = saved;
+  struct rlimit limit = original;
   limit.rlim_cur = 100000;  // the large document needs about 400 kB
   setrlimit(RLIMIT_FSIZE, &limit);
-  bool unchanged = true;
-  EXPECT_THROW(unchanged = large->Save(target, nullptr, false, true), std::runtime_error);
-  setrlimit(RLIMIT_FSIZE, &saved);
+  bool saved = true;
+  EXPECT_NO_THROW(saved = large->Save(target, nullptr, false, true));
+  setrlimit(RLIMIT_FSIZE, &original);
   signal(SIGXFSZ, handler);
 
-  EXPECT_TRUE(unchanged);  // no answer: the failure came as an exception
+  // One channel: false, with the path and the system's reason (the limit stands in for a full
+  // disk; the write that crosses it is taken in part, the next one refused).
+  EXPECT_FALSE(saved);
+  EXPECT_THAT(
+      large->GetLastSaveError().toStdString(),
+      testing::AllOf(testing::HasSubstr(target.toStdString()), testing::HasSubstr(std::strerror(EFBIG))));
   QFile file(target);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), before);
   for (const QString& name : QDir(_folder).entryList(QDir::Files | QDir::Hidden))
     EXPECT_TRUE(name == "full.pom" || name == "copy.pom") << name.toStdString();
+}
+
+// Saving through links: a chain of them ends at the file that is replaced, and every link stays a
+// link. A chain that loops or ends nowhere is refused, naming the path, and changes nothing.
+TEST_F(FileObjectTest, SaveThroughLinksReplacesTheFileAtTheEndOfTheChain) {
+  CFileObject* document = Keep(persisttest::MakeSampleDocument(2, 2));
+  const QByteArray expected = SaveToBytes(document, _folder + "expected.pom");
+  const QString real = _folder + "real.pom";
+  QFile::remove(real);
+  {
+    QFile file(real);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("old");
+  }
+  QDir().mkpath(_folder + "links");
+  // link2 (relative, in another folder) -> link1 -> real.pom
+  ASSERT_TRUE(QFile::link(real, _folder + "link1.pom"));
+  ASSERT_EQ(::symlink("../link1.pom", QFile::encodeName(_folder + "links/link2.pom").constData()), 0);
+
+  ASSERT_TRUE(document->Save(_folder + "links/link2.pom", nullptr, false, true))
+      << document->GetLastSaveError().toStdString();
+  EXPECT_TRUE(QFileInfo(_folder + "links/link2.pom").isSymLink());
+  EXPECT_TRUE(QFileInfo(_folder + "link1.pom").isSymLink());
+  QFile file(real);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), expected);
+
+  const struct {
+    const char* what;
+    QString link;
+    QString pointsTo;
+  } refused[] = {
+      {"loop", _folder + "loopA.pom", _folder + "loopB.pom"},
+      {"link to itself", _folder + "self.pom", _folder + "self.pom"},
+      {"dangling", _folder + "dangling.pom", _folder + "missing/none.pom"},
+  };
+  ASSERT_TRUE(QFile::link(_folder + "loopA.pom", _folder + "loopB.pom"));
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(QFile::link(c.pointsTo, c.link));
+    EXPECT_FALSE(document->Save(c.link, nullptr, false, true));
+    EXPECT_THAT(document->GetLastSaveError().toStdString(), testing::HasSubstr(c.link.toStdString()));
+    EXPECT_TRUE(QFileInfo(c.link).isSymLink());
+  }
+  EXPECT_FALSE(QFileInfo::exists(_folder + "missing"));
+  for (const QString& name : QDir(_folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+    EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
+}
+
+// A save killed before its end leaves scratch files beside the document. The next save of that
+// document removes those older than the running process; those of other documents, and newer ones
+// that another process may be writing, stay.
+TEST_F(FileObjectTest, SaveRemovesStaleScratchFilesOfItsDocumentOnly) {
+  CFileObject* document = Keep(persisttest::MakeSampleDocument(1, 1));
+  const QDateTime old = CAtomicFileReplace::ProcessStartTime().addSecs(-60);
+  const struct {
+    const char* name;
+    bool stale;  // older than the process
+    bool removed;
+  } files[] = {
+      {".doc.pom.pomFinal.a1B2c3", true, true},
+      {".doc.pom.pomInverted.ZZ9zz9", true, true},
+      {".doc.pom.pomFinal.Q1w2E3", false, false},              // newer: may be another process's save
+      {".other.pom.pomFinal.a1B2c3", true, false},             // another document's
+      {".doc.pom.pomFinal.pom.pomFinal.a1B2c3", true, false},  // the scratch of ".doc.pom.pomFinal.pom"
+      {".doc.pom.pomFinal.abc", true, false},                  // not a scratch name
+      {"doc.pom.pomFinal.a1B2c3", true, false},                // not hidden
+  };
+  for (const auto& f : files) {
+    QFile file(_folder + f.name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.flush();  // written now, so that closing does not touch the time set below
+    if (f.stale) {
+      ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+  }
+  ASSERT_TRUE(document->Save(_folder + "doc.pom", nullptr, false, true))
+      << document->GetLastSaveError().toStdString();
+  for (const auto& f : files) EXPECT_NE(QFileInfo::exists(_folder + f.name), f.removed) << f.name;
+
+  // Through a link, the scratch files beside the linked file are the document's.
+  QDir().mkpath(_folder + "elsewhere");
+  ASSERT_TRUE(QFile::link(_folder + "doc.pom", _folder + "elsewhere/link.pom"));
+  QFile left(_folder + ".doc.pom.pomFinal.Z0Z0Z0");
+  ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(left.setFileTime(old, QFileDevice::FileModificationTime));
+  left.close();
+  ASSERT_TRUE(document->Save(_folder + "elsewhere/link.pom", nullptr, false, true));
+  EXPECT_FALSE(left.exists());
 }
 
 // A child process saves documents A and B over one file, alternately, until it is killed; whatever

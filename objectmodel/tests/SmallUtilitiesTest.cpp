@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/filesystem/operations.hpp>
-
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
@@ -225,11 +224,11 @@ TEST(FileUtils, MakeRelative) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.from);
-    EXPECT_EQ(make_relative(c.from, c.to).generic_string(), c.relative);
+    EXPECT_EQ(make_relative(c.from, c.to), c.relative);
   }
   // Relative paths are taken against the current folder.
-  EXPECT_EQ(make_relative(boost::filesystem::current_path(), "sub/f.txt").generic_string(), "sub/f.txt");
-  EXPECT_EQ(make_relative("sub", "f.txt").generic_string(), "../f.txt");
+  EXPECT_EQ(make_relative(QDir::currentPath().toStdString(), "sub/f.txt"), "sub/f.txt");
+  EXPECT_EQ(make_relative("sub", "f.txt"), "../f.txt");
 }
 
 TEST(FileUtils, SaveThenReadWholeFile) {

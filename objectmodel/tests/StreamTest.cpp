@@ -5,14 +5,17 @@
 
 #include "tests/support/TestHome.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
 #include <QString>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -296,19 +299,63 @@ TEST_F(FileStreamTest, ValueAcrossA64KiBBoundaryReadsWhole) {
   EXPECT_TRUE(reader.HasReadPastEnd());
 }
 
-TEST_F(FileStreamTest, WriteFailureIsReported) {
-  // A file size limit makes the device refuse bytes the way a full disk does.
-  QFile file(_folder + "limited.bin");
-  ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
-  CFileSizeLimit limit(100000);
-  CFileStream stream(&file, true, false);
-  std::vector<uint8_t> data(150000, 1);
-  EXPECT_THROW(
-      {
-        stream.Write(data.data(), data.size());
-        stream.FlushOut();
-      },
-      std::runtime_error);
+// A refused write names the file and the system's reason, however the device refuses: it takes
+// part of a large write and refuses the rest (as a disk that fills up), refuses a write at once, or
+// refuses part of small writes that Qt had buffered. A file size limit stands in for the full disk.
+TEST_F(FileStreamTest, WriteFailureNamesTheFileAndTheReason) {
+  constexpr uint32_t kLimit = 100000;
+  const struct {
+    const char* what;
+    uint32_t start;  // the file's size before, and where the stream writes
+    size_t bytes;
+  } cases[] = {
+      {"large write crossing the limit", 0, 150000},
+      {"write refused at once", kLimit, 150000},
+      {"small buffered write crossing the limit", kLimit - 10, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = _folder + "limited.bin";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+    ASSERT_TRUE(file.resize(c.start));
+    CFileSizeLimit limit(kLimit);
+    CFileStream stream(&file, true, false);
+    stream.SetPosition(c.start);
+    std::vector<uint8_t> data(c.bytes, 1);
+    try {
+      stream.Write(data.data(), data.size());
+      stream.FlushOut();
+      ADD_FAILURE() << "the write was taken";
+    } catch (const std::runtime_error& error) {
+      EXPECT_THAT(error.what(), testing::AllOf(testing::HasSubstr(path.toStdString()),
+                                               testing::HasSubstr(std::strerror(EFBIG))));
+    }
+  }
+}
+
+// A copy whose source the system refuses to read names the reason rather than a short file.
+TEST_F(FileStreamTest, CopyFromAnUnreadableFileNamesTheReason) {
+  const QString path = _folder + "source.bin";
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1000, 'x'));
+  }
+  // Open for writing only, while Qt believes it may read: every read fails with EBADF.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  QFile file;
+  ASSERT_TRUE(file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle));
+  CFileStream source(&file, false, false);
+  ASSERT_EQ(source.GetLength(), 1000u);
+  CBufferStream destination(nullptr);
+  try {
+    CStream::CopyData(destination, source, 0, 1000);
+    ADD_FAILURE() << "the copy succeeded";
+  } catch (const std::runtime_error& error) {
+    EXPECT_THAT(error.what(), testing::HasSubstr(std::strerror(EBADF)));
+  }
 }
 
 TEST_F(FileStreamTest, FourGiBLimitIsRefusedNotWrapped) {
