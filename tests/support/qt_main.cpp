@@ -1,4 +1,6 @@
 // Common main of every test executable: a private home folder, a QApplication, then GoogleTest.
+#include "tests/support/GLDrivers.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,6 +21,17 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libQt5XcbQpa\nleak:QGuiApplicationPrivate::createPlatformIntegration\n";
 }
 
+namespace {
+
+// After each test, keeps the OpenGL drivers it loaded loaded until exit, so that what they leave
+// behind is named (and suppressed above) instead of showing as "<unknown module>".
+class KeepGLDrivers : public testing::EmptyTestEventListener {
+  void OnTestEnd(const testing::TestInfo&) override { pomtest::KeepGLDriversLoaded(); }
+  void OnTestProgramEnd(const testing::UnitTest&) override { pomtest::KeepGLDriversLoaded(); }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
@@ -33,6 +46,7 @@ int main(int argc, char** argv) {
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   pomtest::SetTestHome(home.path());
 
+  testing::UnitTest::GetInstance()->listeners().Append(new KeepGLDrivers);
   QApplication app(argc, argv);
   QApplication::setOrganizationName("Veltrisko");
   QApplication::setApplicationName("Pomelia");
