@@ -43,10 +43,11 @@ TEST(CustomControlGL, CreatesACoreContextFromTheDefaultFormatAndPaintsTheBackgro
   ASSERT_FALSE(frame.isNull());
   for (const QPoint& p : {QPoint(0, 0), QPoint(frame.width() / 2, frame.height() / 2),
                           QPoint(frame.width() - 1, frame.height() - 1)}) {
+    // The interface's background grey.
     const QRgb pixel = frame.pixel(p);
-    EXPECT_EQ(qRed(pixel), CCustomControlGL::BackgroundRed);
-    EXPECT_EQ(qGreen(pixel), CCustomControlGL::BackgroundGreen);
-    EXPECT_EQ(qBlue(pixel), CCustomControlGL::BackgroundBlue);
+    EXPECT_EQ(qRed(pixel), 55);
+    EXPECT_EQ(qGreen(pixel), 55);
+    EXPECT_EQ(qBlue(pixel), 54);
   }
 
   // Hooks reach the host; teardown deletes it.
