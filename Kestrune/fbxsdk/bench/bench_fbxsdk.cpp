@@ -12,8 +12,6 @@
 #include <assimp/Importer.hpp>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -209,28 +207,25 @@ long StatusKb(const std::string& field) {
   return 0;
 }
 
-// Peak resident memory (bytes) that `work` adds, measured in a child process so that each import
-// starts from the same state: the child resets its high-water mark, runs the work and reports
-// the peak above the memory it started with. -1 when it cannot be measured.
-double PeakMemoryAdded(const std::function<bool()>& work) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1.0;
-  const pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to the current size
-    const long before = StatusKb("VmRSS");
-    double added = -1.0;
-    if (work()) added = 1024.0 * (StatusKb("VmHWM") - before);
-    if (write(fds[1], &added, sizeof added) != sizeof added) _exit(1);
-    _exit(0);
-  }
-  close(fds[1]);
+// Peak resident memory (bytes) that one import adds, measured in a fresh process (this program
+// started again with --peak-memory), so that neither import inherits the other's heap: the
+// child resets its high-water mark, imports and prints the peak above the memory it started
+// with. -1 when it cannot be measured.
+double PeakMemoryAdded(const std::string& program, const char* importer, const std::string& path) {
+  const std::string command = "'" + program + "' --peak-memory " + importer + " '" + path + "'";
+  FILE* child = popen(command.c_str(), "r");
+  if (!child) return -1.0;
   double added = -1.0;
-  if (child < 0 || read(fds[0], &added, sizeof added) != sizeof added) added = -1.0;
-  close(fds[0]);
-  if (child > 0) waitpid(child, nullptr, 0);
-  return added;
+  if (std::fscanf(child, "%lf", &added) != 1) added = -1.0;
+  return pclose(child) == 0 ? added : -1.0;
+}
+
+int MeasurePeakMemory(const std::string& importer, const std::string& path) {
+  std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to the current size
+  const long before = StatusKb("VmRSS");
+  if (!(importer == "layer" ? LayerImport(path) : AssimpImport(path))) return 1;
+  std::printf("%.0f\n", 1024.0 * (StatusKb("VmHWM") - before));
+  return 0;
 }
 
 void PrintRatio(const char* what, const Times& t) {
@@ -244,6 +239,8 @@ void PrintRatio(const char* what, const Times& t) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--peak-memory") return MeasurePeakMemory(argv[2], argv[3]);
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   PrintRatio("Blender-made grid", gBlender);
@@ -252,8 +249,8 @@ int main(int argc, char** argv) {
   if (!grid.empty()) {
     double layer = -1.0, assimp = -1.0;
     for (int run = 0; run < 3; ++run) {
-      const double l = PeakMemoryAdded([&] { return LayerImport(grid); });
-      const double a = PeakMemoryAdded([&] { return AssimpImport(grid); });
+      const double l = PeakMemoryAdded(program, "layer", grid);
+      const double a = PeakMemoryAdded(program, "assimp", grid);
       layer = layer < 0.0 ? l : std::min(layer, l);
       assimp = assimp < 0.0 ? a : std::min(assimp, a);
     }
