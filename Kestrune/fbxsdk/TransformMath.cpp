@@ -134,8 +134,7 @@ FbxAMatrix ComputeLocalTransform(const FbxLocalTransformInput& in) {
 
 FbxAMatrix ComputeGlobalTransform(const FbxAMatrix& parentGlobal, const FbxVector4& parentLocalScaling,
                                   const FbxLocalTransformInput& local, FbxTransform::EInheritType inherit) {
-  const FbxAMatrix localMatrix = ComputeLocalTransform(local);
-  if (inherit == FbxTransform::eInheritRSrs) return parentGlobal * localMatrix;
+  if (inherit == FbxTransform::eInheritRSrs) return parentGlobal * ComputeLocalTransform(local);
 
   if (inherit == FbxTransform::eInheritRrs) {
     // Segment scale compensation: the position is placed by the whole parent transform, then the
@@ -153,7 +152,7 @@ FbxAMatrix ComputeGlobalTransform(const FbxAMatrix& parentGlobal, const FbxVecto
   const FbxAMatrix parentRotation = ExtractRotation(parentGlobal);
   const FbxVector4 scaling = local.scaling * parentGlobal.GetS();
   FbxAMatrix global = parentRotation * ComputeLocalRotation(local) * Scaling(scaling);
-  global.SetT(parentGlobal.MultT(localMatrix.GetT()));
+  global.SetT(parentGlobal.MultT(ComputeLocalTransform(local).GetT()));
   return global;
 }
 
