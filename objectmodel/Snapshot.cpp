@@ -91,7 +91,14 @@ void CSnapshot::OnObjectChange(CDataObject* object, const CMemberAtomBase& membe
   CSerializerStaticBase* serializer = member.GetSerializer();
   if (!serializer || member.HasAnyFlag(CMemberAtomBase::FlagNoUndo)) return;
   CRefTarget* target = object->GetOrBuildRefTarget();
-  auto [it, added] = _memberChanges.try_emplace(MemberKey(target, &member));
+  const MemberKey key(target, &member);
+  // An edit of many objects reaches them mostly in the order of their targets: a key after the
+  // last one goes to the end at once, without a search from the root whose cost grows with the
+  // size of the step.
+  const bool last = !_memberChanges.empty() && _memberChanges.rbegin()->first < key;
+  auto [it, added] =
+      last ? std::make_pair(_memberChanges.emplace_hint(_memberChanges.end(), key, MemberChangeInfo{}), true)
+           : _memberChanges.try_emplace(key);
   // Only the value from before the step's first write is kept.
   if (!added) return;
   HoldTarget(target);

@@ -399,8 +399,9 @@ TEST_F(FileObjectTest, KillDuringSaveLeavesAWholeDocument) {
     EXPECT_GT(loaded->GetChildCount(), 0u);
     loaded->Destroy();
   }
-  // Killed saves leave scratch files behind; the application removes them with its temporary
-  // files. Only files beside the target are expected.
+  // Killed saves leave scratch files beside the target. They are newer than this process, which
+  // cannot tell them from the files of a save another process runs now, so they stay until a save
+  // by a later process (SaveRemovesStaleScratchFilesOfItsDocumentOnly). Nothing else is left.
   for (const QString& name : QDir(_folder).entryList(QDir::Files | QDir::Hidden))
     EXPECT_TRUE(name.endsWith(".pom") || name.startsWith(".killed.pom.")) << name.toStdString();
 }
