@@ -3,10 +3,10 @@
 // worker of the global thread pool while the GUI thread waits; the synchronous variant (flag 0x40)
 // runs on the calling thread and shows what the hand-over to the worker costs. Both must stay far
 // below one frame (16 ms).
-#include "app/ParamList.h"
-#include "app/UserAction.h"
-#include "app/UserActionInfo.h"
-#include "app/UserActionManager.h"
+#include "app/actions/ParamList.h"
+#include "app/actions/UserAction.h"
+#include "app/actions/UserActionInfo.h"
+#include "app/actions/UserActionManager.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/UserAction.h"
-#include "app/UserActionInfo.h"
+#include "app/actions/UserAction.h"
+#include "app/actions/UserActionInfo.h"
 
 // The commands that read and write blendshape set-up files (".bsu"), with their registered names,
 // flags (0) and parameter (QString path). The set-up file format is not part of the program yet:

@@ -1,11 +1,21 @@
-# One OBJECT library per subsystem folder. Objects are linked straight into every executable,
-# so code that registers itself during static initialisation is never dropped by the linker.
+# Subsystem folders and the application's one link unit.
 #
-#   pom_subsystem(<name> [DEPS <lower subsystems>...] [LIBS <link libraries>...]
+#   pom_subsystem(<name> [DEPS <subsystems>...] [LIBS <link libraries>...]
 #                 [TEST_LIBS <extra test libraries>...] [GL_TESTS])
 #
-# Sources: <name>/*.cpp and <name>/internal/*.cpp. Tests: <name>/tests/*.cpp form the single
-# executable test_<name>; with GL_TESTS it runs under xvfb-run and carries the label "gl".
+# Each folder is one OBJECT library, pom_<name>. Its sources are every .cpp below the folder,
+# sub-folders included, except those under tests/, fuzz/, bench/ and main/. Its tests are
+# <name>/tests/*.cpp and <name>/<sub-folder>/tests/*.cpp, which form the single executable
+# test_<name>; with GL_TESTS it runs under xvfb-run and carries the label "gl".
+#
+# The objects of every folder form one shared library, PomeliaCore (pom_core_library, called once
+# after every folder is added), linked by the program, by every test executable and by every
+# benchmark. A shared library keeps all of its objects, so code that registers itself during static
+# initialisation is never dropped, and each executable links in a moment. DEPS only passes on the
+# named folders' usage requirements: every folder already sees every other through PomeliaCore.
+#
+# The folder without DEPS is the lowest one (the object model): its tests link only its own
+# objects, so they run without anything above it.
 set(POM_SUBSYSTEMS "" CACHE INTERNAL "")
 
 function(pom_link_subsystems target)
@@ -17,12 +27,15 @@ endfunction()
 
 function(pom_subsystem name)
   cmake_parse_arguments(ARG "GL_TESTS" "" "DEPS;LIBS;TEST_LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/internal/*.cpp)
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  set(skipped "^${dir}/(.*/)?(tests|fuzz|bench|main)/")
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "${skipped}")
   if(NOT sources)
     set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/internal/*.h)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${dir}/*.h)
+  list(FILTER headers EXCLUDE REGEX "${skipped}")
 
   # Usage requirements (include paths, libraries) travel through an INTERFACE target so that
   # dependants get them without also getting the objects twice.
@@ -30,27 +43,23 @@ function(pom_subsystem name)
   target_include_directories(pom_${name}_usage INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(pom_${name}_usage INTERFACE ${ARG_LIBS})
   foreach(dep IN LISTS ARG_DEPS)
-    target_link_libraries(pom_${name}_usage INTERFACE pom_${dep}_usage)
+    if(TARGET pom_${dep}_usage)
+      target_link_libraries(pom_${name}_usage INTERFACE pom_${dep}_usage)
+    endif()
   endforeach()
 
   add_library(pom_${name} OBJECT ${sources} ${headers})
   target_link_libraries(pom_${name} PUBLIC pom_${name}_usage)
-
-  set(all ${ARG_DEPS})
-  list(APPEND all ${name})
-  set(closure "")
-  foreach(dep IN LISTS all)
-    get_property(depclosure GLOBAL PROPERTY POM_CLOSURE_${dep})
-    list(APPEND closure ${depclosure} ${dep})
-  endforeach()
-  list(REMOVE_DUPLICATES closure)
-  set_property(GLOBAL PROPERTY POM_CLOSURE_${name} ${closure})
   set(POM_SUBSYSTEMS ${POM_SUBSYSTEMS} ${name} CACHE INTERNAL "")
 
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/*.cpp ${dir}/*/tests/*.cpp)
   if(POM_BUILD_TESTS AND tests)
     add_executable(test_${name} ${tests})
-    pom_link_subsystems(test_${name} ${closure})
+    if(NOT ARG_DEPS)
+      pom_link_subsystems(test_${name} ${name})
+    else()
+      target_link_libraries(test_${name} PRIVATE PomeliaCore)
+    endif()
     target_link_libraries(test_${name} PRIVATE pom_test_support ${ARG_TEST_LIBS})
     target_compile_definitions(test_${name} PRIVATE POM_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     add_dependencies(test_${name} pom_resources)
@@ -65,4 +74,14 @@ function(pom_subsystem name)
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TEST_PREFIX "${name}.")
     endif()
   endif()
+endfunction()
+
+# PomeliaCore: the objects of every subsystem folder in one shared library, with the libraries
+# they use passed on to whatever links it.
+function(pom_core_library)
+  add_library(PomeliaCore SHARED ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  foreach(sub IN LISTS POM_SUBSYSTEMS)
+    target_sources(PomeliaCore PRIVATE $<TARGET_OBJECTS:pom_${sub}>)
+    target_link_libraries(PomeliaCore PUBLIC pom_${sub}_usage)
+  endforeach()
 endfunction()

@@ -1,7 +1,7 @@
 #include "exchange/ExchangeActions.h"
 
-#include "app/LogProgressManager.h"
-#include "app/ParamListBase.h"
+#include "app/actions/ParamListBase.h"
+#include "app/services/LogProgressManager.h"
 #include "scene/Scene.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/UserAction.h"
-#include "app/UserActionInfo.h"
+#include "app/actions/UserAction.h"
+#include "app/actions/UserActionInfo.h"
 
 // The import and export commands of FBX and animation exchange files, with their registered names,
 // flags and parameters. The readers and writers behind them are not part of the program yet: each

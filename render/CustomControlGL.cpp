@@ -1,10 +1,10 @@
 #include "render/CustomControlGL.h"
 
-#include "app/AppShellHooks.h"
-#include "app/LocalString.h"
-#include "app/PomeliaApp.h"
-#include "app/PomeliaWindow.h"
-#include "app/WorkspaceManager.h"
+#include "app/shell/AppShellHooks.h"
+#include "app/shell/PomeliaApp.h"
+#include "app/shell/PomeliaWindow.h"
+#include "app/text/LocalString.h"
+#include "app/workspace/WorkspaceManager.h"
 
 #include <QCursor>
 #include <QMouseEvent>

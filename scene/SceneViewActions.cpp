@@ -1,8 +1,8 @@
-#include "app/SceneViewActions.h"
+#include "scene/SceneViewActions.h"
 
-#include "app/ParamListBase.h"
-#include "app/ReadParameter.h"
-#include "app/UserActionHooks.h"
+#include "app/actions/ParamListBase.h"
+#include "app/actions/ReadParameter.h"
+#include "app/actions/UserActionHooks.h"
 #include "objectmodel/FileObject.h"
 
 CUserActionInfo<CActionSetCurrentAnim> CActionSetCurrentAnim::ActionInfo("CActionSetCurrentAnim", 0);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/UserAction.h"
-#include "app/UserActionInfo.h"
+#include "app/actions/UserAction.h"
+#include "app/actions/UserActionInfo.h"
 
 // Makes an animation its character's current animation. Parameters: the character and the
 // animation, both `CDataObject*` (the application core knows them as data objects); the scene

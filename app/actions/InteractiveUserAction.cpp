@@ -1,4 +1,4 @@
-#include "app/InteractiveUserAction.h"
+#include "app/actions/InteractiveUserAction.h"
 
 #include <QCursor>
 #include <QPoint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UserAction.h"
+#include "app/actions/UserAction.h"
 #include "objectmodel/Colors.h"
 
 class QCursor;

@@ -1,4 +1,4 @@
-#include "app/ParamList.h"
+#include "app/actions/ParamList.h"
 
 #include <QDebug>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ParamListBase.h"
-#include "app/Parameter.h"
+#include "app/actions/ParamListBase.h"
+#include "app/actions/Parameter.h"
 
 #include <array>
 #include <vector>

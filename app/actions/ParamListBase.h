@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ReadParameter.h"
+#include "app/actions/ReadParameter.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 // Text forms of data-object parameters (declared in ParamListText.h).
-#include "app/ParamListText.h"
+#include "app/actions/ParamListText.h"
 
 #include "objectmodel/DataObject.h"
 

@@ -1,4 +1,4 @@
-#include "app/ParamListString.h"
+#include "app/actions/ParamListString.h"
 
 namespace {
 

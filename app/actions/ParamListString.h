@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ParamListBase.h"
+#include "app/actions/ParamListBase.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "app/ParamListText.h"
+#include "app/actions/ParamListText.h"
 
 #include "objectmodel/Atom.h"
 

@@ -1,3 +1,3 @@
-#include "app/Parameter.h"
+#include "app/actions/Parameter.h"
 
 CParameter::~CParameter() = default;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ParamListText.h"
+#include "app/actions/ParamListText.h"
 #include "objectmodel/Atom.h"
 
 // One value of a parameter list (CParamList): the atom of its type and the value. Parameters are

@@ -1,3 +1,3 @@
-#include "app/ReadParameter.h"
+#include "app/actions/ReadParameter.h"
 
 CReadParameter::~CReadParameter() = default;

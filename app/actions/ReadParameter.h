@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ParamListText.h"
+#include "app/actions/ParamListText.h"
 #include "objectmodel/Atom.h"
 
 // One destination of a read from a parameter list: the atom of its type and the caller's variable.

@@ -1,3 +1,3 @@
-#include "app/UserAction.h"
+#include "app/actions/UserAction.h"
 
 CUserAction::~CUserAction() = default;

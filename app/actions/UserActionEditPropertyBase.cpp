@@ -1,9 +1,9 @@
-#include "app/UserActionEditPropertyBase.h"
+#include "app/actions/UserActionEditPropertyBase.h"
 
-#include "app/ParamListBase.h"
-#include "app/Preferences.h"
-#include "app/ReadParameter.h"
-#include "app/internal/SceneSelection.h"
+#include "app/actions/ParamListBase.h"
+#include "app/actions/ReadParameter.h"
+#include "app/preferences/Preferences.h"
+#include "app/selection/internal/SceneSelection.h"
 #include "objectmodel/AccessorBase.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UserAction.h"
+#include "app/actions/UserAction.h"
 #include "objectmodel/Atom.h"
 
 class CDataObject;

@@ -1,4 +1,4 @@
-#include "app/UserActionHooks.h"
+#include "app/actions/UserActionHooks.h"
 
 CUserActionHooks& UserActionHooks() {
   static CUserActionHooks hooks;

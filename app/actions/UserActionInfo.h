@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UserActionInfoBase.h"
+#include "app/actions/UserActionInfoBase.h"
 
 // Reports a registered name to the analytics client (through the installed hook).
 void SendActionInformation(const CAtom& name);

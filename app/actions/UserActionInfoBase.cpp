@@ -1,8 +1,8 @@
-#include "app/UserActionInfoBase.h"
+#include "app/actions/UserActionInfoBase.h"
 
-#include "app/UserActionHooks.h"
-#include "app/UserActionInfo.h"
-#include "app/UserActionManager.h"
+#include "app/actions/UserActionHooks.h"
+#include "app/actions/UserActionInfo.h"
+#include "app/actions/UserActionManager.h"
 
 CUserActionInfoBase::CUserActionInfoBase(const QString& name, unsigned flags) : _flags(flags) {
   CUserActionManager::RegisterAction(name, this);

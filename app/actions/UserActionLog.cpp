@@ -1,12 +1,12 @@
 // The action log of CUserActionManager: the lines held in memory, the file "Log.log" in the crash
 // folder, and the replay of such a file.
 
-#include "app/AppTools.h"
-#include "app/ParamListBase.h"
-#include "app/ParamListString.h"
-#include "app/UserActionInfoBase.h"
-#include "app/UserActionManager.h"
-#include "app/internal/UserActionManagerImpl.h"
+#include "app/actions/ParamListBase.h"
+#include "app/actions/ParamListString.h"
+#include "app/actions/UserActionInfoBase.h"
+#include "app/actions/UserActionManager.h"
+#include "app/actions/internal/UserActionManagerImpl.h"
+#include "app/services/AppTools.h"
 
 #include <QFile>
 #include <QTextStream>

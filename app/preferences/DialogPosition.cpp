@@ -1,4 +1,4 @@
-#include "app/DialogPosition.h"
+#include "app/preferences/DialogPosition.h"
 
 #include "objectmodel/DataObjectRegistration.h"
 

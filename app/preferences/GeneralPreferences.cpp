@@ -1,6 +1,6 @@
-#include "app/GeneralPreferences.h"
+#include "app/preferences/GeneralPreferences.h"
 
-#include "app/PreferencesHooks.h"
+#include "app/preferences/PreferencesHooks.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegistration.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/IntEditBounds.h"
-#include "app/PreferenceNode.h"
-#include "app/PreferredPaths.h"
+#include "app/preferences/IntEditBounds.h"
+#include "app/preferences/PreferenceNode.h"
+#include "app/preferences/PreferredPaths.h"
 
 #include <cstdint>
 

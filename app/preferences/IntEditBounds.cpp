@@ -1,4 +1,4 @@
-#include "app/IntEditBounds.h"
+#include "app/preferences/IntEditBounds.h"
 
 #include <QChar>
 

@@ -1,4 +1,4 @@
-#include "app/MainPreferences.h"
+#include "app/preferences/MainPreferences.h"
 
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegistration.h"

@@ -1,6 +1,6 @@
-#include "app/PreferenceNode.h"
+#include "app/preferences/PreferenceNode.h"
 
-#include "app/Preferences.h"
+#include "app/preferences/Preferences.h"
 #include "objectmodel/DataObjectRegistration.h"
 
 POM_DATA_OBJECT_CLASS(CPreferenceNode, CDataObject, "PreferenceNode", 0, "");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LocalString.h"
+#include "app/text/LocalString.h"
 #include "objectmodel/DataObject.h"
 
 // Base of every preference node: one node per registered node class lives in the preferences

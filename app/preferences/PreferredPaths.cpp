@@ -1,6 +1,6 @@
-#include "app/PreferredPaths.h"
+#include "app/preferences/PreferredPaths.h"
 
-#include "app/AppTools.h"
+#include "app/services/AppTools.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/SerializerSmartStruct.h"
 

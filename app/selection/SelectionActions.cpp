@@ -1,9 +1,9 @@
-#include "app/SelectionActions.h"
+#include "app/selection/SelectionActions.h"
 
-#include "app/ParamListBase.h"
-#include "app/ReadParameter.h"
-#include "app/Selection.h"
-#include "app/SelectionManager.h"
+#include "app/actions/ParamListBase.h"
+#include "app/actions/ReadParameter.h"
+#include "app/selection/Selection.h"
+#include "app/selection/SelectionManager.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/UserAction.h"
-#include "app/UserActionInfo.h"
+#include "app/actions/UserAction.h"
+#include "app/actions/UserActionInfo.h"
 
 // The commands that change the selection of a scene: picking in the views, the hierarchy tree and
 // the picker run them, so a selection change is logged and undone like any command. Objects are

@@ -1,7 +1,7 @@
-#include "app/SelectionManager.h"
+#include "app/selection/SelectionManager.h"
 
-#include "app/Selection.h"
-#include "app/internal/SelectionNeighbours.h"
+#include "app/selection/Selection.h"
+#include "app/selection/internal/SelectionNeighbours.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/NotifyDispatcher.h"

@@ -1,6 +1,6 @@
-#include "app/AppTools.h"
+#include "app/services/AppTools.h"
 
-#include "app/internal/ResourcePath.h"
+#include "app/services/internal/ResourcePath.h"
 
 #include <QCoreApplication>
 #include <QDebug>

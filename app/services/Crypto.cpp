@@ -1,4 +1,4 @@
-#include "app/Crypto.h"
+#include "app/services/Crypto.h"
 
 #include <QSettings>
 

@@ -1,3 +1,3 @@
-#include "app/ServiceBase.h"
+#include "app/services/ServiceBase.h"
 
 CServiceBase::~CServiceBase() = default;

@@ -1,6 +1,6 @@
-#include "app/ServiceBaseInfoBase.h"
+#include "app/services/ServiceBaseInfoBase.h"
 
-#include "app/ServiceManager.h"
+#include "app/services/ServiceManager.h"
 
 CServiceBaseInfoBase::CServiceBaseInfoBase() {
   CServiceManager::Get()->RegisterService(this);

@@ -1,7 +1,7 @@
-#include "app/ServiceManager.h"
+#include "app/services/ServiceManager.h"
 
-#include "app/ServiceBase.h"
-#include "app/ServiceBaseInfoBase.h"
+#include "app/services/ServiceBase.h"
+#include "app/services/ServiceBaseInfoBase.h"
 #include "objectmodel/SingletonDestruction.h"
 
 CServiceManager* CServiceManager::_Instance = nullptr;

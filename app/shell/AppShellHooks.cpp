@@ -1,4 +1,4 @@
-#include "app/AppShellHooks.h"
+#include "app/shell/AppShellHooks.h"
 
 CAppShellHooks& AppShellHooks() {
   static CAppShellHooks hooks;

@@ -1,4 +1,4 @@
-#include "app/HttpRequester.h"
+#include "app/shell/HttpRequester.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

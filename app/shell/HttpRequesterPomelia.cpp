@@ -1,4 +1,4 @@
-#include "app/HttpRequesterPomelia.h"
+#include "app/shell/HttpRequesterPomelia.h"
 
 #include "objectmodel/Regex.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/HttpRequester.h"
+#include "app/shell/HttpRequester.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SingleApplication.h"
+#include "app/shell/SingleApplication.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

@@ -1,9 +1,9 @@
-#include "app/PomeliaWindow.h"
+#include "app/shell/PomeliaWindow.h"
 
-#include "app/AppShellHooks.h"
-#include "app/LocalString.h"
-#include "app/internal/ShellMessages.h"
-#include "app/internal/ShellWorkspace.h"
+#include "app/shell/AppShellHooks.h"
+#include "app/shell/internal/ShellMessages.h"
+#include "app/shell/internal/ShellWorkspace.h"
+#include "app/text/LocalString.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

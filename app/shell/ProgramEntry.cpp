@@ -1,4 +1,4 @@
-#include "app/PomeliaApp.h"
+#include "app/shell/PomeliaApp.h"
 
 #include <QSurfaceFormat>
 

@@ -1,4 +1,4 @@
-#include "app/SingleApplication.h"
+#include "app/shell/SingleApplication.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

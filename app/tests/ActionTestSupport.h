@@ -3,11 +3,11 @@
 // Data-object classes, actions and a fixture shared by the action tests: each test gets fresh
 // action, service and log managers and one open document that is also the current one.
 
-#include "app/ParamListBase.h"
-#include "app/ReadParameter.h"
-#include "app/UserActionEditPropertyBase.h"
-#include "app/UserActionHooks.h"
-#include "app/UserActionInfo.h"
+#include "app/actions/ParamListBase.h"
+#include "app/actions/ReadParameter.h"
+#include "app/actions/UserActionEditPropertyBase.h"
+#include "app/actions/UserActionHooks.h"
+#include "app/actions/UserActionInfo.h"
 #include "objectmodel/DataObject.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "app/FileFormatHandlerRegBase.h"
-#include "app/FileFormatManager.h"
+#include "app/workspace/FileFormatHandlerRegBase.h"
+#include "app/workspace/FileFormatManager.h"
 
 #include <gtest/gtest.h>
 

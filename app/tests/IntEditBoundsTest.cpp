@@ -1,5 +1,5 @@
-#include "app/GeneralPreferences.h"
-#include "app/IntEditBounds.h"
+#include "app/preferences/GeneralPreferences.h"
+#include "app/preferences/IntEditBounds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "app/LocalString.h"
-#include "app/LocalStringManager.h"
+#include "app/text/LocalString.h"
+#include "app/text/LocalStringManager.h"
 
 #include <gtest/gtest.h>
 

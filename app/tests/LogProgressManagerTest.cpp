@@ -1,4 +1,4 @@
-#include "app/LogProgressManager.h"
+#include "app/services/LogProgressManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "app/ParamList.h"
-#include "app/ParamListString.h"
+#include "app/actions/ParamList.h"
+#include "app/actions/ParamListString.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"

@@ -1,7 +1,7 @@
 // The decisions of the application object that need no running application: which command-line
 // entry is opened, which hand-overs are accepted, the splash pictures per scale level and the
 // modifier test. Start-up, hand-over and shutdown themselves run in the program tests.
-#include "app/PomeliaApp.h"
+#include "app/shell/PomeliaApp.h"
 
 #include "tests/support/TestHome.h"
 

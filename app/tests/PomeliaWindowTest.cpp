@@ -1,8 +1,8 @@
-#include "app/PomeliaWindow.h"
+#include "app/shell/PomeliaWindow.h"
 
-#include "app/AppShellHooks.h"
-#include "app/LocalString.h"
-#include "app/internal/ShellWorkspace.h"
+#include "app/shell/AppShellHooks.h"
+#include "app/shell/internal/ShellWorkspace.h"
+#include "app/text/LocalString.h"
 
 #include "tests/support/TestHome.h"
 

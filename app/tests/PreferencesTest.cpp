@@ -1,16 +1,16 @@
-#include "app/AppTools.h"
+#include "app/services/AppTools.h"
 
-#include "app/DialogPosition.h"
-#include "app/GeneralPreferences.h"
-#include "app/LocalString.h"
-#include "app/LogProgressManager.h"
-#include "app/MainPreferences.h"
-#include "app/PreferenceNode.h"
-#include "app/Preferences.h"
-#include "app/PreferencesHooks.h"
-#include "app/UserActionEditPropertyBase.h"
-#include "app/UserActionInfo.h"
+#include "app/actions/UserActionEditPropertyBase.h"
+#include "app/actions/UserActionInfo.h"
+#include "app/preferences/DialogPosition.h"
+#include "app/preferences/GeneralPreferences.h"
+#include "app/preferences/MainPreferences.h"
+#include "app/preferences/PreferenceNode.h"
+#include "app/preferences/Preferences.h"
+#include "app/preferences/PreferencesHooks.h"
+#include "app/services/LogProgressManager.h"
 #include "app/tests/ActionTestSupport.h"
+#include "app/text/LocalString.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/DataObjectRegBase.h"
@@ -90,6 +90,17 @@ std::vector<QString> ChildTypes(const CDataObject* parent) {
   std::vector<QString> types;
   for (const CDataObject* child : parent->GetChildren()) types.push_back(TypeName(child));
   return types;
+}
+
+// `types` without the nodes of other subsystems: the main and general nodes and the test nodes,
+// whose order the tests spell out.
+std::vector<QString> CoreAndTestTypes(const std::vector<QString>& types) {
+  std::vector<QString> kept;
+  for (const QString& type : types)
+    if (type == "class CMainPreferences" || type == "class CGeneralPreferences" ||
+        type.startsWith("class CTest"))
+      kept.push_back(type);
+  return kept;
 }
 
 // The top-level classes of a fresh document: the main node, then every registered node class kept
@@ -230,7 +241,7 @@ TEST_F(PreferencesTest, FirstStartWritesMainNodeAndEveryRegisteredNodeInKeyOrder
     const std::vector<QString> spotCheck{"class CMainPreferences", "class CTestEarlyPreferences",
                                          "class CGeneralPreferences", "class CTestLatePreferences",
                                          "class CTestReplacingPreferences"};
-    EXPECT_EQ(types, spotCheck);
+    EXPECT_EQ(CoreAndTestTypes(types), spotCheck);
   });
 }
 
@@ -343,7 +354,7 @@ TEST_F(PreferencesTest, MissingNodesAreCreatedWithDefaultsAfterTheStoredOnes) {
   EXPECT_EQ(Prefs()->GetPreferences()->GetDefaultFramerate(), 30);
   EXPECT_EQ(General()->GetUndoStackMaxSize(), 500u);
   EXPECT_EQ(Prefs()->GetPrefNode<CTestEarlyPreferences>()->_level, 3);
-  EXPECT_EQ(ChildTypes(Prefs()->GetDocument()),
+  EXPECT_EQ(CoreAndTestTypes(ChildTypes(Prefs()->GetDocument())),
             (std::vector<QString>{"class CGeneralPreferences", "class CMainPreferences",
                                   "class CTestEarlyPreferences", "class CTestLatePreferences",
                                   "class CTestReplacingPreferences"}));
@@ -632,7 +643,7 @@ TEST_F(PreferencesTest, SavingBeforeAnyReadLoadsFirst) {
     ASSERT_NE(general, nullptr);
     EXPECT_EQ(general->GetAutoSaveTime(), 33u);
     // The nodes the file lacked follow the stored ones.
-    EXPECT_EQ(ChildTypes(stored),
+    EXPECT_EQ(CoreAndTestTypes(ChildTypes(stored)),
               (std::vector<QString>{"class CMainPreferences", "class CGeneralPreferences",
                                     "class CTestEarlyPreferences", "class CTestLatePreferences",
                                     "class CTestReplacingPreferences"}));

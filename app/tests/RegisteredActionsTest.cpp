@@ -1,5 +1,5 @@
-#include "app/UserActionInfoBase.h"
-#include "app/UserActionManager.h"
+#include "app/actions/UserActionInfoBase.h"
+#include "app/actions/UserActionManager.h"
 
 #include <gtest/gtest.h>
 

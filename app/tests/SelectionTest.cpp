@@ -1,8 +1,8 @@
 // Selections and the selection manager: order numbers of objects and elements, element selections
 // following their mesh's vertex array, the erasing families, undo of selecting, and the
 // "Selection Changed" notification.
-#include "app/Selection.h"
-#include "app/SelectionManager.h"
+#include "app/selection/Selection.h"
+#include "app/selection/SelectionManager.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectContentRegManager.h"

@@ -1,6 +1,6 @@
-#include "app/ServiceBase.h"
-#include "app/ServiceBaseInfoBase.h"
-#include "app/ServiceManager.h"
+#include "app/services/ServiceBase.h"
+#include "app/services/ServiceBaseInfoBase.h"
+#include "app/services/ServiceManager.h"
 
 #include <gtest/gtest.h>
 

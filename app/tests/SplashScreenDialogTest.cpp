@@ -1,6 +1,6 @@
-#include "app/SplashScreenDialog.h"
+#include "app/shell/SplashScreenDialog.h"
 
-#include "app/AppTools.h"
+#include "app/services/AppTools.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The undo histories follow the general preference "UndoStackMaxSize".
-#include "app/GeneralPreferences.h"
-#include "app/Preferences.h"
+#include "app/preferences/GeneralPreferences.h"
+#include "app/preferences/Preferences.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/Dummy.h"

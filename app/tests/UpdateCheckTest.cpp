@@ -1,11 +1,11 @@
-#include "app/UpdateCheck.h"
+#include "app/shell/UpdateCheck.h"
 
-#include "app/AppShellHooks.h"
-#include "app/GeneralPreferences.h"
-#include "app/HttpRequesterPomelia.h"
-#include "app/LocalString.h"
-#include "app/Preferences.h"
-#include "app/PreferencesHooks.h"
+#include "app/preferences/GeneralPreferences.h"
+#include "app/preferences/Preferences.h"
+#include "app/preferences/PreferencesHooks.h"
+#include "app/shell/AppShellHooks.h"
+#include "app/shell/HttpRequesterPomelia.h"
+#include "app/text/LocalString.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 

@@ -1,4 +1,4 @@
-#include "app/WorkspacePaths.h"
+#include "app/workspace/WorkspacePaths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The English text table: its QString texts are built from the generated UTF-32 literals during
 // static initialisation and registered as the language "English", number 7.
-#include "app/LocalStringManager.h"
-#include "app/internal/EnglishTextLiterals.h"
+#include "app/text/LocalStringManager.h"
+#include "app/text/internal/EnglishTextLiterals.h"
 
 namespace {
 

@@ -76,8 +76,8 @@ def main():
     source, output = sys.argv[1], sys.argv[2]
     texts = read_texts(source)
     lines = [
-        "// Generated from app/texts/EnglishTexts.txt by app/texts/GenerateTextTable.py. Do not edit.",
-        '#include "app/internal/EnglishTextLiterals.h"',
+        "// Generated from app/text/EnglishTexts.txt by app/text/GenerateTextTable.py. Do not edit.",
+        '#include "app/text/internal/EnglishTextLiterals.h"',
         "",
         f"static_assert(CLocalStringManager::TextCount == {len(texts)},",
         '              "EnglishTexts.txt must hold one line per text identifier");',

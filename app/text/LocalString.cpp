@@ -1,6 +1,6 @@
-#include "app/LocalString.h"
+#include "app/text/LocalString.h"
 
-#include "app/LocalStringManager.h"
+#include "app/text/LocalStringManager.h"
 
 CLocalString::operator QString() const {
   return CLocalStringManager::Get()->GetLocalStringFromId(_id);

@@ -1,4 +1,4 @@
-#include "app/LocalStringManager.h"
+#include "app/text/LocalStringManager.h"
 
 #include "objectmodel/SingletonDestruction.h"
 

@@ -1,7 +1,7 @@
-#include "app/ActionImportPOM.h"
+#include "app/workspace/ActionImportPOM.h"
 
-#include "app/ParamListBase.h"
-#include "app/WorkspaceManager.h"
+#include "app/actions/ParamListBase.h"
+#include "app/workspace/WorkspaceManager.h"
 
 #include <QString>
 

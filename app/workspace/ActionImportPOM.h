@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/UserAction.h"
-#include "app/UserActionInfo.h"
+#include "app/actions/UserAction.h"
+#include "app/actions/UserActionInfo.h"
 
 // Merges the scene of a document file into the current scene, as one undo step. Parameter: the
 // path (QString). Registered with flags 0.

@@ -1,6 +1,6 @@
-#include "app/ActionLoadFile.h"
+#include "app/workspace/ActionLoadFile.h"
 
-#include "app/ParamList.h"
+#include "app/actions/ParamList.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/FileStream.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/UserAction.h"
-#include "app/UserActionInfo.h"
+#include "app/actions/UserAction.h"
+#include "app/actions/UserActionInfo.h"
 
 class CFileObject;
 class QString;

@@ -1,6 +1,6 @@
-#include "app/FileFormatHandlerRegBase.h"
+#include "app/workspace/FileFormatHandlerRegBase.h"
 
-#include "app/FileFormatManager.h"
+#include "app/workspace/FileFormatManager.h"
 
 CFileFormatHandlerRegBase::CFileFormatHandlerRegBase(const QString& name, const QString& secondText)
     : _name(name), _secondText(secondText) {

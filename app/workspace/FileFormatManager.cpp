@@ -1,4 +1,4 @@
-#include "app/FileFormatManager.h"
+#include "app/workspace/FileFormatManager.h"
 
 #include "objectmodel/SingletonDestruction.h"
 

@@ -1,4 +1,4 @@
-#include "app/WorkspaceHooks.h"
+#include "app/workspace/WorkspaceHooks.h"
 
 CWorkspaceHooks& WorkspaceHooks() {
   static CWorkspaceHooks hooks;

@@ -1,7 +1,7 @@
 #include "render/CustomControlGL.h"
 
-#include "app/AppShellHooks.h"
-#include "app/PomeliaWindow.h"
+#include "app/shell/AppShellHooks.h"
+#include "app/shell/PomeliaWindow.h"
 
 #include <gtest/gtest.h>
 

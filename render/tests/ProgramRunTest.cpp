@@ -3,8 +3,8 @@
 // the hand-over of files between two starts.
 #include "X11Windows.h"
 
-#include "app/GeneralPreferences.h"
-#include "app/Preferences.h"
+#include "app/preferences/GeneralPreferences.h"
+#include "app/preferences/Preferences.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "render/CustomControlGL.h"
 

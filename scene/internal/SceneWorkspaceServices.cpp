@@ -3,10 +3,10 @@
 // manager, the character of an object for the object model. Installed during static
 // initialisation; the installation only stores function pointers.
 
-#include "app/LocalString.h"
-#include "app/Parameter.h"
-#include "app/UserActionHooks.h"
-#include "app/WorkspaceHooks.h"
+#include "app/actions/Parameter.h"
+#include "app/actions/UserActionHooks.h"
+#include "app/text/LocalString.h"
+#include "app/workspace/WorkspaceHooks.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/ObjectModelHooks.h"

@@ -1,9 +1,9 @@
-#include "app/ParamList.h"
-#include "app/SceneViewActions.h"
-#include "app/UserActionHooks.h"
-#include "app/UserActionManager.h"
+#include "app/actions/ParamList.h"
+#include "app/actions/UserActionHooks.h"
+#include "app/actions/UserActionManager.h"
 #include "app/tests/ActionTestSupport.h"
 #include "objectmodel/FileObject.h"
+#include "scene/SceneViewActions.h"
 
 #include <tuple>
 #include <vector>

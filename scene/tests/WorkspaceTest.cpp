@@ -1,18 +1,18 @@
 // The workspace with real scene documents: the file dialogs, message boxes and confirmations are
 // answered by the tests through the workspace hooks.
 
-#include "app/ActionImportPOM.h"
-#include "app/GeneralPreferences.h"
-#include "app/LocalString.h"
-#include "app/LogProgressManager.h"
-#include "app/MainPreferences.h"
-#include "app/ParamList.h"
-#include "app/Preferences.h"
-#include "app/UserAction.h"
-#include "app/UserActionInfo.h"
-#include "app/UserActionManager.h"
-#include "app/WorkspaceHooks.h"
-#include "app/WorkspaceManager.h"
+#include "app/actions/ParamList.h"
+#include "app/actions/UserAction.h"
+#include "app/actions/UserActionInfo.h"
+#include "app/actions/UserActionManager.h"
+#include "app/preferences/GeneralPreferences.h"
+#include "app/preferences/MainPreferences.h"
+#include "app/preferences/Preferences.h"
+#include "app/services/LogProgressManager.h"
+#include "app/text/LocalString.h"
+#include "app/workspace/ActionImportPOM.h"
+#include "app/workspace/WorkspaceHooks.h"
+#include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/Dummy.h"
@@ -588,7 +588,8 @@ TEST_F(WorkspaceTest, ChoseLoadOrImportBySuffixInAnyCase) {
       EXPECT_EQ(Current()->GetName().GetName(), path);
     } else {
       EXPECT_EQ(Workspace()->GetDocumentCount(), documents);
-      EXPECT_EQ(Log().back(), Line(972, path));
+      // The import command itself logs after the workspace's line.
+      EXPECT_TRUE(Log().contains(Line(972, path)));
     }
   }
 }
@@ -663,6 +664,19 @@ CUserActionInfo<CActionCheckFBXFrameRate> CActionCheckFBXFrameRate::ActionInfo(
 // case) that holds one, and imports it into the current scene with the DAZ post-processing.
 TEST_F(WorkspaceTest, DazImportTakesTheFirstSubfolderWithAnFbxFile) {
   CActionCheckFBXFrameRate::Calls().clear();
+  // The program's own registration of the name gives way to the recording stand-in.
+  const CAtom name = CActionCheckFBXFrameRate::ActionInfo.GetAtom();
+  CUserActionInfoBase* programs = CUserActionManager::GetActionInfoBase(&name);
+  if (programs) CUserActionManager::UnregisterAction(programs);
+  CUserActionManager::RegisterAction(QStringLiteral("CActionCheckFBXFrameRate"),
+                                     &CActionCheckFBXFrameRate::ActionInfo);
+  struct Restore {
+    CUserActionInfoBase* programs;
+    ~Restore() {
+      CUserActionManager::UnregisterAction(&CActionCheckFBXFrameRate::ActionInfo);
+      if (programs) CUserActionManager::RegisterAction(QStringLiteral("CActionCheckFBXFrameRate"), programs);
+    }
+  } restore{programs};
   const QString exchange = QDir::homePath() + "/Documents/DazToPomelia/";
   QDir(exchange).removeRecursively();
   Workspace()->ImportFilesFromDaz();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UserActionManager.h"
+#include "app/actions/UserActionManager.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // The undo histories keep at most the general preference "UndoStackMaxSize" steps per document.
 // The object model reads the limit through the source installed here, each time it trims a history.
-#include "app/GeneralPreferences.h"
-#include "app/Preferences.h"
+#include "app/preferences/GeneralPreferences.h"
+#include "app/preferences/Preferences.h"
 #include "objectmodel/UndoRedoManager.h"
 
 namespace {

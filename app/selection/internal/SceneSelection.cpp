@@ -1,7 +1,7 @@
-#include "app/internal/SceneSelection.h"
+#include "app/selection/internal/SceneSelection.h"
 
-#include "app/Selection.h"
-#include "app/SelectionManager.h"
+#include "app/selection/Selection.h"
+#include "app/selection/SelectionManager.h"
 
 namespace sceneselection {
 

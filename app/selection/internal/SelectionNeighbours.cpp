@@ -1,4 +1,4 @@
-#include "app/internal/SelectionNeighbours.h"
+#include "app/selection/internal/SelectionNeighbours.h"
 
 #include "objectmodel/Atom.h"
 #include "objectmodel/DataObject.h"

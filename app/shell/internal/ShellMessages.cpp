@@ -1,7 +1,7 @@
-#include "app/internal/ShellMessages.h"
+#include "app/shell/internal/ShellMessages.h"
 
-#include "app/AppShellHooks.h"
-#include "app/LocalString.h"
+#include "app/shell/AppShellHooks.h"
+#include "app/text/LocalString.h"
 
 #include <QApplication>
 #include <QMessageBox>

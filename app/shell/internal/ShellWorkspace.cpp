@@ -1,6 +1,6 @@
-#include "app/internal/ShellWorkspace.h"
+#include "app/shell/internal/ShellWorkspace.h"
 
-#include "app/WorkspaceManager.h"
+#include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/FileObject.h"
 
 #include <QLoggingCategory>
