@@ -1,0 +1,581 @@
+#include "render/OpenGLRenderEngine.h"
+
+#include "objectmodel/Atom.h"
+#include "objectmodel/PooledStorage.h"
+#include "render/GLFunctions.h"
+#include "render/Img.h"
+#include "render/OpenGLLineDrawer.h"
+#include "render/OpenGLPickingContext.h"
+#include "render/OpenGLShaderManager.h"
+#include "render/OpenGLTextureContext.h"
+#include "render/RenderHost.h"
+#include "render/ShaderProgram.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLFunctions_3_3_Core>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <cmath>
+#include <cstring>
+
+// The batch storage: fixed arrays for MaxBatchVertices vertices, then overflow stores.
+struct COpenGLRenderEngine::Batch {
+  float positions[MaxBatchVertices * 3];
+  float uvs[MaxBatchVertices * 2];
+  float colors[MaxBatchVertices * 4];
+  std::vector<float> overflowPositions;
+  std::vector<float> overflowUVs;
+  std::vector<float> overflowColors;
+};
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+}  // namespace
+
+COpenGLRenderEngine::COpenGLRenderEngine() : _batch(std::make_unique<Batch>()) {
+  _worldMatrixStack.emplace_back(1.0f);
+  if (QOpenGLFunctions_3_3_Core* gl = GLF()) {
+    gl->glGenBuffers(1, &_positionBuffer);
+    gl->glGenBuffers(1, &_uvBuffer);
+    gl->glGenBuffers(1, &_colorBuffer);
+    gl->glGenVertexArrays(1, &_vertexArray);
+    _glContext = QOpenGLContext::currentContext();
+  }
+}
+
+COpenGLRenderEngine::~COpenGLRenderEngine() {
+  // The OpenGL names belong to the context the engine was made in; without it current they go
+  // with the context itself.
+  QOpenGLFunctions_3_3_Core* gl = QOpenGLContext::currentContext() == _glContext ? GLF() : nullptr;
+  for (const BufferGroup& group : _buffersToDelete) {
+    if (gl) gl->glDeleteBuffers(group.count, group.ids);
+    ss_storage_manager::Get()->GetStorage(sizeof(unsigned) * group.count)->deallocate(group.ids, 1);
+  }
+  _buffersToDelete.clear();
+  if (gl) {
+    gl->glDeleteBuffers(1, &_positionBuffer);
+    gl->glDeleteBuffers(1, &_uvBuffer);
+    gl->glDeleteBuffers(1, &_colorBuffer);
+    gl->glDeleteVertexArrays(1, &_vertexArray);
+  }
+}
+
+int COpenGLRenderEngine::MaxColorTextureSamples() {
+  QOpenGLFunctions_3_3_Core* gl = GLF();
+  if (!gl) return 1;
+  GLint samples = 1;
+  gl->glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &samples);
+  return samples < 1 ? 1 : samples;
+}
+
+void* COpenGLRenderEngine::GetGLContext(QWidget*) {
+  if (QOpenGLFunctions_3_3_Core* gl = GLF()) {
+    gl->glDepthFunc(GL_LEQUAL);
+    gl->glEnable(GL_BLEND);
+  }
+  return GetGLContextHandle();
+}
+
+void COpenGLRenderEngine::ReleaseGLContext(void*) {}
+
+CShaderManager* COpenGLRenderEngine::BuildShaderManager() {
+  return COpenGLShaderManager::Create(this);
+}
+
+void* COpenGLRenderEngine::GetGLContextHandle() {
+  const CRenderHostInfo host = GetRenderHostInfo();
+  return host.exists ? host.context : nullptr;
+}
+
+QString COpenGLRenderEngine::GetHardwareInfo() {
+  QOpenGLFunctions_3_3_Core* gl = GLF();
+  auto text = [gl](GLenum name) {
+    const GLubyte* s = gl ? gl->glGetString(name) : nullptr;
+    return s ? QString::fromLatin1(reinterpret_cast<const char*>(s)) : QString();
+  };
+  return QStringLiteral("%1 %2").arg(text(GL_VENDOR), text(GL_RENDERER));
+}
+
+void COpenGLRenderEngine::Clear() {
+  QOpenGLFunctions_3_3_Core* gl = GLF();
+  gl->glDepthMask(GL_TRUE);
+  gl->glClear(GL_DEPTH_BUFFER_BIT);
+}
+
+void COpenGLRenderEngine::Clear(const RGBAi& c) {
+  QOpenGLFunctions_3_3_Core* gl = GLF();
+  gl->glClearColor(c.r / 255.f, c.g / 255.f, c.b / 255.f, c.a / 255.f);
+  gl->glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void COpenGLRenderEngine::SetViewport(const QRectangle& rect, bool scaleByPixelRatio) {
+  const CRenderHostInfo host = GetRenderHostInfo();
+  if (_currentContext)
+    _frameRect = _currentContext->GetDrawingRect();
+  else
+    _frameRect = QRectangle(0, 0, host.width - 1, host.height - 1);
+  const int r = scaleByPixelRatio ? host.pixelRatio : 1;
+  const int frameHeight = _frameRect.bottom + 1 - _frameRect.top;
+  GLF()->glViewport(rect.left * r, (frameHeight - rect.bottom - 1) * r, (rect.right - rect.left + 1) * r,
+                    (rect.bottom - rect.top + 1) * r);
+}
+
+void COpenGLRenderEngine::SetColor(const RGBAi& c) {
+  _actualColor = RGBAf{c.r / 255.f, c.g / 255.f, c.b / 255.f, c.a / 255.f};
+}
+
+void COpenGLRenderEngine::SetColor(const unsigned char* p) {
+  SetColor(RGBAi{p[0], p[1], p[2], p[3]});
+}
+
+void COpenGLRenderEngine::SetColorMask(ColorMask m) {
+  GLF()->glColorMask((m.mask & 1) != 0, (m.mask & 2) != 0, (m.mask & 4) != 0, (m.mask & 8) != 0);
+}
+
+std::deque<glm::mat4>& COpenGLRenderEngine::GetModelViewMatrixDeque() {
+  return _modelViewMatrixDeque;
+}
+
+void COpenGLRenderEngine::SetModelViewMatrixDeque(const std::deque<glm::mat4>& stack) {
+  if (&stack != &_modelViewMatrixDeque) _modelViewMatrixDeque = stack;
+  _mustComputeModelViewMatrix = true;
+}
+
+glm::mat4& COpenGLRenderEngine::GetProjectionMatrix() {
+  return _projectionMatrix;
+}
+
+void COpenGLRenderEngine::SetProjectionMatrix(const glm::mat4& m) {
+  _projectionMatrix = m;
+}
+
+void COpenGLRenderEngine::SetViewMatrix(const glm::mat4& view) {
+  _worldMatrixStack.back() = glm::mat4(1.0f);
+  _modelViewMatrixDeque.clear();
+  _modelViewMatrixDeque.push_back(view);
+  _mustComputeModelViewMatrix = true;
+}
+
+void COpenGLRenderEngine::SetWorldMatrix(const glm::mat4& m) {
+  MultModelViewMatrix(m);
+}
+
+void COpenGLRenderEngine::PushWorldMatrix() {
+  _worldMatrixStack.push_back(_worldMatrixStack.back());
+  _modelViewMatrixDeque.emplace_back(1.0f);
+  _mustComputeModelViewMatrix = true;
+}
+
+void COpenGLRenderEngine::PopWorldMatrix() {
+  // The bottom world level stays: unpaired pops must not leave the stack empty.
+  if (_worldMatrixStack.size() > 1) _worldMatrixStack.pop_back();
+  if (!_modelViewMatrixDeque.empty()) _modelViewMatrixDeque.pop_back();
+  _mustComputeModelViewMatrix = true;
+}
+
+glm::mat4& COpenGLRenderEngine::GetWorldMatrix() {
+  return _worldMatrixStack.back();
+}
+
+void COpenGLRenderEngine::TranslateWorld(float x, float y, float z) {
+  glm::mat4& top = _worldMatrixStack.back();
+  top[3][0] += x;
+  top[3][1] += y;
+  top[3][2] += z;
+  TranslateModelViewMatrix(glm::vec3(x, y, z));
+}
+
+void COpenGLRenderEngine::RotateWorld(float x, float y, float z, float angle) {
+  RotateModelViewMatrix(glm::vec3(x, y, z), angle);
+}
+
+void COpenGLRenderEngine::ScaleWorld(float x, float y, float z) {
+  ScaleModelViewMatrix(glm::vec3(x, y, z));
+}
+
+void COpenGLRenderEngine::AddVertexAndColor(const glm::vec3& p) {
+  Batch& b = *_batch;
+  const unsigned n = _vertexCount;
+  if (n < MaxBatchVertices) {
+    std::memcpy(&b.positions[n * 3], &p[0], sizeof(float) * 3);
+    std::memcpy(&b.colors[n * 4], &_actualColor, sizeof(float) * 4);
+  } else {
+    b.overflowPositions.insert(b.overflowPositions.end(), {p.x, p.y, p.z});
+    b.overflowUVs.insert(b.overflowUVs.end(), {0.f, 0.f});
+    b.overflowColors.insert(b.overflowColors.end(),
+                            {_actualColor.r, _actualColor.g, _actualColor.b, _actualColor.a});
+  }
+  ++_vertexCount;
+}
+
+void COpenGLRenderEngine::AddVertexAndTextureAndColor(const glm::vec3& p, const glm::vec2& uv) {
+  _hasUV = true;
+  const unsigned n = _vertexCount;
+  AddVertexAndColor(p);
+  Batch& b = *_batch;
+  if (n < MaxBatchVertices) {
+    b.uvs[n * 2] = uv.x;
+    b.uvs[n * 2 + 1] = uv.y;
+  } else {
+    b.overflowUVs[b.overflowUVs.size() - 2] = uv.x;
+    b.overflowUVs[b.overflowUVs.size() - 1] = uv.y;
+  }
+}
+
+void COpenGLRenderEngine::Upload(unsigned attribute, unsigned components, const float* fixed,
+                                 const std::vector<float>& overflow, unsigned buffer) {
+  QOpenGLFunctions_3_3_Core* gl = GLF();
+  gl->glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  const unsigned inFixed = _vertexCount < MaxBatchVertices ? _vertexCount : MaxBatchVertices;
+  const GLsizeiptr fixedBytes = static_cast<GLsizeiptr>(inFixed) * components * sizeof(float);
+  const GLsizeiptr overflowBytes = static_cast<GLsizeiptr>(overflow.size() * sizeof(float));
+  if (overflowBytes == 0) {
+    gl->glBufferData(GL_ARRAY_BUFFER, fixedBytes, fixed, GL_STREAM_DRAW);
+  } else {
+    gl->glBufferData(GL_ARRAY_BUFFER, fixedBytes + overflowBytes, nullptr, GL_STREAM_DRAW);
+    gl->glBufferSubData(GL_ARRAY_BUFFER, 0, fixedBytes, fixed);
+    gl->glBufferSubData(GL_ARRAY_BUFFER, fixedBytes, overflowBytes, overflow.data());
+  }
+  gl->glEnableVertexAttribArray(attribute);
+  gl->glVertexAttribPointer(attribute, static_cast<GLint>(components), GL_FLOAT, GL_FALSE, 0, nullptr);
+}
+
+void COpenGLRenderEngine::Draw(unsigned mode) {
+  QOpenGLFunctions_3_3_Core* gl = GLF();
+  Batch& b = *_batch;
+  gl->glBindVertexArray(_vertexArray);
+  Upload(1, 3, b.positions, b.overflowPositions, _positionBuffer);
+  if (_hasUV) Upload(2, 2, b.uvs, b.overflowUVs, _uvBuffer);
+  Upload(3, 4, b.colors, b.overflowColors, _colorBuffer);
+  gl->glDrawArrays(mode, 0, static_cast<GLsizei>(_vertexCount));
+  gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+  gl->glBindVertexArray(0);
+  _vertexCount = 0;
+  _hasUV = false;
+  b.overflowPositions.clear();
+  b.overflowUVs.clear();
+  b.overflowColors.clear();
+}
+
+float COpenGLRenderEngine::GetScreenRatio() {
+  const CRenderHostInfo host = GetRenderHostInfo();
+  return host.height != 0 ? static_cast<float>(host.width) / static_cast<float>(host.height) : 1.0f;
+}
+
+int COpenGLRenderEngine::GetUniformLocation(const QString& name) {
+  CShaderProgram* program = CShaderManager::_currentProgram;
+  if (!program) return -1;
+  return program->GetUniformLocation(CAtom(name));
+}
+
+void COpenGLRenderEngine::SetScissorRect(const QRectangle& rect, bool scaleByPixelRatio) {
+  const int r = scaleByPixelRatio ? GetRenderHostInfo().pixelRatio : 1;
+  int w = (rect.right - rect.left + 1) * r;
+  int h = (rect.bottom - rect.top + 1) * r;
+  if (w < 0 || h < 0) w = h = 0;
+  QOpenGLFunctions_3_3_Core* gl = GLF();
+  gl->glScissor((rect.left - _frameRect.left) * r, (_frameRect.bottom - rect.bottom) * r, w, h);
+  gl->glEnable(GL_SCISSOR_TEST);
+}
+
+void COpenGLRenderEngine::DisableScissorRect() {
+  GLF()->glDisable(GL_SCISSOR_TEST);
+}
+
+bool COpenGLRenderEngine::ActivateWithMatrix(const char* name) {
+  CShaderManager* manager = CShaderManager::Get();
+  CShaderProgram* program = manager ? manager->GetProgram(QLatin1String(name)) : nullptr;
+  if (!program) return false;
+  program->Activate();
+  const glm::mat4 mvp = ComputeModelViewProjectionMatrix();
+  GLF()->glUniformMatrix4fv(GetUniformLocation(QStringLiteral("modelViewProjectionMatrix")), 1, GL_FALSE,
+                            glm::value_ptr(mvp));
+  return true;
+}
+
+void COpenGLRenderEngine::DeactivateCurrent() {
+  if (CShaderManager::_currentProgram) CShaderManager::_currentProgram->Deactivate();
+}
+
+void COpenGLRenderEngine::AppendRect(const QRectangle& r) {
+  const float l = static_cast<float>(r.left), t = static_cast<float>(r.top);
+  const float rr = static_cast<float>(r.right + 1), b = static_cast<float>(r.bottom + 1);
+  AddVertexAndColor({l, t, 0.f});
+  AddVertexAndColor({rr, t, 0.f});
+  AddVertexAndColor({rr, b, 0.f});
+  AddVertexAndColor({rr, b, 0.f});
+  AddVertexAndColor({l, b, 0.f});
+  AddVertexAndColor({l, t, 0.f});
+}
+
+void COpenGLRenderEngine::DrawRect(const QRectangle& rect, const RGBAi& color) {
+  if (!ActivateWithMatrix("defaultShaderColor")) return;
+  SetColor(color);
+  AppendRect(rect);
+  Draw(GL_TRIANGLES);
+  DeactivateCurrent();
+}
+
+void COpenGLRenderEngine::DrawRectUV(const QRectangle& rect, const glm::vec2& tl, const glm::vec2& tr,
+                                     const glm::vec2& br, const glm::vec2& bl) {
+  const bool own = CShaderManager::_currentProgram == nullptr;
+  if (own) {
+    if (!ActivateWithMatrix("defaultShaderUV")) return;
+  } else {
+    const glm::mat4 mvp = ComputeModelViewProjectionMatrix();
+    GLF()->glUniformMatrix4fv(GetUniformLocation(QStringLiteral("modelViewProjectionMatrix")), 1, GL_FALSE,
+                              glm::value_ptr(mvp));
+  }
+  const float l = static_cast<float>(rect.left), t = static_cast<float>(rect.top);
+  const float r = static_cast<float>(rect.right + 1), b = static_cast<float>(rect.bottom + 1);
+  AddVertexAndTextureAndColor({l, t, 0.f}, tl);
+  AddVertexAndTextureAndColor({r, t, 0.f}, tr);
+  AddVertexAndTextureAndColor({r, b, 0.f}, br);
+  AddVertexAndTextureAndColor({r, b, 0.f}, br);
+  AddVertexAndTextureAndColor({l, b, 0.f}, bl);
+  AddVertexAndTextureAndColor({l, t, 0.f}, tl);
+  Draw(GL_TRIANGLES);
+  if (own) DeactivateCurrent();
+}
+
+void COpenGLRenderEngine::DrawRectUV(const QRectangle& rect, float uLeft, float uRight, float vTop,
+                                     float vBottom) {
+  DrawRectUV(rect, {uLeft, vTop}, {uRight, vTop}, {uRight, vBottom}, {uLeft, vBottom});
+}
+
+void COpenGLRenderEngine::DrawVerticalGradientRect(const QRectangle& rect, const RGBAi& top,
+                                                   const RGBAi& bottom, bool dither) {
+  if (!ActivateWithMatrix(dither ? "DitherGradient" : "defaultShaderColor")) return;
+  bool gradient = true, inverted = false;
+  GradientOptions(gradient, inverted);
+  RGBAi upper = top, lower = top;
+  if (gradient) {
+    upper = inverted ? bottom : top;
+    lower = inverted ? top : bottom;
+  }
+  const float l = static_cast<float>(rect.left), t = static_cast<float>(rect.top);
+  const float r = static_cast<float>(rect.right + 1), b = static_cast<float>(rect.bottom + 1);
+  SetColor(upper);
+  AddVertexAndColor({l, t, 0.f});
+  AddVertexAndColor({r, t, 0.f});
+  SetColor(lower);
+  AddVertexAndColor({r, b, 0.f});
+  AddVertexAndColor({r, b, 0.f});
+  AddVertexAndColor({l, b, 0.f});
+  SetColor(upper);
+  AddVertexAndColor({l, t, 0.f});
+  Draw(GL_TRIANGLES);
+  DeactivateCurrent();
+}
+
+void COpenGLRenderEngine::DrawHorizontalGradientRect(const QRectangle& rect, const RGBAi& left,
+                                                     const RGBAi& right, bool dither) {
+  if (!ActivateWithMatrix(dither ? "DitherGradient" : "defaultShaderColor")) return;
+  const float l = static_cast<float>(rect.left), t = static_cast<float>(rect.top);
+  const float r = static_cast<float>(rect.right + 1), b = static_cast<float>(rect.bottom + 1);
+  SetColor(left);
+  AddVertexAndColor({l, b, 0.f});
+  AddVertexAndColor({l, t, 0.f});
+  SetColor(right);
+  AddVertexAndColor({r, t, 0.f});
+  AddVertexAndColor({r, t, 0.f});
+  AddVertexAndColor({r, b, 0.f});
+  SetColor(left);
+  AddVertexAndColor({l, b, 0.f});
+  Draw(GL_TRIANGLES);
+  DeactivateCurrent();
+}
+
+void COpenGLRenderEngine::DrawDiskOrCircle(bool disk, float radius, int segments, const QPoint& centre,
+                                           const RGBAi& color) {
+  SetColor(color);
+  if (segments > 0 && ActivateWithMatrix("defaultShaderColor")) {
+    const float cx = static_cast<float>(centre.x()), cy = static_cast<float>(centre.y());
+    if (disk) AddVertexAndColor({cx, cy, 0.f});
+    for (int i = 0; i <= segments; ++i) {
+      const float a = 2.f * kPi * static_cast<float>(i) / static_cast<float>(segments);
+      AddVertexAndColor({cx + std::cos(a) * radius, cy + std::sin(a) * radius, 0.f});
+    }
+    Draw(GL_TRIANGLE_FAN);
+    DeactivateCurrent();
+  }
+  SetColor(_colorReset);
+}
+
+void COpenGLRenderEngine::EnableMultisample(bool on) {
+  on ? GLF()->glEnable(GL_MULTISAMPLE) : GLF()->glDisable(GL_MULTISAMPLE);
+}
+
+void COpenGLRenderEngine::EnableBlend(bool on) {
+  on ? GLF()->glEnable(GL_BLEND) : GLF()->glDisable(GL_BLEND);
+}
+
+void COpenGLRenderEngine::EnableDepthTest(bool on) {
+  on ? GLF()->glEnable(GL_DEPTH_TEST) : GLF()->glDisable(GL_DEPTH_TEST);
+}
+
+void COpenGLRenderEngine::EnableDepthWrite(bool on) {
+  GLF()->glDepthMask(on ? GL_TRUE : GL_FALSE);
+}
+
+void COpenGLRenderEngine::SetCullMode(bool front) {
+  GLF()->glEnable(GL_CULL_FACE);
+  GLF()->glCullFace(front ? GL_FRONT : GL_BACK);
+}
+
+void COpenGLRenderEngine::EnableCull(bool on) {
+  on ? GLF()->glEnable(GL_CULL_FACE) : GLF()->glDisable(GL_CULL_FACE);
+}
+
+void COpenGLRenderEngine::SetBlendFunc(int srcRGB, int dstRGB, int srcAlpha, int dstAlpha) {
+  if (srcAlpha != 0)
+    GLF()->glBlendFuncSeparate(srcRGB, dstRGB, srcAlpha, dstAlpha);
+  else
+    GLF()->glBlendFunc(srcRGB, dstRGB);
+}
+
+void COpenGLRenderEngine::SetBlendOp(int mode) {
+  GLF()->glBlendEquation(mode);
+}
+
+void COpenGLRenderEngine::SetBlendFactor(const RGBAi& c) {
+  GLF()->glBlendColor(c.r / 255.f, c.g / 255.f, c.b / 255.f, c.a / 255.f);
+}
+
+void COpenGLRenderEngine::ReleaseTexture(unsigned id) {
+  if (id != 0) GLF()->glDeleteTextures(1, &id);
+}
+
+void COpenGLRenderEngine::SetTexture(int unit, unsigned id) {
+  QOpenGLFunctions_3_3_Core* gl = GLF();
+  gl->glActiveTexture(GL_TEXTURE0 + unit);
+  if (id != 0) gl->glBindTexture(GL_TEXTURE_2D, id);
+  gl->glActiveTexture(GL_TEXTURE0);
+}
+
+unsigned COpenGLRenderEngine::CreateTextureFromFile(const QString& path, bool mipmaps) {
+  CImg image;
+  if (!image.LoadImage(path)) return 0;
+  return CreateTextureFromImg(image, mipmaps);
+}
+
+unsigned COpenGLRenderEngine::CreateTextureFromImg(const CImg& image, bool mipmaps) {
+  const unsigned width = image.GetWidth(), height = image.GetHeight();
+  const unsigned char* bits = image.GetBitmapPtr();
+  if (width == 0 || height == 0 || !bits) return 0;
+  // Pixels in red, green, blue(, alpha) byte order, rows top first and tightly packed.
+  std::vector<unsigned char> rgba;
+  const bool alpha = image.ToRGBOrRGBA(rgba);
+  QOpenGLFunctions_3_3_Core* gl = GLF();
+  GLuint id = 0;
+  gl->glGenTextures(1, &id);
+  gl->glBindTexture(GL_TEXTURE_2D, id);
+  gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
+  gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const GLenum format = alpha ? GL_RGBA : GL_RGB;
+  gl->glTexImage2D(GL_TEXTURE_2D, 0, alpha ? GL_RGBA8 : GL_RGB8, static_cast<GLsizei>(width),
+                   static_cast<GLsizei>(height), 0, format, GL_UNSIGNED_BYTE, rgba.data());
+  gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  if (mipmaps) gl->glGenerateMipmap(GL_TEXTURE_2D);
+  return id;
+}
+
+unsigned COpenGLRenderEngine::TexImage2D(unsigned width, unsigned height, unsigned format,
+                                         const void* pixels) {
+  QOpenGLFunctions_3_3_Core* gl = GLF();
+  GLuint id = 0;
+  gl->glGenTextures(1, &id);
+  gl->glBindTexture(GL_TEXTURE_2D, id);
+  gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  // One level of RGBA8 storage, the image given in its own byte order.
+  gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  if (format == GL_RED) {
+    // One coverage channel (glyphs, stamps): read as white with that alpha, so the texture programs
+    // tint it with the current colour as they tint RGBA images.
+    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    gl->glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+  }
+  gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+                   format, GL_UNSIGNED_BYTE, nullptr);
+  gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height),
+                      format, GL_UNSIGNED_BYTE, pixels);
+  gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  return id;
+}
+
+unsigned COpenGLRenderEngine::TexMipmaps2D(unsigned width, unsigned height, unsigned char components,
+                                           unsigned format, const void* pixels) {
+  static const GLint sized[] = {GL_R8, GL_R8, GL_RG8, GL_RGB8, GL_RGBA8};
+  QOpenGLFunctions_3_3_Core* gl = GLF();
+  GLuint id = 0;
+  gl->glGenTextures(1, &id);
+  gl->glBindTexture(GL_TEXTURE_2D, id);
+  gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl->glTexImage2D(GL_TEXTURE_2D, 0, sized[components > 4 ? 4 : components], static_cast<GLsizei>(width),
+                   static_cast<GLsizei>(height), 0, format, GL_UNSIGNED_BYTE, pixels);
+  gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  gl->glGenerateMipmap(GL_TEXTURE_2D);
+  return id;
+}
+
+void COpenGLRenderEngine::SetTextureAddress(unsigned id, int wrapS, int wrapT) {
+  QOpenGLFunctions_3_3_Core* gl = GLF();
+  gl->glBindTexture(GL_TEXTURE_2D, id);
+  gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapS);
+  gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapT);
+}
+
+void COpenGLRenderEngine::SetTextureFilterMode(unsigned id, bool mipmapped, TextureFilterMode mode) {
+  GLint minFilter = GL_NEAREST, magFilter = GL_NEAREST;
+  if (mipmapped) {
+    minFilter = mode == FilterLinear         ? GL_LINEAR_MIPMAP_NEAREST
+                : mode == FilterMipmapLinear ? GL_LINEAR_MIPMAP_LINEAR
+                                             : GL_NEAREST_MIPMAP_NEAREST;
+    magFilter = (mode == FilterLinear || mode == FilterMipmapLinear) ? GL_LINEAR : GL_NEAREST;
+  } else if (mode == FilterLinear) {
+    minFilter = magFilter = GL_LINEAR;
+  }
+  QOpenGLFunctions_3_3_Core* gl = GLF();
+  gl->glBindTexture(GL_TEXTURE_2D, id);
+  gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+  gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+}
+
+CLineDrawer* COpenGLRenderEngine::GetLineDrawer() {
+  return new COpenGLLineDrawer(this);
+}
+
+CTextureContext* COpenGLRenderEngine::BuildTextureContext(const QRectangle& rect, unsigned channels,
+                                                          unsigned char flags) {
+  return new COpenGLTextureContext(this, rect, channels, flags);
+}
+
+CPickingContext* COpenGLRenderEngine::BuildPickingContext(const QRectangle& rect) {
+  return new COpenGLPickingContext(this, rect);
+}
+
+void COpenGLRenderEngine::InsertBufferToDelete(int count, const unsigned* ids) {
+  if (count <= 0 || !ids) return;
+  auto* block =
+      static_cast<unsigned*>(ss_storage_manager::Get()->GetStorage(sizeof(unsigned) * count)->allocate_one());
+  std::memcpy(block, ids, sizeof(unsigned) * count);
+  _buffersToDelete.push_back({count, block});
+}
+
+void COpenGLRenderEngine::GarbageCollection() {
+  QOpenGLFunctions_3_3_Core* gl = GLF();
+  for (const BufferGroup& group : _buffersToDelete) {
+    if (gl) gl->glDeleteBuffers(group.count, group.ids);
+    ss_storage_manager::Get()->GetStorage(sizeof(unsigned) * group.count)->deallocate(group.ids, 1);
+  }
+  _buffersToDelete.clear();
+}
