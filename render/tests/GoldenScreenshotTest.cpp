@@ -1,0 +1,58 @@
+// Scenes of the render engine drawn by the toolkit_sandbox program, compared with checked-in
+// golden images (tools/accept-screenshots.sh accepts a new one after a deliberate change).
+#include "tests/support/ScreenshotCompare.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+namespace {
+
+QImage RunSandbox(const QString& scene, QString& error) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(scene + ".png");
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  // Mesa unloads its driver before LeakSanitizer's exit check, which then reports what it cannot
+  // attribute; the child runs without that check.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+  process.setProcessEnvironment(env);
+  process.start(QCoreApplication::applicationDirPath() + "/toolkit_sandbox",
+                {"--scene", scene, "--screenshot", file});
+  if (!process.waitForFinished(120000) || process.exitCode() != 0) {
+    error = QString::fromLocal8Bit(process.readAll());
+    return QImage();
+  }
+  return QImage(file);
+}
+
+TEST(GoldenScreenshot, Primitives) {
+  QString error;
+  const QImage image = RunSandbox("primitives", error);
+  ASSERT_FALSE(image.isNull()) << error.toStdString();
+  EXPECT_EQ(image.size(), QSize(320, 200));
+  // The swatches keep their channels and the letter drawn into a texture stands upright: its
+  // top bar is white where the lower half of the stem's right side is not.
+  EXPECT_EQ(image.pixelColor(120, 140), QColor(255, 0, 0));
+  EXPECT_EQ(image.pixelColor(155, 140), QColor(0, 255, 0));
+  EXPECT_EQ(image.pixelColor(190, 140), QColor(0, 0, 255));
+  EXPECT_EQ(image.pixelColor(255, 138), QColor(255, 255, 255));
+  EXPECT_NE(image.pixelColor(255, 160), QColor(255, 255, 255));
+  EXPECT_TRUE(pomtest::MatchesGolden(
+      image, QStringLiteral(POM_SOURCE_DIR "/render/tests/data/golden/primitives.png")));
+}
+
+TEST(GoldenScreenshot, UnknownSceneIsRefused) {
+  QProcess process;
+  process.start(QCoreApplication::applicationDirPath() + "/toolkit_sandbox",
+                {"--scene", "nothing", "--screenshot", "/dev/null"});
+  ASSERT_TRUE(process.waitForFinished(120000));
+  EXPECT_EQ(process.exitCode(), 2);
+}
+
+}  // namespace
