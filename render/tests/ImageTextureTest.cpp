@@ -5,6 +5,7 @@
 
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/Dummy.h"
+#include "objectmodel/RegistryCensus.h"
 #include "render/Img.h"
 #include "render/OpenGLRenderEngine.h"
 #include "render/Texture.h"
@@ -296,6 +297,15 @@ TEST_F(ImageTextureTest, DocumentTexturesAreMadeOnceAndCollectedLater) {
   CTextureManager::GarbageCollection();
   EXPECT_TRUE(gl->glIsTexture(second));
   folder->Destroy();
+}
+
+TEST_F(ImageTextureTest, TextureClassIsRegisteredWithItsStoredBytes) {
+  // Every member has its serializer ("vector<uchar>" for the bytes) and reads back from undo.
+  EXPECT_EQ(FindRegistryProblems(), std::vector<QString>());
+  CTexture* texture = CTexture::Create_();
+  EXPECT_EQ(texture->GetClassDisplayName(), "Texture");
+  EXPECT_EQ(CTexture::__Data.GetNameAtom().GetName(), "Data");
+  texture->Destroy();
 }
 
 TEST_F(ImageTextureTest, EmptyOrNeverMadeTexturesLeaveTheManagerAlone) {
