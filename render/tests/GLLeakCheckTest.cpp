@@ -38,7 +38,7 @@ TEST(GLLeakCheck, DriverLibrariesAreToldApart) {
       {"/usr/lib/x86_64-linux-gnu/qt5/plugins/platforms/libqxcb.so", false},
       {"/lib/x86_64-linux-gnu/libX11.so.6", false},
       {"/lib/x86_64-linux-gnu/libglib-2.0.so.0", false},
-      {"/work/build/bin/libPomeliaCore.so", false},
+      {"build/test/bin/libPomeliaCore.so", false},
       {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(pomtest::IsGLDriverLibrary(c.path), c.driver) << c.path;
