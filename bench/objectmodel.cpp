@@ -64,8 +64,9 @@ void BM_FloatWrite_PlainStore(benchmark::State& state) {
 }
 BENCHMARK(BM_FloatWrite_PlainStore);
 
-// mode 0: outside any document; 1: in a document, undoable member; 2: in a document, member with
-// flag 0x10.
+// mode 0: outside any document; 1: in a document, undoable member written again in the step that
+// already keeps its old value (the first write is BM_UndoableFirstWrite); 2: in a document, member
+// with flag 0x10.
 void BM_FloatWrite_Accessor(benchmark::State& state) {
   CDataObjectContentRegManager::FinalizeAll();
   CBenchDocument* document = CBenchDocument::Create_();

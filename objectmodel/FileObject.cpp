@@ -86,8 +86,9 @@ bool CFileObject::Save(const QString& path, CDataObject* object, bool useSaveCla
     _lastSaveError = QStringLiteral("Could not save %1: %2").arg(path, QString::fromStdString(error.what()));
     return false;
   }
-  // Scratch files of this document that a save killed before its end left behind: any older than
-  // this process cannot belong to a save still running here, nor to one another process runs now.
+  // Scratch files of this document that a save killed before its end left behind. One last
+  // modified before this process started belongs to no save of this process, and a save running in
+  // another process keeps modifying its file, so only those are removed.
   CAtomicFileReplace::RemoveStaleScratchFiles(path,
                                               {QStringLiteral("pomInverted"), QStringLiteral("pomFinal")},
                                               CAtomicFileReplace::ProcessStartTime());

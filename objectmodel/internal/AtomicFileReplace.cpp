@@ -42,8 +42,8 @@ void SyncFolder(const QString& folder) {
 
 }  // namespace
 
-CAtomicFileReplace::CAtomicFileReplace(const QString& targetPath)
-    : _target(ResolveLinks(targetPath, _resolveError)) {
+CAtomicFileReplace::CAtomicFileReplace(const QString& targetPath) {
+  _target = ResolveLinks(targetPath, _resolveError);
   if (_target.isEmpty()) _target = targetPath;
 }
 
