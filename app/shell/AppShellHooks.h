@@ -8,8 +8,8 @@ class QString;
 class QWidget;
 
 // Services of higher subsystems that the application object and the main window call: the OpenGL
-// host and render engine, the interface toolkit's message boxes and dialogs, the animation model,
-// audio, the online services and the FBX exchange library. The application core links nothing
+// host and render engine, the interface toolkit's message boxes and dialogs, audio, the online
+// services and the FBX exchange library. The application core links nothing
 // above it: each service is a function pointer that the owning subsystem installs during static
 // initialisation or at start-up, before the application object is built. Every hook may be left
 // null; the application then does what a program without that subsystem needs (documented per
@@ -76,8 +76,6 @@ struct CAppShellHooks {
   // interface contexts, and gives it the keyboard focus. Unset: nothing.
   void (*openWelcomeDialog)(QWidget* host) = nullptr;
 
-  // Animation model: builds the channel adapter list of move-rotate-scale keys. Unset: nothing.
-  void (*buildKeyAdapters)() = nullptr;
   // Audio: computes the waveform texture of `entry` on the GUI thread and wakes the thread that
   // waits for it. Unset: nothing.
   void (*computeAudioTexture)(CAudioEntry* entry) = nullptr;

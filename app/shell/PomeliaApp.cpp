@@ -1,5 +1,6 @@
 #include "app/shell/PomeliaApp.h"
 
+#include "animation/MRSKey.h"
 #include "app/actions/UserActionHooks.h"
 #include "app/actions/UserActionManager.h"
 #include "app/preferences/GeneralPreferences.h"
@@ -150,7 +151,7 @@ void PomeliaApp::Init() {
   const CAppShellHooks& hooks = AppShellHooks();
   CDataObjectContentRegManager::FinalizeAll();
   if (hooks.initInterfaceInformation) hooks.initInterfaceInformation();
-  if (hooks.buildKeyAdapters) hooks.buildKeyAdapters();
+  CMRSKey::BuildAdaptersList();
 
   _mainWindow = new PomeliaWindow(nullptr);
   _mainWindow->init();
