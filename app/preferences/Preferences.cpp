@@ -16,6 +16,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 
 #include <exception>
 #include <filesystem>
@@ -117,21 +118,28 @@ void CPreferences::Load() {
   const QString path = folder + _filename + _filenameExtension;
   // The document is the instance's at once: file-loaded hooks that read preferences find it.
   _document = NewDocument();
-  QFile file(path);
-  if (file.open(QIODevice::ReadOnly)) {
-    bool loaded = false;
-    try {
-      CFileStream stream(&file, false, false);
-      _document->Load(stream, nullptr);
-      _document->NotifyFileLoaded();
-      loaded = true;
-    } catch (const std::exception& error) {
-      qWarning() << "Preferences file" << path << "failed to load:" << error.what();
-    } catch (...) {
-      qWarning() << "Preferences file" << path << "failed to load";
+  // Anything but a file at the path (a folder) can never be read nor replaced by a save: it is
+  // damaged and moved aside like a file that does not load.
+  if (EntryExists(path) && !QFileInfo(path).isFile()) {
+    qWarning() << "Preferences path" << path << "is not a file";
+    RecoverFromDamagedFile(folder, path);
+  } else {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+      bool loaded = false;
+      try {
+        CFileStream stream(&file, false, false);
+        _document->Load(stream, nullptr);
+        _document->NotifyFileLoaded();
+        loaded = true;
+      } catch (const std::exception& error) {
+        qWarning() << "Preferences file" << path << "failed to load:" << error.what();
+      } catch (...) {
+        qWarning() << "Preferences file" << path << "failed to load";
+      }
+      file.close();
+      if (!loaded) RecoverFromDamagedFile(folder, path);
     }
-    file.close();
-    if (!loaded) RecoverFromDamagedFile(folder, path);
   }
   // A file without a main node still gets one, so that GetPreferences answers a node.
   AddMissingNodes();

@@ -442,6 +442,24 @@ TEST_F(PreferencesTest, DamagedFileIsMovedAsideAndDefaultsAreUsed) {
   }
 }
 
+TEST_F(PreferencesTest, FolderAtThePreferencesPathIsMovedAsideLikeADamagedFile) {
+  // A folder can be neither read nor replaced: left in place, no preference would ever be saved.
+  ASSERT_TRUE(QDir().mkpath(_path));
+  WriteBytes(_path + "/inside", "kept");
+
+  ASSERT_NE(Prefs()->GetPreferences(), nullptr);
+  EXPECT_EQ(General()->GetUndoStackMaxSize(), 100u);
+  const QString moved = _folder + "preferences_RENAMED_1.pom";
+  EXPECT_FALSE(QFileInfo::exists(_path));
+  EXPECT_EQ(ReadBytes(moved + "/inside"), QByteArray("kept")) << "the folder is moved whole";
+  EXPECT_EQ(LogLines(), std::vector<QString>{CLogProgressManager::FormatLine(
+                            QString(CLocalString(933)).arg(moved), CLogProgressManager::LogWarning)});
+
+  // The preferences are saved again.
+  EXPECT_TRUE(Prefs()->SavePreferences(nullptr));
+  EXPECT_TRUE(QFileInfo(_path).isFile());
+}
+
 TEST_F(PreferencesTest, FailedMoveOfDamagedFileStillStartsWithDefaults) {
   // An application data folder whose path leaves room for "preferences.pom" but not for the longer
   // name of the moved file: the move fails with a name too long for the system.
