@@ -62,17 +62,25 @@ QString Decode(const QString& token, bool* quoted = nullptr);
 // leaving `elements` empty, when the token is not so enclosed or its brackets or quotes are unbalanced.
 bool SplitList(const QString& token, QChar open, QChar close, std::vector<QString>& elements);
 
-// Data-object tokens. An object is written as its full name in quotes ("Null" for null); a
-// document root, which the lookup finds by the empty path, as "". The reserved pointer value with
+// Data-object tokens. An object is written as its path (see ObjectPath) in quotes ("Null" for
+// null); a document root, which the lookup finds by the empty path, as "". The reserved pointer value with
 // every bit set, which stands for a character's bind pose where an action accepts a pose, is
 // written Bind\ pose (an escaped blank, so that it stays one token).
 inline constexpr uintptr_t BindPoseBits = ~uintptr_t(0);
 QString ObjectToString(const CDataObject* object);
 QString BindPoseText();
 // Reads an object token: "Null" gives null, the bind-pose token sets `bindPose` (both true); any
-// other token is decoded and looked up as a full name through the installed finder: the object
-// found (true) or null (false, also when no finder is installed).
+// other token is decoded and looked up as a path below the document that the installed finder
+// answers for the empty name, then, for lines of plain full names, as a full name through the
+// finder: the object found (true) or null (false, also when no finder is installed).
 bool ObjectFromString(const QString& token, CDataObject*& object, bool& bindPose);
+// The path of `object` below its document root that names exactly it: the names from the first
+// level down, joined by "/", each with "\\", "/" and a leading "#" escaped by a backslash; an
+// object without a name is "#<index among its siblings>". Empty for a root or null.
+QString ObjectPath(const CDataObject* object);
+// The object that `path` (an ObjectPath) names below `root`; `root` itself for the empty path; null
+// when a step is missing or the path is malformed (a trailing lone backslash).
+CDataObject* FindObjectByPath(CDataObject* root, const QString& path);
 // Installs the lookup of full names: the workspace's current document answers
 // (CFileObject::GetObjectFromFullName). A plain function pointer, installed once on the GUI thread.
 void SetObjectFinder(CDataObject* (*finder)(const QString& fullName));

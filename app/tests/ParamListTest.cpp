@@ -416,6 +416,48 @@ TEST_F(ParamListObjects, ObjectTokensReadBack) {
   EXPECT_EQ(object, nullptr);
 }
 
+// A logged path names exactly the logged object: a "/" inside a name is no step down, an unnamed
+// object is not its parent, and names that look like the escapes stay names.
+TEST_F(ParamListObjects, PathsOfAwkwardNamesReplayToExactlyTheLoggedObject) {
+  CDummy* scene = Make<CDummy>("Scene");
+  CDummy* a = Make<CDummy>("a", scene);
+  CDummy* b = Make<CDummy>("b", a);
+  CDummy* slashed = Make<CDummy>("a/b", scene);
+  CDummy* unnamed = Make<CDummy>("", scene);
+  CDummy* belowUnnamed = Make<CDummy>("x", unnamed);
+  CDummy* hashName = Make<CDummy>("#1", scene);
+  CDummy* backslashes = Make<CDummy>("c:\\d\\", scene);
+  ASSERT_EQ(unnamed->GetName().GetName(), QString()) << "the fixture needs an object without a name";
+  ASSERT_NE(slashed->GetName().GetName(), QString());
+
+  struct Case {
+    CDataObject* object;
+    const char* path;
+  };
+  const Case cases[] = {
+      {b, "Scene/a/b"},         {slashed, "Scene/a\\/b"},
+      {unnamed, "Scene/#2"},    {belowUnnamed, "Scene/#2/x"},
+      {hashName, "Scene/\\#1"}, {backslashes, "Scene/c:\\\\d\\\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(paramtext::ObjectPath(c.object), QString::fromUtf8(c.path));
+    const QString token = CParamText<CDataObject*>::ToString(c.object);
+    CDataObject* read = nullptr;
+    EXPECT_TRUE(CParamText<CDataObject*>::FromString(token, read, nullptr)) << token.toStdString();
+    EXPECT_EQ(read, c.object) << token.toStdString();
+  }
+
+  // Malformed and missing paths find nothing; plain full names of older lines still read.
+  EXPECT_EQ(paramtext::FindObjectByPath(gDocument, "Scene/a\\"), nullptr);
+  EXPECT_EQ(paramtext::FindObjectByPath(gDocument, "Scene/#9"), nullptr);
+  EXPECT_EQ(paramtext::FindObjectByPath(gDocument, "Scene/#x"), nullptr);
+  EXPECT_EQ(paramtext::FindObjectByPath(nullptr, "Scene"), nullptr);
+  CDataObject* old = nullptr;
+  EXPECT_TRUE(CParamText<CDataObject*>::FromString("\"Scene/a\"", old, nullptr));
+  EXPECT_EQ(old, a);
+}
+
 // Names with quotes, blanks, commas, braces and non-ASCII characters replay to the same objects.
 TEST_F(ParamListObjects, LoggedObjectsReplayToTheSameObjects) {
   CDummy* folder = Make<CDummy>("Rig \"main\" ü");
