@@ -19,6 +19,9 @@ class CCharacter : public CDataObject {
 
   const CReferenceArray<CDataObject>& GetControllers() const { return _controllers; }
 
+  // A character is a scene object the user selects (new and loaded documents select theirs).
+  bool CanSelect() const override { return true; }
+
  private:
   CReferenceArray<CDataObject> _controllers;
 };

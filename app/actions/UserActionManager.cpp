@@ -17,17 +17,12 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <chrono>
-#include <condition_variable>
 #include <exception>
 #include <map>
 #include <memory>
-#include <mutex>
 
 const CAtom CUserActionManager::AfterCommandEvent("After Command");
 const CAtom CUserActionManager::InteractiveCommandChangedEvent("Interactive Command Changed");
@@ -52,13 +47,6 @@ const CAtom& CameraMoveName() {
   return name;
 }
 
-// Waiting on the GUI thread: no event at all during the first 100 ms (short commands finish in
-// that time), then slices of at most 20 ms of non-input events.
-constexpr int QuietWaitMs = 100;
-constexpr int EventSliceMs = 20;
-// Longest sleep between two slices, so that events arriving meanwhile wait little.
-constexpr int PollSleepMs = 5;
-
 // Cursor owner kinds of the GL host.
 constexpr int CursorKindWithdraw = 0;
 constexpr int CursorKindTool = 6;
@@ -72,52 +60,18 @@ bool OnGuiThread() {
   return !app || QThread::currentThread() == app->thread();
 }
 
-// One command's Execute on the worker, and what the GUI thread learns of it.
-struct WorkerTask {
-  std::mutex mutex;
-  std::condition_variable finished;
-  bool done = false;
-  bool failed = false;
-  QString error;
-
-  void Run(CUserAction* action, const CParamListBase& params, CParamList** results) {
-    bool threw = false;
-    QString message;
-    try {
-      action->Execute(params, results);
-    } catch (const std::exception& e) {
-      threw = true;
-      message = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-      threw = true;
-    }
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      failed = threw;
-      error = message;
-      done = true;
-    }
-    finished.notify_all();
+// Runs one command's Execute, turning an exception into a failure with its message.
+void RunCatching(CUserAction* action, const CParamListBase& params, CParamList** results, bool& failed,
+                 QString& error) {
+  try {
+    action->Execute(params, results);
+  } catch (const std::exception& e) {
+    failed = true;
+    error = QString::fromLocal8Bit(e.what());
+  } catch (...) {
+    failed = true;
   }
-
-  // Blocks the GUI thread until Run has finished, without running the task here (a future's
-  // waitForFinished may run a task that has not started on the waiting thread) and without letting
-  // user input through.
-  void Wait(const QElapsedTimer& clock) {
-    std::unique_lock<std::mutex> lock(mutex);
-    while (!done) {
-      const qint64 elapsed = clock.elapsed();
-      if (elapsed < QuietWaitMs) {
-        finished.wait_for(lock, std::chrono::milliseconds(QuietWaitMs - elapsed));
-        continue;
-      }
-      lock.unlock();
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, EventSliceMs);
-      lock.lock();
-      if (!done) finished.wait_for(lock, std::chrono::milliseconds(PollSleepMs));
-    }
-  }
-};
+}
 
 bool PushWaitCursor() {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
@@ -227,8 +181,14 @@ void CUserActionManager::ExecuteAction(const CUserActionInfoBase& info, const CP
 
   // A command started from inside another command's Execute on the worker is part of that command:
   // it runs inline, under the outer command's log line and undo step.
-  if (!OnGuiThread()) {
+  if (d.worker.IsWorkerThread()) {
     action->Execute(params, results);
+    return;
+  }
+  // Any other thread would change the documents beside the GUI thread and the worker.
+  if (!OnGuiThread()) {
+    qWarning() << "Command" << info.GetAtom().GetName()
+               << "refused: commands start on the GUI thread or inside a running command";
     return;
   }
   // Events processed while a command runs must not start a second one: it would change the same
@@ -260,19 +220,19 @@ void CUserActionManager::RunOnWorker(const CUserActionInfoBase& info, CUserActio
   if (hooks.setIdlePaused) hooks.setIdlePaused(true);
   const bool cursorPushed = PushWaitCursor();
 
-  QElapsedTimer clock;
-  clock.start();
-  // The task keeps its own reference: it may still be signalling when the wait has returned.
-  auto task = std::make_shared<WorkerTask>();
-  QtConcurrent::run([task, action, &params, results] { task->Run(action, params, results); });
-  task->Wait(clock);
+  bool failed = false;
+  QString error;
+  d.worker.Run([&] { RunCatching(action, params, results, failed, error); });
 
   // What the command logged on the worker is shown before the command is closed.
   if (CLogProgressManager* log = CLogProgressManager::GetOrNot()) log->DeliverThreadRequests();
-  if (task->failed) RevertFailedMessage(info, task->error);
+  if (failed) RevertFailedMessage(info, error);
 
   if (d.pendingName.IsNull()) d.pendingName = info.GetAtom();
   d.runningAction = nullptr;
+  std::vector<std::function<void()>> waiting;
+  waiting.swap(d.afterRunning);
+  for (const auto& work : waiting) work();
 
   if (cursorPushed) QGuiApplication::restoreOverrideCursor();
   if (hooks.setIdlePaused) hooks.setIdlePaused(false);
@@ -478,4 +438,11 @@ bool CUserActionManager::CurrentActionIsUndoRedoDiscarded() const {
 
 bool CUserActionManager::IsActionRunning() const {
   return _impl->runningAction != nullptr;
+}
+
+void CUserActionManager::RunWhenNoActionRuns(std::function<void()> work) {
+  if (_impl->runningAction)
+    _impl->afterRunning.push_back(std::move(work));
+  else
+    work();
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class CFileObject;
@@ -14,7 +15,7 @@ class CUserAction;
 class CUserActionInfoBase;
 
 // The single entry of every command. It keeps the registry of action registrations, runs an action
-// on a worker thread of the global thread pool while the GUI thread waits (processing only
+// on the manager's own worker thread (CCommandWorker) while the GUI thread waits (processing only
 // non-input events once 100 ms have passed), records each command in the action log, calls the
 // services around it, and after the GUI message that ran it closes the command (AfterMessage): the
 // end-of-action step of every open document, the undo step under the command's name, the cursor,
@@ -60,8 +61,8 @@ class CUserActionManager {
   // GUI message names the undo step that AfterMessage closes. Results stored through `results`
   // (may be null) belong to the caller. A registration that makes no action object (an interactive
   // tool) runs nothing. A call made while another command runs (from an event processed during
-  // the wait) is discarded; a call from an action's worker thread runs inline as part of that
-  // command.
+  // the wait) is discarded; a call from the worker thread runs inline as part of the running
+  // command; a call from any other thread is refused with a warning.
   void ExecuteAction(const CUserActionInfoBase& info, const CParamListBase& params, CParamList** results);
   // Looks `name` up: false and nothing done when it is not registered.
   bool ExecuteAction(const CAtom& name, const CParamListBase& params, CParamList** results);
@@ -103,6 +104,10 @@ class CUserActionManager {
   bool CurrentActionIsUndoRedoDiscarded() const;
   // Whether a command's Execute runs on the worker right now.
   bool IsActionRunning() const;
+  // Runs `work` on the GUI thread at once when no command runs; otherwise keeps it and runs it right
+  // after the running command's Execute has finished, before the command is closed. For GUI-thread
+  // work that must not read documents a command is changing (autosave).
+  void RunWhenNoActionRuns(std::function<void()> work);
 
   // Action log.
   // The line of one command: the name, each parameter's text form after one blank, "\n".

@@ -25,6 +25,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 static void PrintTo(const QString& text, std::ostream* os) {
@@ -513,6 +514,37 @@ TEST_F(UserActionManagerTest, ACommandStartedByARunningCommandRunsInsideIt) {
   EXPECT_FLOAT_EQ(node->value, 4.f);
   EXPECT_EQ(Lines(), std::vector<QString>{QStringLiteral("TestNested \"Node\"\n")});
   EXPECT_EQ(CUndoRedoManager::Get()->GetUndoCmdName(_document, 0).GetName(), QStringLiteral("TestNested"));
+}
+
+// A thread that is neither the GUI thread nor the command worker (audio, network) must not change
+// documents beside them: its command is refused with a warning and nothing is run or logged.
+TEST_F(UserActionManagerTest, ACommandFromAnotherThreadIsRefusedWithAWarning) {
+  CActionTestNode* node = MakeNode(QStringLiteral("Node"));
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg) warnings << text;
+      });
+  std::thread other([&] {
+    Manager()->ExecuteAction(
+        CActionTestSetValue::ActionInfo,
+        CParamList(2, new CParameterDirect<CActionTestNode*>(node), new CParameterDirect<float>(3.f)),
+        nullptr);
+  });
+  other.join();
+  qInstallMessageHandler(previous);
+
+  EXPECT_TRUE(gThreads.empty());
+  EXPECT_FLOAT_EQ(node->value, 0.f);
+  EXPECT_TRUE(Lines().empty());
+  ASSERT_EQ(warnings.size(), 1);
+  EXPECT_TRUE(warnings[0].contains(QStringLiteral("refused"))) << warnings[0].toStdString();
+  // The GUI thread still runs it.
+  Manager()->ExecuteAction(
+      CActionTestSetValue::ActionInfo,
+      CParamList(2, new CParameterDirect<CActionTestNode*>(node), new CParameterDirect<float>(3.f)), nullptr);
+  EXPECT_FLOAT_EQ(node->value, 3.f);
 }
 
 TEST_F(UserActionManagerTest, AThrowingCommandIsReportedAndLeavesNoLine) {

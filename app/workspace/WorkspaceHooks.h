@@ -42,8 +42,6 @@ struct CWorkspaceHooks {
   CParameter* (*makeSceneParameter)(CDataObject* scene) = nullptr;
   // Appends the names of the selected animations of `scene`, in selection order. Unset: none.
   void (*getSelectedAnimationNames)(CDataObject* scene, QStringList& names) = nullptr;
-  // Selects `object` as a whole (the selection of its scene). Unset: nothing.
-  void (*selectObject)(CDataObject* object) = nullptr;
 
   // ---- Interface and application shell ----
   // The file dialog: `save` chooses a save dialog, else an open dialog, with `parent`, `caption`,

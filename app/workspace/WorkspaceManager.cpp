@@ -6,6 +6,7 @@
 #include "app/actions/UserActionManager.h"
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
+#include "app/selection/Selection.h"
 #include "app/services/AppTools.h"
 #include "app/services/LogProgressManager.h"
 #include "app/text/LocalString.h"
@@ -223,6 +224,8 @@ struct CWorkspaceManager::Impl {
   CReferenceArray<CFileObject> documents;
   CReference<CFileObject> current;
   QString lastFolder;
+  // An autosave pass waits for the running command's end.
+  bool autoSaveWaiting = false;
 };
 
 unsigned CWorkspaceManager::_untitledIndex = 1;
@@ -306,7 +309,7 @@ CFileObject* CWorkspaceManager::CreateNewFile() {
   CDataObject* character = hooks.createScene ? hooks.createScene(document) : nullptr;
   document->SetName(CAtom(Text(TextNewFile).arg(_untitledIndex)));
   ++_untitledIndex;
-  if (character && hooks.selectObject) hooks.selectObject(character);
+  if (character) CSelection::SelectObject(character);
   CUserActionManager::Get()->OnEndAction(document);
   document->SetUndoSuspended(false);
   _impl->documents.Append(document);
@@ -392,8 +395,11 @@ CFileObject* CWorkspaceManager::LoadFile(const QString& path, bool reload) {
   }
   ActivateFile(document);
 
+  // The current character's first controller is selected, or the character itself when it has none.
   CDataObject* toSelect = hooks.settleLoadedScene ? hooks.settleLoadedScene(scene) : nullptr;
-  if (toSelect && hooks.selectObject) hooks.selectObject(toSelect);
+  if (!toSelect)
+    if (auto current = UserActionHooks().getCurrentCharacter) toSelect = current(scene);
+  if (toSelect) CSelection::SelectObject(toSelect);
   SetSceneText(scene, "SavePath", _impl->lastFolder);
   SetPreferredPath(&CPreferredPaths::loadPath, _impl->lastFolder);
 
@@ -605,6 +611,17 @@ std::vector<QString> CWorkspaceManager::GetAutoSaveBaseNames() const {
 }
 
 void CWorkspaceManager::AutoSave(bool usePublicDocuments) {
+  // The timer fires while the GUI thread waits for a command: the documents are being changed on
+  // the worker, so the pass waits for the command's end.
+  if (CUserActionManager* actions = CUserActionManager::GetOrNot(); actions && actions->IsActionRunning()) {
+    if (_impl->autoSaveWaiting) return;
+    _impl->autoSaveWaiting = true;
+    actions->RunWhenNoActionRuns([this, usePublicDocuments] {
+      _impl->autoSaveWaiting = false;
+      AutoSave(usePublicDocuments);
+    });
+    return;
+  }
   CGeneralPreferences* general = General();
   if (!general || general->GetAutoSaveTime() == 0) return;
   const QString folder =

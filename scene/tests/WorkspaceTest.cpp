@@ -8,6 +8,7 @@
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/MainPreferences.h"
 #include "app/preferences/Preferences.h"
+#include "app/selection/Selection.h"
 #include "app/services/LogProgressManager.h"
 #include "app/text/LocalString.h"
 #include "app/workspace/ActionImportPOM.h"
@@ -29,9 +30,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 
 namespace {
 
@@ -49,6 +53,27 @@ class CActionTestRename : public CUserAction {
   }
 };
 CUserActionInfo<CActionTestRename> CActionTestRename::ActionInfo("CActionTestRename", 0);
+
+// What a blocked command and the GUI thread share.
+struct BlockShared {
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  bool writtenDuringCommand = false;
+};
+BlockShared* s_block = nullptr;
+
+// Waits on the worker until the GUI thread sets s_block->release.
+class CActionTestBlock : public CUserAction {
+  POM_USER_ACTION(CActionTestBlock)
+
+ public:
+  void Execute(const CParamListBase&, CParamList**) override {
+    std::unique_lock<std::mutex> lock(s_block->mutex);
+    s_block->released.wait(lock, [] { return s_block->release; });
+  }
+};
+CUserActionInfo<CActionTestBlock> CActionTestBlock::ActionInfo("CActionTestBlock", 0);
 
 // What the interface was asked, and the answers it gives.
 struct Answers {
@@ -504,6 +529,50 @@ TEST_F(WorkspaceTest, AutoSaveRotatesTwoCopiesPerDocument) {
   SetMemberValue(general, CGeneralPreferences::__AutoSaveTime, 0u);
   Workspace()->AutoSave(false);
   EXPECT_FALSE(QFileInfo::exists(autosave));
+}
+
+// The autosave timer fires while the GUI thread waits for a command: the pass waits for the command
+// to end, so it never reads the documents while the worker changes them.
+TEST_F(WorkspaceTest, AutoSaveWaitsWhileACommandRuns) {
+  const QString autosave = QDir::homePath() + "/Documents/pomelia/Autosave/";
+  QDir(autosave).removeRecursively();
+  const QString copy = autosave + Workspace()->GetAutoSaveBaseNames()[0] + "_autosave_01.pom";
+
+  BlockShared shared;
+  s_block = &shared;
+  // Fires during the GUI thread's wait (timers are not user input), then lets the command end.
+  QTimer::singleShot(0, [&shared, copy] {
+    Workspace()->AutoSave(false);
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    shared.writtenDuringCommand = QFileInfo::exists(copy);
+    shared.release = true;
+    shared.released.notify_all();
+  });
+  CUserActionManager::Get()->ExecuteAction(CActionTestBlock::ActionInfo, CParamList(), nullptr);
+  CloseCommand();
+  s_block = nullptr;
+  EXPECT_FALSE(shared.writtenDuringCommand);
+  EXPECT_TRUE(QFileInfo::exists(copy));
+}
+
+// A new document selects its character, and a loaded one its current character, so the interface
+// opens on them.
+TEST_F(WorkspaceTest, NewAndLoadedDocumentsSelectTheirCurrentCharacter) {
+  const auto selected = [](CDataObject* object) {
+    return object->GetChild(CSelection::ClassReg()) != nullptr;
+  };
+  CCharacter* character = Scene()->GetCurrentCharacter();
+  ASSERT_NE(character, nullptr);
+  EXPECT_TRUE(selected(character));
+
+  const QString path = _folder + "Hero.pom";
+  WriteSceneFile(path, "Hero");
+  Rename(character, "Kept");  // so that the loaded file opens beside this one
+  ASSERT_TRUE(Workspace()->LoadFile(path, false));
+  CCharacter* loaded = Scene()->GetCurrentCharacter();
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->GetName(), CAtom("Hero"));
+  EXPECT_TRUE(selected(loaded));
 }
 
 TEST_F(WorkspaceTest, AutoSaveBlockedByAFileWarnsOnce) {

@@ -2,9 +2,12 @@
 
 #include "app/actions/UserActionManager.h"
 
+#include "app/actions/CommandWorker.h"
+
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 class CInteractiveUserAction;
@@ -33,6 +36,12 @@ struct CUserActionManager::Impl {
 
   CInteractiveUserAction* activeTool = nullptr;
   CInteractiveUserAction* suspendedTool = nullptr;
+
+  // Work that waits for the running command's end (RunWhenNoActionRuns).
+  std::vector<std::function<void()>> afterRunning;
+
+  // The thread on which commands' Execute runs.
+  CCommandWorker worker;
 };
 
 namespace useractions {
