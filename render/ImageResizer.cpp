@@ -117,19 +117,34 @@ void CImageResizer::Resize(CImg& image, const RescaleTable& horizontal, const Re
   std::vector<uint8_t>& pixels = image.GetData();
   pixels.assign(size_t(pitch) * outRows, 0);
 
-  // Horizontal pass from the intermediate rows into the owned bytes; these sums start at 0.
+  // Horizontal pass from the intermediate rows into the owned bytes; these sums start at 0. The
+  // table is laid out flat so that one row's walk reads it in order.
+  std::vector<Entry> flat;
+  std::vector<uint32_t> starts(size_t(outWidth) + 1, 0);
+  for (unsigned x = 0; x < outWidth; ++x) {
+    flat.insert(flat.end(), horizontal.entries[x].begin(), horizontal.entries[x].end());
+    starts[x + 1] = static_cast<uint32_t>(flat.size());
+  }
   for (unsigned y = 0; y < outRows; ++y) {
     const uint8_t* row = intermediate.data() + size_t(y) * rowBytes;
     uint8_t* dst = pixels.data() + size_t(y) * pitch;
     if (B == 4) {
-      // The common case of 32-bit pixels, with the channel loop fixed for the compiler.
+      // The common case of 32-bit pixels, over the flattened table, channel loop fixed.
       for (unsigned x = 0; x < outWidth; ++x) {
         int32_t sum[4] = {0, 0, 0, 0};
-        for (const Entry& e : horizontal.entries[x]) {
-          const uint8_t* p = row + e.offset;
-          for (int ch = 0; ch < 4; ++ch) sum[ch] += e.weight * p[ch];
+        for (uint32_t k = starts[x]; k < starts[x + 1]; ++k) {
+          const uint8_t* p = row + flat[k].offset;
+          const int32_t w = flat[k].weight;
+          sum[0] += w * p[0];
+          sum[1] += w * p[1];
+          sum[2] += w * p[2];
+          sum[3] += w * p[3];
         }
-        for (int ch = 0; ch < 4; ++ch) dst[size_t(x) * 4 + ch] = Clamp(sum[ch]);
+        uint8_t* out = dst + size_t(x) * 4;
+        out[0] = Clamp(sum[0]);
+        out[1] = Clamp(sum[1]);
+        out[2] = Clamp(sum[2]);
+        out[3] = Clamp(sum[3]);
       }
       continue;
     }
