@@ -573,8 +573,9 @@ void COpenGLRenderEngine::InsertBufferToDelete(int count, const unsigned* ids) {
 
 void COpenGLRenderEngine::GarbageCollection() {
   QOpenGLFunctions_3_3_Core* gl = GLF();
+  if (!gl) return;  // kept until a context is current
   for (const BufferGroup& group : _buffersToDelete) {
-    if (gl) gl->glDeleteBuffers(group.count, group.ids);
+    gl->glDeleteBuffers(group.count, group.ids);
     ss_storage_manager::Get()->GetStorage(sizeof(unsigned) * group.count)->deallocate(group.ids, 1);
   }
   _buffersToDelete.clear();

@@ -24,9 +24,22 @@ void CTextureManager::Release(void*) {
   _Instance = nullptr;
 }
 
+namespace {
+
+// Deletes a texture through the engine, or directly when the engine is already gone (at exit); the
+// context must be current.
+void DeleteTexture(unsigned id) {
+  if (CRenderEngine* engine = CRenderEngine::GetOrNot())
+    engine->ReleaseTexture(id);
+  else if (QOpenGLFunctions_3_3_Core* gl = GLF())
+    gl->glDeleteTextures(1, &id);
+}
+
+}  // namespace
+
 CTextureManager::~CTextureManager() {
   if (GLF())
-    for (unsigned id : _toDelete) CRenderEngine::Get()->ReleaseTexture(id);
+    for (unsigned id : _toDelete) DeleteTexture(id);
 }
 
 unsigned CTextureManager::SetupTexture(const CTexture* texture) {
@@ -56,6 +69,7 @@ void CTextureManager::ReleaseTexture(const CTexture* texture) {
 
 void CTextureManager::GarbageCollection() {
   if (!_Instance) return;
-  for (unsigned id : _Instance->_toDelete) CRenderEngine::Get()->ReleaseTexture(id);
+  if (!GLF()) return;  // kept until a context is current
+  for (unsigned id : _Instance->_toDelete) DeleteTexture(id);
   _Instance->_toDelete.clear();
 }
