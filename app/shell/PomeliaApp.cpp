@@ -16,6 +16,7 @@
 #include "app/shell/UpdateCheck.h"
 #include "app/shell/internal/ShellMessages.h"
 #include "app/shell/internal/ShellWorkspace.h"
+#include "app/shell/internal/WindowDestroyWatch.h"
 #include "app/text/LocalString.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
@@ -162,6 +163,9 @@ void PomeliaApp::Init() {
   if (host) connect(host, SIGNAL(loaded()), this, SLOT(PostInit()), Qt::QueuedConnection);
   _mainWindow->showMaximized();
   qCInfo(lcShell) << "main window shown maximized";
+  _destroyWatch = std::make_unique<CWindowDestroyWatch>([this] { OnMainWindowDestroyed(); });
+  _destroyWatch->Watch(static_cast<unsigned long>(_mainWindow->winId()));
+  installNativeEventFilter(_destroyWatch.get());
 
   QString crashFolder;
   apptools::GetAppDataCrashDirectory(crashFolder);
@@ -354,8 +358,18 @@ void PomeliaApp::LogShaderErrors() {
   CLogProgressManager::Get()->Flush();
 }
 
+void PomeliaApp::OnMainWindowDestroyed() {
+  qCWarning(lcShell) << "The main window was destroyed from outside: quitting";
+  MustQuit();
+}
+
 void PomeliaApp::ExitInstance() {
   _initialized = false;
+  // Deleting the main window below destroys its X window too.
+  if (_destroyWatch) {
+    removeNativeEventFilter(_destroyWatch.get());
+    _destroyWatch.reset();
+  }
   if (ss_storage_manager* storage = ss_storage_manager::GetOrNot()) storage->GarbageCollection();
   if (_mainWindow) {
     _mainWindow->deInit();

@@ -8,7 +8,9 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <memory>
 
+class CWindowDestroyWatch;
 class PomeliaWindow;
 class SplashScreenDialog;
 
@@ -108,12 +110,16 @@ class PomeliaApp : public CSingleApplication {
   void ClearTempFolder();
   void CreateSplashScreen();
   void ExitInstance();
+  // The main window's X window was destroyed by another program: quits as at a normal exit.
+  void OnMainWindowDestroyed();
   // A file handed over by a later start of the program.
   void OnHandOverMessage(const QString& message);
   // Opens `path` now when initialised, else keeps it for the end of post-initialisation.
   void OpenWhenReady(const QString& path, bool handedOver);
 
   PomeliaWindow* _mainWindow = nullptr;
+  // Installed while the main window exists.
+  std::unique_ptr<CWindowDestroyWatch> _destroyWatch;
   bool _quitting = false;
   bool _initialized = false;
   bool _postInitStarted = false;

@@ -262,4 +262,27 @@ TEST_F(ProgramRun, AFailedHandOverOpensTheFileInTheNewProcess) {
   EXPECT_EQ(program.Process().exitCode(), 0) << program.Log().toStdString();
 }
 
+TEST_F(ProgramRun, AMainWindowDestroyedFromOutsideEndsTheProgramAsANormalExit) {
+  Program program({});
+  ASSERT_TRUE(program.WaitFor("post-initialisation done")) << program.Log().toStdString();
+  x11test::WindowInfo window;
+  ASSERT_TRUE(WaitForWindow(program.Pid(), 500, window));
+  // Whatever start-up wrote is gone: only the save at exit can bring the preferences file back.
+  const QString preferences = CPreferences::GetDefaultPath();
+  QFile::remove(preferences);
+  ASSERT_FALSE(QFile::exists(preferences));
+
+  ASSERT_TRUE(x11test::DestroyWindow(window.id));
+  ASSERT_TRUE(program.WaitForExit()) << "a process without a window would hold the instance lock";
+  EXPECT_EQ(program.Process().exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.Process().exitCode(), 0) << program.Log().toStdString();
+  EXPECT_TRUE(program.Log().contains("destroyed from outside")) << program.Log().toStdString();
+  EXPECT_TRUE(program.Log().contains("shutdown done")) << program.Log().toStdString();
+  EXPECT_TRUE(QFile::exists(preferences)) << "the preferences are saved as at a normal exit";
+
+  // The instance lock is free again.
+  QLockFile lock(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/instance.lock");
+  EXPECT_TRUE(lock.tryLock(0));
+}
+
 }  // namespace

@@ -83,4 +83,14 @@ bool RequestClose(unsigned long window) {
   return sent;
 }
 
+bool DestroyWindow(unsigned long window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XDestroyWindow(display, window);
+  // The window is gone when this returns.
+  XSync(display, False);
+  XCloseDisplay(display);
+  return true;
+}
+
 }  // namespace x11test

@@ -14,5 +14,7 @@ struct WindowInfo {
 bool FindWindowsOfProcess(long long pid, WindowInfo* windows, int capacity, int& count);
 // Asks the window to close as a window manager would (WM_DELETE_WINDOW).
 bool RequestClose(unsigned long window);
+// Destroys the window as another program may (XDestroyWindow): no close request comes first.
+bool DestroyWindow(unsigned long window);
 
 }  // namespace x11test
