@@ -66,7 +66,7 @@ COpenGLRenderEngine::~COpenGLRenderEngine() {
 
 int COpenGLRenderEngine::MaxColorTextureSamples() {
   QOpenGLFunctions_3_3_Core* gl = GLF();
-  if (!gl) return 1;
+  if (!gl) return 0;
   GLint samples = 1;
   gl->glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &samples);
   return samples < 1 ? 1 : samples;

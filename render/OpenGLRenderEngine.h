@@ -19,7 +19,7 @@ class COpenGLRenderEngine : public CRenderEngine {
   COpenGLRenderEngine();
   ~COpenGLRenderEngine() override;
 
-  // GL_MAX_COLOR_TEXTURE_SAMPLES of the current context (1 when none is current).
+  // GL_MAX_COLOR_TEXTURE_SAMPLES of the current context; 0 (no known limit) when none is current.
   static int MaxColorTextureSamples();
 
   void* GetGLContext(QWidget* widget) override;

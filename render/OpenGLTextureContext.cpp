@@ -15,7 +15,7 @@ COpenGLTextureContext::COpenGLTextureContext(COpenGLRenderEngine* engine, const 
   if (!host.exists || !gl) return;
   _samples = host.samples;
   const int limit = COpenGLRenderEngine::MaxColorTextureSamples();
-  if (_samples > limit) _samples = limit;
+  if (limit > 0 && _samples > limit) _samples = limit;
   if (_samples < 1) _samples = 1;
   const GLenum format = channels == 15 ? GL_RGBA : channels == 7 ? GL_RGB : 0;
   const GLint internalFormat = channels == 15 ? GL_RGBA8 : channels == 7 ? GL_RGB8 : 0;
