@@ -14,6 +14,7 @@
 #include "app/shell/PomeliaWindow.h"
 #include "app/shell/SplashScreenDialog.h"
 #include "app/shell/UpdateCheck.h"
+#include "app/shell/internal/FileOpenQueue.h"
 #include "app/shell/internal/ShellMessages.h"
 #include "app/shell/internal/ShellWorkspace.h"
 #include "app/shell/internal/WindowDestroyWatch.h"
@@ -92,7 +93,7 @@ PomeliaApp::~PomeliaApp() {
   _idleTimer.stop();
   ExitInstance();
   _mainWindow = nullptr;
-  _pendingOpenFile.clear();
+  _pendingOpens.clear();
 }
 
 PomeliaApp* PomeliaApp::Get() {
@@ -213,15 +214,10 @@ void PomeliaApp::PostInit() {
   if (_idlePaused) setIdlePaused(false);
   _initialized = true;
   qCInfo(lcShell) << "post-initialisation done";
-  if (!_pendingOpenFile.isEmpty()) {
-    const QString path = _pendingOpenFile;
-    const bool handedOver = _pendingIsHandOver;
-    _pendingOpenFile.clear();
-    if (handedOver)
-      _mainWindow->slotHandleAppOpenMessage(path);
-    else
-      _mainWindow->loadFile(path);
-  }
+  // Files that came during start-up, after the command-line file, in the order they came.
+  const QVector<QPair<QString, bool>> pending = std::move(_pendingOpens);
+  _pendingOpens.clear();
+  for (const QPair<QString, bool>& open : pending) OpenWhenReady(open.first, open.second);
 }
 
 bool PomeliaApp::IsCommandLineSuffix(const QString& suffix) {
@@ -249,7 +245,7 @@ void PomeliaApp::HandleExeArgs() {
     return;
   }
   qCInfo(lcShell) << "opening command-line file" << args[index];
-  ShellWorkspace().choseLoadOrImport(args[index], QFileInfo(args[index]).suffix());
+  OpenFileWhenNoCommandRuns(args[index]);
 }
 
 void PomeliaApp::OnHandOverMessage(const QString& message) {
@@ -267,11 +263,10 @@ void PomeliaApp::OpenWhenReady(const QString& path, bool handedOver) {
     if (handedOver)
       _mainWindow->slotHandleAppOpenMessage(path);
     else
-      ShellWorkspace().choseLoadOrImport(path, QFileInfo(path).suffix());
+      OpenFileWhenNoCommandRuns(path);
     return;
   }
-  _pendingOpenFile = path;
-  _pendingIsHandOver = handedOver;
+  _pendingOpens.append(qMakePair(path, handedOver));
 }
 
 bool PomeliaApp::event(QEvent* event) {

@@ -3,9 +3,11 @@
 #include "app/shell/SingleApplication.h"
 
 #include <QElapsedTimer>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QVector>
 
 #include <cstdint>
 #include <memory>
@@ -102,8 +104,8 @@ class PomeliaApp : public CSingleApplication {
   void mustQuit();
 
  protected:
-  // Desktop file-open events: opened at once when initialised, otherwise kept (the last one) and
-  // opened at the end of post-initialisation.
+  // Desktop file-open events: opened when initialised and no command runs (see
+  // OpenFileWhenNoCommandRuns), otherwise kept, in order, until the end of post-initialisation.
   bool event(QEvent* event) override;
 
  private:
@@ -114,7 +116,8 @@ class PomeliaApp : public CSingleApplication {
   void OnMainWindowDestroyed();
   // A file handed over by a later start of the program.
   void OnHandOverMessage(const QString& message);
-  // Opens `path` now when initialised, else keeps it for the end of post-initialisation.
+  // Opens `path` when initialised (after the running command and the files that came before it),
+  // else keeps it for the end of post-initialisation.
   void OpenWhenReady(const QString& path, bool handedOver);
 
   PomeliaWindow* _mainWindow = nullptr;
@@ -129,8 +132,8 @@ class PomeliaApp : public CSingleApplication {
   // The splash screen while it is shown; kept after askClose so that a shutdown during its fade-out
   // still deletes it.
   QPointer<SplashScreenDialog> _splashScreen;
-  QString _pendingOpenFile;
-  bool _pendingIsHandOver = false;
+  // Files that came before the end of post-initialisation, each with whether it was handed over.
+  QVector<QPair<QString, bool>> _pendingOpens;
 };
 
 // Fatal message and quit through the application object (see PomeliaApp::Kill). Without the

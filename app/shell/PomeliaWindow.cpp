@@ -1,6 +1,7 @@
 #include "app/shell/PomeliaWindow.h"
 
 #include "app/shell/AppShellHooks.h"
+#include "app/shell/internal/FileOpenQueue.h"
 #include "app/shell/internal/ShellMessages.h"
 #include "app/shell/internal/ShellWorkspace.h"
 #include "app/text/LocalString.h"
@@ -101,7 +102,7 @@ void PomeliaWindow::slotComputeAudioTexture(CAudioEntry* entry) {
 
 void PomeliaWindow::loadFile(const QString& path) {
   if (path.isEmpty()) return;
-  ShellWorkspace().choseLoadOrImport(path, QFileInfo(path).suffix());
+  OpenFileWhenNoCommandRuns(path);
 }
 
 void PomeliaWindow::slotHandleAppOpenMessage(const QString& message) {
@@ -148,5 +149,5 @@ void PomeliaWindow::dropEvent(QDropEvent* event) {
   const QFileInfo file(urls.front().toLocalFile());
   // A file that vanished since the drag began is ignored silently, as is anything but a file.
   if (!file.isFile()) return;
-  ShellWorkspace().choseLoadOrImport(file.absoluteFilePath(), file.suffix());
+  OpenFileWhenNoCommandRuns(file.absoluteFilePath());
 }

@@ -44,8 +44,9 @@ class PomeliaWindow : public QMainWindow {
   // computes the texture itself.
   bool RequestComputeAudioTextureFromThread(CAudioEntry* entry);
 
-  // Hands `path` and its suffix to the workspace (a "pom" suffix loads, any other imports). An
-  // empty path does nothing.
+  // Hands `path` and its suffix to the workspace (a "pom" suffix loads, any other imports) once no
+  // command runs and the files that came before it are open (OpenFileWhenNoCommandRuns). An empty
+  // path does nothing.
   void loadFile(const QString& path);
 
   // Files a drop may carry: exactly one local path ending, in any case, with one of the model

@@ -1,0 +1,70 @@
+#include "app/shell/internal/FileOpenQueue.h"
+
+#include "app/actions/UserActionManager.h"
+#include "app/shell/internal/ShellWorkspace.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QString>
+#include <QTimer>
+
+#include <deque>
+
+namespace {
+
+// How often a waiting file checks whether the running command has ended, in milliseconds.
+constexpr int RetryInterval = 50;
+
+std::deque<QString>& Pending() {
+  static std::deque<QString> pending;
+  return pending;
+}
+// A file is being opened: files queued meanwhile are opened by the loop that opens it.
+bool gOpening = false;
+// A retry is scheduled.
+bool gRetryScheduled = false;
+
+bool CommandRuns() {
+  const CUserActionManager* actions = CUserActionManager::GetOrNot();
+  return actions && actions->IsActionRunning();
+}
+
+void OpenPending();
+
+void ScheduleRetry() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (gRetryScheduled || !app) return;
+  gRetryScheduled = true;
+  QTimer::singleShot(RetryInterval, app, [] {
+    gRetryScheduled = false;
+    OpenPending();
+  });
+}
+
+void OpenPending() {
+  if (gOpening) return;
+  struct Opening {
+    Opening() { gOpening = true; }
+    ~Opening() { gOpening = false; }
+  } opening;
+  while (!Pending().empty()) {
+    if (CommandRuns()) {
+      ScheduleRetry();
+      break;
+    }
+    const QString path = Pending().front();
+    Pending().pop_front();
+    ShellWorkspace().choseLoadOrImport(path, QFileInfo(path).suffix());
+  }
+}
+
+}  // namespace
+
+void OpenFileWhenNoCommandRuns(const QString& path) {
+  Pending().push_back(path);
+  OpenPending();
+}
+
+int PendingFileOpenCount() {
+  return int(Pending().size());
+}
