@@ -3,6 +3,7 @@
 #include "render/tests/RenderFixture.h"
 
 #include "render/OpenGLRenderEngine.h"
+#include "render/RenderManager.h"
 #include "render/ShaderManager.h"
 #include "render/ShaderProgram.h"
 
@@ -108,6 +109,16 @@ TEST_F(RenderEngineTest, ViewportCountsRowsFromTheBottomOfTheFrame) {
     EXPECT_EQ(Viewport(), c.expected);
     EXPECT_EQ(_engine->_frameRect, QRectangle(0, 0, 799, 599));
   }
+}
+
+TEST_F(RenderEngineTest, RenderViewportOfTheViewsIsNotScaledByThePixelRatio) {
+  SetPixelRatio(2);
+  CRenderManager* manager = CRenderManager::Get();
+  manager->SetRenderViewport(CRenderManager::CFrameRect{10, 20, 300, 200});
+  EXPECT_EQ(Viewport(), (std::array<GLint, 4>{10, 380, 300, 200}));
+  EXPECT_EQ(manager->_renderViewport.width, 300);
+  CRenderManager::Release();
+  EXPECT_EQ(CRenderManager::GetOrNot(), nullptr);
 }
 
 TEST_F(RenderEngineTest, ScissorOfAnInvertedRectangleIsEmpty) {
