@@ -48,16 +48,9 @@ struct CAppShellHooks {
   int (*resourceScaleLevel)() = nullptr;
   // The description of the graphics renderer. Unset: empty.
   QString (*hardwareInfo)() = nullptr;
-  // OpenGL limit GL_MAX_COLOR_TEXTURE_SAMPLES (with the host's context current). Unset: no limit.
-  int (*maxColorTextureSamples)() = nullptr;
   // The rendering preference "PerformancesUserChoice" (0, 1 or 2: 1, 4 or 8 samples). Unset: -1,
   // which leaves the caller's sample count.
   int (*performancesUserChoice)() = nullptr;
-  // Deletes the textures and render buffers released since the last call. Unset: nothing.
-  void (*collectRenderGarbage)() = nullptr;
-  // Writes the collected shader compilation errors to their file, when there are any. Unset:
-  // nothing.
-  void (*writeShaderErrors)() = nullptr;
 
   // Interface toolkit and dialogs.
 

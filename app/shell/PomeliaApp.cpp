@@ -24,6 +24,9 @@
 #include "objectmodel/NotifyDispatcher.h"
 #include "objectmodel/PooledStorage.h"
 #include "objectmodel/SingletonDestruction.h"
+#include "render/OpenGLRenderEngine.h"
+#include "render/ShaderManager.h"
+#include "render/TextureManager.h"
 
 #include <QDebug>
 #include <QFile>
@@ -297,7 +300,11 @@ void PomeliaApp::OnIdle() {
   if (!hostBusy) {
     if (!_gcClock.isValid() || _gcClock.elapsed() > GarbageCollectionInterval) {
       if (ss_storage_manager* storage = ss_storage_manager::GetOrNot()) storage->GarbageCollection();
-      if (hooks.collectRenderGarbage) hooks.collectRenderGarbage();
+      // Textures and buffers released since the last collection, with the host's context current.
+      if (host && hooks.makeCurrent) hooks.makeCurrent(host, true);
+      CTextureManager::GarbageCollection();
+      if (CRenderEngine* engine = CRenderEngine::GetOrNot()) engine->GarbageCollection();
+      if (host && hooks.makeCurrent) hooks.makeCurrent(host, false);
       _gcClock.restart();
     }
     CNotifyDispatcher::Get()->OnIdle();
@@ -342,14 +349,15 @@ void PomeliaApp::GetDataFromPerformancesUserChoice(int& samples) {
     default:
       break;
   }
-  if (hooks.maxColorTextureSamples) {
-    const int limit = hooks.maxColorTextureSamples();
-    if (samples > limit) samples = limit;
-  }
+  const int limit = COpenGLRenderEngine::MaxColorTextureSamples();
+  if (limit > 0 && samples > limit) samples = limit;
 }
 
 void PomeliaApp::LogShaderErrors() {
-  if (auto write = AppShellHooks().writeShaderErrors) write();
+  if (!CShaderManager::_sShadersCompilationErrors.isEmpty()) {
+    QString path;
+    CShaderManager::WriteShaderErrors(path);
+  }
   CLogProgressManager::Get()->Flush();
 }
 
