@@ -28,8 +28,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <exception>
-
 POM_SINGLETON_DESTRUCTOR(CWorkspaceManager);
 
 namespace {
@@ -154,6 +152,14 @@ void ShowMessage(QWidget* parent, const QString& text) {
   QMessageBox::warning(parent, QCoreApplication::applicationName(), text);
 }
 
+// A document file that could not be opened: the path and the reason, in the log and in a box.
+void ShowLoadFailure(QWidget* parent, const QString& path, const QString& reason) {
+  QString text = QStringLiteral("Pomelia was unable to open %1 file.").arg(path);
+  if (!reason.isEmpty()) text += QLatin1Char('\n') + reason;
+  PostLog(text, CLogProgressManager::LogError);
+  ShowMessage(parent, text);
+}
+
 bool AskFileName(QWidget* parent, bool save, unsigned caption, const QString& start, const QString& filter,
                  QString& chosen) {
   chosen.clear();
@@ -197,14 +203,19 @@ CParameter* SceneParameter(CDataObject* scene) {
   return scene && make ? make(scene) : nullptr;
 }
 
-// Writes `document` to `path` as a save (keepModified false) or an autosave copy. Write errors
-// (full disk, a document too large for the format) are failures like a refused file.
+// Writes `document` to `path` as a save (keepModified false) or an autosave copy; false with the
+// document's GetLastSaveError() saying why.
 bool WriteDocument(CFileObject* document, const QString& path, bool keepModified) {
-  try {
-    return document->Save(path, nullptr, false, keepModified);
-  } catch (const std::exception&) {
-    return false;
-  }
+  return document->Save(path, nullptr, false, keepModified);
+}
+
+// What the user is shown when saving `document` to `path` failed: the first line of text 1024, then
+// the reason the save gave (the whole text when it gave none).
+QString SaveFailedMessage(const CFileObject* document, const QString& path) {
+  const QString text = Text(TextSaveFailed).arg(path);
+  const QString reason = document->GetLastSaveError();
+  if (reason.isEmpty()) return text;
+  return text.section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n') + reason;
 }
 
 // The document's name atom changed without an undo record: the name of a document root is its
@@ -369,15 +380,21 @@ CFileObject* CWorkspaceManager::LoadFile(const QString& path, bool reload) {
                                            CParamList(1, new CParameterDirect<QString>(path)), &results);
   if (!results) return nullptr;
   CFileObject* document = nullptr;
-  results->ReadParams(1, new CReadParameterDirect<CFileObject*>(&document));
+  QString error;
+  results->ReadParams(2, new CReadParameterDirect<CFileObject*>(&document),
+                      new CReadParameterDirect<QString>(&error));
   delete results;
-  if (!document) return nullptr;
+  if (!document) {
+    ShowLoadFailure(this, path, error);
+    return nullptr;
+  }
 
   CDataObject* scene = GetSceneOf(document);
   if (!scene) {
     // Not a scene document: nothing of it is kept.
     document->SetUndoSuspended(true);
     document->Destroy();
+    ShowLoadFailure(this, path, QStringLiteral("The file holds no scene."));
     return nullptr;
   }
   document->SetUndoSuspended(true);
@@ -420,7 +437,7 @@ bool CWorkspaceManager::SaveFile(CFileObject* document) {
   if (document->IsUntitled()) return SaveFileAs(document);
   const QString path = document->GetName().GetName();
   if (!WriteDocument(document, path, false)) {
-    ShowMessage(this, Text(TextSaveFailed).arg(path));
+    ShowMessage(this, SaveFailedMessage(document, path));
     return false;
   }
   QString fileName;
@@ -448,7 +465,7 @@ bool CWorkspaceManager::SaveFileAs(CFileObject* document) {
 
   // The document keeps its name and untitled state until the new file exists.
   if (!WriteDocument(document, path, false)) {
-    ShowMessage(this, Text(TextSaveFailed).arg(path));
+    ShowMessage(this, SaveFailedMessage(document, path));
     return false;
   }
   RenameDocument(document, path);
@@ -725,8 +742,12 @@ void CWorkspaceManager::ImportFilesFromDaz() {
 
 void CWorkspaceManager::ImportPomFile(const QString& path) {
   CFileObject* file = nullptr;
-  CActionLoadFile::PublicExecute(path, file);
-  if (!file) return;
+  QString error;
+  CActionLoadFile::PublicExecute(path, file, &error);
+  if (!file) {
+    ShowLoadFailure(this, path, error);
+    return;
+  }
   if (!file->VersionNumberIsEqualToCurrentCurrentVersionNumber()) {
     PostLog(QLatin1String(VersionRefused), CLogProgressManager::LogError);
     file->Destroy();

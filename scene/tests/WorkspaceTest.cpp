@@ -370,7 +370,13 @@ TEST_F(WorkspaceTest, FailedSavesChangeNothingAndAreShown) {
 
   Asked().files = {unwritable};
   EXPECT_FALSE(Workspace()->SaveFileAs(CWorkspaceManager::CurrentDocument));
-  EXPECT_EQ(Asked().messages, QStringList{CLocalString(1024).operator QString().arg(unwritable)});
+  // The first line of text 1024, then why the save failed.
+  ASSERT_EQ(Asked().messages.size(), 1);
+  const QStringList shown = Asked().messages[0].split('\n');
+  ASSERT_EQ(shown.size(), 2);
+  EXPECT_EQ(shown[0], CLocalString(1024).operator QString().arg(unwritable).section('\n', 0, 0));
+  EXPECT_EQ(shown[1], Current()->GetLastSaveError());
+  EXPECT_FALSE(shown[1].isEmpty());
   EXPECT_EQ(NameOf(0), untitled);
   EXPECT_TRUE(Current()->IsUntitled());
   EXPECT_TRUE(Current()->IsModified());
