@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
 CUserActionInfo<CActionLoadFile> CActionLoadFile::ActionInfo("CActionLoadFile",
                                                              CUserActionInfoBase::FlagNoUndoStep |
                                                                  CUserActionInfoBase::FlagNoServices2);
@@ -15,23 +19,37 @@ void CActionLoadFile::Execute(const CParamListBase& params, CParamList** results
   QString path;
   params.ReadParams(1, new CReadParameterDirect<QString>(&path));
   CFileObject* file = nullptr;
-  PublicExecute(path, file);
+  QString error;
+  PublicExecute(path, file, &error);
   if (file) file->NotifyFileLoaded();
-  if (results) *results = new CParamList(1, new CParameterDirect<CFileObject*>(file));
+  if (results)
+    *results =
+        new CParamList(2, new CParameterDirect<CFileObject*>(file), new CParameterDirect<QString>(error));
 }
 
-void CActionLoadFile::PublicExecute(const QString& path, CFileObject*& file) {
+void CActionLoadFile::PublicExecute(const QString& path, CFileObject*& file, QString* error) {
   file = nullptr;
+  const auto fail = [error](const QString& reason) {
+    if (error) *error = reason;
+  };
   // A folder opens for reading on this platform but holds no document.
-  if (!QFileInfo(path).isFile()) return;
+  const QFileInfo info(path);
+  if (info.isDir()) return fail(QString::fromLocal8Bit(std::strerror(EISDIR)));
+  if (!info.exists()) return fail(QString::fromLocal8Bit(std::strerror(ENOENT)));
+  if (!info.isFile()) return fail(QStringLiteral("Not a regular file"));
   QFile input(path);
-  if (!input.open(QIODevice::ReadOnly)) return;
+  if (!input.open(QIODevice::ReadOnly)) return fail(input.errorString());
   CFileObject* document = CFileObject::Create_();
   try {
     document->SetName(CAtom(path));
     document->SetUntitled(false);
     CFileStream stream(&input, false, true);
     document->Load(stream, nullptr);
+  } catch (const std::exception& exception) {
+    document->Destroy();
+    if (!error) throw;
+    fail(QString::fromLocal8Bit(exception.what()));
+    return;
   } catch (...) {
     document->Destroy();
     throw;
