@@ -19,6 +19,8 @@
 #include "app/shell/internal/ShellWorkspace.h"
 #include "app/shell/internal/WindowDestroyWatch.h"
 #include "app/text/LocalString.h"
+#include "app/workspace/FileFormatManager.h"
+#include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/NotifyDispatcher.h"
@@ -383,9 +385,23 @@ void PomeliaApp::ExitInstance() {
   delete _splashScreen.data();
   _idleTimer.stop();
   if (auto deinit = AppShellHooks().deinitializeExchangeLibrary) deinit();
+  DestroySingletons();
+  qCInfo(lcShell) << "shutdown done";
+}
+
+void PomeliaApp::DestroySingletons() {
+  // Documents first: their objects leave the object model's registries as they go.
+  CWorkspaceManager::Release();
+  // The preferences document saves, then goes with the other application singletons.
+  if (CPreferences* preferences = CPreferences::GetOrNot()) preferences->OnDestroyMessage();
+  CPreferences::Release();
+  CUserActionManager::Release();
+  CServiceManager::Release();
+  CFileFormatManager::Release();
+  CLogProgressManager::Release();
+  // What remains, in registration order: the object model's registries, the atoms, the pool last.
   SingletonDestructionManager::Get();
   SingletonDestructionManager::DestroyAll();
-  qCInfo(lcShell) << "shutdown done";
 }
 
 void KillApp(const QString& message) {
