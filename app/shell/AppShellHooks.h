@@ -8,8 +8,8 @@ class QString;
 class QWidget;
 
 // Services of higher subsystems that the application object and the main window call: the OpenGL
-// host and render engine, the interface toolkit's message boxes and dialogs, audio, the online
-// services and the FBX exchange library. The application core links nothing
+// host and render engine, the interface toolkit's message boxes and dialogs, audio and the online
+// services. The application core links nothing
 // above it: each service is a function pointer that the owning subsystem installs during static
 // initialisation or at start-up, before the application object is built. Every hook may be left
 // null; the application then does what a program without that subsystem needs (documented per
@@ -86,9 +86,6 @@ struct CAppShellHooks {
   bool (*sendCrashReport)() = nullptr;
   // The data-consent message box on the interface's root control. Unset: nothing.
   void (*showDataConsentMessage)() = nullptr;
-
-  // FBX exchange library: releases its SDK manager at exit. Unset: nothing.
-  void (*deinitializeExchangeLibrary)() = nullptr;
 };
 
 // The installed hooks (a plain global, no lock: installed before the application object is built,
