@@ -1,6 +1,5 @@
 #include "app/shell/PomeliaApp.h"
 
-#include "Kestrune/Kestrune/Kestrune.h"
 #include "animation/MRSKey.h"
 #include "app/actions/UserActionHooks.h"
 #include "app/actions/UserActionManager.h"
@@ -84,7 +83,11 @@ PomeliaApp::PomeliaApp(int& argc, char** argv) : CSingleApplication(argc, argv) 
   // Hand-overs are checked and kept here until the main window is ready for them.
   connect(this, &CSingleApplication::messageReceived, this, &PomeliaApp::OnHandOverMessage,
           Qt::QueuedConnection);
-  // The services of this subsystem that the action manager and the preferences reach through hooks.
+  InstallShellServices();
+  if (!handOver) CreateSplashScreen();
+}
+
+void PomeliaApp::InstallShellServices() {
   UserActionHooks().setIdlePaused = [](bool paused) {
     if (PomeliaApp* app = Get()) app->setIdlePaused(paused);
   };
@@ -92,7 +95,6 @@ PomeliaApp::PomeliaApp(int& argc, char** argv) : CSingleApplication(argc, argv) 
     CHttpRequesterPomelia requester;
     return requester.RetrieveServerVersionNumber(year, package, minor);
   };
-  if (!handOver) CreateSplashScreen();
 }
 
 PomeliaApp::~PomeliaApp() {
@@ -385,7 +387,7 @@ void PomeliaApp::ExitInstance() {
   }
   delete _splashScreen.data();
   _idleTimer.stop();
-  KestruneDeinitialize();
+  if (auto deinit = AppShellHooks().deinitializeExchangeLibrary) deinit();
   DestroySingletons();
   qCInfo(lcShell) << "shutdown done";
 }

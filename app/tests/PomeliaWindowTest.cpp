@@ -13,9 +13,9 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
-#include <QThread>
 #include <QUrl>
 
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -178,10 +178,9 @@ TEST_F(PomeliaWindowTest, SizeAndRequestsFromOtherThreads) {
 
   // From a worker the request is queued and served on the GUI thread.
   bool queued = false;
-  std::unique_ptr<QThread> worker(
-      QThread::create([&] { queued = window.RequestComputeAudioTextureFromThread(entry); }));
-  worker->start();
-  worker->wait();
+  // A std::thread, whose join race checkers see (Qt's own thread hand-offs are invisible to them).
+  std::thread worker([&] { queued = window.RequestComputeAudioTextureFromThread(entry); });
+  worker.join();
   EXPECT_TRUE(queued);
   EXPECT_EQ(computed, 0) << "not served on the worker";
   QCoreApplication::processEvents();

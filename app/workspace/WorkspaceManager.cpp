@@ -239,6 +239,26 @@ struct CWorkspaceManager::Impl {
   bool autoSaveWaiting = false;
 };
 
+namespace {
+
+// The action manager and the action log replay work on the workspace's documents (none while no
+// workspace exists). Installed when the library loads, so every command sees them.
+const bool s_actionHooksInstalled = [] {
+  CUserActionHooks& hooks = UserActionHooks();
+  hooks.getOpenDocuments = [](std::vector<CFileObject*>& documents) {
+    if (CWorkspaceManager* workspace = CWorkspaceManager::GetOrNot())
+      for (size_t i = 0; i < workspace->GetDocumentCount(); ++i)
+        documents.push_back(workspace->GetDocument(unsigned(i)));
+  };
+  hooks.getCurrentDocument = []() -> CFileObject* {
+    CWorkspaceManager* workspace = CWorkspaceManager::GetOrNot();
+    return workspace ? workspace->GetCurrentDocument() : nullptr;
+  };
+  return true;
+}();
+
+}  // namespace
+
 unsigned CWorkspaceManager::_untitledIndex = 1;
 CWorkspaceManager* CWorkspaceManager::_Instance = nullptr;
 
@@ -260,18 +280,7 @@ void CWorkspaceManager::Release() {
 CWorkspaceManager::CWorkspaceManager() : _impl(new Impl(this)) {
   hide();
   apptools::GetDocumentsDirectory(_impl->lastFolder);
-  // The action manager, the action log replay and the parameter readers work on the workspace's
-  // documents.
-  CUserActionHooks& hooks = UserActionHooks();
-  hooks.getOpenDocuments = [](std::vector<CFileObject*>& documents) {
-    if (CWorkspaceManager* workspace = GetOrNot())
-      for (size_t i = 0; i < workspace->GetDocumentCount(); ++i)
-        documents.push_back(workspace->GetDocument(unsigned(i)));
-  };
-  hooks.getCurrentDocument = []() -> CFileObject* {
-    CWorkspaceManager* workspace = GetOrNot();
-    return workspace ? workspace->GetCurrentDocument() : nullptr;
-  };
+  // The parameter readers find objects of the workspace's documents.
   paramtext::SetObjectFinder([](const QString& fullName) -> CDataObject* {
     CWorkspaceManager* workspace = GetOrNot();
     CFileObject* document = workspace ? workspace->GetCurrentDocument() : nullptr;
