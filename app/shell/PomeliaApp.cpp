@@ -1,5 +1,6 @@
 #include "app/shell/PomeliaApp.h"
 
+#include "Kestrune/Kestrune/Kestrune.h"
 #include "animation/MRSKey.h"
 #include "app/actions/UserActionHooks.h"
 #include "app/actions/UserActionManager.h"
@@ -387,7 +388,7 @@ void PomeliaApp::ExitInstance() {
   }
   delete _splashScreen.data();
   _idleTimer.stop();
-  if (auto deinit = AppShellHooks().deinitializeExchangeLibrary) deinit();
+  KestruneDeinitialize();
   DestroySingletons();
   qCInfo(lcShell) << "shutdown done";
 }
