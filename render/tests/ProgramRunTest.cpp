@@ -6,6 +6,9 @@
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
 #include "objectmodel/DataObjectContentRegManager.h"
+#include "objectmodel/Dummy.h"
+#include "objectmodel/FileObject.h"
+#include "objectmodel/FileStream.h"
 #include "render/CustomControlGL.h"
 
 #include "tests/support/TestHome.h"
@@ -13,10 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QPixmap>
 #include <QProcess>
@@ -27,7 +33,10 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <iostream>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -139,6 +148,55 @@ class ProgramRun : public testing::Test {
     QFile::copy(QStringLiteral(POM_SOURCE_DIR "/render/tests/data/Scene.pom"), folder + name);
     return folder + name;
   }
+  // A copy of the scene document with `groups` x `perGroup` more objects under its scene: a load that
+  // lasts. Groups keep the sibling lists short, so writing the file is quick.
+  static QString WriteLargeScene(const QString& folder, const QString& name, int groups, int perGroup) {
+    CDataObjectContentRegManager::FinalizeAll();
+    QFile input(QStringLiteral(POM_SOURCE_DIR "/render/tests/data/Scene.pom"));
+    if (!input.open(QIODevice::ReadOnly)) return QString();
+    CFileObject* document = CFileObject::Create_();
+    document->SetUndoSuspended(true);
+    {
+      CFileStream stream(&input, false, false);
+      document->Load(stream, nullptr);
+    }
+    CDataObject* scene = *document->GetChildren().begin();
+    for (int g = 0; g < groups; ++g) {
+      CDummy* group = CDummy::Create_();
+      group->SetName(CAtom(QStringLiteral("Group%1").arg(g)));
+      group->SetParent(scene);
+      for (int i = 0; i < perGroup; ++i) {
+        CDummy* dummy = CDummy::Create_();
+        dummy->SetName(CAtom(QStringLiteral("Filler%1").arg(i)));
+        dummy->SetParent(group);
+      }
+    }
+    const bool saved = document->Save(folder + name, nullptr, false, false);
+    document->Destroy();
+    return saved ? folder + name : QString();
+  }
+  // Sends `path` to the running instance as a later start of the program does (its local server,
+  // named from the application data folder and the user; a length-prefixed UTF-8 frame) and waits
+  // for the acknowledgement.
+  static bool SendHandOver(const QString& path) {
+    const QString folder =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).absolutePath();
+    const QByteArray key = folder.toUtf8() + '|' + QByteArray::number(uint(getuid()));
+    const QString server =
+        QStringLiteral("pomelia-") +
+        QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(20));
+    QLocalSocket socket;
+    socket.connectToServer(server);
+    if (!socket.waitForConnected(kDeadline)) return false;
+    const QByteArray text = path.toUtf8();
+    QByteArray frame;
+    QDataStream(&frame, QIODevice::WriteOnly) << quint32(text.size());
+    socket.write(frame + text);
+    if (!socket.waitForBytesWritten(kDeadline)) return false;
+    if (!socket.bytesAvailable() && !socket.waitForReadyRead(kDeadline)) return false;
+    char answer = 0;
+    return socket.getChar(&answer) && answer == '\x06';
+  }
   static QString WriteText(const QString& folder, const QString& name) {
     QFile file(folder + name);
     file.open(QIODevice::WriteOnly);
@@ -233,6 +291,35 @@ TEST_F(ProgramRun, CommandLineFileThenHandOversFromLaterStarts) {
     EXPECT_TRUE(running.WaitFor("Ignoring a hand-over that is not a model file: \"" + path + "\""));
   }
   EXPECT_FALSE(running.Log().contains(" of 3")) << "nothing else was opened";
+
+  x11test::WindowInfo window;
+  ASSERT_TRUE(WaitForWindow(running.Pid(), 500, window));
+  ASSERT_TRUE(x11test::RequestClose(window.id));
+  ASSERT_TRUE(running.WaitForExit());
+  EXPECT_EQ(running.Process().exitCode(), 0) << running.Log().toStdString();
+}
+
+TEST_F(ProgramRun, AFileHandedOverWhileTheCommandLineFileLoadsOpensAfterIt) {
+  const QString folder = pomtest::MakeTempFolder("long");
+  const QString large = WriteLargeScene(folder, "large.pom", 400, 500);
+  ASSERT_FALSE(large.isEmpty());
+  const QString small = CopyScene(folder, "small.pom");
+
+  Program running({large});
+  ASSERT_TRUE(running.WaitFor("opening command-line file \"" + large + "\"")) << running.Log().toStdString();
+  // The hand-over a later start sends, sent at once: a later program would start too slowly to
+  // come while the load runs.
+  ASSERT_TRUE(SendHandOver(small));
+  const QString largeOpened = "current document \"" + large + "\" of 1";
+  const QString smallOpened = "current document \"" + small + "\" of 2";
+  ASSERT_TRUE(running.WaitFor(smallOpened)) << running.Log().toStdString();
+  const QString& log = running.Log();
+  EXPECT_LT(log.indexOf(largeOpened), log.indexOf(smallOpened)) << log.toStdString();
+  EXPECT_FALSE(log.contains("another command is running")) << log.toStdString();
+  // Whether the hand-over comes inside the load or just after it depends on the machine's speed;
+  // the in-process queue tests cover a file that comes during a command for certain.
+  if (log.indexOf("hand-over received") > log.indexOf(largeOpened))
+    std::cout << "note: the hand-over came after the load had ended\n";
 
   x11test::WindowInfo window;
   ASSERT_TRUE(WaitForWindow(running.Pid(), 500, window));
