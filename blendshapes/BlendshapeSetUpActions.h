@@ -4,8 +4,8 @@
 #include "app/actions/UserActionInfo.h"
 
 // The commands that read and write blendshape set-up files (".bsu"), with their registered names,
-// flags (0) and parameter (QString path). The set-up file format is not part of the program yet:
-// each command reports, as an error line, that it is not available.
+// flags (0) and parameter (QString path). Each command reports, as an error line, that the set-up
+// format is not available: nothing reads or writes it.
 class CActionImportBlendshapeSetUp : public CUserAction {
   POM_USER_ACTION(CActionImportBlendshapeSetUp)
 

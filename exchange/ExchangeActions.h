@@ -4,8 +4,8 @@
 #include "app/actions/UserActionInfo.h"
 
 // The import and export commands of FBX and animation exchange files, with their registered names,
-// flags and parameters. The readers and writers behind them are not part of the program yet: each
-// command reads its parameters and reports, as an error line, that its format is not available.
+// flags and parameters. Each command reads its parameters and reports, as an error line, that its
+// format is not available: no reader or writer stands behind them.
 
 // Parameters: CScene* scene, QString path, unsigned frame rate (0 keeps the scene's), int
 // post-processing (EPostProcess). Flags 0x08.

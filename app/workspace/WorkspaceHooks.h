@@ -8,11 +8,11 @@ class QString;
 class QStringList;
 class QWidget;
 
-// Services of higher subsystems that the workspace manager calls. The application core links
-// nothing above it: each service is a function pointer that the owning subsystem installs (the
-// scene subsystem during static initialisation, the interface and the application shell at
-// start-up, tests in their fixtures). Every hook may be left null; the workspace then does what
-// the comment of the hook says, which keeps the program usable before the interface toolkit exists.
+// Services of the scene, the interface and the online services that the workspace manager calls.
+// Each service is a function pointer that the owning subsystem installs (the scene subsystem during
+// static initialisation, the interface and the application shell at start-up, tests in their
+// fixtures). Every hook may be left null; the workspace then does what the comment of the hook
+// says, which keeps the program usable without the interface toolkit.
 struct CWorkspaceHooks {
   // ---- Scene subsystem ----
   // Builds the content of a new document under `document`: a scene (given the document as parent,
