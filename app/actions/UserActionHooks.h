@@ -8,10 +8,10 @@ class QCursor;
 class QString;
 
 // Services of higher subsystems (application object, GL host, workspace, scene, analytics) that
-// the action manager calls around every command. The application core links nothing above it:
-// each service is a function pointer that the owning subsystem installs at start-up, on the GUI
-// thread, before the first command runs. Every hook may be left null; the manager then does what a
-// run without that subsystem needs (documented per hook), which is also what the tests rely on.
+// the action manager calls around every command. Each service is a function pointer that the owning subsystem
+// installs at start-up, on the GUI thread, before the first command runs. Every hook may be left null; the
+// manager then does what a run without that subsystem needs (documented per hook), which is also what the
+// tests rely on.
 struct CUserActionHooks {
   // Pauses or resumes the application's idle processing (PomeliaApp::setIdlePaused). While it is
   // paused the application's event filter does not run AfterMessage. Unset: nothing.

@@ -1,9 +1,8 @@
 #pragma once
 
-// Services of higher subsystems that the preferences call. The application core links nothing above
-// it: each service is a function pointer that the owning subsystem installs at start-up, before the
-// preferences are first read. Every hook may be left null; the preferences then do what a program
-// without that subsystem needs (documented per hook).
+// Services of higher subsystems that the preferences call. Each service is a function pointer that the owning
+// subsystem installs at start-up, before the preferences are first read. Every hook may be left null; the
+// preferences then do what a program without that subsystem needs (documented per hook).
 struct CPreferencesHooks {
   // Run once at the end of loading the preferences document: the shortcut manager loads the
   // shortcut file, which holds the shortcut preferences. Unset: nothing.

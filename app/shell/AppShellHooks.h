@@ -9,8 +9,7 @@ class QWidget;
 
 // Services of higher subsystems that the application object and the main window call: the OpenGL
 // host and render engine, the interface toolkit's message boxes and dialogs, audio and the online
-// services. The application core links nothing
-// above it: each service is a function pointer that the owning subsystem installs during static
+// services. Each service is a function pointer that the owning subsystem installs during static
 // initialisation or at start-up, before the application object is built. Every hook may be left
 // null; the application then does what a program without that subsystem needs (documented per
 // hook), which is also what the tests of the application core rely on.
