@@ -22,6 +22,7 @@
 #include "objectmodel/SingletonDestruction.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -156,6 +157,7 @@ void ShowMessage(QWidget* parent, const QString& text) {
 void ShowLoadFailure(QWidget* parent, const QString& path, const QString& reason) {
   QString text = QStringLiteral("Pomelia was unable to open %1 file.").arg(path);
   if (!reason.isEmpty()) text += QLatin1Char('\n') + reason;
+  qWarning().noquote() << text;
   PostLog(text, CLogProgressManager::LogError);
   ShowMessage(parent, text);
 }

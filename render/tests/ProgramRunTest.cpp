@@ -33,6 +33,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <memory>
 
@@ -326,6 +328,55 @@ TEST_F(ProgramRun, AFileHandedOverWhileTheCommandLineFileLoadsOpensAfterIt) {
   ASSERT_TRUE(x11test::RequestClose(window.id));
   ASSERT_TRUE(running.WaitForExit());
   EXPECT_EQ(running.Process().exitCode(), 0) << running.Log().toStdString();
+}
+
+TEST_F(ProgramRun, ACommandLineFileThatCannotBeOpenedShowsABoxWithTheFileAndTheReason) {
+  const QString folder = pomtest::MakeTempFolder("unopenable");
+  QDir().mkpath(folder + "folder.pom");
+  QFile damaged(folder + "damaged.pom");
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write("not a scene document at all");
+  damaged.close();
+  struct Case {
+    QString path;
+    QString reason;  // empty: the reader's own message
+  };
+  const Case cases[] = {
+      {folder + "missing.pom", QString::fromLocal8Bit(std::strerror(ENOENT))},
+      {folder + "folder.pom", QString::fromLocal8Bit(std::strerror(EISDIR))},
+      {folder + "damaged.pom", QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    Program program({c.path});
+    ASSERT_TRUE(program.WaitFor("splash screen shown")) << program.Log().toStdString();
+    x11test::WindowInfo splash;
+    ASSERT_TRUE(WaitForWindow(program.Pid(), 100, splash));
+    const QString first = "Pomelia was unable to open " + c.path + " file.\n";
+    ASSERT_TRUE(program.WaitFor(first + c.reason)) << program.Log().toStdString();
+    // The box waits for an answer, over the main window.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    x11test::WindowInfo box;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          x11test::WindowInfo windows[16];
+          int count = 0;
+          x11test::FindWindowsOfProcess(program.Pid(), windows, 16, count);
+          for (int i = 0; i < count; ++i)
+            if (windows[i].width < screen.width() / 2 && windows[i].id != splash.id) box = windows[i];
+          return box.id != 0;
+        },
+        kDeadline));
+    EXPECT_FALSE(program.Log().contains("post-initialisation done"));
+    ASSERT_TRUE(x11test::RequestClose(box.id));
+    ASSERT_TRUE(program.WaitFor("post-initialisation done")) << program.Log().toStdString();
+
+    x11test::WindowInfo window;
+    ASSERT_TRUE(WaitForWindow(program.Pid(), screen.width() / 2, window));
+    ASSERT_TRUE(x11test::RequestClose(window.id));
+    ASSERT_TRUE(program.WaitForExit());
+    EXPECT_EQ(program.Process().exitCode(), 0) << program.Log().toStdString();
+  }
 }
 
 TEST_F(ProgramRun, AFailedHandOverOpensTheFileInTheNewProcess) {
