@@ -197,6 +197,22 @@ TEST_F(InterfaceDrawEngineGL, TexturesAreCachedPerScale) {
   EXPECT_EQ(engine->GetInterfaceTextureResize(QStringLiteral("NoSuchImage.png"), 10, 10), nullptr);
 }
 
+TEST_F(InterfaceDrawEngineGL, StampsAndTexturesOfTheResourceFolder) {
+  CInterfaceDrawEngine* engine = CInterfaceDrawEngine::Get();
+  const InterfaceStamp* stamps[] = {
+      &engine->stampCorner,     &engine->stampCornerFill, &engine->stampProgressBarCorner,
+      &engine->stampStackArrow, &engine->stampStackLoop,  &engine->stampSpaceSwitch};
+  for (const InterfaceStamp* stamp : stamps) {
+    EXPECT_NE(stamp->textureId, 0u);
+    EXPECT_GT(stamp->width, 0);
+    EXPECT_GT(stamp->height, 0);
+  }
+  ASSERT_NE(engine->textureSeparator, nullptr);
+  EXPECT_EQ(engine->textureSeparator->width, 12);
+  ASSERT_NE(engine->textureSpaceSwitchWarning, nullptr);
+  EXPECT_LE(engine->textureSpaceSwitchWarning->height, CRenderEngine::TimeLineLINE_HEIGHT);
+}
+
 TEST_F(InterfaceDrawEngineGL, BackGradientDrawsInvertedColours) {
   PixelProjection();
   CInterfaceDrawEngine::Get()->DrawBackGradient(QRectangle(10, 10, 59, 59), true, E::colorBackTop,

@@ -33,6 +33,23 @@ bool Render(QSvgRenderer& svg, double scale, const QString& path) {
   return image.save(path, "PNG");
 }
 
+// A one-channel stamp: the shape's coverage (its alpha) as an 8-bit grey image.
+bool RenderGrey(QSvgRenderer& svg, const QString& path) {
+  QImage image(svg.defaultSize(), QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  svg.render(&painter);
+  painter.end();
+  QImage grey(image.size(), QImage::Format_Grayscale8);
+  for (int y = 0; y < image.height(); ++y) {
+    const QRgb* src = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    uchar* dst = grey.scanLine(y);
+    for (int x = 0; x < image.width(); ++x) dst[x] = uchar(qAlpha(src[x]));
+  }
+  return grey.save(path, "PNG");
+}
+
 QImage RenderSquare(QSvgRenderer& svg, int side) {
   QImage image(side, side, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
@@ -122,6 +139,18 @@ int Cursors(const QString& out, int first, int argc, char** argv) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
+  if (argc >= 3 && QLatin1String(argv[1]) == QLatin1String("--grey")) {
+    const QString out = QString::fromLocal8Bit(argv[2]) + "/";
+    for (int i = 3; i < argc; ++i) {
+      QSvgRenderer svg(QString::fromLocal8Bit(argv[i]));
+      if (!svg.isValid() ||
+          !RenderGrey(svg, out + QFileInfo(QString::fromLocal8Bit(argv[i])).completeBaseName() + ".png")) {
+        std::fprintf(stderr, "resgen: cannot render stamp %s\n", argv[i]);
+        return 1;
+      }
+    }
+    return 0;
+  }
   if (argc >= 3 && QLatin1String(argv[1]) == QLatin1String("--cursors"))
     return Cursors(QString::fromLocal8Bit(argv[2]) + "/", 3, argc, argv);
   if (argc < 3) {
