@@ -297,6 +297,9 @@ void CRenderControl::Render() {
   if (engine) engine->TranslateWorld(tx, ty, 0.f);
   if (_style & StyleTextureCached) {
     if (engine && _textureContext) {
+      // The texture holds finished colours: draw it untinted, whatever colour the previous
+      // drawing left current.
+      engine->SetColor(CRenderEngine::_colorReset);
       engine->SetTexture(0, _textureContext->GetTextureID());
       engine->DrawRectUV(GetDrawRect(), 0.f, 1.f, 1.f, 0.f);
       engine->SetTexture(0, 0);

@@ -47,6 +47,20 @@ TEST(GoldenScreenshot, Primitives) {
       image, QStringLiteral(POM_SOURCE_DIR "/render/tests/data/golden/primitives.png")));
 }
 
+TEST(GoldenScreenshot, InterfaceLook) {
+  QString error;
+  const QImage image = RunSandbox("look", error);
+  ASSERT_FALSE(image.isNull()) << error.toStdString();
+  EXPECT_EQ(image.size(), QSize(480, 360));
+  // Channel swatches, and the texture-cached control drawn in its own colours with its child.
+  EXPECT_EQ(image.pixelColor(254, 124), QColor(244, 67, 54));
+  EXPECT_EQ(image.pixelColor(254, 148), QColor(116, 44, 38));
+  EXPECT_EQ(image.pixelColor(430, 250), QColor(109, 109, 107));
+  EXPECT_EQ(image.pixelColor(420, 190), QColor(0, 230, 118));
+  EXPECT_TRUE(
+      pomtest::MatchesGolden(image, QStringLiteral(POM_SOURCE_DIR "/render/tests/data/golden/look.png")));
+}
+
 TEST(GoldenScreenshot, UnknownSceneIsRefused) {
   QProcess process;
   process.start(QCoreApplication::applicationDirPath() + "/toolkit_sandbox",

@@ -3,6 +3,7 @@
 #include "render/DrawingContext.h"
 #include "render/Img.h"
 #include "render/OpenGLRenderEngine.h"
+#include "tools/toolkit_sandbox/LookScene.h"
 #include "tools/toolkit_sandbox/SandboxHost.h"
 
 #include <QBuffer>
@@ -121,15 +122,21 @@ void DrawPrimitives(CSandboxHost& host) {
 }  // namespace
 
 QStringList SceneNames() {
-  return {QStringLiteral("primitives")};
+  return {QStringLiteral("primitives"), QStringLiteral("look")};
 }
 
-void SceneSize(const QString&, int& width, int& height) {
-  width = 320;
-  height = 200;
+void SceneSize(const QString& name, int& width, int& height) {
+  const bool look = name == QLatin1String("look");
+  width = look ? LookWidth : 320;
+  height = look ? LookHeight : 200;
 }
 
 bool DrawScene(const QString& name, CSandboxHost& host) {
+  if (name == QLatin1String("look")) {
+    host.BeginFrame();
+    DrawLook(host);
+    return true;
+  }
   if (name != QLatin1String("primitives")) return false;
   host.BeginFrame();
   DrawPrimitives(host);
