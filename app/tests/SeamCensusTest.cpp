@@ -19,14 +19,7 @@ namespace {
 // Every seam slot and whether it is installed. A slot added to a hook table is added here too.
 std::map<std::string, bool> SlotStates() {
   return {
-      {"WorkspaceHooks.createScene", WorkspaceHooks().createScene != nullptr},
-      {"WorkspaceHooks.isScene", WorkspaceHooks().isScene != nullptr},
-      {"WorkspaceHooks.createLayouts", WorkspaceHooks().createLayouts != nullptr},
-      {"WorkspaceHooks.settleLoadedScene", WorkspaceHooks().settleLoadedScene != nullptr},
       {"WorkspaceHooks.isKeptOutOfMerge", WorkspaceHooks().isKeptOutOfMerge != nullptr},
-      {"WorkspaceHooks.getSceneFolder", WorkspaceHooks().getSceneFolder != nullptr},
-      {"WorkspaceHooks.sceneFolderName", WorkspaceHooks().sceneFolderName != nullptr},
-      {"WorkspaceHooks.makeSceneParameter", WorkspaceHooks().makeSceneParameter != nullptr},
       {"WorkspaceHooks.getSelectedAnimationNames", WorkspaceHooks().getSelectedAnimationNames != nullptr},
       {"WorkspaceHooks.getFileName", WorkspaceHooks().getFileName != nullptr},
       {"WorkspaceHooks.showMessage", WorkspaceHooks().showMessage != nullptr},

@@ -20,6 +20,9 @@
 #include "objectmodel/Reference.h"
 #include "objectmodel/ReferenceArray.h"
 #include "objectmodel/SingletonDestruction.h"
+#include "scene/Character.h"
+#include "scene/Scene.h"
+#include "scene/SceneDocument.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -190,8 +193,7 @@ void SendFileVersion(const CFileObject* file) {
 }
 
 bool IsScene(const CDataObject* object) {
-  auto isScene = WorkspaceHooks().isScene;
-  return isScene && isScene(object);
+  return scenedocument::AsScene(object) != nullptr;
 }
 
 // Runs the registered action `name` with `params`. False when it is not registered.
@@ -200,9 +202,9 @@ bool RunAction(const char* name, const CParamListBase& params) {
 }
 
 // A new scene parameter of the import and export actions, or null when no scene can be passed.
-CParameter* SceneParameter(CDataObject* scene) {
-  auto make = WorkspaceHooks().makeSceneParameter;
-  return scene && make ? make(scene) : nullptr;
+CParameter* SceneParameter(CDataObject* object) {
+  CScene* scene = scenedocument::AsScene(object);
+  return scene ? new CParameterDirect<CScene*>(scene) : nullptr;
 }
 
 // Writes `document` to `path` as a save (keepModified false) or an autosave copy; false with the
@@ -327,8 +329,7 @@ int CWorkspaceManager::IndexOf(const CFileObject* document) const {
 CFileObject* CWorkspaceManager::CreateNewFile() {
   CFileObject* document = CFileObject::Create_();
   document->SetUndoSuspended(true);
-  const CWorkspaceHooks& hooks = WorkspaceHooks();
-  CDataObject* character = hooks.createScene ? hooks.createScene(document) : nullptr;
+  CDataObject* character = scenedocument::CreateDocumentScene(document);
   document->SetName(CAtom(Text(TextNewFile).arg(_untitledIndex)));
   ++_untitledIndex;
   if (character) CSelection::SelectObject(character);
@@ -409,8 +410,8 @@ CFileObject* CWorkspaceManager::LoadFile(const QString& path, bool reload) {
     return nullptr;
   }
   document->SetUndoSuspended(true);
-  const CWorkspaceHooks& hooks = WorkspaceHooks();
-  if (hooks.createLayouts) hooks.createLayouts(scene);
+  CScene* loadedScene = scenedocument::AsScene(scene);
+  if (loadedScene) loadedScene->CreateLayouts();
 
   current = GetCurrentDocument();
   const int currentIndex = IndexOf(current);
@@ -424,9 +425,8 @@ CFileObject* CWorkspaceManager::LoadFile(const QString& path, bool reload) {
   ActivateFile(document);
 
   // The current character's first controller is selected, or the character itself when it has none.
-  CDataObject* toSelect = hooks.settleLoadedScene ? hooks.settleLoadedScene(scene) : nullptr;
-  if (!toSelect)
-    if (auto current = UserActionHooks().getCurrentCharacter) toSelect = current(scene);
+  CDataObject* toSelect = scenedocument::SettleLoadedScene(loadedScene);
+  if (!toSelect && loadedScene) toSelect = loadedScene->GetCurrentCharacter();
   if (toSelect) CSelection::SelectObject(toSelect);
   SetSceneText(scene, "SavePath", _impl->lastFolder);
   SetPreferredPath(&CPreferredPaths::loadPath, _impl->lastFolder);
@@ -772,14 +772,15 @@ void CWorkspaceManager::ImportPomFile(const QString& path) {
     return;
   }
   const CWorkspaceHooks& hooks = WorkspaceHooks();
-  CDataObject* materials = hooks.getSceneFolder ? hooks.getSceneFolder(target, false) : nullptr;
-  CDataObject* textures = hooks.getSceneFolder ? hooks.getSceneFolder(target, true) : nullptr;
+  CScene* targetScene = scenedocument::AsScene(target);
+  CDataObject* materials = targetScene ? targetScene->GetMaterialDummy() : nullptr;
+  CDataObject* textures = targetScene ? targetScene->GetTextureDummy() : nullptr;
   std::vector<CDataObject*> children;
   for (CDataObject* child : source->GetChildren()) children.push_back(child);
   for (CDataObject* child : children) {
     if (hooks.isKeptOutOfMerge && hooks.isKeptOutOfMerge(child)) continue;
-    if (hooks.sceneFolderName && (UpdateDummy(child, materials, hooks.sceneFolderName(false), target) ||
-                                  UpdateDummy(child, textures, hooks.sceneFolderName(true), target)))
+    if (UpdateDummy(child, materials, CScene::MaterialDummyName(), target) ||
+        UpdateDummy(child, textures, CScene::TextureDummyName(), target))
       continue;
     child->SetParent(target);
     child->NotifyFileLoaded();
@@ -899,8 +900,8 @@ void CWorkspaceManager::ExportPOANFile(const QString& path) {
 void CWorkspaceManager::ExportBlendshapeSetUpFile() {
   CDataObject* scene = GetCurrentSceneObject();
   _impl->lastFolder = StartFolder(scene, "FBXPath", &CPreferredPaths::exportFBXPath);
-  auto getCharacter = UserActionHooks().getCurrentCharacter;
-  CDataObject* character = scene && getCharacter ? getCharacter(scene) : nullptr;
+  CScene* currentScene = scenedocument::AsScene(scene);
+  CDataObject* character = currentScene ? currentScene->GetCurrentCharacter() : nullptr;
   const QString suggested = character ? character->GetName().GetName() : QString();
   QString chosen;
   if (!AskFileName(this, true, TextExportSetUp, _impl->lastFolder + suggested,
