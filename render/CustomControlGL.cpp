@@ -20,44 +20,33 @@ QString GLText(QOpenGLFunctions_3_3_Core* gl, GLenum name) {
   return text ? QString::fromLatin1(reinterpret_cast<const char*>(text)) : QString();
 }
 
-CCustomControlGL* Host(QWidget* widget) {
-  return qobject_cast<CCustomControlGL*>(widget);
-}
-
 // The GL host's services that the application shell calls.
 const bool s_hooksInstalled = [] {
   CAppShellHooks& hooks = AppShellHooks();
-  hooks.createGLHost = []() -> QWidget* { return new CCustomControlGL(nullptr); };
-  hooks.initGLHost = [](QWidget* host) {
-    if (CCustomControlGL* gl = Host(host)) gl->Init();
+  hooks.createGLHost = []() { return new CCustomControlGL(nullptr); };
+  hooks.initGLHost = [](CCustomControlGL* host) {
+    if (host) host->Init();
   };
-  hooks.deInitGLHost = [](QWidget* host) {
-    if (CCustomControlGL* gl = Host(host)) gl->DeInit();
+  hooks.deInitGLHost = [](CCustomControlGL* host) {
+    if (host) host->DeInit();
   };
-  hooks.mainWindowMaximized = [](QWidget* host, bool maximized) {
-    if (CCustomControlGL* gl = Host(host)) gl->mainWindowMaximized(maximized);
+  hooks.mainWindowMaximized = [](CCustomControlGL* host, bool maximized) {
+    if (host) host->mainWindowMaximized(maximized);
   };
-  hooks.onIdle = [](QWidget* host) {
-    CCustomControlGL* gl = Host(host);
-    return gl && gl->OnIdle();
+  hooks.onIdle = [](CCustomControlGL* host) { return host && host->OnIdle(); };
+  hooks.playMode = [](CCustomControlGL* host) { return host ? host->GetPlayMode() : 0; };
+  hooks.sendFakeMouseEvent = [](CCustomControlGL* host) {
+    if (host) host->SendFakeMouseEvent();
   };
-  hooks.playMode = [](QWidget* host) {
-    CCustomControlGL* gl = Host(host);
-    return gl ? gl->GetPlayMode() : 0;
+  hooks.refreshCursor = [](CCustomControlGL* host) {
+    if (host) host->RefreshCursor();
   };
-  hooks.sendFakeMouseEvent = [](QWidget* host) {
-    if (CCustomControlGL* gl = Host(host)) gl->SendFakeMouseEvent();
-  };
-  hooks.refreshCursor = [](QWidget* host) {
-    if (CCustomControlGL* gl = Host(host)) gl->RefreshCursor();
-  };
-  hooks.makeCurrent = [](QWidget* host, bool current) {
-    CCustomControlGL* gl = Host(host);
-    if (!gl) return;
+  hooks.makeCurrent = [](CCustomControlGL* host, bool current) {
+    if (!host) return;
     if (current)
-      gl->makeCurrent();
+      host->makeCurrent();
     else
-      gl->doneCurrent();
+      host->doneCurrent();
   };
   hooks.hardwareInfo = &CCustomControlGL::GetHardwareInfo;
   return true;
@@ -75,7 +64,7 @@ CCustomControlGL::~CCustomControlGL() = default;
 CCustomControlGL* CCustomControlGL::GetMainFrame() {
   PomeliaApp* app = PomeliaApp::Get();
   PomeliaWindow* window = app ? app->GetMainWindow() : nullptr;
-  return window ? Host(window->GetGLHost()) : nullptr;
+  return window ? window->GetGLHost() : nullptr;
 }
 
 QString CCustomControlGL::GetHardwareInfo() {

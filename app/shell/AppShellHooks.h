@@ -3,9 +3,9 @@
 #include <cstdint>
 
 class CAudioEntry;
+class CCustomControlGL;
 class CRenderControl;
 class QString;
-class QWidget;
 
 // Services of higher subsystems that the application object and the main window call: the OpenGL
 // host and render engine, the interface toolkit's message boxes and dialogs, audio and the online
@@ -18,30 +18,30 @@ class QWidget;
 struct CAppShellHooks {
   // OpenGL host and render engine.
 
-  // Creates the OpenGL host widget (CCustomControlGL) without a parent; the main window takes
+  // Creates the OpenGL host widget without a parent; the main window takes
   // ownership. The widget has a signal loaded(), emitted once its OpenGL context is initialised.
   // Unset: the window has no host, and start-up never reaches its post-initialisation by itself.
-  QWidget* (*createGLHost)() = nullptr;
+  CCustomControlGL* (*createGLHost)() = nullptr;
   // The host's own set-up, once the main window exists and before it is shown. Unset: nothing.
-  void (*initGLHost)(QWidget* host) = nullptr;
+  void (*initGLHost)(CCustomControlGL* host) = nullptr;
   // Tears the interface down before the host is deleted (at exit). Unset: nothing.
-  void (*deInitGLHost)(QWidget* host) = nullptr;
+  void (*deInitGLHost)(CCustomControlGL* host) = nullptr;
   // Tells the host whether the main window is maximised. Unset: nothing.
-  void (*mainWindowMaximized)(QWidget* host, bool maximized) = nullptr;
+  void (*mainWindowMaximized)(CCustomControlGL* host, bool maximized) = nullptr;
   // The host's idle step; true when it still has work (then the idle tick does nothing more).
   // Unset: false.
-  bool (*onIdle)(QWidget* host) = nullptr;
+  bool (*onIdle)(CCustomControlGL* host) = nullptr;
   // The host's playback mode, 0 when no animation plays. Unset: 0.
-  int (*playMode)(QWidget* host) = nullptr;
+  int (*playMode)(CCustomControlGL* host) = nullptr;
   // A synthetic mouse move at the current cursor position. Unset: nothing.
-  void (*sendFakeMouseEvent)(QWidget* host) = nullptr;
+  void (*sendFakeMouseEvent)(CCustomControlGL* host) = nullptr;
   // Sets the widget cursor to the host's current cursor. Unset: nothing.
-  void (*refreshCursor)(QWidget* host) = nullptr;
+  void (*refreshCursor)(CCustomControlGL* host) = nullptr;
   // Creates a timer of `interval` ms for the interface control `control` and tells the control at
   // once. Unset: nothing.
-  void (*createControlTimer)(QWidget* host, CRenderControl* control, unsigned interval) = nullptr;
+  void (*createControlTimer)(CCustomControlGL* host, CRenderControl* control, unsigned interval) = nullptr;
   // Makes the host's OpenGL context current (true) or releases it (false). Unset: nothing.
-  void (*makeCurrent)(QWidget* host, bool current) = nullptr;
+  void (*makeCurrent)(CCustomControlGL* host, bool current) = nullptr;
   // The render engine's interface resource scale level: 0 normal, 1 one and a half, 2 double.
   // Unset: 0.
   int (*resourceScaleLevel)() = nullptr;
@@ -66,7 +66,7 @@ struct CAppShellHooks {
   void (*updateDialogPositions)() = nullptr;
   // Opens the welcome dialog on the interface's root control, centred on the main window in both
   // interface contexts, and gives it the keyboard focus. Unset: nothing.
-  void (*openWelcomeDialog)(QWidget* host) = nullptr;
+  void (*openWelcomeDialog)(CCustomControlGL* host) = nullptr;
 
   // Audio: computes the waveform texture of `entry` on the GUI thread and wakes the thread that
   // waits for it. Unset: nothing.

@@ -27,6 +27,7 @@
 #include "objectmodel/NotifyDispatcher.h"
 #include "objectmodel/PooledStorage.h"
 #include "objectmodel/SingletonDestruction.h"
+#include "render/CustomControlGL.h"
 #include "render/OpenGLRenderEngine.h"
 #include "render/ShaderManager.h"
 #include "render/TextureManager.h"
@@ -50,7 +51,7 @@ namespace {
 // Makes the OpenGL host's context current for its lifetime.
 class EnsureHostCurrent {
  public:
-  explicit EnsureHostCurrent(QWidget* host) : _host(host) {
+  explicit EnsureHostCurrent(CCustomControlGL* host) : _host(host) {
     if (_host)
       if (auto make = AppShellHooks().makeCurrent) make(_host, true);
   }
@@ -62,7 +63,7 @@ class EnsureHostCurrent {
   EnsureHostCurrent& operator=(const EnsureHostCurrent&) = delete;
 
  private:
-  QWidget* _host;
+  CCustomControlGL* _host;
 };
 
 CGeneralPreferences* GeneralPreferences() {
@@ -166,7 +167,7 @@ void PomeliaApp::Init() {
 
   _mainWindow = new PomeliaWindow(nullptr);
   _mainWindow->init();
-  QWidget* host = _mainWindow->GetGLHost();
+  CCustomControlGL* host = _mainWindow->GetGLHost();
   if (host && hooks.initGLHost) hooks.initGLHost(host);
   // Queued: showing the window initialises the context at once, and post-initialisation must
   // follow the rest of this stage.
@@ -300,7 +301,7 @@ bool PomeliaApp::notify(QObject* receiver, QEvent* event) {
 void PomeliaApp::OnIdle() {
   if (_idlePaused) return;
   const CAppShellHooks& hooks = AppShellHooks();
-  QWidget* host = _mainWindow ? _mainWindow->GetGLHost() : nullptr;
+  CCustomControlGL* host = _mainWindow ? _mainWindow->GetGLHost() : nullptr;
   if (host && hooks.playMode && hooks.playMode(host) != 0) return;
   const bool hostBusy = host && hooks.onIdle && hooks.onIdle(host);
   if (!hostBusy) {

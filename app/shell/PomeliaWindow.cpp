@@ -5,6 +5,7 @@
 #include "app/shell/internal/ShellMessages.h"
 #include "app/shell/internal/ShellWorkspace.h"
 #include "app/text/LocalString.h"
+#include "render/CustomControlGL.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -4,6 +4,7 @@
 #include <QMetaType>
 
 class CAudioEntry;
+class CCustomControlGL;
 class CRenderControl;
 class QString;
 
@@ -33,7 +34,7 @@ class PomeliaWindow : public QMainWindow {
   // Tears the host down and deletes it (at exit). Safe to call twice.
   void deInit();
   // The OpenGL host, or null before init() and after deInit().
-  QWidget* GetGLHost() const { return _glHost; }
+  CCustomControlGL* GetGLHost() const { return _glHost; }
 
   // Thread-safe requests, carried out later on the GUI thread.
   void SetTimer(CRenderControl* control, unsigned int interval);
@@ -77,5 +78,5 @@ class PomeliaWindow : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  QWidget* _glHost = nullptr;  // the CCustomControlGL, owned
+  CCustomControlGL* _glHost = nullptr;  // owned
 };
