@@ -2,8 +2,8 @@
 #include "app/actions/UserActionManager.h"
 #include "app/selection/SelectionActions.h"
 #include "app/services/AppTools.h"
-#include "app/tests/ActionTestSupport.h"
 #include "objectmodel/FileObject.h"
+#include "tests/support/ActionTestSupport.h"
 #include "tests/support/TestHome.h"
 
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "app/actions/UserAction.h"
 #include "app/actions/UserActionManager.h"
 #include "app/shell/internal/ShellWorkspace.h"
-#include "app/tests/ActionTestSupport.h"
+#include "tests/support/ActionTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,6 @@
 #include "app/preferences/Preferences.h"
 #include "app/preferences/PreferencesHooks.h"
 #include "app/services/LogProgressManager.h"
-#include "app/tests/ActionTestSupport.h"
 #include "app/text/LocalString.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
@@ -19,6 +18,7 @@
 #include "objectmodel/FileObject.h"
 #include "objectmodel/FileStream.h"
 #include "objectmodel/RegistryCensus.h"
+#include "tests/support/ActionTestSupport.h"
 #include "tests/support/EnvOverride.h"
 
 #include "tests/support/TestHome.h"

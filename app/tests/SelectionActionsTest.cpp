@@ -4,11 +4,11 @@
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionActions.h"
 #include "app/selection/SelectionManager.h"
-#include "app/tests/ActionTestSupport.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/ObjectModelHooks.h"
 #include "objectmodel/UndoRedoManager.h"
+#include "tests/support/ActionTestSupport.h"
 
 #include <QDebug>
 

@@ -5,8 +5,8 @@
 #include "app/actions/UserActionInfo.h"
 #include "app/actions/UserActionManager.h"
 #include "app/services/AppTools.h"
-#include "app/tests/ActionTestSupport.h"
 #include "objectmodel/Subscription.h"
+#include "tests/support/ActionTestSupport.h"
 #include "tests/support/TestHome.h"
 
 #include <QDir>

@@ -9,12 +9,12 @@
 #include "app/services/ServiceBase.h"
 #include "app/services/ServiceBaseInfoBase.h"
 #include "app/services/ServiceManager.h"
-#include "app/tests/ActionTestSupport.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/NotifyDispatcher.h"
 #include "objectmodel/Subscription.h"
 #include "objectmodel/UndoRedoManager.h"
+#include "tests/support/ActionTestSupport.h"
 
 #include <QCoreApplication>
 #include <QCursor>

@@ -1,9 +1,9 @@
 #include "app/actions/ParamList.h"
 #include "app/actions/UserActionHooks.h"
 #include "app/actions/UserActionManager.h"
-#include "app/tests/ActionTestSupport.h"
 #include "objectmodel/FileObject.h"
 #include "scene/SceneViewActions.h"
+#include "tests/support/ActionTestSupport.h"
 
 #include <tuple>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "app/tests/ActionTestSupport.h"
+#include "tests/support/ActionTestSupport.h"
 
 #include "app/actions/ParamListText.h"
 #include "app/actions/UserActionHooks.h"
