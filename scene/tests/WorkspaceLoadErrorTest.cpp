@@ -10,6 +10,7 @@
 #include "objectmodel/NotifyDispatcher.h"
 #include "objectmodel/UndoRedoManager.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/WorkspaceTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -37,12 +38,7 @@ class WorkspaceLoadErrorTest : public testing::Test {
     CWorkspaceManager::Get()->NewFile();
   }
   void TearDown() override {
-    CWorkspaceManager::Release();
-    CUserActionManager::Release();
-    CUndoRedoManager::Release();
-    CLogProgressManager::Release();
-    CPreferences::Release();
-    CNotifyDispatcher::Release();
+    pomtest::ReleaseWorkspace();
     WorkspaceHooks().showMessage = nullptr;
   }
 

@@ -24,6 +24,7 @@
 #include "scene/Character.h"
 #include "scene/Scene.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/WorkspaceTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -123,12 +124,7 @@ class WorkspaceTest : public testing::Test {
   }
 
   void TearDown() override {
-    CWorkspaceManager::Release();
-    CUserActionManager::Release();
-    CUndoRedoManager::Release();
-    CLogProgressManager::Release();
-    CPreferences::Release();
-    CNotifyDispatcher::Release();
+    pomtest::ReleaseWorkspace();
     CWorkspaceHooks& hooks = WorkspaceHooks();
     hooks.getFileName = nullptr;
     hooks.showMessage = nullptr;
