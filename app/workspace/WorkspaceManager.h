@@ -39,10 +39,6 @@ class CWorkspaceManager : public QWidget, public CRefOwner {
   S* GetCurrentScene() const {
     return static_cast<S*>(GetCurrentSceneObject());
   }
-  template <class S = CDataObject>
-  S* GetCurrentRoot() const {
-    return static_cast<S*>(GetCurrentSceneObject());
-  }
   CDataObject* GetCurrentSceneObject() const;
   // The first scene child of `document`, or null.
   static CDataObject* GetSceneOf(const CDataObject* document);
