@@ -359,17 +359,22 @@ void COpenGLRenderEngine::DrawVerticalGradientRect(const QRectangle& rect, const
   }
   const float l = static_cast<float>(rect.left), t = static_cast<float>(rect.top);
   const float r = static_cast<float>(rect.right + 1), b = static_cast<float>(rect.bottom + 1);
-  SetColor(upper);
-  AddVertexAndColor({l, t, 0.f});
-  AddVertexAndColor({r, t, 0.f});
-  SetColor(lower);
-  AddVertexAndColor({r, b, 0.f});
-  AddVertexAndColor({r, b, 0.f});
-  AddVertexAndColor({l, b, 0.f});
-  SetColor(upper);
-  AddVertexAndColor({l, t, 0.f});
+  AddTwoColourQuad({l, t, 0.f}, {r, t, 0.f}, upper, {r, b, 0.f}, {l, b, 0.f}, lower);
   Draw(GL_TRIANGLES);
   DeactivateCurrent();
+}
+
+void COpenGLRenderEngine::AddTwoColourQuad(const glm::vec3& a0, const glm::vec3& a1, const RGBAi& first,
+                                           const glm::vec3& b0, const glm::vec3& b1, const RGBAi& second) {
+  SetColor(first);
+  AddVertexAndColor(a0);
+  AddVertexAndColor(a1);
+  SetColor(second);
+  AddVertexAndColor(b0);
+  AddVertexAndColor(b0);
+  AddVertexAndColor(b1);
+  SetColor(first);
+  AddVertexAndColor(a0);
 }
 
 void COpenGLRenderEngine::DrawHorizontalGradientRect(const QRectangle& rect, const RGBAi& left,
@@ -377,15 +382,7 @@ void COpenGLRenderEngine::DrawHorizontalGradientRect(const QRectangle& rect, con
   if (!ActivateWithMatrix(dither ? "DitherGradient" : "defaultShaderColor")) return;
   const float l = static_cast<float>(rect.left), t = static_cast<float>(rect.top);
   const float r = static_cast<float>(rect.right + 1), b = static_cast<float>(rect.bottom + 1);
-  SetColor(left);
-  AddVertexAndColor({l, b, 0.f});
-  AddVertexAndColor({l, t, 0.f});
-  SetColor(right);
-  AddVertexAndColor({r, t, 0.f});
-  AddVertexAndColor({r, t, 0.f});
-  AddVertexAndColor({r, b, 0.f});
-  SetColor(left);
-  AddVertexAndColor({l, b, 0.f});
+  AddTwoColourQuad({l, b, 0.f}, {l, t, 0.f}, left, {r, t, 0.f}, {r, b, 0.f}, right);
   Draw(GL_TRIANGLES);
   DeactivateCurrent();
 }

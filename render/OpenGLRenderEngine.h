@@ -95,6 +95,10 @@ class COpenGLRenderEngine : public CRenderEngine {
   QRectangle _frameRect{0, 0, -1, -1};
 
  private:
+  // Two triangles of a quad whose edge a0-a1 has colour `first` and edge b0-b1 colour `second`;
+  // the batch interpolates between them (gradients).
+  void AddTwoColourQuad(const glm::vec3& a0, const glm::vec3& a1, const RGBAi& first, const glm::vec3& b0,
+                        const glm::vec3& b1, const RGBAi& second);
   struct BufferGroup {
     int count;
     unsigned* ids;

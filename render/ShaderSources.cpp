@@ -352,9 +352,9 @@ void main() {
     vec3 l = vec3(0.0, 0.0, 1.0);
     vec3 v = normalize(-vViewPosition);
     float lambert = max(dot(n, l), 0.0);
-    float spec = pow(max(dot(reflect(-l, n), v), 0.0), max(materialShininess, 1.0));
+    float specularTerm = pow(max(dot(reflect(-l, n), v), 0.0), max(materialShininess, 1.0));
     color = materialAmbient.rgb * lightAmbiant.rgb + diffuse.rgb * lightDiffuse.rgb * lambert +
-            materialSpecular.rgb * lightSpecular.rgb * spec + emissive;
+            materialSpecular.rgb * lightSpecular.rgb * specularTerm + emissive;
   }
   if (isTinted != 0) color = mix(color, tintedColor.rgb, tintedColor.a);
   float zone = texelFetch(blendshapeControllerInteractiveFaces, gl_PrimitiveID).r;
