@@ -1,0 +1,62 @@
+#include "ui/HostServices.h"
+
+#include "render/CustomControlGL.h"
+
+namespace {
+
+struct State {
+  CRenderingFont* fonts[CHostServices::FontCount] = {};
+  int heights[CHostServices::FontCount] = {};
+  QRectangle client;
+  bool clientSet = false;
+  CRenderControl* root = nullptr;
+};
+
+State& Host() {
+  static State state;
+  return state;
+}
+
+bool ValidSlot(int slot) {
+  return slot >= 0 && slot < CHostServices::FontCount;
+}
+
+}  // namespace
+
+CRenderingFont* CHostServices::GetFont(int slot) {
+  return ValidSlot(slot) ? Host().fonts[slot] : nullptr;
+}
+
+int CHostServices::GetFontHeight(int slot) {
+  return ValidSlot(slot) ? Host().heights[slot] : 0;
+}
+
+void CHostServices::SetFont(int slot, CRenderingFont* font, int height) {
+  if (!ValidSlot(slot)) return;
+  Host().fonts[slot] = font;
+  Host().heights[slot] = font ? height : 0;
+}
+
+QRectangle CHostServices::GetClientRect() {
+  if (Host().clientSet) return Host().client;
+  if (CCustomControlGL* frame = CCustomControlGL::GetMainFrame())
+    return QRectangle(0, 0, frame->width() - 1, frame->height() - 1);
+  return QRectangle();
+}
+
+void CHostServices::SetClientRect(const QRectangle& rect) {
+  Host().client = rect;
+  Host().clientSet = true;
+}
+
+CRenderControl* CHostServices::GetMainRoot() {
+  return Host().root;
+}
+
+void CHostServices::SetMainRoot(CRenderControl* root) {
+  Host().root = root;
+}
+
+void CHostServices::Reset() {
+  Host() = State();
+}
