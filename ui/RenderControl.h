@@ -152,7 +152,9 @@ class CRenderControl : public CCaptureInterface {
   virtual void Refresh();
   virtual void Paint() {}
   virtual void PaintPick(unsigned&) {}
-  virtual bool CanPick(unsigned) { return true; }
+  // Whether a click with `flags` is for this control: 0 no, 1 yes, any other value yes without
+  // taking the keyboard focus.
+  virtual int CanPick(unsigned) { return 1; }
   virtual void PaintViewport() {}
   virtual void SpecialPaint() {}
   virtual void OnChar(int, int, unsigned) {}

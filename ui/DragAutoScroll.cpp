@@ -1,0 +1,5 @@
+#include "ui/DragAutoScroll.h"
+
+void CDragAutoScroll::OnTimer(unsigned&) {}
+
+void CDragAutoScroll::OnMouseMove(QPoint const&) {}

@@ -1,0 +1,6 @@
+#include "ui/GLHostHooks.h"
+
+CGLHostHooks& GLHostHooks() {
+  static CGLHostHooks hooks;
+  return hooks;
+}

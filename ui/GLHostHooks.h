@@ -1,0 +1,81 @@
+#pragma once
+// What the GL host and its input routing ask of subsystems built above the interface toolkit: the
+// scene and its 3D views, cameras and the manipulator, the curve editor, the logo, mode and
+// view-option buttons, the colours and curve-editor preferences, and audio. Every hook may be left
+// null; the documented fallback then applies, which is what a host without a scene needs (the frame
+// draws the background and the controls, view input goes nowhere).
+
+#include "objectmodel/Colors.h"
+
+#include <QPoint>
+
+class CRenderControl;
+class CTextureContext;
+
+struct CGLHostHooks {
+  // Scene and views, once per frame.
+
+  // Before the control tree is refreshed: the scene's view rectangles, the manipulator, the render
+  // frame (`frame`, the playback frame or the timeline's), the audio and the global matrices of
+  // the current document. Unset: nothing.
+  void (*prepareFrame)(int frame) = nullptr;
+  // Draws the views of the current layout on the two background textures. Unset: nothing.
+  void (*renderViews)(CTextureContext* normal, CTextureContext* dimmed) = nullptr;
+  // Draws the frames around the views. Unset: nothing.
+  void (*drawViewFrames)() = nullptr;
+  // Draws the current tool last in the frame. Unset: nothing.
+  void (*drawTool)(bool overInterface, int viewManipMode, bool cameraManipulating, bool pressHitMesh,
+                   bool longClickFired) = nullptr;
+  // The timeline's current frame. Unset: 0.
+  int (*currentFrame)() = nullptr;
+
+  // Preferences.
+
+  // The view background's top and bottom colours from the colours preferences; false when there is
+  // no colours node (the host then uses its defaults). Unset: false.
+  bool (*backgroundColors)(RGBAi& top, RGBAi& bottom) = nullptr;
+  // The curve editor's "DrawCurveFront": true draws it in front of the views. Unset: false.
+  bool (*drawCurveFront)() = nullptr;
+
+  // Top-level controls made by the host's set-up, each under `root`; null when the subsystem makes
+  // none. Unset: none, except the curve editor, for which the host makes a stand-in that draws
+  // nothing and is not an interface area.
+  CRenderControl* (*createCurveboard)(CRenderControl* root) = nullptr;
+  CRenderControl* (*createLogoButton)(CRenderControl* root) = nullptr;
+  CRenderControl* (*createModesButton)(CRenderControl* root) = nullptr;
+  CRenderControl* (*createRenderOptionsButton)(CRenderControl* root) = nullptr;
+
+  // View input, reached when no control takes the event and no modal control is open. `button`:
+  // 0 left, 1 middle, 2 right, 3 left and right together. Unset: the event goes nowhere.
+  void (*viewButtonDown)(int button, unsigned flags, QPoint point) = nullptr;
+  void (*viewButtonUp)(int button, unsigned flags, QPoint point) = nullptr;
+  void (*viewMouseMove)(unsigned flags, QPoint point) = nullptr;
+  // Camera zoom of the focused view by `step`. Unset: nothing.
+  void (*cameraZoom)(long step) = nullptr;
+  // The wheel over the curve editor with Shift held; false when the curve editor is not visible.
+  // Unset: false.
+  bool (*curveboardWheel)(unsigned flags, short delta, QPoint point) = nullptr;
+  // Makes the view under the point the focused one; true when that changed. Unset: false.
+  bool (*updateFocusedViewStatus)(unsigned flags, QPoint point) = nullptr;
+  // Ends a drag of a blendshape face-controller axis; true when one ended (the release then goes
+  // nowhere else). Unset: false.
+  bool (*endBlendshapeAxisDrag)(unsigned flags, QPoint point, int button) = nullptr;
+  // Whether a 3D view lies under the point (camera cursors). Unset: false.
+  bool (*isViewUnder)(QPoint point) = nullptr;
+  // A long press fired on the views: the pressed manipulator becomes long-pressed. Unset: nothing.
+  void (*handleLongClick)() = nullptr;
+
+  // Whole-view 3D picking. Unset: nothing is drawn and the pass finds nothing.
+
+  // Updates the painter's view validity for the point and, when a view lies under it, gives the
+  // painter that view's rectangle and camera.
+  void (*updatePainterView)(QPoint point) = nullptr;
+  // Draws the meshes of the painter's view in pick colours from `pickId` on into the bound target,
+  // appending (object, end identifier) pairs through the host's range table.
+  void (*drawViewPick)(unsigned& pickId) = nullptr;
+
+  // Teardown of the 3D gizmo resources and of audio. Unset: nothing.
+  void (*releaseSceneResources)() = nullptr;
+};
+
+CGLHostHooks& GLHostHooks();
