@@ -15,16 +15,20 @@ int ApertureModeOf(const FbxCamera* camera) {
 
 }  // namespace
 
-FbxAnimCurve* GetFOVAnimationCurve(FbxCamera* camera, FbxAnimLayer* layer) {
-  if (!camera || !layer) return nullptr;
+FbxProperty GetFOVProperty(FbxCamera* camera) {
   switch (ApertureModeOf(camera)) {
     case FbxCamera::eHorizAndVert:
-      return camera->FieldOfViewY.GetCurve(layer, false);
+      return camera->FieldOfViewY;
     case FbxCamera::eFocalLength:
-      return camera->FocalLength.GetCurve(layer, false);
+      return camera->FocalLength;
     default:
-      return camera->FieldOfView.GetCurve(layer, false);
+      return camera->FieldOfView;
   }
+}
+
+FbxAnimCurve* GetFOVAnimationCurve(FbxCamera* camera, FbxAnimLayer* layer) {
+  if (!camera || !layer) return nullptr;
+  return GetFOVProperty(camera).GetCurve(layer, false);
 }
 
 float ConvertToPomeliaFOV(FbxCamera* camera, float value) {

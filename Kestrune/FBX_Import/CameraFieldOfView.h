@@ -6,11 +6,14 @@ namespace fbxsdk {
 class FbxCamera;
 class FbxAnimCurve;
 class FbxAnimLayer;
+class FbxProperty;
 }  // namespace fbxsdk
 
-// The curve, in `layer` and without creating it, of the property that carries the field of view
-// in the camera's aperture mode: FieldOfViewY (both angles), FieldOfView (horizontal or
-// vertical), FocalLength (focal length). Null when there is none.
+// The property that carries the field of view in the camera's aperture mode: FieldOfViewY (both
+// angles), FieldOfView (horizontal or vertical), FocalLength (focal length). `camera` is not null.
+fbxsdk::FbxProperty GetFOVProperty(fbxsdk::FbxCamera* camera);
+
+// The curve of that property in `layer`, looked up without creating it. Null when there is none.
 fbxsdk::FbxAnimCurve* GetFOVAnimationCurve(fbxsdk::FbxCamera* camera, fbxsdk::FbxAnimLayer* layer);
 
 // A value of that property as a vertical angle in degrees: unchanged for both angles and for the

@@ -135,6 +135,11 @@ void MyFBXImporter::Record(FbxNode* node, void* handle, bool skeleton) {
   nodeHandles[node] = handle;
 }
 
+void* MyFBXImporter::HandleOf(FbxNode* node) const {
+  const auto found = nodeHandles.find(node);
+  return found == nodeHandles.end() ? nullptr : found->second;
+}
+
 void MyFBXImporter::EnumHierarchy(FbxNode* node, void* parent, int depth) {
   FBXImporterCallback* callback = _callback;
   const NodeAction action = ActionOfNode(node);
@@ -237,8 +242,6 @@ bool MyFBXImporter::GetBindPoseLocation(void* pose, void* node, Vector4& transla
   return true;
 }
 
-// Animation is read by its own readers, which this build does not have yet: the calls report
-// nothing.
-void MyFBXImporter::EnumAnimationsMergeLayers() {}
+// The layered reading is not built yet: the calls report nothing.
 void MyFBXImporter::ConvertPivotAnimationRec(FbxNode*, bool) {}
 void MyFBXImporter::EnumAnimationsWithLayers() {}

@@ -65,6 +65,8 @@ class MyFBXImporter final : public FBXImporter {
   void EnumMaterials();
   void EnumHierarchy(fbxsdk::FbxNode* node, void* parent, int depth);
   void Record(fbxsdk::FbxNode* node, void* handle, bool skeleton);
+  // The application's handle of a walked node, or null.
+  void* HandleOf(fbxsdk::FbxNode* node) const;
 
   fbxsdk::FbxScene* scene = nullptr;
   fbxsdk::FbxString fileName;

@@ -1,0 +1,26 @@
+#pragma once
+
+// Look-ups and sampling shared by the two animation readers, free of any importer state.
+#include <set>
+
+#include "Kestrune/Kestrune/internal/TRS.h"
+#include "Kestrune/fbxsdk/FbxTime.h"
+
+namespace fbxsdk {
+class FbxAnimCurve;
+class FbxAnimEvaluator;
+class FbxAnimLayer;
+class FbxNode;
+}  // namespace fbxsdk
+
+// Adds the key times of `curve`, when it exists, to `times`.
+void UpdateTimeSet(fbxsdk::FbxAnimCurve* curve, std::set<fbxsdk::FbxTime>& times);
+
+// The curves of the node's local translation, rotation and scaling on X, Y and Z in `layer`, in
+// that order, looked up without creating any; null where there is none.
+void GetTransformCurves(fbxsdk::FbxNode* node, fbxsdk::FbxAnimLayer* layer, fbxsdk::FbxAnimCurve* curves[9]);
+
+// The node's local transform at `time` as the evaluator blends the current stack's layers
+// (source pivot set, no target applied). The rotation (Euler degrees) stays (0, 0, 0) when the
+// scaling vector is shorter than 0.001: a collapsed matrix has no rotation to recover.
+TRS GetTRS(fbxsdk::FbxAnimEvaluator* evaluator, fbxsdk::FbxNode* node, const fbxsdk::FbxTime& time);
