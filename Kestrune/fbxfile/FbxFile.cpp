@@ -1,6 +1,8 @@
 #include "Kestrune/fbxfile/FbxFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "Kestrune/fbxfile/internal/PageMemory.h"
 #include "Kestrune/fbxfile/internal/Readers.h"
 #include "Kestrune/fbxfile/internal/Writers.h"
 
@@ -26,6 +29,26 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+struct FileDescriptor {
+  int fd;
+  ~FileDescriptor() { close(fd); }
+};
+
+// The bytes of a file being read; freed when it goes.
+struct PageBuffer {
+  uint8_t* data = nullptr;
+  size_t size = 0;
+  PageBuffer() = default;
+  PageBuffer(const PageBuffer&) = delete;
+  PageBuffer& operator=(const PageBuffer&) = delete;
+  ~PageBuffer() { internal::PageMemory::Free(data, size); }
+  void Reset(size_t bytes) {
+    if (bytes == 0) return;
+    data = static_cast<uint8_t*>(internal::PageMemory::Allocate(bytes));
+    size = bytes;
+  }
+};
+
 }  // namespace
 
 ReadStatus ReadFbxMemory(const void* data, size_t size, Document& doc, const ReadOptions& options) {
@@ -42,23 +65,29 @@ ReadStatus ReadFbxMemory(const void* data, size_t size, Document& doc, const Rea
 }
 
 ReadStatus ReadFbxFile(const std::string& path, Document& doc, const ReadOptions& options) {
-  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-  if (!f) return Failure("cannot open " + path + ": " + std::strerror(errno));
+  // One read into fresh pages (huge pages for large files): reading through stdio's small
+  // buffer into ordinary heap memory costs a page fault every 4 kB.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Failure("cannot open " + path + ": " + std::strerror(errno));
+  const FileDescriptor closer{fd};
   struct stat info;
-  if (fstat(fileno(f.get()), &info) != 0 || !S_ISREG(info.st_mode))
-    return Failure(path + " is not a regular file");
-  if (std::fseek(f.get(), 0, SEEK_END) != 0) return Failure("cannot read " + path);
-  const long size = std::ftell(f.get());
-  if (size < 0 || std::fseek(f.get(), 0, SEEK_SET) != 0) return Failure("cannot read " + path);
-  std::unique_ptr<uint8_t[]> buffer;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return Failure(path + " is not a regular file");
+  const size_t size = static_cast<size_t>(info.st_size);
+  PageBuffer buffer;
   try {
-    buffer.reset(new uint8_t[size_t(size) + 1]);
+    buffer.Reset(size);
   } catch (const std::bad_alloc&) {
     return Failure("not enough memory to read " + path);
   }
-  if (size && std::fread(buffer.get(), 1, size_t(size), f.get()) != size_t(size))
-    return Failure("cannot read " + path);
-  ReadStatus status = ReadFbxMemory(buffer.get(), size_t(size), doc, options);
+  for (size_t done = 0; done < size;) {
+    const ssize_t got = read(fd, buffer.data + done, size - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return Failure("cannot read " + path + ": " + std::strerror(errno));
+    if (got == 0) return Failure("cannot read " + path + ": the file became shorter while it was read");
+    done += size_t(got);
+  }
+  static const uint8_t kEmpty = 0;
+  ReadStatus status = ReadFbxMemory(size ? buffer.data : &kEmpty, size, doc, options);
   if (!status.ok) status.message = path + ": " + status.message;
   return status;
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "Kestrune/fbxfile/internal/PageMemory.h"
+
 namespace fbxfile::internal {
 
 namespace {
@@ -14,12 +16,16 @@ constexpr size_t kMaxBlockSize = 1024 * 1024;
 
 struct Arena::Block {
   Block* next;
+  size_t pageBytes;  // the length of a block from PageMemory, 0 for a block from malloc
 };
 
 Arena::~Arena() {
   while (blocks_) {
     Block* next = blocks_->next;
-    std::free(blocks_);
+    if (blocks_->pageBytes)
+      PageMemory::Free(blocks_, blocks_->pageBytes);
+    else
+      std::free(blocks_);
     blocks_ = next;
   }
 }
@@ -39,11 +45,15 @@ void* Arena::AllocateSlow(size_t bytes, size_t align) {
   // Large requests get a block of their own so that the current small-object block stays in use.
   const bool dedicated = bytes > nextBlockSize_ / 4;
   const size_t payload = dedicated ? bytes + align : nextBlockSize_;
-  void* raw = std::malloc(kBlockHeader + payload);
+  // Large arrays come straight from the system on huge pages, where decoding them takes far
+  // fewer page faults.
+  const bool pages = kBlockHeader + payload >= PageMemory::kHugePageBytes;
+  void* raw = pages ? PageMemory::Allocate(kBlockHeader + payload) : std::malloc(kBlockHeader + payload);
   if (!raw) throw std::bad_alloc();
   reserved_ += kBlockHeader + payload;
   Block* block = static_cast<Block*>(raw);
   block->next = blocks_;
+  block->pageBytes = pages ? kBlockHeader + payload : 0;
   blocks_ = block;
   char* start = static_cast<char*>(raw) + kBlockHeader;
   uintptr_t p = (reinterpret_cast<uintptr_t>(start) + (align - 1)) & ~(uintptr_t(align) - 1);

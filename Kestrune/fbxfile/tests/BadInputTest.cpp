@@ -2,6 +2,8 @@
 // hangs or allocates more than the input can justify (the sanitizer build checks the rest).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstring>
 #include <random>
 #include <string>
@@ -172,6 +174,14 @@ TEST(BadFiles, MissingFilesAndFoldersAreReported) {
   ReadStatus st = ReadFbxFile(test::TempDir() + "/missing.fbx", doc);
   EXPECT_FALSE(st.ok);
   EXPECT_NE(st.message.find("cannot open"), std::string::npos) << st.message;
+  {
+    std::FILE* empty = std::fopen((test::TempDir() + "/empty.fbx").c_str(), "wb");
+    ASSERT_NE(empty, nullptr);
+    std::fclose(empty);
+  }
+  st = ReadFbxFile(test::TempDir() + "/empty.fbx", doc);
+  EXPECT_FALSE(st.ok);
+  EXPECT_NE(st.message.find("empty.fbx"), std::string::npos) << st.message;
   st = ReadFbxFile(test::TempDir(), doc);
   EXPECT_FALSE(st.ok);
   EXPECT_NE(st.message.find("not a regular file"), std::string::npos) << st.message;

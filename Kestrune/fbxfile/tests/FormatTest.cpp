@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Kestrune/fbxfile/Compare.h"
 #include "Kestrune/fbxfile/Document.h"
@@ -168,6 +169,37 @@ TEST(BinaryLayout, EveryPropertyTypeAndEmptyArraysRoundTrip) {
     const ReadStatus st = ReadFbxMemory(b.data(), b.size(), again);
     ASSERT_TRUE(st.ok) << st.message;
     EXPECT_EQ(CompareTrees(doc.Root(), again.Root(), CompareMode::Exact), "");
+  }
+}
+
+// Arrays of several megabytes take the reader's large-buffer paths: the file is read into one
+// page buffer, each array gets pages of its own, and compressed ones inflate on several threads.
+TEST(BinaryLayout, LargeArraysReadFromAFileExactly) {
+  Document doc;
+  Node* n = doc.Root().AddChild("Large");
+  std::vector<double> doubles(700000);
+  for (size_t k = 0; k < doubles.size(); ++k) doubles[k] = std::sin(double(k)) * double(k);
+  std::vector<int32_t> ints(900000);
+  for (size_t k = 0; k < ints.size(); ++k) ints[k] = (k % 3 == 2) ? ~int32_t(k / 3) : int32_t(k * 7);
+  n->AddDoubleArray(doubles.data(), uint32_t(doubles.size()));
+  n->AddInt32Array(ints.data(), uint32_t(ints.size()));
+  n->AddString("between");
+  n->AddInt32Array(ints.data(), 1000);
+  n->AddChild("Repeated")->AddDoubleArray(doubles.data(), uint32_t(doubles.size()));
+  const std::string path = test::TempDir() + "/large.fbx";
+  for (bool compress : {false, true}) {
+    WriteOptions wo;
+    wo.compressArrays = compress;
+    ASSERT_TRUE(WriteFbxFile(doc, path, wo).ok);
+    for (bool parallel : {false, true}) {
+      SCOPED_TRACE(std::string(compress ? "compressed" : "raw") + (parallel ? ", parallel" : ", serial"));
+      ReadOptions ro;
+      ro.parallelDecompression = parallel;
+      Document again;
+      const ReadStatus st = ReadFbxFile(path, again, ro);
+      ASSERT_TRUE(st.ok) << st.message;
+      EXPECT_EQ(CompareTrees(doc.Root(), again.Root(), CompareMode::Exact), "");
+    }
   }
 }
 
