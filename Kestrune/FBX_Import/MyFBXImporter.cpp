@@ -241,7 +241,3 @@ bool MyFBXImporter::GetBindPoseLocation(void* pose, void* node, Vector4& transla
   DecomposeToVectors(bindPose->GetMatrix(index).ToAffine(), translation, rotation, scaling);
   return true;
 }
-
-// The layered reading is not built yet: the calls report nothing.
-void MyFBXImporter::ConvertPivotAnimationRec(FbxNode*, bool) {}
-void MyFBXImporter::EnumAnimationsWithLayers() {}
