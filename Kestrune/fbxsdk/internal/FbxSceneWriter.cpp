@@ -609,7 +609,10 @@ void SceneWriter::WriteTexture(FbxFileTexture* texture, FbxSurfaceMaterial* mate
   video->AddChild("UseMipMap")->AddInt32(0);
   video->AddChild("Filename")->AddString(absolute);
   video->AddChild("RelativeFilename")->AddString(relative);
-  if (Option(EXP_FBX_EMBEDDED, false)) {
+  // Only regular files are embedded: opening a FIFO or a device named as an image would block
+  // the write or read without end.
+  std::error_code regularError;
+  if (Option(EXP_FBX_EMBEDDED, false) && std::filesystem::is_regular_file(absolute, regularError)) {
     std::ifstream in(absolute, std::ios::binary);
     if (in) {
       const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
