@@ -1,7 +1,8 @@
 #pragma once
 
 // The functions and data that the Kestrune library exports: FBX reading through one importer at a
-// time, the skin and blendshape queries over its handles, and the library's release at exit.
+// time, FBX writing through exporters, the skin and blendshape queries over its handles, and the
+// library's release at exit.
 // Every call runs on the calling thread and calls back on it. A call made while another call
 // into the library is still running (for example from an event processed during a file read) is
 // refused: it does nothing and returns null, 0 or, for FBXCheckFrameRate, true.
@@ -25,6 +26,13 @@ void DeleteImporter();
 // follows reports it). The importer stays for the following CreateImporter or DeleteImporter.
 bool FBXCheckFrameRate(const QString& path, const SceneInfoInterface& sceneInfo,
                        FBXImporterCallback* callback);
+// Makes an exporter with an empty scene over the application's node and mesh tables (which must
+// outlive it) and the scene root handle; `callback` receives the progress of the file write.
+// Drive it with CreateMaterials, CreateHierarchy, CreateAnim per animation, FBXExport, and end it
+// with DestroyExporter, which also releases the FBX manager. Null when the FBX manager or the
+// scene cannot be made.
+FBXExporter* CreateExporter(const NodeInfoInterface& nodeInfo, const MeshInfoInterface& meshInfo, void* root,
+                            FBXExporterCallback* callback);
 // Releases the library's FBX manager; called once at application exit.
 void KestruneDeinitialize();
 

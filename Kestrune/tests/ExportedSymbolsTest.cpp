@@ -27,7 +27,7 @@ TEST(ExportedSymbols, DefinedDynamicSymbolsEqualTheCheckedInList) {
   QStringList expected = QString::fromUtf8(list.readAll()).split('\n', Qt::SkipEmptyParts);
   expected.sort();
   EXPECT_EQ(expected.join('\n').toStdString(), actual.join('\n').toStdString());
-  EXPECT_EQ(19, actual.size());
+  EXPECT_EQ(20, actual.size());
 }
 
 TEST(ExportedSymbols, LibraryCarriesItsSoname) {
