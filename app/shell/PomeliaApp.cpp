@@ -17,7 +17,6 @@
 #include "app/shell/UpdateCheck.h"
 #include "app/shell/internal/FileOpenQueue.h"
 #include "app/shell/internal/ShellMessages.h"
-#include "app/shell/internal/ShellWorkspace.h"
 #include "app/shell/internal/WindowDestroyWatch.h"
 #include "app/text/LocalString.h"
 #include "app/workspace/FileFormatManager.h"
@@ -195,7 +194,7 @@ void PomeliaApp::PostInit() {
   {
     EnsureHostCurrent current(_mainWindow->GetGLHost());
     CServiceManager::Get()->InitServices();
-    ShellWorkspace().newFile();
+    CWorkspaceManager::Get()->NewFile();
     if (hooks.updateDialogPositions) hooks.updateDialogPositions();
     HandleExeArgs();
 

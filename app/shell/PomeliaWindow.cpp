@@ -3,8 +3,8 @@
 #include "app/shell/AppShellHooks.h"
 #include "app/shell/internal/FileOpenQueue.h"
 #include "app/shell/internal/ShellMessages.h"
-#include "app/shell/internal/ShellWorkspace.h"
 #include "app/text/LocalString.h"
+#include "app/workspace/WorkspaceManager.h"
 #include "render/CustomControlGL.h"
 
 #include <QCloseEvent>
@@ -121,7 +121,7 @@ bool PomeliaWindow::IsAcceptedModelPath(const QString& path) {
 }
 
 void PomeliaWindow::closeEvent(QCloseEvent* event) {
-  if (ShellWorkspace().exit())
+  if (CWorkspaceManager::Get()->Exit())
     event->accept();
   else
     event->ignore();

@@ -5,7 +5,8 @@
 #include "app/actions/ParamList.h"
 #include "app/actions/UserAction.h"
 #include "app/actions/UserActionManager.h"
-#include "app/shell/internal/ShellWorkspace.h"
+#include "app/services/LogProgressManager.h"
+#include "app/workspace/WorkspaceHooks.h"
 #include "tests/support/ActionTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,21 @@ class CActionTestWaitForRelease : public CUserAction {
 CUserActionInfo<CActionTestWaitForRelease> CActionTestWaitForRelease::ActionInfo("CActionTestWaitForRelease",
                                                                                  0);
 
+// What the workspace tells the user of each file it is handed: the files below do not exist, so
+// a document file gives its failure line and an FBX file the import's reading line.
+class OpenedFilesLog : public CLogProgressObserver {
+ public:
+  void OnUpdateLog() override {
+    const QString& line = CLogProgressManager::Get()->GetMessages().back();
+    if (line.contains("first.pom"))
+      gEvents.push_back("open first.pom");
+    else if (line.contains("second.pom"))
+      gEvents.push_back("open second.pom");
+    else if (line.contains("second.FBX"))
+      gEvents.push_back("import second.FBX");
+  }
+};
+
 class FileOpenQueueTest : public ActionTest {
  protected:
   void SetUp() override {
@@ -52,20 +68,25 @@ class FileOpenQueueTest : public ActionTest {
     gEvents.clear();
     gReleased = false;
     gGaveUp = false;
-    ShellWorkspace().choseLoadOrImport = [](const QString& path, const QString& suffix) {
-      gEvents.push_back("open " + path + " as " + suffix);
-    };
+    _savedWorkspaceHooks = WorkspaceHooks();
+    WorkspaceHooks().showMessage = [](const QString&) {};
+    CLogProgressManager::Get()->SetLogObserver(&_log);
   }
   void TearDown() override {
     EXPECT_TRUE(QTest::qWaitFor([] { return PendingFileOpenCount() == 0; }, 30000)) << "nothing stays queued";
-    ResetShellWorkspace();
+    CLogProgressManager::Get()->SetLogObserver(nullptr);
+    WorkspaceHooks() = _savedWorkspaceHooks;
     ActionTest::TearDown();
   }
+
+ private:
+  OpenedFilesLog _log;
+  CWorkspaceHooks _savedWorkspaceHooks;
 };
 
 TEST_F(FileOpenQueueTest, NothingRunningOpensAtOnce) {
-  OpenFileWhenNoCommandRuns("/data/a.pom");
-  EXPECT_EQ(gEvents, std::vector<QString>{"open /data/a.pom as pom"});
+  OpenFileWhenNoCommandRuns("/data/first.pom");
+  EXPECT_EQ(gEvents, std::vector<QString>{"open first.pom"});
   EXPECT_EQ(PendingFileOpenCount(), 0);
 }
 
@@ -86,25 +107,26 @@ TEST_F(FileOpenQueueTest, FilesThatComeDuringACommandOpenAfterItInTheirOrder) {
       << "nothing opened inside the command";
 
   ASSERT_TRUE(QTest::qWaitFor([] { return gEvents.size() == 3; }, 30000));
-  EXPECT_EQ(gEvents, (std::vector<QString>{"queued during the command", "open /data/first.pom as pom",
-                                           "open /data/second.FBX as FBX"}));
+  EXPECT_EQ(gEvents,
+            (std::vector<QString>{"queued during the command", "open first.pom", "import second.FBX"}));
 }
 
 TEST_F(FileOpenQueueTest, AFileThatComesWhileAnotherOpensOpensAfterIt) {
-  // The first open processes events, as a load's wait for its command does; a file comes meanwhile.
-  ShellWorkspace().choseLoadOrImport = [](const QString& path, const QString&) {
-    gEvents.push_back("begin " + path);
-    if (path == "/data/first.pom") {
+  // The failure box of the first file processes events, as a modal box does; a file comes meanwhile.
+  WorkspaceHooks().showMessage = [](const QString& text) {
+    const bool first = text.contains("first.pom");
+    gEvents.push_back(first ? "box of first.pom" : "box of second.pom");
+    if (first) {
       QMetaObject::invokeMethod(
           QCoreApplication::instance(), [] { OpenFileWhenNoCommandRuns("/data/second.pom"); },
           Qt::QueuedConnection);
       QCoreApplication::processEvents();
+      gEvents.push_back("box of first.pom closed");
     }
-    gEvents.push_back("end " + path);
   };
   OpenFileWhenNoCommandRuns("/data/first.pom");
-  EXPECT_EQ(gEvents, (std::vector<QString>{"begin /data/first.pom", "end /data/first.pom",
-                                           "begin /data/second.pom", "end /data/second.pom"}));
+  EXPECT_EQ(gEvents, (std::vector<QString>{"open first.pom", "box of first.pom", "box of first.pom closed",
+                                           "open second.pom", "box of second.pom"}));
 }
 
 }  // namespace

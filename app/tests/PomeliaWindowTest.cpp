@@ -1,10 +1,15 @@
 #include "app/shell/PomeliaWindow.h"
 
+#include "app/services/LogProgressManager.h"
 #include "app/shell/AppShellHooks.h"
-#include "app/shell/internal/ShellWorkspace.h"
 #include "app/text/LocalString.h"
+#include "app/workspace/WorkspaceHooks.h"
+#include "app/workspace/WorkspaceManager.h"
+#include "objectmodel/FileObject.h"
+#include "objectmodel/UndoRedoManager.h"
 
 #include "tests/support/TestHome.h"
+#include "tests/support/WorkspaceTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,17 +34,19 @@ class DropWindow : public PomeliaWindow {
   using PomeliaWindow::dropEvent;
 };
 
-// Records what the window asks of the workspace and of the message boxes.
+// Records what the workspace and the window show: the files handed to the workspace are empty or
+// missing, so a document file gives its failure box and a model file the import's reading line.
 class PomeliaWindowTest : public testing::Test {
  protected:
   void SetUp() override {
-    s_opened.clear();
     s_messages.clear();
-    s_exitAnswer = true;
-    ShellWorkspace().choseLoadOrImport = [](const QString& path, const QString& suffix) {
-      s_opened.emplace_back(path, suffix);
+    s_failedLoads.clear();
+    s_exitDialogs = 0;
+    _savedWorkspaceHooks = WorkspaceHooks();
+    WorkspaceHooks().showMessage = [](const QString& text) {
+      s_failedLoads.push_back(text.section('\n', 0, 0));
     };
-    ShellWorkspace().exit = [] { return s_exitAnswer; };
+    WorkspaceHooks().openExitDialog = [] { ++s_exitDialogs; };
     AppShellHooks().showMessageBox = [](const QString& text, unsigned flags, uint32_t okCaption, bool modal) {
       EXPECT_EQ(flags, 1u);
       EXPECT_EQ(okCaption, 0u);
@@ -49,8 +56,19 @@ class PomeliaWindowTest : public testing::Test {
     _folder = pomtest::MakeTempFolder("drops");
   }
   void TearDown() override {
-    ResetShellWorkspace();
+    pomtest::ReleaseWorkspace();
+    WorkspaceHooks() = _savedWorkspaceHooks;
     AppShellHooks() = CAppShellHooks();
+  }
+
+  static QString FailedLoad(const QString& path) { return "Pomelia was unable to open " + path + " file."; }
+  // The import lines of the log, the import's first step for each model file.
+  static std::vector<QString> Imports() {
+    std::vector<QString> imports;
+    if (CLogProgressManager* log = CLogProgressManager::GetOrNot())
+      for (const QString& line : log->GetMessages())
+        if (line.startsWith("Import (1/4)")) imports.push_back(line);
+    return imports;
   }
 
   QString MakeFile(const QString& name) {
@@ -82,14 +100,15 @@ class PomeliaWindowTest : public testing::Test {
   }
 
   QString _folder;
-  static std::vector<std::pair<QString, QString>> s_opened;
+  CWorkspaceHooks _savedWorkspaceHooks;
   static std::vector<QString> s_messages;
-  static bool s_exitAnswer;
+  static std::vector<QString> s_failedLoads;
+  static int s_exitDialogs;
 };
 
-std::vector<std::pair<QString, QString>> PomeliaWindowTest::s_opened;
 std::vector<QString> PomeliaWindowTest::s_messages;
-bool PomeliaWindowTest::s_exitAnswer = true;
+std::vector<QString> PomeliaWindowTest::s_failedLoads;
+int PomeliaWindowTest::s_exitDialogs = 0;
 
 TEST_F(PomeliaWindowTest, ADragIsAcceptedWhenExactlyOneLocalFileHasAModelSuffix) {
   DropWindow window;
@@ -121,42 +140,61 @@ TEST_F(PomeliaWindowTest, ADropOpensOneExistingFileAndRefusesSeveral) {
   const QString scene = MakeFile("Scene.POM");
   const QString model = MakeFile("model.fbx");
 
+  // A suffix in capitals still makes a document file: the workspace loads it (and, the file being
+  // empty, says it could not).
   Drop(window, {scene});
-  ASSERT_EQ(s_opened.size(), 1u);
-  EXPECT_EQ(s_opened[0].first, scene);
-  EXPECT_EQ(s_opened[0].second, "POM") << "the suffix goes to the workspace unchanged";
+  EXPECT_EQ(s_failedLoads, std::vector<QString>{FailedLoad(scene)});
+  EXPECT_TRUE(Imports().empty());
 
-  s_opened.clear();
+  s_failedLoads.clear();
   Drop(window, {_folder + "vanished.fbx"});
   Drop(window, {_folder});  // a folder is not opened either
-  EXPECT_TRUE(s_opened.empty());
+  EXPECT_TRUE(s_failedLoads.empty());
+  EXPECT_TRUE(Imports().empty());
   EXPECT_TRUE(s_messages.empty()) << "a missing file is ignored silently";
 
   Drop(window, {model, MakeFile("notes.txt")});
   Drop(window, {});
-  EXPECT_TRUE(s_opened.empty());
+  EXPECT_TRUE(s_failedLoads.empty());
+  EXPECT_TRUE(Imports().empty());
   ASSERT_EQ(s_messages.size(), 2u);
   EXPECT_EQ(s_messages[0], QString(CLocalString(364)));
   EXPECT_EQ(s_messages[0], "Please open one file at once.");
+
+  Drop(window, {model});
+  EXPECT_EQ(Imports(), std::vector<QString>{"Import (1/4): Reading file " + model + "."});
 }
 
 TEST_F(PomeliaWindowTest, LoadFileAndHandOverPassTheSuffixAndSkipEmptyPaths) {
   PomeliaWindow window;
   window.loadFile("");
-  EXPECT_TRUE(s_opened.empty());
+  EXPECT_TRUE(s_failedLoads.empty());
+  EXPECT_TRUE(Imports().empty());
   window.slotHandleAppOpenMessage("/m/model.obj");
-  ASSERT_EQ(s_opened.size(), 1u);
-  EXPECT_EQ(s_opened[0].second, "obj");
+  EXPECT_EQ(Imports(), std::vector<QString>{"Import (1/4): Reading file /m/model.obj."});
+  window.slotHandleAppOpenMessage("/m/scene.pom");
+  EXPECT_EQ(s_failedLoads, std::vector<QString>{FailedLoad("/m/scene.pom")});
 }
 
 TEST_F(PomeliaWindowTest, ClosingFollowsTheWorkspaceAnswer) {
+  CWorkspaceManager* workspace = CWorkspaceManager::Get();
+  workspace->NewFile();
   PomeliaWindow window;
   window.show();
-  s_exitAnswer = false;
+
+  // A modified document: the workspace asks first, and the window stays.
+  CFileObject* document = workspace->GetCurrentDocument();
+  document->GetScene()->SetName(CAtom("Renamed"));
+  CUndoRedoManager::Get()->FinalizeAction(CAtom("Rename"), 0);
+  ASSERT_TRUE(document->IsModified());
   EXPECT_FALSE(window.close());
+  EXPECT_EQ(s_exitDialogs, 1);
   EXPECT_TRUE(window.isVisible());
-  s_exitAnswer = true;
+
+  // Nothing modified: the window closes without a question.
+  workspace->ExitDiscardAll();
   EXPECT_TRUE(window.close());
+  EXPECT_EQ(s_exitDialogs, 1);
   EXPECT_FALSE(window.isVisible());
 }
 

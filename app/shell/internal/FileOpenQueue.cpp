@@ -1,14 +1,18 @@
 #include "app/shell/internal/FileOpenQueue.h"
 
 #include "app/actions/UserActionManager.h"
-#include "app/shell/internal/ShellWorkspace.h"
+#include "app/workspace/WorkspaceManager.h"
+#include "objectmodel/FileObject.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QString>
 #include <QTimer>
 
 #include <deque>
+
+Q_DECLARE_LOGGING_CATEGORY(lcShell)
 
 namespace {
 
@@ -30,6 +34,16 @@ bool CommandRuns() {
 }
 
 void OpenPending();
+
+// Loads a document file ("pom" suffix, in any case) or imports a model, then reports which
+// document is current.
+void Open(const QString& path) {
+  CWorkspaceManager* workspace = CWorkspaceManager::Get();
+  workspace->ChoseLoadOrImport(path, QFileInfo(path).suffix());
+  const CFileObject* current = workspace->GetCurrentDocument();
+  qCInfo(lcShell) << "current document" << (current ? current->GetName().GetName() : QString()) << "of"
+                  << workspace->GetDocumentCount();
+}
 
 void ScheduleRetry() {
   QCoreApplication* app = QCoreApplication::instance();
@@ -54,7 +68,7 @@ void OpenPending() {
     }
     const QString path = Pending().front();
     Pending().pop_front();
-    ShellWorkspace().choseLoadOrImport(path, QFileInfo(path).suffix());
+    Open(path);
   }
 }
 
