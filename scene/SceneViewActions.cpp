@@ -3,6 +3,7 @@
 #include "app/actions/ParamListBase.h"
 #include "app/actions/ReadParameter.h"
 #include "app/actions/UserActionHooks.h"
+#include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/FileObject.h"
 
 CUserActionInfo<CActionSetCurrentAnim> CActionSetCurrentAnim::ActionInfo("CActionSetCurrentAnim", 0);
@@ -24,7 +25,8 @@ void CActionToggleLayout::Execute(const CParamListBase& params, CParamList**) {
 
 void CActionToggleLayout::ToggleLayout(unsigned char layout) {
   const CUserActionHooks& hooks = UserActionHooks();
-  CFileObject* document = hooks.getCurrentDocument ? hooks.getCurrentDocument() : nullptr;
+  const CWorkspaceManager* workspace = CWorkspaceManager::GetOrNot();
+  CFileObject* document = workspace ? workspace->GetCurrentDocument() : nullptr;
   CDataObject* scene = document ? document->GetScene() : nullptr;
   if (!scene || !hooks.changeLayout) return;
   int cameraIndex = -1;

@@ -1,17 +1,15 @@
 #pragma once
 
-#include <vector>
-
 class CDataObject;
 class CFileObject;
 class QCursor;
 class QString;
 
-// Services of higher subsystems (application object, GL host, workspace, scene, analytics) that
-// the action manager calls around every command. Each service is a function pointer that the owning subsystem
-// installs at start-up, on the GUI thread, before the first command runs. Every hook may be left null; the
-// manager then does what a run without that subsystem needs (documented per hook), which is also what the
-// tests rely on.
+// Services of higher subsystems (application object, GL host, animation model, view layouts,
+// analytics) that the action manager and the view commands call around every command. Each service
+// is a function pointer that the owning subsystem installs at start-up, on the GUI thread, before
+// the first command runs. Every hook may be left null; the manager then does what a run without
+// that subsystem needs (documented per hook), which is also what the tests rely on.
 struct CUserActionHooks {
   // Pauses or resumes the application's idle processing (PomeliaApp::setIdlePaused). While it is
   // paused the application's event filter does not run AfterMessage. Unset: nothing.
@@ -28,18 +26,6 @@ struct CUserActionHooks {
   // analytics client. Unset: nothing.
   void (*sendActionInformation)(const QString& name) = nullptr;
 
-  // Appends the open documents of the workspace, in opening order. Unset: no document is open, so
-  // the end-of-action step runs for none.
-  void (*getOpenDocuments)(std::vector<CFileObject*>& documents) = nullptr;
-  // The workspace's current document, or null. Unset: none (a drag then reverts and notifies no
-  // document).
-  CFileObject* (*getCurrentDocument)() = nullptr;
-
-  // The scene's "CurrentCharacter", or null. Unset: null.
-  CDataObject* (*getCurrentCharacter)(CDataObject* scene) = nullptr;
-  // Writes the scene's "CurrentCharacter" through an accessor (null clears it). Unset: the scene
-  // keeps no current character and the end-of-action step leaves characters alone.
-  void (*setCurrentCharacter)(CDataObject* scene, CDataObject* character) = nullptr;
   // The rest of the end-of-action step once the current character is settled (may be null): the
   // poses' controller indices, the current animation stack, the stack and track key selections.
   // Unset: nothing.

@@ -8,11 +8,14 @@
 #include "app/selection/internal/SceneSelection.h"
 #include "app/services/LogProgressManager.h"
 #include "app/services/ServiceManager.h"
+#include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/NotifyDispatcher.h"
-#include "objectmodel/ObjectModelHooks.h"
 #include "objectmodel/SingletonDestruction.h"
 #include "objectmodel/UndoRedoManager.h"
+#include "scene/Character.h"
+#include "scene/Scene.h"
+#include "scene/SceneDocument.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -84,16 +87,15 @@ void RefreshCursorOwner(int flags, int kind, const QCursor& cursor) {
 }
 
 // The character that holds `object` (the object itself or an ancestor), or null.
-CDataObject* FindCharacter(const CDataObject* object) {
-  auto find = ObjectModelHooks().findCharacter;
-  return find && object ? find(object) : nullptr;
+CCharacter* FindCharacter(const CDataObject* object) {
+  return object ? CCharacter::FindCharacter(object) : nullptr;
 }
 
 // The first character of the subtree in depth-first pre-order, the root first.
-CDataObject* FirstCharacter(CDataObject* root) {
-  if (FindCharacter(root) == root) return root;
+CCharacter* FirstCharacter(CDataObject* root) {
+  if (FindCharacter(root) == root) return static_cast<CCharacter*>(root);
   for (CDataObject* child : root->GetChildren())
-    if (CDataObject* character = FirstCharacter(child)) return character;
+    if (CCharacter* character = FirstCharacter(child)) return character;
   return nullptr;
 }
 
@@ -103,13 +105,15 @@ namespace useractions {
 
 std::vector<CFileObject*> OpenDocuments() {
   std::vector<CFileObject*> documents;
-  if (auto get = UserActionHooks().getOpenDocuments) get(documents);
+  if (const CWorkspaceManager* workspace = CWorkspaceManager::GetOrNot())
+    for (size_t i = 0; i < workspace->GetDocumentCount(); ++i)
+      documents.push_back(workspace->GetDocument(unsigned(i)));
   return documents;
 }
 
 CFileObject* CurrentDocument() {
-  auto get = UserActionHooks().getCurrentDocument;
-  return get ? get() : nullptr;
+  const CWorkspaceManager* workspace = CWorkspaceManager::GetOrNot();
+  return workspace ? workspace->GetCurrentDocument() : nullptr;
 }
 
 }  // namespace useractions
@@ -406,22 +410,21 @@ void CUserActionManager::OnEndAction(CFileObject* document) {
 }
 
 void CUserActionManager::ChooseCurrentCharacter(CFileObject* document) {
-  const CUserActionHooks& hooks = UserActionHooks();
-  CDataObject* scene = document->GetScene();
-  CDataObject* current = scene && hooks.getCurrentCharacter ? hooks.getCurrentCharacter(scene) : nullptr;
-  CDataObject* character = current;
-  if (scene && hooks.setCurrentCharacter) {
+  CScene* scene = scenedocument::AsScene(document->GetScene());
+  CCharacter* current = scene ? scene->GetCurrentCharacter() : nullptr;
+  CCharacter* character = current;
+  if (scene) {
     character = nullptr;
     std::vector<CDataObject*> selected;
     sceneselection::GetSelectedObjects(scene, selected);
     if (!selected.empty()) character = FindCharacter(selected.front());
     if (!character) character = current ? current : FirstCharacter(scene);
     if (character != current) {
-      hooks.setCurrentCharacter(scene, character);
+      scene->SetCurrentCharacter(character);
       sceneselection::DeselectAllAnims(scene);
     }
   }
-  if (hooks.endActionForCharacter) hooks.endActionForCharacter(document, character);
+  if (auto end = UserActionHooks().endActionForCharacter) end(document, character);
 }
 
 const CAtom& CUserActionManager::GetPendingActionName() const {

@@ -46,9 +46,9 @@ class ActionReplayTest : public ActionTest {
     Run(info, CParamList(1, new CParameterDirect<CDataObject*>(object)));
   }
 
-  // A document holding only its scene, "Stage".
-  static CFileObject* NewDocument() {
-    CFileObject* document = CFileObject::Create_();
+  // A new document of the workspace holding only its scene, "Stage".
+  static CFileObject* NewStage() {
+    CFileObject* document = NewDocument();
     CActionTestNode* scene = CActionTestNode::Create_();
     scene->SetName(CAtom("Stage"));
     scene->SetParent(document);
@@ -72,8 +72,8 @@ TEST_F(ActionReplayTest, ALoggedSessionReplaysIntoAFreshDocumentToTheSameBytes) 
   QFile::remove(logPath);
 
   // The first run, on a document of its own.
-  CFileObject* first = NewDocument();
-  Documents() = {first};
+  CFileObject* first = NewStage();
+  MakeCurrent(first);
   CDataObject* scene = first->GetScene();
   const QString names[] = {
       QStringLiteral("Hand \"L\""),
@@ -108,8 +108,8 @@ TEST_F(ActionReplayTest, ALoggedSessionReplaysIntoAFreshDocumentToTheSameBytes) 
   ASSERT_TRUE(QFile::exists(logPath));
 
   // The replay, into a fresh document that is now the current one.
-  CFileObject* second = NewDocument();
-  Documents() = {second, first};
+  CFileObject* second = NewStage();
+  MakeCurrent(second);
   const QByteArray freshBytes = SavedBytes(second);
   Manager()->PlayLog(logPath);
   EXPECT_EQ(Manager()->GetLogLines(), firstLines);

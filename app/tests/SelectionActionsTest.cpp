@@ -4,10 +4,12 @@
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionActions.h"
 #include "app/selection/SelectionManager.h"
-#include "objectmodel/DataObjectRegistration.h"
+#include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/FileObject.h"
-#include "objectmodel/ObjectModelHooks.h"
 #include "objectmodel/UndoRedoManager.h"
+#include "scene/Character.h"
+#include "scene/Scene.h"
+#include "scene/SceneDocument.h"
 #include "tests/support/ActionTestSupport.h"
 
 #include <QDebug>
@@ -18,12 +20,6 @@
 static void PrintTo(const QString& text, std::ostream* os) {
   *os << '"' << text.toStdString() << '"';
 }
-
-// The root of a rig in these tests: characters are found through the object model's hook.
-class CActionTestCharacter : public CActionTestObject3D {
-  POM_DATA_OBJECT(CActionTestCharacter)
-};
-POM_DATA_OBJECT_CLASS(CActionTestCharacter, CActionTestObject3D, "Action Test Character", 0, "");
 
 namespace {
 
@@ -219,55 +215,64 @@ class CurrentCharacterTest : public SelectionActionsTest {
  protected:
   void SetUp() override {
     SelectionActionsTest::SetUp();
-    _savedFind = ObjectModelHooks().findCharacter;
-    ObjectModelHooks().findCharacter = [](const CDataObject* object) -> CDataObject* {
-      for (const CDataObject* o = object; o; o = o->GetParent())
-        if (o->IsKindOf(CActionTestCharacter::ClassReg())) return const_cast<CDataObject*>(o);
-      return nullptr;
-    };
-    gCurrent = nullptr;
     gEnded.clear();
-    CUserActionHooks& hooks = UserActionHooks();
-    hooks.getCurrentCharacter = [](CDataObject*) { return gCurrent; };
-    hooks.setCurrentCharacter = [](CDataObject*, CDataObject* character) { gCurrent = character; };
-    hooks.endActionForCharacter = [](CFileObject*, CDataObject* character) { gEnded.push_back(character); };
-  }
-  void TearDown() override {
-    ObjectModelHooks().findCharacter = _savedFind;
-    SelectionActionsTest::TearDown();
+    UserActionHooks().endActionForCharacter = [](CFileObject* document, CDataObject* character) {
+      gEnded.emplace_back(document, character);
+    };
+    // A new document of the workspace: its scene holds the default character, current and selected.
+    CWorkspaceManager* workspace = CWorkspaceManager::Get();
+    workspace->NewFile();
+    _sceneDocument = workspace->GetCurrentDocument();
+    _stage = scenedocument::AsScene(_sceneDocument->GetScene());
   }
 
-  static CDataObject* gCurrent;
-  static std::vector<CDataObject*> gEnded;
-  CDataObject* (*_savedFind)(const CDataObject*) = nullptr;
+  // The characters the end-of-action step settled on for the scene document, in order.
+  Objects Ended() const {
+    Objects characters;
+    for (const auto& [document, character] : gEnded)
+      if (document == _sceneDocument) characters.push_back(character);
+    return characters;
+  }
+
+  CFileObject* _sceneDocument = nullptr;
+  CScene* _stage = nullptr;
+  static std::vector<std::pair<CFileObject*, CDataObject*>> gEnded;
 };
-CDataObject* CurrentCharacterTest::gCurrent = nullptr;
-std::vector<CDataObject*> CurrentCharacterTest::gEnded;
+std::vector<std::pair<CFileObject*, CDataObject*>> CurrentCharacterTest::gEnded;
 
 TEST_F(CurrentCharacterTest, TheFirstSelectedObjectsCharacterElseTheCurrentElseTheFirst) {
-  auto* props = Make<CActionTestObject3D>(QStringLiteral("props"), _scene);
-  auto* first = Make<CActionTestCharacter>(QStringLiteral("first"), _scene);
-  auto* second = Make<CActionTestCharacter>(QStringLiteral("second"), _scene);
+  ASSERT_NE(_stage, nullptr);
+  CCharacter* first = _stage->GetCurrentCharacter();
+  ASSERT_NE(first, nullptr);
+  auto* props = Make<CActionTestObject3D>(QStringLiteral("props"), _stage);
+  auto* second = Make<CCharacter>(QStringLiteral("second"), _stage);
   auto* hand = Make<CActionTestObject3D>(QStringLiteral("hand"), second);
   CDataObject* animation = Make<CActionTestNode>(QStringLiteral("walk"), first);
+  RunOnObjects(CActionDeselectObjectArray::ActionInfo, {first});
+  EXPECT_EQ(_stage->GetCurrentCharacter(), first) << "nothing selected keeps the current character";
+  _stage->SetCurrentCharacter(nullptr);
   CAnimSelection* animSelection = CAnimSelection::Create_();
   animSelection->SetParent(animation);
   CloseSetUpStep();
+  gEnded.clear();
 
   // No selection, no current character: the first character of the hierarchy.
   CUserActionManager::Get()->OnEndAction();
-  EXPECT_EQ(gCurrent, first);
-  EXPECT_EQ(gEnded, Objects{first});
+  EXPECT_EQ(_stage->GetCurrentCharacter(), first);
+  EXPECT_EQ(Ended(), Objects{first});
   // The character changed: the animation selections went.
   EXPECT_EQ(animation->GetChild(CAnimSelection::ClassReg()), nullptr);
 
   // The character of the first selected object.
   RunOnObjects(CActionSelectObjectArray::ActionInfo, {hand, props});
-  EXPECT_EQ(gCurrent, second);
+  EXPECT_EQ(_stage->GetCurrentCharacter(), second);
   // A selected object outside every character keeps the current one.
   RunOnObjects(CActionDeselectObjectArray::ActionInfo, {hand});
-  EXPECT_EQ(gCurrent, second);
-  EXPECT_EQ(gEnded.back(), second);
+  EXPECT_EQ(_stage->GetCurrentCharacter(), second);
+  EXPECT_EQ(Ended().back(), second);
+
+  // A document whose scene is no scene object has no current character.
+  EXPECT_EQ(gEnded.front(), (std::pair<CFileObject*, CDataObject*>(_document, nullptr)));
 }
 
 }  // namespace

@@ -396,8 +396,7 @@ TEST_F(UserActionManagerTest, ServicesRunAroundCommandsAsTheFlagsSay) {
 }
 
 TEST_F(UserActionManagerTest, ServicesSeeADragOnceAndEveryStepPerDocument) {
-  CFileObject* second = CFileObject::Create_();
-  Documents().push_back(second);
+  CFileObject* second = NewDocument();
   CCountingServiceInfo services;
   CServiceManager::Get()->InitServices();
   CActionTestNode* node = MakeNode(QStringLiteral("Dragged"));
@@ -708,8 +707,7 @@ TEST_F(UserActionUndoTest, ADragIsOneLineAndOneStep) {
 }
 
 TEST_F(UserActionUndoTest, AThrowingCommandLeavesTheDocumentsAsTheyWere) {
-  CFileObject* second = CFileObject::Create_();
-  Documents().push_back(second);
+  CFileObject* second = NewDocument();
   CActionTestNode* node = MakeNode(QStringLiteral("Node"));
   CActionTestNode* other = MakeNode(QStringLiteral("Other"), second);
 

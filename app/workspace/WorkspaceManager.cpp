@@ -2,7 +2,6 @@
 
 #include "app/actions/ParamList.h"
 #include "app/actions/ParamListText.h"
-#include "app/actions/UserActionHooks.h"
 #include "app/actions/UserActionManager.h"
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
@@ -242,26 +241,6 @@ struct CWorkspaceManager::Impl {
   // An autosave pass waits for the running command's end.
   bool autoSaveWaiting = false;
 };
-
-namespace {
-
-// The action manager and the action log replay work on the workspace's documents (none while no
-// workspace exists). Installed when the library loads, so every command sees them.
-const bool s_actionHooksInstalled = [] {
-  CUserActionHooks& hooks = UserActionHooks();
-  hooks.getOpenDocuments = [](std::vector<CFileObject*>& documents) {
-    if (CWorkspaceManager* workspace = CWorkspaceManager::GetOrNot())
-      for (size_t i = 0; i < workspace->GetDocumentCount(); ++i)
-        documents.push_back(workspace->GetDocument(unsigned(i)));
-  };
-  hooks.getCurrentDocument = []() -> CFileObject* {
-    CWorkspaceManager* workspace = CWorkspaceManager::GetOrNot();
-    return workspace ? workspace->GetCurrentDocument() : nullptr;
-  };
-  return true;
-}();
-
-}  // namespace
 
 unsigned CWorkspaceManager::_untitledIndex = 1;
 CWorkspaceManager* CWorkspaceManager::_Instance = nullptr;

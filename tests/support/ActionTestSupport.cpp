@@ -1,15 +1,16 @@
 #include "tests/support/ActionTestSupport.h"
 
-#include "app/actions/ParamListText.h"
 #include "app/actions/UserActionHooks.h"
 #include "app/actions/UserActionManager.h"
 #include "app/services/LogProgressManager.h"
 #include "app/services/ServiceManager.h"
+#include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/NotifyDispatcher.h"
 #include "objectmodel/UndoRedoManager.h"
+#include "tests/support/WorkspaceTestSupport.h"
 
 POM_DATA_OBJECT_CLASS(CActionTestNode, CDataObject, "Action Test Node", 0, "");
 POM_MEMBER(CActionTestNode, Value, value, 0);
@@ -54,16 +55,12 @@ void CActionTestCreate::Execute(const CParamListBase& params, CParamList**) {
   object->SetParent(parent);
 }
 
-std::vector<CFileObject*>& ActionTest::Documents() {
-  static std::vector<CFileObject*> documents;
-  return documents;
-}
-
 void ActionTest::SetUpTestSuite() {
   CDataObjectContentRegManager::FinalizeAll();
 }
 
 void ActionTest::SetUp() {
+  CWorkspaceManager::Release();
   CUserActionManager::Release();
   CServiceManager::Release();
   CLogProgressManager::Release();
@@ -71,31 +68,27 @@ void ActionTest::SetUp() {
   // The tests install their own hooks; those the program installed come back after the test.
   _savedHooks = UserActionHooks();
   UserActionHooks() = CUserActionHooks();
-  _document = CFileObject::Create_();
-  Documents() = {_document};
-  UserActionHooks().getOpenDocuments = [](std::vector<CFileObject*>& documents) {
-    documents.insert(documents.end(), Documents().begin(), Documents().end());
-  };
-  UserActionHooks().getCurrentDocument = []() -> CFileObject* {
-    return Documents().empty() ? nullptr : Documents().front();
-  };
-  paramtext::SetObjectFinder([](const QString& fullName) -> CDataObject* {
-    return Documents().empty() ? nullptr : Documents().front()->GetObjectFromFullName(fullName);
-  });
+  _document = NewDocument();
+  MakeCurrent(_document);
 }
 
 void ActionTest::TearDown() {
-  CUserActionManager::Release();
   CServiceManager::Release();
-  CLogProgressManager::Release();
   UserActionHooks() = _savedHooks;
-  paramtext::SetObjectFinder(nullptr);
-  for (CFileObject* document : Documents()) {
-    document->SetUndoSuspended(true);
-    document->Destroy();
-  }
-  Documents().clear();
-  CNotifyDispatcher::Release();
+  pomtest::ReleaseWorkspace();
+}
+
+CFileObject* ActionTest::NewDocument() {
+  CFileObject* document = CWorkspaceManager::Get()->CreateNewFile();
+  document->SetUndoSuspended(true);
+  while (CDataObject* child = document->GetLastChild()) child->Destroy();
+  document->SetUndoSuspended(false);
+  CloseSetUpStep();
+  return document;
+}
+
+void ActionTest::MakeCurrent(CFileObject* document) {
+  CWorkspaceManager::Get()->ActivateFile(document);
 }
 
 void ActionTest::CloseSetUpStep() {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Data-object classes, actions and a fixture shared by the action tests: each test gets fresh
-// action, service and log managers and one open document that is also the current one.
+// action, service and log managers and a fresh workspace with one open document, the current one.
 
 #include "app/actions/ParamListBase.h"
 #include "app/actions/ReadParameter.h"
@@ -112,8 +112,11 @@ class ActionTest : public testing::Test {
     return object;
   }
 
-  // The documents the workspace hooks report as open; the first is the current one.
-  static std::vector<CFileObject*>& Documents();
+  // A new document of the workspace, appended to its open documents and not made current. It holds
+  // nothing: the workspace's new scene is removed, so that each test builds what it needs.
+  static CFileObject* NewDocument();
+  // Makes `document`, an open document of the workspace, the current one.
+  static void MakeCurrent(CFileObject* document);
 
   CFileObject* _document = nullptr;
 

@@ -46,9 +46,9 @@ struct CUserActionManager::Impl {
 
 namespace useractions {
 
-// The open documents, through the workspace's hook (none when it is not installed).
+// The workspace's open documents in opening order (none while no workspace exists).
 std::vector<CFileObject*> OpenDocuments();
-// The workspace's current document, or null.
+// The workspace's current document, or null (also while no workspace exists).
 CFileObject* CurrentDocument();
 
 }  // namespace useractions
