@@ -15,6 +15,7 @@
 #include "Kestrune/fbxfile/FbxFile.h"
 #include "Kestrune/fbxfile/GlobalSettings.h"
 #include "Kestrune/fbxfile/Node.h"
+#include "Kestrune/fbxfile/internal/PageMemory.h"
 #include "Kestrune/fbxsdk/FbxAnimCurve.h"
 #include "Kestrune/fbxsdk/FbxAnimCurveNode.h"
 #include "Kestrune/fbxsdk/FbxAnimLayer.h"
@@ -38,7 +39,6 @@
 #include "Kestrune/fbxsdk/FbxStatus.h"
 #include "Kestrune/fbxsdk/FbxSurfaceMaterial.h"
 #include "Kestrune/fbxsdk/FbxTexture.h"
-#include "Kestrune/fbxsdk/internal/HugePages.h"
 #include "Kestrune/fbxsdk/internal/ParallelJobs.h"
 #include "Kestrune/fbxsdk/internal/PropertyData.h"
 #include "Kestrune/fbxsdk/internal/SceneIO.h"
@@ -112,14 +112,22 @@ class NumberArray {
   const Property* mProp;
 };
 
+// Empties `out` and gives it room for n values in fresh memory, on huge pages where the system
+// offers them: a mesh of a million triangles fills a few hundred megabytes of arrays, and taking
+// them 2 MB at a time instead of 4 kB at a time saves most of the page faults.
+template <class T>
+void ReserveFresh(std::vector<T>& out, size_t n) {
+  std::vector<T>().swap(out);
+  out.reserve(n);
+  fbxfile::internal::PageMemory::AdviseHugePages(out.data(), n * sizeof(T));
+}
+
 // Replaces `out` with the n values make(0) .. make(n - 1). The values are constructed once, in
 // place: large meshes spend much of their time writing these arrays, so they are not first
 // value-initialised and then overwritten.
 template <class T, class Make>
 void Fill(std::vector<T>& out, size_t n, Make make) {
-  std::vector<T>().swap(out);
-  out.reserve(n);
-  AdviseHugePages(out.data(), n * sizeof(T));
+  ReserveFresh(out, n);
   for (size_t i = 0; i < n; ++i) out.push_back(make(i));
 }
 
@@ -142,13 +150,35 @@ void FillGroups(std::vector<T>& out, const NumberArray& a, uint32_t width, Make 
 // Replaces `out` with the numbers of `a` as ints (32-bit arrays are copied as they are).
 void FillInts(std::vector<int>& out, const NumberArray& a) {
   if (const int32_t* v = a.Int32s()) {
-    std::vector<int>().swap(out);
-    out.reserve(a.Size());
-    AdviseHugePages(out.data(), a.Size() * sizeof(int));
+    ReserveFresh(out, a.Size());
     out.assign(v, v + a.Size());
   } else {
     Fill(out, a.Size(), [&](size_t i) { return static_cast<int>(a.Int(static_cast<uint32_t>(i))); });
   }
+}
+
+// Splits the n polygon vertex indices get(0) .. get(n - 1), where the last corner of each polygon
+// is stored as its bitwise complement, into `vertices` (the control points) and `starts` (the
+// first corner of each polygon). Returns an empty string, or what is wrong when a corner names a
+// control point at or beyond `pointCount`.
+template <class Get>
+std::string SplitPolygons(uint32_t n, Get get, int pointCount, std::vector<int>& vertices,
+                          std::vector<int>& starts) {
+  ReserveFresh(vertices, n);
+  ReserveFresh(starts, n / 3 + 1);
+  bool open = false;
+  for (uint32_t i = 0; i < n; ++i) {
+    int64_t v = get(i);
+    const bool last = v < 0;
+    if (last) v = ~v;
+    if (v >= pointCount)
+      return "polygon vertex " + std::to_string(i) + " names control point " + std::to_string(v) + " of " +
+             std::to_string(pointCount);
+    if (!open) starts.push_back(static_cast<int>(i));
+    open = !last;
+    vertices.push_back(static_cast<int>(v));
+  }
+  return std::string();
 }
 
 NumberArray ChildArray(const Node* node, std::string_view name) {
@@ -433,29 +463,19 @@ bool SceneBuilder::ReadMesh(FbxMesh* mesh, const Node* record, std::string_view 
   std::string polygonError;
   jobs.Add(
       [&] {
-        polygonVertices.reserve(pvi.Size());
-        starts.reserve(pvi.Size() / 3 + 1);
-        bool open = false;
-        for (uint32_t i = 0; i < pvi.Size(); ++i) {
-          int64_t v = pvi.Int(i);
-          const bool last = v < 0;
-          if (last) v = ~v;
-          if (v >= pointCount) {
-            polygonError = "polygon vertex " + std::to_string(i) + " names control point " +
-                           std::to_string(v) + " of " + std::to_string(pointCount);
-            return;
-          }
-          if (!open) starts.push_back(static_cast<int>(i));
-          open = !last;
-          polygonVertices.push_back(static_cast<int>(v));
-        }
+        if (const int32_t* v = pvi.Int32s())
+          polygonError = SplitPolygons(
+              pvi.Size(), [v](uint32_t i) { return int64_t(v[i]); }, pointCount, polygonVertices, starts);
+        else
+          polygonError = SplitPolygons(
+              pvi.Size(), [&pvi](uint32_t i) { return pvi.Int(i); }, pointCount, polygonVertices, starts);
       },
       pvi.Size());
   std::vector<int> edgeList;
   std::string edgeError;
   jobs.Add(
       [&] {
-        edgeList.reserve(edges.Size());
+        ReserveFresh(edgeList, edges.Size());
         for (uint32_t i = 0; i < edges.Size(); ++i) {
           const int64_t e = edges.Int(i);
           if (e < 0 || e >= pvi.Size()) {
