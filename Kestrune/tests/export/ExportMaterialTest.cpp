@@ -1,0 +1,110 @@
+// Materials: Lambert or Phong by the specular factor, colours rounded, factors unrounded, one
+// file texture per textured property.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Kestrune/fbxsdk/FbxNode.h"
+#include "Kestrune/fbxsdk/FbxScene.h"
+#include "Kestrune/fbxsdk/FbxSurfaceMaterial.h"
+#include "Kestrune/fbxsdk/FbxTexture.h"
+#include "MockScene.h"
+#include "ReadBack.h"
+
+using namespace exporttest;
+
+namespace {
+
+// A triangle using every material of the scene, so that all are written.
+void AddUser(MockScene& scene) {
+  MockMesh* mesh = scene.AddMesh(scene.Root(), "User");
+  mesh->vertices = {Vector4(0, 0, 0, 1), Vector4(1, 0, 0, 1), Vector4(0, 1, 0, 1)};
+  mesh->polygons = {{0, 1, 2}};
+  for (unsigned int i = 0; i < scene.materials.size(); ++i) mesh->materialNumbers.push_back(i);
+  mesh->polygonMaterials = {0};
+  mesh->Finish();
+}
+
+fbxsdk::FbxSurfaceMaterial* Find(ReadBack& file, const std::string& name) {
+  fbxsdk::FbxNode* user = file.Node("User");
+  for (int i = 0; user && i < user->GetMaterialCount(); ++i)
+    if (user->GetMaterial(i)->Name() == name) return user->GetMaterial(i);
+  return nullptr;
+}
+
+TEST(ExportMaterial, LambertOrPhongAndTheirValues) {
+  MockScene scene;
+  MaterialPhongInfo lambert{};
+  lambert.name = "Plain";
+  lambert.specularFactor.value = -1.0f;
+  lambert.specular.color = Vector4(1, 1, 1, 1);
+  lambert.diffuse.color = Vector4(0.123456f, 0.5f, 1.0f, 0.25f);
+  lambert.diffuseFactor.value = 0.123456f;
+  MaterialPhongInfo phong{};
+  phong.name = "Glänzend ✓";
+  phong.specularFactor.value = 0.0f;
+  phong.specular.color = Vector4(0.25f, 0.5f, 0.75f, 1);
+  phong.shininess.value = 20.0f;
+  scene.materials = {lambert, phong};
+  AddUser(scene);
+  const std::string path = ScratchFolder("materials") + "m.fbx";
+  ASSERT_TRUE(scene.Export(path));
+  ReadBack file(path);
+  ASSERT_TRUE(file.ok) << file.error;
+
+  fbxsdk::FbxSurfaceMaterial* plain = Find(file, "Plain");
+  ASSERT_NE(nullptr, plain);
+  EXPECT_TRUE(plain->GetClassId().Is(fbxsdk::FbxSurfaceLambert::ClassId));
+  EXPECT_FALSE(plain->GetClassId().Is(fbxsdk::FbxSurfacePhong::ClassId));
+  EXPECT_EQ("lambert", plain->ShadingModel.Get().Lower().Str());
+  EXPECT_FALSE(plain->FindProperty(fbxsdk::FbxSurfaceMaterial::sSpecular).IsValid());
+  const fbxsdk::FbxDouble3 diffuse =
+      plain->FindProperty(fbxsdk::FbxSurfaceMaterial::sDiffuse).Get<fbxsdk::FbxDouble3>();
+  EXPECT_EQ(0.12346, diffuse[0]);
+  EXPECT_EQ(0.5, diffuse[1]);
+  EXPECT_EQ(1.0, diffuse[2]);
+  // Factors are widened, not rounded.
+  EXPECT_EQ(static_cast<double>(0.123456f),
+            plain->FindProperty(fbxsdk::FbxSurfaceMaterial::sDiffuseFactor).Get<double>());
+
+  fbxsdk::FbxSurfaceMaterial* shiny = Find(file, "Glänzend ✓");
+  ASSERT_NE(nullptr, shiny);
+  EXPECT_TRUE(shiny->GetClassId().Is(fbxsdk::FbxSurfacePhong::ClassId));
+  EXPECT_EQ("phong", shiny->ShadingModel.Get().Lower().Str());
+  EXPECT_EQ(0.75, shiny->FindProperty(fbxsdk::FbxSurfaceMaterial::sSpecular).Get<fbxsdk::FbxDouble3>()[2]);
+  EXPECT_EQ(20.0, shiny->FindProperty(fbxsdk::FbxSurfaceMaterial::sShininess).Get<double>());
+}
+
+TEST(ExportMaterial, EveryTexturedPropertyGetsItsOwnTexture) {
+  MockScene scene;
+  MaterialPhongInfo material{};
+  material.name = "Textured";
+  material.specularFactor.value = 0.5f;
+  const std::string image = ScratchFolder("textures") + "skin.png";
+  material.diffuse.texture = image.c_str();
+  material.transparencyFactor.texture = image.c_str();
+  scene.materials = {material};
+  AddUser(scene);
+  const std::string path = ScratchFolder("textured") + "t.fbx";
+  ASSERT_TRUE(scene.Export(path));
+  ReadBack file(path);
+  ASSERT_TRUE(file.ok) << file.error;
+  fbxsdk::FbxSurfaceMaterial* textured = Find(file, "Textured");
+  ASSERT_NE(nullptr, textured);
+  const fbxsdk::FbxProperty diffuse = textured->FindProperty(fbxsdk::FbxSurfaceMaterial::sDiffuse);
+  const fbxsdk::FbxProperty transparency =
+      textured->FindProperty(fbxsdk::FbxSurfaceMaterial::sTransparencyFactor);
+  ASSERT_EQ(1, diffuse.GetSrcObjectCount<fbxsdk::FbxFileTexture>());
+  ASSERT_EQ(1, transparency.GetSrcObjectCount<fbxsdk::FbxFileTexture>());
+  fbxsdk::FbxFileTexture* first = diffuse.GetSrcObject<fbxsdk::FbxFileTexture>(0);
+  fbxsdk::FbxFileTexture* second = transparency.GetSrcObject<fbxsdk::FbxFileTexture>(0);
+  EXPECT_NE(first, second);
+  for (fbxsdk::FbxFileTexture* texture : {first, second}) {
+    EXPECT_EQ("Diffuse Texture", texture->Name());
+    EXPECT_EQ(image, texture->GetFileName());
+    EXPECT_EQ(fbxsdk::FbxTexture::eRepeat, texture->GetWrapModeU());
+    EXPECT_EQ(fbxsdk::FbxTexture::eUV, texture->GetMappingType());
+  }
+}
+
+}  // namespace
