@@ -34,10 +34,15 @@ CRenderText::CRenderText(CRenderControl* parent, const CLocalString& name, CRend
 
 CRenderText::CRenderText(CRenderControl* parent, const CLocalString& name, const QString& text,
                          CRenderingFont* font, const RGBAi& colour, const int& margin)
+    : CRenderText(parent, name, text, font, colour, RGBAi{0, 0, 0, 255}, margin) {}
+
+CRenderText::CRenderText(CRenderControl* parent, const CLocalString& name, const QString& text,
+                         CRenderingFont* font, const RGBAi& colour, const RGBAi& hoverColour,
+                         const int& margin)
     : CRenderControl(parent, name),
       _font(font),
       _colour(colour),
-      _hoverColour{0, 0, 0, 255},
+      _hoverColour(hoverColour),
       _currentColour(colour),
       _text(text),
       _margin(margin) {

@@ -24,6 +24,9 @@ class CRenderText : public CRenderControl {
   // A text of its own; the hover colour is opaque black.
   CRenderText(CRenderControl* parent, const CLocalString& name, const QString& text, CRenderingFont* font,
               const RGBAi& colour, const int& margin);
+  // A text of its own with a hover colour (a link whose text is not its name text).
+  CRenderText(CRenderControl* parent, const CLocalString& name, const QString& text, CRenderingFont* font,
+              const RGBAi& colour, const RGBAi& hoverColour, const int& margin);
 
   void OnLButtonUp(unsigned flags, QPoint point, unsigned part) override;
   void OnMouseMove(unsigned flags, QPoint point, unsigned part) override;
