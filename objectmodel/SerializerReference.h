@@ -49,9 +49,9 @@ class CSerializerReferenceArray : public CSerializerStaticBaseT<CReferenceArray<
   }
 
   void WriteValue(const CReferenceArray<T>& value, CStream& stream) const override {
-    const auto& slots = value.GetTargetSlots();
-    stream.WriteRaw(static_cast<uint32_t>(slots.size()));
-    for (CRefTarget* target : slots) stream.WriteRef(target);
+    const auto& targets = value.GetTargetSlots();
+    stream.WriteRaw(static_cast<uint32_t>(targets.size()));
+    for (CRefTarget* target : targets) stream.WriteRef(target);
   }
   void ReadValue(CReferenceArray<T>& value, CStream& stream) const override {
     uint32_t count = 0;
@@ -59,9 +59,9 @@ class CSerializerReferenceArray : public CSerializerStaticBaseT<CReferenceArray<
     stream.CheckAvailable(count, 4);
     stream.ForgetPendingReads(&value);
     value.ReleaseAll();
-    auto& slots = value.GetTargetSlots();
-    slots.assign(count, nullptr);
-    for (CRefTarget*& slot : slots) stream.ReadRefOfClass(&value, &slot, T::ClassReg());
+    auto& targets = value.GetTargetSlots();
+    targets.assign(count, nullptr);
+    for (CRefTarget*& slot : targets) stream.ReadRefOfClass(&value, &slot, T::ClassReg());
   }
   void Skip(CStream& stream) const override {
     uint32_t count = 0;
