@@ -1,6 +1,7 @@
 // Full import of large FBX files (read and build the object layer) against assimp's import of the
 // same files without post-processing; prints the time ratios and, for the Blender-made file, the
-// ratio of the peak memory each import adds.
+// ratios of rounds that run both imports back to back and the ratio of the peak memory each import
+// adds.
 //
 // Two files, each made once into the temporary folder:
 // - a grid of 502,681 points and 1,002,528 triangles written by Blender's own exporter
@@ -164,18 +165,27 @@ void Record(double& best, double seconds) {
   if (best == 0.0 || seconds < best) best = seconds;
 }
 
+// Imports `path` once with the layer or with assimp and gives its wall-clock and processor
+// seconds; false when the import fails.
+bool TimedImport(const std::string& path, bool layer, double& seconds, double& processorSeconds) {
+  const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = ProcessorSeconds();
+  const bool ok = layer ? LayerImport(path) : AssimpImport(path);
+  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  processorSeconds = ProcessorSeconds() - cpuStart;
+  return ok;
+}
+
 void RunImport(benchmark::State& state, const std::string& path, bool layer, Times& times) {
   if (path.empty()) {
     state.SkipWithError("no input file");
     return;
   }
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = ProcessorSeconds();
-    if (!(layer ? LayerImport(path) : AssimpImport(path))) state.SkipWithError("import failed");
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds = 0.0, cpu = 0.0;
+    if (!TimedImport(path, layer, seconds, cpu)) state.SkipWithError("import failed");
     Record(layer ? times.layer : times.assimp, seconds);
-    Record(layer ? times.layerCpu : times.assimpCpu, ProcessorSeconds() - cpuStart);
+    Record(layer ? times.layerCpu : times.assimpCpu, cpu);
     state.SetIterationTime(seconds);
   }
   state.counters["MB/s"] = std::filesystem::file_size(path) / 1e6 / (layer ? times.layer : times.assimp);
@@ -236,6 +246,30 @@ void PrintRatio(const char* what, const Times& t) {
         what, t.layer, t.assimp, t.assimp / t.layer, t.layerCpu, t.assimpCpu, t.assimpCpu / t.layerCpu);
 }
 
+// On a shared machine the load changes from one second to the next, and a best time of each
+// side can come from different moments. Here both imports run back to back in each round, in
+// alternating order, so that each ratio compares the two under the same load; prints the median
+// ratio and its range, by wall-clock and by processor time.
+void PrintPairedRatios(const char* what, const std::string& path, int rounds) {
+  if (path.empty()) return;
+  std::vector<double> wall, cpu;
+  for (int round = 0; round < rounds; ++round) {
+    double seconds[2], processor[2];  // layer, assimp
+    for (int k = 0; k < 2; ++k) {
+      const bool layer = (round + k) % 2 == 0;
+      if (!TimedImport(path, layer, seconds[layer ? 0 : 1], processor[layer ? 0 : 1])) return;
+    }
+    wall.push_back(seconds[1] / seconds[0]);
+    cpu.push_back(processor[1] / processor[0]);
+  }
+  std::sort(wall.begin(), wall.end());
+  std::sort(cpu.begin(), cpu.end());
+  std::printf(
+      "Paired rounds, %s: assimp / layer median %.2f (lowest %.2f, highest %.2f) over %d rounds; processor "
+      "time median %.2f (lowest %.2f)\n",
+      what, wall[wall.size() / 2], wall.front(), wall.back(), rounds, cpu[cpu.size() / 2], cpu.front());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -246,6 +280,7 @@ int main(int argc, char** argv) {
   PrintRatio("Blender-made grid", gBlender);
   PrintRatio("layer-written grid", gOwn);
   const std::string grid = BlenderGrid();
+  PrintPairedRatios("Blender-made grid", grid, 9);
   if (!grid.empty()) {
     double layer = -1.0, assimp = -1.0;
     for (int run = 0; run < 3; ++run) {
