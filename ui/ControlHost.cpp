@@ -229,13 +229,7 @@ void CControlHost::EraseControlFromCursorList(CRenderControl* control) {
 }
 
 void CControlHost::RefreshCursorOwner(int what, const CursorOwner& request) {
-  if (what & 1) {
-    // The host's own request (the view tool's, once views exist): the plain standard cursor.
-    CursorOwner own;
-    own.mode = 0;
-    FlushRefreshableCursorOwners();
-    RefreshOnlyThisCursorOwner(own);
-  }
+  // Bit 1 refreshes the view tool's request (modes 0 to 3), which only the 3D views make.
   if (what & 2) RefreshOnlyThisCursorOwner(request);
   if (what & 4) SelectAndSetCursor();
 }
