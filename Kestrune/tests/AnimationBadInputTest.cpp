@@ -1,0 +1,142 @@
+// The animation readers under damaged input and under many key times: seeded mutants of animated
+// files through both readers never crash (the suite runs under AddressSanitizer and UBSan), and a
+// stack of 2,000 nodes keyed at 100,000 distinct times reads in a child process whose peak
+// resident size stays under 1 GB.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "AnimationRecording.h"
+
+using namespace kestrunetest;
+
+namespace {
+
+// Counts keys without keeping them.
+class CountingAnim final : public AnimImport {
+ public:
+  void AddTransKeyX(void* n, double s, float v) override { Count(n, s, v); }
+  void AddTransKeyY(void* n, double s, float v) override { Count(n, s, v); }
+  void AddTransKeyZ(void* n, double s, float v) override { Count(n, s, v); }
+  void AddRotationKeyX(void* n, double s, float v) override { Count(n, s, v); }
+  void AddRotationKeyY(void* n, double s, float v) override { Count(n, s, v); }
+  void AddRotationKeyZ(void* n, double s, float v) override { Count(n, s, v); }
+  void AddScaleKeyX(void* n, double s, float v) override { Count(n, s, v); }
+  void AddScaleKeyY(void* n, double s, float v) override { Count(n, s, v); }
+  void AddScaleKeyZ(void* n, double s, float v) override { Count(n, s, v); }
+  void AddShapeWeightKey(void* c, double s, float v) override { Count(c, s, v); }
+  void AddFOVKey(void* c, double s, float v) override { Count(c, s, v); }
+  void SetOpacity(float) override {}
+  void SetAdditive() override {}
+  long keys = 0;
+  double sum = 0.0;
+
+ private:
+  void Count(void*, double seconds, float value) {
+    ++keys;
+    sum += seconds + static_cast<double>(value);
+  }
+};
+
+class CountingCallback final : public RecordingCallback {
+ public:
+  AnimImport* CreateAnim(const QString&) override { return &anim; }
+  int CreateLayeredAnim(const QString&, int& animation) override { return animation = 1; }
+  AnimImport* AddLayerToAnim(int, const QString&) override { return &anim; }
+  void* GetBlendshapeController(void* channel) override { return channel; }
+  CountingAnim anim;
+};
+
+QByteArray ReadAll(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+  return file.readAll();
+}
+
+void Write(const std::string& path, const QByteArray& bytes) {
+  QFile file(QString::fromStdString(path));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(bytes);
+}
+
+// Both readers, the merged one first and again after the layered one has baked the pivots.
+void ReadAnimation(const std::string& path) {
+  CountingCallback callback;
+  FBXImporter* importer = ImportAndWalk(path, callback);
+  if (!importer) return;
+  importer->EnumAnimationsMergeLayers();
+  importer->EnumAnimationsWithLayers();
+  importer->EnumAnimationsMergeLayers();
+  DeleteImporter();
+}
+
+TEST(AnimationBadInput, SeededMutantsOfAnimatedFilesThroughBothReaders) {
+  const std::vector<std::string> sources = {
+      AnimationFolder() + "anim_merged.fbx", AnimationFolder() + "anim_layered.fbx",
+      DataFolder() + "animated.fbx", "/usr/share/assimp/models/FBX/animation_with_skeleton.fbx",
+      "/usr/share/assimp/models/FBX/huesitos.fbx"};
+  const std::string folder = ScratchFolder("animation-mutants");
+  std::mt19937 random(35);
+  for (const std::string& source : sources) {
+    const QByteArray bytes = ReadAll(source);
+    ASSERT_GT(bytes.size(), 1000) << source
+                                  << " (the Debian package \"assimp-testmodels\" holds the assimp files)";
+    ReadAnimation(source);
+    for (int mutant = 0; mutant < 40; ++mutant) {
+      QByteArray damaged = bytes;
+      const int changes = 1 + static_cast<int>(random() % 8);
+      for (int c = 0; c < changes; ++c) {
+        const int at = static_cast<int>(random() % static_cast<unsigned>(damaged.size()));
+        damaged[at] = static_cast<char>(random() % 256);
+      }
+      SCOPED_TRACE(source + " mutant " + std::to_string(mutant));
+      Write(folder + "mutant.fbx", damaged);
+      ReadAnimation(folder + "mutant.fbx");
+    }
+  }
+}
+
+// Run only as the child of the next test: reads the file named by KESTRUNE_MANY_KEYS and checks
+// that every key came out.
+TEST(AnimationMemory, DISABLED_ReadManyKeyTimes) {
+  const char* path = std::getenv("KESTRUNE_MANY_KEYS");
+  ASSERT_NE(nullptr, path);
+  CountingCallback callback;
+  FBXImporter* importer = ImportAndWalk(path, callback);
+  ASSERT_NE(nullptr, importer);
+  importer->EnumAnimationsMergeLayers();
+  DeleteImporter();
+  EXPECT_EQ(2000L * 50L * 9L, callback.anim.keys);
+}
+
+TEST(AnimationMemory, ManyKeyTimesReadInBoundedMemory) {
+  const std::string file = AnimationFolder() + "anim_many.fbx";
+  const pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    setenv("KESTRUNE_MANY_KEYS", file.c_str(), 1);
+    execl("/proc/self/exe", "test_kestrune", "--gtest_filter=AnimationMemory.DISABLED_ReadManyKeyTimes",
+          "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(child, wait4(child, &status, 0, &usage));
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  const long peakMegabytes = usage.ru_maxrss / 1024;  // ru_maxrss is in kilobytes
+  RecordProperty("PeakResidentMegabytes", static_cast<int>(peakMegabytes));
+  EXPECT_LT(peakMegabytes, 1024) << "peak resident size of the reading child";
+}
+
+}  // namespace
