@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <vector>
+
+#include <QString>
 
 #include "Kestrune/fbxfile/Node.h"
 #include "Kestrune/fbxsdk/FbxDocumentInfo.h"
@@ -141,6 +144,60 @@ TEST(ExportFile, EachExportHasItsOwnManager) {
        at = out.find("Autodesk FBX SDK version", at + 1))
     ++lines;
   EXPECT_EQ(2u, lines) << out;
+}
+
+// A call into the library from the progress callback (an event processed during the write) is
+// refused instead of touching the manager under the running export.
+class ReenteringProgress : public FBXExporterCallback {
+ public:
+  void UpdateProgress(float percent, const char*) override {
+    percents.push_back(percent);
+    nested = CreateExporter(MockScene::NodeTable(), MockScene::MeshTable(), nullptr, this);
+    if (nested) nested->DestroyExporter();
+  }
+  std::vector<float> percents;
+  FBXExporter* nested = reinterpret_cast<FBXExporter*>(1);
+};
+
+TEST(ExportFile, ProgressIsReportedAndCallsFromItAreRefused) {
+  MockScene scene;
+  BuildSmallScene(scene, nullptr);
+  ReenteringProgress progress;
+  FBXExporter* exporter =
+      CreateExporter(MockScene::NodeTable(), MockScene::MeshTable(), scene.Root(), &progress);
+  ASSERT_NE(nullptr, exporter);
+  exporter->CreateMaterials(scene.materials.data(), static_cast<unsigned int>(scene.materials.size()));
+  exporter->CreateHierarchy(nullptr, 0, nullptr, 0);
+  EXPECT_TRUE(exporter->FBXExport(QString::fromStdString(ScratchFolder("progress") + "p.fbx"),
+                                  MockScene::SceneTable()));
+  exporter->DestroyExporter();
+  ASSERT_FALSE(progress.percents.empty());
+  EXPECT_EQ(100.0f, progress.percents.back());
+  EXPECT_EQ(nullptr, progress.nested);
+}
+
+// The skins are written after the whole walk, so that every joint node exists.
+TEST(ExportFile, TablesAreAskedInTheOrderTheWriterNeeds) {
+  MockScene scene;
+  MockNode* hips = scene.AddNode(scene.Root(), "Hips", 2);
+  MockMesh* mesh = scene.AddMesh(scene.Root(), "Quad");
+  mesh->vertices = {Vector4(0, 0, 0, 1), Vector4(1, 0, 0, 1), Vector4(1, 1, 0, 1)};
+  mesh->polygons = {{0, 1, 2}};
+  mesh->joints = {hips};
+  mesh->jointAncestors = {{}};
+  mesh->jointBind = {Translation(0, 0, 0)};
+  mesh->meshBind = Translation(0, 0, 0);
+  mesh->weights = {{{0, 1.0f}}, {{0, 1.0f}}, {{0, 1.0f}}};
+  mesh->Finish();
+  scene.AddNode(scene.Root(), "After", 2);
+  ASSERT_TRUE(scene.Export(ScratchFolder("order") + "o.fbx"));
+  int lastKey = -1;
+  for (int at = FindCall("ComputeMRSKey"); at >= 0; at = FindCall("ComputeMRSKey", at + 1)) lastKey = at;
+  EXPECT_LT(lastKey, FindCall("GetVertexWeightInfo"));
+  EXPECT_LT(FindCall("HasVertexWeight"), FindCall("IsMeshExportedSkinned"));
+  EXPECT_LT(FindCall("GetVertexWeightInfo"), FindCall("GetMeshBindPoseGTM"));
+  EXPECT_LT(FindCall("GetMeshBindPoseGTM"), FindCall("GetJointBindPoseGTM"));
+  EXPECT_LT(FindCall("GetFrameRate"), FindCall("GetVersion"));
 }
 
 TEST(ExportFile, EmptyPathFailsAndWritesNothing) {
