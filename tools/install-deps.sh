@@ -12,7 +12,7 @@ packages=(
   libpcre2-dev libboost-filesystem-dev libboost-system-dev libeigen3-dev libglm-dev
   libfreetype-dev libfreeimage-dev libglew-dev libcrypto++-dev
   libquazip5-dev libcurl4-openssl-dev nlohmann-json3-dev libsndfile1-dev libkdtree++-dev
-  zlib1g-dev libdeflate-dev libssl-dev
+  zlib1g-dev libdeflate-dev libisal-dev libssl-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openssl imagemagick libx11-dev
   libassimp-dev assimp-utils assimp-testmodels
