@@ -2,11 +2,13 @@
 // into the document's arena, raw arrays are copied and compressed (zlib format) arrays inflated straight into
 // their final storage (large ones on several threads once the walk is done). Every count is checked
 // against the bytes that remain before anything is allocated.
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <thread>
@@ -43,8 +45,8 @@ struct InflateJob {
 };
 
 // Inflates a zlib stream into exactly dstSize bytes with libdeflate, which decodes the same
-// format about twice as fast as zlib; that matters because one large array (the normals of a big
-// mesh) is one stream and cannot be split across threads. Returns an empty string or what went wrong.
+// format about twice as fast as zlib and costs little to start, for the many small arrays of a
+// file. Returns an empty string or what went wrong.
 std::string Inflate(libdeflate_decompressor* d, const uint8_t* src, size_t srcSize, uint8_t* dst,
                     size_t dstSize) {
   if (!d) return "out of memory while decompressing";
@@ -71,6 +73,34 @@ struct Decompressor {
   Decompressor(const Decompressor&) = delete;
   Decompressor& operator=(const Decompressor&) = delete;
 };
+
+// Inflates a large zlib stream into exactly dstSize bytes with ISA-L. The index arrays of a mesh
+// (polygon vertices, UV indices) repeat with short distances of 12 or 16 bytes, which ISA-L copies
+// two to three times as fast as libdeflate; as one array is one stream and cannot be split across
+// threads, the slowest such array decides how long a large file takes. Outputs above 4 GiB, which
+// ISA-L cannot count, go to libdeflate. Returns an empty string or what went wrong.
+std::string InflateLarge(Decompressor& fallback, inflate_state& state, const uint8_t* src, size_t srcSize,
+                         uint8_t* dst, size_t dstSize) {
+  if (dstSize > UINT32_MAX || srcSize > UINT32_MAX) return Inflate(fallback.d, src, srcSize, dst, dstSize);
+  isal_inflate_init(&state);
+  state.crc_flag = ISAL_ZLIB;
+  state.next_in = const_cast<uint8_t*>(src);
+  state.avail_in = static_cast<uint32_t>(srcSize);
+  state.next_out = dst;
+  state.avail_out = static_cast<uint32_t>(dstSize);
+  switch (isal_inflate_stateless(&state)) {
+    case ISAL_DECOMP_OK:
+      if (state.total_out == dstSize) return "";
+      return "compressed data ends early (" + std::to_string(state.total_out) + " of " +
+             std::to_string(dstSize) + " bytes)";
+    case ISAL_OUT_OVERFLOW:
+      return "compressed data is longer than the declared array length";
+    case ISAL_END_INPUT:
+      return "compressed data ends early";
+    default:
+      return "compressed data is damaged";
+  }
+}
 
 class BinaryReader {
  public:
@@ -282,10 +312,11 @@ class BinaryReader {
               [&](size_t a, size_t b) { return deferred_[a].dstSize > deferred_[b].dstSize; });
     std::atomic<size_t> next{0};
     auto work = [&] {
-      Decompressor local;
+      Decompressor fallback;
+      const std::unique_ptr<inflate_state> state(new inflate_state);  // large: kept off the stack
       for (size_t k; (k = next.fetch_add(1)) < order.size();) {
         const InflateJob& j = deferred_[order[k]];
-        errors[order[k]] = Inflate(local.d, j.src, j.srcSize, j.dst, j.dstSize);
+        errors[order[k]] = InflateLarge(fallback, *state, j.src, j.srcSize, j.dst, j.dstSize);
       }
     };
     unsigned threads = options_.parallelDecompression ? std::thread::hardware_concurrency() : 1;

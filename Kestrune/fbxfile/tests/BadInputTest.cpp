@@ -2,11 +2,13 @@
 // hangs or allocates more than the input can justify (the sanitizer build checks the rest).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
-
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "Kestrune/fbxfile/Document.h"
 #include "Kestrune/fbxfile/FbxFile.h"
@@ -151,6 +153,58 @@ TEST(BadBinary, DamagedFieldsGiveErrorsThatSayWhatAndWhere) {
     ASSERT_FALSE(st.ok);
     EXPECT_NE(st.message.find(patch.expectInMessage), std::string::npos) << st.message;
     EXPECT_NE(st.message.find("at byte offset"), std::string::npos) << st.message;
+  }
+}
+
+// Arrays of a few hundred kilobytes and more inflate on the reader's threads after the walk, with
+// another decoder than small ones; their damage must be found and reported just the same.
+TEST(BadBinary, DamagedLargeCompressedArraysGiveErrorsThatSayWhatAndWhere) {
+  Document source;
+  std::vector<double> values(100000);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = std::sin(double(i)) * 1000.0;
+  source.Root().AddChild("Vertices")->AddDoubleArray(values.data(), uint32_t(values.size()));
+  std::string clean;
+  ASSERT_TRUE(WriteFbxMemory(source, clean).ok);
+  ASSERT_TRUE(Read(clean).ok);
+  const size_t p = FirstPropertyOf(clean, "Vertices");
+  ASSERT_EQ(GetU32(clean, p + 5), 1u) << "the array must be compressed";
+  const size_t data = p + 13, stored = GetU32(clean, p + 9);
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> apply;
+    const char* expectInMessage;
+  };
+  const Case cases[] = {
+      {"declares more elements", [&](std::string& b) { PutU32(b, p + 1, GetU32(b, p + 1) + 3); },
+       "compressed data"},
+      {"declares fewer elements", [&](std::string& b) { PutU32(b, p + 1, GetU32(b, p + 1) - 3); },
+       "longer than the declared"},
+      {"zlib header damaged", [&](std::string& b) { b[data] = 0x12; }, "damaged"},
+      {"data damaged in the middle",
+       [&](std::string& b) {
+         for (size_t i = stored / 2; i < stored / 2 + 64; ++i) b[data + i] = char(0xFF);
+       },
+       "compressed data"},
+      {"checksum damaged", [&](std::string& b) { b[data + stored - 1] ^= 0x55; }, "damaged"},
+      {"stream cut short", [&](std::string& b) { std::memset(&b[data + stored - 9], 0, 9); },
+       "compressed data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = clean;
+    c.apply(bytes);
+    for (bool parallel : {false, true}) {
+      Document doc;
+      doc.Root().AddChild("Keep");
+      ReadOptions options;
+      options.parallelDecompression = parallel;
+      const ReadStatus st = ReadFbxMemory(bytes.data(), bytes.size(), doc, options);
+      ASSERT_FALSE(st.ok);
+      EXPECT_NE(st.message.find(c.expectInMessage), std::string::npos) << st.message;
+      EXPECT_NE(st.message.find("'Vertices'"), std::string::npos) << st.message;
+      EXPECT_NE(st.message.find("at byte offset " + std::to_string(p)), std::string::npos) << st.message;
+      EXPECT_NE(doc.Find("Keep"), nullptr);
+    }
   }
 }
 
