@@ -1,13 +1,16 @@
 #include "app/shell/PomeliaWindow.h"
 
+#include "app/actions/ParamList.h"
+#include "app/actions/UserActionManager.h"
 #include "app/services/LogProgressManager.h"
 #include "app/shell/AppShellHooks.h"
 #include "app/text/LocalString.h"
 #include "app/workspace/WorkspaceHooks.h"
 #include "app/workspace/WorkspaceManager.h"
+#include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/FileObject.h"
-#include "objectmodel/UndoRedoManager.h"
 
+#include "tests/support/ActionTestSupport.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/WorkspaceTestSupport.h"
 
@@ -38,6 +41,7 @@ class DropWindow : public PomeliaWindow {
 // missing, so a document file gives its failure box and a model file the import's reading line.
 class PomeliaWindowTest : public testing::Test {
  protected:
+  static void SetUpTestSuite() { CDataObjectContentRegManager::FinalizeAll(); }
   void SetUp() override {
     s_messages.clear();
     s_failedLoads.clear();
@@ -62,12 +66,17 @@ class PomeliaWindowTest : public testing::Test {
   }
 
   static QString FailedLoad(const QString& path) { return "Pomelia was unable to open " + path + " file."; }
-  // The import lines of the log, the import's first step for each model file.
+  // The import's first log line for a model file.
+  static QString Import(const QString& path) {
+    return CLogProgressManager::FormatLine(QString(CLocalString(972)).arg(path),
+                                           CLogProgressManager::LogInformation);
+  }
+  // The import lines of the log, one per model file handed to the workspace.
   static std::vector<QString> Imports() {
     std::vector<QString> imports;
     if (CLogProgressManager* log = CLogProgressManager::GetOrNot())
       for (const QString& line : log->GetMessages())
-        if (line.startsWith("Import (1/4)")) imports.push_back(line);
+        if (line.contains("Reading file")) imports.push_back(line);
     return imports;
   }
 
@@ -162,7 +171,7 @@ TEST_F(PomeliaWindowTest, ADropOpensOneExistingFileAndRefusesSeveral) {
   EXPECT_EQ(s_messages[0], "Please open one file at once.");
 
   Drop(window, {model});
-  EXPECT_EQ(Imports(), std::vector<QString>{"Import (1/4): Reading file " + model + "."});
+  EXPECT_EQ(Imports(), std::vector<QString>{Import(model)});
 }
 
 TEST_F(PomeliaWindowTest, LoadFileAndHandOverPassTheSuffixAndSkipEmptyPaths) {
@@ -171,7 +180,7 @@ TEST_F(PomeliaWindowTest, LoadFileAndHandOverPassTheSuffixAndSkipEmptyPaths) {
   EXPECT_TRUE(s_failedLoads.empty());
   EXPECT_TRUE(Imports().empty());
   window.slotHandleAppOpenMessage("/m/model.obj");
-  EXPECT_EQ(Imports(), std::vector<QString>{"Import (1/4): Reading file /m/model.obj."});
+  EXPECT_EQ(Imports(), std::vector<QString>{Import("/m/model.obj")});
   window.slotHandleAppOpenMessage("/m/scene.pom");
   EXPECT_EQ(s_failedLoads, std::vector<QString>{FailedLoad("/m/scene.pom")});
 }
@@ -184,8 +193,12 @@ TEST_F(PomeliaWindowTest, ClosingFollowsTheWorkspaceAnswer) {
 
   // A modified document: the workspace asks first, and the window stays.
   CFileObject* document = workspace->GetCurrentDocument();
-  document->GetScene()->SetName(CAtom("Renamed"));
-  CUndoRedoManager::Get()->FinalizeAction(CAtom("Rename"), 0);
+  CUserActionManager::Get()->ExecuteAction(
+      CActionTestCreate::ActionInfo,
+      CParamList(2, new CParameterDirect<CDataObject*>(document->GetScene()),
+                 new CParameterDirect<QString>("Prop")),
+      nullptr);
+  CUserActionManager::Get()->AfterMessage();
   ASSERT_TRUE(document->IsModified());
   EXPECT_FALSE(window.close());
   EXPECT_EQ(s_exitDialogs, 1);

@@ -396,7 +396,7 @@ TEST_F(UserActionManagerTest, ServicesRunAroundCommandsAsTheFlagsSay) {
 }
 
 TEST_F(UserActionManagerTest, ServicesSeeADragOnceAndEveryStepPerDocument) {
-  CFileObject* second = NewDocument();
+  NewDocument();  // a second open document, not the current one
   CCountingServiceInfo services;
   CServiceManager::Get()->InitServices();
   CActionTestNode* node = MakeNode(QStringLiteral("Dragged"));

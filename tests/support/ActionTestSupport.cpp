@@ -2,13 +2,10 @@
 
 #include "app/actions/UserActionHooks.h"
 #include "app/actions/UserActionManager.h"
-#include "app/services/LogProgressManager.h"
 #include "app/services/ServiceManager.h"
-#include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/FileObject.h"
-#include "objectmodel/NotifyDispatcher.h"
 #include "objectmodel/UndoRedoManager.h"
 #include "tests/support/WorkspaceTestSupport.h"
 
@@ -60,11 +57,8 @@ void ActionTest::SetUpTestSuite() {
 }
 
 void ActionTest::SetUp() {
-  CWorkspaceManager::Release();
-  CUserActionManager::Release();
+  pomtest::ReleaseWorkspace();
   CServiceManager::Release();
-  CLogProgressManager::Release();
-  CNotifyDispatcher::Release();
   // The tests install their own hooks; those the program installed come back after the test.
   _savedHooks = UserActionHooks();
   UserActionHooks() = CUserActionHooks();
@@ -79,16 +73,13 @@ void ActionTest::TearDown() {
 }
 
 CFileObject* ActionTest::NewDocument() {
-  CFileObject* document = CWorkspaceManager::Get()->CreateNewFile();
-  document->SetUndoSuspended(true);
-  while (CDataObject* child = document->GetLastChild()) child->Destroy();
-  document->SetUndoSuspended(false);
+  CFileObject* document = pomtest::NewEmptyDocument();
   CloseSetUpStep();
   return document;
 }
 
 void ActionTest::MakeCurrent(CFileObject* document) {
-  CWorkspaceManager::Get()->ActivateFile(document);
+  pomtest::MakeCurrent(document);
 }
 
 void ActionTest::CloseSetUpStep() {
