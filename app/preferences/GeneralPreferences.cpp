@@ -1,6 +1,7 @@
 #include "app/preferences/GeneralPreferences.h"
 
 #include "app/preferences/PreferencesHooks.h"
+#include "app/shell/HttpRequesterPomelia.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegistration.h"
 
@@ -29,17 +30,17 @@ CGeneralPreferences::~CGeneralPreferences() = default;
 
 void CGeneralPreferences::OnMemberChanged(const CAtom& name, CChunk* oldValue) {
   CPreferenceNode::OnMemberChanged(name, oldValue);
-  const CPreferencesHooks& hooks = PreferencesHooks();
   if (name == __SkipUpdateWindow) {
     int year = 0;
     int package = 0;
     int minor = 0;
-    if (!hooks.retrieveServerVersion || !hooks.retrieveServerVersion(year, package, minor)) return;
+    CHttpRequesterPomelia requester;
+    if (!requester.RetrieveServerVersionNumber(year, package, minor)) return;
     SetMemberValue(this, __ServerYearVersionNumberWhenUserCheckedSkipUpdateWindow, year);
     SetMemberValue(this, __ServerPackageVersionNumberWhenUserCheckedSkipUpdateWindow, package);
     SetMemberValue(this, __ServerMinorVersionNumberWhenUserCheckedSkipUpdateWindow, minor);
   } else if (name == __AutoSaveTime) {
     DoUpdateMemberValue(__AutoSaveTime);
-    if (hooks.setAutosaveTime) hooks.setAutosaveTime(_autoSaveTime);
+    if (auto set = PreferencesHooks().setAutosaveTime) set(_autoSaveTime);
   }
 }

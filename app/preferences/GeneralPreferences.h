@@ -47,7 +47,8 @@ class CGeneralPreferences : public CPreferenceNode {
   CGeneralPreferences();
   ~CGeneralPreferences() override;
 
-  // SkipUpdateWindow: records the server's version (unchanged when the request fails).
+  // SkipUpdateWindow: asks the update server ("Updates/VersionTextAddress") for its version and
+  // records it (unchanged when the request fails).
   // AutoSaveTime: hands the new interval to the GL host. Other members: nothing.
   void OnMemberChanged(const CAtom& name, CChunk* oldValue) override;
 

@@ -12,9 +12,6 @@ struct CPreferencesHooks {
   void (*initDialogPositions)() = nullptr;
   // The autosave interval changed to `minutes` (0: no autosave timer). Unset: nothing.
   void (*setAutosaveTime)(unsigned minutes) = nullptr;
-  // Asks the update server for its version; false when the request failed (the three outputs are
-  // then unspecified). Unset: always fails.
-  bool (*retrieveServerVersion)(int& year, int& package, int& minor) = nullptr;
 };
 
 // The installed hooks (a plain global; no lock: installed once at start-up on the GUI thread).

@@ -6,12 +6,10 @@
 #include "app/actions/UserActionManager.h"
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
-#include "app/preferences/PreferencesHooks.h"
 #include "app/services/AppTools.h"
 #include "app/services/LogProgressManager.h"
 #include "app/services/ServiceManager.h"
 #include "app/shell/AppShellHooks.h"
-#include "app/shell/HttpRequesterPomelia.h"
 #include "app/shell/PomeliaWindow.h"
 #include "app/shell/SplashScreenDialog.h"
 #include "app/shell/UpdateCheck.h"
@@ -91,10 +89,6 @@ PomeliaApp::PomeliaApp(int& argc, char** argv) : CSingleApplication(argc, argv) 
 void PomeliaApp::InstallShellServices() {
   UserActionHooks().setIdlePaused = [](bool paused) {
     if (PomeliaApp* app = Get()) app->setIdlePaused(paused);
-  };
-  PreferencesHooks().retrieveServerVersion = [](int& year, int& package, int& minor) {
-    CHttpRequesterPomelia requester;
-    return requester.RetrieveServerVersionNumber(year, package, minor);
   };
 }
 

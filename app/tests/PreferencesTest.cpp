@@ -20,6 +20,7 @@
 #include "objectmodel/RegistryCensus.h"
 #include "tests/support/ActionTestSupport.h"
 #include "tests/support/EnvOverride.h"
+#include "tests/support/LocalHttpServer.h"
 
 #include "tests/support/TestHome.h"
 
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStringList>
 
 #include <cstdlib>
@@ -171,7 +173,7 @@ T* MakeChild(CDataObject* parent) {
 }
 
 // Every test starts without preferences instance, log or hooks, in an application data folder of
-// its own.
+// its own; the update server that a change of "SkipUpdateWindow" asks is a local one.
 class PreferencesTest : public testing::Test {
  protected:
   static void SetUpTestSuite() { CDataObjectContentRegManager::FinalizeAll(); }
@@ -183,11 +185,14 @@ class PreferencesTest : public testing::Test {
     _data = std::make_unique<EnvOverride>("XDG_DATA_HOME", pomtest::MakeTempFolder("prefs"));
     apptools::GetAppDataDirectory(_folder);
     _path = _folder + QStringLiteral("preferences.pom");
+    _versions.Answer(404, "");
+    QSettings().setValue("Updates/VersionTextAddress", _versions.Url());
   }
   void TearDown() override {
     CPreferences::Release();
     CLogProgressManager::Release();
     PreferencesHooks() = CPreferencesHooks();
+    QSettings().remove("Updates/VersionTextAddress");
   }
 
   static CPreferences* Prefs() { return CPreferences::Get(); }
@@ -205,6 +210,7 @@ class PreferencesTest : public testing::Test {
   std::unique_ptr<EnvOverride> _data;
   QString _folder;
   QString _path;
+  pomtest::LocalHttpServer _versions;
 };
 
 TEST_F(PreferencesTest, RegisteredClassesAreSoundDataObjectClasses) {
@@ -734,18 +740,8 @@ TEST_F(PreferencesTest, AnEditCommandSavesThePreferencesAtOnce) {
 
 TEST_F(PreferencesTest, GeneralNodeReactsToItsChanges) {
   static std::vector<unsigned> autosave;
-  static bool serverAnswers = true;
-  static int requests = 0;
   autosave.clear();
-  requests = 0;
   PreferencesHooks().setAutosaveTime = [](unsigned minutes) { autosave.push_back(minutes); };
-  PreferencesHooks().retrieveServerVersion = [](int& year, int& package, int& minor) {
-    ++requests;
-    year = 21;
-    package = 2;
-    minor = 9;
-    return serverAnswers;
-  };
   CGeneralPreferences* general = General();
 
   SetMemberValue(general, CGeneralPreferences::__AutoSaveTime, 0u);
@@ -753,27 +749,30 @@ TEST_F(PreferencesTest, GeneralNodeReactsToItsChanges) {
   SetMemberValue(general, CGeneralPreferences::__AutoSaveTime, 15u);  // unchanged: no report
   EXPECT_EQ(autosave, (std::vector<unsigned>{0, 15}));
 
-  serverAnswers = false;
+  // The skip box asks the update server each time; a failed request records nothing.
+  _versions.Answer(404, "21.2.9");
   SetMemberValue(general, CGeneralPreferences::__SkipUpdateWindow, true);
-  EXPECT_EQ(requests, 1);
+  EXPECT_EQ(_versions.Requests(), 1);
   EXPECT_EQ(general->GetServerYearVersion(), 0);
-  serverAnswers = true;
+  _versions.Answer(200, "21.2.9");
   SetMemberValue(general, CGeneralPreferences::__SkipUpdateWindow, false);
-  EXPECT_EQ(requests, 2);
+  EXPECT_EQ(_versions.Requests(), 2);
   EXPECT_EQ(general->GetServerYearVersion(), 21);
   EXPECT_EQ(general->GetServerPackageVersion(), 2);
   EXPECT_EQ(general->GetServerMinorVersion(), 9);
+  _versions.Answer(200, "not a version");
+  SetMemberValue(general, CGeneralPreferences::__SkipUpdateWindow, true);
+  EXPECT_EQ(_versions.Requests(), 3);
+  EXPECT_EQ(general->GetServerYearVersion(), 21);
 
   SetMemberValue(general, CGeneralPreferences::__ReverseRMBZoomView, true);
-  EXPECT_EQ(requests, 2);
+  EXPECT_EQ(_versions.Requests(), 3);
   EXPECT_EQ(autosave.size(), 2u);
 
-  // Without hooks (no GL host, no update check) changes are stored and nothing else happens.
+  // Without the GL host's hook the interval is stored and nothing else happens.
   PreferencesHooks() = CPreferencesHooks();
-  SetMemberValue(general, CGeneralPreferences::__SkipUpdateWindow, true);
   SetMemberValue(general, CGeneralPreferences::__AutoSaveTime, 5u);
   EXPECT_EQ(general->GetAutoSaveTime(), 5u);
-  EXPECT_EQ(general->GetServerYearVersion(), 21);
 }
 
 TEST_F(PreferencesTest, ReleaseDropsTheDocumentWithoutSaving) {

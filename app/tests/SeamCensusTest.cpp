@@ -63,7 +63,6 @@ std::map<std::string, bool> SlotStates() {
       {"PreferencesHooks.loadShortcuts", PreferencesHooks().loadShortcuts != nullptr},
       {"PreferencesHooks.initDialogPositions", PreferencesHooks().initDialogPositions != nullptr},
       {"PreferencesHooks.setAutosaveTime", PreferencesHooks().setAutosaveTime != nullptr},
-      {"PreferencesHooks.retrieveServerVersion", PreferencesHooks().retrieveServerVersion != nullptr},
       {"ObjectModelHooks.findCharacter", ObjectModelHooks().findCharacter != nullptr},
       {"ObjectModelHooks.updateLTMFromBindOrDefaultPose",
        ObjectModelHooks().updateLTMFromBindOrDefaultPose != nullptr},
@@ -95,11 +94,9 @@ std::set<std::string> UnbuiltSeams() {
 // listed ones; a listed slot that gets installed must leave the list, so the list only shrinks.
 TEST(SeamCensus, TheProgramInstallsEverySeamExceptTheListedUnbuiltOnes) {
   const CUserActionHooks savedActions = UserActionHooks();
-  const CPreferencesHooks savedPreferences = PreferencesHooks();
   PomeliaApp::InstallShellServices();
   std::map<std::string, bool> installed = SlotStates();
   UserActionHooks() = savedActions;
-  PreferencesHooks() = savedPreferences;
   for (auto& [name, state] : installed) state = state || s_atLoad.at(name);
 
   const std::set<std::string> unbuilt = UnbuiltSeams();

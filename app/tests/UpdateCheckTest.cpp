@@ -2,72 +2,24 @@
 
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
-#include "app/preferences/PreferencesHooks.h"
 #include "app/shell/AppShellHooks.h"
 #include "app/shell/HttpRequesterPomelia.h"
 #include "app/text/LocalString.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
+#include "tests/support/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QSettings>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <climits>
 #include <vector>
 
 namespace {
 
-// A one-page HTTP server on 127.0.0.1, served by the test's own thread (the requester's local
-// event loop runs it). It answers every GET with `status` and `body`, or never answers.
-class LocalHttpServer {
- public:
-  LocalHttpServer() {
-    _server.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&_server, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* socket = _server.nextPendingConnection()) {
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { Serve(socket); });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-      }
-    });
-  }
-
-  void Answer(int status, const QByteArray& body) {
-    _status = status;
-    _body = body;
-    _silent = false;
-  }
-  void NeverAnswer() { _silent = true; }
-
-  QString Url() const { return QStringLiteral("http://127.0.0.1:%1/version.txt").arg(_server.serverPort()); }
-  int Requests() const { return _requests; }
-
- private:
-  void Serve(QTcpSocket* socket) {
-    QByteArray& request = _pending[socket];
-    request += socket->readAll();
-    if (!request.contains("\r\n\r\n")) return;
-    ++_requests;
-    _pending.erase(socket);
-    if (_silent) return;
-    QByteArray reply = "HTTP/1.1 " + QByteArray::number(_status) + " Status\r\n";
-    if (_status == 301) reply += "Location: http://127.0.0.1:1/moved.txt\r\n";
-    reply += "Content-Type: text/plain\r\nContent-Length: " + QByteArray::number(_body.size()) +
-             "\r\nConnection: close\r\n\r\n" + _body;
-    socket->write(reply);
-    socket->disconnectFromHost();
-  }
-
-  QTcpServer _server;
-  std::map<QTcpSocket*, QByteArray> _pending;
-  int _status = 200;
-  QByteArray _body;
-  bool _silent = false;
-  int _requests = 0;
-};
+using pomtest::LocalHttpServer;
 
 TEST(UpdateCheck, VersionTextsAreParsedOrRefused) {
   struct Case {
@@ -179,16 +131,11 @@ class UpdateCheckFlow : public testing::Test {
       s_messages.push_back(text);
     };
     AppShellHooks().showUpdateMessage = [] { ++s_updateMessages; };
-    PreferencesHooks().retrieveServerVersion = [](int& year, int& package, int& minor) {
-      CHttpRequesterPomelia requester;
-      return requester.RetrieveServerVersionNumber(year, package, minor);
-    };
     General()->DoUpdateMemberValue(CGeneralPreferences::__SkipUpdateWindow);
   }
 
   void TearDown() override {
     AppShellHooks() = CAppShellHooks();
-    PreferencesHooks() = CPreferencesHooks();
     QSettings().remove("Updates/VersionTextAddress");
   }
 
