@@ -1,7 +1,8 @@
 // Reading a character through libKestrune (importer, EnumContents, every mesh accessor, the skin
 // and blendshape queries) against Blender's FBX import without animation (the import call alone,
-// timed inside Blender) and assimp's ReadFile without post-processing; one run each, then the
-// ratios.
+// timed inside Blender) and assimp's ReadFile without post-processing; then the same character
+// with its animation (EnumAnimationsMergeLayers into a counting collector) against Blender's full
+// import. One run each, then the ratios.
 //
 // The character, made once in the temporary folder through the FBX object layer: a chain of 100
 // joints, a skinned mesh of 50,000 points (a 250 x 200 grid of quads with normals and UVs), one
@@ -122,6 +123,32 @@ std::string CharacterFile() {
   return path;
 }
 
+// Counts the keys it is given.
+class CountingAnim final : public AnimImport {
+ public:
+  void AddTransKeyX(void*, double, float v) override { Count(v); }
+  void AddTransKeyY(void*, double, float v) override { Count(v); }
+  void AddTransKeyZ(void*, double, float v) override { Count(v); }
+  void AddRotationKeyX(void*, double, float v) override { Count(v); }
+  void AddRotationKeyY(void*, double, float v) override { Count(v); }
+  void AddRotationKeyZ(void*, double, float v) override { Count(v); }
+  void AddScaleKeyX(void*, double, float v) override { Count(v); }
+  void AddScaleKeyY(void*, double, float v) override { Count(v); }
+  void AddScaleKeyZ(void*, double, float v) override { Count(v); }
+  void AddShapeWeightKey(void*, double, float v) override { Count(v); }
+  void AddFOVKey(void*, double, float v) override { Count(v); }
+  void SetOpacity(float) override {}
+  void SetAdditive() override {}
+  long keys = 0;
+  double sum = 0.0;
+
+ private:
+  void Count(float value) {
+    ++keys;
+    sum += value;
+  }
+};
+
 // Creates nothing; counts what it is told.
 class CountingCallback : public FBXImporterCallback {
  public:
@@ -132,7 +159,7 @@ class CountingCallback : public FBXImporterCallback {
                                       float, int, void*, void*&, const QString&, Vector4, Vector4, Vector4,
                                       int) override {}
   void AddDefaultCameraTarget(void*) override {}
-  AnimImport* CreateAnim(const QString&) override { return nullptr; }
+  AnimImport* CreateAnim(const QString&) override { return &anim; }
   int CreateLayeredAnim(const QString&, int& animation) override { return animation = 0; }
   AnimImport* AddLayerToAnim(int, const QString&) override { return nullptr; }
   void AddMaterial(void*, const MaterialPhongInfo&, bool) override {}
@@ -145,6 +172,7 @@ class CountingCallback : public FBXImporterCallback {
   void* GetBlendshapeController(void*) override { return nullptr; }
   int created = 0;
   std::vector<void*> meshes;
+  CountingAnim anim;
 };
 
 // Everything the application reads of a mesh on import.
@@ -199,17 +227,23 @@ long ReadMesh(void* mesh) {
 }
 
 double g_kestrune = 0, g_assimp = 0, g_blender = 0;
+double g_kestruneAnimated = 0, g_blenderAnimated = 0;
 
-bool ReadThroughKestrune(const std::string& path) {
+// With `animation`, also the merged animation reading as the application's import runs it. False
+// when the library refuses the file, or when the reading misses a key (every joint's nine
+// components at every frame).
+bool ReadThroughKestrune(const std::string& path, bool animation = false) {
   CountingCallback callback;
   FBXImporter* importer = CreateImporter(QString::fromStdString(path), &callback);
   if (!importer) return false;
   importer->EnumContents();
+  if (animation) importer->EnumAnimationsMergeLayers();
   long sum = 0;
   for (void* mesh : callback.meshes) sum += ReadMesh(mesh);
   DeleteImporter();
   benchmark::DoNotOptimize(sum);
-  return true;
+  benchmark::DoNotOptimize(callback.anim.sum);
+  return !animation || callback.anim.keys == static_cast<long>(kJoints) * kFrames * 9;
 }
 
 bool ReadThroughAssimp(const std::string& path) {
@@ -229,17 +263,20 @@ void WarmUp(const std::string& path) {
   ReadThroughAssimp(path);
 }
 
+// Kestrune without (argument 0) or with (1) the animation.
 void BM_Kestrune(benchmark::State& state) {
   const std::string path = CharacterFile();
+  const bool animation = state.range(0) != 0;
   WarmUp(path);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    if (!ReadThroughKestrune(path)) {
-      state.SkipWithError("the library refused the file");
+    if (!ReadThroughKestrune(path, animation)) {
+      state.SkipWithError("the library refused the file or missed keys");
       return;
     }
-    g_kestrune = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(g_kestrune);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    (animation ? g_kestruneAnimated : g_kestrune) = seconds;
+    state.SetIterationTime(seconds);
   }
 }
 
@@ -255,14 +292,21 @@ void BM_Assimp(benchmark::State& state) {
   }
 }
 
-// Blender's import call alone, timed inside Blender and printed as "seconds=<value>".
+// Blender's import call alone, timed inside Blender and printed as "seconds=<value>"; without
+// (argument 0) or with (1) the animation.
 void BM_Blender(benchmark::State& state) {
   const std::string path = CharacterFile();
-  const std::string script = (std::filesystem::temp_directory_path() / "kestrune_bench_blender.py").string();
+  const bool animation = state.range(0) != 0;
+  double& result = animation ? g_blenderAnimated : g_blender;
+  const std::string script = (std::filesystem::temp_directory_path() /
+                              (animation ? "kestrune_bench_blender_anim.py" : "kestrune_bench_blender.py"))
+                                 .string();
   std::ofstream(script) << "import bpy, sys, time\n"
                            "bpy.ops.wm.read_factory_settings(use_empty=True)\n"
                            "start = time.perf_counter()\n"
-                           "bpy.ops.import_scene.fbx(filepath=sys.argv[-1], use_anim=False)\n"
+                           "bpy.ops.import_scene.fbx(filepath=sys.argv[-1], use_anim="
+                        << (animation ? "True" : "False")
+                        << ")\n"
                            "print('seconds=%f' % (time.perf_counter() - start))\n";
   for (auto _ : state) {
     const std::string command =
@@ -274,21 +318,21 @@ void BM_Blender(benchmark::State& state) {
     }
     char line[512];
     while (std::fgets(line, sizeof line, pipe))
-      if (std::sscanf(line, "seconds=%lf", &g_blender) == 1) break;
+      if (std::sscanf(line, "seconds=%lf", &result) == 1) break;
     while (std::fgets(line, sizeof line, pipe)) {
     }
     pclose(pipe);
-    if (g_blender <= 0) {
+    if (result <= 0) {
       state.SkipWithError("Blender did not import the file (is the Debian package blender installed?)");
       return;
     }
-    state.SetIterationTime(g_blender);
+    state.SetIterationTime(result);
   }
 }
 
-BENCHMARK(BM_Kestrune)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Kestrune)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Assimp)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Blender)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Blender)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -301,6 +345,14 @@ int main(int argc, char** argv) {
       std::printf("Blender import / Kestrune read = %.1f (goal: 5 or more)\n", g_blender / g_kestrune);
     if (g_assimp > 0)
       std::printf("assimp ReadFile / Kestrune read = %.2f (goal: 1 or more)\n", g_assimp / g_kestrune);
+  }
+  if (g_kestruneAnimated > 0) {
+    if (g_blenderAnimated > 0)
+      std::printf("Blender full import / Kestrune read with animation = %.1f (goal: 5 or more)\n",
+                  g_blenderAnimated / g_kestruneAnimated);
+    if (g_assimp > 0)
+      std::printf("Kestrune read with animation / assimp ReadFile = %.2f (goal: 2 or less)\n",
+                  g_kestruneAnimated / g_assimp);
   }
   return 0;
 }
