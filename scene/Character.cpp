@@ -1,11 +1,89 @@
 #include "scene/Character.h"
 
+#include "animation/Animation.h"
+#include "audio/AudioObject.h"
+#include "blendshapes/Object3DHiddenInTree.h"
+#include "mesh/Mesh.h"
+#include "objectmodel/AccessorBase.h"
+#include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
+#include "objectmodel/Dummy.h"
+#include "objectmodel/FileObject.h"
+#include "objectmodel/ObjectIcon.h"
+#include "scene/CharacterPose.h"
+#include "scene/Joint.h"
+#include "scene/MirrorMatch.h"
+#include "scene/Scene.h"
+#include "scene/SceneDocument.h"
+#include "scene/internal/ControllerNameIndex.h"
 
-POM_DATA_OBJECT_CLASS(CCharacter, CDataObject, "Character", 0, "");
+POM_DATA_OBJECT_CLASS(CCharacter, CObject3D, "Character", 0, "Character");
 POM_MEMBER(CCharacter, Controllers, _controllers, 0);
+POM_MEMBER(CCharacter, CurrentAnim, _currentAnim, CMemberAtomBase::FlagNotModification);
+POM_MEMBER(CCharacter, JointArray, _jointArray, 0);
+POM_MEMBER(CCharacter, CurrentPose, _currentPose, CMemberAtomBase::FlagNotModification);
+POM_MEMBER(CCharacter, RefPose, _refPose, 0);
+POM_MEMBER(CCharacter, RefPoseOld, _refPoseOld, 0);
+POM_MEMBER(CCharacter, AudioObject, _audioObject, 0);
+POM_MEMBER(CCharacter, StartMode, _startMode, 0);
+POM_MEMBER(CCharacter, HiddenVerticesCounter, _hiddenVerticesCounter, 0);
+POM_MEMBER(CCharacter, RigidModified, _rigidModified, CMemberAtomBase::FlagComputed);
+POM_MEMBER(CCharacter, SmoothModified, _smoothModified, CMemberAtomBase::FlagComputed);
 
-CCharacter::CCharacter() = default;
+namespace {
+
+// The icon of background characters.
+CObjectIcon s_unpickableIcon{QStringLiteral("Unpickable_Character")};
+
+template <class T>
+T* FixedChild(const CDataObject* parent, const CAtom& name) {
+  for (CDataObject* child : parent->GetChildren())
+    if (child->IsKindOf(T::ClassReg()) && child->GetName() == name) return static_cast<T*>(child);
+  return nullptr;
+}
+
+template <class Predicate>
+bool AnyMesh(const CCharacter& character, Predicate predicate) {
+  std::vector<CMesh*> meshes;
+  character.GetChildrenOfKindRec(meshes);
+  for (const CMesh* mesh : meshes)
+    if (predicate(*mesh)) return true;
+  return false;
+}
+
+}  // namespace
+
+CAtom CCharacter::AnimDummyName() {
+  static const CAtom name(QStringLiteral("__Anims"));
+  return name;
+}
+
+CAtom CCharacter::RigAnimName() {
+  static const CAtom name(QStringLiteral("__RigAnim"));
+  return name;
+}
+
+CAtom CCharacter::BindPosesDummyName() {
+  static const CAtom name(QStringLiteral("__BindPoses"));
+  return name;
+}
+
+CAtom CCharacter::RefPoseName() {
+  static const CAtom name(QStringLiteral("__RefPose"));
+  return name;
+}
+
+CAtom CCharacter::RefPoseOldName() {
+  static const CAtom name(QStringLiteral("__RefPoseOld"));
+  return name;
+}
+
+CCharacter::CCharacter() {
+  SetMemberValue(this, __StartMode, false);
+  SetMemberValue(this, __HiddenVerticesCounter, 0u);
+  SetMemberValue(this, __RigidModified, false);
+  SetMemberValue(this, __SmoothModified, false);
+}
 
 CCharacter::~CCharacter() = default;
 
@@ -14,3 +92,229 @@ CCharacter* CCharacter::FindCharacter(const CDataObject* object) {
     if (current->IsKindOf(ClassReg())) return static_cast<CCharacter*>(const_cast<CDataObject*>(current));
   return nullptr;
 }
+
+CControllerNameIndex& CCharacter::NameIndex() const {
+  if (!_nameIndex) _nameIndex = std::make_unique<CControllerNameIndex>();
+  return *_nameIndex;
+}
+
+// ---- Controller registry ----
+
+void CCharacter::AddController(CObject3D* object, const CDataObject* /*model*/) {
+  if (!object || !object->IsCharacterController()) return;
+  const auto index = static_cast<uint32_t>(_controllers.GetCount());
+  {
+    CRefArrayAccessor<CObject3D> accessor(this, __Controllers);
+    accessor.Insert(index, object);
+  }
+  object->SetControllerIndex(static_cast<int32_t>(index));
+  if (!object->NeedsPoseSlot()) return;
+  if (object->IsKindOf(CJoint::ClassReg())) {
+    CRefArrayAccessor<CJoint> accessor(this, __JointArray);
+    accessor.Insert(static_cast<uint32_t>(_jointArray.GetCount()), static_cast<CJoint*>(object));
+  }
+}
+
+void CCharacter::RemoveController(CObject3D* object) {
+  if (!object) return;
+  {
+    CRefArrayAccessor<CObject3D> accessor(this, __Controllers);
+    accessor.Remove(object);
+  }
+  object->SetControllerIndex(-1);
+  if (object->IsKindOf(CJoint::ClassReg()) && _jointArray.IndexOf(object) >= 0) {
+    CRefArrayAccessor<CJoint> accessor(this, __JointArray);
+    accessor.Remove(object);
+  }
+  UpdateControllerIndices();
+}
+
+void CCharacter::UpdateControllerIndices() {
+  // Objects that left the array (an undone addition, a removal) lose their index unless another
+  // character holds them.
+  for (size_t i = 0; i < _numbered.GetCount(); ++i) {
+    CObject3D* object = _numbered.GetAt(i);
+    if (!object || _controllers.IndexOf(object) >= 0) continue;
+    CCharacter* other = object->GetOwningCharacter();
+    const int64_t there = other && other != this ? other->_controllers.IndexOf(object) : -1;
+    object->SetControllerIndex(static_cast<int32_t>(there));
+  }
+  for (size_t i = 0; i < _controllers.GetCount(); ++i)
+    if (CObject3D* object = _controllers.GetAt(i)) object->SetControllerIndex(static_cast<int32_t>(i));
+  _numbered.AssignTargets(_controllers);
+}
+
+bool CCharacter::GetJointIndex(const CJoint* joint, uint32_t& index) const {
+  const int64_t found = _jointArray.IndexOf(joint);
+  index = found < 0 ? static_cast<uint32_t>(_jointArray.GetCount()) : static_cast<uint32_t>(found);
+  return found >= 0;
+}
+
+// ---- Animation and audio ----
+
+CAnimation* CCharacter::GetCurrentAnim() const {
+  return _currentAnim.Get();
+}
+
+CCharacterPose* CCharacter::GetCurrentPose() const {
+  return _currentPose.Get();
+}
+
+CCharacterPose* CCharacter::GetRefPose() const {
+  return _refPose.Get();
+}
+
+CCharacterPose* CCharacter::GetRefPoseOld() const {
+  return _refPoseOld.Get();
+}
+
+CAudioObject* CCharacter::GetAudioObject() const {
+  return _audioObject.Get();
+}
+
+void CCharacter::SetCurrentAnim(CAnimation* animation) {
+  CAccessor accessor(this, __CurrentAnim);
+  accessor.Value() = animation;
+}
+
+void CCharacter::NotifyActionDropToAudioScrub() {
+  if (CAudioObject* audio = _audioObject.Get()) audio->ActionDrop();
+}
+
+// ---- Skinning state ----
+
+bool CCharacter::HasASkinnedMesh() const {
+  return AnyMesh(*this, [](const CMesh& mesh) { return mesh.IsSkinned(); });
+}
+
+bool CCharacter::HasASkinnedMeshWithPomelia() const {
+  return AnyMesh(*this, [](const CMesh& mesh) { return mesh.IsSkinnedWithPomelia(); });
+}
+
+bool CCharacter::HasASkinnedMeshWithoutPomelia() const {
+  return AnyMesh(*this, [](const CMesh& mesh) { return !mesh.IsSkinnedWithPomelia(); });
+}
+
+bool CCharacter::HasASkinnedMeshWithPomeliaWithASmoothSkinningProcessed() const {
+  return AnyMesh(*this, [](const CMesh& mesh) {
+    return mesh.IsSkinnedWithPomelia() && mesh.IsSmoothSkinningProcessed();
+  });
+}
+
+bool CCharacter::HasAllSkinnedMeshesLocked() const {
+  std::vector<CMesh*> meshes;
+  GetChildrenOfKindRec(meshes);
+  if (meshes.empty()) return false;
+  for (const CMesh* mesh : meshes)
+    if (mesh->IsSkinned() && !mesh->IsSkinnedMeshLocked()) return false;
+  return true;
+}
+
+bool CCharacter::HasAUsefullBindPose() const {
+  return AnyMesh(*this, [](const CMesh& mesh) { return mesh.GetBindPose() != nullptr; });
+}
+
+bool CCharacter::IsStartMode() const {
+  const CScene* scene = scenedocument::SceneOf(this);
+  if (scene && scene->GetInterfaceContextIndex() != 0) return false;
+  return _startMode;
+}
+
+// ---- Fixed children ----
+
+CDummy* CCharacter::GetAnimDummy() const {
+  return FixedChild<CDummy>(this, AnimDummyName());
+}
+
+CDummy* CCharacter::GetBindPosesDummy() const {
+  return FixedChild<CDummy>(this, BindPosesDummyName());
+}
+
+CCharacterPose* CCharacter::FindRefPose() const {
+  return FixedChild<CCharacterPose>(this, RefPoseName());
+}
+
+CCharacterPose* CCharacter::FindRefPoseOld() const {
+  return FixedChild<CCharacterPose>(this, RefPoseOldName());
+}
+
+CAnimation* CCharacter::GetRigPseudoAnim() const {
+  return FixedChild<CAnimation>(this, RigAnimName());
+}
+
+CObject3DHiddenInTree* CCharacter::GetBlendshapeControllersDummy() const {
+  return FixedChild<CObject3DHiddenInTree>(this, CObject3DHiddenInTree::BlendshapeControllersDummyName());
+}
+
+CCharacterPose* CCharacter::FindBindPose() const {
+  const CDummy* folder = GetBindPosesDummy();
+  if (!folder) return nullptr;
+  return static_cast<CCharacterPose*>(folder->GetChild(CCharacterPose::ClassReg()));
+}
+
+// ---- Overrides ----
+
+void CCharacter::OnRefDeleted(CReferenceBase* reference, CDataObject* target) {
+  CObject3D::OnRefDeleted(reference, target);
+  if (reference == &_jointArray) {
+    if (_jointArray.IndexOf(target) < 0) return;
+    CRefArrayAccessor<CJoint> accessor(this, __JointArray);
+    accessor.Remove(target);
+    return;
+  }
+  const CMemberRefStructAtom<CReference<CCharacterPose>>* pose = nullptr;
+  if (reference == &_refPose) pose = &__RefPose;
+  if (reference == &_refPoseOld) pose = &__RefPoseOld;
+  if (reference == &_currentPose) pose = &__CurrentPose;
+  if (pose) {
+    CAccessor accessor(this, *pose);
+    accessor.Value() = nullptr;
+    return;
+  }
+  if (reference == &_currentAnim) {
+    SetCurrentAnim(nullptr);
+    return;
+  }
+  if (reference == &_audioObject) {
+    CAccessor accessor(this, __AudioObject);
+    accessor.Value() = nullptr;
+    return;
+  }
+  if (_controllers.IndexOf(target) < 0) return;
+  {
+    CRefArrayAccessor<CObject3D> accessor(this, __Controllers);
+    accessor.Remove(target);
+  }
+  UpdateControllerIndices();
+}
+
+void CCharacter::OnMemberChanged(const CAtom& name, CChunk* oldValue) {
+  CObject3D::OnMemberChanged(name, oldValue);
+  if (name == __Controllers) UpdateControllerIndices();
+}
+
+void CCharacter::UpdateMemberValue(const CMemberAtomBase& member) {
+  CObject3D::UpdateMemberValue(member);
+  if (&member == &__RigidModified) SetMemberValue(this, __RigidModified, true);
+  if (&member == &__SmoothModified) SetMemberValue(this, __SmoothModified, true);
+}
+
+CObjectIcon* CCharacter::GetIcon() const {
+  return IsBackground() ? &s_unpickableIcon : CObject3D::GetIcon();
+}
+
+void CCharacter::OnAfterConstruction() {
+  CObject3D::OnAfterConstruction();
+  // A loaded, copied or re-created character files its objects' names again on first use.
+  NameIndex().Invalidate();
+  UpdateControllerIndices();
+  if (!GetBlendshapeControllersDummy()) CObject3DHiddenInTree::Create_()->SetParent(this);
+}
+
+void CCharacter::OnUndoMemberChangeFirst(const CAtom& name, CChunk* oldValue) {
+  CObject3D::OnUndoMemberChangeFirst(name, oldValue);
+  NameIndex().Invalidate();
+  MemberChange(name, oldValue);
+}
+
+void CCharacter::OnUndoMemberChange(const CAtom&, CChunk*) {}

@@ -20,6 +20,10 @@ const CScene* AsScene(const CDataObject* object) {
   return object && object->IsKindOf(CScene::ClassReg()) ? static_cast<const CScene*>(object) : nullptr;
 }
 
+CScene* SceneOf(const CDataObject* object) {
+  return object ? AsScene(object->GetScene()) : nullptr;
+}
+
 CCharacter* CreateDocumentScene(CFileObject* document) {
   CScene* scene = CScene::Create_();
   scene->SetParent(document);

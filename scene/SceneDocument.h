@@ -19,6 +19,9 @@ CCharacter* CreateDocumentScene(CFileObject* document);
 // character's first controller, or null when there is no current character or it has no controller.
 CDataObject* SettleLoadedScene(CScene* scene);
 
+// The scene of the document that holds `object`, or null outside a document.
+CScene* SceneOf(const CDataObject* object);
+
 // `object` as a scene, or null when it is null or not a scene.
 CScene* AsScene(CDataObject* object);
 const CScene* AsScene(const CDataObject* object);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "scene/Object3D.h"
+
+// The base of every rig controller (IK chains, reverse feet, look-at controllers): a character
+// controller that 3D objects name as their "Constraint" and that may watch other objects' keys.
+class CController3D : public CObject3D {
+  POM_DATA_OBJECT(CController3D)
+
+ public:
+  CController3D();
+  ~CController3D() override;
+
+  bool IsCharacterController() const override { return true; }
+  bool IsRigController() const override { return true; }
+  bool CanBeSwitchingSpace() const override { return false; }
+};

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "objectmodel/DataObject.h"
+#include "objectmodel/Reference.h"
+#include "objectmodel/ReferenceArray.h"
+#include "objectmodel/ValueTypes.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+
+class CCharacter;
+class CCharacterPose;
+class CControllerNameIndex;
+class CController3D;
+
+// The base of every node of the 3D hierarchy (joints, characters, meshes, cameras, controllers,
+// plain 3D folders). It carries the node's flags, its local matrix outside poses and animation, the
+// rig controller that constrains it and the controllers that watch it; transiently, its controller
+// index (its position in its character's "Controllers", -1 outside) and its owning character.
+//
+// Most virtual operations are yes/no traits that derived classes answer; callers test the trait,
+// not the class.
+class CObject3D : public CDataObject {
+  POM_DATA_OBJECT(CObject3D)
+
+ public:
+  // "Flags" bits.
+  enum : uint32_t {
+    FlagVisible = 0x1,
+    FlagCompensateScale = 0x2,
+    FlagCompensateScaleToo = 0x4,
+    FlagFixedName = 0x8,
+    FlagReadOnlyName = 0x10,
+    FlagNotReparentable = 0x20,
+    FlagListedOnlyWithChildren = 0x40,
+    FlagSpaceable = 0x100,
+    FlagBackground = 0x200,
+    FlagNewController = 0x400,
+    DefaultFlags = FlagVisible | FlagNewController,
+  };
+
+  static CMemberStructAtom<uint32_t> __Flags;
+  static CMemberStructAtom<Mat4f> __LTM;
+  static CMemberRefStructAtom<CReference<CController3D>> __Constraint;
+  // Rebuilt on demand (computed, not stored): the controllers whose MustBeWatcher answers true.
+  static CMemberRefArrayStructAtom<CObject3D> __Watchers;
+
+  // "Flags" 0x401 through an accessor, "LTM" identity, controller index -1.
+  CObject3D();
+  ~CObject3D() override;
+
+  uint32_t GetFlags() const { return _flags; }
+  const Mat4f& GetLTM() const { return _ltm; }
+  // Writes "LTM" through an accessor.
+  void SetLTM(const Mat4f& matrix);
+  CController3D* GetConstraint() const;
+  // Writes "Constraint" through an accessor (null clears it).
+  void SetConstraint(CController3D* controller);
+  // The watchers, brought up to date first.
+  const CReferenceArray<CObject3D>& GetWatchers();
+
+  // Position in the owning character's "Controllers", or -1. Assigned by the character.
+  int32_t GetControllerIndex() const { return _controllerIndex; }
+  void SetControllerIndex(int32_t index) { _controllerIndex = index; }
+
+  // The cached owning character (the nearest character at or above the object), or null.
+  CCharacter* GetOwningCharacter() const { return _owningCharacter; }
+  // The owning character (the nearest character at or above the object), cached.
+  CCharacter* FindCharacter_Tmp() { return FindCharacterVirtual(); }
+  const CCharacter* FindCharacterConst_Tmp() const { return FindCharacterConstVirtual(); }
+  // Writes `character` as the owning character of every 3D descendant (parents before children),
+  // not of this object; a child that is not a 3D object is skipped with its subtree.
+  void SetCurrentCharacterRec(CCharacter* character);
+
+  // Empties `constraints`, fills it with the constraints of the descendants; whether any exists.
+  bool HasConstrainedDescendants(std::set<CController3D*>& constraints) const;
+  void RecHasConstrainedDescendants(std::set<CController3D*>& constraints) const;
+  // Tells every constraint of the subtree and the object's own, other than the object itself, in
+  // pointer order, that `pose` changed.
+  void ForwardPoseModificationToImpactedOtherObjects(CCharacterPose* pose);
+  // OnSpaceKeyChanged on this object, then on every 3D descendant (parents first).
+  void NotifySpaceKeyChanged();
+
+  // ---- Overrides of CDataObject ----
+  bool IsObject3D() const override { return true; }
+  void OnRefDeleted(CReferenceBase* reference, CDataObject* target) override;
+  void UpdateMemberValue(const CMemberAtomBase& member) override;
+  // With FlagFixedName the wanted name; inside a character (not the character itself) the
+  // character's unique controller name; otherwise the sibling rule of CDataObject.
+  CAtom GenerateUniqueName(const CAtom& name) const override;
+  void OnAncestorModified(CDataObject* oldParent, CDataObject* newParent) override;
+  void OnAncestorChanged(CDataObject* oldParent, CDataObject* newParent) override;
+  void OnAfterConstruction() override;
+  void OnBeforeDestruction() override;
+  void OnAfterCopy(const CDataObject* source) override;
+  void OnUndoMemberChangeFirst(const CAtom& name, CChunk* oldValue) override;
+  // Negation of class flag 0x100.
+  bool CanSelect() const override;
+  // Constrained: only while the constraining controller is selected too; then not class flag 0x400.
+  bool CanDelete() const override;
+
+  // ---- Traits and hooks that derived classes answer ----
+  virtual CCharacter* FindCharacterVirtual() { return _owningCharacter; }
+  virtual const CCharacter* FindCharacterConstVirtual() const { return _owningCharacter; }
+  virtual void Render() {}
+  virtual bool WantsLongClick() const { return false; }
+  virtual bool UsesLocatorSpinnerMode() const { return false; }
+  virtual bool RotateYOffsetForFBXExportAndImport() const { return false; }
+  virtual bool HasFOVChannel() const { return false; }
+  virtual bool IsLookAtTarget() const { return false; }
+  virtual bool HasStickyAim() const { return false; }
+  virtual bool SkipsControllerClipboardGroup() const { return false; }
+  virtual bool HasLookAtTargetConstraint() const { return false; }
+  virtual void OnSpaceKeyChanged() {}
+  virtual bool SelfHandleSymetrical() const { return false; }
+  virtual bool ForbidMRSManipulatorWhenLastSelected() const { return false; }
+  // Keeps the channels the object can be keyed on; the nine move, rotate and scale channels here.
+  virtual void UpdateAvailableTrackMask(uint32_t& channelMask) const { channelMask &= 0x1FF; }
+  // Names made unique over the whole scene instead of within the character (cameras).
+  virtual bool NeedsSceneUniqueName() const { return false; }
+  // False: the wanted name is kept as it is, no uniqueness rule applies (blendshape shapes).
+  virtual bool StripsTrailingDigitsFromName() const { return true; }
+  // False when constrained, else not class flag 0x20.
+  virtual bool CanEditPivot() const;
+  // Not class flags 0x1008.
+  virtual bool CanDuplicate() const;
+  // False when constrained, with class flag 0x10, or with "Flags" 0x20.
+  virtual bool CanReparent() const;
+  virtual bool CanBeTransformed() const { return true; }
+  virtual uint32_t GetAllowedTangentTypeMask() const { return 0x2F; }
+  virtual bool MixesFromIdentityKey() const { return false; }
+  virtual bool SkipsChildrenPivotCompensation() const { return false; }
+  virtual bool EditableInBindRefPose() const { return false; }
+  virtual bool EditableInOtherPoses() const { return false; }
+  virtual bool TakesPartInRefPoseRecomputation() const { return false; }
+  virtual bool CanResetChannelValues() const { return true; }
+  virtual bool CanBeSwitchingSpace() const { return true; }
+  virtual void ReceivePoseModificationFromImpactingOtherObject(CCharacterPose*) {}
+  virtual int GetDefaultTangentType() const { return 0; }
+  virtual int GetDefaultAngleTangentType() const { return 3; }
+  virtual bool TakesPartInMirrorSkin() const { return false; }
+  // Whether this controller must watch `object`'s keys.
+  virtual bool MustBeWatcher(const CObject3D* /*object*/) const { return false; }
+  // "Flags" OR `set`, then AND NOT `clear`, each through its own accessor: a bit both set and
+  // cleared ends clear.
+  virtual void ModifyFlags(uint32_t set, uint32_t clear);
+  // Only such objects belong in a character's "Controllers".
+  virtual bool IsCharacterController() const { return false; }
+  // False: the character gives the controller no joint entry and no pose slot (audio object).
+  virtual bool NeedsPoseSlot() const { return true; }
+  virtual bool IsRigController() const { return false; }
+  virtual bool HasNoMRSTrack() const { return false; }
+  virtual bool POAN_IsMatchable() const { return true; }
+  virtual bool POAN_IsImported() const { return true; }
+  // The object stored under this one in `matches`, or null.
+  virtual CObject3D* TryMatchPOAN(const std::map<CObject3D*, CObject3D*>& matches);
+  virtual bool CanBeSetAsBackground() const { return false; }
+  virtual bool IsBackground() const { return false; }
+
+ protected:
+  // Caches the nearest character at or above the object, keeping that character's name index.
+  void RefreshOwningCharacter();
+
+ private:
+  friend class CCharacter;
+  friend class CControllerNameIndex;
+  // Moves the object from its former owning character's name index to `character`'s.
+  void SetOwningCharacter(CCharacter* character);
+
+  uint32_t _flags = DefaultFlags;
+  Mat4f _ltm{1.f};
+  CReference<CController3D> _constraint;
+  CReferenceArray<CObject3D> _watchers;
+
+  int32_t _controllerIndex = -1;
+  CCharacter* _owningCharacter = nullptr;
+};
+
+// A 3D node of a type the FBX import does not know.
+class CDummy3DUnknownType : public CObject3D {
+  POM_DATA_OBJECT(CDummy3DUnknownType)
+
+ public:
+  CDummy3DUnknownType();
+  ~CDummy3DUnknownType() override;
+};

@@ -1,0 +1,267 @@
+// 3D objects and characters: flags, the controller registry through moves, copies, removals, undo
+// and redo, and the skinning queries.
+#include "audio/AudioObject.h"
+#include "mesh/Mesh.h"
+#include "objectmodel/AccessorBase.h"
+#include "objectmodel/DataObjectRegistration.h"
+#include "objectmodel/Dummy.h"
+#include "scene/Character.h"
+#include "scene/Joint.h"
+#include "scene/Scene.h"
+#include "scene/tests/SceneTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// A joint that records, when undo or redo tells it of its own change, the controller index it has.
+class CIndexProbe : public CJoint {
+  POM_DATA_OBJECT(CIndexProbe)
+
+ public:
+  static CMemberStructAtom<int> __Tag;
+  int _tag = 0;
+  std::vector<int32_t> indicesHeard;
+
+  void OnUndoMemberChange(const CAtom& name, CChunk* oldValue) override {
+    if (name == __Tag) indicesHeard.push_back(GetControllerIndex());
+    CJoint::OnUndoMemberChange(name, oldValue);
+  }
+};
+
+POM_DATA_OBJECT_CLASS(CIndexProbe, CJoint, "Index Probe", 0, "");
+POM_MEMBER(CIndexProbe, Tag, _tag, 0);
+
+namespace {
+
+using scenetest::SceneFixture;
+
+template <class T>
+T* Make(const char* name, CDataObject* parent) {
+  T* object = T::Create_();
+  object->SetName(CAtom(QString::fromUtf8(name)));
+  object->SetParent(parent);
+  return object;
+}
+
+// The names of "Controllers" in order, and whether each object's index is its position.
+std::vector<std::string> Controllers(const CCharacter* character) {
+  std::vector<std::string> names;
+  const CReferenceArray<CObject3D>& controllers = character->GetControllers();
+  for (size_t i = 0; i < controllers.GetCount(); ++i) {
+    CObject3D* object = controllers.GetAt(i);
+    names.push_back(object ? object->GetName().GetName().toStdString() : "<null>");
+    if (object) {
+      EXPECT_EQ(object->GetControllerIndex(), static_cast<int32_t>(i)) << names.back();
+    }
+  }
+  return names;
+}
+
+using Names = std::vector<std::string>;
+
+class CharacterTest : public SceneFixture {};
+
+TEST_F(CharacterTest, NewObjectDefaultsAndFlags) {
+  CObject3D* object = Make<CObject3D>("Folder", _scene);
+  EXPECT_EQ(object->GetFlags(), 0x401u);
+  EXPECT_EQ(object->GetLTM(), Mat4f(1.f));
+  EXPECT_EQ(object->GetControllerIndex(), -1);
+  EXPECT_FALSE(object->IsCharacterController());
+
+  // The clear is applied after the set.
+  object->ModifyFlags(0x200, 0x200);
+  EXPECT_EQ(object->GetFlags() & 0x200, 0u);
+  object->ModifyFlags(0x200 | 0x8, 0x400);
+  EXPECT_EQ(object->GetFlags(), 0x209u);
+
+  // A fixed name may equal a sibling's.
+  Make<CObject3D>("Same", _scene);
+  CObject3D* fixed = CObject3D::Create_();
+  fixed->ModifyFlags(CObject3D::FlagFixedName, 0);
+  fixed->SetName(CAtom(QStringLiteral("Same")));
+  fixed->SetParent(_scene);
+  EXPECT_EQ(fixed->GetName().GetName(), QStringLiteral("Same"));
+
+  CJoint* joint = Make<CJoint>("Joint", _scene);
+  EXPECT_EQ(joint->GetFlags() & 0x6, 0x2u);
+}
+
+TEST_F(CharacterTest, ControllersFollowMovesBetweenCharactersTheRootAndBack) {
+  CCharacter* first = NewCharacter("First");
+  CCharacter* second = NewCharacter("Second");
+  CJoint* hip = Make<CJoint>("Hip", first);
+  CJoint* knee = Make<CJoint>("Knee", hip);
+  CObject3D* folder = Make<CObject3D>("Folder", first);
+  Finalize();
+  EXPECT_EQ(Controllers(first), (Names{"Hip", "Knee"}));
+  EXPECT_EQ(knee->GetOwningCharacter(), first);
+  EXPECT_EQ(folder->GetControllerIndex(), -1);
+
+  knee->SetParent(second);
+  Finalize("ToSecond");
+  EXPECT_EQ(Controllers(first), (Names{"Hip"}));
+  EXPECT_EQ(Controllers(second), (Names{"Knee"}));
+  EXPECT_EQ(first->GetJointArray().GetCount(), 1u);
+  EXPECT_EQ(second->GetJointArray().GetCount(), 1u);
+
+  // To the scene root: removed, no character to add to.
+  knee->SetParent(_scene);
+  Finalize("ToRoot");
+  EXPECT_EQ(Controllers(second), Names{});
+  EXPECT_EQ(knee->GetControllerIndex(), -1);
+  EXPECT_EQ(knee->GetOwningCharacter(), nullptr);
+
+  // And back under a character: added, nothing to remove.
+  knee->SetParent(hip);
+  Finalize("Back");
+  EXPECT_EQ(Controllers(first), (Names{"Hip", "Knee"}));
+  EXPECT_EQ(Controllers(second), Names{});
+
+  // Undo walks the same states back, indices right at every step.
+  Undo(_scene);
+  EXPECT_EQ(Controllers(first), (Names{"Hip"}));
+  EXPECT_EQ(knee->GetControllerIndex(), -1);
+  Undo(_scene);
+  EXPECT_EQ(Controllers(second), (Names{"Knee"}));
+  EXPECT_EQ(knee->GetControllerIndex(), 0);
+  Undo(_scene);
+  EXPECT_EQ(Controllers(first), (Names{"Hip", "Knee"}));
+  EXPECT_EQ(Controllers(second), Names{});
+  Redo(_scene);
+  EXPECT_EQ(Controllers(first), (Names{"Hip"}));
+  EXPECT_EQ(Controllers(second), (Names{"Knee"}));
+}
+
+TEST_F(CharacterTest, AMovedCharacterKeepsItsControllers) {
+  CDummy* group = Make<CDummy>("Group", _scene);
+  CCharacter* character = NewCharacter("Hero");
+  CJoint* root = Make<CJoint>("Root", character);
+  Make<CJoint>("Spine", root);
+  Finalize();
+  character->SetParent(group);
+  Finalize("Move");
+  EXPECT_EQ(Controllers(character), (Names{"Root", "Spine"}));
+  EXPECT_EQ(root->GetOwningCharacter(), character);
+}
+
+TEST_F(CharacterTest, RemovingIndexZeroOfThreeRenumbersTheOthers) {
+  CCharacter* character = NewCharacter("Hero");
+  CJoint* a = Make<CJoint>("A", character);
+  Make<CJoint>("B", character);
+  Make<CJoint>("C", character);
+  Finalize();
+  a->Erase();
+  Finalize("Erase");
+  EXPECT_EQ(Controllers(character), (Names{"B", "C"}));
+  EXPECT_EQ(character->GetJointArray().GetCount(), 2u);
+  Undo(_scene);
+  EXPECT_EQ(Controllers(character), (Names{"A", "B", "C"}));
+
+  character->RemoveController(static_cast<CObject3D*>(character->GetControllers().GetAt(0)));
+  EXPECT_EQ(Controllers(character), (Names{"B", "C"}));
+}
+
+TEST_F(CharacterTest, AnAudioObjectGetsAnIndexButNoJointEntry) {
+  CCharacter* character = NewCharacter("Hero");
+  Make<CJoint>("Root", character);
+  CAudioObject* audio = Make<CAudioObject>("Audio", character);
+  Make<CObject3D>("Folder", character);
+  EXPECT_EQ(Controllers(character), (Names{"Root", "Audio"}));
+  EXPECT_EQ(audio->GetControllerIndex(), 1);
+  EXPECT_EQ(character->GetJointArray().GetCount(), 1u);
+}
+
+TEST_F(CharacterTest, UndoRenumbersBeforeOtherObjectsHearOfTheStep) {
+  CCharacter* character = NewCharacter("Hero");
+  CJoint* first = Make<CJoint>("First", character);
+  auto* probe = Make<CIndexProbe>("Probe", character);
+  Finalize();
+  ASSERT_EQ(probe->GetControllerIndex(), 1);
+
+  first->SetParent(_scene);
+  SetMemberValue(probe, CIndexProbe::__Tag, 7);
+  Finalize("Edit");
+  ASSERT_EQ(probe->GetControllerIndex(), 0);
+
+  Undo(_scene);
+  ASSERT_EQ(probe->indicesHeard.size(), 1u);
+  EXPECT_EQ(probe->indicesHeard[0], 1);
+  Redo(_scene);
+  ASSERT_EQ(probe->indicesHeard.size(), 2u);
+  EXPECT_EQ(probe->indicesHeard[1], 0);
+}
+
+TEST_F(CharacterTest, ACopiedControllerIsAddedAsNew) {
+  CCharacter* character = NewCharacter("Hero");
+  CJoint* joint = Make<CJoint>("Arm", character);
+  joint->ModifyFlags(0, CObject3D::FlagNewController);
+  Finalize();
+  auto* copy = static_cast<CObject3D*>(joint->CopyHierarchy(character));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetName().GetName(), QStringLiteral("Arm_02"));
+  EXPECT_EQ(Controllers(character), (Names{"Arm", "Arm_02"}));
+  EXPECT_NE(copy->GetFlags() & CObject3D::FlagNewController, 0u);
+}
+
+TEST_F(CharacterTest, SkinningQueries) {
+  CCharacter* character = NewCharacter("Hero");
+  // Without meshes.
+  EXPECT_FALSE(character->HasAllSkinnedMeshesLocked());
+  EXPECT_FALSE(character->HasASkinnedMesh());
+  EXPECT_FALSE(character->HasASkinnedMeshWithoutPomelia());
+
+  CMesh* body = Make<CMesh>("Body", character);
+  CMesh* head = Make<CMesh>("Head", body);
+  EXPECT_TRUE(character->HasAllSkinnedMeshesLocked());  // nothing skinned
+  EXPECT_TRUE(character->HasASkinnedMeshWithoutPomelia());
+  SetMemberValue(body, CMesh::__Skinned, true);
+  SetMemberValue(body, CMesh::__SkinnedWithPomelia, true);
+  SetMemberValue(head, CMesh::__SkinnedWithPomelia, true);
+  EXPECT_TRUE(character->HasASkinnedMesh());
+  EXPECT_FALSE(character->HasASkinnedMeshWithoutPomelia());
+  EXPECT_FALSE(character->HasAllSkinnedMeshesLocked());
+  EXPECT_FALSE(character->HasASkinnedMeshWithPomeliaWithASmoothSkinningProcessed());
+  SetMemberValue(body, CMesh::__SkinnedMeshIsLocked, true);
+  SetMemberValue(head, CMesh::__SmoothSkinningProcessed, true);
+  EXPECT_TRUE(character->HasAllSkinnedMeshesLocked());
+  EXPECT_TRUE(character->HasASkinnedMeshWithPomeliaWithASmoothSkinningProcessed());
+
+  // The start mode counts only in the rigging context.
+  SetMemberValue(character, CCharacter::__StartMode, true);
+  EXPECT_TRUE(character->IsStartMode());
+  SetMemberValue(_scene, CScene::__InterfaceContextIndex, uint8_t{1});
+  EXPECT_FALSE(character->IsStartMode());
+}
+
+TEST_F(CharacterTest, DirtyFlagsComputeToTrue) {
+  CCharacter* character = NewCharacter("Hero");
+  for (const auto* member : {&CCharacter::__RigidModified, &CCharacter::__SmoothModified}) {
+    SetMemberValue(character, *member, false);
+    character->UpdateMemberValue(*member);
+    CAccessor accessor(character, *member);
+    EXPECT_TRUE(accessor.Value());
+  }
+}
+
+TEST_F(CharacterTest, DeletedReferencesAreCleared) {
+  CCharacter* character = NewCharacter("Hero");
+  CAudioObject* audio = Make<CAudioObject>("Audio", character);
+  {
+    CAccessor accessor(character, CCharacter::__AudioObject);
+    accessor.Value() = audio;
+  }
+  Finalize();
+  _scene->SetCurrentCharacter(character);
+  Finalize();
+  audio->Erase();
+  Finalize("Erase");
+  EXPECT_EQ(character->GetAudioObject(), nullptr);
+  EXPECT_EQ(Controllers(character), Names{});
+  character->Erase();
+  Finalize("Erase");
+  EXPECT_EQ(_scene->GetCurrentCharacter(), nullptr);
+}
+
+}  // namespace

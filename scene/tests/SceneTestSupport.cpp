@@ -1,0 +1,88 @@
+#include "scene/tests/SceneTestSupport.h"
+
+#include "objectmodel/BufferStream.h"
+#include "objectmodel/DataObjectContentRegManager.h"
+#include "objectmodel/FileObject.h"
+#include "objectmodel/UndoRedoManager.h"
+#include "scene/Character.h"
+#include "scene/Scene.h"
+#include "scene/SceneDocument.h"
+#include "tests/support/WorkspaceTestSupport.h"
+
+#include <QFile>
+
+#include <cstring>
+
+namespace scenetest {
+
+void SceneFixture::SetUpTestSuite() {
+  CDataObjectContentRegManager::FinalizeAll();
+}
+
+void SceneFixture::SetUp() {
+  _scene = NewScene();
+}
+
+void SceneFixture::TearDown() {
+  for (CFileObject* document : _documents) document->Destroy();
+  _documents.clear();
+  pomtest::ReleaseWorkspace();
+}
+
+CScene* SceneFixture::NewScene() {
+  CFileObject* document = CFileObject::Create_();
+  _documents.push_back(document);
+  CScene* scene = CScene::Create_();
+  scene->SetParent(document);
+  Finalize("New");
+  return scene;
+}
+
+CCharacter* SceneFixture::NewCharacter(const char* name, CScene* scene) {
+  CCharacter* character = CCharacter::Create_();
+  character->SetName(CAtom(QString::fromUtf8(name)));
+  character->SetParent(scene ? scene : _scene);
+  return character;
+}
+
+void SceneFixture::Finalize(const char* name) {
+  CUndoRedoManager::Get()->FinalizeAction(CAtom(name), 0);
+}
+
+void SceneFixture::Undo(CDataObject* object) {
+  CDataObject* document = object->GetFileRootObject();
+  ASSERT_TRUE(CUndoRedoManager::Get()->CanUndo(document));
+  CUndoRedoManager::Get()->Undo(document);
+}
+
+void SceneFixture::Redo(CDataObject* object) {
+  CDataObject* document = object->GetFileRootObject();
+  ASSERT_TRUE(CUndoRedoManager::Get()->CanRedo(document));
+  CUndoRedoManager::Get()->Redo(document);
+}
+
+QByteArray SceneFixture::SaveBytes(CScene* scene) {
+  CFileObject* document = (scene ? scene : _scene)->GetFileRoot<CFileObject>();
+  const QString path = _folder.filePath(QStringLiteral("scene.pom"));
+  if (!document->Save(path, nullptr, false, true)) return QByteArray();
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+CScene* SceneFixture::LoadBytes(const QByteArray& bytes) {
+  CFileObject* document = CFileObject::Create_();
+  _documents.push_back(document);
+  CBufferStream stream;
+  stream.Resize(static_cast<uint32_t>(bytes.size()));
+  if (!bytes.isEmpty()) std::memcpy(stream.GetData(), bytes.constData(), static_cast<size_t>(bytes.size()));
+  stream.SetPosition(0);
+  stream.SetWriting(false);
+  document->Load(stream, nullptr);
+  document->NotifyFileLoaded();
+  CScene* scene = scenedocument::AsScene(document->GetFirstChild());
+  if (scene) scenedocument::SettleLoadedScene(scene);
+  Finalize("Load");
+  return scene;
+}
+
+}  // namespace scenetest

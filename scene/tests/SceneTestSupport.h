@@ -1,0 +1,47 @@
+#pragma once
+
+// A document holding a scene, without the workspace: the scene and character tests build their
+// objects in it, close undo steps, save it to bytes and load bytes back.
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+class CCharacter;
+class CDataObject;
+class CFileObject;
+class CScene;
+
+namespace scenetest {
+
+class SceneFixture : public testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  void SetUp() override;
+  void TearDown() override;
+
+  // A new document with a scene (its parent) in it.
+  CScene* NewScene();
+  // A character named `name` under the scene.
+  CCharacter* NewCharacter(const char* name, CScene* scene = nullptr);
+  // Closes the open undo step under `name`.
+  static void Finalize(const char* name = "Edit");
+  static void Undo(CDataObject* object);
+  static void Redo(CDataObject* object);
+  // The document saved to bytes (empty on failure).
+  QByteArray SaveBytes(CScene* scene = nullptr);
+  // A new document loaded from `bytes` and settled as the workspace does; its scene, or null.
+  CScene* LoadBytes(const QByteArray& bytes);
+
+  CScene* _scene = nullptr;
+
+ private:
+  std::vector<CFileObject*> _documents;
+  QTemporaryDir _folder;
+};
+
+}  // namespace scenetest
