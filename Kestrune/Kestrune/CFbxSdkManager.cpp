@@ -7,6 +7,7 @@
 #include "Kestrune/fbxsdk/FbxSurfaceMaterial.h"
 
 CFbxSdkManager* CFbxSdkManager::_Instance = nullptr;
+unsigned int CFbxSdkManager::_Generation = 0;
 
 namespace {
 
@@ -29,6 +30,7 @@ CFbxSdkManager* CFbxSdkManager::Get() {
   }
   std::printf("Autodesk FBX SDK version %s\n", fbxsdk::FbxManager::GetVersion(true));
   _Instance = new CFbxSdkManager(manager);
+  ++_Generation;
   return _Instance;
 }
 

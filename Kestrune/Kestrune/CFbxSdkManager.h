@@ -29,6 +29,9 @@ class CFbxSdkManager {
   static void Release();
 
   fbxsdk::FbxManager* GetManager() const { return mManager; }
+  // Number of the current manager: it grows by one with every manager made, so that an owner of
+  // objects can tell whether the manager it used is still the one alive.
+  static unsigned int GetGeneration() { return _Generation; }
 
   // The 15 Lambert rows and the 5 Phong rows, in their fixed order; they never change.
   static const MaterialPropertyRow* GetPropertyMatchLambert();
@@ -47,5 +50,6 @@ class CFbxSdkManager {
   CFbxSdkManager& operator=(const CFbxSdkManager&) = delete;
 
   static CFbxSdkManager* _Instance;
+  static unsigned int _Generation;
   fbxsdk::FbxManager* mManager;
 };
