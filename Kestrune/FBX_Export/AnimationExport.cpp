@@ -69,7 +69,7 @@ void WriteTangentKeys(const AnimationInfoClassI& anim, KeyReader read, void* lay
 bool MyFBXExporter::CreateAnim(const QString& name, void* animation,
                                const AnimationInfoInterface& animationInfo) {
   CLibraryCall call("CreateAnim");
-  if (call.Refused() || !scene) return false;
+  if (call.Refused() || !Usable()) return false;
   return CreateAnim(name, AnimationInfoClassI(&animationInfo, animation));
 }
 

@@ -44,7 +44,7 @@ void FillProperty(FbxSurfaceMaterial* material, const MaterialPhongInfo& record,
 
 bool MyFBXExporter::CreateMaterials(const MaterialPhongInfo* records, unsigned int count) {
   CLibraryCall call("CreateMaterials");
-  if (call.Refused() || !scene) return false;
+  if (call.Refused() || !Usable()) return false;
   materials.assign(count, nullptr);
   auto makeTexture = [](void* self, const char* file) {
     return static_cast<MyFBXExporter*>(self)->CreateTexture(file);

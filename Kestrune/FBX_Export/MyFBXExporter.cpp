@@ -49,6 +49,7 @@ bool MyFBXExporter::CreateScene() {
   CFbxSdkManager* holder = CFbxSdkManager::Get();
   if (!holder) return false;
   FbxManager* manager = holder->GetManager();
+  managerGeneration = CFbxSdkManager::GetGeneration();
   FbxIOSettings* settings = FbxIOSettings::Create(manager, IOSROOT);
   manager->SetIOSettings(settings);
   scene = FbxScene::Create(manager, "My Scene");
@@ -59,19 +60,31 @@ bool MyFBXExporter::CreateScene() {
   return true;
 }
 
+bool MyFBXExporter::Alive() const {
+  return scene && CFbxSdkManager::GetOrNot() && CFbxSdkManager::GetGeneration() == managerGeneration;
+}
+
+bool MyFBXExporter::Usable() const {
+  if (Alive()) return true;
+  qWarning("Kestrune: the exporter's FBX manager was released; nothing is done");
+  return false;
+}
+
 void MyFBXExporter::DestroyExporter() {
   CLibraryCall call("DestroyExporter");
   if (call.Refused()) return;
-  if (scene) scene->Destroy();
+  // A scene whose manager is gone was destroyed with it.
+  const bool alive = Alive();
+  if (alive) scene->Destroy();
   scene = nullptr;
   delete this;
   // The manager also holds an open importer's scene; it is released with that importer then.
-  if (!MyFBXImporter::_importer) CFbxSdkManager::Release();
+  if (alive && !MyFBXImporter::_importer) CFbxSdkManager::Release();
 }
 
 bool MyFBXExporter::FBXExport(const QString& path, const SceneInfoInterface& sceneInfo) {
   CLibraryCall call("FBXExport");
-  if (call.Refused()) return false;
+  if (call.Refused() || !Usable()) return false;
   return SaveScene(path, sceneInfo);
 }
 
@@ -154,7 +167,7 @@ bool MyFBXExporter::SaveScene(const QString& path, const SceneInfoInterface& inf
 bool MyFBXExporter::CreateHierarchy(void** firstNodes, int firstCount, void** exportedNodes,
                                     int exportedCount) {
   CLibraryCall call("CreateHierarchy");
-  if (call.Refused() || !scene) return false;
+  if (call.Refused() || !Usable()) return false;
   RecExportHierarchy(scene->GetRootNode(), root, firstCount > 0, firstNodes, firstCount, exportedNodes,
                      exportedCount);
   UpdateSkinnings();

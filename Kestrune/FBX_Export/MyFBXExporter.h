@@ -53,6 +53,12 @@ class MyFBXExporter final : public FBXExporter {
 
   // Creates the I/O settings and the scene; false when the scene cannot be made.
   bool CreateScene();
+  // Whether the manager that holds the scene is still alive. The application's exit
+  // (KestruneDeinitialize) or an importer's end may release it under an exporter; the exporter
+  // then only refuses its work and can still be destroyed.
+  bool Alive() const;
+  // Alive, with a warning when not.
+  bool Usable() const;
   bool SaveScene(const QString& path, const SceneInfoInterface& info);
 
   void RecExportHierarchy(fbxsdk::FbxNode* parent, void* handle, bool filtering, void** firstNodes,
@@ -73,6 +79,7 @@ class MyFBXExporter final : public FBXExporter {
 
   void* root;
   fbxsdk::FbxScene* scene = nullptr;
+  unsigned int managerGeneration = 0;
   std::vector<fbxsdk::FbxSurfaceMaterial*> materials;
   std::map<void*, fbxsdk::FbxNode*> nodes;
   std::vector<std::pair<fbxsdk::FbxNode*, MeshInfoClassI>> skinnedMeshes;

@@ -54,4 +54,24 @@ TEST(ExporterLifecycle, AnOpenImporterKeepsTheManager) {
   EXPECT_EQ(nullptr, CFbxSdkManager::GetOrNot());
 }
 
+// The manager released under a live exporter (the application's exit, an importer's end): the
+// exporter refuses its work instead of touching destroyed objects, and can still be destroyed
+// without releasing a manager that is not its own.
+TEST(ExporterLifecycle, ExporterOutlivingItsManagerRefusesItsWork) {
+  FBXExporter* exporter = CreateExporter(kNoNodes, kNoMeshes, nullptr, nullptr);
+  ASSERT_NE(nullptr, exporter);
+  KestruneDeinitialize();
+  SceneInfoInterface noScene{};
+  EXPECT_FALSE(exporter->CreateMaterials(nullptr, 0));
+  EXPECT_FALSE(exporter->CreateHierarchy(nullptr, 0, nullptr, 0));
+  EXPECT_FALSE(exporter->FBXExport(QString("/tmp/never-written.fbx"), noScene));
+  FBXExporter* next = CreateExporter(kNoNodes, kNoMeshes, nullptr, nullptr);
+  ASSERT_NE(nullptr, next);
+  exporter->DestroyExporter();
+  EXPECT_NE(nullptr, CFbxSdkManager::GetOrNot()) << "the newer exporter's manager stays";
+  EXPECT_NE(nullptr, static_cast<MyFBXExporter*>(next)->GetScene());
+  next->DestroyExporter();
+  EXPECT_EQ(nullptr, CFbxSdkManager::GetOrNot());
+}
+
 }  // namespace
