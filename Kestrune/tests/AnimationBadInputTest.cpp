@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -106,34 +105,32 @@ TEST(AnimationBadInput, SeededMutantsOfAnimatedFilesThroughBothReaders) {
   }
 }
 
-// Run only as the child of the next test: reads the file named by KESTRUNE_MANY_KEYS and checks
-// that every key came out.
-TEST(AnimationMemory, DISABLED_ReadManyKeyTimes) {
-  const char* path = std::getenv("KESTRUNE_MANY_KEYS");
-  ASSERT_NE(nullptr, path);
-  CountingCallback callback;
-  FBXImporter* importer = ImportAndWalk(path, callback);
-  ASSERT_NE(nullptr, importer);
-  importer->EnumAnimationsMergeLayers();
-  DeleteImporter();
-  EXPECT_EQ(2000L * 50L * 9L, callback.anim.keys);
-}
-
 TEST(AnimationMemory, ManyKeyTimesReadInBoundedMemory) {
   const std::string file = AnimationFolder() + "anim_many.fbx";
+  int output[2];
+  ASSERT_EQ(0, pipe(output));
   const pid_t child = fork();
   ASSERT_NE(-1, child);
   if (child == 0) {
-    setenv("KESTRUNE_MANY_KEYS", file.c_str(), 1);
-    execl("/proc/self/exe", "test_kestrune", "--gtest_filter=AnimationMemory.DISABLED_ReadManyKeyTimes",
-          "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+    dup2(output[1], STDOUT_FILENO);
+    close(output[0]);
+    close(output[1]);
+    execl(KESTRUNE_ANIMREAD, "kestrune_animread", file.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  close(output[1]);
+  std::string printed;
+  char buffer[256];
+  for (ssize_t n; (n = read(output[0], buffer, sizeof buffer)) > 0;)
+    printed.append(buffer, static_cast<size_t>(n));
+  close(output[0]);
   int status = 0;
   rusage usage{};
   ASSERT_EQ(child, wait4(child, &status, 0, &usage));
   ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
   EXPECT_EQ(0, WEXITSTATUS(status));
+  // Every key came out: 2,000 nodes, 50 times each, nine components.
+  EXPECT_NE(std::string::npos, printed.find("keys=900000")) << printed;
   const long peakMegabytes = usage.ru_maxrss / 1024;  // ru_maxrss is in kilobytes
   RecordProperty("PeakResidentMegabytes", static_cast<int>(peakMegabytes));
   EXPECT_LT(peakMegabytes, 1024) << "peak resident size of the reading child";
