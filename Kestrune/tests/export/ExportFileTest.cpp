@@ -2,6 +2,9 @@
 // manager's lifetime, and writes that fail without touching what was there before.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -244,16 +247,53 @@ TEST(ExportFile, FailedWritesLeaveTheOlderFileAndNoScratchFile) {
   ExpectOlderFileKept(folder, path, older);
 }
 
+// Makes `folder` refuse new entries: read-only for an ordinary user; for root, who writes into
+// read-only folders, the file system's immutable flag. False when neither can be set.
+class ReadOnlyFolder {
+ public:
+  explicit ReadOnlyFolder(const std::string& folder) : mFolder(folder) {
+    mImmutable = geteuid() == 0;
+    mSet = mImmutable ? SetImmutable(true) : chmod(folder.c_str(), 0500) == 0;
+  }
+  ~ReadOnlyFolder() {
+    if (!mSet) return;
+    if (mImmutable)
+      SetImmutable(false);
+    else
+      chmod(mFolder.c_str(), 0700);
+  }
+  bool Set() const { return mSet; }
+
+ private:
+  bool SetImmutable(bool on) {
+    const int fd = open(mFolder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return done;
+  }
+  std::string mFolder;
+  bool mImmutable = false;
+  bool mSet = false;
+};
+
 TEST(ExportFile, ReadOnlyFolderFailsAndKeepsTheOlderFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders; this row needs an ordinary user";
   MockScene scene;
   BuildSmallScene(scene, nullptr);
   const std::string folder = ScratchFolder("readonly");
   const std::string path = folder + "old.fbx";
   std::ofstream(path, std::ios::binary) << "older";
-  ASSERT_EQ(0, chmod(folder.c_str(), 0500));
-  const bool written = scene.Export(path);
-  chmod(folder.c_str(), 0700);
+  bool written = true;
+  {
+    ReadOnlyFolder readOnly(folder);
+    if (!readOnly.Set()) GTEST_SKIP() << "this file system cannot make a folder read-only for root";
+    written = scene.Export(path);
+  }
   EXPECT_FALSE(written);
   ExpectOlderFileKept(folder, path, "older");
 }
