@@ -1,13 +1,14 @@
 // Animation writing of the exporter: one stack per animation, one layer per application layer,
 // key curves of the exported joints (translation, rotation, scaling), focal length of animated
 // cameras, and blendshape weights.
+#include "Kestrune/FBX_Export/MyFBXExporter.h"
+
 #include <QString>
 
 #include <vector>
 
 #include "Kestrune/FBX_Export/AnimationInfoClassI.h"
 #include "Kestrune/FBX_Export/ExportConversions.h"
-#include "Kestrune/FBX_Export/MyFBXExporter.h"
 #include "Kestrune/Kestrune/internal/LibraryCall.h"
 #include "Kestrune/fbxsdk/FbxAnimCurve.h"
 #include "Kestrune/fbxsdk/FbxAnimCurveNode.h"

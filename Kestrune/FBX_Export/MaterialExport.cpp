@@ -1,12 +1,13 @@
 // Material writing of the exporter: one Lambert or Phong material per record, its standard
 // properties filled through the library's property tables, a file texture on every property
 // that names an image.
+#include "Kestrune/FBX_Export/MyFBXExporter.h"
+
 #include <QString>
 
 #include <cfloat>
 
 #include "Kestrune/FBX_Export/ExportConversions.h"
-#include "Kestrune/FBX_Export/MyFBXExporter.h"
 #include "Kestrune/Kestrune/CFbxSdkManager.h"
 #include "Kestrune/Kestrune/internal/LibraryCall.h"
 #include "Kestrune/fbxsdk/FbxScene.h"

@@ -1,4 +1,6 @@
 // Mesh, blendshape and skin writing of the exporter.
+#include "Kestrune/FBX_Export/MyFBXExporter.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "Kestrune/FBX_Export/ExportConversions.h"
-#include "Kestrune/FBX_Export/MyFBXExporter.h"
 #include "Kestrune/fbxsdk/FbxAMatrix.h"
 #include "Kestrune/fbxsdk/FbxBlendShape.h"
 #include "Kestrune/fbxsdk/FbxBlendShapeChannel.h"
