@@ -1,5 +1,6 @@
-// The exporter's hold on the FBX manager: a manager that cannot be made gives no exporter, each
-// export ends with the manager released, and an importer still open keeps it.
+// The exporter seen from inside: its hold on the FBX manager (a manager that cannot be made gives
+// no exporter, each export ends with the manager released, an importer still open keeps it), and
+// what its scene holds that a written file does not show.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -7,6 +8,8 @@
 #include "Kestrune/FBX_Export/MyFBXExporter.h"
 #include "Kestrune/Kestrune/CFbxSdkManager.h"
 #include "Kestrune/Kestrune/Kestrune.h"
+#include "Kestrune/fbxsdk/FbxCamera.h"
+#include "Kestrune/fbxsdk/FbxNode.h"
 #include "Kestrune/fbxsdk/FbxScene.h"
 
 namespace {
@@ -72,6 +75,71 @@ TEST(ExporterLifecycle, ExporterOutlivingItsManagerRefusesItsWork) {
   EXPECT_NE(nullptr, static_cast<MyFBXExporter*>(next)->GetScene());
   next->DestroyExporter();
   EXPECT_EQ(nullptr, CFbxSdkManager::GetOrNot());
+}
+
+// A scene of one camera with one field-of-view key: the focal-length property the file cannot
+// show (animatable, limited to 0 to 1000) is checked on the exporter's own scene.
+void* g_camera = reinterpret_cast<void*>(0x2);
+const NodeInfoInterface kCameraScene = {
+    [](void* h) -> const char* { return h == g_camera ? "Cam" : "Scene"; },
+    [](void*) {},
+    [](Vector4& v) { v = Vector4(0, 0, 0, 1); },
+    [](Vector4& v) { v = Vector4(0, 0, 0, 0); },
+    [](Vector4& v) { v = Vector4(1, 1, 1, 0); },
+    [] {},
+    [](void*) -> void* { return nullptr; },
+    [](void* h) -> unsigned int { return h == g_camera ? 0 : 1; },
+    [](void*, unsigned int) -> void* { return g_camera; },
+    [](void* h) { return h == g_camera ? 3 : 0; },
+    [](void*) { return 0; },
+    [](void*) { return 1.0f; },
+    [](void*) { return 100.0f; },
+};
+const AnimationInfoInterface kOneFovKey = {
+    [](void*) { return false; },
+    [](void*) { return 1; },
+    [](void*, int) -> void* { return nullptr; },
+    [](void*, void*) -> const char* { return "Base"; },
+    [](void*, void*) { return 100.0f; },
+    [](void*, void*) { return false; },
+    [](void*, void*) { return false; },
+    [](void*, unsigned int, float*) {},
+    [](void*, void*, unsigned int) -> unsigned int { return 0; },
+    [](void*, void*, unsigned int, unsigned int, float&, float*, unsigned int*, float*, float*) {},
+    [](void*, void*, unsigned int) -> unsigned int { return 0; },
+    [](void*, void*, unsigned int, unsigned int, float&, float*) {},
+    [](void*, void*, unsigned int) -> unsigned int { return 0; },
+    [](void*, void*, unsigned int, unsigned int, float&, float*, unsigned int*, float*, float*) {},
+    [](void*, void*, unsigned int) -> unsigned int { return 1; },
+    [](void*, void*, unsigned int, unsigned int, float& time, float& fov, unsigned int& code, float& out,
+       float& in) {
+      time = 0.5f;
+      fov = 45.0f;
+      code = 0;
+      out = in = 0.0f;
+    },
+    [](void*) -> unsigned int { return 1; },
+    [](void*, unsigned int) -> void* { return g_camera; },
+    [](void*, unsigned int) -> void* { return nullptr; },
+};
+
+TEST(ExporterLifecycle, AnimatedFocalLengthIsLimited) {
+  FBXExporter* exporter = CreateExporter(kCameraScene, kNoMeshes, reinterpret_cast<void*>(0x1), nullptr);
+  ASSERT_NE(nullptr, exporter);
+  EXPECT_TRUE(exporter->CreateHierarchy(nullptr, 0, nullptr, 0));
+  EXPECT_TRUE(exporter->CreateAnim(QString("Take"), nullptr, kOneFovKey));
+  fbxsdk::FbxNode* node = static_cast<MyFBXExporter*>(exporter)->GetScene()->GetRootNode()->FindChild("Cam");
+  ASSERT_NE(nullptr, node);
+  fbxsdk::FbxCamera* camera = node->GetCamera();
+  ASSERT_NE(nullptr, camera);
+  EXPECT_TRUE(camera->FocalLength.GetFlag(fbxsdk::FbxPropertyFlags::eAnimatable));
+  ASSERT_TRUE(camera->FocalLength.HasMinLimit() && camera->FocalLength.HasMaxLimit());
+  EXPECT_EQ(0.0, camera->FocalLength.GetMinLimit());
+  EXPECT_EQ(1000.0, camera->FocalLength.GetMaxLimit());
+  EXPECT_TRUE(camera->FocalLength.IsAnimated());
+  EXPECT_EQ(fbxsdk::FbxCamera::eFocalLength, camera->GetApertureMode());
+  EXPECT_EQ(nullptr, node->GetTarget()) << "a camera without a target is not linked";
+  exporter->DestroyExporter();
 }
 
 }  // namespace
