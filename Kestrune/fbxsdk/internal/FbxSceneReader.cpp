@@ -117,9 +117,10 @@ class NumberArray {
 // them 2 MB at a time instead of 4 kB at a time saves most of the page faults.
 template <class T>
 void ReserveFresh(std::vector<T>& out, size_t n) {
+  using fbxfile::internal::PageMemory;
   std::vector<T>().swap(out);
-  out.reserve(n);
-  fbxfile::internal::PageMemory::AdviseHugePages(out.data(), n * sizeof(T));
+  out.reserve(PageMemory::AllocatorRequest(n * sizeof(T)) / sizeof(T));
+  PageMemory::AdviseHugePages(out.data(), n * sizeof(T), out.capacity() * sizeof(T));
 }
 
 // Replaces `out` with the n values make(0) .. make(n - 1). The values are constructed once, in
