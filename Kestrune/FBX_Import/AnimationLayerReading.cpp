@@ -93,14 +93,8 @@ void MyFBXImporter::EnumAnimationsWithLayers() {
         if (layer->BlendMode.GetNumber(0) == 0.0) anim->SetAdditive();
 
         std::set<FbxTime> times;
-        for (FbxNode* node : skeletonNodes) {
-          if (!HandleOf(node)) continue;
-          FbxAnimCurve* curves[9];
-          GetTransformCurves(node, layer, curves);
-          for (FbxAnimCurve* curve : curves) UpdateTimeSet(curve, times);
-          if (FbxCamera* camera = node->GetCamera())
-            UpdateTimeSet(GetFOVAnimationCurve(camera, layer), times);
-        }
+        for (FbxNode* node : skeletonNodes)
+          if (HandleOf(node)) AddNodeKeyTimes(node, layer, times);
 
         for (FbxNode* node : skeletonNodes) {
           void* handle = HandleOf(node);

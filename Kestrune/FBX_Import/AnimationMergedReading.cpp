@@ -14,7 +14,6 @@
 #include "Kestrune/FBX_Import/CameraFieldOfView.h"
 #include "Kestrune/Kestrune/ExchangeCallbacks.h"
 #include "Kestrune/Kestrune/internal/LibraryCall.h"
-#include "Kestrune/fbxsdk/FbxAnimCurve.h"
 #include "Kestrune/fbxsdk/FbxAnimEvaluator.h"
 #include "Kestrune/fbxsdk/FbxAnimLayer.h"
 #include "Kestrune/fbxsdk/FbxAnimStack.h"
@@ -75,11 +74,7 @@ void MyFBXImporter::EnumAnimationsMergeLayers() {
       for (FbxNode* node : skeletonNodes) {
         TimeSet& nodeTimes = times.nodes[node];
         if (!HandleOf(node)) continue;
-        FbxAnimCurve* curves[9];
-        GetTransformCurves(node, layer, curves);
-        for (FbxAnimCurve* curve : curves) UpdateTimeSet(curve, nodeTimes);
-        if (FbxCamera* camera = node->GetCamera())
-          UpdateTimeSet(GetFOVAnimationCurve(camera, layer), nodeTimes);
+        AddNodeKeyTimes(node, layer, nodeTimes);
         if (FbxNode* target = node->GetTarget()) {
           const std::pair<FbxNode*, FbxNode*> group(node, target);
           if (std::find(times.linkedGroups.begin(), times.linkedGroups.end(), group) ==

@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "Kestrune/FBX_Import/CameraFieldOfView.h"
 #include "Kestrune/fbxsdk/FbxAnimCurve.h"
 #include "Kestrune/fbxsdk/FbxAnimCurveNode.h"
 #include "Kestrune/fbxsdk/FbxAnimEvaluator.h"
+#include "Kestrune/fbxsdk/FbxCamera.h"
 #include "Kestrune/fbxsdk/FbxNode.h"
 
 using namespace fbxsdk;
@@ -21,6 +23,13 @@ void GetTransformCurves(FbxNode* node, FbxAnimLayer* layer, FbxAnimCurve* curves
   for (int kind = 0; kind < 3; ++kind)
     for (int c = 0; c < 3; ++c)
       curves[3 * kind + c] = properties[kind]->GetCurve(layer, kComponents[c], false);
+}
+
+void AddNodeKeyTimes(FbxNode* node, FbxAnimLayer* layer, std::set<FbxTime>& times) {
+  FbxAnimCurve* curves[9];
+  GetTransformCurves(node, layer, curves);
+  for (FbxAnimCurve* curve : curves) UpdateTimeSet(curve, times);
+  if (FbxCamera* camera = node->GetCamera()) UpdateTimeSet(GetFOVAnimationCurve(camera, layer), times);
 }
 
 TRS GetTRS(FbxAnimEvaluator* evaluator, FbxNode* node, const FbxTime& time) {

@@ -20,6 +20,10 @@ void UpdateTimeSet(fbxsdk::FbxAnimCurve* curve, std::set<fbxsdk::FbxTime>& times
 // that order, looked up without creating any; null where there is none.
 void GetTransformCurves(fbxsdk::FbxNode* node, fbxsdk::FbxAnimLayer* layer, fbxsdk::FbxAnimCurve* curves[9]);
 
+// Adds to `times` the key times of the node's translation, rotation and scaling curves in
+// `layer` and, for a camera, of its field-of-view curve (no curve is created).
+void AddNodeKeyTimes(fbxsdk::FbxNode* node, fbxsdk::FbxAnimLayer* layer, std::set<fbxsdk::FbxTime>& times);
+
 // The node's local transform at `time` as the evaluator blends the current stack's layers
 // (source pivot set, no target applied). The rotation (Euler degrees) stays (0, 0, 0) when the
 // scaling vector is shorter than 0.001: a collapsed matrix has no rotation to recover.
