@@ -4,9 +4,6 @@
 // resident size stays under 1 GB.
 #include <gtest/gtest.h>
 
-#include <QByteArray>
-#include <QFile>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,18 +53,6 @@ class CountingCallback final : public RecordingCallback {
   CountingAnim anim;
 };
 
-QByteArray ReadAll(const std::string& path) {
-  QFile file(QString::fromStdString(path));
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
-  return file.readAll();
-}
-
-void Write(const std::string& path, const QByteArray& bytes) {
-  QFile file(QString::fromStdString(path));
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  file.write(bytes);
-}
-
 // Both readers, the merged one first and again after the layered one has baked the pivots.
 void ReadAnimation(const std::string& path) {
   CountingCallback callback;
@@ -87,19 +72,13 @@ TEST(AnimationBadInput, SeededMutantsOfAnimatedFilesThroughBothReaders) {
   const std::string folder = ScratchFolder("animation-mutants");
   std::mt19937 random(35);
   for (const std::string& source : sources) {
-    const QByteArray bytes = ReadAll(source);
+    const QByteArray bytes = ReadFileBytes(source);
     ASSERT_GT(bytes.size(), 1000) << source
                                   << " (the Debian package \"assimp-testmodels\" holds the assimp files)";
     ReadAnimation(source);
     for (int mutant = 0; mutant < 40; ++mutant) {
-      QByteArray damaged = bytes;
-      const int changes = 1 + static_cast<int>(random() % 8);
-      for (int c = 0; c < changes; ++c) {
-        const int at = static_cast<int>(random() % static_cast<unsigned>(damaged.size()));
-        damaged[at] = static_cast<char>(random() % 256);
-      }
       SCOPED_TRACE(source + " mutant " + std::to_string(mutant));
-      Write(folder + "mutant.fbx", damaged);
+      WriteFileBytes(folder + "mutant.fbx", Mutate(bytes, random));
       ReadAnimation(folder + "mutant.fbx");
     }
   }

@@ -9,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <assimp/Importer.hpp>
 #include <cmath>
@@ -190,19 +189,9 @@ TEST(BlenderAnimation, CommittedFileGivesTheScriptsWorldMatrices) {
 // The script run again in Blender prints the committed values, and its fresh file reads the same.
 // Blender is a declared test dependency; its absence is a failure, never a skip.
 TEST(BlenderAnimation, ScriptRunInBlenderReproducesTheCommittedValues) {
-  const QString blender = "/usr/bin/blender";
-  ASSERT_TRUE(QFileInfo(blender).isExecutable())
-      << "Blender is missing: install the Debian package \"blender\" (tools/install-deps.sh lists it)";
   const std::string folder = ScratchFolder("blender-animated");
-  QProcess process;
-  process.start(blender, {"-b", "--factory-startup", "--python-exit-code", "1", "--python",
-                          QString::fromStdString(DataFolder() + "make_animated_files.py"), "--",
-                          QString::fromStdString(folder)});
-  ASSERT_TRUE(process.waitForFinished(-1));
-  ASSERT_EQ(0, process.exitCode()) << process.readAllStandardError().toStdString();
-  QJsonObject printed;
-  for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
-    if (line.startsWith('{')) printed = QJsonDocument::fromJson(line).object();
+  const QJsonObject printed = RunBlenderScript("make_animated_files.py", folder);
+  ASSERT_FALSE(printed.isEmpty());
   EXPECT_EQ(ExpectedBlenderValues(), printed);
   CheckBlenderAnimation(folder + "animated.fbx", printed);
 }

@@ -3,8 +3,6 @@
 // answers without a crash (the suite runs under AddressSanitizer and UBSan).
 #include <gtest/gtest.h>
 
-#include <QByteArray>
-#include <QFile>
 #include <QStringList>
 
 #include <memory>
@@ -110,18 +108,6 @@ void Exercise(const std::string& path) {
   DeleteImporter();
 }
 
-QByteArray ReadAll(const std::string& path) {
-  QFile file(QString::fromStdString(path));
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
-  return file.readAll();
-}
-
-void Write(const std::string& path, const QByteArray& bytes) {
-  QFile file(QString::fromStdString(path));
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  file.write(bytes);
-}
-
 std::vector<std::string> Sources() {
   return {GeneratedFolder() + "skins.fbx", GeneratedFolder() + "hierarchy.fbx",
           "/usr/share/assimp/models/FBX/spider.fbx", "/usr/share/assimp/models/FBX/huesitos.fbx"};
@@ -137,17 +123,17 @@ TEST(BadInput, IntactSourcesAnswerEveryQuery) {
 TEST(BadInput, TruncatedFiles) {
   const std::string folder = ScratchFolder("truncated");
   for (const std::string& source : Sources()) {
-    const QByteArray bytes = ReadAll(source);
+    const QByteArray bytes = ReadFileBytes(source);
     // Cuts across the whole file, with the header's first bytes among them.
     for (int cut : {0, 1, 20, 27}) {
       SCOPED_TRACE(source + " cut at " + std::to_string(cut));
-      Write(folder + "cut.fbx", bytes.left(cut));
+      WriteFileBytes(folder + "cut.fbx", bytes.left(cut));
       Exercise(folder + "cut.fbx");
     }
     for (int step = 1; step < 24; ++step) {
       const int cut = static_cast<int>(static_cast<long long>(bytes.size()) * step / 24);
       SCOPED_TRACE(source + " cut at " + std::to_string(cut));
-      Write(folder + "cut.fbx", bytes.left(cut));
+      WriteFileBytes(folder + "cut.fbx", bytes.left(cut));
       Exercise(folder + "cut.fbx");
     }
   }
@@ -157,17 +143,11 @@ TEST(BadInput, SeededMutations) {
   const std::string folder = ScratchFolder("mutated");
   std::mt19937 random(20261214);
   for (const std::string& source : Sources()) {
-    const QByteArray bytes = ReadAll(source);
+    const QByteArray bytes = ReadFileBytes(source);
     ASSERT_GT(bytes.size(), 100);
     for (int mutant = 0; mutant < 30; ++mutant) {
-      QByteArray damaged = bytes;
-      const int changes = 1 + static_cast<int>(random() % 8);
-      for (int c = 0; c < changes; ++c) {
-        const int at = static_cast<int>(random() % static_cast<unsigned>(damaged.size()));
-        damaged[at] = static_cast<char>(random() % 256);
-      }
       SCOPED_TRACE(source + " mutant " + std::to_string(mutant));
-      Write(folder + "mutant.fbx", damaged);
+      WriteFileBytes(folder + "mutant.fbx", Mutate(bytes, random));
       Exercise(folder + "mutant.fbx");
     }
   }
@@ -175,7 +155,7 @@ TEST(BadInput, SeededMutations) {
 
 TEST(BadInput, NotAnFbxFileAtAll) {
   const std::string folder = ScratchFolder("other");
-  Write(folder + "text.fbx", "this is not an FBX file\n");
+  WriteFileBytes(folder + "text.fbx", "this is not an FBX file\n");
   Exercise(folder + "text.fbx");
   Exercise("/dev/zero");
   Exercise(folder);

@@ -7,7 +7,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <cmath>
 
@@ -105,19 +104,9 @@ TEST(BlenderFiles, CommittedCharacterGivesTheScriptsValues) {
 // Blender itself: the script run again prints the committed values, and its fresh file reads the
 // same. Blender is a declared test dependency; its absence is a failure, never a skip.
 TEST(BlenderFiles, ScriptRunInBlenderReproducesTheCommittedValues) {
-  const QString blender = "/usr/bin/blender";
-  ASSERT_TRUE(QFileInfo(blender).isExecutable())
-      << "Blender is missing: install the Debian package \"blender\" (tools/install-deps.sh lists it)";
   const std::string folder = ScratchFolder("blender");
-  QProcess process;
-  process.start(blender, {"-b", "--factory-startup", "--python",
-                          QString::fromStdString(DataFolder() + "make_test_files.py"), "--",
-                          QString::fromStdString(folder)});
-  ASSERT_TRUE(process.waitForFinished(-1));
-  ASSERT_EQ(0, process.exitCode()) << process.readAllStandardError().toStdString();
-  QJsonObject printed;
-  for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
-    if (line.startsWith('{')) printed = QJsonDocument::fromJson(line).object();
+  const QJsonObject printed = RunBlenderScript("make_test_files.py", folder);
+  ASSERT_FALSE(printed.isEmpty());
   EXPECT_EQ(Expected(), printed);
   CheckCharacter(folder + "character.fbx", printed);
 }

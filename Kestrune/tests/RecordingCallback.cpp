@@ -1,6 +1,9 @@
 #include "RecordingCallback.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -147,6 +150,50 @@ std::string ScratchFolder(const std::string& stem) {
 
 std::string DataFolder() {
   return KESTRUNE_TEST_DATA "/";
+}
+
+QJsonObject RunBlenderScript(const std::string& script, const std::string& folder) {
+  const QString blender = "/usr/bin/blender";
+  if (!QFileInfo(blender).isExecutable()) {
+    ADD_FAILURE()
+        << "Blender is missing: install the Debian package \"blender\" (tools/install-deps.sh lists it)";
+    return {};
+  }
+  QProcess process;
+  process.start(blender,
+                {"-b", "--factory-startup", "--python-exit-code", "1", "--python",
+                 QString::fromStdString(DataFolder() + script), "--", QString::fromStdString(folder)});
+  if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+    ADD_FAILURE() << script << " failed in Blender: " << process.readAllStandardError().toStdString();
+    return {};
+  }
+  QJsonObject printed;
+  for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
+    if (line.startsWith('{')) printed = QJsonDocument::fromJson(line).object();
+  return printed;
+}
+
+QByteArray ReadFileBytes(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+  return file.readAll();
+}
+
+void WriteFileBytes(const std::string& path, const QByteArray& bytes) {
+  QFile file(QString::fromStdString(path));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path;
+  file.write(bytes);
+}
+
+QByteArray Mutate(const QByteArray& bytes, std::mt19937& random) {
+  QByteArray damaged = bytes;
+  if (damaged.isEmpty()) return damaged;
+  const int changes = 1 + static_cast<int>(random() % 8);
+  for (int c = 0; c < changes; ++c) {
+    const int at = static_cast<int>(random() % static_cast<unsigned>(damaged.size()));
+    damaged[at] = static_cast<char>(random() % 256);
+  }
+  return damaged;
 }
 
 std::vector<std::pair<unsigned int, unsigned int>> g_dialogs;

@@ -2,9 +2,12 @@
 
 // An FBXImporterCallback that records every call, and helpers to import test files through the
 // library's exported functions only.
+#include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 #include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -79,6 +82,17 @@ std::string GeneratedFolder();
 std::string ScratchFolder(const std::string& stem);
 // The Blender script's files, ending in "/".
 std::string DataFolder();
+
+// Runs `script` (a file of the data folder) in Blender, headless with factory settings, with
+// `folder` as its argument, and returns the JSON object that it printed on a line of its own.
+// Blender missing or the script failing is a test failure (an empty object is returned).
+QJsonObject RunBlenderScript(const std::string& script, const std::string& folder);
+
+// The whole file (a test failure when it cannot be read), and a file written anew.
+QByteArray ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const QByteArray& bytes);
+// `bytes` with one to eight bytes set to random values.
+QByteArray Mutate(const QByteArray& bytes, std::mt19937& random);
 
 // A scene table whose frame rate is `rate`; dialog calls are recorded in the two globals.
 SceneInfoInterface SceneTable(unsigned int rate);
