@@ -143,4 +143,28 @@ TEST_F(MergedReading, NoLayerCallsAndNothingWithoutACollector) {
                              [](const std::string& op) { return op.rfind("CreateAnim", 0) == 0; }));
 }
 
+// A reading started from inside another (here from its progress report) is refused: it would
+// change the scene under the running one.
+FBXImporter* g_running = nullptr;
+int g_nestedCalls = 0;
+
+TEST(MergedReadingReentry, AReadingStartedDuringAnotherIsRefused) {
+  AnimRecordingCallback callback;
+  g_running = ImportAndWalk(AnimationFolder() + "anim_merged.fbx", callback);
+  ASSERT_NE(nullptr, g_running);
+  g_nestedCalls = 0;
+  callback.log.clear();
+  callback.onProgress = [](RecordingCallback&) {
+    ++g_nestedCalls;
+    g_running->EnumAnimationsWithLayers();
+    g_running->EnumAnimationsMergeLayers();
+  };
+  g_running->EnumAnimationsMergeLayers();
+  callback.onProgress = nullptr;
+  EXPECT_EQ(3, g_nestedCalls) << "only the outer reading reports progress";
+  EXPECT_EQ((std::vector<std::string>{"CreateAnim Layered", "CreateAnim Other"}), callback.log);
+  EXPECT_TRUE(callback.layered.empty());
+  DeleteImporter();
+}
+
 }  // namespace
