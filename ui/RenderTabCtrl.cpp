@@ -3,6 +3,7 @@
 #include "render/InterfaceDrawEngine.h"
 #include "render/ProgramUniform.h"
 #include "render/RenderEngine.h"
+#include "render/RenderHost.h"
 #include "render/RenderingFont.h"
 #include "render/ShaderManager.h"
 #include "render/ShaderProgram.h"
@@ -109,7 +110,7 @@ void CRenderTabCtrl::PaintItemText(unsigned index, int x, const RGBAi& colour) {
   if (placement.cut) {
     // The fade column is a window coordinate in device pixels.
     const float limit =
-        engine->GetScreenRatio() * static_cast<float>(placement.suffixX + GetWindowRect().left);
+        static_cast<float>(GetRenderHostInfo().pixelRatio * (placement.suffixX + GetWindowRect().left));
     SetProgramUniform(program, QStringLiteral("limit"), limit);
     SetProgramUniform(program, QStringLiteral("alphaBase"), 0.f);
   }
