@@ -61,6 +61,22 @@ TEST(GoldenScreenshot, InterfaceLook) {
       pomtest::MatchesGolden(image, QStringLiteral(POM_SOURCE_DIR "/render/tests/data/golden/look.png")));
 }
 
+TEST(GoldenScreenshot, Buttons) {
+  QString error;
+  const QImage image = RunSandbox("buttons", error);
+  ASSERT_FALSE(image.isNull()) << error.toStdString();
+  EXPECT_EQ(image.size(), QSize(1000, 720));
+  // The current tab is light, the others dark; the pushed text button is filled light; a missing
+  // image shows its red cross; the privacy notice's panel is black.
+  EXPECT_EQ(image.pixelColor(250, 22), QColor(224, 224, 224));
+  EXPECT_EQ(image.pixelColor(100, 22), QColor(0, 0, 0));
+  EXPECT_EQ(image.pixelColor(332, 317), QColor(224, 224, 224));
+  EXPECT_EQ(image.pixelColor(198, 392), QColor(244, 67, 54));
+  EXPECT_EQ(image.pixelColor(600, 600), QColor(0, 0, 0));
+  EXPECT_TRUE(
+      pomtest::MatchesGolden(image, QStringLiteral(POM_SOURCE_DIR "/render/tests/data/golden/buttons.png")));
+}
+
 TEST(GoldenScreenshot, UnknownSceneIsRefused) {
   QProcess process;
   process.start(QCoreApplication::applicationDirPath() + "/toolkit_sandbox",

@@ -3,6 +3,7 @@
 #include "render/DrawingContext.h"
 #include "render/Img.h"
 #include "render/OpenGLRenderEngine.h"
+#include "tools/toolkit_sandbox/ButtonsScene.h"
 #include "tools/toolkit_sandbox/LookScene.h"
 #include "tools/toolkit_sandbox/SandboxHost.h"
 
@@ -122,19 +123,28 @@ void DrawPrimitives(CSandboxHost& host) {
 }  // namespace
 
 QStringList SceneNames() {
-  return {QStringLiteral("primitives"), QStringLiteral("look")};
+  return {QStringLiteral("primitives"), QStringLiteral("look"), QStringLiteral("buttons")};
 }
 
 void SceneSize(const QString& name, int& width, int& height) {
   const bool look = name == QLatin1String("look");
   width = look ? LookWidth : 320;
   height = look ? LookHeight : 200;
+  if (name == QLatin1String("buttons")) {
+    width = ButtonsWidth;
+    height = ButtonsHeight;
+  }
 }
 
 bool DrawScene(const QString& name, CSandboxHost& host) {
   if (name == QLatin1String("look")) {
     host.BeginFrame();
     DrawLook(host);
+    return true;
+  }
+  if (name == QLatin1String("buttons")) {
+    host.BeginFrame();
+    DrawButtons(host);
     return true;
   }
   if (name != QLatin1String("primitives")) return false;
