@@ -5,6 +5,7 @@
 #include "ui/ControlHost.h"
 #include "ui/InterfaceManager.h"
 #include "ui/PlacementNode.h"
+#include "ui/PlacementWriter.h"
 #include "ui/RenderControlRoot.h"
 #include "ui/RenderSizeBar.h"
 
@@ -21,26 +22,6 @@ class Dialog : public CRenderControl {
   Dialog(CRenderControl* parent, unsigned name) : CRenderControl(parent, name) {}
   void OnSizeBarMoved() override { ++barMoves; }
   int barMoves = 0;
-};
-
-// Serializes nodes as the generator does.
-struct Writer {
-  std::vector<uint8_t> bytes;
-  void U8(unsigned v) { bytes.push_back(static_cast<uint8_t>(v)); }
-  void U16(unsigned v) {
-    U8(v & 0xFF);
-    U8(v >> 8);
-  }
-  void U32(unsigned v) {
-    U16(v & 0xFFFF);
-    U16(v >> 16);
-  }
-  void Node(unsigned id, int offset, unsigned border, unsigned children) {
-    U16(id);
-    U16(static_cast<uint16_t>(static_cast<int16_t>(offset)));
-    U8(border);
-    U8(children);
-  }
 };
 
 class Placement : public testing::Test {
@@ -102,7 +83,7 @@ TEST_F(Placement, RightRootsStartAtTheControlWindowWidthWhateverTheDialogWidth) 
 
 TEST_F(Placement, OffsetsAreScaledWhenRead) {
   CRenderEngine::DisplaySizesScale = 1.5f;
-  Writer w;
+  CPlacementWriter w;
   w.Node(5, 35, 1, 0);
   CBufferStream stream;
   stream.Resize(static_cast<uint32_t>(w.bytes.size()));
@@ -143,10 +124,9 @@ TEST_F(Placement, DefaultEntriesAndDamagedData) {
   EXPECT_EQ(manager->CountNodes(147), 4u + 8u);
   EXPECT_EQ(manager->CountNodes(371), 6u + 4u);
 
-  Writer good;
-  good.U32(1);
-  good.U16(500);
-  good.U16(1);
+  CPlacementWriter good;
+  good.DialogCount(1);
+  good.Dialog(500, 1);
   good.Node(500, 0, 1, 1);
   good.Node(501, 4, 1, 0);
   // Every proper prefix is cut short; a bad border is refused; nothing is added either way.
@@ -161,10 +141,9 @@ TEST_F(Placement, DefaultEntriesAndDamagedData) {
   EXPECT_EQ(manager->CountNodes(500), 2u);
 
   // A chain nested deeper than the reader allows is refused.
-  Writer deep;
-  deep.U32(1);
-  deep.U16(600);
-  deep.U16(1);
+  CPlacementWriter deep;
+  deep.DialogCount(1);
+  deep.Dialog(600, 1);
   for (int i = 0; i < 2000; ++i) deep.Node(600, 1, 2, 1);
   deep.Node(600, 1, 2, 0);
   EXPECT_FALSE(manager->LoadPlacementInfo(deep.bytes.data(), deep.bytes.size()));
