@@ -9,7 +9,6 @@
 #include <string>
 
 #include "Kestrune/FBX_Export/ExportConversions.h"
-#include "Kestrune/FBX_Import/MyFBXImporter.h"
 #include "Kestrune/Kestrune/CFbxSdkManager.h"
 #include "Kestrune/Kestrune/ExchangeCallbacks.h"
 #include "Kestrune/Kestrune/internal/LibraryCall.h"
@@ -39,7 +38,7 @@ MyFBXExporter* MyFBXExporter::Create(const NodeInfoInterface& nodeInfo, const Me
   if (!exporter->CreateScene()) {
     // A library must not end its host process: the application sees a failed export.
     delete exporter;
-    if (!MyFBXImporter::_importer) CFbxSdkManager::Release();
+    CFbxSdkManager::RemoveUser();
     return nullptr;
   }
   return exporter;
@@ -48,6 +47,7 @@ MyFBXExporter* MyFBXExporter::Create(const NodeInfoInterface& nodeInfo, const Me
 bool MyFBXExporter::CreateScene() {
   CFbxSdkManager* holder = CFbxSdkManager::Get();
   if (!holder) return false;
+  holder->AddUser();
   FbxManager* manager = holder->GetManager();
   managerGeneration = CFbxSdkManager::GetGeneration();
   FbxIOSettings* settings = FbxIOSettings::Create(manager, IOSROOT);
@@ -78,8 +78,9 @@ void MyFBXExporter::DestroyExporter() {
   if (alive) scene->Destroy();
   scene = nullptr;
   delete this;
-  // The manager also holds an open importer's scene; it is released with that importer then.
-  if (alive && !MyFBXImporter::_importer) CFbxSdkManager::Release();
+  // The manager may also hold an open importer's scene or another exporter's: it is released
+  // with its last user.
+  if (alive) CFbxSdkManager::RemoveUser();
 }
 
 bool MyFBXExporter::FBXExport(const QString& path, const SceneInfoInterface& sceneInfo) {

@@ -54,8 +54,8 @@ class MyFBXExporter final : public FBXExporter {
   // Creates the I/O settings and the scene; false when the scene cannot be made.
   bool CreateScene();
   // Whether the manager that holds the scene is still alive. The application's exit
-  // (KestruneDeinitialize) or an importer's end may release it under an exporter; the exporter
-  // then only refuses its work and can still be destroyed.
+  // (KestruneDeinitialize) may release it under an exporter; the exporter then only refuses its
+  // work and can still be destroyed.
   bool Alive() const;
   // Alive, with a warning when not.
   bool Usable() const;

@@ -36,6 +36,7 @@ bool MyFBXImporter::Initialize(const char* path, FBXImporterCallback* callback) 
     qWarning("Kestrune: cannot read \"%s\": the FBX manager cannot be made", path);
     return false;
   }
+  holder->AddUser();
   manager = holder->GetManager();
   ioSettings = FbxIOSettings::Create(manager, IOSROOT);
   manager->SetIOSettings(ioSettings);
@@ -114,9 +115,11 @@ void MyFBXImporter::Teardown() {
   }
   if (scene) scene->Destroy(false);
   for (char* text : ownedStrings) delete[] text;
+  const bool heldManager = manager != nullptr;
   delete this;
   _callback = nullptr;
-  CFbxSdkManager::Release();
+  // An open exporter may still use the manager: it is released with its last user.
+  if (heldManager) CFbxSdkManager::RemoveUser();
 }
 
 void MyFBXImporter::EnumContents() {

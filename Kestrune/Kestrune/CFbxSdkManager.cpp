@@ -43,6 +43,12 @@ void CFbxSdkManager::Release() {
   _Instance = nullptr;
 }
 
+void CFbxSdkManager::RemoveUser() {
+  if (!_Instance) return;
+  if (_Instance->mUsers > 0) --_Instance->mUsers;
+  if (_Instance->mUsers == 0) Release();
+}
+
 CFbxSdkManager::~CFbxSdkManager() {
   if (mManager) mManager->Destroy();
 }

@@ -24,9 +24,16 @@ class CFbxSdkManager {
   static CFbxSdkManager* Get();
   // The singleton when it exists, else null.
   static CFbxSdkManager* GetOrNot();
-  // Destroys the FBX manager (and every object made with it) and the singleton. Does nothing
-  // when there is none.
+  // Destroys the FBX manager (and every object made with it) and the singleton at once, whatever
+  // its users (the application's exit). Does nothing when there is none.
   static void Release();
+
+  // The open importer and every open exporter hold the manager: each takes a hold right after
+  // Get() and gives it back with RemoveUser(), so that the manager lives while any of them uses it.
+  void AddUser() { ++mUsers; }
+  // Gives back one hold on the current manager and releases the manager with the last one. Does
+  // nothing when there is no manager.
+  static void RemoveUser();
 
   fbxsdk::FbxManager* GetManager() const { return mManager; }
   // Number of the current manager: it grows by one with every manager made, so that an owner of
@@ -52,4 +59,5 @@ class CFbxSdkManager {
   static CFbxSdkManager* _Instance;
   static unsigned int _Generation;
   fbxsdk::FbxManager* mManager;
+  int mUsers = 0;
 };

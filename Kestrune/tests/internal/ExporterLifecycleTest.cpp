@@ -1,9 +1,13 @@
 // The exporter seen from inside: its hold on the FBX manager (a manager that cannot be made gives
-// no exporter, each export ends with the manager released, an importer still open keeps it), and
-// what its scene holds that a written file does not show.
+// no exporter, each export ends with the manager released, an importer or another exporter still
+// open keeps it), and what its scene holds that a written file does not show.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <cstdio>
 
 #include "Kestrune/FBX_Export/MyFBXExporter.h"
 #include "Kestrune/Kestrune/CFbxSdkManager.h"
@@ -57,8 +61,57 @@ TEST(ExporterLifecycle, AnOpenImporterKeepsTheManager) {
   EXPECT_EQ(nullptr, CFbxSdkManager::GetOrNot());
 }
 
-// The manager released under a live exporter (the application's exit, an importer's end): the
-// exporter refuses its work instead of touching destroyed objects, and can still be destroyed
+// A scene table for writing: binary, 24 frames per second, no embedding.
+const SceneInfoInterface kBinaryScene = {
+    [](QString& name) { name = "Scene"; },
+    [] { return 24u; },
+    [] { return false; },
+    [] { return false; },
+    [](unsigned int, unsigned int) {},
+    [](char** version) {
+      *version = new char[4];
+      std::snprintf(*version, 4, "1.0");
+    },
+};
+
+// An import that ends, or another export that ends, while an exporter is open leaves the manager
+// to that exporter: it still builds and writes its file.
+TEST(ExporterLifecycle, UsersEndingAroundAnOpenExporterLeaveItUsable) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  enum class Other { Importer, Exporter };
+  for (const Other other : {Other::Importer, Other::Exporter}) {
+    SCOPED_TRACE(other == Other::Importer ? "importer" : "exporter");
+    FBXImporter* importer = nullptr;
+    FBXExporter* second = nullptr;
+    if (other == Other::Importer) {
+      importer = CreateImporter(QString("/usr/share/assimp/models/FBX/box.fbx"), nullptr);
+      ASSERT_NE(nullptr, importer);
+    }
+    FBXExporter* exporter = CreateExporter(kNoNodes, kNoMeshes, nullptr, nullptr);
+    ASSERT_NE(nullptr, exporter);
+    if (other == Other::Exporter) {
+      second = CreateExporter(kNoNodes, kNoMeshes, nullptr, nullptr);
+      ASSERT_NE(nullptr, second);
+    }
+    if (importer) {
+      importer->EnumContents();
+      DeleteImporter();
+    } else {
+      second->DestroyExporter();
+    }
+    ASSERT_NE(nullptr, CFbxSdkManager::GetOrNot()) << "the open exporter still uses the manager";
+    EXPECT_TRUE(exporter->CreateMaterials(nullptr, 0));
+    const QString path = folder.filePath(other == Other::Importer ? "after-import.fbx" : "after-export.fbx");
+    EXPECT_TRUE(exporter->FBXExport(path, kBinaryScene));
+    EXPECT_TRUE(QFileInfo(path).size() > 0);
+    exporter->DestroyExporter();
+    EXPECT_EQ(nullptr, CFbxSdkManager::GetOrNot()) << "released with its last user";
+  }
+}
+
+// The manager released under a live exporter (the application's exit): the exporter refuses its
+// work instead of touching destroyed objects, and can still be destroyed
 // without releasing a manager that is not its own.
 TEST(ExporterLifecycle, ExporterOutlivingItsManagerRefusesItsWork) {
   FBXExporter* exporter = CreateExporter(kNoNodes, kNoMeshes, nullptr, nullptr);
