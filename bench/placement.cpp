@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -74,14 +75,16 @@ void BM_UpdatePlacementLargestDialog(benchmark::State& state) {
     return;
   }
   int step = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     bar->SetBarOffset(640 + (step++ & 7));
     manager->UpdatePlacement(dialog);
     benchmark::DoNotOptimize(dialog->GetLocalRect());
   }
-  // Time per call as a percentage of a 16.7 ms frame.
-  state.counters["frame_percent"] = benchmark::Counter(
-      0.0167 / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  // Wall time per call as a percentage of a 16.7 ms frame.
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  state.counters["frame_percent"] =
+      100.0 * elapsed.count() / static_cast<double>(state.iterations()) / 0.0167;
   CInterfaceManager::Release();
 }
 BENCHMARK(BM_UpdatePlacementLargestDialog)->Unit(benchmark::kMicrosecond);
