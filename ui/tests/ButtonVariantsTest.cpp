@@ -227,6 +227,12 @@ TEST(ButtonVariants, HUDBackButtonIsPickedOnlyWhileTheHUDIsHidden) {
   EXPECT_EQ(host.ControlFromPick(5, part), button);
   EXPECT_EQ(part, 4u);
 
+  // Without the views' HUD command registered, a click still brings the HUD back.
+  ASSERT_EQ(button->GetActionInfo(), nullptr);
+  button->LButtonDown(1, QPoint(), 0);
+  button->LButtonUp(0, QPoint(), 0);
+  EXPECT_TRUE(host.GetShowHUD());
+
   // After a main-window resize it sits in the bottom-left corner.
   button->OnMainWindowResize(QRectangle(0, 0, 799, 599));
   EXPECT_EQ(button->GetLocalRect().left, 0);
