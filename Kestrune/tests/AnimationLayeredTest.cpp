@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include "AnimationRecording.h"
 
@@ -132,6 +134,36 @@ TEST_F(LayeredReading, PivotsAreBakedIntoTheKeys) {
   const RecordingAnim& base = Layer("Base");
   EXPECT_EQ(1u, base.Ops(pivoted).count("TX"));
   ExpectPivotMotion(base, pivoted, 20.0);
+}
+
+// A child with pivots, a pre-rotation and the ZYX order under the pivoted node: the globals
+// composed from the baked keys are the unbaked scene's.
+TEST_F(LayeredReading, GlobalsComposedFromBakedKeysEqualTheUnbakedScenes) {
+  std::ifstream file(AnimationFolder() + "anim_layered_globals.txt");
+  ASSERT_TRUE(file.good());
+  const double sceneSize = 20.0;
+  int compared = 0;
+  for (std::string line; std::getline(file, line);) {
+    std::istringstream fields(line);
+    std::string name;
+    double seconds = 0.0, fbx[4][4];
+    fields >> name >> seconds;
+    for (auto& row : fbx)
+      for (double& value : row) fields >> value;
+    SCOPED_TRACE(line);
+    const Created* node = callback.Find(QString::fromStdString(name));
+    ASSERT_NE(nullptr, node);
+    const Matrix global = ComposedGlobal(Layer("Base"), node, seconds);
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(fbx[c][r], global.m[r][c], 1e-4) << r << "," << c;
+      EXPECT_NEAR(fbx[3][r], global.m[r][3], 1e-4 * sceneSize) << r;
+    }
+    ++compared;
+  }
+  EXPECT_EQ(6, compared);
+  // The child's rotation channels were re-expressed in the application's order: all three vary.
+  for (const char* op : {"RX", "RY", "RZ"})
+    EXPECT_GT(Layer("Base").Channel(callback.Find("PivotChild"), op).size(), 3u) << op;
 }
 
 TEST_F(LayeredReading, TheMergedReadingAfterwardsReadsBakedData) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/support/TestHome.h"
 
 namespace kestrunetest {
@@ -66,6 +68,44 @@ AnimImport* AnimRecordingCallback::AddLayerToAnim(int animation, const QString& 
   layers.emplace_back();
   layers.back().name = name.toStdString();
   return &layers.back();
+}
+
+Matrix Matrix::operator*(const Matrix& o) const {
+  Matrix r;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      r.m[i][j] = 0.0;
+      for (int k = 0; k < 4; ++k) r.m[i][j] += m[i][k] * o.m[k][j];
+    }
+  return r;
+}
+
+namespace {
+Matrix Rotation(int axis, double degrees) {
+  Matrix r;
+  const double a = degrees * 3.14159265358979323846 / 180.0, c = std::cos(a), s = std::sin(a);
+  const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+  r.m[i][i] = c, r.m[i][j] = -s, r.m[j][i] = s, r.m[j][j] = c;
+  return r;
+}
+}  // namespace
+
+Matrix LocalMatrix(const float v[9]) {
+  Matrix t, s;
+  for (int i = 0; i < 3; ++i) t.m[i][3] = v[i], s.m[i][i] = v[6 + i];
+  return t * Rotation(2, v[5]) * Rotation(1, v[4]) * Rotation(0, v[3]) * s;
+}
+
+Matrix ComposedGlobal(const RecordingAnim& anim, const Created* node, double seconds) {
+  Matrix global;
+  for (const Created* c = node; c; c = c->parent) {
+    float v[9] = {c->t.x, c->t.y, c->t.z, c->r.x, c->r.y, c->r.z, c->s.x, c->s.y, c->s.z};
+    for (int k = 0; k < 9; ++k)
+      for (const auto& [t, value] : anim.Channel(c, kTransformOps[k]))
+        if (std::abs(t - seconds) < 1e-6) v[k] = value;
+    global = LocalMatrix(v) * global;
+  }
+  return global;
 }
 
 std::string AnimationFolder() {

@@ -80,6 +80,20 @@ class AnimRecordingCallback : public RecordingCallback {
   bool giveCollectors = true;
 };
 
+// A 4 x 4 matrix, row-major, acting on column vectors.
+struct Matrix {
+  double m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  Matrix operator*(const Matrix& o) const;
+};
+
+// translation * Rz * Ry * Rx * scaling from the nine components (angles in degrees), the
+// application's local transform.
+Matrix LocalMatrix(const float components[9]);
+
+// The global matrix of `node` at `seconds`, composed up the created parents from the keys of
+// `anim` at that time, or from the walk's values for a component without a key there.
+Matrix ComposedGlobal(const RecordingAnim& anim, const Created* node, double seconds);
+
 // The folder of the generated animation files (written once per process by kestrune_animgen),
 // ending in "/".
 std::string AnimationFolder();

@@ -4,10 +4,15 @@
 //                     "Empty" (no layer) and "Other"; the nodes and values that the merged
 //                     reading's tests expect are described where they are keyed.
 //   anim_layered.fbx  stack "Take" with the same kinds of layers plus "Pomelia Ref Pose" and
-//                     "pomelia ref pose", a node with a rotation pivot, a camera keyed by focal
-//                     length with a target; stack "Bare" without layers.
+//                     "pomelia ref pose", a node with a rotation pivot and a child with pivots,
+//                     pre-rotation and another rotation order, a camera keyed by focal length with
+//                     a target; stack "Bare" without layers.
+//   anim_layered_globals.txt  the global matrices of those two nodes before any baking, as the
+//                     layer evaluates them: lines "name seconds m00 m01 ... m33" (FBX rows, the
+//                     translation in the last row).
 //   anim_many.fbx     2,000 joints, each with one curve of 50 keys at times no other joint uses:
 //                     100,000 distinct key times in one stack.
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -197,13 +202,37 @@ bool Layered(FbxManager* manager, const std::string& folder) {
   pivoted->RotationPivot.Set(FbxDouble3(10, 0, 0));
   pivoted->ScalingPivot.Set(FbxDouble3(10, 0, 0));
   Keys(Curve(pivoted->LclRotation, base, "Z"), {{0.0, 0.0f}, {1.0, 90.0f}});
+  // PivotChild: rotation X 0 -> 60 degrees (and Y at 20) in the ZYX order after a pre-rotation,
+  // about the pivot (0, 2, 0), under Pivoted.
+  FbxNode* child = AddJoint(scene, "PivotChild", FbxDouble3(5, 0, 0));
+  pivoted->AddChild(child);
+  child->SetRotationActive(true);
+  child->PreRotation.Set(FbxDouble3(0, 0, 30));
+  child->RotationPivot.Set(FbxDouble3(0, 2, 0));
+  child->RotationOrder.Set(eEulerZYX);
+  child->LclRotation.Set(FbxDouble3(0, 20, 0));
+  Keys(Curve(child->LclRotation, base, "X"), {{0.0, 0.0f}, {1.0, 60.0f}});
 
   FbxNode* cam = AddCamera(scene, "Cam");
   Keys(cam->GetCamera()->FocalLength.GetCurve(base, true), {{0.0, 35.0f}, {2.0, 70.0f}});
 
   FbxBlendShapeChannel* smile = AddFace(scene);
   Keys(smile->DeformPercent.GetCurve(base, true), {{0.5, 40.0f}});
-  return Write(manager, scene, folder + "/anim_layered.fbx");
+
+  scene->SetCurrentAnimationStack(take);
+  std::ofstream globals(folder + "/anim_layered_globals.txt");
+  globals.precision(10);
+  for (FbxNode* node : {pivoted, child})
+    for (double seconds : {0.0, 0.5, 1.0}) {
+      FbxTime time;
+      time.SetSecondDouble(seconds);
+      const FbxAMatrix global = node->EvaluateGlobalTransform(time);
+      globals << node->GetName() << " " << seconds;
+      for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) globals << " " << global.Get(r, c);
+      globals << "\n";
+    }
+  return globals.good() && Write(manager, scene, folder + "/anim_layered.fbx");
 }
 
 bool Many(FbxManager* manager, const std::string& folder) {
