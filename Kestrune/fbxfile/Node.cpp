@@ -59,6 +59,13 @@ void Node::SetName(std::string_view name) {
   nameSize_ = static_cast<uint32_t>(name.size());
 }
 
+void Node::ReleaseArray(uint32_t i) {
+  if (i >= propCount_ || !props_[i].IsArray()) return;
+  const Property old = props_[i];
+  props_[i] = Property::MakeView(old.Type(), nullptr, 0);
+  arena_->Release(old.Data());
+}
+
 Property* Node::ResetProperties(uint32_t count) {
   props_ = count
                ? static_cast<Property*>(arena_->Allocate(sizeof(Property) * size_t(count), alignof(Property)))

@@ -71,6 +71,13 @@ class Node {
   void SetProperty(uint32_t i, const Property& p);
   void ClearProperties() { propCount_ = 0; }
 
+  // Drops the payload of array property i (i < PropertyCount()), which becomes an empty array of
+  // the same type; a large payload gives its memory back to the system at once. For readers that
+  // are done with a large array while the rest of the document stays in use. Calls for different
+  // properties may come from several threads at once; nothing else may edit the document then.
+  // Other property types are left alone.
+  void ReleaseArray(uint32_t i);
+
   // Used by the readers: sets the whole property list to `count` uninitialised slots and returns
   // them. Any previous properties are dropped.
   Property* ResetProperties(uint32_t count);

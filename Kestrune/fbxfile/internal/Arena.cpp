@@ -64,6 +64,21 @@ void* Arena::AllocateSlow(size_t bytes, size_t align) {
   return reinterpret_cast<void*>(p);
 }
 
+void Arena::Release(const void* data) {
+  if (!data) return;
+  const std::lock_guard<std::mutex> lock(releaseMutex_);
+  for (Block** link = &blocks_; *link; link = &(*link)->next) {
+    Block* block = *link;
+    // A large allocation is alone in its block, right after the header.
+    if (block->pageBytes && reinterpret_cast<const char*>(block) + kBlockHeader == data) {
+      *link = block->next;
+      reserved_ -= block->pageBytes;
+      PageMemory::Free(block, block->pageBytes);
+      return;
+    }
+  }
+}
+
 const char* Arena::Copy(std::string_view text) {
   char* dst = static_cast<char*>(Allocate(text.size(), 1));
   if (!text.empty()) std::memcpy(dst, text.data(), text.size());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <string_view>
 
 namespace fbxfile::internal {
@@ -22,6 +23,12 @@ class Arena {
   // Copies the bytes of `text` into the arena (no terminator is added).
   const char* Copy(std::string_view text);
 
+  // Gives the memory of `data` back to the system at once when it is a large allocation (one of
+  // 2 MB or more, which has pages of its own); any other pointer, null included, is left alone.
+  // Nothing may use the memory afterwards. Calls may come from several threads at once, but not
+  // while Allocate or Copy runs.
+  void Release(const void* data);
+
   // Bytes obtained from the system so far, for tests and statistics.
   size_t ReservedBytes() const { return reserved_; }
 
@@ -34,6 +41,7 @@ class Arena {
   char* end_ = nullptr;
   size_t nextBlockSize_ = 16 * 1024;
   size_t reserved_ = 0;
+  std::mutex releaseMutex_;
 };
 
 }  // namespace fbxfile::internal

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Kestrune/fbxfile/Document.h"
 #include "Kestrune/fbxfile/DocumentBuilder.h"
@@ -12,6 +14,7 @@
 #include "Kestrune/fbxfile/FbxFile.h"
 #include "Kestrune/fbxfile/GlobalSettings.h"
 #include "Kestrune/fbxfile/Node.h"
+#include "Kestrune/fbxfile/internal/Arena.h"
 #include "SampleScene.h"
 #include "TestFiles.h"
 
@@ -260,6 +263,42 @@ TEST(Node, EditingKeepsPayloadsInTheDocument) {
   Document moved = std::move(doc);
   EXPECT_EQ(moved.Find("N"), n);
   EXPECT_EQ(doc.Root().ChildCount(), 0u);
+}
+
+// A reader done with a large array gives its memory back while the document stays in use; the
+// rest of the document is untouched, and small arrays only read as empty.
+TEST(Node, ReleasedArraysReadEmptyAndLargeOnesGiveTheirMemoryBack) {
+  Document doc;
+  std::vector<double> large(400000, 2.5);  // 3.2 MB: pages of its own
+  const int32_t small[] = {1, 2, 3};
+  Node* n = doc.Root().AddChild("N");
+  n->AddDoubleArray(large.data(), uint32_t(large.size()));
+  n->AddInt32Array(small, 3);
+  n->AddString("kept");
+  Node* other = doc.Root().AddChild("Other");
+  other->AddDoubleArray(large.data(), uint32_t(large.size()));
+  const size_t reserved = doc.Arena().ReservedBytes();
+
+  n->ReleaseArray(0);
+  EXPECT_EQ(n->Prop(0).Type(), PropertyType::DoubleArray);
+  EXPECT_EQ(n->Prop(0).Count(), 0u);
+  EXPECT_LE(doc.Arena().ReservedBytes() + large.size() * sizeof(double), reserved);
+  n->ReleaseArray(0);  // twice: nothing more happens
+  n->ReleaseArray(1);
+  EXPECT_EQ(n->Prop(1).Type(), PropertyType::Int32Array);
+  EXPECT_EQ(n->Prop(1).Count(), 0u);
+  n->ReleaseArray(2);  // not an array
+  n->ReleaseArray(7);  // no such property
+  EXPECT_EQ(n->Prop(2).String(), "kept");
+  ASSERT_EQ(other->Prop(0).Count(), large.size());
+  EXPECT_EQ(other->Prop(0).Doubles()[large.size() - 1], 2.5);
+  // The document still writes and reads back.
+  std::string bytes;
+  ASSERT_TRUE(WriteFbxMemory(doc, bytes).ok);
+  Document again;
+  ASSERT_TRUE(ReadFbxMemory(bytes.data(), bytes.size(), again).ok);
+  EXPECT_EQ(again.Find("N")->Prop(0).Count(), 0u);
+  EXPECT_EQ(again.Find("Other")->Prop(0).Count(), large.size());
 }
 
 TEST(Property, ConversionsBetweenNumberKinds) {

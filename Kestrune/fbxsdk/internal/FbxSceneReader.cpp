@@ -71,6 +71,16 @@ class NumberArray {
   explicit NumberArray(const Node* node) : mProp(node && node->PropertyCount() ? &node->Prop(0) : nullptr) {
     if (mProp && !mProp->IsArray()) mProp = nullptr;
   }
+  // An array whose memory Release can give back.
+  explicit NumberArray(Node* node) : NumberArray(static_cast<const Node*>(node)) {
+    if (mProp) mNode = node;
+  }
+  // Gives the memory of a large array back to the system once its numbers have been converted,
+  // which keeps a large import from holding the file's arrays and the objects' arrays at their
+  // full size at once. The array reads as empty afterwards; the document must not need it again.
+  void Release() const {
+    if (mNode) mNode->ReleaseArray(0);
+  }
   uint32_t Size() const { return mProp ? mProp->Count() : 0; }
   double Double(uint32_t i) const {
     if (const double* d = mProp->Doubles()) return d[i];
@@ -110,6 +120,7 @@ class NumberArray {
 
  private:
   const Property* mProp;
+  Node* mNode = nullptr;
 };
 
 // Empties `out` and gives it room for n values in fresh memory, on huge pages where the system
@@ -458,6 +469,7 @@ bool SceneBuilder::ReadMesh(FbxMesh* mesh, const Node* record, std::string_view 
       [&] {
         FillGroups(mesh->ControlPoints(), vertices, 3,
                    [](const double* p, size_t) { return FbxVector4(p[0], p[1], p[2], 1.0); });
+        vertices.Release();
       },
       vertices.Size());
   std::vector<int> polygonVertices, starts;
@@ -470,21 +482,24 @@ bool SceneBuilder::ReadMesh(FbxMesh* mesh, const Node* record, std::string_view 
         else
           polygonError = SplitPolygons(
               pvi.Size(), [&pvi](uint32_t i) { return pvi.Int(i); }, pointCount, polygonVertices, starts);
+        pvi.Release();
       },
       pvi.Size());
   std::vector<int> edgeList;
   std::string edgeError;
+  const uint32_t polygonVertexCount = pvi.Size();  // read here: the polygon job releases pvi
   jobs.Add(
       [&] {
         ReserveFresh(edgeList, edges.Size());
         for (uint32_t i = 0; i < edges.Size(); ++i) {
           const int64_t e = edges.Int(i);
-          if (e < 0 || e >= pvi.Size()) {
+          if (e < 0 || e >= polygonVertexCount) {
             edgeError = "edge " + std::to_string(i) + " is out of range";
             return;
           }
           edgeList.push_back(static_cast<int>(e));
         }
+        edges.Release();
       },
       edges.Size());
   ReadLayerElements(mesh, record, jobs);
@@ -523,7 +538,12 @@ void SceneBuilder::ReadLayerElements(FbxGeometryBase* geometry, const Node* reco
     auto readIndex = [&](FbxLayerElementArrayTemplate<int>& index, std::string_view arrayName) {
       const NumberArray a = ChildArray(e, arrayName);
       std::vector<int>* values = &index.Values();
-      jobs.Add([values, a] { FillInts(*values, a); }, a.Size());
+      jobs.Add(
+          [values, a] {
+            FillInts(*values, a);
+            a.Release();
+          },
+          a.Size());
     };
     if (kind == "LayerElementNormal") {
       FbxGeometryElementNormal* n = geometry->CreateElementNormal();
@@ -536,6 +556,8 @@ void SceneBuilder::ReadLayerElements(FbxGeometryBase* geometry, const Node* reco
             FillGroups(*values, a, 3, [&w](const double* v, size_t i) {
               return FbxVector4(v[0], v[1], v[2], i < w.Size() ? w.Double(static_cast<uint32_t>(i)) : 0.0);
             });
+            a.Release();
+            w.Release();
           },
           a.Size());
       readIndex(n->GetIndexArray(), "NormalsIndex");
@@ -547,6 +569,7 @@ void SceneBuilder::ReadLayerElements(FbxGeometryBase* geometry, const Node* reco
       jobs.Add(
           [values, a] {
             FillGroups(*values, a, 2, [](const double* v, size_t) { return FbxVector2(v[0], v[1]); });
+            a.Release();
           },
           a.Size());
       readIndex(uv->GetIndexArray(), "UVIndex");
@@ -559,6 +582,7 @@ void SceneBuilder::ReadLayerElements(FbxGeometryBase* geometry, const Node* reco
           [values, a] {
             FillGroups(*values, a, 4,
                        [](const double* v, size_t) { return FbxColor(v[0], v[1], v[2], v[3]); });
+            a.Release();
           },
           a.Size());
       readIndex(color->GetIndexArray(), "ColorIndex");
@@ -567,7 +591,12 @@ void SceneBuilder::ReadLayerElements(FbxGeometryBase* geometry, const Node* reco
       setup(s);
       const NumberArray a = ChildArray(e, "Smoothing");
       std::vector<int>* values = &s->GetDirectArray().Values();
-      jobs.Add([values, a] { FillInts(*values, a); }, a.Size());
+      jobs.Add(
+          [values, a] {
+            FillInts(*values, a);
+            a.Release();
+          },
+          a.Size());
       readIndex(s->GetIndexArray(), "SmoothingIndex");
     } else if (kind == "LayerElementMaterial") {
       FbxGeometryElementMaterial* m = geometry->CreateElementMaterial();
