@@ -4,6 +4,9 @@
 #include "objectmodel/ReferenceArray.h"
 #include "scene/Object3D.h"
 
+#include <cstdint>
+#include <vector>
+
 class CCharacterPose;
 class CMaterial;
 
@@ -13,16 +16,27 @@ class CMesh : public CObject3D {
   POM_DATA_OBJECT(CMesh)
 
  public:
+  // One 16-byte element per vertex.
+  static CMemberArrayStructAtom<Vec4f> __VertexArray;
   static CMemberRefArrayStructAtom<CMaterial> __MaterialArray;
   static CMemberStructAtom<bool> __Skinned;
   static CMemberStructAtom<bool> __SkinnedWithPomelia;
   static CMemberStructAtom<bool> __SmoothSkinningProcessed;
   static CMemberStructAtom<bool> __SkinnedMeshIsLocked;
   static CMemberRefStructAtom<CReference<CCharacterPose>> __BindPose;
+  // Compiled data for skinning, blendshapes and drawing (never stored, recomputed once invalidated):
+  // until the mesh draws, each holds the number of times it was recomputed.
+  static CMemberStructAtom<uint32_t> ___compiledSkinning;
+  static CMemberStructAtom<uint32_t> ___compiledBlendshapes;
+  static CMemberStructAtom<uint32_t> ___optimizedRenderInfo;
+  static CMemberStructAtom<uint32_t> ___optimizedRenderSelectionInfo;
 
   CMesh();
   ~CMesh() override;
 
+  const std::vector<Vec4f>& GetVertexArray() const { return _vertexArray; }
+  // Writes "VertexArray" through an accessor.
+  void SetVertexArray(const std::vector<Vec4f>& vertices);
   const CReferenceArray<CMaterial>& GetMaterialArray() const { return _materialArray; }
   // Appends `material` to "MaterialArray" through an accessor.
   void AddMaterial(CMaterial* material);
@@ -35,12 +49,18 @@ class CMesh : public CObject3D {
   // Only an unskinned mesh can be set as background.
   bool CanBeSetAsBackground() const override { return !_skinned; }
   bool CanReparent() const override { return true; }
+  void UpdateMemberValue(const CMemberAtomBase& member) override;
 
  private:
+  std::vector<Vec4f> _vertexArray;
   CReferenceArray<CMaterial> _materialArray;
   bool _skinned = false;
   bool _skinnedWithPomelia = false;
   bool _smoothSkinningProcessed = false;
   bool _skinnedMeshIsLocked = false;
   CReference<CCharacterPose> _bindPose;
+  uint32_t _compiledSkinning = 0;
+  uint32_t _compiledBlendshapes = 0;
+  uint32_t _optimizedRenderInfo = 0;
+  uint32_t _optimizedRenderSelectionInfo = 0;
 };

@@ -290,7 +290,22 @@ void CCharacter::OnRefDeleted(CReferenceBase* reference, CDataObject* target) {
 
 void CCharacter::OnMemberChanged(const CAtom& name, CChunk* oldValue) {
   CObject3D::OnMemberChanged(name, oldValue);
-  if (name == __Controllers) UpdateControllerIndices();
+  if (name == __Controllers) {
+    UpdateControllerIndices();
+    return;
+  }
+  const bool hidden = name == __HiddenVerticesCounter;
+  if (!hidden && name != __StartMode) return;
+  // Hidden vertices change what every mesh draws; the start mode which weights deform it.
+  std::vector<CMesh*> meshes;
+  GetChildrenOfKindRec(meshes);
+  for (CMesh* mesh : meshes) {
+    mesh->InvalidateMember(CMesh::___compiledSkinning);
+    if (!hidden) continue;
+    mesh->InvalidateMember(CMesh::___compiledBlendshapes);
+    mesh->InvalidateMember(CMesh::___optimizedRenderInfo);
+    mesh->InvalidateMember(CMesh::___optimizedRenderSelectionInfo);
+  }
 }
 
 void CCharacter::UpdateMemberValue(const CMemberAtomBase& member) {

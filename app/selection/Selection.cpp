@@ -28,7 +28,7 @@ namespace {
 // The manager of the scene `object` belongs to; null outside a document with a scene.
 CSelectionManager* ManagerOf(const CDataObject* object) {
   CDataObject* scene = object->GetScene();
-  return scene ? CSelectionManager::Get(scene) : nullptr;
+  return scene ? CSelectionManager::GetOfDocumentScene(scene) : nullptr;
 }
 
 // The first CSelection child of `object`, or null.

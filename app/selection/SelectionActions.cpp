@@ -49,7 +49,8 @@ void CollectHierarchy(CDataObject* object, std::vector<CDataObject*>& objects) {
 }  // namespace
 
 void CActionDeselectAllControllers::Execute(const CParamListBase& params, CParamList**) {
-  if (CDataObject* scene = ReadObject(params)) CSelectionManager::Get(scene)->DeselectAllControllers();
+  if (CDataObject* scene = ReadObject(params))
+    CSelectionManager::GetOfDocumentScene(scene)->DeselectAllControllers();
 }
 
 void CActionSelectObjectArray::Execute(const CParamListBase& params, CParamList**) {

@@ -2,9 +2,11 @@
 
 #include "app/selection/Selection.h"
 #include "app/selection/internal/SelectionNeighbours.h"
+#include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/NotifyDispatcher.h"
+#include "scene/Scene.h"
 
 #include <array>
 
@@ -31,7 +33,11 @@ CSelectionManager::CSelectionManager() {
 
 CSelectionManager::~CSelectionManager() = default;
 
-CSelectionManager* CSelectionManager::Get(CDataObject* scene) {
+CSelectionManager* CSelectionManager::Get(CScene* scene) {
+  return GetOfDocumentScene(scene);
+}
+
+CSelectionManager* CSelectionManager::GetOfDocumentScene(CDataObject* scene) {
   for (CDataObject* child : scene->GetChildren())
     if (child->IsKindOf(ClassReg())) return static_cast<CSelectionManager*>(child);
   auto* manager = static_cast<CSelectionManager*>(ClassReg()->CreateObject());
@@ -226,7 +232,7 @@ void CSelectionManager::GetSelectedKeys(std::vector<uint32_t>& keys) const {
     if ((*flags)[i]) keys.push_back(static_cast<uint32_t>(i));
 }
 
-bool CSelectionManager::ComputeMeshesToRedraw(std::vector<CDataObject*>& meshes) {
+bool CSelectionManager::ComputeMeshesToRedraw(std::vector<CMesh*>& meshes) {
   bool copySkin = false;
   for (size_t i = _selections.GetCount(); i-- > 0;) {
     CSelection* selection = _selections[i];
@@ -236,7 +242,7 @@ bool CSelectionManager::ComputeMeshesToRedraw(std::vector<CDataObject*>& meshes)
       continue;
     }
     CDataObject* parent = selection->GetParent();
-    if (selection_neighbours::IsMeshWithFlagBit0(parent)) meshes.push_back(parent);
+    if (selection_neighbours::IsMeshWithFlagBit0(parent)) meshes.push_back(static_cast<CMesh*>(parent));
   }
   return copySkin && !meshes.empty();
 }

@@ -8,6 +8,8 @@
 #include <vector>
 
 class CAnimSelection;
+class CMesh;
+class CScene;
 class CSelection;
 
 // The selection registry of one scene: a run-time child of the scene (never written to files, its
@@ -38,9 +40,12 @@ class CSelectionManager : public CDataObject {
   CSelectionManager();
   ~CSelectionManager() override;
 
-  // The manager of `scene` (a CScene): its first child of this class, made and attached when it has
-  // none. `scene` must not be null.
-  static CSelectionManager* Get(CDataObject* scene);
+  // The manager of `scene`: its first child of this class, made and attached when it has none.
+  // `scene` must not be null.
+  static CSelectionManager* Get(CScene* scene);
+  // The same for the scene object a document root holds (CFileObject::GetScene), reached through a
+  // document or a command parameter rather than as a CScene.
+  static CSelectionManager* GetOfDocumentScene(CDataObject* scene);
 
   // Registration of the selection objects (each registers itself when it is attached).
   // A selection enters the selection list once; the counters are recomputed and "Selection
@@ -90,7 +95,7 @@ class CSelectionManager : public CDataObject {
   // Appends the meshes whose selection the views must draw again (the parents of selections that
   // are meshes with bit 0 of "Flags" set, once per selection); true when a skin-copy selection
   // exists and `meshes` is not empty.
-  bool ComputeMeshesToRedraw(std::vector<CDataObject*>& meshes);
+  bool ComputeMeshesToRedraw(std::vector<CMesh*>& meshes);
   // Erases the selected objects of the subtree of `object` (a selected object with its subtree).
   void RemoveSelectedDescendants(CDataObject* object);
 

@@ -3,6 +3,7 @@
 // "Selection Changed" notification.
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
+#include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectContentRegManager.h"
@@ -12,6 +13,7 @@
 #include "objectmodel/NotifyDispatcher.h"
 #include "objectmodel/Subscription.h"
 #include "objectmodel/UndoRedoManager.h"
+#include "scene/Scene.h"
 
 #include <gtest/gtest.h>
 
@@ -20,25 +22,8 @@
 #include <string>
 #include <vector>
 
-// Stand-ins for the classes of the mesh and animation-editor subsystems that selections meet; the
-// selection code finds them by their registered names.
-class CMesh : public CDataObject {
-  POM_DATA_OBJECT(CMesh)
-
- public:
-  static CMemberArrayStructAtom<float> __VertexArray;
-  static CMemberStructAtom<uint32_t> __Flags;
-  static CMemberStructAtom<int> ___compiledSkinning;              // 0x5D
-  static CMemberStructAtom<int> ___optimizedRenderSelectionInfo;  // 0x1D
-
-  std::vector<float> _vertexArray;
-  uint32_t _flags = 0;
-  int _compiledSkinning = 0;
-  int _optimizedRenderSelectionInfo = 0;
-
-  bool CanSelect() const override { return true; }
-};
-
+// Stand-ins for the classes of the animation-editor subsystem that selections meet; the selection
+// code finds them by their registered names.
 class CSelectableNode : public CDataObject {
   POM_DATA_OBJECT(CSelectableNode)
 
@@ -62,11 +47,6 @@ class CTestTrackSelection : public CDataObject {
   std::vector<std::array<uint32_t, 3>> _selectionArray;
 };
 
-POM_DATA_OBJECT_CLASS(CMesh, CDataObject, "Mesh", 0, "");
-POM_MEMBER(CMesh, VertexArray, _vertexArray, 0);
-POM_MEMBER(CMesh, Flags, _flags, 0);
-POM_MEMBER(CMesh, _compiledSkinning, _compiledSkinning, 0x5D);
-POM_MEMBER(CMesh, _optimizedRenderSelectionInfo, _optimizedRenderSelectionInfo, 0x1D);
 POM_DATA_OBJECT_CLASS(CSelectableNode, CDataObject, "Selectable Node", 0, "");
 POM_DATA_OBJECT_CLASS(CTestStackSelection, CDataObject, "Test Stack Selection", 0x01, "");
 POM_MEMBER(CTestStackSelection, SelectionArray, _selectionArray, 0);
@@ -89,15 +69,18 @@ class SelectionTest : public ::testing::Test {
     CNotifyDispatcher::Get()->SendPostedEvents();
     _doc = CFileObject::Create_();
     _doc->SetUndoSuspended(true);
-    _scene = Make<CDummy>("Scène", _doc);
-    _doc->SetScene(_scene);
+    _scene = Make<CScene>("Scène", _doc);
     _a = Make<CSelectableNode>("A", _scene);
     _b = Make<CSelectableNode>("B", _scene);
     _c = Make<CSelectableNode>("C", _scene);
     _mesh = Make<CMesh>("Mesh", _scene);
-    for (int i = 0; i < 12; ++i) _mesh->_vertexArray.push_back(static_cast<float>(i));
+    std::vector<Vec4f> vertices;
+    for (int i = 0; i < 12; ++i) vertices.emplace_back(static_cast<float>(i), 0.f, 0.f, 1.f);
+    _mesh->SetVertexArray(vertices);
     _otherMesh = Make<CMesh>("Other mesh", _a);
-    _otherMesh->_vertexArray = _mesh->_vertexArray;
+    _otherMesh->SetVertexArray(vertices);
+    // Hidden meshes: "Flags" bit 0 is what makes a mesh's selection drawn again.
+    for (CMesh* mesh : {_mesh, _otherMesh}) mesh->ModifyFlags(0, CObject3D::FlagVisible);
     _doc->SetUndoSuspended(false);
     _manager = CSelectionManager::Get(_scene);
     Posted();
@@ -136,13 +119,13 @@ class SelectionTest : public ::testing::Test {
       selection->SetParent(mesh);
       selection->SetTargetMember(&CMesh::__VertexArray);
     }
-    selection->SelectElements(Bits(mesh->_vertexArray.size(), positions));
+    selection->SelectElements(Bits(mesh->GetVertexArray().size(), positions));
     Finalize();
     return selection;
   }
 
   CFileObject* _doc = nullptr;
-  CDataObject* _scene = nullptr;
+  CScene* _scene = nullptr;
   CSelectableNode* _a = nullptr;
   CSelectableNode* _b = nullptr;
   CSelectableNode* _c = nullptr;
@@ -282,7 +265,7 @@ TEST_F(SelectionTest, VertexSelectionChangesInvalidateEveryMeshOfTheScene) {
 TEST_F(SelectionTest, ElementSelectionFollowsTheVertexArray) {
   struct Case {
     const char* name;
-    std::function<void(CArrayAccessor<float>&)> edit;
+    std::function<void(CArrayAccessor<Vec4f>&)> edit;
     std::vector<uint32_t> expected;  // numbers of the 12 entries 0..11 selected as 1..12 before
   };
   const std::vector<Case> cases = {
@@ -305,7 +288,7 @@ TEST_F(SelectionTest, ElementSelectionFollowsTheVertexArray) {
   for (size_t i = 0; i < all.size(); ++i) all[i] = i;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(_mesh->_vertexArray.size(), 12u);
+    ASSERT_EQ(_mesh->GetVertexArray().size(), 12u);
     CSelection* selection = CSelection::Create_();
     selection->SetParent(_mesh);
     selection->SetTargetMember(&CMesh::__VertexArray);
@@ -316,7 +299,7 @@ TEST_F(SelectionTest, ElementSelectionFollowsTheVertexArray) {
     std::vector<uint32_t> numbered = selection->GetSelectionArray();
     const uint32_t base = numbered[0] - 1;
     {
-      CArrayAccessor<float> vertices(_mesh, CMesh::__VertexArray);
+      CArrayAccessor<Vec4f> vertices(_mesh, CMesh::__VertexArray);
       c.edit(vertices);
     }
     Finalize("Edit mesh");
@@ -324,11 +307,11 @@ TEST_F(SelectionTest, ElementSelectionFollowsTheVertexArray) {
     for (uint32_t& number : expected)
       if (number) number += base;
     EXPECT_EQ(selection->GetSelectionArray(), expected);
-    EXPECT_EQ(selection->GetSelectionArray().size(), _mesh->_vertexArray.size());
+    EXPECT_EQ(selection->GetSelectionArray().size(), _mesh->GetVertexArray().size());
 
     // Undo restores the mesh and the selection together.
     CUndoRedoManager::Get()->Undo(_doc);
-    EXPECT_EQ(_mesh->_vertexArray.size(), 12u);
+    EXPECT_EQ(_mesh->GetVertexArray().size(), 12u);
     EXPECT_EQ(SelectionOf(_mesh)->GetSelectionArray(), numbered);
     CUndoRedoManager::Get()->Redo(_doc);
     EXPECT_EQ(SelectionOf(_mesh)->GetSelectionArray(), expected);
@@ -379,11 +362,11 @@ TEST_F(SelectionTest, ErasingFamiliesAndLists) {
   EXPECT_EQ(list, (std::vector<CSelection*>{vertices, copySkin}));
 
   // Meshes to redraw: only with a skin-copy selection, only meshes with flag bit 0.
-  std::vector<CDataObject*> meshes;
+  std::vector<CMesh*> meshes;
   EXPECT_FALSE(_manager->ComputeMeshesToRedraw(meshes));
-  SetMemberValue(_mesh, CMesh::__Flags, 1u);
+  _mesh->ModifyFlags(CObject3D::FlagVisible, 0);
   EXPECT_TRUE(_manager->ComputeMeshesToRedraw(meshes));
-  EXPECT_EQ(meshes, std::vector<CDataObject*>{_mesh});
+  EXPECT_EQ(meshes, std::vector<CMesh*>{_mesh});
 
   // The skin-copy selections stay while an ordinary vertex selection exists.
   _manager->DeselectAll_ForCopySkin_Geometry_IfNoOtherGeometrySelection();
@@ -409,7 +392,7 @@ TEST_F(SelectionTest, RemoveSelectedDescendantsErasesSelectedSubtrees) {
   Finalize();
   _manager->RemoveSelectedDescendants(_scene);
   Finalize("Delete");
-  EXPECT_EQ(_scene->GetChildCount(), 4u);  // B, C, the mesh and the manager
+  EXPECT_EQ(_scene->GetChildCount(), 5u);  // B, C, the mesh, the manager and the blendshape sight
   EXPECT_FALSE(_b->HasChildren());
   EXPECT_EQ(_manager->GetSelectionCount(), 0u);
 }
