@@ -10,6 +10,8 @@
 #include <QEventLoop>
 #include <QOpenGLFunctions_3_3_Core>
 
+#include <algorithm>
+
 using E = CInterfaceDrawEngine;
 
 namespace {

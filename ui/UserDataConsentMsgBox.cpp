@@ -12,6 +12,8 @@
 #include "ui/RenderText.h"
 #include "ui/WebPages.h"
 
+#include <algorithm>
+
 using E = CInterfaceDrawEngine;
 
 namespace {
