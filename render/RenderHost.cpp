@@ -9,14 +9,14 @@ namespace {
 
 CRenderHostInfo MainWindowHost() {
   CRenderHostInfo info;
-  CCustomControlGL* host = CCustomControlGL::GetMainFrame();
+  CCustomControlGL* host = CCustomControlGL::GetRenderingHost();
   if (!host) return info;
   info.exists = true;
   info.width = host->width();
   info.height = host->height();
   info.pixelRatio = static_cast<int>(host->devicePixelRatio());
   info.context = host->context();
-  info.framebuffer = host->defaultFramebufferObject();
+  info.framebuffer = host->framebufferId(false);
   info.samples = 4;
   if (PomeliaApp* app = PomeliaApp::Get()) app->GetDataFromPerformancesUserChoice(info.samples);
   return info;

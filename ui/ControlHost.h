@@ -118,7 +118,9 @@ class CControlHost {
   bool FireControlTimer(unsigned id);
   bool IsTimerRecorded(unsigned id) const { return _timers.count(id) != 0; }
   CRenderControl* GetTimerOwner(unsigned id) const;
+  // Running timers of controls, and of the host itself.
   size_t TimerCount() const;
+  size_t HostTimerCount() const { return _timers.size() - TimerCount(); }
   // The drag auto-scroll object; every control-timer tick reaches it after its control.
   CDragAutoScroll* GetDragAutoScroll() const { return _dragAutoScroll.get(); }
   void SetDragAutoScroll(std::unique_ptr<CDragAutoScroll> autoScroll);

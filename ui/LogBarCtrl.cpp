@@ -14,7 +14,7 @@ CLogBarCtrl::~CLogBarCtrl() {
 
 RGBAi CLogBarCtrl::ModeColor(int mode) {
   if (mode == CLogProgressManager::LogWarning) return RGBAi{255, 228, 0, 255};
-  if (mode == CLogProgressManager::LogError) return CInterfaceDrawEngine::colorHighlight;
+  if (mode == CLogProgressManager::LogError) return CInterfaceDrawEngine::colorChannelX;
   return CInterfaceDrawEngine::colorText;
 }
 

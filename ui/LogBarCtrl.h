@@ -18,7 +18,7 @@ class CLogBarCtrl : public CLogProgressBaseCtrl, public CLogProgressObserver {
   void OnMainWindowResize(QRectangle const& client) override;
 
   // The colour of a log mode: information the interface text colour, warnings (255, 228, 0),
-  // errors the highlight colour.
+  // errors red (244, 67, 54).
   static RGBAi ModeColor(int mode);
 
  protected:

@@ -7,6 +7,14 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The fill and the percentage in red (244, 67, 54), the tip of the fill light (224, 224, 224).
+const RGBAi& kFillColor = CInterfaceDrawEngine::colorChannelX;
+const RGBAi& kTipColor = CInterfaceDrawEngine::colorHighlight;
+
+}  // namespace
+
 CProgressBarCtrl::CProgressBarCtrl(CRenderControl* parent)
     : CLogProgressBaseCtrl(parent, CLocalString(NameId)) {
   CLogProgressManager::Get()->SetProgressObserver(this);
@@ -53,17 +61,14 @@ void CProgressBarCtrl::SubRenderContents() {
   if (progress <= 1e-5f) return;
   const int innerLeft = frame.left + 1;
   const int filledRight = innerLeft + static_cast<int>(_filledWidth * progress * 0.01f);
-  engine->DrawRect(QRectangle(innerLeft, frame.top + 1, filledRight, frame.bottom - 1),
-                   CInterfaceDrawEngine::colorHighlight);
+  engine->DrawRect(QRectangle(innerLeft, frame.top + 1, filledRight, frame.bottom - 1), kFillColor);
   const int tipLeft =
       std::max(innerLeft, filledRight - CRenderEngine::ProgressBarProgressRectFullRightOffset + 1);
-  engine->DrawRect(QRectangle(tipLeft, frame.top + 1, filledRight, frame.bottom - 1),
-                   CInterfaceDrawEngine::colorLight);
+  engine->DrawRect(QRectangle(tipLeft, frame.top + 1, filledRight, frame.bottom - 1), kTipColor);
   if (!_font) return;
   const QString text = ProgressText(progress);
   QRectangle box;
   _font->ComputeTextBox(text, box);
   _font->PaintText(text, rect.right - inset - box.Width() + 1,
-                   rect.top + (rect.Height() - _font->GetLineHeight()) / 2,
-                   CInterfaceDrawEngine::colorHighlight);
+                   rect.top + (rect.Height() - _font->GetLineHeight()) / 2, kFillColor);
 }

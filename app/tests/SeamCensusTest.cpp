@@ -4,6 +4,7 @@
 #include "app/shell/PomeliaApp.h"
 #include "app/workspace/WorkspaceHooks.h"
 #include "objectmodel/ObjectModelHooks.h"
+#include "ui/GLHostHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,29 @@ std::map<std::string, bool> SlotStates() {
       {"ObjectModelHooks.isLastSelected", ObjectModelHooks().isLastSelected != nullptr},
       {"ObjectModelHooks.localText", ObjectModelHooks().localText != nullptr},
       {"ObjectModelHooks.defaultMatchingColor", ObjectModelHooks().defaultMatchingColor != nullptr},
+      {"GLHostHooks.prepareFrame", GLHostHooks().prepareFrame != nullptr},
+      {"GLHostHooks.renderViews", GLHostHooks().renderViews != nullptr},
+      {"GLHostHooks.drawViewFrames", GLHostHooks().drawViewFrames != nullptr},
+      {"GLHostHooks.drawTool", GLHostHooks().drawTool != nullptr},
+      {"GLHostHooks.currentFrame", GLHostHooks().currentFrame != nullptr},
+      {"GLHostHooks.backgroundColors", GLHostHooks().backgroundColors != nullptr},
+      {"GLHostHooks.drawCurveFront", GLHostHooks().drawCurveFront != nullptr},
+      {"GLHostHooks.createCurveboard", GLHostHooks().createCurveboard != nullptr},
+      {"GLHostHooks.createLogoButton", GLHostHooks().createLogoButton != nullptr},
+      {"GLHostHooks.createModesButton", GLHostHooks().createModesButton != nullptr},
+      {"GLHostHooks.createRenderOptionsButton", GLHostHooks().createRenderOptionsButton != nullptr},
+      {"GLHostHooks.viewButtonDown", GLHostHooks().viewButtonDown != nullptr},
+      {"GLHostHooks.viewButtonUp", GLHostHooks().viewButtonUp != nullptr},
+      {"GLHostHooks.viewMouseMove", GLHostHooks().viewMouseMove != nullptr},
+      {"GLHostHooks.cameraZoom", GLHostHooks().cameraZoom != nullptr},
+      {"GLHostHooks.curveboardWheel", GLHostHooks().curveboardWheel != nullptr},
+      {"GLHostHooks.updateFocusedViewStatus", GLHostHooks().updateFocusedViewStatus != nullptr},
+      {"GLHostHooks.endBlendshapeAxisDrag", GLHostHooks().endBlendshapeAxisDrag != nullptr},
+      {"GLHostHooks.isViewUnder", GLHostHooks().isViewUnder != nullptr},
+      {"GLHostHooks.handleLongClick", GLHostHooks().handleLongClick != nullptr},
+      {"GLHostHooks.updatePainterView", GLHostHooks().updatePainterView != nullptr},
+      {"GLHostHooks.drawViewPick", GLHostHooks().drawViewPick != nullptr},
+      {"GLHostHooks.releaseSceneResources", GLHostHooks().releaseSceneResources != nullptr},
   };
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(CustomControlGL, CreatesACoreContextFromTheDefaultFormatAndPaintsTheBackground) {
+TEST(CustomControlGL, CreatesACoreContextFromTheDefaultFormatAndPaintsTheViewBackground) {
   const QSurfaceFormat saved = QSurfaceFormat::defaultFormat();
   QSurfaceFormat format;
   format.setVersion(3, 3);
@@ -39,16 +39,13 @@ TEST(CustomControlGL, CreatesACoreContextFromTheDefaultFormatAndPaintsTheBackgro
   EXPECT_GE(actual.majorVersion() * 10 + actual.minorVersion(), 33);
   EXPECT_FALSE(CCustomControlGL::GetHardwareInfo().isEmpty());
 
+  // The view background runs from (68, 68, 89) at the top to (25, 29, 51) at the bottom.
   const QImage frame = host->grabFramebuffer();
   ASSERT_FALSE(frame.isNull());
-  for (const QPoint& p : {QPoint(0, 0), QPoint(frame.width() / 2, frame.height() / 2),
-                          QPoint(frame.width() - 1, frame.height() - 1)}) {
-    // The interface's background grey.
-    const QRgb pixel = frame.pixel(p);
-    EXPECT_EQ(qRed(pixel), 55);
-    EXPECT_EQ(qGreen(pixel), 55);
-    EXPECT_EQ(qBlue(pixel), 54);
-  }
+  const QRgb middle = frame.pixel(frame.width() / 2, frame.height() / 2);
+  EXPECT_NEAR(qRed(middle), (68 + 25) / 2, 3);
+  EXPECT_NEAR(qGreen(middle), (68 + 29) / 2, 3);
+  EXPECT_NEAR(qBlue(middle), (89 + 51) / 2, 3);
 
   // Hooks reach the host; teardown deletes it.
   EXPECT_FALSE(AppShellHooks().onIdle(host));

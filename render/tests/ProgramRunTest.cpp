@@ -130,10 +130,11 @@ bool WaitForWindow(qint64 pid, int minWidth, x11test::WindowInfo& found) {
       kDeadline);
 }
 
+// A pixel of the view background, which runs from (68, 68, 89) at the top to (25, 29, 51) at the
+// bottom without a colours preference.
 bool IsBackground(QRgb pixel) {
-  return std::abs(qRed(pixel) - CCustomControlGL::BackgroundRed) <= 2 &&
-         std::abs(qGreen(pixel) - CCustomControlGL::BackgroundGreen) <= 2 &&
-         std::abs(qBlue(pixel) - CCustomControlGL::BackgroundBlue) <= 2;
+  return qRed(pixel) >= 23 && qRed(pixel) <= 70 && qGreen(pixel) >= 27 && qGreen(pixel) <= 70 &&
+         qBlue(pixel) >= 49 && qBlue(pixel) <= 91 && qBlue(pixel) > qRed(pixel);
 }
 
 class ProgramRun : public testing::Test {
@@ -229,10 +230,10 @@ TEST_F(ProgramRun, SplashThenMaximizedWindowShowingTheGLBackgroundThenCleanExit)
   EXPECT_EQ(window.width, screen.width());
   EXPECT_EQ(window.height, screen.height());
 
-  // The OpenGL host paints the interface background over the whole window: not blank, not black.
+  // The OpenGL host paints the view background behind the interface: not blank, not black.
   QImage shot;
-  const QPoint probes[] = {screen.center(), QPoint(20, 20),
-                           QPoint(screen.width() - 20, screen.height() - 20)};
+  const QPoint probes[] = {screen.center(), QPoint(screen.width() / 4, screen.height() / 3),
+                           QPoint(screen.width() * 3 / 4, screen.height() * 2 / 3)};
   const bool painted = QTest::qWaitFor(
       [&] {
         shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
@@ -354,21 +355,8 @@ TEST_F(ProgramRun, ACommandLineFileThatCannotBeOpenedShowsABoxWithTheFileAndTheR
     ASSERT_TRUE(WaitForWindow(program.Pid(), 100, splash));
     const QString first = "Pomelia was unable to open " + c.path + " file.\n";
     ASSERT_TRUE(program.WaitFor(first + c.reason)) << program.Log().toStdString();
-    // The box waits for an answer, over the main window.
+    // The box is drawn on the interface of the main window and start-up goes on behind it.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    x11test::WindowInfo box;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          x11test::WindowInfo windows[16];
-          int count = 0;
-          x11test::FindWindowsOfProcess(program.Pid(), windows, 16, count);
-          for (int i = 0; i < count; ++i)
-            if (windows[i].width < screen.width() / 2 && windows[i].id != splash.id) box = windows[i];
-          return box.id != 0;
-        },
-        kDeadline));
-    EXPECT_FALSE(program.Log().contains("post-initialisation done"));
-    ASSERT_TRUE(x11test::RequestClose(box.id));
     ASSERT_TRUE(program.WaitFor("post-initialisation done")) << program.Log().toStdString();
 
     x11test::WindowInfo window;

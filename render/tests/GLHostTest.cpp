@@ -1,0 +1,583 @@
+// The GL host under Xvfb: Qt input translated and routed (QTest events), picking, timers and
+// autosave, the frame and its background, the golden images of the main screen.
+#include "render/CustomControlGL.h"
+
+#include "app/actions/UserActionManager.h"
+#include "app/preferences/Preferences.h"
+#include "app/services/LogProgressManager.h"
+#include "app/shell/AppShellHooks.h"
+#include "app/workspace/WorkspaceManager.h"
+#include "objectmodel/NotifyDispatcher.h"
+#include "objectmodel/UndoRedoManager.h"
+#include "render/DrawingContext.h"
+#include "render/RenderEngine.h"
+#include "tests/support/ScreenshotCompare.h"
+#include "ui/ControlGroup.h"
+#include "ui/ControlHost.h"
+#include "ui/ControlPaint.h"
+#include "ui/CurveboardStub.h"
+#include "ui/DragAutoScroll.h"
+#include "ui/GLHostHooks.h"
+#include "ui/HostInput.h"
+#include "ui/ProgressBarCtrl.h"
+#include "ui/RenderControlRoot.h"
+#include "ui/UiHooks.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QOpenGLFunctions_3_3_Core>
+#include <QSignalSpy>
+#include <QSurfaceFormat>
+#include <QTest>
+#include <QToolTip>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string>& Log() {
+  static std::vector<std::string> log;
+  return log;
+}
+
+const char* const kButtons[] = {"L", "M", "R", "LR"};
+
+// A control over a rectangle of the host that records what reaches it.
+class Target : public CRenderControl {
+ public:
+  Target(CRenderControl* parent, const std::string& label, QRectangle rect, int acceptance = 1)
+      : CRenderControl(parent, CLocalString(0)), label(label), acceptance(acceptance) {
+    SetLocalRect(rect);
+  }
+  ~Target() override { Log().push_back(label + " deleted"); }
+  int CanPick(unsigned) override { return acceptance; }
+  void PaintPick(unsigned& pickId) override {
+    if (paintFirstIdentifier) {
+      // The very first identifier of a pass, as the root's first scroll-bar part would draw it.
+      if (CRenderEngine* engine = CRenderEngine::GetOrNot())
+        engine->DrawRect(GetDrawRect(), GetPickColor(0xFF000001u));
+      ++pickId;
+      return;
+    }
+    controlpaint::PaintPickRect(GetDrawRect(), pickId);
+  }
+  void OnLButtonDown(unsigned, QPoint, unsigned) override { Log().push_back(label + " down L"); }
+  void OnRButtonDown(unsigned, QPoint, unsigned) override { Log().push_back(label + " down R"); }
+  void OnLButtonUp(unsigned, QPoint, unsigned) override { Log().push_back(label + " up L"); }
+  bool OnKeyDown(int, int, unsigned) override {
+    Log().push_back(label + " key");
+    return false;
+  }
+  void OnLoseCapture() override {
+    Log().push_back(label + " lost");
+    if (releasesCapture) ReleaseCapture();
+  }
+  void OnTimer(unsigned& id) override { Log().push_back(label + " tick " + std::to_string(id)); }
+  void OnTimerCreated(unsigned id) override { createdTimer = id; }
+  QString GetToolTipText(unsigned) override { return QStringLiteral("Frame the selection"); }
+  bool HasToolTipTextShortcut() override { return true; }
+  QString GetToolTipTextShortcut() override { return QStringLiteral("F"); }
+  std::string label;
+  int acceptance;
+  bool paintFirstIdentifier = false;
+  bool releasesCapture = true;
+  unsigned createdTimer = 0;
+};
+
+class RecordingAutoScroll : public CDragAutoScroll {
+ public:
+  void OnTimer(unsigned& id) override { Log().push_back("autoscroll tick " + std::to_string(id)); }
+};
+
+class RecordingCurveboard : public CCurveboardStub {
+ public:
+  using CCurveboardStub::CCurveboardStub;
+  void PaintViewport() override { Log().push_back("curve"); }
+};
+
+bool s_drawCurveFront = false;
+int s_viewPicks = 0;
+RGBAi s_top{0, 0, 0, 255}, s_bottom{0, 0, 0, 255};
+bool s_haveColours = false;
+
+void InstallRecordingHooks() {
+  CGLHostHooks& hooks = GLHostHooks();
+  hooks = CGLHostHooks();
+  hooks.viewButtonDown = [](int button, unsigned, QPoint) {
+    Log().push_back(std::string("view down ") + kButtons[button]);
+  };
+  hooks.viewButtonUp = [](int button, unsigned, QPoint) {
+    Log().push_back(std::string("view up ") + kButtons[button]);
+  };
+  hooks.renderViews = [](CTextureContext*, CTextureContext*) { Log().push_back("views"); };
+  hooks.drawCurveFront = [] { return s_drawCurveFront; };
+  hooks.createCurveboard = [](CRenderControl* root) -> CRenderControl* {
+    return new RecordingCurveboard(root);
+  };
+  hooks.drawViewPick = [](unsigned&) { ++s_viewPicks; };
+  hooks.backgroundColors = [](RGBAi& top, RGBAi& bottom) {
+    top = s_top;
+    bottom = s_bottom;
+    return s_haveColours;
+  };
+}
+
+void Pump() {
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+class GLHost : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_saved = QSurfaceFormat::defaultFormat();
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setDepthBufferSize(16);
+    QSurfaceFormat::setDefaultFormat(format);
+  }
+  static void TearDownTestSuite() { QSurfaceFormat::setDefaultFormat(s_saved); }
+
+  void SetUp() override {
+    Log().clear();
+    s_drawCurveFront = false;
+    s_viewPicks = 0;
+    s_haveColours = false;
+    InstallRecordingHooks();
+    host = new CCustomControlGL(nullptr);
+    host->resize(800, 600);
+    QSignalSpy loaded(host, &CCustomControlGL::loaded);
+    host->show();
+    ASSERT_TRUE(loaded.count() == 1 || loaded.wait(30000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host));
+    ASSERT_TRUE(host->IsCreated());
+    Pump();
+    Log().clear();
+  }
+  void TearDown() override {
+    delete host;
+    host = nullptr;
+    GLHostHooks() = CGLHostHooks();
+    UiHooks() = CUiHooks();
+    UiKeyMap().clear();
+    CWorkspaceManager::Release();
+    CUserActionManager::Release();
+    CUndoRedoManager::Release();
+    CLogProgressManager::Release();
+    CPreferences::Release();
+    CNotifyDispatcher::Release();
+  }
+
+  CControlHost& Controls() { return *host->GetControlHost(); }
+  CRenderControl* Root() { return host->GetRoot(); }
+  void Move(QPoint p, Qt::MouseButtons buttons = Qt::NoButton) {
+    QMouseEvent move(QEvent::MouseMove, p, host->mapToGlobal(p), Qt::NoButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(host, &move);
+  }
+  CRenderControl* Pick(QPoint p, unsigned& part) {
+    host->makeCurrent();
+    CRenderControl* c = host->InterfacePick(p, part);
+    host->doneCurrent();
+    return c;
+  }
+
+  CCustomControlGL* host = nullptr;
+  static QSurfaceFormat s_saved;
+};
+QSurfaceFormat GLHost::s_saved;
+
+// The point (300, 300) is empty view space; the controls of the tests lie elsewhere.
+const QPoint kEmpty(300, 300);
+
+TEST_F(GLHost, ButtonChordsAreTranslated) {
+  struct Step {
+    bool press;
+    Qt::MouseButton button;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"right pressed while left held, right released first",
+       {{true, Qt::LeftButton}, {true, Qt::RightButton}, {false, Qt::RightButton}, {false, Qt::LeftButton}},
+       {"view down L", "view up L", "view down LR", "view up LR", "view down L", "view up L"}},
+      {"left pressed while right held, left released first",
+       {{true, Qt::RightButton}, {true, Qt::LeftButton}, {false, Qt::LeftButton}, {false, Qt::RightButton}},
+       {"view down R", "view up R", "view down LR", "view up LR", "view down R", "view up R"}},
+      {"middle alone", {{true, Qt::MiddleButton}, {false, Qt::MiddleButton}}, {"view down M", "view up M"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Log().clear();
+    for (const Step& s : k.steps) {
+      // Through the window, which keeps track of the buttons held.
+      if (s.press)
+        QTest::mousePress(host->windowHandle(), s.button, Qt::NoModifier, kEmpty);
+      else
+        QTest::mouseRelease(host->windowHandle(), s.button, Qt::NoModifier, kEmpty);
+    }
+    EXPECT_EQ(Log(), k.expected);
+  }
+}
+
+TEST_F(GLHost, ClickAcceptanceDecidesDeliveryAndFocus) {
+  struct Case {
+    int acceptance;
+    std::vector<std::string> expected;
+    bool focused;
+  } cases[] = {
+      {0, {"view down L", "view up L"}, false},
+      {1, {"T down L", "T up L"}, true},
+      {2, {"T down L", "T up L"}, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.acceptance);
+    auto* target = new Target(Root(), "T", QRectangle(100, 100, 199, 199), k.acceptance);
+    Log().clear();
+    QTest::mouseClick(host, Qt::LeftButton, Qt::NoModifier, QPoint(150, 150));
+    EXPECT_EQ(Log(), k.expected);
+    EXPECT_EQ(Controls().GetFocus() == target, k.focused);
+    Controls().SetFocus(nullptr);
+    target->DestroyWindow();
+    host->DestroyControls();
+    Log().clear();
+  }
+}
+
+TEST_F(GLHost, AClickOnATabGroupMemberReachesItsCurrentMember) {
+  auto* a = new Target(Root(), "A", QRectangle(100, 100, 199, 129));
+  auto* b = new Target(Root(), "B", QRectangle(100, 140, 199, 169));
+  std::vector<CRenderControl*> members{a, b};
+  CControlGroup* group = host->MakeGroup(&members);
+  Controls().SetFocus(a);
+  QTest::mousePress(host, Qt::LeftButton, Qt::NoModifier, QPoint(150, 150));
+  EXPECT_EQ(Log(), std::vector<std::string>{"A down L"});
+  EXPECT_EQ(Controls().GetFocus(), b);  // the click then moves the focus
+  QTest::mouseRelease(host, Qt::LeftButton, Qt::NoModifier, QPoint(150, 150));
+  host->DeleteGroup(group);
+}
+
+TEST_F(GLHost, UnderAModalBoxEmptySpaceTakesNoClickAndOnlyDropListsClose) {
+  auto* box = new Target(Root(), "box", QRectangle(500, 100, 699, 199));
+  box->SetModal();
+  auto* menu = new Target(Root(), "menu", QRectangle(20, 400, 119, 499));
+  auto* dropList = new Target(Root(), "drop", QRectangle(140, 400, 239, 499));
+  Controls().AddPopup(CControlHost::PopupContextMenus, menu);
+  Controls().AddPopup(CControlHost::PopupDropLists, dropList);
+  (void)dropList;
+  QTest::mouseClick(host, Qt::LeftButton, Qt::NoModifier, kEmpty);
+  host->DestroyControls();
+  EXPECT_EQ(Log(), std::vector<std::string>{"drop deleted"});
+  EXPECT_EQ(Controls().GetPopups(CControlHost::PopupContextMenus).count(menu), 1u);
+  // Outside the box, controls under the pointer are not picked either.
+  unsigned part = 0;
+  EXPECT_EQ(Pick(QPoint(50, 450), part), nullptr);
+  EXPECT_EQ(Pick(QPoint(550, 150), part), box);
+}
+
+TEST_F(GLHost, KeysGoNowhereDuringACameraDrag) {
+  auto* field = new Target(Root(), "field", QRectangle(100, 100, 199, 199));
+  Controls().SetFocus(field);
+  static int commands = 0;
+  commands = 0;
+  UiKeyMap()[Qt::Key_K] = CAtom("CommandOfK");
+  UiHooks().actionFlags = [](const CAtom&, unsigned& flags) {
+    flags = 0;
+    return true;
+  };
+  UiHooks().runCommand = [](const CAtom&) { ++commands; };
+  // A view press starts an orbit.
+  GLHostHooks().viewButtonDown = [](int, unsigned, QPoint) {
+    CCustomControlGL::GetRenderingHost()->GetInput()._viewManipMode = 1;
+  };
+  QTest::mousePress(host, Qt::LeftButton, Qt::NoModifier, kEmpty);
+  QTest::keyClick(host, Qt::Key_K);
+  EXPECT_TRUE(Log().empty());
+  EXPECT_EQ(commands, 0);
+  host->GetInput()._viewManipMode = 0;
+  QTest::keyClick(host, Qt::Key_K);
+  EXPECT_EQ(Log(), std::vector<std::string>{"field key"});
+  EXPECT_EQ(commands, 1);
+}
+
+TEST_F(GLHost, TooltipCarriesTheShortcutAndShowsWhenItsTimerFires) {
+  new Target(Root(), "T", QRectangle(100, 100, 199, 199));
+  Move(QPoint(150, 150));
+  EXPECT_EQ(host->GetInput().GetTooltipText(), QStringLiteral("Frame the selection (Press F)"));
+  host->on_tooltipTimer();
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("Frame the selection (Press F)"));
+  Move(kEmpty);  // moving while shown hides it (Qt fades it out)
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 10000));
+  EXPECT_TRUE(host->GetInput().GetTooltipText().isEmpty());
+}
+
+// Each mouse event picks once, and each pick brings the tree up to date once.
+TEST_F(GLHost, AMouseMoveRefreshesTheTreeOnce) {
+  static int placements = 0;
+  placements = 0;
+  AppShellHooks().updateDialogPositions = [] { ++placements; };
+  Move(QPoint(10, 300));
+  AppShellHooks().updateDialogPositions = nullptr;
+  EXPECT_EQ(placements, 1);
+}
+
+TEST_F(GLHost, ALostButtonReleaseUnwindsEveryCaptureEvenAHolderThatKeepsIt) {
+  auto* a = new Target(Root(), "A", QRectangle(100, 100, 199, 199));
+  auto* b = new Target(Root(), "B", QRectangle(300, 100, 399, 199));
+  b->releasesCapture = false;  // a faulty holder: it never lets go
+  a->SetCapture();
+  b->SetCapture();
+  host->SendFakeMouseEvent();
+  EXPECT_TRUE(Controls().GetCaptureStack().empty());
+  EXPECT_EQ(Log(), (std::vector<std::string>{"B lost", "A lost"}));
+}
+
+TEST_F(GLHost, InterfacePickingAtTheEdgesAndTheFirstIdentifier) {
+  auto* whole = new Target(Root(), "W", QRectangle(0, 0, 799, 599));
+  unsigned part = 99;
+  struct Case {
+    QPoint point;
+    bool hit;
+  } cases[] = {{{0, 0}, true},      {{799, 599}, true},  {{799, 0}, true},
+               {{800, 599}, false}, {{799, 600}, false}, {{-1, 10}, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.point.x() << "," << k.point.y());
+    EXPECT_EQ(Pick(k.point, part), k.hit ? whole : nullptr);
+    if (!k.hit) {
+      EXPECT_EQ(part, 0u);
+    }
+  }
+  EXPECT_EQ(Pick(QPoint(400, 300), part), whole);
+  EXPECT_EQ(part, 4u);  // its first client part, after its four scroll-bar parts
+  // Drawn with alpha 255, the first identifier of a pass reads back as 1: the root's part 0.
+  whole->paintFirstIdentifier = true;
+  EXPECT_EQ(Pick(QPoint(400, 300), part), Root());
+  EXPECT_EQ(part, 0u);
+}
+
+TEST_F(GLHost, TheWholeViewPassIsRedoneOnlyAfterAReleaseAWheelOrAKey) {
+  struct Case {
+    const char* what;
+    void (*between)(CCustomControlGL*);
+    int passes;
+  } cases[] = {
+      {"nothing", [](CCustomControlGL*) {}, 1},
+      {"mouse move",
+       [](CCustomControlGL* h) {
+         QMouseEvent move(QEvent::MouseMove, QPoint(5, 300), h->mapToGlobal(QPoint(5, 300)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+         QApplication::sendEvent(h, &move);
+       },
+       1},
+      {"release", [](CCustomControlGL* h) { QTest::mouseClick(h, Qt::LeftButton, Qt::NoModifier, kEmpty); },
+       2},
+      {"key", [](CCustomControlGL* h) { QTest::keyClick(h, Qt::Key_Q); }, 2},
+      {"wheel",
+       [](CCustomControlGL* h) {
+         QWheelEvent wheel(QPointF(kEmpty), QPointF(h->mapToGlobal(kEmpty)), QPoint(), QPoint(0, 120),
+                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+         QApplication::sendEvent(h, &wheel);
+       },
+       2},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    host->GetInput()._pickDataValid = false;
+    const int before = host->GetPickPassCount();
+    host->makeCurrent();
+    host->PreparePickingData(false, kEmpty, QRectangle(0, 0, 799, 599), false);
+    host->doneCurrent();
+    k.between(host);
+    host->makeCurrent();
+    host->PreparePickingData(false, kEmpty, QRectangle(0, 0, 799, 599), false);
+    host->doneCurrent();
+    EXPECT_EQ(host->GetPickPassCount() - before, k.passes);
+  }
+  std::vector<unsigned> cache;
+  host->GetPickingDataCache(cache);
+  EXPECT_EQ(cache.size(), size_t(200 * 150));  // a quarter of the width and of the height
+}
+
+TEST_F(GLHost, ControlTimersReachTheirControlThenTheAutoScroll) {
+  Controls().SetDragAutoScroll(std::make_unique<RecordingAutoScroll>());
+  auto* target = new Target(Root(), "T", QRectangle(100, 100, 199, 199));
+  const unsigned id = host->CreateTimer(target, 100000, true);
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(target->createdTimer, id);
+  QTimerEvent tick(static_cast<int>(id));
+  QApplication::sendEvent(host, &tick);
+  const std::string n = std::to_string(id);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"T tick " + n, "autoscroll tick " + n}));
+  // The autosave tick only marks the save as due.
+  Log().clear();
+  host->Init();
+  QTimerEvent autosave(static_cast<int>(host->GetAutosaveTimerId()));
+  QApplication::sendEvent(host, &autosave);
+  EXPECT_TRUE(Log().empty());
+  EXPECT_TRUE(host->IsAutosaveDue());
+  host->OnIdle();
+  EXPECT_FALSE(host->IsAutosaveDue());
+  host->DestroyTimer(target, id);
+  EXPECT_EQ(Controls().TimerCount(), 0u);
+}
+
+TEST_F(GLHost, AutosaveTimer) {
+  host->Init();
+  EXPECT_NE(host->GetAutosaveTimerId(), 0u);
+  EXPECT_EQ(host->GetAutosaveIntervalMs(), 600000u);
+  host->SetAutosaveTime(0);
+  EXPECT_EQ(host->GetAutosaveTimerId(), 0u);
+  EXPECT_EQ(host->GetAutosaveIntervalMs(), 600000u);
+  host->SetAutosaveTime(5);
+  EXPECT_NE(host->GetAutosaveTimerId(), 0u);
+  EXPECT_EQ(host->GetAutosaveIntervalMs(), 300000u);
+  EXPECT_EQ(Controls().HostTimerCount(), 1u);
+}
+
+// Exit switches autosave off and its Cancel switches it on: the state before comes back.
+TEST_F(GLHost, ExitThenCancelRestoresTheAutosaveStateBefore) {
+  host->Init();
+  host->SetAutosaveTime(0);
+  host->EnableAutosave(false);
+  host->EnableAutosave(true);
+  EXPECT_EQ(host->GetAutosaveTimerId(), 0u);
+  EXPECT_EQ(Controls().HostTimerCount(), 0u);
+
+  host->SetAutosaveTime(5);
+  host->EnableAutosave(false);
+  EXPECT_EQ(Controls().HostTimerCount(), 0u);
+  host->EnableAutosave(true);
+  host->EnableAutosave(true);
+  EXPECT_NE(host->GetAutosaveTimerId(), 0u);
+  EXPECT_EQ(Controls().HostTimerCount(), 1u);
+}
+
+TEST_F(GLHost, RepaintRequestsMergeAndNothingInvalidatedDrawsNothing) {
+  const int before = host->GetFrameCount();
+  host->Invalidate();
+  Root()->Invalidate();
+  host->Invalidate();
+  host->NeedUpdateRender();
+  host->NeedUpdateRender();
+  Pump();
+  EXPECT_EQ(host->GetFrameCount(), before + 1);
+  host->NeedUpdateRender();
+  Pump();
+  EXPECT_EQ(host->GetFrameCount(), before + 1);
+}
+
+// Reads the top-left texel of a background texture.
+RGBAi TopTexel(CCustomControlGL* host, int index) {
+  host->makeCurrent();
+  QOpenGLFunctions_3_3_Core* gl = host->context()->versionFunctions<QOpenGLFunctions_3_3_Core>();
+  std::vector<uint8_t> pixels(size_t(4) * 600 * 4);
+  gl->glBindTexture(GL_TEXTURE_2D, host->GetViewBackground(index)->GetTextureID());
+  gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  gl->glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  gl->glBindTexture(GL_TEXTURE_2D, 0);
+  host->doneCurrent();
+  // The first row holds the top of the view.
+  const size_t top = 0;
+  return RGBAi{pixels[top], pixels[top + 1], pixels[top + 2], pixels[top + 3]};
+}
+
+testing::AssertionResult Near(const RGBAi& expected, const RGBAi& actual) {
+  const bool near = std::abs(expected.r - actual.r) <= 1 && std::abs(expected.g - actual.g) <= 1 &&
+                    std::abs(expected.b - actual.b) <= 1;
+  if (near) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "expected (" << int(expected.r) << ", " << int(expected.g) << ", "
+                                     << int(expected.b) << "), got (" << int(actual.r) << ", "
+                                     << int(actual.g) << ", " << int(actual.b) << ")";
+}
+
+TEST_F(GLHost, BackgroundColoursAndTheirChange) {
+  host->grabFramebuffer();
+  EXPECT_TRUE(Near(RGBAi{68, 68, 89, 255}, host->GetBackgroundColor(0)));
+  EXPECT_TRUE(Near(RGBAi{25, 29, 51, 255}, host->GetBackgroundColor(1)));
+  EXPECT_EQ(host->GetBackgroundColor(0).a, 255);
+  EXPECT_TRUE(Near(RGBAi{68, 68, 89, 255}, TopTexel(host, 0)));
+  EXPECT_TRUE(Near(RGBAi{61, 61, 80, 229}, TopTexel(host, 1)));  // 90 %, truncated
+
+  s_haveColours = true;
+  s_top = s_bottom = RGBAi{255, 255, 255, 255};
+  host->OnBackgroundColorsChanged();
+  EXPECT_TRUE(host->NeedsRepaint());
+  host->grabFramebuffer();
+  EXPECT_TRUE(Near(RGBAi{255, 255, 255, 255}, TopTexel(host, 0)));
+  EXPECT_TRUE(Near(RGBAi{229, 229, 229, 229}, TopTexel(host, 1)));
+}
+
+TEST_F(GLHost, SampleCountFollowsThePreferenceWithinTheLimit) {
+  const int table[][3] = {{0, 0, 1}, {1, 0, 4}, {2, 0, 8}, {2, 4, 4}, {1, 2, 2}, {3, 0, 1}, {-1, 8, 1}};
+  for (const auto& row : table)
+    EXPECT_EQ(CCustomControlGL::SamplesForPerformanceChoice(row[0], row[1]), row[2])
+        << row[0] << " " << row[1];
+  host->makeCurrent();
+  GLint limit = 0;
+  host->context()->versionFunctions<QOpenGLFunctions_3_3_Core>()->glGetIntegerv(GL_MAX_SAMPLES, &limit);
+  host->doneCurrent();
+  AppShellHooks().performancesUserChoice = [] { return 2; };
+  host->resize(640, 480);  // the framebuffer is rebuilt on resize
+  host->grabFramebuffer();
+  AppShellHooks().performancesUserChoice = nullptr;
+  EXPECT_EQ(host->GetFramebufferSamples(), std::min(8, static_cast<int>(limit)));
+}
+
+TEST_F(GLHost, DrawCurveFrontOrdersTheCurveEditorAroundTheViews) {
+  for (bool front : {false, true}) {
+    s_drawCurveFront = front;
+    Log().clear();
+    host->grabFramebuffer();
+    EXPECT_EQ(Log(), front ? (std::vector<std::string>{"views", "curve"})
+                           : (std::vector<std::string>{"curve", "views"}));
+  }
+}
+
+TEST_F(GLHost, ControlsQueuedWithTheirParentGoChildrenFirstAtTheNextFrame) {
+  static std::vector<std::string> deleted;
+  deleted.clear();
+  struct Dying : CRenderControl {
+    Dying(CRenderControl* parent, std::string label)
+        : CRenderControl(parent, CLocalString(0)), label(label) {}
+    ~Dying() override { deleted.push_back(label); }
+    std::string label;
+  };
+  auto* parent = new Dying(Root(), "parent");
+  new Dying(parent, "child");
+  parent->DestroyWindow();
+  EXPECT_TRUE(deleted.empty());
+  host->grabFramebuffer();
+  EXPECT_EQ(deleted, (std::vector<std::string>{"child", "parent"}));
+}
+
+// The main screen: view background, the document tab strip, the log bar with a line, the progress
+// bar, the HUD-back button only while the HUD is hidden; caption buttons hidden (maximised).
+TEST_F(GLHost, GoldenImagesOfTheMainScreen) {
+  GLHostHooks().createCurveboard = nullptr;
+  CWorkspaceManager::Get()->NewFile();
+  CLogProgressManager::Get()->PostLogMessage(QStringLiteral("Scene ready"),
+                                             CLogProgressManager::LogInformation, false);
+  CLogProgressManager::Get()->UpdateProgress(40.f);
+  host->mainWindowMaximized(true);
+  QImage shot = host->grabFramebuffer();
+  ASSERT_EQ(shot.size(), QSize(800, 600));
+  EXPECT_TRUE(
+      pomtest::MatchesGolden(shot, QStringLiteral(POM_SOURCE_DIR "/render/tests/data/golden/host.png")));
+  host->ShowHUD(false);
+  shot = host->grabFramebuffer();
+  EXPECT_TRUE(pomtest::MatchesGolden(
+      shot, QStringLiteral(POM_SOURCE_DIR "/render/tests/data/golden/host-nohud.png")));
+}
+
+TEST(LogAndProgressBars, PercentText) {
+  EXPECT_EQ(CProgressBarCtrl::ProgressText(49.6f), QStringLiteral("50 %"));
+  EXPECT_EQ(CProgressBarCtrl::ProgressText(100.f), QStringLiteral("100 %"));
+  EXPECT_EQ(CProgressBarCtrl::ProgressText(0.4f), QStringLiteral("0 %"));
+}
+
+}  // namespace
