@@ -1,14 +1,21 @@
 // 3D objects and characters: flags, the controller registry through moves, copies, removals, undo
 // and redo, and the skinning queries.
+#include "app/selection/Selection.h"
+#include "app/workspace/WorkspaceHooks.h"
 #include "audio/AudioObject.h"
+#include "mesh/BlendShapesSight.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
+#include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/Dummy.h"
+#include "rig/Controller3D.h"
+#include "scene/ActionSetOrUnsetAsBackground.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
 #include "scene/tests/SceneTestSupport.h"
+#include "views/CameraBase.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +39,18 @@ class CIndexProbe : public CJoint {
 
 POM_DATA_OBJECT_CLASS(CIndexProbe, CJoint, "Index Probe", 0, "");
 POM_MEMBER(CIndexProbe, Tag, _tag, 0);
+
+// A controller that watches the objects named "Watched".
+class CWatchingProbe : public CController3D {
+  POM_DATA_OBJECT(CWatchingProbe)
+
+ public:
+  bool MustBeWatcher(const CObject3D* object) const override {
+    return object->GetName().GetName() == QStringLiteral("Watched");
+  }
+};
+
+POM_DATA_OBJECT_CLASS(CWatchingProbe, CController3D, "Watching Probe", 0, "");
 
 namespace {
 
@@ -262,6 +281,84 @@ TEST_F(CharacterTest, DeletedReferencesAreCleared) {
   character->Erase();
   Finalize("Erase");
   EXPECT_EQ(_scene->GetCurrentCharacter(), nullptr);
+}
+
+TEST_F(CharacterTest, BackgroundMarksOnlyWhatCanBeBackground) {
+  CCharacter* character = NewCharacter("Hero");
+  CMesh* skinned = Make<CMesh>("Skinned", character);
+  SetMemberValue(skinned, CMesh::__Skinned, true);
+  CMesh* prop = Make<CMesh>("Prop", _scene);
+  CJoint* joint = Make<CJoint>("Root", character);
+  Finalize();
+  for (CDataObject* object : std::vector<CDataObject*>{skinned, character, joint})
+    CSelection::SelectObject(object);
+  Finalize("Select");
+  CActionSetOrUnsetAsBackground::Apply(_scene, true);
+  EXPECT_TRUE(character->IsBackground());
+  EXPECT_EQ(skinned->GetFlags() & CObject3D::FlagBackground, 0u);
+  EXPECT_EQ(joint->GetFlags() & CObject3D::FlagBackground, 0u);
+  EXPECT_EQ(prop->GetFlags() & CObject3D::FlagBackground, 0u);  // not selected
+  EXPECT_TRUE(prop->CanBeSetAsBackground());
+  CActionSetOrUnsetAsBackground::Apply(_scene, false);
+  EXPECT_FALSE(character->IsBackground());
+}
+
+TEST_F(CharacterTest, WatchersAreRebuiltOnDemandAndForgetDeletedControllers) {
+  CCharacter* character = NewCharacter("Hero");
+  CJoint* watched = Make<CJoint>("Watched", character);
+  CJoint* other = Make<CJoint>("Other", character);
+  auto* first = Make<CWatchingProbe>("First", character);
+  auto* second = Make<CWatchingProbe>("Second", character);
+  Finalize();
+  watched->SetLTM(Mat4f(2.f));  // opens the step that records the invalidations
+  watched->InvalidateMember(CObject3D::__Watchers);
+  other->InvalidateMember(CObject3D::__Watchers);
+  Finalize();
+  const CReferenceArray<CObject3D>& watchers = watched->GetWatchers();
+  ASSERT_EQ(watchers.GetCount(), 2u);
+  EXPECT_EQ(watchers.GetAt(0), first);
+  EXPECT_EQ(watchers.GetAt(1), second);
+  EXPECT_EQ(other->GetWatchers().GetCount(), 0u);
+  first->Erase();
+  Finalize("Erase");
+  ASSERT_EQ(watched->GetWatchers().GetCount(), 1u);
+  EXPECT_EQ(watched->GetWatchers().GetAt(0), second);
+}
+
+TEST_F(CharacterTest, AConstrainedObjectIsDeletedOnlyWithItsController) {
+  CCharacter* character = NewCharacter("Hero");
+  CJoint* joint = Make<CJoint>("Arm", character);
+  auto* controller = Make<CController3D>("IK", character);
+  joint->SetConstraint(controller);
+  Finalize();
+  EXPECT_TRUE(joint->CanSelect());
+  EXPECT_FALSE(joint->CanDelete());
+  EXPECT_FALSE(joint->CanReparent());
+  EXPECT_FALSE(joint->CanEditPivot());
+  CSelection::SelectObject(controller);
+  Finalize("Select");
+  EXPECT_TRUE(joint->CanDelete());
+}
+
+TEST_F(CharacterTest, ADeletedCameraLeavesTheListAndMergesLeaveCamerasOut) {
+  CCameraBase* first = Make<CCameraBase>("First", _scene);
+  CCameraBase* second = Make<CCameraBase>("Second", _scene);
+  {
+    CRefArrayAccessor<CCameraBase> accessor(_scene, CScene::__CameraList);
+    accessor.Insert(0, first);
+    accessor.Insert(1, second);
+  }
+  Finalize();
+  first->Erase();
+  Finalize("Erase");
+  ASSERT_EQ(_scene->GetCameraList().GetCount(), 1u);
+  EXPECT_EQ(_scene->GetCameraList().GetAt(0), second);
+
+  auto keptOut = WorkspaceHooks().isKeptOutOfMerge;
+  ASSERT_NE(keptOut, nullptr);
+  EXPECT_TRUE(keptOut(second));
+  EXPECT_TRUE(keptOut(_scene->GetChild(CBlendShapesSight::ClassReg())));
+  EXPECT_FALSE(keptOut(NewCharacter("Hero")));
 }
 
 }  // namespace
