@@ -9,6 +9,6 @@ CPreferenceNode::CPreferenceNode(CLocalString label) : _label(label) {}
 
 CPreferenceNode::~CPreferenceNode() = default;
 
-CPreferenceNodeRegBase::CPreferenceNodeRegBase(float key) : _key(key) {
+CPreferenceNodeRegBase::CPreferenceNodeRegBase(float key) {
   CPreferences::RegisterPrefNodeClass(key, this);
 }

@@ -35,11 +35,6 @@ class CPreferenceNodeRegBase {
   // The class registration of the node class (made on first use; call it after static
   // initialisation).
   virtual CDataObjectRegBase* GetDataObjectReg() const = 0;
-
-  float GetKey() const { return _key; }
-
- private:
-  float _key;
 };
 
 // The registration of node class T.

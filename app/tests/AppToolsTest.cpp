@@ -14,7 +14,6 @@
 #include <QStandardPaths>
 #include <QStringList>
 
-#include <cstdlib>
 
 namespace {
 

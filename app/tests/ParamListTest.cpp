@@ -8,8 +8,6 @@
 
 #include <glm/vec4.hpp>
 
-#include <cmath>
-#include <limits>
 #include <vector>
 
 // Readable texts in failure messages.

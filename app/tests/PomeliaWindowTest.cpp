@@ -24,7 +24,6 @@
 #include <QUrl>
 
 #include <thread>
-#include <utility>
 #include <vector>
 
 namespace {

@@ -12,9 +12,6 @@
 #include "scene/SceneDocument.h"
 #include "tests/support/ActionTestSupport.h"
 
-#include <QDebug>
-
-#include <string>
 #include <vector>
 
 static void PrintTo(const QString& text, std::ostream* os) {

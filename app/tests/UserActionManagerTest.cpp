@@ -22,7 +22,6 @@
 #include <QThread>
 
 #include <atomic>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>

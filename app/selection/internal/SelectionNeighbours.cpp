@@ -7,6 +7,8 @@
 #include "objectmodel/MemberAtom.h"
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 namespace selection_neighbours {
 namespace {

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 class CDataObject;
 class CMemberAtomBase;
 
