@@ -14,4 +14,7 @@ class CController3D : public CObject3D {
   bool IsCharacterController() const override { return true; }
   bool IsRigController() const override { return true; }
   bool CanBeSwitchingSpace() const override { return false; }
+
+  // An object this controller constrains changed ancestors within a compressed undo step.
+  virtual void OnConstrainedObjectAncestorChanged() {}
 };

@@ -135,6 +135,11 @@ void CObject3D::OnAncestorChanged(CDataObject* oldParent, CDataObject* newParent
   if (!_owningCharacter && newParent && _controllerIndex != -1) _controllerIndex = -1;
 }
 
+void CObject3D::OnAncestorChangedNotificationFromSnapshotCompress() {
+  CDataObject::OnAncestorChangedNotificationFromSnapshotCompress();
+  if (CController3D* constraint = _constraint.Get()) constraint->OnConstrainedObjectAncestorChanged();
+}
+
 void CObject3D::OnAfterConstruction() {
   CDataObject::OnAfterConstruction();
   RefreshOwningCharacter();

@@ -91,6 +91,8 @@ class CObject3D : public CDataObject {
   CAtom GenerateUniqueName(const CAtom& name) const override;
   void OnAncestorModified(CDataObject* oldParent, CDataObject* newParent) override;
   void OnAncestorChanged(CDataObject* oldParent, CDataObject* newParent) override;
+  // Tells the constraining controller.
+  void OnAncestorChangedNotificationFromSnapshotCompress() override;
   void OnAfterConstruction() override;
   void OnBeforeDestruction() override;
   void OnAfterCopy(const CDataObject* source) override;
