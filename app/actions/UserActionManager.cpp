@@ -99,10 +99,7 @@ CCharacter* FirstCharacter(CDataObject* root) {
   return nullptr;
 }
 
-}  // namespace
-
-namespace useractions {
-
+// The workspace's open documents in opening order (none while no workspace exists).
 std::vector<CFileObject*> OpenDocuments() {
   std::vector<CFileObject*> documents;
   if (const CWorkspaceManager* workspace = CWorkspaceManager::GetOrNot())
@@ -111,15 +108,13 @@ std::vector<CFileObject*> OpenDocuments() {
   return documents;
 }
 
+// The workspace's current document, or null (also while no workspace exists).
 CFileObject* CurrentDocument() {
   const CWorkspaceManager* workspace = CWorkspaceManager::GetOrNot();
   return workspace ? workspace->GetCurrentDocument() : nullptr;
 }
 
-}  // namespace useractions
-
-using useractions::CurrentDocument;
-using useractions::OpenDocuments;
+}  // namespace
 
 CUserActionManager* CUserActionManager::Get() {
   if (!_Instance) _Instance = new CUserActionManager;

@@ -43,12 +43,3 @@ struct CUserActionManager::Impl {
   // The thread on which commands' Execute runs.
   CCommandWorker worker;
 };
-
-namespace useractions {
-
-// The workspace's open documents in opening order (none while no workspace exists).
-std::vector<CFileObject*> OpenDocuments();
-// The workspace's current document, or null (also while no workspace exists).
-CFileObject* CurrentDocument();
-
-}  // namespace useractions
