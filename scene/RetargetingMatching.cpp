@@ -74,6 +74,15 @@ bool CRetargetingMatching::Walk(Stop stop, size_t& i, size_t& k, size_t& j) cons
   return false;
 }
 
+void CRetargetingMatching::RemoveTargetAt(size_t position) {
+  // Rebuilt without that entry: the same target may stand at several positions.
+  std::vector<uint32_t> kept;
+  for (uint32_t t = 0; t < _targets.GetCount(); ++t)
+    if (t != position) kept.push_back(t);
+  CRefArrayAccessor<CDataObject> accessor(this, __Targets);
+  accessor.ReorderRCP(kept);
+}
+
 void CRetargetingMatching::GetMatches(std::map<CDataObject*, CDataObject*>& matches) const {
   size_t i = 0, k = 0, j = 0;
   Walk(
@@ -115,12 +124,7 @@ void CRetargetingMatching::OnRefDeleted(CReferenceBase* reference, CDataObject* 
       CArrayAccessor<uint32_t> accessor(this, __NullIndices);
       accessor.Remove(static_cast<uint32_t>(i), 1);
     } else {
-      // Rebuild "Targets" without entry k (the same target may stand at several positions).
-      std::vector<uint32_t> kept;
-      for (uint32_t t = 0; t < _targets.GetCount(); ++t)
-        if (t != k) kept.push_back(t);
-      CRefArrayAccessor<CDataObject> accessor(this, __Targets);
-      accessor.ReorderRCP(kept);
+      RemoveTargetAt(k);
     }
     CArrayAccessor<uint32_t> accessor(this, __NullIndices);
     for (size_t n = i; n < _nullIndices.size(); ++n) --*accessor.GetElement(static_cast<uint32_t>(n));
@@ -128,13 +132,7 @@ void CRetargetingMatching::OnRefDeleted(CReferenceBase* reference, CDataObject* 
   }
   if (reference == &_targets) {
     if (!Walk([&](size_t, bool, CDataObject* target) { return target == deleted; }, i, k, j)) return;
-    {
-      std::vector<uint32_t> kept;
-      for (uint32_t t = 0; t < _targets.GetCount(); ++t)
-        if (t != k) kept.push_back(t);
-      CRefArrayAccessor<CDataObject> accessor(this, __Targets);
-      accessor.ReorderRCP(kept);
-    }
+    RemoveTargetAt(k);
     CArrayAccessor<uint32_t> accessor(this, __NullIndices);
     const uint32_t at = accessor.Insert(static_cast<uint32_t>(i), 1);
     *accessor.GetElement(at) = static_cast<uint32_t>(j);

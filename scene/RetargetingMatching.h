@@ -55,6 +55,8 @@ class CRetargetingMatching : public CDataObject {
   // "Targets", j the source's position; false when no source does.
   template <class Stop>
   bool Walk(Stop stop, size_t& i, size_t& k, size_t& j) const;
+  // Removes entry `position` of "Targets" through an accessor.
+  void RemoveTargetAt(size_t position);
 
   CReference<CCharacter> _targetCharacter;
   CReferenceArray<CDataObject> _sources;

@@ -56,14 +56,6 @@ namespace {
 
 using scenetest::SceneFixture;
 
-template <class T>
-T* Make(const char* name, CDataObject* parent) {
-  T* object = T::Create_();
-  object->SetName(CAtom(QString::fromUtf8(name)));
-  object->SetParent(parent);
-  return object;
-}
-
 // The names of "Controllers" in order, and whether each object's index is its position.
 std::vector<std::string> Controllers(const CCharacter* character) {
   std::vector<std::string> names;

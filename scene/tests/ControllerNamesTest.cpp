@@ -32,14 +32,6 @@ namespace {
 
 using scenetest::SceneFixture;
 
-template <class T>
-T* Make(const QString& name, CDataObject* parent) {
-  T* object = T::Create_();
-  object->SetName(CAtom(name));
-  object->SetParent(parent);
-  return object;
-}
-
 // A joint outside any tree, placed among the children of `parent` by hand: what the name rule sees
 // for an object about to join.
 QString UniqueFor(CCharacter* character, CObject3D* object, const QString& wanted) {

@@ -24,14 +24,6 @@ bool SameColor(const RGBAf& a, const RGBAf& b) {
   return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
-template <class T>
-T* Make(const char* name, CDataObject* parent) {
-  T* object = T::Create_();
-  object->SetName(CAtom(QString::fromUtf8(name)));
-  object->SetParent(parent);
-  return object;
-}
-
 std::vector<CDataObject*> Objects(const CReferenceArray<CDataObject>& array) {
   std::vector<CDataObject*> objects;
   for (size_t i = 0; i < array.GetCount(); ++i) objects.push_back(array.GetAt(i));

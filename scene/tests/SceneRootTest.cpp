@@ -26,14 +26,6 @@ bool SameColor(const RGBAf& a, const RGBAf& b) {
   return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
-template <class T>
-T* Make(const QString& name, CDataObject* parent) {
-  T* object = T::Create_();
-  object->SetName(CAtom(name));
-  object->SetParent(parent);
-  return object;
-}
-
 QStringList ChildNames(const CDataObject* parent) {
   QStringList names;
   for (CDataObject* child : parent->GetChildren()) names << child->GetName().GetName();

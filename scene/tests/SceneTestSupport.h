@@ -3,6 +3,8 @@
 // A document holding a scene, without the workspace: the scene and character tests build their
 // objects in it, close undo steps, save it to bytes and load bytes back.
 
+#include "objectmodel/DataObject.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
@@ -12,7 +14,6 @@
 #include <vector>
 
 class CCharacter;
-class CDataObject;
 class CFileObject;
 class CScene;
 
@@ -26,6 +27,18 @@ class SceneFixture : public testing::Test {
 
   // A new document with a scene (its parent) in it.
   CScene* NewScene();
+  // A new object of class T named `name` under `parent`, through the undoable reparent.
+  template <class T>
+  static T* Make(const QString& name, CDataObject* parent) {
+    T* object = T::Create_();
+    object->SetName(CAtom(name));
+    object->SetParent(parent);
+    return object;
+  }
+  template <class T>
+  static T* Make(const char* name, CDataObject* parent) {
+    return Make<T>(QString::fromUtf8(name), parent);
+  }
   // A character named `name` under the scene.
   CCharacter* NewCharacter(const char* name, CScene* scene = nullptr);
   // Closes the open undo step under `name`.
