@@ -426,6 +426,47 @@ TEST_F(GLHost, ControlTimersReachTheirControlThenTheAutoScroll) {
   EXPECT_EQ(Controls().TimerCount(), 0u);
 }
 
+// A view press restarts the long-click delay; its first tick marks the long click, which the next
+// frame consumes together with the timer.
+TEST_F(GLHost, LongClickTimer) {
+  static int longClicks = 0;
+  longClicks = 0;
+  GLHostHooks().handleLongClick = [] { ++longClicks; };
+  host->RegenerateLongClickTimer();
+  const unsigned first = Controls().HostTimerCount();
+  EXPECT_EQ(first, 1u);
+  // The tick of an unknown timer is ignored.
+  QTimerEvent unknown(123456);
+  QApplication::sendEvent(host, &unknown);
+  EXPECT_FALSE(host->IsLongClickFired());
+  host->RegenerateLongClickTimer();  // a second press: one timer still
+  EXPECT_EQ(Controls().HostTimerCount(), 1u);
+  // Find the long-click timer among the host's own timers by ticking them all.
+  for (unsigned id = 1; id < 4096 && !host->IsLongClickFired(); ++id) {
+    if (Controls().IsTimerRecorded(id) && !Controls().GetTimerOwner(id)) {
+      QTimerEvent tick(static_cast<int>(id));
+      QApplication::sendEvent(host, &tick);
+    }
+  }
+  EXPECT_TRUE(host->IsLongClickFired());
+  EXPECT_EQ(longClicks, 1);
+  EXPECT_TRUE(host->NeedsRepaint());
+  host->RegenerateLongClickTimer();  // a press before the frame: the flag clears
+  EXPECT_FALSE(host->IsLongClickFired());
+  host->grabFramebuffer();
+  EXPECT_EQ(Controls().HostTimerCount(), 1u);  // the frame leaves a timer that has not fired
+  for (unsigned id = 1; id < 4096 && !host->IsLongClickFired(); ++id) {
+    if (Controls().IsTimerRecorded(id) && !Controls().GetTimerOwner(id)) {
+      QTimerEvent tick(static_cast<int>(id));
+      QApplication::sendEvent(host, &tick);
+    }
+  }
+  ASSERT_TRUE(host->IsLongClickFired());
+  host->grabFramebuffer();  // consumes the long click and its timer
+  EXPECT_FALSE(host->IsLongClickFired());
+  EXPECT_EQ(Controls().HostTimerCount(), 0u);
+}
+
 TEST_F(GLHost, AutosaveTimer) {
   host->Init();
   EXPECT_NE(host->GetAutosaveTimerId(), 0u);
