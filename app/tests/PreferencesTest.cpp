@@ -20,6 +20,7 @@
 #include "objectmodel/RegistryCensus.h"
 #include "tests/support/ActionTestSupport.h"
 #include "tests/support/EnvOverride.h"
+#include "tests/support/FileVersion.h"
 #include "tests/support/LocalHttpServer.h"
 
 #include "tests/support/TestHome.h"
@@ -138,20 +139,6 @@ void WriteFile(const QString& path, const std::function<void(CFileObject*)>& fil
   fill(document);
   ASSERT_TRUE(document->Save(path, nullptr, false, false));
   document->Destroy();
-}
-
-// Rewrites the version header of a container file (year, package, minor, wip; 16-bit, little end).
-void SetFileVersion(const QString& path, short year, short package, short minor, short wip) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-  QByteArray bytes = file.readAll();
-  const short fields[] = {year, package, minor, wip};
-  for (int i = 0; i < 4; ++i) {
-    bytes[2 * i] = static_cast<char>(fields[i] & 0xFF);
-    bytes[2 * i + 1] = static_cast<char>((fields[i] >> 8) & 0xFF);
-  }
-  file.seek(0);
-  ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 void WriteBytes(const QString& path, const QByteArray& bytes) {
@@ -522,7 +509,7 @@ TEST_F(PreferencesTest, OldDefaultFramerateIsConvertedFromItsIndex) {
     WriteFile(_path, [&](CFileObject* document) {
       SetMemberValue(MakeChild<CMainPreferences>(document), CMainPreferences::__DefaultFramerate, c.stored);
     });
-    SetFileVersion(_path, c.year, c.package, c.minor, 0);
+    pomtest::SetFileVersion(_path, c.year, c.package, c.minor, 0);
     EXPECT_EQ(Prefs()->GetPreferences()->GetDefaultFramerate(), c.expected);
   }
   EXPECT_TRUE(LogLines().empty());

@@ -5,7 +5,6 @@
 #include "app/actions/UserActionInfo.h"
 #include "app/actions/UserActionManager.h"
 #include "app/services/AppTools.h"
-#include "objectmodel/Subscription.h"
 #include "tests/support/ActionTestSupport.h"
 #include "tests/support/TestHome.h"
 
@@ -37,14 +36,6 @@ class CActionTestRecord : public CUserAction {
   }
 };
 CUserActionInfo<CActionTestRecord> CActionTestRecord::ActionInfo("CActionTestRecord", 0x04);
-
-struct CAfterCommandCounter {
-  CAfterCommandCounter()
-      : subscription(CUserActionManager::AfterCommandEvent, this, &CAfterCommandCounter::Count) {}
-  void Count() { ++count; }
-  int count = 0;
-  CSubscription<CAfterCommandCounter> subscription;
-};
 
 class UserActionLogTest : public ActionTest {
  protected:
@@ -148,7 +139,7 @@ TEST_F(UserActionLogTest, ReplaySplitsLinesIntoTokens) {
 }
 
 TEST_F(UserActionLogTest, ReplayRunsEachLineAsAMessageOfItsOwnAndLogsItAgain) {
-  CAfterCommandCounter afterCommand;
+  CNotificationCounter afterCommand(CUserActionManager::AfterCommandEvent);
   const QByteArray file =
       "TestRecord \"one\" 1\n"
       "\n"

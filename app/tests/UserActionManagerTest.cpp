@@ -12,7 +12,6 @@
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/NotifyDispatcher.h"
-#include "objectmodel/Subscription.h"
 #include "objectmodel/UndoRedoManager.h"
 #include "tests/support/ActionTestSupport.h"
 
@@ -225,14 +224,6 @@ int CCountingService::end = 0;
 int CCountingService::finalize = 0;
 struct CCountingServiceInfo : CServiceBaseInfoBase {
   CServiceBase* CreateService() const override { return new CCountingService; }
-};
-
-// Counts the notifications of one atom.
-struct CNotificationCounter {
-  explicit CNotificationCounter(const CAtom& atom) : subscription(atom, this, &CNotificationCounter::Count) {}
-  void Count() { ++count; }
-  int count = 0;
-  CSubscription<CNotificationCounter> subscription;
 };
 
 class UserActionManagerTest : public ActionTest {

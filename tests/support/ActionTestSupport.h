@@ -9,6 +9,7 @@
 #include "app/actions/UserActionHooks.h"
 #include "app/actions/UserActionInfo.h"
 #include "objectmodel/DataObject.h"
+#include "objectmodel/Subscription.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,14 @@ class CActionTestCreate : public CUserAction {
   POM_USER_ACTION(CActionTestCreate)
  public:
   void Execute(const CParamListBase& params, CParamList** results) override;
+};
+
+// Counts the notifications of one atom while it lives.
+struct CNotificationCounter {
+  explicit CNotificationCounter(const CAtom& atom) : subscription(atom, this, &CNotificationCounter::Count) {}
+  void Count() { ++count; }
+  int count = 0;
+  CSubscription<CNotificationCounter> subscription;
 };
 
 class ActionTest : public testing::Test {
