@@ -6,6 +6,7 @@
 #include "objectmodel/FileStream.h"
 #include "scene/MirrorMatch.h"
 #include "scene/MirrorPreferences.h"
+#include "tests/support/FileVersion.h"
 #include "tests/support/TestHome.h"
 
 #include <QFile>
@@ -259,18 +260,7 @@ void CheckUpgrade(short year, short package, short minor, short wip, bool reset)
     ASSERT_TRUE(document->Save(path, nullptr, false, false));
     document->Destroy();
   }
-  {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    QByteArray bytes = file.readAll();
-    const short fields[] = {year, package, minor, wip};
-    for (int i = 0; i < 4; ++i) {
-      bytes[2 * i] = static_cast<char>(fields[i] & 0xFF);
-      bytes[2 * i + 1] = static_cast<char>((fields[i] >> 8) & 0xFF);
-    }
-    file.seek(0);
-    ASSERT_EQ(file.write(bytes), bytes.size());
-  }
+  pomtest::SetFileVersion(path, year, package, minor, wip);
   CFileObject* document = CFileObject::Create_();
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
