@@ -17,6 +17,8 @@
 #include "scene/SceneDocument.h"
 #include "scene/internal/ControllerNameIndex.h"
 
+#include <unordered_set>
+
 POM_DATA_OBJECT_CLASS(CCharacter, CObject3D, "Character", 0, "Character");
 POM_MEMBER(CCharacter, Controllers, _controllers, 0);
 POM_MEMBER(CCharacter, CurrentAnim, _currentAnim, CMemberAtomBase::FlagNotModification);
@@ -132,9 +134,12 @@ void CCharacter::RemoveController(CObject3D* object) {
 void CCharacter::UpdateControllerIndices() {
   // Objects that left the array (an undone addition, a removal) lose their index unless another
   // character holds them.
+  std::unordered_set<const CObject3D*> current;
+  current.reserve(_controllers.GetCount());
+  for (size_t i = 0; i < _controllers.GetCount(); ++i) current.insert(_controllers.GetAt(i));
   for (size_t i = 0; i < _numbered.GetCount(); ++i) {
     CObject3D* object = _numbered.GetAt(i);
-    if (!object || _controllers.IndexOf(object) >= 0) continue;
+    if (!object || current.count(object)) continue;
     CCharacter* other = object->GetOwningCharacter();
     const int64_t there = other && other != this ? other->_controllers.IndexOf(object) : -1;
     object->SetControllerIndex(static_cast<int32_t>(there));
