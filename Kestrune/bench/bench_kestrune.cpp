@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BlenderRun.h"
 #include "Kestrune/Kestrune/Kestrune.h"
 #include "Kestrune/fbxsdk/fbxsdk.h"
 
@@ -309,19 +310,7 @@ void BM_Blender(benchmark::State& state) {
                         << ")\n"
                            "print('seconds=%f' % (time.perf_counter() - start))\n";
   for (auto _ : state) {
-    const std::string command =
-        "blender -b --factory-startup --python '" + script + "' -- '" + path + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-      state.SkipWithError("blender cannot be started");
-      return;
-    }
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe))
-      if (std::sscanf(line, "seconds=%lf", &result) == 1) break;
-    while (std::fgets(line, sizeof line, pipe)) {
-    }
-    pclose(pipe);
+    result = kestrunebench::RunBlenderTimed(script, {path});
     if (result <= 0) {
       state.SkipWithError("Blender did not import the file (is the Debian package blender installed?)");
       return;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BlenderRun.h"
 #include "Kestrune/Kestrune/Kestrune.h"
 
 namespace {
@@ -250,19 +251,7 @@ void BM_BlenderExport(benchmark::State& state) {
                            "print('seconds=%f' % (time.perf_counter() - start))\n";
   double seconds = 0.0;
   for (auto _ : state) {
-    const std::string command = "blender -b --factory-startup --python '" + script + "' -- '" + input +
-                                "' '" + output + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-      state.SkipWithError("blender cannot be started");
-      return;
-    }
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe))
-      if (std::sscanf(line, "seconds=%lf", &seconds) == 1) break;
-    while (std::fgets(line, sizeof line, pipe)) {
-    }
-    pclose(pipe);
+    seconds = kestrunebench::RunBlenderTimed(script, {input, output});
     if (seconds <= 0) {
       state.SkipWithError("Blender did not export the file (is the Debian package blender installed?)");
       return;
