@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "ExportScenes.h"
 #include "Kestrune/fbxsdk/CameraMath.h"
 #include "Kestrune/fbxsdk/FbxAnimCurve.h"
 #include "Kestrune/fbxsdk/FbxAnimLayer.h"
@@ -26,10 +27,6 @@ using fbxsdk::FbxAnimCurveDef;
 
 namespace {
 
-MockKey Key(float time, float x, float y, float z, unsigned int code = 0, float out = 0, float in = 0) {
-  return MockKey{time, {x, y, z}, {code, code, code}, {out, out, out}, {in, in, in}};
-}
-
 fbxsdk::FbxAnimStack* Stack(ReadBack& file, const char* name) {
   for (int s = 0; s < file.scene->GetSrcObjectCount<fbxsdk::FbxAnimStack>(); ++s)
     if (file.scene->GetSrcObject<fbxsdk::FbxAnimStack>(s)->Name() == name)
@@ -44,33 +41,11 @@ struct Written {
   MockLayer *base = nullptr, *extra = nullptr;
 };
 
-// "Take 1": a base layer and a muted additive layer at half weight, keys on the hips, the spine,
-// the camera (field of view, with its target) and the smile channel; "Take 2" has no key.
 void Build(Written& w) {
-  TestCharacter& c = w.character;
-  w.walk = w.scene.AddAnimation();
-  w.walk->joints = {c.hero, c.hips, c.spine, c.cam};
-  w.walk->cameraTargets[3] = c.camAim;
-  w.walk->layers.push_back(std::make_unique<MockLayer>());
-  w.walk->layers.push_back(std::make_unique<MockLayer>());
-  w.base = w.walk->layers[0].get();
-  w.base->name = "Base";
-  w.extra = w.walk->layers[1].get();
-  w.extra->name = "Extra";
-  w.extra->muted = true;
-  w.extra->weight = 50.0f;
-  w.extra->additive = true;
-  // Joint 0 is the character, which has no node: its keys are left out.
-  w.base->translate[0] = {Key(9.0f, 1, 1, 1)};
-  w.base->translate[1] = {Key(0.0f, 0, 90, 0, 0, 1.5f, -2.0f), Key(0.5f, 0, 91, 0, 1, 3.0f, 4.0f),
-                          Key(1.0f, 0, 92, 0, 2), Key(1.5f, 0, 93, 0, 5)};
-  w.base->rotate[2] = {Key(0.0f, 170, 0, 0), Key(1.0f, -170, 181, 0), Key(2.0f, 175, 362.5f, 0)};
-  w.base->scale[2] = {Key(2.5f, 1, 2, 1, 1)};
-  w.base->fov[3] = {MockFovKey{0.0f, 40.0f, 0, 2.0f, 3.0f}, MockFovKey{1.0f, 60.0f, 1, 4.0f, 5.0f}};
-  w.extra->translate[1] = {Key(0.25f, 1, 0, 0)};
-  MockChannel* smile = c.mesh->channels[0];
-  smile->keys[{w.walk, w.base, 0}] = {{0.0f, 1.0f}, {0.0f, 100.0f}};
-  w.scene.AddAnimation();
+  const TwoTakes takes = BuildTwoTakes(w.scene, w.character);
+  w.walk = takes.walk;
+  w.base = takes.base;
+  w.extra = takes.extra;
 }
 
 TEST(ExportAnimation, StacksLayersAndTransformKeys) {

@@ -18,6 +18,7 @@
 
 #include <QString>
 
+#include "ExportScenes.h"
 #include "Kestrune/fbxfile/Node.h"
 #include "Kestrune/fbxsdk/FbxDocumentInfo.h"
 #include "Kestrune/fbxsdk/FbxGlobalSettings.h"
@@ -31,24 +32,6 @@
 using namespace exporttest;
 
 namespace {
-
-// A joint and a mesh with one textured material: enough to carry every setting.
-void BuildSmallScene(MockScene& scene, const char* texture) {
-  MockNode* hips = scene.AddNode(scene.Root(), "Hips", 2);
-  hips->t = Vector4(0, 90, 0, 1);
-  MockMesh* mesh = scene.AddMesh(scene.Root(), "Quad");
-  mesh->vertices = {Vector4(0, 0, 0, 1), Vector4(1, 0, 0, 1), Vector4(1, 1, 0, 1), Vector4(0, 1, 0, 1)};
-  mesh->polygons = {{0, 1, 2, 3}};
-  mesh->polygonMaterials = {0};
-  mesh->materialNumbers = {0};
-  mesh->Finish();
-  MaterialPhongInfo material{};
-  material.name = "Skin";
-  material.specularFactor.value = 0.5f;
-  material.diffuse.color = Vector4(1, 0.5f, 0.25f, 1);
-  material.diffuse.texture = texture;
-  scene.materials.push_back(material);
-}
 
 TEST(ExportFile, BinaryFileCarriesTheSceneSettingsAndTheApplicationIdentity) {
   MockScene scene;
@@ -182,17 +165,7 @@ TEST(ExportFile, ProgressIsReportedAndCallsFromItAreRefused) {
 // The skins are written after the whole walk, so that every joint node exists.
 TEST(ExportFile, TablesAreAskedInTheOrderTheWriterNeeds) {
   MockScene scene;
-  MockNode* hips = scene.AddNode(scene.Root(), "Hips", 2);
-  MockMesh* mesh = scene.AddMesh(scene.Root(), "Quad");
-  mesh->vertices = {Vector4(0, 0, 0, 1), Vector4(1, 0, 0, 1), Vector4(1, 1, 0, 1)};
-  mesh->polygons = {{0, 1, 2}};
-  mesh->joints = {hips};
-  mesh->jointAncestors = {{}};
-  mesh->jointBind = {Translation(0, 0, 0)};
-  mesh->meshBind = Translation(0, 0, 0);
-  mesh->weights = {{{0, 1.0f}}, {{0, 1.0f}}, {{0, 1.0f}}};
-  mesh->Finish();
-  scene.AddNode(scene.Root(), "After", 2);
+  BuildSkinnedBeforeALaterNode(scene);
   ASSERT_TRUE(scene.Export(ScratchFolder("order") + "o.fbx"));
   int lastKey = -1;
   for (int at = FindCall("ComputeMRSKey"); at >= 0; at = FindCall("ComputeMRSKey", at + 1)) lastKey = at;

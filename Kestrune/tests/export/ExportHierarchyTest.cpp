@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ExportScenes.h"
 #include "Kestrune/fbxsdk/FbxCamera.h"
 #include "Kestrune/fbxsdk/FbxNode.h"
 #include "Kestrune/fbxsdk/FbxNull.h"
@@ -29,44 +30,14 @@ std::string Tree(fbxsdk::FbxNode* node, const std::string& parent = "") {
   return out;
 }
 
-struct ListCase {
-  const char* name;
-  std::vector<const char*> first, exported;
-  const char* tree;
-};
-
 TEST(ExportHierarchy, FirstAndExportedNodeLists) {
-  const ListCase cases[] = {
-      // Every object but the kind-0 ones, in child order; the character's children climb to the root.
-      {"empty lists",
-       {},
-       {},
-       "root>Hips\nHips>Spine\nSpine>Head\nHips>LegL\nroot>Body\nroot>Locator\nroot>Cam\nroot>CamAim\n"},
-      // The character's children as first nodes: the character itself makes no node.
-      {"children of the character",
-       {"Hips", "Body"},
-       {},
-       "root>Hips\nHips>Spine\nSpine>Head\nHips>LegL\nroot>Body\n"},
-      // An object outside the exported list takes its whole subtree with it.
-      {"excluded subtree", {}, {"Hips", "Head", "LegL", "Body"}, "root>Hips\nHips>LegL\nroot>Body\n"},
-      // A first node below another first node stays in place.
-      {"nested first nodes", {"Spine", "Head"}, {}, "root>Spine\nSpine>Head\n"},
-  };
-  for (const ListCase& c : cases) {
+  for (const ListCase& c : HierarchyListCases()) {
     SCOPED_TRACE(c.name);
     MockScene scene;
     TestCharacter character(scene);
-    auto find = [&](const char* name) {
-      for (MockNode* n : {character.hips, character.spine, character.head, character.legL, character.body,
-                          character.locator, character.cam, character.camAim})
-        if (n->name == name) return n;
-      return static_cast<MockNode*>(nullptr);
-    };
-    std::vector<MockNode*> first, exported;
-    for (const char* n : c.first) first.push_back(find(n));
-    for (const char* n : c.exported) exported.push_back(find(n));
+    const NodeLists lists = ResolveLists(character, c);
     const std::string path = ScratchFolder("lists") + "tree.fbx";
-    ASSERT_TRUE(scene.Export(path, first, exported));
+    ASSERT_TRUE(scene.Export(path, lists.first, lists.exported));
     ReadBack file(path);
     ASSERT_TRUE(file.ok) << file.error;
     EXPECT_EQ(c.tree, Tree(file.scene->GetRootNode()));
@@ -106,10 +77,7 @@ TEST(ExportHierarchy, AttributesByKind) {
 
 TEST(ExportHierarchy, LocalTransformsAreRoundedToFiveDecimals) {
   MockScene scene;
-  MockNode* joint = scene.AddNode(scene.Root(), "Joint", 2);
-  joint->t = Vector4(1.0f / 3.0f, 0.015625f, -0.015625f, 1);
-  joint->r = Vector4(0.000005f, 45.0f, -90.0f, 0);
-  joint->s = Vector4(2.5f, 1, 0.123456f, 0);
+  BuildRoundedJoint(scene);
   const std::string path = ScratchFolder("transform") + "t.fbx";
   ASSERT_TRUE(scene.Export(path));
   ReadBack file(path);

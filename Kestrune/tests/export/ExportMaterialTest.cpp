@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ExportScenes.h"
 #include "Kestrune/fbxsdk/FbxNode.h"
 #include "Kestrune/fbxsdk/FbxScene.h"
 #include "Kestrune/fbxsdk/FbxSurfaceMaterial.h"
@@ -15,16 +16,6 @@ using namespace exporttest;
 
 namespace {
 
-// A triangle using every material of the scene, so that all are written.
-void AddUser(MockScene& scene) {
-  MockMesh* mesh = scene.AddMesh(scene.Root(), "User");
-  mesh->vertices = {Vector4(0, 0, 0, 1), Vector4(1, 0, 0, 1), Vector4(0, 1, 0, 1)};
-  mesh->polygons = {{0, 1, 2}};
-  for (unsigned int i = 0; i < scene.materials.size(); ++i) mesh->materialNumbers.push_back(i);
-  mesh->polygonMaterials = {0};
-  mesh->Finish();
-}
-
 fbxsdk::FbxSurfaceMaterial* Find(ReadBack& file, const std::string& name) {
   fbxsdk::FbxNode* user = file.Node("User");
   for (int i = 0; user && i < user->GetMaterialCount(); ++i)
@@ -34,19 +25,7 @@ fbxsdk::FbxSurfaceMaterial* Find(ReadBack& file, const std::string& name) {
 
 TEST(ExportMaterial, LambertOrPhongAndTheirValues) {
   MockScene scene;
-  MaterialPhongInfo lambert{};
-  lambert.name = "Plain";
-  lambert.specularFactor.value = -1.0f;
-  lambert.specular.color = Vector4(1, 1, 1, 1);
-  lambert.diffuse.color = Vector4(0.123456f, 0.5f, 1.0f, 0.25f);
-  lambert.diffuseFactor.value = 0.123456f;
-  MaterialPhongInfo phong{};
-  phong.name = "Glänzend ✓";
-  phong.specularFactor.value = 0.0f;
-  phong.specular.color = Vector4(0.25f, 0.5f, 0.75f, 1);
-  phong.shininess.value = 20.0f;
-  scene.materials = {lambert, phong};
-  AddUser(scene);
+  BuildLambertAndPhong(scene);
   const std::string path = ScratchFolder("materials") + "m.fbx";
   ASSERT_TRUE(scene.Export(path));
   ReadBack file(path);
@@ -77,14 +56,8 @@ TEST(ExportMaterial, LambertOrPhongAndTheirValues) {
 
 TEST(ExportMaterial, EveryTexturedPropertyGetsItsOwnTexture) {
   MockScene scene;
-  MaterialPhongInfo material{};
-  material.name = "Textured";
-  material.specularFactor.value = 0.5f;
   const std::string image = ScratchFolder("textures") + "skin.png";
-  material.diffuse.texture = image.c_str();
-  material.transparencyFactor.texture = image.c_str();
-  scene.materials = {material};
-  AddUser(scene);
+  BuildTexturedMaterial(scene, image);
   const std::string path = ScratchFolder("textured") + "t.fbx";
   ASSERT_TRUE(scene.Export(path));
   ReadBack file(path);

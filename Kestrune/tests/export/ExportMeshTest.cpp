@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ExportScenes.h"
 #include "Kestrune/fbxsdk/FbxBlendShape.h"
 #include "Kestrune/fbxsdk/FbxBlendShapeChannel.h"
 #include "Kestrune/fbxsdk/FbxCluster.h"
@@ -22,37 +23,9 @@ using namespace exporttest;
 
 namespace {
 
-MaterialPhongInfo Material(const char* name) {
-  MaterialPhongInfo m{};
-  m.name = name;
-  m.specularFactor.value = 0.0f;
-  return m;
-}
-
-// Two triangles over four points, one value per polygon vertex in every layer.
-MockMesh* TwoTriangles(MockScene& scene, const char* name) {
-  MockMesh* mesh = scene.AddMesh(scene.Root(), name);
-  mesh->vertices = {Vector4(0, 0, 0, 7), Vector4(1, 0, 0, 7), Vector4(1, 1, 0, 7),
-                    Vector4(0, 1, 0.123456f, 7)};
-  mesh->polygons = {{0, 1, 2}, {0, 2, 3}};
-  return mesh;
-}
-
 TEST(ExportMesh, PointsPolygonsAndLayers) {
   MockScene scene;
-  MockMesh* mesh = TwoTriangles(scene, "Mesh");
-  // Two UV layers whose corners all name value index 7: each layer stores its values on its own,
-  // positions restarting at 0.
-  mesh->uvLayers = {{"uvA", std::vector<Vector4>(6, Vector4(0.25f, 0.2f, 0, 0)), std::vector<unsigned>(6, 7)},
-                    {"uvB",
-                     {Vector4(0.5f, 0.5f, 0, 0), Vector4(0.1f, 0.1f, 0, 0), Vector4(0.5f, 0.5f, 0, 0),
-                      Vector4(0.1f, 0.1f, 0, 0), Vector4(0.5f, 0.5f, 0, 0), Vector4(0.1f, 0.1f, 0, 0)},
-                     {7, 8, 7, 8, 7, 8}}};
-  mesh->normalLayers = {{"", std::vector<Vector4>(6, Vector4(0, 0, 1, 5)), std::vector<unsigned>(6, 3)}};
-  mesh->colorLayers = {
-      {"", std::vector<Vector4>(6, Vector4(0.123456f, 0.5f, 1, 0.25f)), std::vector<unsigned>(6, 0)}};
-  mesh->smoothingLayers = {{1, 1, 0, 1, 0}};
-  mesh->Finish();
+  BuildLayeredMesh(scene);
   const std::string path = ScratchFolder("layers") + "mesh.fbx";
   ASSERT_TRUE(scene.Export(path));
   ReadBack file(path);
@@ -93,14 +66,7 @@ TEST(ExportMesh, PointsPolygonsAndLayers) {
 // Every polygon keeps an entry, so a bad index cannot shift the materials of the polygons after it.
 TEST(ExportMesh, MaterialIndicesOnePerPolygon) {
   MockScene scene;
-  scene.materials = {Material("First"), Material("Second")};
-  MockMesh* mesh = TwoTriangles(scene, "Mesh");
-  mesh->polygons.push_back({1, 2, 3});
-  mesh->materialNumbers = {0, 1};
-  mesh->polygonMaterials = {1, 7, 1};
-  mesh->Finish();
-  MockMesh* bare = TwoTriangles(scene, "Bare");
-  bare->Finish();
+  BuildMaterialIndices(scene);
   const std::string path = ScratchFolder("materials") + "mesh.fbx";
   ASSERT_TRUE(scene.Export(path));
   ReadBack file(path);
@@ -118,23 +84,7 @@ TEST(ExportMesh, MaterialIndicesOnePerPolygon) {
 
 TEST(ExportMesh, BlendshapeChannelsShareShapes) {
   MockScene scene;
-  MockMesh* mesh = TwoTriangles(scene, "Face");
-  mesh->Finish();
-  std::vector<Vector4> up = mesh->vertices, out = mesh->vertices;
-  up[2].y += 1;
-  out[3].z += 2;
-  MockShape* shared = scene.AddShape(mesh, "Up", up);
-  MockShape* own = scene.AddShape(mesh, "Out", out);
-  MockShape* none = scene.AddShape(mesh, "Nothing", {});
-  MockChannel* smile = scene.AddChannel(mesh, "Smile");
-  smile->shapes = {shared};
-  smile->weights = {100.0f};
-  MockChannel* wide = scene.AddChannel(mesh, "Wide");
-  wide->shapes = {shared, own};
-  wide->weights = {50.0f, 100.0f};
-  MockChannel* empty = scene.AddChannel(mesh, "Empty");
-  empty->shapes = {none};
-  empty->weights = {100.0f};
+  BuildSharedShapes(scene);
   const std::string path = ScratchFolder("shapes") + "face.fbx";
   ASSERT_TRUE(scene.Export(path));
   const int allocated = FindCall("GetBlendshapeChannelsCountAndAllocateExportTempArrays");
@@ -195,17 +145,8 @@ TEST(ExportMesh, OneSkinAndBindPosePerSkinnedMesh) {
     SCOPED_TRACE(secondSkinned);
     MockScene scene;
     TestCharacter character(scene);
-    MockMesh* second = scene.AddMesh(character.hero, "Hat");
-    second->vertices = {Vector4(0, 130, 0, 1), Vector4(1, 130, 0, 1), Vector4(0, 131, 0, 1)};
-    second->polygons = {{0, 1, 2}};
-    second->joints = {character.head};
-    second->jointAncestors = {{}};
-    second->jointBind = {Translation(0, 120, 0)};
-    second->meshBind = Translation(0, 0, 0);
-    second->weights = {{{0, 1.0f}}, {{0, 1.0f}}, {{0, 1.0f}}};
-    // Weighted, but its joints are left out of the export.
-    second->exportedSkinned = secondSkinned;
-    second->Finish();
+    // Weighted, but with its joints left out of the export when not skinned.
+    AddHat(scene, character, secondSkinned);
     const std::string path = ScratchFolder("skins") + "skins.fbx";
     ASSERT_TRUE(scene.Export(path));
     ReadBack file(path);

@@ -126,6 +126,8 @@ class MockScene {
   MockShape* AddShape(MockMesh* mesh, const std::string& name, std::vector<Vector4> points);
   MockChannel* AddChannel(MockMesh* mesh, const std::string& name);
   MockAnimation* AddAnimation();
+  // The animations, in the order they are exported ("Take 1", "Take 2" ...).
+  const std::vector<std::unique_ptr<MockAnimation>>& Animations() const { return mAnimations; }
 
   MockSettings settings;
   std::vector<MaterialPhongInfo> materials;
