@@ -72,6 +72,7 @@ std::vector<std::unique_ptr<Written>> WriteAll(const std::string& folder, const 
         [&](Written& w) { w.lists = ResolveLists(*character(w), c); });
   add("kinds.fbx", [&](Written& w) { character(w)->spine->inherit = 1; });
   add("rounded.fbx", [](Written& w) { BuildRoundedJoint(w.scene); });
+  add("one-joint.fbx", [](Written& w) { w.scene.AddNode(w.scene.Root(), "Joint", 2); });
   add("layers.fbx", [](Written& w) { BuildLayeredMesh(w.scene); });
   add("material-indices.fbx", [](Written& w) { BuildMaterialIndices(w.scene); });
   add("shapes.fbx", [](Written& w) {
@@ -93,6 +94,11 @@ std::vector<std::unique_ptr<Written>> WriteAll(const std::string& folder, const 
   add("two-takes.fbx", [&](Written& w) { BuildTwoTakes(w.scene, *character(w)); });
   add("two-takes-no-fov.fbx", [&](Written& w) { BuildTwoTakes(w.scene, *character(w)).base->fov.clear(); });
   add("small.fbx", [](Written& w) { BuildSmallScene(w.scene, nullptr); });
+  add("scène é.fbx", [](Written& w) {
+    BuildSmallScene(w.scene, nullptr);
+    w.scene.settings.frameRate = 30;
+    w.scene.settings.version = "2026.3.1";
+  });
   add("small-text.fbx", [](Written& w) {
     BuildSmallScene(w.scene, nullptr);
     w.scene.settings.ascii = w.ascii = true;
