@@ -51,6 +51,15 @@ QSize MissingImageSize(float scale) {
   return QSize(side, side);
 }
 
+void SizeToImage(CRenderControl* control, const InterfaceTexture* texture) {
+  if (texture) {
+    control->ResizeWindow(texture->width, texture->height);
+    return;
+  }
+  const QSize size = MissingImageSize(CRenderEngine::ResourcesScale);
+  control->ResizeWindow(size.width(), size.height());
+}
+
 void DrawMissingImage(const QRectangle& rect) {
   CRenderEngine* engine = CRenderEngine::GetOrNot();
   if (!engine || rect.IsEmpty()) return;

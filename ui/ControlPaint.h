@@ -8,6 +8,7 @@
 
 #include <QSize>
 
+class CRenderControl;
 class QString;
 struct InterfaceTexture;
 
@@ -23,6 +24,9 @@ InterfaceTexture* LoadImageResizedKeepRatio(const QString& name, int w, int h);
 // The size a control takes when its main image is missing: 16 x 16 interface pixels scaled by
 // `scale` (the image's own scale factor), never less than 4 x 4.
 QSize MissingImageSize(float scale);
+// Sizes `control` to `texture`, or to MissingImageSize at the resource scale when the texture is
+// missing, so a control never ends up without a size.
+void SizeToImage(CRenderControl* control, const InterfaceTexture* texture);
 // The picture of a missing image over `rect`: a dark box, a red outline and a red diagonal cross.
 void DrawMissingImage(const QRectangle& rect);
 

@@ -1,6 +1,8 @@
 #include "ui/HostServices.h"
 
+#include "objectmodel/Atom.h"
 #include "render/CustomControlGL.h"
+#include "render/RenderingFont.h"
 
 namespace {
 
@@ -35,6 +37,23 @@ void CHostServices::SetFont(int slot, CRenderingFont* font, int height) {
   if (!ValidSlot(slot)) return;
   Host().fonts[slot] = font;
   Host().heights[slot] = font ? height : 0;
+}
+
+void CHostServices::MakeInterfaceFonts(std::vector<std::unique_ptr<CRenderingFont>>& fonts) {
+  static const struct {
+    const char* file;
+    int size, capHeight;
+    bool realDimension;
+  } kFaces[FontCount] = {{"Nexa Heavy.ttf", 0, 11, false}, {"Nexa Heavy.ttf", 0, 11, false},
+                         {"Nexa Heavy.ttf", 0, 10, false}, {"DejaVuSans.ttf", 13, 0, true},
+                         {"DejaVuSans.ttf", 9, 0, false},  {"Nexa Heavy.ttf", 0, 9, false}};
+  fonts.clear();
+  for (int slot = 0; slot < FontCount; ++slot) {
+    const auto& face = kFaces[slot];
+    fonts.emplace_back(new CRenderingFont(CAtom(face.file), face.size, face.capHeight, face.realDimension));
+    const int height = fonts.back()->GetLineHeight();
+    SetFont(slot, fonts.back().get(), slot == 5 ? height * 5 / 4 : height);
+  }
 }
 
 QRectangle CHostServices::GetClientRect() {

@@ -7,6 +7,9 @@
 
 #include "render/Rectangle.h"
 
+#include <memory>
+#include <vector>
+
 class CRenderControl;
 class CRenderingFont;
 
@@ -21,6 +24,11 @@ class CHostServices {
   // The height the host records with the font of `slot`; 0 when there is none.
   static int GetFontHeight(int slot);
   static void SetFont(int slot, CRenderingFont* font, int height);
+  // Makes the six interface fonts as the host makes them (slots 0 to 2 and 5 "Nexa Heavy.ttf" at
+  // cap heights 11, 11, 10 and 9; 3 "DejaVuSans.ttf" 13 px real size; 4 "DejaVuSans.ttf" 9 px),
+  // stores them in `fonts` (the caller owns them) and sets each with its height: the font's line
+  // height, five quarters of it for slot 5. Measuring needs no OpenGL context.
+  static void MakeInterfaceFonts(std::vector<std::unique_ptr<CRenderingFont>>& fonts);
 
   // The host's client rectangle (0, 0, width - 1, height - 1). When none was set: the main GL
   // widget's size when there is one, else the empty rectangle.

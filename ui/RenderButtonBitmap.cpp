@@ -27,12 +27,7 @@ CRenderButtonBitmap::CRenderButtonBitmap(CRenderControl* parent, const CLocalStr
   if (!_pick) _pick = _normal;
   _pushed = LoadOptional(pushed, _pushedName);
   _hover = LoadOptional(hover, _hoverName);
-  if (_normal) {
-    ResizeWindow(_normal->width, _normal->height);
-  } else {
-    const QSize size = controlpaint::MissingImageSize(CRenderEngine::ResourcesScale);
-    ResizeWindow(size.width(), size.height());
-  }
+  controlpaint::SizeToImage(this, _normal);
 }
 
 void CRenderButtonBitmap::OnResize() {

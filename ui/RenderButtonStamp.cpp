@@ -15,12 +15,7 @@ CRenderButtonStamp::CRenderButtonStamp(CRenderControl* parent, const CLocalStrin
   const float half = CRenderEngine::ResourcesScale * 0.5f;
   _texture = controlpaint::LoadImage(image, half);
   _pushed = controlpaint::LoadImage(pushedImage, half);
-  if (_texture) {
-    ResizeWindow(_texture->width, _texture->height);
-  } else {
-    const QSize size = controlpaint::MissingImageSize(CRenderEngine::ResourcesScale);
-    ResizeWindow(size.width(), size.height());
-  }
+  controlpaint::SizeToImage(this, _texture);
 }
 
 bool CRenderButtonStamp::InvertColor() {

@@ -13,12 +13,7 @@ CRenderButtonStampBox::CRenderButtonStampBox(CRenderControl* parent, const CLoca
   if (_main) _mainName = CAtom(image);
   _aux = controlpaint::LoadImage(auxImage, CRenderEngine::ResourcesScale);
   if (_aux) _auxName = CAtom(auxImage);
-  if (_main) {
-    ResizeWindow(_main->width, _main->height);
-  } else {
-    const QSize size = controlpaint::MissingImageSize(CRenderEngine::ResourcesScale);
-    ResizeWindow(size.width(), size.height());
-  }
+  controlpaint::SizeToImage(this, _main);
 }
 
 void CRenderButtonStampBox::OnResize() {

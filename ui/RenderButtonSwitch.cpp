@@ -11,13 +11,8 @@ CRenderButtonSwitch::CRenderButtonSwitch(CRenderControl* parent, const CLocalStr
     : CRenderButton(parent, name) {
   if (image.isEmpty()) return;
   _texture = controlpaint::LoadImage(image, CRenderEngine::ResourcesScale * 0.5f);
-  if (_texture) {
-    ResizeWindow(_texture->width, _texture->height);
-  } else {
-    _imageMissing = true;
-    const QSize size = controlpaint::MissingImageSize(CRenderEngine::ResourcesScale);
-    ResizeWindow(size.width(), size.height());
-  }
+  _imageMissing = _texture == nullptr;
+  controlpaint::SizeToImage(this, _texture);
 }
 
 namespace {

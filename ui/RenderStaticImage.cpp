@@ -7,12 +7,7 @@
 CRenderStaticImage::CRenderStaticImage(CRenderControl* parent, const CLocalString& name, const QString& image)
     : CRenderControl(parent, name) {
   _texture = controlpaint::LoadImage(image, CRenderEngine::ResourcesScale);
-  if (_texture) {
-    ResizeWindow(_texture->width, _texture->height);
-  } else {
-    const QSize size = controlpaint::MissingImageSize(CRenderEngine::ResourcesScale);
-    ResizeWindow(size.width(), size.height());
-  }
+  controlpaint::SizeToImage(this, _texture);
 }
 
 void CRenderStaticImage::OnLButtonDown(unsigned, QPoint, unsigned) {

@@ -104,18 +104,8 @@ void DrawButtons(CSandboxHost& host) {
   CRenderEngine* engine = CRenderEngine::Get();
   E::Get()->DrawBackGradient(QRectangle(0, 0, host.Width() - 1, host.Height() - 1), false, E::colorBackTop,
                              E::colorBackBottom);
-  const struct {
-    const char* file;
-    int size, cap;
-    bool real;
-  } faces[] = {{"Nexa Heavy.ttf", 0, 11, false}, {"Nexa Heavy.ttf", 0, 11, false},
-               {"Nexa Heavy.ttf", 0, 10, false}, {"DejaVuSans.ttf", 13, 0, true},
-               {"DejaVuSans.ttf", 9, 0, false},  {"Nexa Heavy.ttf", 0, 9, false}};
   std::vector<std::unique_ptr<CRenderingFont>> fonts;
-  for (int i = 0; i < CHostServices::FontCount; ++i) {
-    fonts.emplace_back(new CRenderingFont(CAtom(faces[i].file), faces[i].size, faces[i].cap, faces[i].real));
-    CHostServices::SetFont(i, fonts.back().get(), fonts.back()->GetLineHeight());
-  }
+  CHostServices::MakeInterfaceFonts(fonts);
   CHostServices::SetClientRect(QRectangle(0, 0, host.Width() - 1, host.Height() - 1));
   CRenderingFont* text = fonts[3].get();
   {
