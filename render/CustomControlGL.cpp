@@ -1189,3 +1189,11 @@ void CCustomControlGL::keyReleaseEvent(QKeyEvent* event) {
   CurrentContext current(this);
   _d->input->OnKeyUp(event->key(), event->count(), eventToNFlags(event), KeyCode(event));
 }
+
+EnsureCurrent::EnsureCurrent(CCustomControlGL* host) : _host(host && host->context() ? host : nullptr) {
+  if (_host) _host->makeCurrent();
+}
+
+EnsureCurrent::~EnsureCurrent() {
+  if (_host) _host->doneCurrent();
+}

@@ -197,3 +197,16 @@ class CCustomControlGL : public QOpenGLWidget {
 
   std::unique_ptr<Impl> _d;
 };
+
+// Makes a host's OpenGL context current for the life of the guard and releases it after: for
+// OpenGL calls outside the host's event and paint handlers. A null host does nothing.
+class EnsureCurrent {
+ public:
+  explicit EnsureCurrent(CCustomControlGL* host);
+  ~EnsureCurrent();
+  EnsureCurrent(const EnsureCurrent&) = delete;
+  EnsureCurrent& operator=(const EnsureCurrent&) = delete;
+
+ private:
+  CCustomControlGL* _host;
+};

@@ -111,6 +111,10 @@ void CControlHost::CloseContextMenus() {
   for (CRenderControl* menu : closing) menu->DestroyWindow();
 }
 
+void CControlHost::BringToFrontContextMenus() {
+  for (CRenderControl* menu : _popups[PopupContextMenus]) menu->BringToFront();
+}
+
 void CControlHost::PushModal(CRenderControl* control) {
   if (control) _modal.push_back(control);
 }

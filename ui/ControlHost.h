@@ -77,6 +77,7 @@ class CControlHost {
   // them; context menus only while no modal control is open.
   void CloseNotHoveredPopups();
   void CloseContextMenus();
+  void BringToFrontContextMenus();
 
   void PushModal(CRenderControl* control);
   void PopModal();

@@ -558,10 +558,11 @@ TEST_F(GLHost, SampleCountFollowsThePreferenceWithinTheLimit) {
   for (const auto& row : table)
     EXPECT_EQ(CCustomControlGL::SamplesForPerformanceChoice(row[0], row[1]), row[2])
         << row[0] << " " << row[1];
-  host->makeCurrent();
   GLint limit = 0;
-  host->context()->versionFunctions<QOpenGLFunctions_3_3_Core>()->glGetIntegerv(GL_MAX_SAMPLES, &limit);
-  host->doneCurrent();
+  {
+    EnsureCurrent current(host);
+    host->context()->versionFunctions<QOpenGLFunctions_3_3_Core>()->glGetIntegerv(GL_MAX_SAMPLES, &limit);
+  }
   AppShellHooks().performancesUserChoice = [] { return 2; };
   host->resize(640, 480);  // the framebuffer is rebuilt on resize
   host->grabFramebuffer();
