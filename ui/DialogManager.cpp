@@ -4,7 +4,9 @@
 #include "app/preferences/DialogPosition.h"
 #include "app/preferences/MainPreferences.h"
 #include "app/preferences/Preferences.h"
+#include "app/preferences/PreferencesHooks.h"
 #include "app/selection/SelectionManager.h"
+#include "app/shell/AppShellHooks.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/FileObject.h"
@@ -122,6 +124,27 @@ void SetMember(CDialogPosition* position, M& member, const V& value) {
   accessor.Value() = value;
 }
 
+CDataObject* CurrentScene() {
+  if (auto hook = DialogManagerHooks().currentScene) return hook();
+  CWorkspaceManager* workspace = CWorkspaceManager::GetOrNot();
+  return workspace ? workspace->GetCurrentSceneObject() : nullptr;
+}
+
+void UpdatePositionsHook() {
+  CDialogManager::Get()->UpdateDialogPositions();
+}
+
+void InitPositionsHook() {
+  CDialogManager::Get()->InterfaceConfigInit();
+}
+
+// The application's start-up and the preferences reach the manager through their hooks.
+const bool s_installed = [] {
+  AppShellHooks().updateDialogPositions = &UpdatePositionsHook;
+  PreferencesHooks().initDialogPositions = &InitPositionsHook;
+  return true;
+}();
+
 }  // namespace
 
 CDialogRegBase*& CDialogManager::SettingsDialogReg() {
@@ -158,8 +181,7 @@ void CDialogManager::Init() {
 }
 
 int CDialogManager::GetInterfaceContext() const {
-  CWorkspaceManager* workspace = CWorkspaceManager::GetOrNot();
-  CDataObject* scene = workspace ? workspace->GetCurrentSceneObject() : nullptr;
+  CDataObject* scene = CurrentScene();
   if (!scene) return -1;
   auto hook = DialogManagerHooks().interfaceContext;
   return hook && hook(scene) != 0 ? 1 : 0;
@@ -170,6 +192,12 @@ void CDialogManager::OnMainWindowResize(const QRectangle&) {
 }
 
 bool CDialogManager::UpdateDialogPositions() {
+  // A resize of the main window seen here even when the host did not report it.
+  const QRectangle client = CHostServices::GetClientRect();
+  if (client != _lastClient) {
+    _lastClient = client;
+    _positionsNeedUpdate = true;
+  }
   if (!_positionsNeedUpdate) return false;
   // The layout belongs to the current scene's context: without a scene there is none to restore,
   // and the request waits for one.
@@ -340,8 +368,7 @@ void CDialogManager::OnSelectionChanged() {
 }
 
 void CDialogManager::OnFileChanged() {
-  CWorkspaceManager* workspace = CWorkspaceManager::GetOrNot();
-  CDataObject* scene = workspace ? workspace->GetCurrentSceneObject() : nullptr;
+  CDataObject* scene = CurrentScene();
   _scene = scene;
   if (scene) {
     CDataObject* character = nullptr;
@@ -362,8 +389,7 @@ void CDialogManager::OnFileChanged() {
 void CDialogManager::OnAfterCommand() {
   if (!_refreshPending) return;
   _refreshPending = false;
-  CWorkspaceManager* workspace = CWorkspaceManager::GetOrNot();
-  CDataObject* scene = workspace ? workspace->GetCurrentSceneObject() : nullptr;
+  CDataObject* scene = CurrentScene();
   if (!scene) return;
   CDataObject* character = nullptr;
   CDataObject* pose = nullptr;

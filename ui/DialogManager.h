@@ -7,6 +7,7 @@
 #include "objectmodel/Atom.h"
 #include "objectmodel/RefOwner.h"
 #include "objectmodel/Reference.h"
+#include "render/Rectangle.h"
 
 #include <QPoint>
 
@@ -18,11 +19,12 @@ class CDialogRegBase;
 class CRenderControl;
 class CRenderDialog;
 class CSubscriptionBase;
-class QRectangle;
 
 // What the dialog manager asks of the scene, animation and preference subsystems built above the
 // toolkit. Every hook may be left null; the documented fallback then applies.
 struct CDialogManagerHooks {
+  // The current scene. Unset: the workspace's current scene.
+  CDataObject* (*currentScene)() = nullptr;
   // The current scene's "InterfaceContextIndex" (0 Rigging, 1 Animation) of `scene`. Unset: 0.
   int (*interfaceContext)(CDataObject* scene) = nullptr;
   // The editing context of `scene`: its "CurrentCharacter" and, from it, the pose, animation,
@@ -123,6 +125,8 @@ class CDialogManager : public CRefOwner {
   std::set<CRenderDialog*> _dialogs;
   bool _refreshPending = true;
   bool _positionsNeedUpdate = true;
+  // The host's client rectangle at the last update; a change means the main window was resized.
+  QRectangle _lastClient;
   CReference<CDataObject> _scene{this};
   CReference<CDataObject> _character{this};
   CReference<CDataObject> _pose{this};
