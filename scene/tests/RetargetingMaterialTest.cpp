@@ -119,6 +119,24 @@ TEST_F(RetargetingTest, DeletingTheTargetCharacterErasesTheTable) {
     EXPECT_FALSE(child->IsKindOf(CRetargetingMatching::ClassReg()));
 }
 
+// A table read from a damaged file may break the invariants: reading and deletions stay in bounds.
+TEST_F(RetargetingTest, InconsistentTablesStayInBounds) {
+  table->SetMatch(a, x);
+  table->SetMatch(b, nullptr);
+  table->SetMatch(c, y);
+  SetMemberValue(table, CRetargetingMatching::__NullIndices, std::vector<uint32_t>{7, 0, 0});
+  Finalize();
+  std::map<CDataObject*, CDataObject*> matches;
+  table->GetMatches(matches);
+  EXPECT_EQ(matches.size(), 3u);
+  for (CDataObject* erased : std::vector<CDataObject*>{y, a, c, x}) {
+    erased->Erase();
+    Finalize("Erase");
+    table->GetMatches(matches);
+  }
+  EXPECT_EQ(Objects(table->GetSources()), (std::vector<CDataObject*>{b}));
+}
+
 class MaterialTest : public SceneFixture {};
 
 TEST_F(MaterialTest, DefaultsAndDeletedTextures) {
