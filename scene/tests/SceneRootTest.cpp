@@ -2,6 +2,8 @@
 // material and texture clean-up, the last match tables used, and a save-load-save round trip.
 #include "app/preferences/MainPreferences.h"
 #include "app/preferences/Preferences.h"
+#include "blendshapes/Object3DHiddenInTree.h"
+#include "mesh/BlendShapesSight.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/Dummy.h"
@@ -227,6 +229,16 @@ TEST_F(SceneRootTest, SaveLoadSaveGivesIdenticalBytes) {
 
   CCharacter* loadedHero = loaded->GetCurrentCharacter();
   ASSERT_NE(loadedHero, nullptr);
+  // One blendshape controller holder, kept from the file, and one fresh point of view.
+  int holders = 0;
+  for (CDataObject* child : loadedHero->GetChildren())
+    holders += child->IsKindOf(CObject3DHiddenInTree::ClassReg()) ? 1 : 0;
+  EXPECT_EQ(holders, 1);
+  EXPECT_NE(loadedHero->GetBlendshapeControllersDummy(), nullptr);
+  int sights = 0;
+  for (CDataObject* child : loaded->GetChildren())
+    sights += child->IsKindOf(CBlendShapesSight::ClassReg()) ? 1 : 0;
+  EXPECT_EQ(sights, 1);
   ASSERT_EQ(loadedHero->GetControllers().GetCount(), 2u);
   EXPECT_EQ(loadedHero->GetControllers().GetAt(1)->GetControllerIndex(), 1);
   auto* loadedMaterial = static_cast<CMaterial*>(loaded->GetMaterialDummy()->GetFirstChild());
