@@ -87,18 +87,6 @@ glm::mat4 InterfaceView(float w, float h) {
 const RGBAi kDefaultTop{68, 68, 89, 255};
 const RGBAi kDefaultBottom{25, 29, 51, 255};
 
-// One font slot of the host: face file, size and cap height as CRenderingFont takes them.
-struct FontSlot {
-  const char* face;
-  int size;
-  int capHeight;
-  bool realDimension;
-};
-const FontSlot kFontSlots[6] = {
-    {"Nexa Heavy.ttf", 0, 11, false}, {"Nexa Heavy.ttf", 0, 11, false}, {"Nexa Heavy.ttf", 0, 10, false},
-    {"DejaVuSans.ttf", 13, 0, true},  {"DejaVuSans.ttf", 9, 0, false},  {"Nexa Heavy.ttf", 0, 9, false},
-};
-
 // Releases the context on every way out of a handler.
 struct CurrentContext {
   QOpenGLWidget* widget;
@@ -236,8 +224,7 @@ struct CCustomControlGL::Impl {
   std::unique_ptr<GLControlHost> host;
   std::unique_ptr<CMouseCycle> mouseCycle;
   std::unique_ptr<CHostInput> input;
-  CRenderingFont* fonts[6] = {};
-  int fontHeights[6] = {};
+  std::vector<std::unique_ptr<CRenderingFont>> fonts;
   CRenderControl* curveboard = nullptr;
   CRenderControl* logoButton = nullptr;
   CRenderControl* caption[3] = {};
@@ -331,11 +318,12 @@ CHostInput& CCustomControlGL::GetInput() const {
 }
 
 CRenderingFont* CCustomControlGL::GetFont(int slot) const {
-  return slot >= 0 && slot < 6 ? _d->fonts[slot] : nullptr;
+  return slot >= 0 && slot < static_cast<int>(_d->fonts.size()) ? _d->fonts[static_cast<size_t>(slot)].get()
+                                                                : nullptr;
 }
 
 int CCustomControlGL::GetFontHeight(int slot) const {
-  return slot >= 0 && slot < 6 ? _d->fontHeights[slot] : 0;
+  return GetFont(slot) ? CHostServices::GetFontHeight(slot) : 0;
 }
 
 CRenderControl* CCustomControlGL::GetCurveboard() const {
@@ -387,10 +375,7 @@ void CCustomControlGL::OnDestroy() {
   _d->caption[0] = _d->caption[1] = _d->caption[2] = nullptr;
   _d->progressBar = nullptr;
   _d->logBar = nullptr;
-  for (CRenderingFont*& font : _d->fonts) {
-    delete font;
-    font = nullptr;
-  }
+  _d->fonts.clear();
   for (CTextureContext*& background : _d->viewBackground) {
     delete background;
     background = nullptr;
@@ -568,18 +553,9 @@ int CCustomControlGL::OnCreate() {
   if (!CShaderManager::Get()) return -1;
   CRenderControlRoot* root = GetRoot();
   CHostServices::SetClientRect(QRectangle(0, 0, width() - 1, height() - 1));
-  for (int slot = 0; slot < 6; ++slot) {
-    const FontSlot& s = kFontSlots[slot];
-    const CAtom face(QString::fromLatin1(s.face));
-    _d->fonts[slot] = new CRenderingFont(face, s.size, s.capHeight, s.realDimension);
-  }
-  for (int slot = 0; slot < 6; ++slot) {
-    _d->fonts[slot]->LoadAllUnicode();
-    const int height = _d->fonts[slot]->GetLineHeight();
-    _d->fontHeights[slot] = slot == 5 ? height * 5 / 4 : height;
-    CHostServices::SetFont(slot, _d->fonts[slot], _d->fontHeights[slot]);
-  }
-  _d->host->SetScrollBarSizes(_d->fontHeights[0] / 2, _d->fontHeights[3] / 2);
+  CHostServices::MakeInterfaceFonts(_d->fonts);
+  for (const auto& font : _d->fonts) font->LoadAllUnicode();
+  _d->host->SetScrollBarSizes(GetFontHeight(0) / 2, GetFontHeight(3) / 2);
   CHostServices::SetMainRoot(root);
 
   const CGLHostHooks& hooks = GLHostHooks();
@@ -616,7 +592,7 @@ int CCustomControlGL::OnCreate() {
   for (CLogProgressBaseCtrl* bar : {static_cast<CLogProgressBaseCtrl*>(_d->progressBar),
                                     static_cast<CLogProgressBaseCtrl*>(_d->logBar)}) {
     bar->ModifyStyle(CRenderControl::StyleNotClipped, 0);
-    bar->SetFont(_d->fonts[3]);
+    bar->SetFont(GetFont(3));
   }
   setFocus(Qt::OtherFocusReason);
   _d->created = true;
@@ -751,7 +727,7 @@ void CCustomControlGL::Render() {
   engine->SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0, 0);
   engine->EnableBlend(true);
   int perfRect[4] = {R.left, R.top, R.right, R.bottom};
-  CPerfFeedback::Get()->Render2D(perfRect, _d->fonts[0]);
+  CPerfFeedback::Get()->Render2D(perfRect, GetFont(0));
   root->Render();
   const CHostInput& input = *_d->input;
   if (hooks.drawTool)
