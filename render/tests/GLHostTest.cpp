@@ -320,9 +320,10 @@ TEST_F(GLHost, TooltipCarriesTheShortcutAndShowsWhenItsTimerFires) {
 TEST_F(GLHost, AMouseMoveRefreshesTheTreeOnce) {
   static int placements = 0;
   placements = 0;
+  const auto saved = AppShellHooks().updateDialogPositions;
   AppShellHooks().updateDialogPositions = [] { ++placements; };
   Move(QPoint(10, 300));
-  AppShellHooks().updateDialogPositions = nullptr;
+  AppShellHooks().updateDialogPositions = saved;
   EXPECT_EQ(placements, 1);
 }
 
@@ -563,10 +564,11 @@ TEST_F(GLHost, SampleCountFollowsThePreferenceWithinTheLimit) {
     EnsureCurrent current(host);
     host->context()->versionFunctions<QOpenGLFunctions_3_3_Core>()->glGetIntegerv(GL_MAX_SAMPLES, &limit);
   }
+  const auto saved = AppShellHooks().performancesUserChoice;
   AppShellHooks().performancesUserChoice = [] { return 2; };
   host->resize(640, 480);  // the framebuffer is rebuilt on resize
   host->grabFramebuffer();
-  AppShellHooks().performancesUserChoice = nullptr;
+  AppShellHooks().performancesUserChoice = saved;
   EXPECT_EQ(host->GetFramebufferSamples(), std::min(8, static_cast<int>(limit)));
 }
 
