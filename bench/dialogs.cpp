@@ -1,0 +1,119 @@
+// Mouse-move dispatch over open dialogs (run under xvfb-run): 20 generic dialogs of 30 text
+// buttons each on the GL host, the pointer moving across them. One move costs an interface pick
+// (the control tree drawn in pick colours and read back) and the routing to the hovered control;
+// BM_InterfacePick measures one pick alone, so a dispatch that refreshed the pick target twice per
+// move would cost about one move plus one pick. Reported per move against a 16.7 ms frame.
+#include "app/workspace/WorkspaceManager.h"
+#include "render/CustomControlGL.h"
+#include "ui/GenericDialog.h"
+#include "ui/RenderButtonText.h"
+#include "ui/RenderControlRoot.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QSurfaceFormat>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kDialogs = 20;
+constexpr int kControls = 30;
+constexpr double kFrameMs = 1000.0 / 60.0;
+
+class BenchDialog : public CGenericDialog {
+ public:
+  explicit BenchDialog(CRenderControl* parent) : CGenericDialog(parent, 147) {}
+};
+
+CCustomControlGL* Host() {
+  static int argc = 1;
+  static char name[] = "bench_dialogs";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setDepthBufferSize(16);
+    QSurfaceFormat::setDefaultFormat(format);
+    return new QApplication(argc, argv);
+  }();
+  static CCustomControlGL* host = [] {
+    auto* h = new CCustomControlGL(nullptr);
+    h->resize(1600, 900);
+    h->show();
+    QElapsedTimer clock;
+    clock.start();
+    while (!h->IsCreated() && clock.elapsed() < 60000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    CWorkspaceManager::Get()->NewFile();
+    if (h->IsCreated()) {
+      for (int d = 0; d < kDialogs; ++d) {
+        auto* dialog = new BenchDialog(h->GetRoot());
+        dialog->SetLocalRect(QRectangle(0, 0, 169, 30 + kControls * 14));
+        dialog->MoveWindow(10 + (d % 8) * 190, 10 + (d / 8) * 290);
+        for (int c = 0; c < kControls; ++c) {
+          auto* button = new CRenderButtonText(dialog, 1000 + c, QStringLiteral("Button %1").arg(c));
+          button->SetLocalRect(QRectangle(4, 26 + c * 14, 160, 26 + c * 14 + 12));
+        }
+      }
+      h->grabFramebuffer();
+      QCoreApplication::processEvents();
+    }
+    return h;
+  }();
+  (void)app;
+  return host;
+}
+
+// Points that cross dialogs, their buttons and the gaps between them.
+QPoint PointAt(int64_t i) {
+  return QPoint(15 + int((i * 37) % 1500), 15 + int((i * 53) % 800));
+}
+
+void ReportFrameShare(benchmark::State& state, double seconds) {
+  const double ms = seconds * 1000.0 / double(std::max<int64_t>(1, state.iterations()));
+  state.counters["percent_of_frame"] = ms / kFrameMs * 100.0;
+}
+
+void BM_MouseMoveOverDialogs(benchmark::State& state) {
+  CCustomControlGL* host = Host();
+  if (!host->IsCreated()) {
+    state.SkipWithError("no OpenGL 3.3 core context");
+    return;
+  }
+  int64_t i = 0;
+  QElapsedTimer wall;
+  wall.start();
+  for (auto _ : state) {
+    const QPoint p = PointAt(i++);
+    QMouseEvent move(QEvent::MouseMove, p, host->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(host, &move);
+  }
+  ReportFrameShare(state, double(wall.nsecsElapsed()) / 1e9);
+}
+
+void BM_InterfacePick(benchmark::State& state) {
+  CCustomControlGL* host = Host();
+  if (!host->IsCreated()) {
+    state.SkipWithError("no OpenGL 3.3 core context");
+    return;
+  }
+  int64_t i = 0;
+  unsigned part = 0;
+  QElapsedTimer wall;
+  wall.start();
+  for (auto _ : state) {
+    host->makeCurrent();
+    benchmark::DoNotOptimize(host->InterfacePick(PointAt(i++), part));
+    host->doneCurrent();
+  }
+  ReportFrameShare(state, double(wall.nsecsElapsed()) / 1e9);
+}
+
+BENCHMARK(BM_MouseMoveOverDialogs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InterfacePick)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
