@@ -77,6 +77,21 @@ TEST(GoldenScreenshot, Buttons) {
       pomtest::MatchesGolden(image, QStringLiteral(POM_SOURCE_DIR "/render/tests/data/golden/buttons.png")));
 }
 
+TEST(GoldenScreenshot, Dialogs) {
+  QString error;
+  const QImage image = RunSandbox("dialogs", error);
+  ASSERT_FALSE(image.isNull()) << error.toStdString();
+  EXPECT_EQ(image.size(), QSize(820, 520));
+  // The active upper dialog's title band is light, the lower one's black; the folded dialog ends
+  // at its title band; the widened dialog reaches past 2.5 standard widths.
+  EXPECT_EQ(image.pixelColor(150, 15), QColor(224, 224, 224));
+  EXPECT_EQ(image.pixelColor(150, 140), QColor(0, 0, 0));
+  EXPECT_NE(image.pixelColor(300, 45), QColor(0, 0, 0));
+  EXPECT_EQ(image.pixelColor(795, 15), QColor(0, 0, 0));
+  EXPECT_TRUE(
+      pomtest::MatchesGolden(image, QStringLiteral(POM_SOURCE_DIR "/render/tests/data/golden/dialogs.png")));
+}
+
 TEST(GoldenScreenshot, UnknownSceneIsRefused) {
   QProcess process;
   process.start(QCoreApplication::applicationDirPath() + "/toolkit_sandbox",

@@ -4,6 +4,7 @@
 #include "render/Img.h"
 #include "render/OpenGLRenderEngine.h"
 #include "tools/toolkit_sandbox/ButtonsScene.h"
+#include "tools/toolkit_sandbox/DialogsScene.h"
 #include "tools/toolkit_sandbox/LookScene.h"
 #include "tools/toolkit_sandbox/SandboxHost.h"
 
@@ -123,7 +124,8 @@ void DrawPrimitives(CSandboxHost& host) {
 }  // namespace
 
 QStringList SceneNames() {
-  return {QStringLiteral("primitives"), QStringLiteral("look"), QStringLiteral("buttons")};
+  return {QStringLiteral("primitives"), QStringLiteral("look"), QStringLiteral("buttons"),
+          QStringLiteral("dialogs")};
 }
 
 void SceneSize(const QString& name, int& width, int& height) {
@@ -133,6 +135,10 @@ void SceneSize(const QString& name, int& width, int& height) {
   if (name == QLatin1String("buttons")) {
     width = ButtonsWidth;
     height = ButtonsHeight;
+  }
+  if (name == QLatin1String("dialogs")) {
+    width = DialogsWidth;
+    height = DialogsHeight;
   }
 }
 
@@ -145,6 +151,11 @@ bool DrawScene(const QString& name, CSandboxHost& host) {
   if (name == QLatin1String("buttons")) {
     host.BeginFrame();
     DrawButtons(host);
+    return true;
+  }
+  if (name == QLatin1String("dialogs")) {
+    host.BeginFrame();
+    DrawDialogs(host);
     return true;
   }
   if (name != QLatin1String("primitives")) return false;
