@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Index rules of a layer's time array of n entries: entries 0 to n - 2 are the usable keys and the
+// last entry closes the layer; in a looping layer it is the loop key (key 0 again, one loop length
+// later) and counts as a key.
+
+// n when the layer loops, n - 1 otherwise (0 for an empty array).
+uint32_t NbKeysConsideringLoop(size_t entryCount, bool loop);
+
+// The number of frames a track's per-frame cache covers: 0 for fewer than two entries, 1 for two,
+// otherwise Time(n - 2 + loop) - Time(0) + 1. `times` holds the n entry times in order.
+uint32_t NbFramesOfTimes(const int32_t* times, size_t entryCount, bool loop);
+
+// The usable key (0 to n - 2) that a neighbouring key index stands for: modulo n - 1 (non-negative)
+// in a looping layer, 0 with a single entry; clamped to 0 and n - 2 otherwise (a single-entry
+// array leaves non-negative indices unchanged).
+uint32_t ConvertPotentialOutsideToInsideArrayKeyIndex(int index, size_t entryCount, bool loop);
+
+// The entry of a per-frame cache of `frameCount` frames that frame offset `offset` (frame minus
+// Time(0)) reads: wrapped modulo frameCount - 1 in a looping layer (the last entry equals the
+// first), clamped to the ends otherwise. -1 for an empty cache.
+int32_t FrameCacheIndex(int32_t offset, uint32_t frameCount, bool loop);
