@@ -13,6 +13,7 @@
 #include "scene/Character.h"
 #include "scene/Material.h"
 #include "scene/RetargetingMatching.h"
+#include "scene/Units.h"
 #include "views/CameraBase.h"
 
 #include <iterator>
@@ -293,4 +294,10 @@ CMesh* CScene::GetCurrentBlendshapeMesh() const {
 uint32_t CScene::GetGridSize() {
   DoUpdateMemberValue(__GridSize);
   return _gridSize;
+}
+
+QString CScene::FormatUnitText(float centimetres) const { return units::FormatLength(centimetres, _sizeUnit); }
+
+bool CScene::ScanUnitText(const QString& text, float& centimetres) const {
+  return units::ScanLength(text, _sizeUnit, centimetres);
 }

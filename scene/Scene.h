@@ -119,6 +119,7 @@ class CScene : public CDataObject {
   void SetCurrentCharacter(CCharacter* character);
   CMesh* GetCurrentBlendshapeMesh() const;
   uint8_t GetInterfaceContextIndex() const { return _interfaceContextIndex; }
+  float GetJointRenderSize() const { return _jointRenderSize; }
   uint32_t GetFrameRate() const { return _frameRate; }
   // Made even first.
   uint32_t GetGridSize();
@@ -129,6 +130,12 @@ class CScene : public CDataObject {
   const QString& GetFBXPath() const { return _fbxPath; }
   const QString& GetPOANPath() const { return _poanPath; }
   int32_t GetTime() const { return _time; }
+  int32_t GetSizeUnit() const { return _sizeUnit; }
+  // A length in centimetres as the text of "SizeUnit" ("m 1.250" for 125 cm in metres).
+  QString FormatUnitText(float centimetres) const;
+  // Parses a length typed in "SizeUnit" into centimetres; a text of another form leaves
+  // `centimetres` unchanged and returns false.
+  bool ScanUnitText(const QString& text, float& centimetres) const;
   const CTimeBarInfo& GetTimeBarInfo() const { return _timeBarInfo; }
 
  private:
