@@ -17,6 +17,7 @@ class CControllerNameIndex;
 class CDummy;
 class CJoint;
 class CMirrorMatch;
+struct Transform;
 class CObject3DHiddenInTree;
 
 // The root of one rigged character. "Controllers" lists every object of the character that takes
@@ -104,6 +105,23 @@ class CCharacter : public CObject3D {
   // The first pose of "__BindPoses", or null.
   CCharacterPose* FindBindPose() const;
 
+  // ---- Stored poses ----
+  // The object's character-space transform in `pose`: its slot at each level (its "LTM" where it
+  // has none, and everywhere when `pose` is null), composed up to the character (the identity).
+  Transform GetPoseCTT(const CCharacterPose* pose, const CObject3D* object) const;
+  Mat4f GetPoseCTM(const CCharacterPose* pose, const CObject3D* object) const;
+  // GetPoseCTM in the "RefPose" target.
+  Mat4f GetRefPoseCTM(const CObject3D* object) const;
+  // The character-space chain stops here.
+  Transform GetNoPoseCTT() const override;
+
+  // ---- Joint closeness cache (this character's joints, by "JointArray" index) ----
+  // Whether joint `index` has another joint of the character closer than `distance`, from the
+  // cache, which is filled from the bind or reference pose on first use. False past the array.
+  bool IsHighDensityJoint(uint32_t index, float distance);
+  // Emptied by every change of one of the character's poses.
+  void ClearHighDensityCache() { _isHighDensityArray.clear(); }
+
   // ---- Names and symmetry ----
   // The name to give `object` instead of `wanted`: unchanged when it clashes with no candidate
   // (siblings, and objects of the same class below the character, or below the scene for objects
@@ -152,6 +170,10 @@ class CCharacter : public CObject3D {
   uint32_t _hiddenVerticesCounter = 0;
   bool _rigidModified = false;
   bool _smoothModified = false;
+
+  // The joints' closeness bits, by "JointArray" index; empty until first read.
+  std::vector<bool> _isHighDensityArray;
+  float _highDensityDistance = 0.f;
 
   // The controllers as last numbered: those that leave the array lose their index.
   CReferenceArray<CObject3D> _numbered;

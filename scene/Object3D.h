@@ -13,6 +13,9 @@ class CCharacter;
 class CCharacterPose;
 class CControllerNameIndex;
 class CController3D;
+class CMRSKey;
+class TransformMatrixAccessBase;
+struct Transform;
 
 // The base of every node of the 3D hierarchy (joints, characters, meshes, cameras, controllers,
 // plain 3D folders). It carries the node's flags, its local matrix outside poses and animation, the
@@ -81,6 +84,60 @@ class CObject3D : public CDataObject {
   void ForwardPoseModificationToImpactedOtherObjects(CCharacterPose* pose);
   // OnSpaceKeyChanged on this object, then on every 3D descendant (parents first).
   void NotifySpaceKeyChanged();
+
+  // ---- Transform spaces and poses ----
+  // The child's global transform from its parent's and its local key; "Flags" 0x2 or 0x4 make the
+  // child compensate the parent's scale.
+  void ComputeGTTfromGTTs_LTK(Transform& out, const Transform& parentGTT, const CMRSKey& ltk) const;
+  // The local key giving `wantedGTT` under `parentGTT` (the inverse of the above).
+  void ComputeLTKfromGTTs_GTT(CMRSKey& out, const Transform& parentGTT, const Transform& wantedGTT) const;
+  // Global transform from the "LTM" members alone; the character-space one stops at the character.
+  Transform GetNoPoseGTT() const;
+  virtual Transform GetNoPoseCTT() const;
+  // Reference pose: the character's "RefPose" slot, "LTM" outside characters or without a slot.
+  Mat4f GetRefPoseLTM() const;
+  CMRSKey GetRefPoseLTK() const;
+  Transform GetRefPoseGTT() const;
+  Mat4f GetRefPoseGTM() const;
+  // Old reference pose ("RefPoseOld"), "LTM" without one.
+  Mat4f GetRefPoseOldLTM() const;
+  Transform GetRefPoseOldGTT() const;
+  // The bind pose's slot, else the reference pose's, else "LTM".
+  Mat4f GetBindPoseOrBuildPoseLTM() const;
+  void GetBindPoseOrBuildPoseCTM(Mat4f& out) const;
+  // The pose rigging tools work on: in the animation context the reference pose; in the rigging
+  // context the current pose, else the bind pose, else the reference pose.
+  CMRSKey GetUsefulLTK() const;
+  CMRSKey GetUsefulLTK(const CCharacter* character) const;
+  Transform GetUsefulGTT() const;
+  Transform GetUsefulGTT(const CCharacter* character) const;
+  Mat4f GetUsefulGTM() const;
+  // Base key of a stack's keys: the bind pose's slot when asked and present, else the reference's.
+  CMRSKey GetUsefulLTKFromStack(bool useBindPose) const;
+  CMRSKey GetUsefulLTKFromStack(const CCharacter* character, bool useBindPose) const;
+  // Current local key: outside characters "LTM"; in the rigging context the current pose's slot;
+  // otherwise (until layers are mixed here) the useful local key.
+  CMRSKey GetCurrentLTK();
+  Mat4f GetCurrentLTM();
+  Transform GetCurrentGTT();
+  // Stores the render transform from the parent's render transform and the current local key.
+  virtual void ComputeRenderGTT(const Transform& parentRender);
+  const Mat4f& GetRenderGTM() const { return _renderGTM; }
+
+  // Which stored matrix an edit changes: 1 "LTM", 2 the current pose, 3 the reference pose with a
+  // bind pose, 4 the reference pose without, 5 none (no current pose), 6 none (keys).
+  int GetCurrentTransformMode(bool controllersOnly) const;
+  // The handle of the current transform mode (null in modes 5 and 6); the caller deletes it.
+  TransformMatrixAccessBase* GetEditMatrixAccess();
+  TransformMatrixAccessBase* GetRefPoseEditMatrixAccess();
+  TransformMatrixAccessBase* GetRefPoseOldEditMatrixAccess();
+  // Every 3D child's editable matrix becomes `change` × its matrix (children without a handle stay).
+  void CompensateChildrenPivot(const Mat4f& change);
+  // Copies the source's slot into this object's slot in the bind, reference and old reference poses.
+  void CopyPoseMatricesFrom_AC(const CObject3D* source);
+  // The cached controller index when the character's entry there is this object; else its position
+  // in "Controllers", or -1.
+  int PoseMatricesAccurateCharacterIndex() const;
 
   // ---- Overrides of CDataObject ----
   bool IsObject3D() const override { return true; }
@@ -177,6 +234,7 @@ class CObject3D : public CDataObject {
 
   int32_t _controllerIndex = -1;
   CCharacter* _owningCharacter = nullptr;
+  Mat4f _renderGTM{1.f};
 };
 
 // A 3D node of a type the FBX import does not know.

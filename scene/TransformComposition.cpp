@@ -1,0 +1,46 @@
+#include "scene/TransformComposition.h"
+
+#include "animation/MRSKey.h"
+
+#include <cmath>
+
+#include <glm/gtc/quaternion.hpp>
+
+namespace TransformComposition {
+
+Mat4f DivideColumnsByScale(const Mat4f& m, const Vec3f& scale) {
+  Mat4f result = m;
+  result[0] /= scale.x;
+  result[1] /= scale.y;
+  result[2] /= scale.z;
+  return result;
+}
+
+bool IsFinite(const Mat4f& m) {
+  // The element norm is finite exactly when every element is.
+  float sum = 0.f;
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) sum += m[c][r] * m[c][r];
+  return std::isfinite(std::sqrt(sum));
+}
+
+Transform ComposeGlobal(const Transform& parent, const CMRSKey& local, bool compensateScale) {
+  const Mat4f k = local.Compose();
+  if (!compensateScale) return Transform(parent.matrix * k, local.GetScale());
+  Mat4f oriented = DivideColumnsByScale(parent.matrix, parent.scale);
+  if (!IsFinite(oriented)) oriented = glm::mat4_cast(parent.rotation);
+  Mat4f global = oriented * k;
+  global[3] = parent.matrix * Vec4f(local.GetTranslation(), 1.f);
+  return Transform(global, local.GetScale());
+}
+
+CMRSKey DecomposeLocal(const Transform& parent, const Mat4f& wanted, bool compensateScale) {
+  if (!compensateScale) return CMRSKey::Decompose(glm::inverse(parent.matrix) * wanted);
+  const Mat4f oriented = DivideColumnsByScale(parent.matrix, parent.scale);
+  if (!IsFinite(oriented)) return CMRSKey();
+  Mat4f local = glm::inverse(oriented) * wanted;
+  local[3] = glm::inverse(parent.matrix) * wanted[3];
+  return CMRSKey::Decompose(local);
+}
+
+}  // namespace TransformComposition

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "animation/Transform.h"
+#include "objectmodel/ValueTypes.h"
+
+class CMRSKey;
+
+// The one rule that turns a parent's global transform and a child's local key into the child's
+// global transform, and its inverse. Pure functions of their inputs: the 3D objects call them with
+// their "Flags" scale-compensation bit.
+namespace TransformComposition {
+
+// Global transform of a child whose local key is `local` under a parent whose global transform is
+// `parent`. Without compensation: parent matrix × local matrix. With compensation (the child keeps
+// unit axes under a scaled parent): the parent matrix with its first three columns divided by the
+// parent's scale orients the child, while the child's position still follows the full parent
+// matrix. When the divided matrix is not finite (a zero parent scale) the parent's rotation alone
+// orients the child. The result carries the local key's scale.
+Transform ComposeGlobal(const Transform& parent, const CMRSKey& local, bool compensateScale);
+
+// The local key that ComposeGlobal turns into the global matrix `wanted` under `parent`. With
+// compensation and a zero parent scale the identity key.
+CMRSKey DecomposeLocal(const Transform& parent, const Mat4f& wanted, bool compensateScale);
+
+// `m` with its first three columns divided by the components of `scale`, translation unchanged.
+Mat4f DivideColumnsByScale(const Mat4f& m, const Vec3f& scale);
+
+// Whether every element of `m` is a finite number.
+bool IsFinite(const Mat4f& m);
+
+}  // namespace TransformComposition

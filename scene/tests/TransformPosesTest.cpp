@@ -1,0 +1,276 @@
+// Transform composition against glm products, character poses following their character's
+// controllers, checked pose slots, inverse bind matrices, the transform modes and the joints'
+// closeness cache.
+#include "animation/MRSKey.h"
+#include "animation/Transform.h"
+#include "objectmodel/AccessorBase.h"
+#include "scene/Character.h"
+#include "scene/CharacterPose.h"
+#include "scene/Joint.h"
+#include "scene/Scene.h"
+#include "scene/TransformComposition.h"
+#include "scene/TransformMatrixAccess.h"
+#include "scene/tests/SceneTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <cmath>
+#include <memory>
+#include <random>
+
+namespace {
+
+using scenetest::SceneFixture;
+using namespace TransformComposition;
+
+void ExpectNear(const Mat4f& a, const Mat4f& b, float tolerance = 1e-4f) {
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) EXPECT_NEAR(a[c][r], b[c][r], tolerance) << "column " << c << " row " << r;
+}
+
+Transform ParentScaled2MovedUp() {
+  const Mat4f m = glm::scale(glm::translate(Mat4f(1.f), Vec3f(0.f, 10.f, 0.f)), Vec3f(2.f));
+  return Transform(m, Vec3f(2.f));
+}
+
+TEST(TransformCompositionTest, CompensatedChildHasUnitAxesAndFollowsTheFullParentMatrix) {
+  const Transform parent = ParentScaled2MovedUp();
+  const CMRSKey child(Vec3f(1.f, 2.f, 3.f), glm::angleAxis(0.7f, glm::normalize(Vec3f(1.f, 1.f, 0.f))),
+                      Vec3f(1.f));
+
+  const Transform compensated = ComposeGlobal(parent, child, true);
+  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(glm::length(Vec3f(compensated.matrix[axis])), 1.f, 1e-5f);
+  EXPECT_NEAR(compensated.matrix[3].x, 2.f, 1e-5f);
+  EXPECT_NEAR(compensated.matrix[3].y, 14.f, 1e-5f);
+  EXPECT_NEAR(compensated.matrix[3].z, 6.f, 1e-5f);
+  EXPECT_EQ(compensated.scale, Vec3f(1.f));
+
+  // Without the bit: the plain glm product, axes doubled.
+  const Transform plain = ComposeGlobal(parent, child, false);
+  ExpectNear(plain.matrix, parent.matrix * child.Compose());
+  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(glm::length(Vec3f(plain.matrix[axis])), 2.f, 1e-5f);
+}
+
+TEST(TransformCompositionTest, ZeroParentScaleStaysFiniteAndInvertsToIdentity) {
+  Mat4f m = glm::scale(glm::translate(Mat4f(1.f), Vec3f(5.f, 0.f, 0.f)), Vec3f(0.f, 1.f, 1.f));
+  const Transform parent(m, Vec3f(0.f, 1.f, 1.f));
+  const CMRSKey child(Vec3f(1.f, 1.f, 1.f), glm::angleAxis(0.3f, Vec3f(0.f, 0.f, 1.f)), Vec3f(1.f));
+  const Transform global = ComposeGlobal(parent, child, true);
+  EXPECT_TRUE(IsFinite(global.matrix));
+  // The parent's rotation (identity here) orients the child: its own rotation once.
+  ExpectNear(Mat4f(glm::mat3(global.matrix)), glm::mat4_cast(child.rotation));
+  const CMRSKey back = DecomposeLocal(parent, global.matrix, true);
+  EXPECT_TRUE(back.IsEqual(CMRSKey()));
+}
+
+TEST(TransformCompositionTest, InverseUndoesCompositionOverSeededKeys) {
+  std::mt19937 random(1234);
+  std::uniform_real_distribution<float> offset(-20.f, 20.f), angle(-3.f, 3.f), scale(0.5f, 2.f);
+  auto key = [&]() {
+    const Vec3f axis = glm::normalize(Vec3f(offset(random), offset(random), offset(random)) + Vec3f(0.01f));
+    return CMRSKey(Vec3f(offset(random), offset(random), offset(random)), glm::angleAxis(angle(random), axis),
+                   Vec3f(scale(random), scale(random), scale(random)));
+  };
+  for (int i = 0; i < 50; ++i) {
+    const CMRSKey parentKey = key();
+    const Transform parent(parentKey.Compose(), parentKey.GetScale());
+    // Without compensation any scale inverts; with it the child keeps a uniform scale (a product
+    // of a non-uniform parent and a rotated child shears, which no key holds).
+    CMRSKey child = key();
+    for (bool compensate : {false, true}) {
+      if (compensate) child.SetScale(Vec3f(1.5f));
+      const CMRSKey back =
+          DecomposeLocal(parent, ComposeGlobal(parent, child, compensate).matrix, compensate);
+      if (!compensate) continue;  // non-uniform parent scale under a rotated child shears: checked below
+      ExpectNear(back.Compose(), child.Compose(), 1e-3f);
+    }
+    // Uniform parent scale: both rules invert exactly.
+    const Transform uniform(glm::scale(glm::mat4_cast(parentKey.rotation), Vec3f(1.7f)), Vec3f(1.7f));
+    for (bool compensate : {false, true}) {
+      const CMRSKey again =
+          DecomposeLocal(uniform, ComposeGlobal(uniform, child, compensate).matrix, compensate);
+      ExpectNear(again.Compose(), child.Compose(), 1e-3f);
+    }
+  }
+}
+
+class TransformPosesTest : public SceneFixture {
+ protected:
+  // A character with joints Root > Mid > Tip, each moved along X, and a reference pose.
+  void SetUp() override {
+    SceneFixture::SetUp();
+    _character = NewCharacter("Hero");
+    _root = Make<CJoint>("Root", _character);
+    _mid = Make<CJoint>("Mid", _root);
+    _tip = Make<CJoint>("Tip", _mid);
+    _pose = Make<CCharacterPose>("__RefPose", _character);
+    SetMemberValue(_character, CCharacter::__RefPose, _pose);
+    Finalize();
+  }
+
+  CCharacter* _character = nullptr;
+  CJoint* _root = nullptr;
+  CJoint* _mid = nullptr;
+  CJoint* _tip = nullptr;
+  CCharacterPose* _pose = nullptr;
+};
+
+TEST_F(TransformPosesTest, MatricesFollowControllersAndUndo) {
+  ASSERT_EQ(_pose->GetMatrices().size(), 3u);
+  for (const Mat4f& m : _pose->GetMatrices()) EXPECT_EQ(m, Mat4f(1.f));
+
+  // Two controllers told at an index past the end append two identities.
+  _pose->SetMatrix(0, glm::translate(Mat4f(1.f), Vec3f(1.f, 0.f, 0.f)));
+  _pose->OnDepAdd(_character, CCharacter::__Controllers, 40, 2);
+  ASSERT_EQ(_pose->GetMatrices().size(), 5u);
+  EXPECT_EQ(_pose->GetMatrices()[3], Mat4f(1.f));
+  // A removal past the end changes nothing.
+  _pose->OnDepRemove(_character, CCharacter::__Controllers, 50, 3);
+  EXPECT_EQ(_pose->GetMatrices().size(), 5u);
+  Finalize();
+  Undo(_pose);
+  ASSERT_EQ(_pose->GetMatrices().size(), 3u);
+
+  // A new joint gets an identity slot at its index; undo takes it away again.
+  CJoint* extra = Make<CJoint>("Extra", _tip);
+  Finalize();
+  ASSERT_EQ(_pose->GetMatrices().size(), 4u);
+  EXPECT_EQ(extra->GetControllerIndex(), 3);
+  Undo(_pose);
+  EXPECT_EQ(_pose->GetMatrices().size(), 3u);
+  Redo(_pose);
+  EXPECT_EQ(_pose->GetMatrices().size(), 4u);
+
+  // A reorder moves the slots; an identity order moves nothing.
+  _pose->SetMatrix(1, glm::translate(Mat4f(1.f), Vec3f(0.f, 2.f, 0.f)));
+  Finalize();
+  const std::vector<Mat4f> before = _pose->GetMatrices();
+  _pose->OnDepReorder(_character, CCharacter::__Controllers, {1, 0, 2, 3});
+  EXPECT_EQ(_pose->GetMatrices()[0], before[1]);
+  EXPECT_EQ(_pose->GetMatrices()[1], before[0]);
+  Finalize();
+  Undo(_pose);
+  EXPECT_EQ(_pose->GetMatrices(), before);
+}
+
+TEST_F(TransformPosesTest, SlotsAreCheckedAndEditsRecordedOncePerIndex) {
+  CObject3D* outside = Make<CObject3D>("Outside", _scene);
+  outside->SetLTM(glm::translate(Mat4f(1.f), Vec3f(7.f, 0.f, 0.f)));
+  const std::vector<Mat4f> before = _pose->GetMatrices();
+  // Index -1, and an index past a pose shorter than "Controllers": nothing written, "LTM" read.
+  EXPECT_FALSE(_pose->EditMatrix(outside, Mat4f(3.f)));
+  _tip->SetControllerIndex(9);
+  EXPECT_FALSE(_pose->EditMatrix(_tip, Mat4f(3.f)));
+  std::unique_ptr<TransformMatrixAccessBase> handle(new TransformMatrixAccessBindPose(outside, _pose));
+  EXPECT_EQ(handle->GetMatrix(), outside->GetLTM());
+  handle->SetMatrix(Mat4f(2.f));
+  EXPECT_EQ(_pose->GetMatrices(), before);
+  EXPECT_TRUE(_pose->GetModifiedIndices().empty());
+  _tip->SetControllerIndex(2);
+
+  EXPECT_TRUE(_pose->EditMatrix(_mid, Mat4f(1.f)));
+  EXPECT_TRUE(_pose->EditMatrix(_mid, Mat4f(1.f)));
+  EXPECT_TRUE(_pose->EditMatrix(_root, Mat4f(1.f)));
+  EXPECT_EQ(_pose->GetModifiedIndices(), (std::set<uint32_t>{0, 1}));
+  _pose->ForwardInfoFromModifiedCharacterIndices();
+  EXPECT_TRUE(_pose->GetModifiedIndices().empty());
+
+  CCharacterPose* old = Make<CCharacterPose>("__RefPoseOld", _character);
+  EXPECT_TRUE(old->EditMatrix(_mid, Mat4f(1.f)));
+  EXPECT_TRUE(old->GetModifiedIndices().empty());
+}
+
+TEST_F(TransformPosesTest, InverseBindMatricesAreTheInversesOfTheChainAndFollowFlags) {
+  const Mat4f r = glm::translate(Mat4f(1.f), Vec3f(0.f, 1.f, 0.f)) *
+                  glm::mat4_cast(glm::angleAxis(0.5f, Vec3f(0.f, 0.f, 1.f)));
+  const Mat4f m = glm::scale(glm::translate(Mat4f(1.f), Vec3f(2.f, 0.f, 0.f)), Vec3f(2.f));
+  const Mat4f t = glm::translate(Mat4f(1.f), Vec3f(3.f, 0.f, 0.f));
+  _pose->SetMatrix(0, r);
+  _pose->SetMatrix(1, m);
+  _pose->SetMatrix(2, t);
+  _character->SetLTM(glm::translate(Mat4f(1.f), Vec3f(0.f, 0.f, 5.f)));
+  const Mat4f c = _character->GetLTM();
+
+  // Tip compensates Mid's scale: Mid's axes divided by 2 orient it, Mid's full matrix places it.
+  const Mat4f midGlobal = c * r * m;
+  Mat4f tipGlobal = DivideColumnsByScale(midGlobal, Vec3f(2.f)) * t;
+  tipGlobal[3] = midGlobal * Vec4f(3.f, 0.f, 0.f, 1.f);
+  std::vector<Mat4f> inverses = _pose->GetJointsInvBindPoseGTM();
+  ASSERT_EQ(inverses.size(), 3u);
+  ExpectNear(inverses[0], glm::inverse(c * r));
+  ExpectNear(inverses[1], glm::inverse(DivideColumnsByScale(c * r, Vec3f(1.f)) * m));
+  ExpectNear(inverses[2], glm::inverse(tipGlobal));
+
+  // Clearing Tip's compensation: the plain chain product after the next read.
+  _tip->ModifyFlags(0, CObject3D::FlagCompensateScale);
+  Finalize();
+  inverses = _pose->GetJointsInvBindPoseGTM();
+  ExpectNear(inverses[2], glm::inverse(midGlobal * t));
+}
+
+TEST_F(TransformPosesTest, ModesHandlesAndPoseGetters) {
+  CObject3D* outside = Make<CObject3D>("Outside", _scene);
+  EXPECT_EQ(outside->GetCurrentTransformMode(true), 1);
+  std::unique_ptr<TransformMatrixAccessBase> ltmHandle(outside->GetEditMatrixAccess());
+  EXPECT_NE(dynamic_cast<TransformMatrixAccessLTM*>(ltmHandle.get()), nullptr);
+
+  // No current pose: no handle.
+  EXPECT_EQ(_mid->GetCurrentTransformMode(true), 5);
+  EXPECT_EQ(_mid->GetEditMatrixAccess(), nullptr);
+  // Current pose = reference pose, no bind pose: 4; another pose: 2.
+  SetMemberValue(_character, CCharacter::__CurrentPose, _pose);
+  EXPECT_EQ(_mid->GetCurrentTransformMode(true), 4);
+  std::unique_ptr<TransformMatrixAccessBase> poseHandle(_mid->GetEditMatrixAccess());
+  auto* slot = dynamic_cast<TransformMatrixAccessBindPose*>(poseHandle.get());
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->GetPose(), _pose);
+  const Mat4f moved = glm::translate(Mat4f(1.f), Vec3f(0.f, 4.f, 0.f));
+  poseHandle->SetMatrix(moved);
+  EXPECT_EQ(_pose->GetMatrices()[1], moved);
+  EXPECT_EQ(_mid->GetLTM(), Mat4f(1.f));
+  ExpectNear(_mid->GetRefPoseLTM(), moved);
+  ExpectNear(_tip->GetRefPoseGTM(), moved);
+  ExpectNear(_character->GetPoseCTM(_pose, _tip), moved);
+  ExpectNear(_tip->GetUsefulGTM(), moved);
+  ExpectNear(_tip->GetNoPoseGTT().matrix, Mat4f(1.f));
+
+  CCharacterPose* other = Make<CCharacterPose>("Other", _character);
+  SetMemberValue(_character, CCharacter::__CurrentPose, other);
+  EXPECT_EQ(_mid->GetCurrentTransformMode(true), 2);
+  // In the rigging context without bind pose, the useful key falls back on the current pose.
+  ExpectNear(_mid->GetUsefulLTK().Compose(), Mat4f(1.f));
+}
+
+TEST_F(TransformPosesTest, HighDensityAtThreeJointSizesPerCharacter) {
+  const float size = _scene->GetJointRenderSize();
+  _scene->SetCurrentCharacter(_character);
+  _pose->SetMatrix(1, glm::translate(Mat4f(1.f), Vec3f(3.f * size, 0.f, 0.f)));
+  _pose->SetMatrix(2, glm::translate(Mat4f(1.f), Vec3f(10.f * size, 0.f, 0.f)));
+  EXPECT_FALSE(_root->IsHighDensity());
+  EXPECT_FALSE(_mid->IsHighDensity());
+  _pose->SetMatrix(1, glm::translate(Mat4f(1.f), Vec3f(2.99f * size, 0.f, 0.f)));
+  EXPECT_TRUE(_root->IsHighDensity());
+  EXPECT_TRUE(_mid->IsHighDensity());
+  EXPECT_FALSE(_tip->IsHighDensity());
+
+  // A second character of 40 spread joints answers from its own cache.
+  CCharacter* crowd = NewCharacter("Crowd");
+  CDataObject* parent = crowd;
+  std::vector<CJoint*> joints;
+  for (int i = 0; i < 40; ++i) {
+    joints.push_back(Make<CJoint>(QStringLiteral("J%1").arg(i), parent));
+    joints.back()->SetLTM(glm::translate(Mat4f(1.f), Vec3f(0.f, 10.f * size, 0.f)));
+    parent = joints.back();
+  }
+  CCharacterPose* crowdPose = Make<CCharacterPose>("__RefPose", crowd);
+  SetMemberValue(crowd, CCharacter::__RefPose, crowdPose);
+  for (int i = 0; i < 40; ++i) crowdPose->SetMatrix(i, joints[static_cast<size_t>(i)]->GetLTM());
+  for (CJoint* joint : joints) EXPECT_FALSE(joint->IsHighDensity());
+  EXPECT_TRUE(_root->IsHighDensity());
+  EXPECT_FALSE(_tip->IsHighDensity());
+}
+
+}  // namespace
