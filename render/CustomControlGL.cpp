@@ -112,39 +112,9 @@ void ShowTooltipText(void* context, const QString& text) {
   static_cast<CCustomControlGL*>(context)->SetTooltip(text);
 }
 
-// The GL host's services that the application calls.
+// The GL host's services that the action manager, the workspace and the preferences call from
+// below it.
 const bool s_hooksInstalled = [] {
-  CAppShellHooks& hooks = AppShellHooks();
-  hooks.createGLHost = []() { return new CCustomControlGL(nullptr); };
-  hooks.initGLHost = [](CCustomControlGL* host) {
-    if (host) host->Init();
-  };
-  hooks.deInitGLHost = [](CCustomControlGL* host) {
-    if (host) host->DeInit();
-  };
-  hooks.mainWindowMaximized = [](CCustomControlGL* host, bool maximized) {
-    if (host) host->mainWindowMaximized(maximized);
-  };
-  hooks.onIdle = [](CCustomControlGL* host) { return host && host->OnIdle(); };
-  hooks.playMode = [](CCustomControlGL* host) { return host ? host->GetPlayMode() : 0; };
-  hooks.sendFakeMouseEvent = [](CCustomControlGL* host) {
-    if (host) host->SendFakeMouseEvent();
-  };
-  hooks.refreshCursor = [](CCustomControlGL* host) {
-    if (host) host->RefreshCursor();
-  };
-  hooks.createControlTimer = [](CCustomControlGL* host, CRenderControl* control, unsigned interval) {
-    if (host) host->CreateTimer(control, interval, true);
-  };
-  hooks.makeCurrent = [](CCustomControlGL* host, bool current) {
-    if (!host) return;
-    if (current)
-      host->makeCurrent();
-    else
-      host->doneCurrent();
-  };
-  hooks.hardwareInfo = &CCustomControlGL::GetHardwareInfo;
-
   UserActionHooks().invalidateMainFrame = [] {
     if (CCustomControlGL* host = CCustomControlGL::GetMainFrame()) host->Invalidate();
   };

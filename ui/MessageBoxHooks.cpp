@@ -1,8 +1,9 @@
 // Message boxes of the application core open on the root control of the main interface once the
 // GL host has made it; before that (and in programs without the interface) the core's own Qt
 // boxes serve.
+#include "ui/MessageBoxHooks.h"
+
 #include "app/preferences/GeneralPreferences.h"
-#include "app/shell/AppShellHooks.h"
 #include "app/text/LocalString.h"
 #include "app/workspace/WorkspaceHooks.h"
 #include "ui/HostServices.h"
@@ -33,15 +34,6 @@ void QtBox(const QString& text, unsigned flags, uint32_t okCaption, bool modal) 
   box->show();
 }
 
-void ShowMessageBox(const QString& text, unsigned flags, uint32_t okCaption, bool modal) {
-  CRenderControl* root = CHostServices::GetMainRoot();
-  if (!root) {
-    QtBox(text, flags, okCaption, modal);
-    return;
-  }
-  new CRenderMsgBox(root, text, flags, okCaption, modal);
-}
-
 void ShowMessage(const QString& text) {
   CRenderControl* root = CHostServices::GetMainRoot();
   if (!root) {
@@ -51,17 +43,24 @@ void ShowMessage(const QString& text) {
   new CRenderMsgBox(root, text, CRenderMsgBox::FlagNoCancel, 0, true);
 }
 
-void ShowDataConsentMessage() {
-  // The notice needs the interface; without it, it waits for the next start.
-  if (CRenderControl* root = CHostServices::GetMainRoot())
-    new CUserDataConsentMsgBox(root, CLocalString(kConsentMessage), CRenderMsgBox::FlagNoCancel, 0);
-}
-
 const bool s_installed = [] {
-  AppShellHooks().showMessageBox = &ShowMessageBox;
-  AppShellHooks().showDataConsentMessage = &ShowDataConsentMessage;
   WorkspaceHooks().showMessage = &ShowMessage;
   return true;
 }();
 
 }  // namespace
+
+void ShowInterfaceMessageBox(const QString& text, unsigned flags, uint32_t okCaption, bool modal) {
+  CRenderControl* root = CHostServices::GetMainRoot();
+  if (!root) {
+    QtBox(text, flags, okCaption, modal);
+    return;
+  }
+  new CRenderMsgBox(root, text, flags, okCaption, modal);
+}
+
+void ShowDataConsentMessage() {
+  // The notice needs the interface; without it, it waits for the next start.
+  if (CRenderControl* root = CHostServices::GetMainRoot())
+    new CUserDataConsentMsgBox(root, CLocalString(kConsentMessage), CRenderMsgBox::FlagNoCancel, 0);
+}

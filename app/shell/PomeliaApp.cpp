@@ -14,7 +14,6 @@
 #include "app/shell/SplashScreenDialog.h"
 #include "app/shell/UpdateCheck.h"
 #include "app/shell/internal/FileOpenQueue.h"
-#include "app/shell/internal/ShellMessages.h"
 #include "app/shell/internal/WindowDestroyWatch.h"
 #include "app/text/LocalString.h"
 #include "app/workspace/FileFormatManager.h"
@@ -28,6 +27,7 @@
 #include "render/OpenGLRenderEngine.h"
 #include "render/ShaderManager.h"
 #include "render/TextureManager.h"
+#include "ui/MessageBoxHooks.h"
 
 #include <QDebug>
 #include <QFile>
@@ -49,12 +49,10 @@ namespace {
 class EnsureHostCurrent {
  public:
   explicit EnsureHostCurrent(CCustomControlGL* host) : _host(host) {
-    if (_host)
-      if (auto make = AppShellHooks().makeCurrent) make(_host, true);
+    if (_host) _host->makeCurrent();
   }
   ~EnsureHostCurrent() {
-    if (_host)
-      if (auto make = AppShellHooks().makeCurrent) make(_host, false);
+    if (_host) _host->doneCurrent();
   }
   EnsureHostCurrent(const EnsureHostCurrent&) = delete;
   EnsureHostCurrent& operator=(const EnsureHostCurrent&) = delete;
@@ -158,10 +156,10 @@ void PomeliaApp::Init() {
   if (hooks.initInterfaceInformation) hooks.initInterfaceInformation();
   CMRSKey::BuildAdaptersList();
 
-  _mainWindow = new PomeliaWindow(nullptr);
+  _mainWindow = new PomeliaWindow();
   _mainWindow->init();
   CCustomControlGL* host = _mainWindow->GetGLHost();
-  if (host && hooks.initGLHost) hooks.initGLHost(host);
+  if (host) host->Init();
   // Queued: showing the window initialises the context at once, and post-initialisation must
   // follow the rest of this stage.
   if (host) connect(host, SIGNAL(loaded()), this, SLOT(PostInit()), Qt::QueuedConnection);
@@ -202,7 +200,7 @@ void PomeliaApp::PostInit() {
 
     if (_splashScreen) _splashScreen->askClose();
 
-    const QString renderer = hooks.hardwareInfo ? hooks.hardwareInfo() : QString();
+    const QString renderer = CCustomControlGL::GetHardwareInfo();
     CLogProgressManager::Get()->PostLogMessage(QString(CLocalString(938)).arg(renderer),
                                                CLogProgressManager::LogInformation, true);
     LogShaderErrors();
@@ -210,8 +208,7 @@ void PomeliaApp::PostInit() {
     general->DoUpdateMemberValue(CGeneralPreferences::__AutoCheckUpdates);
     if (general->GetAutoCheckUpdates()) apptools::CheckForUpdates(true);
     general->DoUpdateMemberValue(CGeneralPreferences::__SkipUserDataConsentMsgBox);
-    if (!general->GetSkipUserDataConsentMsgBox() && hooks.showDataConsentMessage)
-      hooks.showDataConsentMessage();
+    if (!general->GetSkipUserDataConsentMsgBox()) ShowDataConsentMessage();
   }
   if (_quitting) return;
   if (_idlePaused) setIdlePaused(false);
@@ -244,7 +241,7 @@ void PomeliaApp::HandleExeArgs() {
   if (args.size() < 2) return;
   const int index = FindCommandLineFile(args);
   if (index < 0) {
-    ShowShellMessageBox(CLocalString(364), 1, 0, true);
+    ShowInterfaceMessageBox(CLocalString(364), 1, 0, true);
     return;
   }
   qCInfo(lcShell) << "opening command-line file" << args[index];
@@ -293,18 +290,18 @@ bool PomeliaApp::notify(QObject* receiver, QEvent* event) {
 
 void PomeliaApp::OnIdle() {
   if (_idlePaused) return;
-  const CAppShellHooks& hooks = AppShellHooks();
   CCustomControlGL* host = _mainWindow ? _mainWindow->GetGLHost() : nullptr;
-  if (host && hooks.playMode && hooks.playMode(host) != 0) return;
-  const bool hostBusy = host && hooks.onIdle && hooks.onIdle(host);
+  if (host && host->GetPlayMode() != 0) return;
+  const bool hostBusy = host && host->OnIdle();
   if (!hostBusy) {
     if (!_gcClock.isValid() || _gcClock.elapsed() > GarbageCollectionInterval) {
       if (ss_storage_manager* storage = ss_storage_manager::GetOrNot()) storage->GarbageCollection();
       // Textures and buffers released since the last collection, with the host's context current.
-      if (host && hooks.makeCurrent) hooks.makeCurrent(host, true);
-      CTextureManager::GarbageCollection();
-      if (CRenderEngine* engine = CRenderEngine::GetOrNot()) engine->GarbageCollection();
-      if (host && hooks.makeCurrent) hooks.makeCurrent(host, false);
+      {
+        EnsureHostCurrent current(host);
+        CTextureManager::GarbageCollection();
+        if (CRenderEngine* engine = CRenderEngine::GetOrNot()) engine->GarbageCollection();
+      }
       _gcClock.restart();
     }
     CNotifyDispatcher::Get()->OnIdle();

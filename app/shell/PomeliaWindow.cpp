@@ -2,10 +2,10 @@
 
 #include "app/shell/AppShellHooks.h"
 #include "app/shell/internal/FileOpenQueue.h"
-#include "app/shell/internal/ShellMessages.h"
 #include "app/text/LocalString.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "render/CustomControlGL.h"
+#include "ui/MessageBoxHooks.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -18,7 +18,8 @@
 #include <QThread>
 #include <QUrl>
 
-PomeliaWindow::PomeliaWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags()) {
+PomeliaWindow::PomeliaWindow(GLHost glHost, QWidget* parent)
+    : QMainWindow(parent, Qt::WindowFlags()), _glHostChoice(glHost) {
   qRegisterMetaType<CRenderControl*>("CRenderControl*");
   qRegisterMetaType<CAudioEntry*>("CAudioEntry*");
   connect(this, &PomeliaWindow::signalFakeMouseMove, this, &PomeliaWindow::slotFakeMouseMove,
@@ -38,14 +39,14 @@ PomeliaWindow::~PomeliaWindow() {
 }
 
 void PomeliaWindow::init() {
-  if (_glHost) return;
-  if (auto create = AppShellHooks().createGLHost) _glHost = create();
-  if (_glHost) setCentralWidget(_glHost);
+  if (_glHost || _glHostChoice == GLHost::None) return;
+  _glHost = new CCustomControlGL(nullptr);
+  setCentralWidget(_glHost);
 }
 
 void PomeliaWindow::PostInit() {
   if (!_glHost) return;
-  if (auto maximized = AppShellHooks().mainWindowMaximized) maximized(_glHost, isMaximized());
+  _glHost->mainWindowMaximized(isMaximized());
 }
 
 void PomeliaWindow::ToggleFullScreen() {
@@ -58,7 +59,7 @@ void PomeliaWindow::ToggleFullScreen() {
 
 void PomeliaWindow::deInit() {
   if (!_glHost) return;
-  if (auto deInitHost = AppShellHooks().deInitGLHost) deInitHost(_glHost);
+  _glHost->DeInit();
   delete _glHost;  // also leaves the central widget slot
   _glHost = nullptr;
 }
@@ -83,18 +84,15 @@ bool PomeliaWindow::RequestComputeAudioTextureFromThread(CAudioEntry* entry) {
 }
 
 void PomeliaWindow::slotFakeMouseMove() {
-  if (_glHost)
-    if (auto send = AppShellHooks().sendFakeMouseEvent) send(_glHost);
+  if (_glHost) _glHost->SendFakeMouseEvent();
 }
 
 void PomeliaWindow::slotCursorRefresh() {
-  if (_glHost)
-    if (auto refresh = AppShellHooks().refreshCursor) refresh(_glHost);
+  if (_glHost) _glHost->RefreshCursor();
 }
 
 void PomeliaWindow::slotSetTimer(CRenderControl* control, unsigned int interval) {
-  if (_glHost)
-    if (auto create = AppShellHooks().createControlTimer) create(_glHost, control, interval);
+  if (_glHost) _glHost->CreateTimer(control, interval, true);
 }
 
 void PomeliaWindow::slotComputeAudioTexture(CAudioEntry* entry) {
@@ -143,7 +141,7 @@ void PomeliaWindow::dragEnterEvent(QDragEnterEvent* event) {
 void PomeliaWindow::dropEvent(QDropEvent* event) {
   const QList<QUrl> urls = event->mimeData() ? event->mimeData()->urls() : QList<QUrl>();
   if (urls.size() != 1) {
-    ShowShellMessageBox(CLocalString(364), 1, 0, true);
+    ShowInterfaceMessageBox(CLocalString(364), 1, 0, true);
     return;
   }
   event->acceptProposedAction();

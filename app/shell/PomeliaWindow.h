@@ -21,11 +21,16 @@ class PomeliaWindow : public QMainWindow {
   Q_OBJECT
 
  public:
+  // Whether init() makes the OpenGL host. Tests of the window's own behaviour, which run without
+  // a GL context, choose None; the window then has no host and every host request does nothing.
+  enum class GLHost { Create, None };
+
   // Sized to the available area of the primary screen; at least 600 x 400.
-  explicit PomeliaWindow(QWidget* parent = nullptr);
+  explicit PomeliaWindow(GLHost glHost = GLHost::Create, QWidget* parent = nullptr);
   ~PomeliaWindow() override;
 
   // Creates the OpenGL host (no parent) and makes it the central widget; the window owns it.
+  // Nothing when the window was made with GLHost::None.
   void init();
   // Tells the host whether the window is maximised.
   void PostInit();
@@ -78,5 +83,6 @@ class PomeliaWindow : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  const GLHost _glHostChoice;
   CCustomControlGL* _glHost = nullptr;  // owned
 };

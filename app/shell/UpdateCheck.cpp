@@ -4,10 +4,10 @@
 #include "app/preferences/Preferences.h"
 #include "app/shell/AppShellHooks.h"
 #include "app/shell/HttpRequesterPomelia.h"
-#include "app/shell/internal/ShellMessages.h"
 #include "app/text/LocalString.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/VersionNumber.h"
+#include "ui/MessageBoxHooks.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -69,11 +69,11 @@ void CheckForUpdates(bool silent) {
   const bool skip = general->GetSkipUpdateWindow();
 
   if (!retrieved) {
-    if (!silent) ShowShellMessageBox(CLocalString(1016), 1, 0, true);
+    if (!silent) ShowInterfaceMessageBox(CLocalString(1016), 1, 0, true);
     return;
   }
   if (!IsNewerVersion(year, package, minor)) {
-    if (!silent) ShowShellMessageBox(CLocalString(1018), 1, 0, true);
+    if (!silent) ShowInterfaceMessageBox(CLocalString(1018), 1, 0, true);
     return;
   }
   if (skip && !IsNewerVersionSinceUserCheckedSkipUpdateWindow(year, package, minor)) return;

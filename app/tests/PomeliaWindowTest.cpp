@@ -11,6 +11,7 @@
 #include "objectmodel/FileObject.h"
 
 #include "tests/support/ActionTestSupport.h"
+#include "tests/support/ShownMessageBoxes.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/WorkspaceTestSupport.h"
 
@@ -42,26 +43,21 @@ class PomeliaWindowTest : public testing::Test {
  protected:
   static void SetUpTestSuite() { CDataObjectContentRegManager::FinalizeAll(); }
   void SetUp() override {
-    s_messages.clear();
     s_failedLoads.clear();
     s_exitDialogs = 0;
     _savedWorkspaceHooks = WorkspaceHooks();
+    _savedShellHooks = AppShellHooks();
     WorkspaceHooks().showMessage = [](const QString& text) {
       s_failedLoads.push_back(text.section('\n', 0, 0));
     };
     WorkspaceHooks().openExitDialog = [] { ++s_exitDialogs; };
-    AppShellHooks().showMessageBox = [](const QString& text, unsigned flags, uint32_t okCaption, bool modal) {
-      EXPECT_EQ(flags, 1u);
-      EXPECT_EQ(okCaption, 0u);
-      EXPECT_TRUE(modal);
-      s_messages.push_back(text);
-    };
     _folder = pomtest::MakeTempFolder("drops");
   }
   void TearDown() override {
     pomtest::ReleaseWorkspace();
     WorkspaceHooks() = _savedWorkspaceHooks;
-    AppShellHooks() = CAppShellHooks();
+    AppShellHooks() = _savedShellHooks;
+    EXPECT_TRUE(pomtest::TakeShownMessageBoxes().empty()) << "a message box the test did not check";
   }
 
   static QString FailedLoad(const QString& path) { return "Pomelia was unable to open " + path + " file."; }
@@ -109,12 +105,11 @@ class PomeliaWindowTest : public testing::Test {
 
   QString _folder;
   CWorkspaceHooks _savedWorkspaceHooks;
-  static std::vector<QString> s_messages;
+  CAppShellHooks _savedShellHooks;
   static std::vector<QString> s_failedLoads;
   static int s_exitDialogs;
 };
 
-std::vector<QString> PomeliaWindowTest::s_messages;
 std::vector<QString> PomeliaWindowTest::s_failedLoads;
 int PomeliaWindowTest::s_exitDialogs = 0;
 
@@ -159,15 +154,15 @@ TEST_F(PomeliaWindowTest, ADropOpensOneExistingFileAndRefusesSeveral) {
   Drop(window, {_folder});  // a folder is not opened either
   EXPECT_TRUE(s_failedLoads.empty());
   EXPECT_TRUE(Imports().empty());
-  EXPECT_TRUE(s_messages.empty()) << "a missing file is ignored silently";
+  EXPECT_TRUE(pomtest::TakeShownMessageBoxes().empty()) << "a missing file is ignored silently";
 
   Drop(window, {model, MakeFile("notes.txt")});
   Drop(window, {});
   EXPECT_TRUE(s_failedLoads.empty());
   EXPECT_TRUE(Imports().empty());
-  ASSERT_EQ(s_messages.size(), 2u);
-  EXPECT_EQ(s_messages[0], QString(CLocalString(364)));
-  EXPECT_EQ(s_messages[0], "Please open one file at once.");
+  const std::vector<QString> messages = pomtest::TakeShownMessageBoxes();
+  EXPECT_EQ(messages, std::vector<QString>(2, "Please open one file at once."));
+  EXPECT_EQ(QString(CLocalString(364)), "Please open one file at once.");
 
   Drop(window, {model});
   EXPECT_EQ(Imports(), std::vector<QString>{Import(model)});
@@ -211,10 +206,18 @@ TEST_F(PomeliaWindowTest, ClosingFollowsTheWorkspaceAnswer) {
 }
 
 TEST_F(PomeliaWindowTest, SizeAndRequestsFromOtherThreads) {
-  PomeliaWindow window;
+  PomeliaWindow window(PomeliaWindow::GLHost::None);
   EXPECT_EQ(window.minimumSize(), QSize(600, 400));
   EXPECT_TRUE(window.acceptDrops());
-  EXPECT_EQ(window.GetGLHost(), nullptr) << "no host without the render subsystem";
+  window.init();
+  EXPECT_EQ(window.GetGLHost(), nullptr) << "a window made without a host never makes one";
+  EXPECT_EQ(window.centralWidget(), nullptr);
+  // Without a host the host's requests are served as nothing.
+  window.PostInit();
+  window.SetTimer(nullptr, 10);
+  window.SendFakeMouseMove();
+  window.RequestCursorRefresh();
+  QCoreApplication::processEvents();
 
   static int computed = 0;
   computed = 0;

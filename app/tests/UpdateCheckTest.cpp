@@ -8,6 +8,7 @@
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/ShownMessageBoxes.h"
 
 #include <gtest/gtest.h>
 
@@ -122,20 +123,15 @@ class UpdateCheckFlow : public testing::Test {
 
   void SetUp() override {
     QSettings().setValue("Updates/VersionTextAddress", _server.Url());
-    s_messages.clear();
     s_updateMessages = 0;
-    AppShellHooks().showMessageBox = [](const QString& text, unsigned flags, uint32_t okCaption, bool modal) {
-      EXPECT_EQ(flags, 1u);
-      EXPECT_EQ(okCaption, 0u);
-      EXPECT_TRUE(modal);
-      s_messages.push_back(text);
-    };
+    _savedShellHooks = AppShellHooks();
     AppShellHooks().showUpdateMessage = [] { ++s_updateMessages; };
     General()->DoUpdateMemberValue(CGeneralPreferences::__SkipUpdateWindow);
   }
 
   void TearDown() override {
-    AppShellHooks() = CAppShellHooks();
+    AppShellHooks() = _savedShellHooks;
+    EXPECT_TRUE(pomtest::TakeShownMessageBoxes().empty()) << "a message box the test did not check";
     QSettings().remove("Updates/VersionTextAddress");
   }
 
@@ -149,11 +145,10 @@ class UpdateCheckFlow : public testing::Test {
   }
 
   LocalHttpServer _server;
-  static std::vector<QString> s_messages;
+  CAppShellHooks _savedShellHooks;
   static int s_updateMessages;
 };
 
-std::vector<QString> UpdateCheckFlow::s_messages;
 int UpdateCheckFlow::s_updateMessages = 0;
 
 TEST_F(UpdateCheckFlow, NewerUpToDateAndFailedChecksTellWhatTheyShould) {
@@ -174,17 +169,16 @@ TEST_F(UpdateCheckFlow, NewerUpToDateAndFailedChecksTellWhatTheyShould) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.status << " " << c.body << (c.silent ? " silent" : " manual"));
-    s_messages.clear();
     s_updateMessages = 0;
     SetMemberValue(General(), CGeneralPreferences::__SkipUpdateWindow, false);
     _server.Answer(c.status, c.body);
     apptools::CheckForUpdates(c.silent);
     EXPECT_EQ(s_updateMessages, c.updateMessages);
+    const std::vector<QString> messages = pomtest::TakeShownMessageBoxes();
     if (c.text == 0) {
-      EXPECT_TRUE(s_messages.empty());
+      EXPECT_TRUE(messages.empty());
     } else {
-      ASSERT_EQ(s_messages.size(), 1u);
-      EXPECT_EQ(s_messages[0], QString(CLocalString(c.text)));
+      EXPECT_EQ(messages, std::vector<QString>{QString(CLocalString(c.text))});
     }
   }
 }
@@ -200,7 +194,7 @@ TEST_F(UpdateCheckFlow, ASkippedVersionStaysQuietUntilTheServerHasANewerOne) {
   apptools::CheckForUpdates(true);
   apptools::CheckForUpdates(false);
   EXPECT_EQ(s_updateMessages, 0);
-  EXPECT_TRUE(s_messages.empty());
+  EXPECT_TRUE(pomtest::TakeShownMessageBoxes().empty());
   EXPECT_TRUE(General()->GetSkipUpdateWindow());
 
   // A newer one: the message again, and the skip is cleared (recording the new server version).

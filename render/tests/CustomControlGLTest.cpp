@@ -1,6 +1,5 @@
 #include "render/CustomControlGL.h"
 
-#include "app/shell/AppShellHooks.h"
 #include "app/shell/PomeliaWindow.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +20,7 @@ TEST(CustomControlGL, CreatesACoreContextFromTheDefaultFormatAndPaintsTheViewBac
   format.setDepthBufferSize(16);
   QSurfaceFormat::setDefaultFormat(format);
 
-  // The main window makes the host through the hook the render subsystem installs.
+  // The main window makes the host itself.
   PomeliaWindow window;
   window.init();
   auto* host = qobject_cast<CCustomControlGL*>(window.GetGLHost());
@@ -47,9 +46,9 @@ TEST(CustomControlGL, CreatesACoreContextFromTheDefaultFormatAndPaintsTheViewBac
   EXPECT_NEAR(qGreen(middle), (68 + 29) / 2, 3);
   EXPECT_NEAR(qBlue(middle), (89 + 51) / 2, 3);
 
-  // Hooks reach the host; teardown deletes it.
-  EXPECT_FALSE(AppShellHooks().onIdle(host));
-  EXPECT_EQ(AppShellHooks().playMode(host), 0);
+  // An idle host has no work left and plays nothing; teardown deletes it.
+  EXPECT_FALSE(host->OnIdle());
+  EXPECT_EQ(host->GetPlayMode(), 0);
   window.deInit();
   EXPECT_EQ(window.GetGLHost(), nullptr);
   QSurfaceFormat::setDefaultFormat(saved);
