@@ -102,7 +102,7 @@ CControllerNameIndex& CCharacter::NameIndex() const {
 
 // ---- Controller registry ----
 
-void CCharacter::AddController(CObject3D* object, const CDataObject* /*model*/) {
+void CCharacter::AddController(CObject3D* object, const CDataObject* modelObject) {
   if (!object || !object->IsCharacterController()) return;
   const auto index = static_cast<uint32_t>(_controllers.GetCount());
   {
@@ -114,6 +114,15 @@ void CCharacter::AddController(CObject3D* object, const CDataObject* /*model*/) 
   if (object->IsKindOf(CJoint::ClassReg())) {
     CRefArrayAccessor<CJoint> accessor(this, __JointArray);
     accessor.Insert(static_cast<uint32_t>(_jointArray.GetCount()), static_cast<CJoint*>(object));
+  }
+  // Every pose gives the new slot the copied model's matrix, or the object's own "LTM".
+  const CObject3D* model =
+      modelObject && modelObject->IsObject3D() ? static_cast<const CObject3D*>(modelObject) : nullptr;
+  std::vector<CCharacterPose*> poses;
+  GatherPoses(poses);
+  for (CCharacterPose* pose : poses) {
+    const Mat4f* slot = model ? pose->GetMatrix(model->GetControllerIndex()) : nullptr;
+    pose->SetMatrix(static_cast<int32_t>(index), slot ? *slot : object->GetLTM());
   }
 }
 

@@ -106,6 +106,8 @@ class CCharacter : public CObject3D {
   CCharacterPose* FindBindPose() const;
 
   // ---- Stored poses ----
+  // Appends the poses of "__BindPoses" in child order, then "__RefPose", then "__RefPoseOld".
+  void GatherPoses(std::vector<CCharacterPose*>& poses) const;
   // The object's character-space transform in `pose`: its slot at each level (its "LTM" where it
   // has none, and everywhere when `pose` is null), composed up to the character (the identity).
   Transform GetPoseCTT(const CCharacterPose* pose, const CObject3D* object) const;

@@ -5,8 +5,17 @@
 
 #include "animation/MRSKey.h"
 #include "animation/Transform.h"
+#include "objectmodel/Dummy.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
+
+void CCharacter::GatherPoses(std::vector<CCharacterPose*>& poses) const {
+  if (const CDummy* folder = GetBindPosesDummy())
+    for (CDataObject* child : folder->GetChildren())
+      if (child->IsKindOf(CCharacterPose::ClassReg())) poses.push_back(static_cast<CCharacterPose*>(child));
+  if (CCharacterPose* pose = FindRefPose()) poses.push_back(pose);
+  if (CCharacterPose* pose = FindRefPoseOld()) poses.push_back(pose);
+}
 
 Transform CCharacter::GetPoseCTT(const CCharacterPose* pose, const CObject3D* object) const {
   if (!object || object == this) return Transform();
