@@ -118,12 +118,6 @@ CDialogPosition* PositionOrNot(unsigned context, const char* className) {
                                              shared);
 }
 
-template <class M, class V>
-void SetMember(CDialogPosition* position, M& member, const V& value) {
-  CAccessor<M> accessor(position, member);
-  accessor.Value() = value;
-}
-
 CDataObject* CurrentScene() {
   if (auto hook = DialogManagerHooks().currentScene) return hook();
   CWorkspaceManager* workspace = CWorkspaceManager::GetOrNot();
@@ -345,17 +339,17 @@ void CDialogManager::InterfaceConfigInit() {
       CDialogPosition* position = preferences->GetDialogPosition(CPreferences::InterfaceContexts[context],
                                                                  NameAtomOf(record.dialog), shared);
       if (!position) continue;
-      SetMember(position, CDialogPosition::__PosX, record.posX);
-      SetMember(position, CDialogPosition::__PosY, record.posY);
-      SetMember(position, CDialogPosition::__Flags, record.flags);
+      SetMemberValue(position, CDialogPosition::__PosX, record.posX);
+      SetMemberValue(position, CDialogPosition::__PosY, record.posY);
+      SetMemberValue(position, CDialogPosition::__Flags, record.flags);
       if (fresh && record.dockedBelow)
-        SetMember(position, CDialogPosition::__DockDown, NameAtomOf(record.dockedBelow));
-      if (record.screenLeft) SetMember(position, CDialogPosition::__DockLeft, DockScreenLeftAtom);
-      if (record.screenRight) SetMember(position, CDialogPosition::__DockRight, DockScreenRightAtom);
+        SetMemberValue(position, CDialogPosition::__DockDown, NameAtomOf(record.dockedBelow));
+      if (record.screenLeft) SetMemberValue(position, CDialogPosition::__DockLeft, DockScreenLeftAtom);
+      if (record.screenRight) SetMemberValue(position, CDialogPosition::__DockRight, DockScreenRightAtom);
       std::vector<uint16_t> bars;
       for (uint16_t v : record.sizeBars)
         if (v != 0) bars.push_back(uint16_t(std::trunc(float(v) * scale)));
-      if (!bars.empty()) SetMember(position, CDialogPosition::__SizeBarPositions, bars);
+      if (!bars.empty()) SetMemberValue(position, CDialogPosition::__SizeBarPositions, bars);
     }
   }
 }

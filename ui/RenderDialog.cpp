@@ -18,11 +18,10 @@
 
 namespace {
 
+// Writes a member of a saved position, when there is one, through an accessor.
 template <class M, class V>
 void SetMember(CDialogPosition* position, M& member, const V& value) {
-  if (!position) return;
-  CAccessor<M> accessor(position, member);
-  accessor.Value() = value;
+  if (position) SetMemberValue(position, member, value);
 }
 
 int DrawWidth(const CRenderControl* control) {
