@@ -1,5 +1,7 @@
 #include "scene/Scene.h"
 
+#include "animation/Animation.h"
+#include "animeditors/TimelinePreferences.h"
 #include "app/preferences/MainPreferences.h"
 #include "app/preferences/Preferences.h"
 #include "mesh/BlendShapesSight.h"
@@ -14,6 +16,7 @@
 #include "scene/Material.h"
 #include "scene/RetargetingMatching.h"
 #include "scene/Units.h"
+#include "ui/DialogManager.h"
 #include "views/CameraBase.h"
 
 #include <iterator>
@@ -296,8 +299,61 @@ uint32_t CScene::GetGridSize() {
   return _gridSize;
 }
 
-QString CScene::FormatUnitText(float centimetres) const { return units::FormatLength(centimetres, _sizeUnit); }
+QString CScene::FormatUnitText(float centimetres) const {
+  return units::FormatLength(centimetres, _sizeUnit);
+}
 
 bool CScene::ScanUnitText(const QString& text, float& centimetres) const {
   return units::ScanLength(text, _sizeUnit, centimetres);
+}
+
+namespace {
+// The current animation of the character the dialog manager follows, or null.
+CAnimation* CurrentCharacterAnimation() {
+  CDialogManager* manager = CDialogManager::GetOrNot();
+  CDataObject* character = manager ? manager->GetCurrentCharacter() : nullptr;
+  if (!character || !character->IsKindOf(CCharacter::ClassReg())) return nullptr;
+  return static_cast<CCharacter*>(character)->GetCurrentAnim();
+}
+
+// The animation whose time bar the dialog manager follows, or null.
+CAnimation* FollowedAnimation() {
+  CDialogManager* manager = CDialogManager::GetOrNot();
+  CDataObject* animation = manager ? manager->GetCurrentAnimation() : nullptr;
+  return animation && animation->IsKindOf(CAnimation::ClassReg()) ? static_cast<CAnimation*>(animation)
+                                                                  : nullptr;
+}
+}  // namespace
+
+int CScene::GetCurrentTimeOnTimeLine() const {
+  if (_interfaceContextIndex == 0) return 0;
+  if (CTimelinePreferences::IsTimelineUnified()) return _time;
+  const CAnimation* animation = CurrentCharacterAnimation();
+  return animation ? animation->GetCurrentTime() : 0;
+}
+
+void CScene::SetCurrentTimeOnTimeLine(int frame) {
+  if (CTimelinePreferences::IsTimelineUnified()) {
+    SetMemberValue(this, __Time, static_cast<int32_t>(frame));
+  } else if (CAnimation* animation = CurrentCharacterAnimation()) {
+    SetMemberValue(animation, CAnimation::__CurrentTime, static_cast<int32_t>(frame));
+  }
+}
+
+void CScene::GetTimeBarInfo(CTimeBarInfo& info) const {
+  if (CTimelinePreferences::IsTimelineUnified()) {
+    info = _timeBarInfo;
+  } else if (const CAnimation* animation = FollowedAnimation()) {
+    info = animation->GetTimeBarInfo();
+  } else {
+    info = CTimeBarInfo{};
+  }
+}
+
+void CScene::SetTimeBarInfo(const CTimeBarInfo& info) {
+  if (CTimelinePreferences::IsTimelineUnified()) {
+    SetMemberValue(this, __TimeBarInfo, info);
+  } else if (CAnimation* animation = FollowedAnimation()) {
+    SetMemberValue(animation, CAnimation::__TimeBarInfo, info);
+  }
 }

@@ -138,6 +138,19 @@ class CScene : public CDataObject {
   bool ScanUnitText(const QString& text, float& centimetres) const;
   const CTimeBarInfo& GetTimeBarInfo() const { return _timeBarInfo; }
 
+  // The frame the time bar shows: 0 in the rigging context; the scene's "Time" with a unified
+  // timeline; otherwise the "CurrentTime" of the current animation of the character the dialog
+  // manager follows, 0 without one.
+  int GetCurrentTimeOnTimeLine() const;
+  // Writes the frame (whatever the context) to "Time" with a unified timeline, otherwise to that
+  // animation's "CurrentTime"; dropped without one.
+  void SetCurrentTimeOnTimeLine(int frame);
+  // The time-bar range of the scene with a unified timeline, otherwise of the animation the dialog
+  // manager follows; four unset values without one.
+  void GetTimeBarInfo(CTimeBarInfo& info) const;
+  // Stores the range in the same place; dropped without one.
+  void SetTimeBarInfo(const CTimeBarInfo& info);
+
  private:
   CDummy* FindFolder(const CAtom& name) const;
 
