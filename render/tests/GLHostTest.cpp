@@ -2,16 +2,13 @@
 // autosave, the frame and its background, the golden images of the main screen.
 #include "render/CustomControlGL.h"
 
-#include "app/actions/UserActionManager.h"
-#include "app/preferences/Preferences.h"
 #include "app/services/LogProgressManager.h"
 #include "app/shell/AppShellHooks.h"
 #include "app/workspace/WorkspaceManager.h"
-#include "objectmodel/NotifyDispatcher.h"
-#include "objectmodel/UndoRedoManager.h"
 #include "render/DrawingContext.h"
 #include "render/RenderEngine.h"
 #include "tests/support/ScreenshotCompare.h"
+#include "tests/support/WorkspaceTestSupport.h"
 #include "ui/ControlGroup.h"
 #include "ui/ControlHost.h"
 #include "ui/ControlPaint.h"
@@ -163,12 +160,7 @@ class GLHost : public testing::Test {
     GLHostHooks() = CGLHostHooks();
     UiHooks() = CUiHooks();
     UiKeyMap().clear();
-    CWorkspaceManager::Release();
-    CUserActionManager::Release();
-    CUndoRedoManager::Release();
-    CLogProgressManager::Release();
-    CPreferences::Release();
-    CNotifyDispatcher::Release();
+    pomtest::ReleaseWorkspace();
   }
 
   CControlHost& Controls() { return *host->GetControlHost(); }

@@ -11,6 +11,7 @@
 #include "objectmodel/FileStream.h"
 #include "render/CustomControlGL.h"
 
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -29,8 +30,6 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <cerrno>
@@ -47,32 +46,6 @@ constexpr int kDeadline = 60000;  // ms; generous, the program runs with sanitiz
 QString ProgramPath() {
   return QCoreApplication::applicationDirPath() + "/pomelia";
 }
-
-// Answers every request with the running program's own version: the start-up update check finds
-// nothing newer and shows nothing.
-class VersionServer {
- public:
-  VersionServer() {
-    _server.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&_server, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* socket = _server.nextPendingConnection()) {
-        ++_requests;
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-          if (!socket->readAll().contains("\r\n\r\n")) return;
-          socket->write("HTTP/1.1 200 OK\r\nContent-Length: 7\r\nConnection: close\r\n\r\n20.3.13");
-          socket->disconnectFromHost();
-        });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-      }
-    });
-  }
-  QString Url() const { return QStringLiteral("http://127.0.0.1:%1/version.txt").arg(_server.serverPort()); }
-  int Requests() const { return _requests; }
-
- private:
-  QTcpServer _server;
-  int _requests = 0;
-};
 
 // One run of the program, its start-up milestones read from its error stream.
 class Program {
@@ -141,6 +114,9 @@ class ProgramRun : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(QFile::exists(ProgramPath()));
+    // The running program's own version: the start-up update check finds nothing newer and shows
+    // nothing.
+    _versions.Answer(200, "20.3.13");
     QSettings settings;
     settings.setValue("Updates/VersionTextAddress", _versions.Url());
     settings.sync();
@@ -207,7 +183,7 @@ class ProgramRun : public testing::Test {
     return folder + name;
   }
 
-  VersionServer _versions;
+  pomtest::LocalHttpServer _versions;
 };
 
 TEST_F(ProgramRun, SplashThenMaximizedWindowShowingTheGLBackgroundThenCleanExit) {
