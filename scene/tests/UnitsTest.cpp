@@ -1,6 +1,9 @@
 // Lengths shown and typed in the scene's unit, checked against a table and against Python's own
 // regular expressions for the accepted form.
 
+#include "app/preferences/Preferences.h"
+#include "objectmodel/DataObjectContentRegManager.h"
+#include "scene/UnitAndGridPreferences.h"
 #include "scene/Units.h"
 
 #include <QFileInfo>
@@ -91,6 +94,18 @@ TEST(Units, AcceptedFormAgreesWithPython) {
               lines[static_cast<int>(i)] == "1")
         << kScanCases[i].text;
   }
+}
+
+// The unit and grid node only names the scene members its page edits.
+TEST(Units, UnitAndGridNodeIsRegisteredUnderOrderKeyEleven) {
+  CDataObjectContentRegManager::FinalizeAll();
+  const auto& registrations = CPreferences::GetRegistrations();
+  ASSERT_EQ(registrations.count(11.0f), 1u);
+  EXPECT_EQ(registrations.at(11.0f)->GetDataObjectReg(), CUnitAndGridPreferences::ClassReg());
+  const auto* node = CPreferences::Get()->GetPrefNode<CUnitAndGridPreferences>();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->GetLabel().GetId(), 434u);
+  CPreferences::Release();
 }
 
 }  // namespace
