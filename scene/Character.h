@@ -105,6 +105,16 @@ class CCharacter : public CObject3D {
   // The first pose of "__BindPoses", or null.
   CCharacterPose* FindBindPose() const;
 
+  // ---- Default data ----
+  // Creates the fixed children that are missing: "__Anims", "__BindPoses" with one "Bind Pose"
+  // for the skinned meshes without one (then the reference and old reference poses point at it),
+  // or else "__RefPose" and "__RefPoseOld" filled from the controllers' "LTM".
+  void BuildCharacterDefaultData();
+  // Keeps one bind pose: "RefPose" when it is one of them, else the one whose meshes hold the most
+  // vertices (the earliest on equal counts); the others are erased, every mesh points at the kept
+  // one, and a warning names the character. Nothing with fewer than two bind poses.
+  void KeepOnlyTheBindPoseMostUsed();
+
   // ---- Stored poses ----
   // Appends the poses of "__BindPoses" in child order, then "__RefPose", then "__RefPoseOld".
   void GatherPoses(std::vector<CCharacterPose*>& poses) const;
@@ -146,6 +156,11 @@ class CCharacter : public CObject3D {
   void UpdateMemberValue(const CMemberAtomBase& member) override;
   CObjectIcon* GetIcon() const override;
   void OnAfterConstruction() override;
+  void OnCreation() override;
+  // Refuses (std::runtime_error naming the pose) a document whose poses hold fewer matrices than
+  // the character has controllers: their slots would be missing.
+  void OnChildrenLoaded() override;
+  void OnFileLoaded() override;
   // Undo and redo renumber the controllers in the first pass, before any other object of the step
   // hears of its changes.
   void OnUndoMemberChangeFirst(const CAtom& name, CChunk* oldValue) override;

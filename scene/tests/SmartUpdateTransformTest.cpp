@@ -63,14 +63,15 @@ TEST_F(SmartUpdateTransformTest, OutsideCharactersOnlyTheLocalMatrixChanges) {
 
 TEST_F(SmartUpdateTransformTest, AReparentedJointStaysInPlaceInEveryPose) {
   CCharacter* character = NewCharacter("Hero");
-  CDummy* folder = Make<CDummy>("__BindPoses", character);
+  CDummy* folder = character->GetBindPosesDummy();
+  ASSERT_NE(folder, nullptr);
   CJoint* root = Make<CJoint>("Root", character);
   CJoint* left = Make<CJoint>("Left", root);
   CJoint* right = Make<CJoint>("Right", root);
   CJoint* moved = Make<CJoint>("Moved", left);
-  std::vector<CCharacterPose*> poses = {
-      Make<CCharacterPose>("Bind Pose", folder), Make<CCharacterPose>("Bind Pose", folder),
-      Make<CCharacterPose>("__RefPose", character), Make<CCharacterPose>("__RefPoseOld", character)};
+  std::vector<CCharacterPose*> poses = {Make<CCharacterPose>("Bind Pose", folder),
+                                        Make<CCharacterPose>("Bind Pose", folder), character->FindRefPose(),
+                                        character->FindRefPoseOld()};
   for (CJoint* joint : {root, left, right, moved}) {
     joint->SetLTM(RandomMatrix());
     for (CCharacterPose* pose : poses) pose->SetMatrix(joint->GetControllerIndex(), RandomMatrix());

@@ -106,8 +106,7 @@ class TransformPosesTest : public SceneFixture {
     _root = Make<CJoint>("Root", _character);
     _mid = Make<CJoint>("Mid", _root);
     _tip = Make<CJoint>("Tip", _mid);
-    _pose = Make<CCharacterPose>("__RefPose", _character);
-    SetMemberValue(_character, CCharacter::__RefPose, _pose);
+    _pose = _character->FindRefPose();
     Finalize();
   }
 
@@ -178,7 +177,8 @@ TEST_F(TransformPosesTest, SlotsAreCheckedAndEditsRecordedOncePerIndex) {
   _pose->ForwardInfoFromModifiedCharacterIndices();
   EXPECT_TRUE(_pose->GetModifiedIndices().empty());
 
-  CCharacterPose* old = Make<CCharacterPose>("__RefPoseOld", _character);
+  CCharacterPose* old = _character->FindRefPoseOld();
+  ASSERT_NE(old, nullptr);
   EXPECT_TRUE(old->EditMatrix(_mid, Mat4f(1.f)));
   EXPECT_TRUE(old->GetModifiedIndices().empty());
 }
@@ -217,10 +217,12 @@ TEST_F(TransformPosesTest, ModesHandlesAndPoseGetters) {
   std::unique_ptr<TransformMatrixAccessBase> ltmHandle(outside->GetEditMatrixAccess());
   EXPECT_NE(dynamic_cast<TransformMatrixAccessLTM*>(ltmHandle.get()), nullptr);
 
-  // No current pose: no handle.
+  // A new character edits its reference pose (no bind pose: 4); without current pose, nothing.
+  ASSERT_EQ(_character->GetCurrentPose(), _pose);
+  EXPECT_EQ(_mid->GetCurrentTransformMode(true), 4);
+  SetMemberValue(_character, CCharacter::__CurrentPose, nullptr);
   EXPECT_EQ(_mid->GetCurrentTransformMode(true), 5);
   EXPECT_EQ(_mid->GetEditMatrixAccess(), nullptr);
-  // Current pose = reference pose, no bind pose: 4; another pose: 2.
   SetMemberValue(_character, CCharacter::__CurrentPose, _pose);
   EXPECT_EQ(_mid->GetCurrentTransformMode(true), 4);
   std::unique_ptr<TransformMatrixAccessBase> poseHandle(_mid->GetEditMatrixAccess());
@@ -265,8 +267,7 @@ TEST_F(TransformPosesTest, HighDensityAtThreeJointSizesPerCharacter) {
     joints.back()->SetLTM(glm::translate(Mat4f(1.f), Vec3f(0.f, 10.f * size, 0.f)));
     parent = joints.back();
   }
-  CCharacterPose* crowdPose = Make<CCharacterPose>("__RefPose", crowd);
-  SetMemberValue(crowd, CCharacter::__RefPose, crowdPose);
+  CCharacterPose* crowdPose = crowd->FindRefPose();
   for (int i = 0; i < 40; ++i) crowdPose->SetMatrix(i, joints[static_cast<size_t>(i)]->GetLTM());
   for (CJoint* joint : joints) EXPECT_FALSE(joint->IsHighDensity());
   EXPECT_TRUE(_root->IsHighDensity());
