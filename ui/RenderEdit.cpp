@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QThread>
 
 #include <algorithm>
 #include <functional>
@@ -300,6 +301,16 @@ void CRenderEdit::SetRefresh() {
   Invalidate();
 }
 
+void CRenderEdit::RequestRefreshFromAnyThread() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() == app->thread()) {
+    SetRefresh();
+    return;
+  }
+  _refreshRequested = true;
+  if (CControlHost* host = GetHost()) host->Invalidate();
+}
+
 void CRenderEdit::OnTimer(unsigned&) {
   if (!QApplication::activeWindow()) return;
   _caretVisible = !_caretVisible;
@@ -326,6 +337,7 @@ int CRenderEdit::GetRightTextOffset() {
 }
 
 void CRenderEdit::Paint() {
+  if (_refreshRequested.exchange(false)) _refreshPending = true;
   if (_refreshPending) {
     _refreshPending = false;
     RefreshValue();

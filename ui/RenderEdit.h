@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 class CRenderingFont;
 
 class CRenderEdit : public CRenderControl {
@@ -84,6 +86,10 @@ class CRenderEdit : public CRenderControl {
 
  protected:
   CRenderingFont* GetFont() const { return _font; }
+  // For change notices, which may arrive on the command worker thread: on the GUI thread the same
+  // as SetRefresh; on another thread only a flag is set and the host asked for a repaint, the
+  // control tree being left alone (the next paint re-reads the value).
+  void RequestRefreshFromAnyThread();
   // Focus or a selected member of its Tab group.
   bool IsActive() const;
 
@@ -109,5 +115,6 @@ class CRenderEdit : public CRenderControl {
   QString _revertText;
   bool _mouseSelecting = false;
   bool _refreshPending = false;
+  std::atomic<bool> _refreshRequested{false};
   unsigned _maxLength;
 };

@@ -1,0 +1,43 @@
+#pragma once
+// One member of one data object that a control shows and edits: the reference to the object (its
+// owner hears the object's changes and deletion), the member, reading the member's up-to-date
+// storage and writing a new value, through the given member edit command when the object belongs
+// to a scene (one logged, undoable step) and through an accessor otherwise.
+
+#include "objectmodel/Reference.h"
+
+class CAtom;
+class CDataObject;
+class CMemberAtomBase;
+class CRefOwner;
+class CUserActionInfoBase;
+
+class CBoundMember {
+ public:
+  // `object` and `member` may be null: there is then no value to read or write.
+  CBoundMember(CRefOwner* owner, CDataObject* object, const CMemberAtomBase* member);
+
+  CDataObject* GetObject() const { return _object.Get(); }
+  void SetObject(CDataObject* object) { _object = object; }
+  void Clear() { _object = nullptr; }
+  const CMemberAtomBase* GetMember() const { return _member; }
+  void SetMember(const CMemberAtomBase* member) { _member = member; }
+  // Whether a change of member `name` of `target` concerns this binding.
+  bool Concerns(const CDataObject* target, const CAtom& name) const;
+
+  // The member's storage after DoUpdateMemberValue; null without an object or a member, or when
+  // the member's value type is not `valueType`.
+  const void* Read(const CAtom& valueType) const;
+
+  // Write `value`; nothing without an object or member or for a member of another value type.
+  // `action` is the member edit command used when the object belongs to a scene.
+  void Write(const CUserActionInfoBase& action, float value) const;
+  void Write(const CUserActionInfoBase& action, int value) const;
+  void Write(const CUserActionInfoBase& action, unsigned int value) const;
+  void Write(const CUserActionInfoBase& action, unsigned short value) const;
+  void Write(const CUserActionInfoBase& action, const CAtom& value) const;
+
+ private:
+  CReference<CDataObject> _object;
+  const CMemberAtomBase* _member;
+};
