@@ -1,6 +1,7 @@
 // The member edits that bound controls run: every selected object written in one undo step, names
 // kept unique, the scene's own member for the on-scene edits, and a logged line that replays.
 #include "app/actions/ParamList.h"
+#include "app/actions/UserActionEditCheckBoxField.h"
 #include "app/actions/UserActionEdits.h"
 #include "app/actions/UserActionManager.h"
 #include "app/selection/SelectionActions.h"
@@ -108,6 +109,30 @@ TEST_F(UserActionEditsTest, ALoggedFloatEditReplays) {
   CUserActionManager::Get()->PlayLog(logPath);
   EXPECT_FLOAT_EQ(a->value, 1.25f);
   QFile::remove(logPath);
+}
+
+TEST_F(UserActionEditsTest, CheckBoxFieldSetsAndClearsBitsOnEverySelectedObject) {
+  Objects objects;
+  for (const char* name : {"a", "b", "c"})
+    objects.push_back(Make<CActionTestObject3D>(QString::fromLatin1(name), _scene));
+  auto* bare = Make<CActionTestBare>(QStringLiteral("bare"), _scene);
+  for (CDataObject* o : objects) static_cast<CActionTestNode*>(o)->mask = 0x3;
+  CloseSetUpStep();
+  Objects selected = objects;
+  selected.push_back(bare);
+  Select(selected);
+  auto field = [&](unsigned mask, bool checked) {
+    Run(CUserActionEditCheckBoxField::ActionInfo,
+        CParamList(4, new CParameterDirect<CDataObject*>(_scene), new CParameterDirect<CAtom>(CAtom("Mask")),
+                   new CParameterDirect<unsigned int>(mask), new CParameterDirect<bool>(checked)));
+  };
+  field(0x10, true);
+  for (CDataObject* o : objects) EXPECT_EQ(static_cast<CActionTestNode*>(o)->mask, 0x13u);
+  field(0x1, false);
+  for (CDataObject* o : objects) EXPECT_EQ(static_cast<CActionTestNode*>(o)->mask, 0x12u);
+  Undo()->Undo(_document);
+  Undo()->Undo(_document);
+  for (CDataObject* o : objects) EXPECT_EQ(static_cast<CActionTestNode*>(o)->mask, 0x3u);
 }
 
 }  // namespace
