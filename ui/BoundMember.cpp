@@ -8,6 +8,10 @@
 #include "objectmodel/DataObject.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/MemberAtom.h"
+#include "ui/RenderControl.h"
+
+#include <QCoreApplication>
+#include <QThread>
 
 namespace {
 
@@ -60,3 +64,16 @@ void CBoundMember::Write(const CUserActionInfoBase& action, unsigned short value
 void CBoundMember::Write(const CUserActionInfoBase& action, const CAtom& value) const {
   WriteValue(_object.Get(), _member, action, value);
 }
+
+namespace boundmember {
+
+void InvalidateFromAnyThread(CRenderControl* control) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() == app->thread()) {
+    control->Invalidate();
+    return;
+  }
+  if (CControlHost* host = control->GetHost()) host->Invalidate();
+}
+
+}  // namespace boundmember

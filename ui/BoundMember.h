@@ -10,6 +10,7 @@ class CAtom;
 class CDataObject;
 class CMemberAtomBase;
 class CRefOwner;
+class CRenderControl;
 class CUserActionInfoBase;
 
 class CBoundMember {
@@ -41,3 +42,12 @@ class CBoundMember {
   CReference<CDataObject> _object;
   const CMemberAtomBase* _member;
 };
+
+namespace boundmember {
+
+// For change notices, which may arrive on the command worker thread: on the GUI thread the control
+// is invalidated; on another thread only the host's repaint flag is set, the control tree being
+// left alone.
+void InvalidateFromAnyThread(CRenderControl* control);
+
+}  // namespace boundmember
