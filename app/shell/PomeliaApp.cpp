@@ -27,6 +27,7 @@
 #include "render/OpenGLRenderEngine.h"
 #include "render/ShaderManager.h"
 #include "render/TextureManager.h"
+#include "ui/DialogManager.h"
 #include "ui/MessageBoxHooks.h"
 
 #include <QDebug>
@@ -387,6 +388,9 @@ void PomeliaApp::ExitInstance() {
 void PomeliaApp::DestroySingletons() {
   // Documents first: their objects leave the object model's registries as they go.
   CWorkspaceManager::Release();
+  // The dialog manager unsubscribes from the selection and command notifications before their
+  // managers go.
+  CDialogManager::Release();
   // The preferences document saves, then goes with the other application singletons.
   if (CPreferences* preferences = CPreferences::GetOrNot()) preferences->OnDestroyMessage();
   CPreferences::Release();
