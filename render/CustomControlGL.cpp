@@ -26,6 +26,7 @@
 #include "ui/HostInput.h"
 #include "ui/HostServices.h"
 #include "ui/LogBarCtrl.h"
+#include "ui/PlaybackClock.h"
 #include "ui/ProgressBarCtrl.h"
 #include "ui/RenderButtonMinimizeMaximizeClose.h"
 #include "ui/RenderButtonToggleHUDBack.h"
@@ -194,6 +195,7 @@ struct CCustomControlGL::Impl {
   std::unique_ptr<GLControlHost> host;
   std::unique_ptr<CMouseCycle> mouseCycle;
   std::unique_ptr<CHostInput> input;
+  CPlaybackClock playback;
   std::vector<std::unique_ptr<CRenderingFont>> fonts;
   CRenderControl* curveboard = nullptr;
   CRenderControl* logoButton = nullptr;
@@ -371,7 +373,7 @@ bool CCustomControlGL::OnIdle() {
     _d->autosaveDue = false;
     if (CWorkspaceManager* workspace = CWorkspaceManager::GetOrNot()) workspace->AutoSave(false);
   }
-  return false;
+  return GetPlayMode() != 0;
 }
 
 void CCustomControlGL::SendFakeMouseEvent() {
@@ -427,8 +429,18 @@ bool CCustomControlGL::NeedsRepaint() const {
   return _d->needsRepaint || (_d->host && _d->host->IsInvalid());
 }
 
+int CCustomControlGL::GetPlayMode() const {
+  return _d->playback.GetPlayMode();
+}
+
+CPlaybackClock& CCustomControlGL::GetPlaybackClock() {
+  return _d->playback;
+}
+
 void CCustomControlGL::NeedUpdateRender() {
   const bool controls = _d->host && _d->host->TakeInvalidate();
+  // While playing, each tick moves the shown frame by the clock; the frame is drawn below.
+  if (GetPlayMode() != 0) _d->playback.UpdateRender(false);
   if (!_d->needsRepaint && !controls && GetPlayMode() == 0) return;
   _d->needsRepaint = false;
   update();

@@ -11,6 +11,7 @@
 class CControlGroup;
 class CControlHost;
 class CHostInput;
+class CPlaybackClock;
 class CRenderControl;
 class CRenderControlRoot;
 class CRenderingFont;
@@ -55,7 +56,9 @@ class CCustomControlGL : public QOpenGLWidget {
   // The idle step: runs a due autosave. True while playback runs (it then has work every tick).
   bool OnIdle();
   // The playback mode, 0 when no animation plays.
-  int GetPlayMode() const { return 0; }
+  int GetPlayMode() const;
+  // The clock of playback; the render timer advances it while it plays.
+  CPlaybackClock& GetPlaybackClock();
   // Sends the widget a synthetic mouse move at the current cursor position, no button held.
   void SendFakeMouseEvent();
   // Sets the widget cursor to the cursor the last cursor choice made.

@@ -3,8 +3,9 @@
 // precedence, to the interactive tool that holds the mouse, the top of the capture stack, the
 // control under the pointer (picked through the host) and last the 3D views (GLHostHooks). Around
 // it: focus, hover, tooltip text, pop-ups closed by an outside press, the modal stack, the
-// modifier keys, the painting shortcuts and the cursor requests. No OpenGL here: picking is the
-// host's. GUI thread only.
+// modifier keys, the painting shortcuts and the cursor requests. View space goes to the views'
+// hooks when installed, else to the view gestures (selection and camera navigation). No OpenGL here: picking
+// is the host's. GUI thread only.
 //
 // Flag word of every handler: 0x1 left, 0x2 right, 0x10 middle button held, 0x4 Shift, 0x8
 // Control, 0x4000 key auto-repeat.
@@ -12,9 +13,13 @@
 #include <QPoint>
 #include <QString>
 
+#include <memory>
+
+class CCameraNavigation;
 class CControlHost;
 class CMouseCycle;
 class CRenderControl;
+class CViewGestures;
 
 class CHostInput {
  public:
@@ -31,6 +36,13 @@ class CHostInput {
 
   // `mouseCycle` (may be null) is the host's drag tracker; both outlive this object.
   CHostInput(CControlHost& host, CMouseCycle* mouseCycle);
+  ~CHostInput();
+  CHostInput(const CHostInput&) = delete;
+  CHostInput& operator=(const CHostInput&) = delete;
+
+  // The gestures of view space and their camera navigation.
+  CViewGestures& GetViewGestures() { return *_gestures; }
+  CCameraNavigation& GetCameraNavigation() { return *_navigation; }
 
   void OnLButtonDown(unsigned flags, QPoint point) { ButtonDown(Left, flags, point); }
   void OnMButtonDown(unsigned flags, QPoint point) { ButtonDown(Middle, flags, point); }
@@ -89,9 +101,15 @@ class CHostInput {
   void ViewDown(EButton button, unsigned flags, QPoint point);
   void ViewUp(EButton button, unsigned flags, QPoint point);
   void ViewMove(unsigned flags, QPoint point);
+  // Copies the gestures' drag state into the host's view gesture state.
+  void TakeGestureState();
 
   CControlHost& _host;
   CMouseCycle* _mouseCycle;
+  // View space: clicks and drags become selections and navigation of the focused camera, unless
+  // the views install their own routing through the host hooks.
+  std::unique_ptr<CCameraNavigation> _navigation;
+  std::unique_ptr<CViewGestures> _gestures;
   unsigned _hoveredPart = 0;
   QString _tooltipText;
   bool _navShortcutActive = false;
