@@ -3,12 +3,16 @@
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
 #include "render/RenderingFont.h"
+#include "ui/HostServices.h"
+#include "ui/LogDialog.h"
+#include "ui/MultiLineEditLog.h"
 
 CLogBarCtrl::CLogBarCtrl(CRenderControl* parent) : CLogProgressBaseCtrl(parent, CLocalString(NameId)) {
   CLogProgressManager::Get()->SetLogObserver(this);
 }
 
 CLogBarCtrl::~CLogBarCtrl() {
+  if (_logDialog) _logDialog->ForgetBar();
   if (CLogProgressManager* log = CLogProgressManager::GetOrNot()) log->SetLogObserver(nullptr);
 }
 
@@ -16,6 +20,25 @@ RGBAi CLogBarCtrl::ModeColor(int mode) {
   if (mode == CLogProgressManager::LogWarning) return RGBAi{255, 228, 0, 255};
   if (mode == CLogProgressManager::LogError) return CInterfaceDrawEngine::colorChannelX;
   return CInterfaceDrawEngine::colorText;
+}
+
+void CLogBarCtrl::OnUpdateLog() {
+  if (_logDialog) _logDialog->GetList()->OnUpdate();
+  Invalidate();
+}
+
+void CLogBarCtrl::OnLButtonDown(unsigned, QPoint, unsigned) {
+  if (_logDialog || !GetRoot()) return;
+  const QRectangle bar = GetLocalRect();
+  const int quarter = CHostServices::GetClientRect().Height() / 4;
+  _logDialog = new CLogDialog(GetRoot(), this);
+  _logDialog->SetLocalRect(
+      QRectangle(bar.left, bar.top - quarter - 9, bar.right, bar.top - quarter - 9 + quarter + 10 - 1));
+  _logDialog->OnResize();
+}
+
+void CLogBarCtrl::ForgetLogDialog(CLogDialog* dialog) {
+  if (_logDialog == dialog) _logDialog = nullptr;
 }
 
 void CLogBarCtrl::OnMainWindowResize(QRectangle const& client) {
