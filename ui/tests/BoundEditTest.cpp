@@ -13,6 +13,7 @@
 #include "ui/RenderControlRoot.h"
 #include "ui/RenderFloatEditData.h"
 #include "ui/RenderIntEditData.h"
+#include "ui/RenderObjectMemberEditData.h"
 #include "ui/RenderStringEditData.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,30 @@ TEST_F(BoundEditTest, DegreesRefuseANegativeText) {
   Enter(edit, "30");
   EXPECT_FLOAT_EQ(loose->value, 30.f);
   EXPECT_EQ(edit->GetText(), QString::fromUtf8("30.000 \xc2\xb0"));
+}
+
+TEST_F(BoundEditTest, FractionMemberEditsClampThroughTheAccessor) {
+  auto* loose = Make<CActionTestNode>(QStringLiteral("loose"));
+  auto* edit = new CRenderObjectMemberEditData(host.GetRoot(), 509, nullptr, loose, CActionTestNode::__Value,
+                                               0.f, 1.f, 0);
+  edit->Paint();
+  EXPECT_EQ(edit->GetText(), "0.");
+  Enter(edit, ".5");
+  EXPECT_FLOAT_EQ(loose->value, 0.5f);
+  Enter(edit, "5");  // reads as 500
+  EXPECT_FLOAT_EQ(loose->value, 1.f);
+  edit->Paint();
+  EXPECT_EQ(edit->GetText(), "1.");
+  auto* slide = new CRenderObjectMemberEditDataSlide(host.GetRoot(), 510, nullptr, loose,
+                                                     CActionTestNode::__Value, 0.f, 1.f, 0);
+  slide->Paint();
+  EXPECT_EQ(slide->GetText(), "1.00");
+  auto* none = new CRenderObjectMemberEditData(host.GetRoot(), 511, nullptr, nullptr,
+                                               CActionTestNode::__Value, 0.f, 1.f, 0);
+  none->Paint();
+  EXPECT_TRUE(none->IsDisabled());
+  none->SetValue(0.3f);
+  EXPECT_EQ(none->GetText(), "");
 }
 
 }  // namespace
