@@ -8,6 +8,7 @@
 #include "app/services/LogProgressManager.h"
 #include "app/text/LocalString.h"
 #include "objectmodel/AccessorBase.h"
+#include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/DataObjectRegBase.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
@@ -113,6 +114,12 @@ CDataObject* CPreferences::GetPrefNodeOfClass(const CDataObjectRegBase* registra
 }
 
 void CPreferences::Load() {
+  // Members are read from and written to the file only once the class registry is complete: before
+  // that no member has its serializer, so the document would load without its values and be saved
+  // as bare objects without names or values. The preferences may be asked for before the program
+  // completes the registry itself (a subsystem reading its node, a crash report); completing it
+  // here is harmless when it is done already.
+  CDataObjectContentRegManager::FinalizeAll();
   QString folder;
   apptools::GetAppDataDirectory(folder);
   const QString path = folder + _filename + _filenameExtension;

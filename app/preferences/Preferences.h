@@ -51,8 +51,9 @@ class CPreferences {
   // shortcut file).
   static bool IsKeptOutsideDocument(const CDataObjectRegBase* registration);
 
-  // The main node, loading the document on the first call. Null only when the main node was removed
-  // from the tree since.
+  // The main node, loading the document on the first call (after completing the class registry,
+  // without which no member is read or saved). Null only when the main node was removed from the
+  // tree since.
   CMainPreferences* GetPreferences();
   // The node of registered class T (loading the document first when needed). Every registered class
   // except the shortcut preferences always has its node.

@@ -2,6 +2,7 @@
 // main dialogs, column positions and screen-edge docking, the shared Spinner position, old
 // preference files, and no restoring while no scene is open.
 #include "app/preferences/DialogPosition.h"
+#include "app/preferences/MainPreferences.h"
 #include "app/preferences/Preferences.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObject.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <memory>
 #include <vector>
@@ -178,19 +180,154 @@ TEST_F(DialogManagerTest, ColumnsAndScreenEdgesWhateverTheWindowWidth) {
   }
 }
 
-TEST_F(DialogManagerTest, OldPreferencesGetTheDefaultLayout) {
+// The fixture does not complete the class registry, like a program that reads its preferences
+// before anything else: loading the preferences completes it, so that the placements are saved
+// with their values and read back.
+TEST_F(DialogManagerTest, PlacementsOfBothContextsComeBackAfterARestart) {
   CPreferences::Get()->GetPreferences();
-  SetMember(Position(0, "CTransformDialog"), CDialogPosition::__PosX, 3.f);
-  SetMember(Position(0, "CTransformDialog"), CDialogPosition::__DockDown, CAtom());
+  const CAtom picker = Reg("CPickerDialog")->GetDialogAtom();
+  CDialogPosition* rigging = Position(0, "CTransformDialog");
+  CDialogPosition* animation = Position(1, "CTransformDialog");
+  ASSERT_TRUE(rigging && animation && rigging != animation);
+  SetMember(rigging, CDialogPosition::__PosX, 3.f);
+  SetMember(rigging, CDialogPosition::__PosY, 0.125f);
+  SetMember(rigging, CDialogPosition::__Flags, CDialogPosition::FlagFolded);
+  SetMember(rigging, CDialogPosition::__DockDown, CAtom());
+  SetMember(rigging, CDialogPosition::__DockLeft, CDialogManager::DockScreenLeftAtom);
+  SetMember(rigging, CDialogPosition::__SizeBarPositions, std::vector<uint16_t>{77, 0, 65535});
+  SetMember(animation, CDialogPosition::__PosX, -2.5f);
+  SetMember(animation, CDialogPosition::__PosY, 0.875f);
+  SetMember(animation, CDialogPosition::__DockDown, picker);
+  SetMember(animation, CDialogPosition::__DownDockIsByLeft, false);
+  SetMember(Position(1, "CSpinnerDialog"), CDialogPosition::__PosY, 0.5f);
   ASSERT_TRUE(CPreferences::Get()->SavePreferences());
   CPreferences::Release();
+
+  CPreferences::Get()->GetPreferences();
+  rigging = Position(0, "CTransformDialog");
+  animation = Position(1, "CTransformDialog");
+  ASSERT_TRUE(rigging && animation);
+  EXPECT_EQ(rigging->GetPosX(), 3.f);
+  EXPECT_EQ(rigging->GetPosY(), 0.125f);
+  EXPECT_EQ(rigging->GetFlags(), CDialogPosition::FlagFolded);
+  EXPECT_TRUE(rigging->GetDockDown().IsNull());
+  EXPECT_EQ(rigging->GetDockLeft(), CDialogManager::DockScreenLeftAtom);
+  EXPECT_EQ(rigging->GetSizeBarPositions(), (std::vector<uint16_t>{77, 0, 65535}));
+  EXPECT_TRUE(rigging->GetDownDockIsByLeft());
+  EXPECT_EQ(animation->GetPosX(), -2.5f);
+  EXPECT_EQ(animation->GetPosY(), 0.875f);
+  EXPECT_EQ(animation->GetFlags(), 0u);
+  EXPECT_EQ(animation->GetDockDown(), picker);
+  EXPECT_FALSE(animation->GetDownDockIsByLeft());
+  EXPECT_EQ(Position(0, "CSpinnerDialog")->GetPosY(), 0.5f);
+  // One placement per dialog and context: the loaded ones are not doubled by default ones.
+  int transforms = 0;
+  for (CDataObject* folder : CPreferences::Get()->GetPreferences()->GetChildren())
+    for (CDataObject* child : folder->GetChildren())
+      transforms += child->GetName() == Reg("CTransformDialog")->GetDialogAtom();
+  EXPECT_EQ(transforms, 2);
+}
+
+// A preferences file written by a program that had not completed its class registry: a main node,
+// a folder per context with the transform dialog's placement, and the Spinner's, all stored
+// without any member value (not even their names).
+const unsigned char kFileWithoutMemberValues[] = {
+    0x14, 0x00, 0x03, 0x00, 0x0d, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x63, 0x00, 0x6c,
+    0x00, 0x61, 0x00, 0x73, 0x00, 0x73, 0x00, 0x20, 0x00, 0x43, 0x00, 0x4d, 0x00, 0x61, 0x00, 0x69, 0x00,
+    0x6e, 0x00, 0x50, 0x00, 0x72, 0x00, 0x65, 0x00, 0x66, 0x00, 0x65, 0x00, 0x72, 0x00, 0x65, 0x00, 0x6e,
+    0x00, 0x63, 0x00, 0x65, 0x00, 0x73, 0x00, 0x00, 0x00, 0x63, 0x00, 0x6c, 0x00, 0x61, 0x00, 0x73, 0x00,
+    0x73, 0x00, 0x20, 0x00, 0x43, 0x00, 0x44, 0x00, 0x75, 0x00, 0x6d, 0x00, 0x6d, 0x00, 0x79, 0x00, 0x00,
+    0x00, 0x63, 0x00, 0x6c, 0x00, 0x61, 0x00, 0x73, 0x00, 0x73, 0x00, 0x20, 0x00, 0x43, 0x00, 0x44, 0x00,
+    0x69, 0x00, 0x61, 0x00, 0x6c, 0x00, 0x6f, 0x00, 0x67, 0x00, 0x50, 0x00, 0x6f, 0x00, 0x73, 0x00, 0x69,
+    0x00, 0x74, 0x00, 0x69, 0x00, 0x6f, 0x00, 0x6e, 0x00, 0x00, 0x00, 0x63, 0x00, 0x6c, 0x00, 0x61, 0x00,
+    0x73, 0x00, 0x73, 0x00, 0x20, 0x00, 0x43, 0x00, 0x44, 0x00, 0x61, 0x00, 0x74, 0x00, 0x61, 0x00, 0x4f,
+    0x00, 0x62, 0x00, 0x6a, 0x00, 0x65, 0x00, 0x63, 0x00, 0x74, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00,
+    0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+TEST_F(DialogManagerTest, FileWithoutPlacementValuesGetsTheDefaultLayout) {
+  {
+    QFile file(CPreferences::GetDefaultPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(
+        file.write(reinterpret_cast<const char*>(kFileWithoutMemberValues), sizeof kFileWithoutMemberValues),
+        qint64(sizeof kFileWithoutMemberValues));
+  }
+  CPreferences::Get()->GetPreferences();
+  // Read as it stands, not moved aside as damaged.
+  EXPECT_FALSE(
+      QFile::exists(QFileInfo(CPreferences::GetDefaultPath()).path() + "/preferences_RENAMED_1.pom"));
+  CDialogPosition* transform = Position(0, "CTransformDialog");
+  ASSERT_TRUE(transform);
+  EXPECT_FLOAT_EQ(transform->GetPosX(), -1.f);
+  EXPECT_FLOAT_EQ(transform->GetPosY(), 0.463333f);
+  EXPECT_EQ(transform->GetDockDown(), Reg("CPickerDialog")->GetDialogAtom());
+  EXPECT_EQ(Position(1, "CPickerDialog")->GetDockDown(), Reg("CCycleDialog")->GetDialogAtom());
+  EXPECT_EQ(Position(1, "CStackerDialog")->GetDockRight(), CDialogManager::DockScreenRightAtom);
+  ASSERT_TRUE(Position(0, "CSpinnerDialog"));
+  EXPECT_FLOAT_EQ(Position(0, "CSpinnerDialog")->GetPosY(), 0.388333f);
+
+  // From then on the placements are kept.
+  SetMember(transform, CDialogPosition::__PosX, 4.f);
+  ASSERT_TRUE(CPreferences::Get()->SavePreferences());
+  CPreferences::Release();
+  CPreferences::Get()->GetPreferences();
+  EXPECT_EQ(Position(0, "CTransformDialog")->GetPosX(), 4.f);
+}
+
+TEST_F(DialogManagerTest, OldPreferencesGetTheDefaultLayout) {
+  const CAtom picker = Reg("CPickerDialog")->GetDialogAtom();
+  const CAtom cycle = Reg("CCycleDialog")->GetDialogAtom();
+  // Changed placements of both contexts, and a placement that no default layout holds.
+  auto change = [&] {
+    SetMember(Position(0, "CTransformDialog"), CDialogPosition::__PosX, 3.f);
+    SetMember(Position(0, "CTransformDialog"), CDialogPosition::__DockDown, CAtom());
+    SetMember(Position(1, "CPickerDialog"), CDialogPosition::__PosY, 0.75f);
+    SetMember(Position(1, "CPickerDialog"), CDialogPosition::__DockDown, CAtom());
+    CDialogRegBase* stacker = Reg("CStackerDialog");
+    SetMember(CPreferences::Get()->GetDialogPosition(CPreferences::InterfaceContexts[0],
+                                                     stacker->GetDialogAtom(), stacker->IsSharedByContexts()),
+              CDialogPosition::__PosX, 2.f);
+    ASSERT_TRUE(CPreferences::Get()->SavePreferences());
+    CPreferences::Release();
+  };
+  auto expectChanged = [&] {
+    CDialogPosition* transform = Position(0, "CTransformDialog");
+    ASSERT_TRUE(transform);
+    EXPECT_EQ(transform->GetPosX(), 3.f);
+    EXPECT_TRUE(transform->GetDockDown().IsNull());
+    EXPECT_EQ(Position(1, "CPickerDialog")->GetPosY(), 0.75f);
+    EXPECT_TRUE(Position(1, "CPickerDialog")->GetDockDown().IsNull());
+  };
+
+  // Preferences of the running version, and of 19.3.3.9 itself, keep what the user changed.
+  CPreferences::Get()->GetPreferences();
+  change();
+  CPreferences::Get()->GetPreferences();
+  expectChanged();
+  CPreferences::Release();
+  pomtest::SetFileVersion(CPreferences::GetDefaultPath(), 19, 3, 3, 9);
+  CPreferences::Get()->GetPreferences();
+  expectChanged();
+  CPreferences::Release();
+
+  // Older ones get the default layout of both contexts, with its docking.
   pomtest::SetFileVersion(CPreferences::GetDefaultPath(), 19, 3, 3, 8);
   CPreferences::Get()->GetPreferences();
   CDialogPosition* transform = Position(0, "CTransformDialog");
   ASSERT_TRUE(transform);
   EXPECT_FLOAT_EQ(transform->GetPosX(), -1.f);
-  EXPECT_EQ(transform->GetDockDown(), Reg("CPickerDialog")->GetDialogAtom());
-  EXPECT_EQ(Position(1, "CPickerDialog")->GetDockDown(), Reg("CCycleDialog")->GetDialogAtom());
+  EXPECT_EQ(transform->GetDockDown(), picker);
+  EXPECT_FLOAT_EQ(Position(1, "CPickerDialog")->GetPosY(), 0.625f);
+  EXPECT_EQ(Position(1, "CPickerDialog")->GetDockDown(), cycle);
+  // A placement outside the default layouts is not the reset's.
+  ASSERT_TRUE(Position(0, "CStackerDialog"));
+  EXPECT_EQ(Position(0, "CStackerDialog")->GetPosX(), 2.f);
 }
 
 TEST_F(DialogManagerTest, NothingIsRestoredWithoutAScene) {
