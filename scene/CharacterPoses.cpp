@@ -9,6 +9,8 @@
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
 
+#include <unordered_map>
+
 void CCharacter::GatherPoses(std::vector<CCharacterPose*>& poses) const {
   if (const CDummy* folder = GetBindPosesDummy())
     for (CDataObject* child : folder->GetChildren())
@@ -42,17 +44,40 @@ Transform CCharacter::GetNoPoseCTT() const {
   return Transform();
 }
 
+namespace {
+
+// Every 3D descendant's character-space matrix in `pose` (as GetPoseCTT), each level once.
+void CollectPoseCTMs(const CDataObject* object, const Transform& space, const CCharacterPose* pose,
+                     bool belowCharacter, std::unordered_map<const CObject3D*, Mat4f>& out) {
+  for (CDataObject* child : object->GetChildren()) {
+    if (!child->IsObject3D()) continue;
+    const auto* child3D = static_cast<const CObject3D*>(child);
+    const CMRSKey key = CMRSKey::Decompose(pose ? pose->GetMatrixOrLTM(child3D) : child3D->GetLTM());
+    Transform global;
+    if (belowCharacter)
+      child3D->ComputeGTTfromGTTs_LTK(global, space, key);
+    else
+      global = Transform(key.Compose(), key.GetScale());
+    out[child3D] = global.matrix;
+    CollectPoseCTMs(child3D, global, pose, true, out);
+  }
+}
+
+}  // namespace
+
 bool CCharacter::IsHighDensityJoint(uint32_t index, float distance) {
   const size_t count = _jointArray.GetCount();
   if (_isHighDensityArray.size() != count || _highDensityDistance != distance) {
-    // Each joint's position once, then every pair compared.
+    // Each joint's position once (one walk of the character in the bind pose, else the
+    // reference pose), then every pair compared.
+    const CCharacterPose* bind = FindBindPose();
+    std::unordered_map<const CObject3D*, Mat4f> matrices;
+    matrices.reserve(_controllers.GetCount());
+    CollectPoseCTMs(this, Transform(), bind ? bind : GetRefPose(), false, matrices);
     std::vector<Vec4f> positions(count, Vec4f(0.f, 0.f, 0.f, 1.f));
     for (size_t j = 0; j < count; ++j) {
-      const CJoint* joint = _jointArray.GetAt(j);
-      if (!joint) continue;
-      Mat4f ctm;
-      joint->GetBindPoseOrBuildPoseCTM(ctm);
-      positions[j] = ctm[3];
+      auto found = matrices.find(_jointArray.GetAt(j));
+      if (found != matrices.end()) positions[j] = found->second[3];
     }
     _isHighDensityArray.assign(count, false);
     _highDensityDistance = distance;
