@@ -13,7 +13,9 @@ namespace {
 
 constexpr int kLabelFont = 3;
 
-int LabelWidth(const QString& text) {
+}  // namespace
+
+int CRenderCheckBox::LabelWidth(const QString& text) {
   CRenderingFont* font = CHostServices::GetFont(kLabelFont);
   if (!font || text.isEmpty()) return 0;
   QRectangle box;
@@ -21,12 +23,13 @@ int LabelWidth(const QString& text) {
   return box.right - box.left + 1;
 }
 
-}  // namespace
+int CRenderCheckBox::BoxSide() {
+  return static_cast<int>(CHostServices::GetFontHeight(kLabelFont) * 1.4);
+}
 
 CRenderCheckBox::CRenderCheckBox(CRenderControl* parent, const CLocalString& name)
     : CRenderControl(parent, name) {
-  const int side = static_cast<int>(CHostServices::GetFontHeight(kLabelFont) * 1.4);
-  ResizeWindow(LabelWidth(QString(name)) + side + CRenderEngine::CheckBoxHorizontalOffset, side);
+  ResizeWindow(LabelWidth(QString(name)) + BoxSide() + CRenderEngine::CheckBoxHorizontalOffset, BoxSide());
 }
 
 void CRenderCheckBox::OnLButtonDown(unsigned, QPoint, unsigned) {

@@ -28,6 +28,10 @@ class CRenderCheckBox : public CRenderControl {
   // ignores clicks.
   virtual bool HasState() { return true; }
 
+  // Width of a label in the label font (0 without fonts) and the side of the box square.
+  static int LabelWidth(const QString& text);
+  static int BoxSide();
+
   bool IsHovered() const { return _hover; }
   bool IsPressed() const { return _pressed; }
   // Colour of the mark while not hovered; used when its alpha is not 0.

@@ -5,6 +5,7 @@
 #include "render/RenderingFont.h"
 #include "ui/ControlPaint.h"
 #include "ui/HostServices.h"
+#include "ui/RenderCheckBox.h"
 
 #include <algorithm>
 
@@ -12,20 +13,13 @@ namespace {
 
 constexpr int kLabelFont = 3;
 
-int LabelWidth(const QString& text) {
-  CRenderingFont* font = CHostServices::GetFont(kLabelFont);
-  if (!font || text.isEmpty()) return 0;
-  QRectangle box;
-  font->ComputeTextBox(text, box);
-  return box.right - box.left + 1;
-}
-
 }  // namespace
 
 CRenderRadioButton::CRenderRadioButton(CRenderControl* parent, const CLocalString& name)
     : CRenderControl(parent, name) {
-  const int side = static_cast<int>(CHostServices::GetFontHeight(kLabelFont) * 1.4);
-  ResizeWindow(LabelWidth(QString(name)) + side + CRenderEngine::RadioButtonHorizontalOffset, side);
+  const int side = CRenderCheckBox::BoxSide();
+  ResizeWindow(CRenderCheckBox::LabelWidth(QString(name)) + side + CRenderEngine::RadioButtonHorizontalOffset,
+               side);
 }
 
 CRenderRadioButton::~CRenderRadioButton() {
