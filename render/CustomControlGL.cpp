@@ -895,6 +895,9 @@ CRenderControl* CCustomControlGL::InterfacePick(QPoint const& point, unsigned& p
   CRenderEngine::ColorMask mask;
   mask.mask = 15;
   engine->SetColorMask(mask);
+  // Only the pixel under the cursor is read back, so only it is cleared and drawn: the base of the
+  // scissor stack every clipped control intersects with is that pixel.
+  engine->PushInterfaceScissorRect(QRectangle(point.x(), point.y(), point.x(), point.y()), false);
   engine->Clear(RGBAi{0, 0, 0, 0});
   engine->Clear();
   // Alpha is not written: identifiers read back as their low 24 bits.
@@ -906,6 +909,7 @@ CRenderControl* CCustomControlGL::InterfacePick(QPoint const& point, unsigned& p
   uint8_t pixel[4] = {0, 0, 0, 0};
   gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
   gl->glReadPixels(point.x(), h - 1 - point.y(), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  engine->PopInterfaceScissorRect();
   mask.mask = 15;
   engine->SetColorMask(mask);
   const unsigned value =
