@@ -65,7 +65,10 @@ function(pom_subsystem name)
     add_dependencies(test_${name} pom_resources)
     if(ARG_GL_TESTS)
       # Each discovered test case runs inside its own X server (Mesa gives OpenGL 4.5 core there).
-      set_property(TARGET test_${name} PROPERTY CROSSCOMPILING_EMULATOR xvfb-run -a -s "-screen 0 1920x1080x24")
+      # llvmpipe rasterises on the calling thread (LP_NUM_THREADS=0): its idle worker threads, still
+      # alive at exit, could crash LeakSanitizer's thread-stopping tracer after a passing test.
+      set_property(TARGET test_${name} PROPERTY CROSSCOMPILING_EMULATOR
+        env LP_NUM_THREADS=0 xvfb-run -a -s "-screen 0 1920x1080x24")
       gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS gl ENVIRONMENT "QT_QPA_PLATFORM=xcb"
         TEST_PREFIX "${name}.")
