@@ -3,16 +3,15 @@
 // (the control tree drawn in pick colours and read back) and the routing to the hovered control;
 // BM_InterfacePick measures one pick alone, so a dispatch that refreshed the pick target twice per
 // move would cost about one move plus one pick. Reported per move against a 16.7 ms frame.
-#include "app/workspace/WorkspaceManager.h"
+#include "bench/support/BenchGLHost.h"
 #include "render/CustomControlGL.h"
 #include "ui/GenericDialog.h"
 #include "ui/RenderButtonText.h"
 #include "ui/RenderControlRoot.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
-#include <QSurfaceFormat>
 
 #include <benchmark/benchmark.h>
 
@@ -28,27 +27,8 @@ class BenchDialog : public CGenericDialog {
 };
 
 CCustomControlGL* Host() {
-  static int argc = 1;
-  static char name[] = "bench_dialogs";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    QSurfaceFormat format;
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setDepthBufferSize(16);
-    QSurfaceFormat::setDefaultFormat(format);
-    return new QApplication(argc, argv);
-  }();
   static CCustomControlGL* host = [] {
-    auto* h = new CCustomControlGL(nullptr);
-    h->resize(1600, 900);
-    h->show();
-    QElapsedTimer clock;
-    clock.start();
-    while (!h->IsCreated() && clock.elapsed() < 60000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    CWorkspaceManager::Get()->NewFile();
+    CCustomControlGL* h = pombench::StartGLHost("bench_dialogs", 1600, 900);
     if (h->IsCreated()) {
       for (int d = 0; d < kDialogs; ++d) {
         auto* dialog = new BenchDialog(h->GetRoot());
@@ -64,7 +44,6 @@ CCustomControlGL* Host() {
     }
     return h;
   }();
-  (void)app;
   return host;
 }
 

@@ -3,41 +3,20 @@
 // tab, log bar with a line, progress bar) drawn into the host's multisampled framebuffer and
 // finished with glFinish.
 #include "app/services/LogProgressManager.h"
-#include "app/workspace/WorkspaceManager.h"
+#include "bench/support/BenchGLHost.h"
 #include "render/CustomControlGL.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_3_3_Core>
-#include <QSurfaceFormat>
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
 CCustomControlGL* Host() {
-  static int argc = 1;
-  static char name[] = "bench_host";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    QSurfaceFormat format;
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setDepthBufferSize(16);
-    QSurfaceFormat::setDefaultFormat(format);
-    return new QApplication(argc, argv);
-  }();
   static CCustomControlGL* host = [] {
-    auto* h = new CCustomControlGL(nullptr);
-    h->resize(800, 600);
-    h->show();
-    QElapsedTimer clock;
-    clock.start();
-    while (!h->IsCreated() && clock.elapsed() < 60000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    CWorkspaceManager::Get()->NewFile();
+    CCustomControlGL* h = pombench::StartGLHost("bench_host", 800, 600);
     CLogProgressManager::Get()->PostLogMessage(QStringLiteral("Scene ready"),
                                                CLogProgressManager::LogInformation, false);
     CLogProgressManager::Get()->UpdateProgress(40.f);
@@ -45,7 +24,6 @@ CCustomControlGL* Host() {
     QCoreApplication::processEvents();
     return h;
   }();
-  (void)app;
   return host;
 }
 
