@@ -13,6 +13,7 @@
 #include "ui/RenderControlRoot.h"
 #include "ui/WebPages.h"
 #include "ui/tests/TestFonts.h"
+#include "ui/tests/UrlRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +22,6 @@
 #include <QUrl>
 
 namespace {
-
-class UrlRecorder : public QObject {
-  Q_OBJECT
- public:
-  UrlRecorder() {
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Open");
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "Open");
-  }
-  ~UrlRecorder() override {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-  }
-  Q_INVOKABLE void Open(const QUrl& url) { opened << url.toString(); }
-  QStringList opened;
-};
 
 class TestDialog : public CGenericDialog {
  public:
@@ -288,5 +274,3 @@ TEST_F(DialogFrame, TooltipNamesTheDialogOnlyWhenTheTitleDiffers) {
 }
 
 }  // namespace
-
-#include "DialogFrameTest.moc"

@@ -13,6 +13,7 @@
 #include "ui/UserDataConsentMsgBox.h"
 #include "ui/WebPages.h"
 #include "ui/tests/TestFonts.h"
+#include "ui/tests/UrlRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,22 +26,6 @@
 #include <functional>
 
 namespace {
-
-// Records the addresses the desktop is asked to open.
-class UrlRecorder : public QObject {
-  Q_OBJECT
- public:
-  UrlRecorder() {
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Open");
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "Open");
-  }
-  ~UrlRecorder() override {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-  }
-  Q_INVOKABLE void Open(const QUrl& url) { opened << url.toString(); }
-  QStringList opened;
-};
 
 void Click(CRenderControl* button) {
   button->LButtonDown(1, QPoint(), 0);
@@ -171,5 +156,3 @@ TEST_F(ConsentBox, AddressesFollowTheConfiguredBase) {
 }
 
 }  // namespace
-
-#include "MsgBoxTest.moc"
