@@ -29,10 +29,6 @@ class SelectionActionsTest : public ActionTest {
     _scene = MakeScene();
   }
 
-  void Run(const CUserActionInfoBase& info, const CParamListBase& params) {
-    CUserActionManager::Get()->ExecuteAction(info, params, nullptr);
-    CUserActionManager::Get()->AfterMessage();
-  }
   void RunOnObject(const CUserActionInfoBase& info, CDataObject* object) {
     Run(info, CParamList(1, new CParameterDirect<CDataObject*>(object)));
   }

@@ -24,10 +24,6 @@ class UserActionEditsTest : public ActionTest {
     ActionTest::SetUp();
     _scene = MakeScene();
   }
-  void Run(const CUserActionInfoBase& info, const CParamListBase& params) {
-    CUserActionManager::Get()->ExecuteAction(info, params, nullptr);
-    CUserActionManager::Get()->AfterMessage();
-  }
   template <class V>
   void Edit(const CUserActionInfoBase& info, const char* member, const V& value) {
     Run(info, CParamList(3, new CParameterDirect<CDataObject*>(_scene),

@@ -29,11 +29,6 @@ class SceneViewActionsTest : public ActionTest {
       gCurrentAnims.emplace_back(character, animation);
     };
   }
-
-  void Run(const CUserActionInfoBase& info, const CParamListBase& params) {
-    CUserActionManager::Get()->ExecuteAction(info, params, nullptr);
-    CUserActionManager::Get()->AfterMessage();
-  }
 };
 
 TEST_F(SceneViewActionsTest, OnlyTheSingleViewLayoutKeepsTheFocusedCamera) {

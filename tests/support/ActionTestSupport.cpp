@@ -82,6 +82,11 @@ void ActionTest::MakeCurrent(CFileObject* document) {
   pomtest::MakeCurrent(document);
 }
 
+void ActionTest::Run(const CUserActionInfoBase& info, const CParamListBase& params) {
+  CUserActionManager::Get()->ExecuteAction(info, params, nullptr);
+  CUserActionManager::Get()->AfterMessage();
+}
+
 void ActionTest::CloseSetUpStep() {
   CUndoRedoManager::Get()->FinalizeAction(CAtom("SetUp"), CUndoRedoManager::ActionFlagNoUndoStep);
 }

@@ -106,6 +106,9 @@ class ActionTest : public testing::Test {
   // Keeps what a test built outside commands out of the undo history (the changes stay): a drag
   // would revert it with its first step otherwise.
   static void CloseSetUpStep();
+  // Runs a command as the interface does: executed, then its end-of-command work (the step is
+  // closed and observers are told).
+  static void Run(const CUserActionInfoBase& info, const CParamListBase& params);
   // A new node named `name` under `parent` (the document when null), outside any command; the
   // set-up step is closed.
   CActionTestNode* MakeNode(const QString& name, CDataObject* parent = nullptr);
