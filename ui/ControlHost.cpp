@@ -1,5 +1,6 @@
 #include "ui/ControlHost.h"
 
+#include "render/DrawingContext.h"
 #include "ui/ControlGroup.h"
 #include "ui/DragAutoScroll.h"
 #include "ui/RenderControl.h"
@@ -31,6 +32,12 @@ CControlHost::~CControlHost() {
   DestroyControls();
   delete _root;
   _root = nullptr;
+  delete _dragImage;
+}
+
+void CControlHost::SetDragImage(CTextureContext* image) {
+  if (image != _dragImage) delete _dragImage;
+  _dragImage = image;
 }
 
 bool CControlHost::TakeInvalidate() {

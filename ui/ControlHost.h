@@ -21,6 +21,7 @@ class CDragAutoScroll;
 class CInteractiveUserAction;
 class CRenderControl;
 class CRenderControlRoot;
+class CTextureContext;
 
 class CControlHost {
  public:
@@ -125,6 +126,10 @@ class CControlHost {
   // The drag auto-scroll object; every control-timer tick reaches it after its control.
   CDragAutoScroll* GetDragAutoScroll() const { return _dragAutoScroll.get(); }
   void SetDragAutoScroll(std::unique_ptr<CDragAutoScroll> autoScroll);
+  // The picture of the dragged rows, drawn at the pointer at the end of every frame (owned; null
+  // when no drag shows one). SetDragImage deletes an older picture; the host deletes the last.
+  CTextureContext* GetDragImage() const { return _dragImage; }
+  void SetDragImage(CTextureContext* image);
 
   // Cursor requests. `what` bit 1 refreshes the view tool's request (nothing until the 3D views
   // make one), bit 2 stores `request`, bit 4 chooses and applies the winning cursor, in that order.
@@ -209,6 +214,7 @@ class CControlHost {
   std::map<unsigned, CRenderControl*> _timers;
   unsigned _nextTimerId = 1;
   std::unique_ptr<CDragAutoScroll> _dragAutoScroll;
+  CTextureContext* _dragImage = nullptr;
   std::vector<CursorOwner> _cursorOwners;
   QCursor _cursor;
   // Owned one by one so that handles stay put when the vector grows or shrinks.
