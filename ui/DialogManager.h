@@ -105,6 +105,12 @@ class CDialogManager : public CRefOwner {
   CDataObject* GetCurrentAnimation() const { return _animation.Get(); }
   CDataObject* GetCurrentStack() const { return _stack.Get(); }
   CDataObject* GetCurrentStackSelection() const { return _stackSelection.Get(); }
+  // Makes `stack` the current stack and clears the current stack selection (an animation's layer
+  // being made current).
+  void SetCurrentStack(CDataObject* stack) {
+    _stack = stack;
+    _stackSelection = nullptr;
+  }
   bool IsRefreshPending() const { return _refreshPending; }
   bool PositionsNeedUpdate() const { return _positionsNeedUpdate; }
 
