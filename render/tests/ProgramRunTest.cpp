@@ -41,7 +41,9 @@
 
 namespace {
 
-constexpr int kDeadline = 60000;  // ms; generous, the program runs with sanitizers
+// ms; a guard against a hang, not a measure: a sanitizer build of the program starting on a
+// loaded machine has taken more than a minute.
+constexpr int kDeadline = 180000;
 
 QString ProgramPath() {
   return QCoreApplication::applicationDirPath() + "/pomelia";
@@ -254,7 +256,7 @@ TEST_F(ProgramRun, CommandLineFileThenHandOversFromLaterStarts) {
   // A later start with a relative path hands the absolute path over and ends with 0 at once.
   {
     Program later({"second scene.POM"}, folder);
-    ASSERT_TRUE(later.WaitForExit());
+    ASSERT_TRUE(later.WaitForExit()) << later.Log().toStdString();
     EXPECT_EQ(later.Process().exitCode(), 0) << later.Log().toStdString();
     EXPECT_FALSE(later.Log().contains("splash screen shown")) << "a hand-over shows no splash screen";
   }
@@ -265,7 +267,7 @@ TEST_F(ProgramRun, CommandLineFileThenHandOversFromLaterStarts) {
   for (const QString& path : {text, folder + "missing.pom"}) {
     SCOPED_TRACE(path.toStdString());
     Program later({path});
-    ASSERT_TRUE(later.WaitForExit());
+    ASSERT_TRUE(later.WaitForExit()) << later.Log().toStdString();
     EXPECT_EQ(later.Process().exitCode(), 0);
     EXPECT_TRUE(running.WaitFor("Ignoring a hand-over that is not a model file: \"" + path + "\""));
   }
