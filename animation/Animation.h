@@ -2,17 +2,26 @@
 
 #include "animation/CurveboardInfo.h"
 #include "objectmodel/DataObject.h"
+#include "objectmodel/Reference.h"
+#include "objectmodel/ReferenceArray.h"
 #include "scene/TimeBarInfo.h"
 
 #include <cstdint>
+#include <vector>
 
-// One animation of a character: its layers of keyed poses hang below it. While the timeline is not
-// unified it keeps its own current frame and time-bar range; it also keeps the curve editor's value
-// range.
+class CAnimStack;
+class CAnimStackSpaceSwitching;
+
+// One animation of a character: its layers (stacks) in a ranked list, entry 0 the top layer, the
+// layer being edited and the selected layers. While the timeline is not unified it keeps its own
+// current frame and time-bar range; it also keeps the curve editor's value range.
 class CAnimation : public CDataObject {
   POM_DATA_OBJECT(CAnimation)
 
  public:
+  static CMemberRefArrayStructAtom<CAnimStack> __StackList;
+  static CMemberRefStructAtom<CReference<CAnimStack>> __CurrentStack;
+  static CMemberRefArrayStructAtom<CAnimStack> __SelectedStackList;
   static CMemberStructAtom<int32_t> __CurrentTime;
   static CMemberStructAtom<CTimeBarInfo> __TimeBarInfo;
   static CMemberStructAtom<CCurveboardInfo> __CurveboardInfo;
@@ -20,11 +29,47 @@ class CAnimation : public CDataObject {
   CAnimation();
   ~CAnimation() override;
 
+  const CReferenceArray<CAnimStack>& GetStackList() const { return _stackList; }
+  CAnimStack* GetCurrentStack() const;
+  const CReferenceArray<CAnimStack>& GetSelectedStackList() const { return _selectedStackList; }
   int32_t GetCurrentTime() const { return _currentTime; }
   const CTimeBarInfo& GetTimeBarInfo() const { return _timeBarInfo; }
   const CCurveboardInfo& GetCurveboardInfo() const { return _curveboardInfo; }
 
+  // Appends the keyed layers (class exactly CAnimStack), in list order.
+  void GetMRSStackList(std::vector<const CAnimStack*>& stacks) const;
+  void GetMRSStackList(std::vector<CAnimStack*>& stacks) const;
+  // Appends the legacy space-switching layers, in list order.
+  void GetSpaceSwitchingStackList(std::vector<const CAnimStackSpaceSwitching*>& stacks) const;
+  // Makes `stack` the layer being edited and the only selected one; the previous layer's key
+  // selection is erased. Nothing when it already is the current layer.
+  void SetCurrentStack(CAnimStack* stack);
+  // Whether a keyed layer other than `excluded` has a time-array entry at `frame`.
+  bool IsThereAMRSKeyAtThisFrameInAnotherMRSStack(const CAnimStack* excluded, int frame) const;
+
+  // Retimes every layer from `oldRate` to `newRate` frames per second (both > 0): each entry takes
+  // the nearest frame at the new rate; an entry landing on a frame another entry already holds is
+  // removed with its keys. Layers that are not resampled, and layers of two entries starting at 0,
+  // stay as they are. Every edit reaches the tracks and joins the open undo step.
+  void Resample(int newRate, int oldRate);
+  // Numbers every key of the animation from 0: layers in list order, tracks by controller index,
+  // keys in order.
+  void SetAllKeyId();
+  // Tells every track of a mixer change; with `recordAllKeys` every key joins the undo step.
+  void HandleGlobalIKFromMixerModification(bool recordAllKeys);
+  void ForceFKOnTargets();
+  // The character's space keys changed, and every layer hears that the list or times changed.
+  void OnStackDeletedOrStackTimeArrayChanged();
+
+  void OnRefDeleted(CReferenceBase* reference, CDataObject* target) override;
+  void OnMemberModified(const CAtom& name) override;
+  // Documents older than 20.2.6.9 get their layers recoloured, the bottom layer with the grey.
+  void OnFileLoaded() override;
+
  private:
+  CReferenceArray<CAnimStack> _stackList{this};
+  CReference<CAnimStack> _currentStack{this};
+  CReferenceArray<CAnimStack> _selectedStackList{this};
   int32_t _currentTime = 0;
   CTimeBarInfo _timeBarInfo;
   CCurveboardInfo _curveboardInfo;

@@ -1,0 +1,200 @@
+#pragma once
+
+#include "animation/AnimStackKey.h"
+#include "objectmodel/Colors.h"
+#include "objectmodel/DataObject.h"
+#include "objectmodel/Reference.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CAnimation;
+class CAnimStackSpaceSwitching;
+class CAnimTrackBase;
+class CCharacter;
+class CObject3D;
+
+// One layer of an animation: a child of a CAnimation listed in its "StackList", whose children are
+// its tracks (at most one per controller of the character) and its key selection.
+//
+// The layer owns the time array: entry i of "TimeArray" is the frame of key i of every track.
+// Tracks register as dependants of "TimeArray", so every insertion, removal and reorder made here
+// through an array accessor reaches each track in the same undo step, and the track applies the
+// same edit to its per-key lists. The array holds at least one entry, in ascending time; the last
+// entry closes the layer (in a looping layer it is the loop key and counts as a key).
+//
+// Used by one thread at a time (the running action, or the GUI thread while painting).
+class CAnimStack : public CDataObject {
+  POM_DATA_OBJECT(CAnimStack)
+
+ public:
+  // "Flags" bits.
+  enum : uint32_t {
+    FlagLoop = 0x1,
+    FlagVisible = 0x2,
+    // The layer's controller set is being edited (the Mixer's hammer).
+    FlagControllerEditing = 0x4,
+    FlagAdditive = 0x8,
+  };
+  // "FlagsNoModify" bits: the Stacker's ghost toggles.
+  enum : uint32_t { ShowPreviousGhosts = 0x1, ShowNextGhosts = 0x2 };
+  static constexpr uint32_t NoKey = 0xFFFFFFFF;
+
+  static CMemberArrayStructAtom<CAnimStackKey> __TimeArray;
+  static CMemberArrayStructAtom<int32_t> __WarningFrameList;
+  static CMemberStructAtom<uint32_t> __Flags;
+  static CMemberStructAtom<uint32_t> __FlagsNoModify;
+  static CMemberStructAtom<RGBAi> __Color;
+  static CMemberStructAtom<float> __Opacity;
+  static CMemberStructAtom<float> __Tweenage;
+  static CMemberRefStructAtom<CReference<CAnimStackSpaceSwitching>> __SpaceSwitchingStack;
+
+  // Named "Stack", visible, opaque, one entry at frame 0, tween 0.5.
+  CAnimStack();
+  ~CAnimStack() override;
+
+  // ---- Members ----
+  const std::vector<CAnimStackKey>& GetTimeArray() const { return _timeArray; }
+  uint32_t GetTimeArraySize() const { return static_cast<uint32_t>(_timeArray.size()); }
+  // "Time" of entry `index` (< GetTimeArraySize()).
+  int32_t Time(uint32_t index) const { return _timeArray[index].Time; }
+  uint32_t GetFlags() const { return _flags; }
+  bool IsLooping() const { return (_flags & FlagLoop) != 0; }
+  bool IsVisible() const { return (_flags & FlagVisible) != 0; }
+  bool IsAdditive() const { return (_flags & FlagAdditive) != 0; }
+  uint32_t GetFlagsNoModify() const { return _flagsNoModify; }
+  const RGBAi& GetColor() const { return _color; }
+  float GetOpacity() const { return _opacity; }
+  float GetTweenage() const { return _tweenage; }
+  CAnimStackSpaceSwitching* GetSpaceSwitchingStack() const;
+  // Writes "Flags" (set then clear the given bits) through an accessor.
+  void ModifyFlags(uint32_t set, uint32_t clear);
+  // The animation the layer belongs to (its parent), or null.
+  CAnimation* GetAnimation() const;
+
+  // ---- Time-array edits (each through an accessor: undoable, reported to every track) ----
+  // Grows by default entries at the end, or cuts the tail, to `count` entries.
+  void TimeArrayResize(uint32_t count);
+  // Inserts `count` default entries at `index` clamped to the entry count; answers the index used
+  // (`index` unchanged when count is 0, which changes nothing). The caller sets their times.
+  uint32_t TimeArrayAddKey(uint32_t index, uint32_t count);
+  // Removes up to `count` entries from `index`; nothing when count is 0 or index is past the end.
+  void TimeArrayRemoveKey(uint32_t index, uint32_t count);
+  // Removes the entries whose byte is not 0, as one reorder (the kept entries first, in order)
+  // followed by one removal at the tail. Nothing unless `mask` holds exactly one byte per entry.
+  void TimeArrayRemoveKey(const std::vector<uint8_t>& mask);
+  // Entry i becomes the former entry order[i]; the array takes the size of `order`. Refused when
+  // an entry of `order` is past the end; reported only when something moved or the size changed.
+  void TimeArrayReorderRCP(const std::vector<uint32_t>& order);
+  // Single-entry writes; `index` must be below the entry count (others are ignored).
+  void TimeArraySet(uint32_t index, const CAnimStackKey& key);
+  void TimeArraySetFlags(uint32_t index, uint32_t flags);
+  void TimeArraySetKeyTime(uint32_t index, int32_t time);
+  void TimeArraySetFadeIn(uint32_t index, uint16_t frames);
+  void TimeArraySetFadeOut(uint32_t index, uint16_t frames);
+
+  // ---- Queries ----
+  // Keys counting the closing entry only in a looping layer.
+  int GetNbKeysConsideringLoop() const;
+  // Frames a per-frame cache of the layer covers (0 for fewer than two entries, 1 for two).
+  uint32_t GetNbFrames() const;
+  // Whether an entry lies exactly at `frame` (over all entries, or all but the closing one); its
+  // index is written only on success. `sorted` stops at the first later entry.
+  bool GetFrameKeyIndexIfExistingIncludingLoopIndex(int frame, int& index, bool sorted) const;
+  bool GetFrameKeyIndexIfExistingExcludingLoopIndex(int frame, int& index, bool sorted) const;
+  // The key interval holding `frame`: previous = next = k on key k; `outside` before the first key
+  // or from the last key considering loop on.
+  void FrameToKeyIndex(int frame, uint32_t& previous, uint32_t& next, bool& outside) const;
+  // The key at the time bar's current frame, or NoKey.
+  uint32_t GetCurrentKeyIndex() const;
+  // True for a weight within 0.00001 of 0 or a hidden layer.
+  bool NullOpacityOrNotVisible() const;
+
+  // ---- Tracks ----
+  // The tracks by controller index of the character (null where a controller has none), built on
+  // first use; owned by the stack, valid until CleanTrackList or the stack's destruction.
+  std::vector<CAnimTrackBase*>* GetTrackList() const;
+  void CleanTrackList();
+  // A track entering or leaving the stack takes its slot in a built list.
+  void AddTrack(CAnimTrackBase* track);
+  void RemoveTrack(CAnimTrackBase* track);
+  // "ChannelMask" of the object's track, 0 without one.
+  uint32_t GetChannelMask(const CObject3D* object) const;
+  // Every track takes the bind pose on all move/rotate/scale channels at key `key`.
+  void SetBindPose(uint32_t key);
+  void ForceFKOnTargets();
+
+  // ---- Creation ----
+  // The animation (null: the dialog manager's current one), its character, and where a new layer
+  // goes: above the current layer when it belongs to the animation, else at the bottom.
+  static void PreCreate(CAnimation*& animation, CCharacter*& character, uint32_t& insertIndex,
+                        int& colourIndex);
+  // Inserts `stack` into the animation's "StackList" at `insertIndex`, parents, names and colours it.
+  static void PostCreate(CAnimation* animation, CAnimStack* stack, uint32_t insertIndex, int colourIndex,
+                         const QString& name);
+  // A new keyed layer "New Stack" in `animation` (null: the current one); `index` and the result
+  // are its position in "StackList". `stack` is null (and the result 0) without an animation.
+  static int CreateMRSStack(CAnimStack*& stack, int& index, CAnimation* animation);
+  // Writes the colour of the `index`-th layer into "Color" through an accessor.
+  void GenerateStackColor(unsigned index);
+
+  // ---- Kind of layer: what the editors and commands may do with it ----
+  virtual bool IsSpaceSwitchingStack() const { return false; }
+  virtual bool CanOverrideLowerLayers() const { return true; }
+  // A track of the layer's own kind for a new controller; null lets the object make its own.
+  virtual CAnimTrackBase* CreateStackTrack() { return nullptr; }
+  virtual int GetKeyLengthFrames(uint32_t key) const;
+  // Asks what a new key needs (a file for audio clips); false cancels the key creation.
+  virtual bool PreprocessKeyCreationAndStoreData(QString& data);
+  virtual void PostprocessKeyCreation(const QString& data, bool insertedAfterCurrentKey);
+  virtual QString GetKeyTimingToolTipText() const;
+  virtual QString GetKeyListToolTipText() const;
+  virtual bool CanCycleAndMirrorKeys() const { return true; }
+  virtual bool CanShowCurves() const { return true; }
+  virtual bool IsErasedWithItsLastKey() const { return false; }
+  virtual bool CanDragBeyondTimeRange() const { return false; }
+  virtual bool CanBeDuplicated() const { return true; }
+  virtual bool CanBeMerged() const { return true; }
+  virtual bool CanBeExtracted() const { return true; }
+  virtual bool ShowsControllerHammers() const { return true; }
+  virtual bool KeysHaveOwnLength() const { return false; }
+  virtual bool CanLoop() const { return true; }
+  virtual bool CanShowGhosts() const { return true; }
+  virtual bool CanQuickSelectKeys() const { return true; }
+  virtual bool ClosesLeadingGapOnKeyDeletion() const { return false; }
+  virtual bool CanResetChannels() const { return true; }
+  virtual bool IsResampled() const { return true; }
+  virtual bool CanCopyPasteKeys() const { return true; }
+  // The animation's layer list or a layer's times changed.
+  virtual void OnStackListOrTimeChanged() {}
+  virtual bool CanHoldControllerTracks() const { return true; }
+  // Moves key `index` (< entry count) to `time`.
+  virtual void TimeArraySetKeyTimeVirtual(uint32_t index, int32_t time);
+
+  // ---- Data-object hooks ----
+  void OnMemberChanged(const CAtom& name, CChunk* oldValue) override;
+  void OnMemberModified(const CAtom& name) override;
+  void UpdateMemberValue(const CMemberAtomBase& member) override;
+  void OnDeletion() override;
+  // Refuses (std::runtime_error naming the stack) a document whose time array is empty.
+  void OnObjectLoaded() override;
+
+ private:
+  // The character owning the layer's animation, or null.
+  CCharacter* FindCharacter() const;
+  void TellTracksOfChange(bool modified);
+
+  std::vector<CAnimStackKey> _timeArray;
+  std::vector<int32_t> _warningFrameList;
+  uint32_t _flags = FlagVisible;
+  uint32_t _flagsNoModify = 0;
+  RGBAi _color;
+  float _opacity = 1.f;
+  float _tweenage = 0.5f;
+  CReference<CAnimStackSpaceSwitching> _spaceSwitchingStack;
+
+  mutable std::unique_ptr<std::vector<CAnimTrackBase*>> _trackList;
+};

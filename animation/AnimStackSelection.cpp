@@ -1,0 +1,99 @@
+#include "animation/AnimStackSelection.h"
+
+#include "animation/AnimStack.h"
+#include "app/selection/SelectionManager.h"
+#include "objectmodel/ArrayAccessor.h"
+#include "objectmodel/DataObjectRegistration.h"
+#include "scene/SceneDocument.h"
+
+POM_DATA_OBJECT_CLASS(CAnimStackSelection, CDataObject, "AnimStackSelection", 0, "");
+POM_MEMBER(CAnimStackSelection, SelectionArray, _selectionArray, CMemberAtomBase::FlagNotModification);
+
+namespace {
+bool IsTimeArray(const CAtom& name) {
+  return name == CAnimStack::__TimeArray;
+}
+}  // namespace
+
+CAnimStackSelection::CAnimStackSelection() {
+  SetName(CAtom(QStringLiteral("StackSelection")));
+}
+
+CAnimStackSelection::~CAnimStackSelection() {
+  if (_followed) _followed->UnregisterArrayDep(CAnimStack::__TimeArray, this);
+}
+
+CAnimStack* CAnimStackSelection::GetStack() const {
+  CDataObject* parent = GetParent();
+  return parent && parent->IsKindOf(CAnimStack::ClassReg()) ? static_cast<CAnimStack*>(parent) : nullptr;
+}
+
+void CAnimStackSelection::SetSelectionArray(const std::vector<uint8_t>& selection) {
+  CArrayAccessor<uint8_t> accessor(this, __SelectionArray);
+  accessor.Array() = selection;
+}
+
+void CAnimStackSelection::OnAfterConstruction() {
+  CDataObject::OnAfterConstruction();
+  CAnimStack* stack = GetStack();
+  if (stack != _followed) {
+    if (_followed) _followed->UnregisterArrayDep(CAnimStack::__TimeArray, this);
+    _followed = stack;
+    if (_followed) _followed->RegisterArrayDep(CAnimStack::__TimeArray, this);
+  }
+  if (CScene* scene = scenedocument::SceneOf(this))
+    CSelectionManager::Get(scene)->RegisterStackSelection(this);
+}
+
+void CAnimStackSelection::OnCreation() {
+  CDataObject::OnCreation();
+  if (const CAnimStack* stack = GetStack()) {
+    if (_selectionArray.size() == stack->GetTimeArraySize()) return;
+    CArrayAccessor<uint8_t> accessor(this, __SelectionArray);
+    accessor.Array().resize(stack->GetTimeArraySize(), 0);
+  }
+}
+
+void CAnimStackSelection::OnBeforeDestruction() {
+  CDataObject::OnBeforeDestruction();
+  if (_followed) _followed->UnregisterArrayDep(CAnimStack::__TimeArray, this);
+  _followed = nullptr;
+}
+
+void CAnimStackSelection::OnDepAdd(CDataObject* source, const CAtom& name, uint32_t index, uint32_t count) {
+  CDataObject::OnDepAdd(source, name, index, count);
+  if (!IsTimeArray(name)) return;
+  CArrayAccessor<uint8_t> accessor(this, __SelectionArray);
+  accessor.Insert(index, count);
+}
+
+void CAnimStackSelection::OnDepRemove(CDataObject* source, const CAtom& name, uint32_t index,
+                                      uint32_t count) {
+  CDataObject::OnDepRemove(source, name, index, count);
+  if (!IsTimeArray(name)) return;
+  CArrayAccessor<uint8_t> accessor(this, __SelectionArray);
+  accessor.Remove(index, count);
+}
+
+void CAnimStackSelection::OnDepReorder(CDataObject* source, const CAtom& name,
+                                       const std::vector<uint32_t>& order) {
+  CDataObject::OnDepReorder(source, name, order);
+  if (!IsTimeArray(name)) return;
+  CArrayAccessor<uint8_t> accessor(this, __SelectionArray);
+  // A selection out of step with its stack follows the reorder at its own size.
+  if (order.size() != accessor.Array().size()) accessor.Array().resize(order.size(), 0);
+  accessor.Reorder(order);
+}
+
+void CAnimStackSelection::OnDepReorderRCP(CDataObject* source, const CAtom& name,
+                                          const std::vector<uint32_t>& sources) {
+  CDataObject::OnDepReorderRCP(source, name, sources);
+  if (!IsTimeArray(name)) return;
+  CArrayAccessor<uint8_t> accessor(this, __SelectionArray);
+  const std::vector<uint8_t> old = accessor.Array();
+  std::vector<uint8_t>& bytes = accessor.Array();
+  bytes.assign(sources.size(), 0);
+  for (size_t i = 0; i < sources.size(); ++i)
+    if (sources[i] < old.size()) bytes[i] = old[sources[i]];
+  NotifyOnReorderRCP(__SelectionArray, sources);
+}
