@@ -1,0 +1,88 @@
+#pragma once
+
+#include "objectmodel/ArrayAccessor.h"
+#include "objectmodel/UndoRedoManager.h"
+
+#include <algorithm>
+#include <vector>
+
+// The array accessor of a track's per-key list ("KeyList"): besides the array edits it keeps the
+// current undo step's per-element change bits of that member (one bit per element) in step with
+// the list. Inserted elements are marked, removed and reordered ones take their bits along, and
+// MarkElement records an element as changed. Outside an undo step (no document, loading, undo
+// suspended) there are no bits and the marking does nothing.
+template <class T>
+class CArrayAccessorTrackElements : public CArrayAccessor<T> {
+ public:
+  CArrayAccessorTrackElements(CDataObject* object, const CMemberArrayStructAtom<T>& member)
+      : CArrayAccessor<T>(object, member) {
+    if (object->IsInDocument() && !object->IsDocumentLoading() && !object->IsDocumentUndoSuspended()) {
+      const uint32_t count = static_cast<uint32_t>(this->Array().size());
+      _bits = CUndoRedoManager::Get()->GetTrackElementsArray(object, member, count);
+      if (_bits && _bits->size() != count) _bits->resize(count, false);
+    }
+  }
+
+  // Records element `index` as changed (nothing past the end).
+  void MarkElement(uint32_t index) {
+    if (_bits && index < _bits->size()) (*_bits)[index] = true;
+  }
+  // Records elements 0 to `index` as changed.
+  void MarkElementsUpTo(uint32_t index) {
+    for (uint32_t i = 0; _bits && i <= index && i < _bits->size(); ++i) (*_bits)[i] = true;
+  }
+  // The step's bits, or null.
+  const std::vector<bool>* GetBits() const { return _bits; }
+
+  uint32_t Insert(uint32_t index, uint32_t count) override {
+    const size_t before = this->Array().size();
+    const uint32_t at = CArrayAccessor<T>::Insert(index, count);
+    if (_bits && this->Array().size() != before) _bits->insert(_bits->begin() + at, count, true);
+    return at;
+  }
+  void Remove(uint32_t index, uint32_t count) override {
+    const size_t before = this->Array().size();
+    CArrayAccessor<T>::Remove(index, count);
+    const size_t removed = before - this->Array().size();
+    if (_bits && removed && index < _bits->size())
+      _bits->erase(_bits->begin() + index, _bits->begin() + std::min(_bits->size(), index + removed));
+  }
+  void Reorder(const std::vector<uint32_t>& order) override {
+    CArrayAccessor<T>::Reorder(order);
+    if (!_bits || !IsPermutation(order, _bits->size())) return;
+    std::vector<bool> moved(_bits->size());
+    for (size_t i = 0; i < order.size(); ++i) moved[order[i]] = (*_bits)[i];
+    _bits->swap(moved);
+  }
+  // Unlike the plain accessor, a table longer than the list grows it: position i takes the former
+  // element sources[i], or an empty one when there is none (its bit set).
+  void ReorderRCP(const std::vector<uint32_t>& sources) override {
+    std::vector<T>& array = this->Array();
+    const size_t before = array.size();
+    if (!RebuildFromSources(array, sources)) return;
+    if (_bits) {
+      std::vector<bool> rebuilt(sources.size(), true);
+      for (size_t i = 0; i < sources.size(); ++i)
+        if (sources[i] < before && sources[i] < _bits->size()) rebuilt[i] = (*_bits)[sources[i]];
+      _bits->swap(rebuilt);
+    }
+    this->GetObject()->NotifyOnReorderRCP(this->GetMember(), sources);
+  }
+
+  // Position i of `array` takes a copy of former element sources[i], or a default element when
+  // sources[i] is past the end; the array takes the table's length. False (nothing changed) when
+  // the table leaves every element in place.
+  static bool RebuildFromSources(std::vector<T>& array, const std::vector<uint32_t>& sources) {
+    bool changed = sources.size() != array.size();
+    for (size_t i = 0; i < sources.size() && !changed; ++i) changed = sources[i] != i;
+    if (!changed) return false;
+    std::vector<T> rebuilt(sources.size());
+    for (size_t i = 0; i < sources.size(); ++i)
+      if (sources[i] < array.size()) rebuilt[i] = array[sources[i]];
+    array.swap(rebuilt);
+    return true;
+  }
+
+ private:
+  std::vector<bool>* _bits = nullptr;
+};

@@ -1,0 +1,414 @@
+#include "animation/AnimTrackMRS.h"
+
+#include "animation/AnimStack.h"
+#include "animation/AnimTrackElementsAccessor.h"
+#include "animation/KeyIndexRules.h"
+#include "animation/KeyMRS.h"
+#include "animation/TangentInfoListMRS.h"
+#include "objectmodel/DataObjectMap.h"
+#include "objectmodel/DataObjectRegistration.h"
+#include "scene/Object3D.h"
+
+POM_DATA_OBJECT_CLASS(CAnimTrackMRS, CAnimTrackBase, "AnimTrack", 0, "");
+
+namespace {
+
+using KeyAccessor = CArrayAccessor<CSmartPointer<CKeyBase>>;
+using KeyElementsAccessor = CArrayAccessorTrackElements<CSmartPointer<CKeyBase>>;
+using TangentAccessor = CArrayAccessor<CSmartPointer<CTangentInfoListBase>>;
+
+// Context-menu word that hides an entry, and the text of "Unify tangents".
+constexpr unsigned HiddenMenuEntry = 0xFFFFFFFE;
+constexpr unsigned UnifyTangentsText = 842;
+
+CKeyMRS* NewKeyMRS() {
+  return static_cast<CKeyMRS*>(CKeyMRS::SmartStructReg()->CreateValue());
+}
+
+CTangentInfoListBase* NewTangentInfoListMRS() {
+  return static_cast<CTangentInfoListBase*>(CTangentInfoListMRS::SmartStructReg()->CreateValue());
+}
+
+bool IsStructKindOf(const CSmartStructRegBase* registration, const CSmartStructRegBase* base) {
+  for (; registration; registration = registration->GetParent())
+    if (registration == base) return true;
+  return false;
+}
+
+CKeyMRS* AsKeyMRS(const CSmartPointer<CKeyBase>& key) {
+  CKeyBase* pointee = key.Get();
+  return pointee && IsStructKindOf(pointee->SmartStructRegVirtual(), CKeyMRS::SmartStructReg())
+             ? static_cast<CKeyMRS*>(pointee)
+             : nullptr;
+}
+
+// The low byte of every mode word of `list` takes type `type` in both fields; bit 8 is kept.
+void SetDefaultModes(CTangentInfoListBase& list, uint32_t type) {
+  for (CTangentInfo& info : list.TangentInfoChannels)
+    info.TangentMode = (info.TangentMode & ~0xFFu) | ((type & 0xFu) * 0x11u);
+}
+
+}  // namespace
+
+CAnimTrackMRS::CAnimTrackMRS() = default;
+CAnimTrackMRS::~CAnimTrackMRS() = default;
+
+CKeyMRS* CAnimTrackMRS::GetKeyMRS(uint32_t key) const {
+  return key < GetKeyList().size() ? AsKeyMRS(GetKeyList()[key]) : nullptr;
+}
+
+CKeyMRS* CAnimTrackMRS::GetTInKey(uint32_t key) const {
+  return key < GetTInList().size() ? AsKeyMRS(GetTInList()[key]) : nullptr;
+}
+
+CKeyMRS* CAnimTrackMRS::GetTOutKey(uint32_t key) const {
+  return key < GetTOutList().size() ? AsKeyMRS(GetTOutList()[key]) : nullptr;
+}
+
+// ---- Lists ----
+
+void CAnimTrackMRS::InitListsOrNotAndSetDefaultValues(bool create, uint32_t first, uint32_t count) {
+  TangentAccessor tangents(this, __TangentInfoArray);
+  {
+    KeyElementsAccessor keys(this, __KeyList);
+    KeyAccessor in(this, __TInList);
+    KeyAccessor out(this, __TOutList);
+    for (uint32_t i = first; i < first + count; ++i) {
+      if (i >= keys.Array().size()) break;
+      keys.MarkElement(i);
+      if (create) {
+        keys.Array()[i].Reset(NewKeyMRS());
+        if (i < in.Array().size()) in.Array()[i].Reset(NewKeyMRS());
+        if (i < out.Array().size()) out.Array()[i].Reset(NewKeyMRS());
+        if (i < tangents.Array().size()) tangents.Array()[i].Reset(NewTangentInfoListMRS());
+      }
+      if (CKeyMRS* key = AsKeyMRS(keys.Array()[i])) key->SetTrackMRS(this);
+    }
+  }
+  if (count == 0) return;
+  const CObject3D* target = GetTarget();
+  const uint32_t type = static_cast<uint32_t>(target ? target->GetDefaultTangentType() : 0);
+  for (uint32_t i = first; i < first + count && i < tangents.Array().size(); ++i)
+    if (CTangentInfoListBase* list = tangents.Array()[i].Get()) SetDefaultModes(*list, type);
+}
+
+void CAnimTrackMRS::OnFileLoaded() {
+  CAnimTrackBase::OnFileLoaded();
+  if (!GetTangentInfoArray().empty()) return;
+  const CObject3D* target = GetTarget();
+  const uint32_t type = static_cast<uint32_t>(target ? target->GetDefaultTangentType() : 0);
+  const uint32_t count = GetKeyCount();
+  {
+    TangentAccessor tangents(this, __TangentInfoArray);
+    tangents.Insert(0, count);
+    for (CSmartPointer<CTangentInfoListBase>& list : tangents.Array()) {
+      list.Reset(NewTangentInfoListMRS());
+      SetDefaultModes(*list, type);
+    }
+  }
+  for (const CMemberArrayStructAtom<CSmartPointer<CKeyBase>>* member : {&__TInList, &__TOutList}) {
+    KeyAccessor accessor(this, *member);
+    const uint32_t size = static_cast<uint32_t>(accessor.Array().size());
+    if (size > count) {
+      accessor.Remove(count, size - count);
+    } else if (size < count) {
+      accessor.Insert(size, count - size);
+      for (uint32_t i = size; i < count; ++i) accessor.Array()[i].Reset(NewKeyMRS());
+    }
+  }
+  InvalidateAllTangentMembers();
+}
+
+void CAnimTrackMRS::CheckLoadedEntries() const {
+  CAnimTrackBase::CheckLoadedEntries();
+  const auto checkKeys = [&](const KeyList& keys, const char* list) {
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (!AsKeyMRS(keys[i]))
+        ThrowDamaged(QStringLiteral("holds a key of the wrong kind at entry %1 of its \"%2\".")
+                         .arg(i)
+                         .arg(QString::fromLatin1(list)));
+  };
+  checkKeys(GetKeyList(), "KeyList");
+  checkKeys(GetTInList(), "TInList");
+  checkKeys(GetTOutList(), "TOutList");
+  const TangentInfoList& lists = GetTangentInfoArray();
+  for (size_t i = 0; i < lists.size(); ++i) {
+    const CTangentInfoListBase* list = lists[i].Get();
+    if (!IsStructKindOf(list->SmartStructRegVirtual(), CTangentInfoListMRS::SmartStructReg()))
+      ThrowDamaged(QStringLiteral("holds a tangent list of the wrong kind at entry %1.").arg(i));
+    if (list->GetChannelCount() < CTangentInfoListMRS::ChannelCount)
+      ThrowDamaged(QStringLiteral("holds a tangent list of %1 channels at entry %2, fewer than %3.")
+                       .arg(list->GetChannelCount())
+                       .arg(i)
+                       .arg(CTangentInfoListMRS::ChannelCount));
+  }
+}
+
+// ---- Copies ----
+
+void CAnimTrackMRS::OnAfterCopy(const CDataObject* source) {
+  CAnimTrackBase::OnAfterCopy(source);
+  KeyElementsAccessor keys(this, __KeyList);
+  for (uint32_t i = 0; i < keys.Array().size(); ++i) {
+    keys.MarkElement(i);
+    if (CKeyMRS* key = AsKeyMRS(keys.Array()[i])) key->SetTrackMRS(this);
+  }
+}
+
+void CAnimTrackMRS::ReplaceRefsVirtual(const CDataObjectMap& map) {
+  CAnimTrackBase::ReplaceRefsVirtual(map);
+  KeyElementsAccessor keys(this, __KeyList);
+  for (uint32_t i = 0; i < keys.Array().size(); ++i) {
+    CKeyMRS* key = AsKeyMRS(keys.Array()[i]);
+    if (!key) continue;
+    keys.MarkElement(i);
+    key->SetTrackMRS(this);
+    if (CDataObject* mapped = map.Find(key->GetSpace()))
+      key->SetSpace(mapped->IsObject3D() ? static_cast<CObject3D*>(mapped) : nullptr);
+  }
+}
+
+// ---- Channels ----
+
+void CAnimTrackMRS::GetChannelIndicesFromChannelFlag(std::set<unsigned>& indices, bool,
+                                                     unsigned flags) const {
+  for (unsigned i = 0; i < TrackTypeIndexMRS::MRSTypesCount; ++i)
+    if (flags & (1u << i)) indices.insert(i);
+}
+
+void CAnimTrackMRS::WriteKeyValue(unsigned key, const CMRSKey& value) {
+  KeyElementsAccessor keys(this, __KeyList);
+  if (key >= keys.Array().size()) return;
+  keys.MarkElement(key);
+  if (CKeyMRS* mrs = AsKeyMRS(keys.Array()[key])) mrs->SetMRS(value);
+}
+
+void CAnimTrackMRS::SetBindPose(unsigned key, unsigned channelMask) {
+  const CKeyMRS* mrs = GetKeyMRS(key);
+  if (!mrs) return;
+  CMRSKey value = mrs->GetMRS();
+  value.Copy(CMRSKey(), channelMask);
+  WriteKeyValue(key, value);
+}
+
+void CAnimTrackMRS::SetValue(unsigned key, unsigned channelMask, float value) {
+  const CKeyMRS* mrs = GetKeyMRS(key);
+  if (!mrs) return;
+  std::vector<float> values;
+  mrs->GetMRS().ConvertToChannelValues(values);
+  for (unsigned i = 0; i < TrackTypeIndexMRS::MRSTypesCount && i < values.size(); ++i)
+    if (channelMask & (1u << i)) values[i] = value;
+  WriteKeyValue(key, CMRSKey::BuildFromChannelValues(values));
+}
+
+void CAnimTrackMRS::ResetValue(unsigned key, unsigned channelMask) {
+  const CKeyMRS* mrs = GetKeyMRS(key);
+  if (!mrs) return;
+  std::vector<float> values;
+  std::vector<float> identity;
+  mrs->GetMRS().ConvertToChannelValues(values);
+  CMRSKey().ConvertToChannelValues(identity);
+  for (unsigned i = 0; i < TrackTypeIndexMRS::MRSTypesCount && i < values.size() && i < identity.size(); ++i)
+    if (channelMask & (1u << i)) values[i] = identity[i];
+  WriteKeyValue(key, CMRSKey::BuildFromChannelValues(values));
+  KeyElementsAccessor keys(this, __KeyList);
+  keys.MarkElement(key);
+  if (CKeyMRS* changed = GetKeyMRS(key)) changed->SetSpace(nullptr);
+}
+
+void CAnimTrackMRS::CleanCache() {
+  CAnimTrackBase::CleanCache();
+  _spaceCache.reset();
+}
+
+void CAnimTrackMRS::SetupAdditionalInfo(CDataObject* stack, CObject3D* target) {
+  uint32_t mask = TrackTypeMRS::AllTracksMRS;
+  if (target) target->UpdateAvailableTrackMask(mask);
+  SetMemberValue(this, __ChannelMask, mask);
+  ChangeTarget(target);
+  SetParent(stack);
+}
+
+void CAnimTrackMRS::ConvertKeyToChannelValues(int key, std::vector<float>& values) const {
+  const_cast<CAnimTrackMRS*>(this)->DoUpdateMemberValue(__KeyList);
+  if (key < 0) return;
+  if (const CKeyMRS* mrs = GetKeyMRS(static_cast<uint32_t>(key)))
+    mrs->GetMRS().ConvertToChannelValues(values);
+}
+
+void CAnimTrackMRS::BuildKeyFromChannelValues(int key, const std::vector<float>& values) {
+  if (key < 0) return;
+  WriteKeyValue(static_cast<unsigned>(key), CMRSKey::BuildFromChannelValues(values));
+}
+
+void CAnimTrackMRS::ConvertTangentKeyToChannelValues(int key, bool in, std::vector<float>& values) const {
+  const_cast<CAnimTrackMRS*>(this)->DoUpdateMemberValue(in ? __TInList : __TOutList);
+  if (key < 0) return;
+  const CKeyMRS* tangent =
+      in ? GetTInKey(static_cast<uint32_t>(key)) : GetTOutKey(static_cast<uint32_t>(key));
+  if (tangent) tangent->GetMRS().ConvertToChannelValues(values);
+}
+
+void CAnimTrackMRS::BuildTangentKeyFromChannelValues(int key, bool in, const std::vector<float>& values) {
+  if (key < 0) return;
+  KeyAccessor accessor(this, in ? __TInList : __TOutList);
+  if (static_cast<size_t>(key) >= accessor.Array().size()) return;
+  if (CKeyMRS* tangent = AsKeyMRS(accessor.Array()[static_cast<size_t>(key)]))
+    tangent->SetMRS(CMRSKey::BuildFromChannelValues(values));
+}
+
+unsigned CAnimTrackMRS::GetAllTracksMask() const {
+  return TrackTypeMRS::AllTracksMRS;
+}
+
+void CAnimTrackMRS::RegisterKeyListDepInTrack(CDataObject* selection) {
+  RegisterArrayDep(__KeyList, selection);
+}
+
+void CAnimTrackMRS::UnregisterKeyListDepInTrack(CDataObject* selection) {
+  UnregisterArrayDep(__KeyList, selection);
+}
+
+unsigned CAnimTrackMRS::GetChannelGroupIndex(unsigned channel) const {
+  return channel < TrackTypeIndexMRS::MRSTypesCount ? channel / 3 : channel - 6;
+}
+
+bool CAnimTrackMRS::IsLeftTangentSelected(const std::vector<std::array<uint32_t, 3>>& selection,
+                                          const std::vector<uint8_t>& keyMask, bool curveMode, int key,
+                                          int channel) const {
+  if (key < 0) return false;
+  const size_t k = static_cast<size_t>(key);
+  if (!curveMode) return k < keyMask.size() && keyMask[k] != 0;
+  if (k >= selection.size() || channel < 0) return false;
+  const uint32_t bits = channel >= 3 && channel <= 5 ? TrackTypeMRS::RotateXYZ : 1u << channel;
+  const std::array<uint32_t, 3>& words = selection[k];
+  if ((words[1] & bits) && !(words[2] & bits)) return true;
+  return (words[0] & bits) != 0;
+}
+
+bool CAnimTrackMRS::IsRightTangentSelected(const std::vector<std::array<uint32_t, 3>>& selection,
+                                           const std::vector<uint8_t>& keyMask, bool curveMode, int key,
+                                           int channel) const {
+  return IsLeftTangentSelected(selection, keyMask, curveMode, key, channel);
+}
+
+void CAnimTrackMRS::ModifyCurveboardDisplayContextMenu(unsigned* entries, unsigned channel, int key) const {
+  if (channel >= 3 && channel <= 5) {
+    entries[0] = HiddenMenuEntry;
+    entries[1] = HiddenMenuEntry;
+  } else if (!IsTangentUnified(key, channel)) {
+    entries[0] = UnifyTangentsText;
+  }
+  entries[7] = HiddenMenuEntry;
+}
+
+bool CAnimTrackMRS::SelfHandlesRecomputeAnimation() const {
+  return false;
+}
+
+// ---- Spaces ----
+
+CObject3D* CAnimTrackMRS::GetTargetParent3D() const {
+  const CObject3D* target = GetTarget();
+  CDataObject* parent = target ? target->GetParent() : nullptr;
+  return parent && parent->IsObject3D() ? static_cast<CObject3D*>(parent) : nullptr;
+}
+
+CObject3D* CAnimTrackMRS::GetSpaceFromIndex(uint32_t key) const {
+  const CKeyMRS* mrs = GetKeyMRS(key);
+  if (CObject3D* space = mrs ? mrs->GetSpace() : nullptr) return space;
+  return GetTargetParent3D();
+}
+
+void CAnimTrackMRS::GetSpaceByKeyIndexArray(std::vector<CObject3D*>& out) const {
+  const uint32_t count = GetKeyCount();
+  for (uint32_t i = 0; i + 1 < count; ++i) {
+    const CKeyMRS* mrs = GetKeyMRS(i);
+    out.push_back(mrs ? mrs->GetSpace() : nullptr);
+  }
+}
+
+std::vector<CObject3D*> CAnimTrackMRS::SpaceFrames(int frames, const std::vector<int32_t>& times, bool loop,
+                                                   const std::vector<CObject3D*>& keySpaces) {
+  std::vector<CObject3D*> list(frames > 0 ? static_cast<size_t>(frames) : 0, nullptr);
+  const size_t n = times.size();
+  const auto spaceOf = [&](int index) -> CObject3D* {
+    const uint32_t key = ConvertPotentialOutsideToInsideArrayKeyIndex(index, n, loop);
+    return key < keySpaces.size() ? keySpaces[key] : nullptr;
+  };
+  if (n < 2 || list.empty()) return list;
+  if (n == 2) {
+    list[0] = spaceOf(0);
+    return list;
+  }
+  // The time of key `index`, one loop length on (or back) past the ends of a looping layer.
+  const auto timeOf = [&](int index) -> int64_t {
+    const int last = static_cast<int>(n) - 1;
+    if (loop) {
+      if (index < 0)
+        return int64_t(times[static_cast<size_t>(last + index)]) - times[static_cast<size_t>(last)] +
+               times[0];
+      if (index >= last)
+        return int64_t(times[static_cast<size_t>(last)]) + times[static_cast<size_t>(index - last)] -
+               times[0];
+      return times[static_cast<size_t>(index)];
+    }
+    return times[static_cast<size_t>(std::min(std::max(index, 0), last - 1))];
+  };
+  const int64_t t0 = times[0];
+  int64_t next = times[1];
+  CObject3D* current = spaceOf(0);
+  CObject3D* following = spaceOf(1);
+  int k = 0;
+  for (int i = 0; i < frames; ++i) {
+    const int64_t frame = t0 + i;
+    if (frame == next) {
+      const int64_t time2 = timeOf(k + 2);
+      CObject3D* following2 = spaceOf(k + 2);
+      if (time2 > t0 + frames) {
+        // The last key inside the range: every later frame keeps its space.
+        for (int64_t j = next - t0; j < frames; ++j) list[static_cast<size_t>(j)] = following;
+        return list;
+      }
+      ++k;
+      current = following;
+      next = time2;
+      following = following2;
+    }
+    list[static_cast<size_t>(i)] = current;
+  }
+  return list;
+}
+
+std::vector<CObject3D*> CAnimTrackMRS::BuildFrameListSpace(int frames,
+                                                           const std::vector<CAnimStackKey>& times,
+                                                           bool loop) const {
+  std::vector<int32_t> frameTimes(times.size());
+  for (size_t i = 0; i < times.size(); ++i) frameTimes[i] = times[i].Time;
+  std::vector<CObject3D*> keySpaces;
+  for (uint32_t i = 0; i < GetKeyCount(); ++i) {
+    const CKeyMRS* mrs = GetKeyMRS(i);
+    keySpaces.push_back(mrs ? mrs->GetSpace() : nullptr);
+  }
+  return SpaceFrames(frames, frameTimes, loop, keySpaces);
+}
+
+const std::vector<CObject3D*>* CAnimTrackMRS::GetCacheSpace(const CAnimStack* stack) {
+  if (_spaceCache) return _spaceCache.get();
+  if (!stack) return nullptr;
+  _spaceCache = std::make_unique<std::vector<CObject3D*>>(
+      BuildFrameListSpace(static_cast<int>(GetNbFrames(stack)), stack->GetTimeArray(), stack->IsLooping()));
+  return _spaceCache.get();
+}
+
+CObject3D* CAnimTrackMRS::GetSpaceFromFrame(int frame) {
+  CObject3D* parent = GetTargetParent3D();
+  const CAnimStack* stack = GetAnimStack();
+  const std::vector<CObject3D*>* cache = GetCacheSpace(stack);
+  if (!stack || !cache || cache->empty() || stack->GetTimeArraySize() == 0) return parent;
+  const int32_t entry =
+      FrameCacheIndex(frame - stack->Time(0), static_cast<uint32_t>(cache->size()), stack->IsLooping());
+  if (entry < 0) return parent;
+  CObject3D* space = (*cache)[static_cast<size_t>(entry)];
+  return space ? space : parent;
+}

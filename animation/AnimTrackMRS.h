@@ -1,0 +1,104 @@
+#pragma once
+
+#include "animation/AnimTrackBase.h"
+
+#include <memory>
+
+class CDataObjectMap;
+class CKeyMRS;
+class CMRSKey;
+struct CAnimStackKey;
+
+// The track of an object's local move/rotate/scale value in one layer: "KeyList", "TInList" and
+// "TOutList" hold CKeyMRS, "TangentInfoArray" holds CTangentInfoListMRS (nine channels). Also
+// answers where the target lives (its space) at each key and frame.
+//
+// Not stored: the space cache, one space per frame of the stack (null: the target's parent), built
+// by the first space query and dropped by CleanCache.
+class CAnimTrackMRS : public CAnimTrackBase {
+  POM_DATA_OBJECT(CAnimTrackMRS)
+
+ public:
+  CAnimTrackMRS();
+  ~CAnimTrackMRS() override;
+
+  // Key `key` as a move/rotate/scale key (< GetKeyCount()), or null.
+  CKeyMRS* GetKeyMRS(uint32_t key) const;
+  CKeyMRS* GetTInKey(uint32_t key) const;
+  CKeyMRS* GetTOutKey(uint32_t key) const;
+
+  // ---- Overrides ----
+  void ReplaceRefsVirtual(const CDataObjectMap& map) override;
+  void OnAfterCopy(const CDataObject* source) override;
+  // A document track without tangent modes gets them from the target's default tangent type, and
+  // tangent lists of the key count; then the tangents are recomputed.
+  void OnFileLoaded() override;
+  // With `create`, new CKeyMRS keys and tangents and CTangentInfoListMRS lists for entries
+  // [first, first + count); always the keys' "TrackMRS" and the low byte of every mode word from
+  // the target's default tangent type (both fields), keeping the unified bit.
+  void InitListsOrNotAndSetDefaultValues(bool create, uint32_t first, uint32_t count) override;
+  // Inserts i for each bit i from 0 to 8 of `flags`.
+  void GetChannelIndicesFromChannelFlag(std::set<unsigned>& indices, bool includeMRS,
+                                        unsigned flags) const override;
+  // Channels of `channelMask` take the identity value (a rotation bit resets the whole rotation).
+  void SetBindPose(unsigned key, unsigned channelMask) override;
+  // Each channel of `channelMask` (translation, Euler angles in degrees, scale) takes `value`.
+  void SetValue(unsigned key, unsigned channelMask, float value) override;
+  // Each channel of `channelMask` takes the identity's channel value; then the key's space is
+  // cleared.
+  void ResetValue(unsigned key, unsigned channelMask) override;
+  void CleanCache() override;
+  // Channel mask (all nine channels narrowed by the target), target, then parent `stack`.
+  void SetupAdditionalInfo(CDataObject* stack, CObject3D* target) override;
+  void ConvertKeyToChannelValues(int key, std::vector<float>& values) const override;
+  void BuildKeyFromChannelValues(int key, const std::vector<float>& values) override;
+  void ConvertTangentKeyToChannelValues(int key, bool in, std::vector<float>& values) const override;
+  void BuildTangentKeyFromChannelValues(int key, bool in, const std::vector<float>& values) override;
+  unsigned GetAllTracksMask() const override;
+  void RegisterKeyListDepInTrack(CDataObject* selection) override;
+  void UnregisterKeyListDepInTrack(CDataObject* selection) override;
+  // channel / 3 below 9 (translation, rotation, scale), channel - 6 from 9 on.
+  unsigned GetChannelGroupIndex(unsigned channel) const override;
+  // Without curveMode, whether the key is selected; in curve mode from the key's selection words.
+  bool IsLeftTangentSelected(const std::vector<std::array<uint32_t, 3>>& selection,
+                             const std::vector<uint8_t>& keyMask, bool curveMode, int key,
+                             int channel) const override;
+  bool IsRightTangentSelected(const std::vector<std::array<uint32_t, 3>>& selection,
+                              const std::vector<uint8_t>& keyMask, bool curveMode, int key,
+                              int channel) const override;
+  void ModifyCurveboardDisplayContextMenu(unsigned* entries, unsigned channel, int key) const override;
+  bool SelfHandlesRecomputeAnimation() const override;
+
+  // ---- Spaces ----
+  // The space list of the track's stack, built on first use; null without a stack.
+  const std::vector<CObject3D*>* GetCacheSpace(const CAnimStack* stack);
+  // A new space list of `frames` frames from the stack's times and the keys' spaces.
+  std::vector<CObject3D*> BuildFrameListSpace(int frames, const std::vector<CAnimStackKey>& times,
+                                              bool loop) const;
+  // The target's space at frame `frame` of the track's stack (its parent where no key names one).
+  CObject3D* GetSpaceFromFrame(int frame);
+  // Key `key`'s space, or the target's parent when the key names none.
+  CObject3D* GetSpaceFromIndex(uint32_t key) const;
+  // Appends the space of each usable key (0 to n - 2 of n entries), null for an empty space.
+  void GetSpaceByKeyIndexArray(std::vector<CObject3D*>& out) const;
+  // The target's parent when it is a 3D object, else null.
+  CObject3D* GetTargetParent3D() const;
+
+  // Pure step of BuildFrameListSpace: with `times` the n entry times and `keySpaces` the spaces of
+  // the keys (at least min(n, n - 1) entries), the space of each of `frames` frames from Time(0):
+  // the space of the last key at or before it, reading key indices through the layer's index
+  // rules (wrapping in a looping layer). n < 2 gives `frames` nulls; n = 2 sets frame 0 only.
+  static std::vector<CObject3D*> SpaceFrames(int frames, const std::vector<int32_t>& times, bool loop,
+                                             const std::vector<CObject3D*>& keySpaces);
+
+ protected:
+  // Every entry of the lists is present, the keys are CKeyMRS and the tangent lists
+  // CTangentInfoListMRS of at least nine channels.
+  void CheckLoadedEntries() const override;
+
+ private:
+  // Writes `value` into key `key` under a "KeyList" accessor that marks the key.
+  void WriteKeyValue(unsigned key, const CMRSKey& value);
+
+  std::unique_ptr<std::vector<CObject3D*>> _spaceCache;
+};

@@ -1,0 +1,94 @@
+#include "animation/KeyMRS.h"
+
+#include "animation/AnimTrackElementsAccessor.h"
+#include "animation/AnimTrackMRS.h"
+#include "objectmodel/DataObjectRegistration.h"
+#include "objectmodel/SerializerSmartStruct.h"
+#include "scene/Object3D.h"
+
+#include <cassert>
+
+POM_SMART_STRUCT_CLASS(CKeyMRS, CKeyBase);
+POM_MEMBER(CKeyMRS, Key, _key, 0);
+POM_MEMBER(CKeyMRS, Space, _space, 0);
+POM_MEMBER(CKeyMRS, TrackMRS, _trackMRS, 0);
+
+CKeyMRS::CKeyMRS() : _space(this), _trackMRS(this) {}
+
+CKeyMRS::CKeyMRS(const CKeyMRS& other) : CKeyBase(other), CRefOwner(), _space(this), _trackMRS(this) {}
+
+CKeyMRS& CKeyMRS::operator=(const CKeyMRS& other) {
+  if (this == &other) return *this;
+  CKeyBase::operator=(other);
+  _key = other._key;
+  // AssignTarget leaves a reference alone, and its proxies untold, when the target is the same.
+  _space.AssignTarget(other._space.GetTarget());
+  _trackMRS.AssignTarget(other._trackMRS.GetTarget());
+  return *this;
+}
+
+CKeyMRS::~CKeyMRS() = default;
+
+CSmartStructRegBase* CKeyMRS::SmartStructRegVirtual() const {
+  return SmartStructReg();
+}
+
+void CKeyMRS::SetMRS(const CMRSKey& value) {
+  _key.translationX = value.translationX;
+  _key.translationY = value.translationY;
+  _key.translationZ = value.translationZ;
+  _key.rotation = value.rotation;
+  _key.scaleX = value.scaleX;
+  _key.scaleY = value.scaleY;
+  _key.scaleZ = value.scaleZ;
+}
+
+CObject3D* CKeyMRS::GetSpace() const {
+  return _space.Get();
+}
+
+CAnimTrackMRS* CKeyMRS::GetTrackMRS() const {
+  return _trackMRS.Get();
+}
+
+void CKeyMRS::SetTrackMRS(CAnimTrackMRS* track) {
+  _trackMRS.Assign(track);
+}
+
+void CKeyMRS::SetSpace(CObject3D* space) {
+  CAnimTrackMRS* track = GetTrackMRS();
+  assert(track && "a key's track is set before its space");
+  CObject3D* target = track ? track->GetTarget() : nullptr;
+  if (space && target && space == target->GetParent()) space = nullptr;
+  _space.Assign(space);
+}
+
+CAnimTrackMRS* CKeyMRS::LiveTrackFor(const CReferenceBase* reference) const {
+  if (reference != &_space) return nullptr;
+  CAnimTrackMRS* track = GetTrackMRS();
+  if (!track || !track->IsInDocument() || track->IsDocumentLoading()) return nullptr;
+  if (track->GetObjectFlags() & CDataObject::ObjectFlagBeingDestroyed) return nullptr;
+  // A track whose target is gone is being erased with it.
+  if (!track->GetTarget() || !track->GetAnimStack()) return nullptr;
+  return track;
+}
+
+void CKeyMRS::OnPreRefDeleted(CReferenceBase* /*reference*/, CDataObject* /*target*/) {
+  // Keeping the object's global transform at this key when its space goes needs the evaluation of
+  // spaces across layers; until it exists the value is kept as it is.
+}
+
+void CKeyMRS::OnRefDeleted(CReferenceBase* reference, CDataObject* /*target*/) {
+  CAnimTrackMRS* track = LiveTrackFor(reference);
+  if (!track) return;
+  const CAnimTrackBase::KeyList& keys = track->GetKeyList();
+  uint32_t index = 0;
+  while (index < keys.size() && keys[index].Get() != this) ++index;
+  if (index == keys.size()) return;
+  {
+    CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> accessor(track, CAnimTrackBase::__KeyList);
+    accessor.MarkElementsUpTo(index);
+    _space.Assign(nullptr);
+  }
+  track->CleanCache();
+}
