@@ -8,6 +8,7 @@
 #include "objectmodel/DataObject.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/MemberAtom.h"
+#include "ui/DialogManager.h"
 #include "ui/RenderControl.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,14 @@ void WriteValue(CDataObject* object, const CMemberAtomBase* member, const CUserA
 CBoundMember::CBoundMember(CRefOwner* owner, CDataObject* object, const CMemberAtomBase* member)
     : _object(owner), _member(member) {
   _object = object;
+  if (member) _memberName = member->GetNameAtom();
+}
+
+bool CBoundMember::FollowScene(CDataObject* scene) {
+  if (scene == _object.Get()) return false;
+  _object = scene;
+  _member = scene && !_memberName.IsNull() ? scene->GetMemberData(_memberName) : nullptr;
+  return true;
 }
 
 bool CBoundMember::Concerns(const CDataObject* target, const CAtom& name) const {
@@ -74,6 +83,11 @@ void InvalidateFromAnyThread(CRenderControl* control) {
     return;
   }
   if (CControlHost* host = control->GetHost()) host->Invalidate();
+}
+
+CDataObject* CurrentScene() {
+  CDialogManager* manager = CDialogManager::GetOrNot();
+  return manager ? manager->GetCurrentScene() : nullptr;
 }
 
 }  // namespace boundmember

@@ -4,6 +4,7 @@
 // storage and writing a new value, through the given member edit command when the object belongs
 // to a scene (one logged, undoable step) and through an accessor otherwise.
 
+#include "objectmodel/Atom.h"
 #include "objectmodel/Reference.h"
 
 class CAtom;
@@ -23,6 +24,10 @@ class CBoundMember {
   void Clear() { _object = nullptr; }
   const CMemberAtomBase* GetMember() const { return _member; }
   void SetMember(const CMemberAtomBase* member) { _member = member; }
+  // Binds to `scene` and to its member named as the current member (a descriptor of any class with
+  // that member name serves): on-scene controls follow the current document this way. Answers
+  // whether the object changed; a scene without the member leaves no member to read or write.
+  bool FollowScene(CDataObject* scene);
   // Whether a change of member `name` of `target` concerns this binding.
   bool Concerns(const CDataObject* target, const CAtom& name) const;
 
@@ -41,6 +46,8 @@ class CBoundMember {
  private:
   CReference<CDataObject> _object;
   const CMemberAtomBase* _member;
+  // The member name an on-scene binding looks up on each scene it follows.
+  CAtom _memberName;
 };
 
 namespace boundmember {
@@ -49,5 +56,9 @@ namespace boundmember {
 // is invalidated; on another thread only the host's repaint flag is set, the control tree being
 // left alone.
 void InvalidateFromAnyThread(CRenderControl* control);
+
+// The scene of the current document as the dialog manager follows it; null without one (or
+// before the dialog manager exists).
+CDataObject* CurrentScene();
 
 }  // namespace boundmember

@@ -1,0 +1,14 @@
+#pragma once
+// A data object with an unsigned 8-bit member, for controls that keep an index in a byte.
+
+#include "objectmodel/DataObject.h"
+
+#include <cstdint>
+
+class CByteTestNode : public CDataObject {
+  POM_DATA_OBJECT(CByteTestNode)
+
+ public:
+  static CMemberStructAtom<uint8_t> __Index;
+  uint8_t index = 0;
+};
