@@ -69,16 +69,24 @@ class CArrayAccessorTrackElements : public CArrayAccessor<T> {
     this->GetObject()->NotifyOnReorderRCP(this->GetMember(), sources);
   }
 
-  // Position i of `array` takes a copy of former element sources[i], or a default element when
-  // sources[i] is past the end; the array takes the table's length. False (nothing changed) when
-  // the table leaves every element in place.
+  // Position i of `array` takes former element sources[i] (moved at its last use, copied at any
+  // earlier one), or a default element when sources[i] is past the end; the array takes the
+  // table's length. False (nothing changed) when the table leaves every element in place.
   static bool RebuildFromSources(std::vector<T>& array, const std::vector<uint32_t>& sources) {
     bool changed = sources.size() != array.size();
     for (size_t i = 0; i < sources.size() && !changed; ++i) changed = sources[i] != i;
     if (!changed) return false;
-    std::vector<T> rebuilt(sources.size());
+    std::vector<size_t> lastUse(array.size(), sources.size());
     for (size_t i = 0; i < sources.size(); ++i)
-      if (sources[i] < array.size()) rebuilt[i] = array[sources[i]];
+      if (sources[i] < array.size()) lastUse[sources[i]] = i;
+    std::vector<T> rebuilt(sources.size());
+    for (size_t i = 0; i < sources.size(); ++i) {
+      if (sources[i] >= array.size()) continue;
+      if (lastUse[sources[i]] == i)
+        rebuilt[i] = std::move(array[sources[i]]);
+      else
+        rebuilt[i] = array[sources[i]];
+    }
     array.swap(rebuilt);
     return true;
   }
