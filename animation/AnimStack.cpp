@@ -8,7 +8,6 @@
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
-#include "objectmodel/SerializerT.h"
 #include "render/InterfaceDrawEngine.h"
 #include "scene/Character.h"
 #include "scene/Scene.h"
@@ -33,9 +32,6 @@ POM_MEMBER(CAnimStack, Tweenage, _tweenage, 0);
 POM_MEMBER(CAnimStack, SpaceSwitchingStack, _spaceSwitchingStack, CMemberAtomBase::FlagNotModification);
 
 namespace {
-// Layer colours are stored as their four bytes.
-CSerializerWhole<RGBAi> s_rgbai("RGBAi");
-
 using TimeArrayAccessor = CArrayAccessor<CAnimStackKey>;
 }  // namespace
 
