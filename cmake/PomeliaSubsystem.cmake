@@ -64,11 +64,10 @@ function(pom_subsystem name)
     target_compile_definitions(test_${name} PRIVATE POM_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     add_dependencies(test_${name} pom_resources)
     if(ARG_GL_TESTS)
-      # Each discovered test case runs inside its own X server (Mesa gives OpenGL 4.5 core there).
-      # llvmpipe rasterises on the calling thread (LP_NUM_THREADS=0): its idle worker threads, still
-      # alive at exit, could crash LeakSanitizer's thread-stopping tracer after a passing test.
+      # Each discovered test case runs inside its own X server, llvmpipe on the calling thread
+      # (tools/run-gl-test.sh says why and what it repeats).
       set_property(TARGET test_${name} PROPERTY CROSSCOMPILING_EMULATOR
-        env LP_NUM_THREADS=0 xvfb-run -a -s "-screen 0 1920x1080x24")
+        ${PROJECT_SOURCE_DIR}/tools/run-gl-test.sh)
       gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS gl ENVIRONMENT "QT_QPA_PLATFORM=xcb"
         TEST_PREFIX "${name}.")
