@@ -1,0 +1,78 @@
+// Length edits in the scene's unit: the text in the unit of the scene, a typed text read back in
+// that unit (another form leaves the value), and the text following a change of the unit.
+
+#include "objectmodel/AccessorBase.h"
+#include "scene/RenderFloatEditDataUnit.h"
+#include "scene/Scene.h"
+#include "scene/tests/SceneTestSupport.h"
+#include "ui/ControlHost.h"
+#include "ui/DialogManager.h"
+#include "ui/RenderControlRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using scenetest::SceneFixture;
+
+CDataObject* g_scene = nullptr;
+
+class UnitEditTest : public SceneFixture {
+ protected:
+  void SetUp() override {
+    SceneFixture::SetUp();
+    _scene = NewScene();
+    SetMemberValue(_scene, CScene::__SizeUnit, int32_t{3});  // metres
+    SetMemberValue(_scene, CScene::__JointRenderSize, 2.f);  // centimetres
+    Finalize("Build");
+    g_scene = _scene;
+    DialogManagerHooks().currentScene = [] { return g_scene; };
+    CDialogManager::Get()->OnFileChanged();
+  }
+  void TearDown() override {
+    host.reset();
+    CDialogManager::Release();
+    DialogManagerHooks() = CDialogManagerHooks();
+    g_scene = nullptr;
+    SceneFixture::TearDown();
+  }
+  static float Scan(CRenderFloatEditData* edit, const QString& text, float start) {
+    edit->SetText(text);
+    float value = start;
+    edit->ScanText(&value);
+    return value;
+  }
+  CScene* _scene = nullptr;
+  std::unique_ptr<CControlHost> host = std::make_unique<CControlHost>();
+};
+
+TEST_F(UnitEditTest, LengthsShowAndReadInTheSceneUnitAndFollowItsChanges) {
+  auto* onScene = new CRenderFloatEditDataUnitOnScene(host->GetRoot(), 600, nullptr,
+                                                      CScene::__JointRenderSize, nullptr, 0);
+  auto* bound =
+      new CRenderFloatEditDataUnit(host->GetRoot(), 601, _scene, CScene::__JointRenderSize, nullptr, 0);
+  for (CRenderFloatEditData* edit :
+       {static_cast<CRenderFloatEditData*>(onScene), static_cast<CRenderFloatEditData*>(bound)}) {
+    SCOPED_TRACE(edit == onScene ? "on scene" : "bound");
+    edit->Paint();
+    EXPECT_EQ(edit->GetText(), "m 0.020");
+    EXPECT_FLOAT_EQ(Scan(edit, QStringLiteral("m 1.25"), 0.f), 125.f);
+    EXPECT_FLOAT_EQ(Scan(edit, QStringLiteral("0.5"), 0.f), 50.f);
+    EXPECT_FLOAT_EQ(Scan(edit, QStringLiteral("1,5"), 7.f), 7.f);  // another form: unchanged
+    EXPECT_FLOAT_EQ(Scan(edit, QStringLiteral("12 m"), 7.f), 7.f);
+  }
+  SetMemberValue(_scene, CScene::__SizeUnit, int32_t{1});  // centimetres
+  Finalize();
+  for (CRenderFloatEditData* edit :
+       {static_cast<CRenderFloatEditData*>(onScene), static_cast<CRenderFloatEditData*>(bound)}) {
+    SCOPED_TRACE(edit == onScene ? "on scene" : "bound");
+    edit->OnRefresh();
+    edit->Paint();
+    EXPECT_EQ(edit->GetText(), "cm 2.000");
+    EXPECT_FLOAT_EQ(Scan(edit, QStringLiteral("cm 5"), 0.f), 5.f);
+  }
+}
+
+}  // namespace
