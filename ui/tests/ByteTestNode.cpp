@@ -4,3 +4,4 @@
 
 POM_DATA_OBJECT_CLASS(CByteTestNode, CDataObject, "Byte Test Node", 0, "");
 POM_MEMBER(CByteTestNode, Index, index, 0);
+POM_MEMBER(CByteTestNode, Shown, shown, 0);

@@ -1,5 +1,6 @@
 #pragma once
-// A data object with an unsigned 8-bit member, for controls that keep an index in a byte.
+// A data object with an unsigned 8-bit member, for controls that keep an index in a byte, and a
+// bool member.
 
 #include "objectmodel/DataObject.h"
 
@@ -10,5 +11,7 @@ class CByteTestNode : public CDataObject {
 
  public:
   static CMemberStructAtom<uint8_t> __Index;
+  static CMemberStructAtom<bool> __Shown;
   uint8_t index = 0;
+  bool shown = false;
 };

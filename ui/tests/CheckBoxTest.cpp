@@ -8,6 +8,8 @@
 #include "ui/RenderCheckBoxData.h"
 #include "ui/RenderControlRoot.h"
 #include "ui/RenderRadioButton.h"
+#include "ui/RenderRadioButtonData.h"
+#include "ui/tests/ByteTestNode.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +106,40 @@ TEST_F(ChoiceTest, RadioGroupsSelectThroughTheirHead) {
   auto* other = plain->AddChild(new CRenderRadioButton(host.GetRoot(), 511));
   Click(other);
   EXPECT_TRUE(plain->IsRadioSet(plain));
+}
+
+TEST_F(ChoiceTest, BoolBoxesAndByteRadioGroupsWriteTheirMember) {
+  auto* node = Make<CByteTestNode>(QStringLiteral("node"));
+  auto* box = new CRenderCheckBoxData(host.GetRoot(), 620, node, CByteTestNode::__Shown);
+  EXPECT_TRUE(box->HasState());
+  EXPECT_FALSE(box->IsChecked());
+  Click(box);
+  EXPECT_TRUE(node->shown);
+  EXPECT_TRUE(box->IsChecked());
+  Click(box);
+  EXPECT_FALSE(node->shown);
+  // A bool box given a member of another type has no state.
+  auto* wrong = new CRenderCheckBoxData(host.GetRoot(), 621, node, CByteTestNode::__Index);
+  EXPECT_FALSE(wrong->HasState());
+  Click(wrong);
+  EXPECT_EQ(node->index, 0);
+
+  // A group named 500 of three buttons named 500, 501 and 502 over the byte.
+  CRenderRadioButtonData* head =
+      CRenderRadioButtonData::BuildRadioButton(host.GetRoot(), 500, node, CByteTestNode::__Index, 3);
+  ASSERT_EQ(head->GetMembers().size(), 3u);
+  EXPECT_EQ(head->GetMembers()[2]->GetName(), CLocalString(502));
+  EXPECT_TRUE(head->IsRadioSet(head));
+  Click(head->GetMembers()[2]);
+  EXPECT_EQ(node->index, 2);
+  EXPECT_TRUE(head->IsRadioSet(head->GetMembers()[2]));
+  node->index = 1;  // read at every paint
+  EXPECT_TRUE(head->IsRadioSet(head->GetMembers()[1]));
+  // Without its object: reads 0 and writes nothing.
+  CRenderRadioButtonData* none =
+      CRenderRadioButtonData::BuildRadioButton(host.GetRoot(), 510, nullptr, CByteTestNode::__Index, 2);
+  Click(none->GetMembers()[1]);
+  EXPECT_EQ(none->GetValue(), 0);
 }
 
 }  // namespace
