@@ -1,13 +1,29 @@
-// The stack's side of its tracks: the track list by controller index and the member hooks.
+// The stack's side of its tracks: the track list by controller index, the passes over every track
+// and the member hooks that tell the tracks and the character of a change of the layer.
 
 #include "animation/AnimStack.h"
 
+#include "animation/AnimTrackBase.h"
+#include "animation/Animation.h"
 #include "scene/Character.h"
 
 #include <stdexcept>
 
 std::vector<CAnimTrackBase*>* CAnimStack::GetTrackList() const {
-  if (!_trackList) _trackList = std::make_unique<std::vector<CAnimTrackBase*>>();
+  if (_trackList) return _trackList.get();
+  _trackList = std::make_unique<std::vector<CAnimTrackBase*>>();
+  const CCharacter* character = CCharacter::FindCharacter(this);
+  if (!character) return _trackList.get();
+  std::vector<CAnimTrackBase*>& list = *_trackList;
+  list.assign(character->GetControllers().GetCount(), nullptr);
+  for (CDataObject* child : GetChildren()) {
+    if (!child->IsKindOf(CAnimTrackBase::ClassReg())) continue;
+    auto* track = static_cast<CAnimTrackBase*>(child);
+    const CObject3D* target = track->GetTarget();
+    if (!target) continue;
+    const int32_t index = target->GetControllerIndex();
+    if (index >= 0 && static_cast<size_t>(index) < list.size()) list[static_cast<size_t>(index)] = track;
+  }
   return _trackList.get();
 }
 
@@ -15,16 +31,67 @@ void CAnimStack::CleanTrackList() {
   _trackList.reset();
 }
 
-void CAnimStack::AddTrack(CAnimTrackBase*) {}
+void CAnimStack::AddTrack(CAnimTrackBase* track) {
+  if (!_trackList || !track) return;
+  const CObject3D* target = track->GetTarget();
+  const int32_t index = target ? target->GetControllerIndex() : -1;
+  if (index >= 0 && static_cast<size_t>(index) < _trackList->size())
+    (*_trackList)[static_cast<size_t>(index)] = track;
+}
 
-void CAnimStack::RemoveTrack(CAnimTrackBase*) {}
+void CAnimStack::RemoveTrack(CAnimTrackBase* track) {
+  if (!_trackList || !track) return;
+  // The slot is found by the track itself: its target may already have lost its index.
+  for (CAnimTrackBase*& slot : *_trackList)
+    if (slot == track) slot = nullptr;
+}
+
+uint32_t CAnimStack::GetChannelMask(const CObject3D* object) const {
+  if (!object) return 0;
+  const std::vector<CAnimTrackBase*>& list = *GetTrackList();
+  const int32_t index = object->GetControllerIndex();
+  if (index < 0 || static_cast<size_t>(index) >= list.size() || !list[static_cast<size_t>(index)]) return 0;
+  return list[static_cast<size_t>(index)]->GetChannelMask();
+}
+
+void CAnimStack::SetBindPose(uint32_t key) {
+  for (CDataObject* child : GetChildren())
+    if (child->IsKindOf(CAnimTrackBase::ClassReg()))
+      static_cast<CAnimTrackBase*>(child)->SetBindPose(key, 0x1FF);
+}
+
+void CAnimStack::ForceFKOnTargets() {
+  for (CAnimTrackBase* track : *GetTrackList())
+    if (track) track->ForceFKOnTargets();
+}
+
+void CAnimStack::TellTracksOfChange(bool modified) {
+  for (CAnimTrackBase* track : *GetTrackList()) {
+    if (!track) continue;
+    if (modified)
+      track->InvalidateAllTangentMembers();
+    else
+      track->CleanCache();
+  }
+}
 
 void CAnimStack::OnMemberChanged(const CAtom& name, CChunk* oldValue) {
   CDataObject::OnMemberChanged(name, oldValue);
+  if (name == __TimeArray || name == __Flags || name == __Tweenage) TellTracksOfChange(false);
 }
 
 void CAnimStack::OnMemberModified(const CAtom& name) {
   CDataObject::OnMemberModified(name);
+  const bool all = name == CAtom::NullAtom;
+  if (all || name == __TimeArray || name == __Flags || name == __Opacity || name == __Tweenage)
+    TellTracksOfChange(true);
+  if (!all && name != __TimeArray) return;
+  if (CCharacter* character = FindCharacter()) character->NotifySpaceKeyChanged();
+  if (CAnimation* animation = GetAnimation()) {
+    const auto& stacks = animation->GetStackList();
+    for (size_t i = 0; i < stacks.GetCount(); ++i)
+      if (CAnimStack* stack = stacks.GetAt(i)) stack->OnStackListOrTimeChanged();
+  }
 }
 
 void CAnimStack::OnObjectLoaded() {

@@ -124,10 +124,12 @@ void CCharacter::AddController(CObject3D* object, const CDataObject* modelObject
     const Mat4f* slot = model ? pose->GetMatrix(model->GetControllerIndex()) : nullptr;
     pose->SetMatrix(static_cast<int32_t>(index), slot ? *slot : object->GetLTM());
   }
+  CreateRigTrack(object);
 }
 
 void CCharacter::RemoveController(CObject3D* object) {
   if (!object) return;
+  RemoveControllerTracks(object);
   {
     CRefArrayAccessor<CObject3D> accessor(this, __Controllers);
     accessor.Remove(object);
@@ -156,6 +158,7 @@ void CCharacter::UpdateControllerIndices() {
   for (size_t i = 0; i < _controllers.GetCount(); ++i)
     if (CObject3D* object = _controllers.GetAt(i)) object->SetControllerIndex(static_cast<int32_t>(i));
   _numbered.AssignTargets(_controllers);
+  CleanTrackLists();
 }
 
 bool CCharacter::GetJointIndex(const CJoint* joint, uint32_t& index) const {

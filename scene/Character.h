@@ -110,6 +110,11 @@ class CCharacter : public CObject3D {
   // for the skinned meshes without one (then the reference and old reference poses point at it),
   // or else "__RefPose" and "__RefPoseOld" filled from the controllers' "LTM".
   void BuildCharacterDefaultData();
+  // Default-data step of the rig layer: an existing "__RigAnim" has its first layer cut to two
+  // entries and the time of the character's document goes back to 0; otherwise "__RigAnim" is made
+  // with one layer of two entries holding a track for every controller with a move/rotate/scale
+  // track.
+  void BuildRigAnimation();
   // Keeps one bind pose: "RefPose" when it is one of them, else the one whose meshes hold the most
   // vertices (the earliest on equal counts); the others are erased, every mesh points at the kept
   // one, and a warning names the character. Nothing with fewer than two bind poses.
@@ -175,6 +180,12 @@ class CCharacter : public CObject3D {
  private:
   friend class CObject3D;
   CControllerNameIndex& NameIndex() const;
+  // Tracks of the controllers (CharacterTracks.cpp). The object's track in the rig layer.
+  void CreateRigTrack(CObject3D* object);
+  // Erases the object's tracks in every layer of the character.
+  void RemoveControllerTracks(const CObject3D* object);
+  // Every layer below the character drops its track list, rebuilt by controller index on use.
+  void CleanTrackLists();
 
   CReferenceArray<CObject3D> _controllers;
   CReference<CAnimation> _currentAnim;

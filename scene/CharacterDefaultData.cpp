@@ -3,6 +3,9 @@
 
 #include "scene/Character.h"
 
+#include "animation/AnimStack.h"
+#include "animation/Animation.h"
+#include "animeditors/TimelinePreferences.h"
 #include "app/services/LogProgressManager.h"
 #include "app/text/LocalString.h"
 #include "mesh/Mesh.h"
@@ -10,6 +13,8 @@
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/Dummy.h"
 #include "scene/CharacterPose.h"
+#include "scene/Scene.h"
+#include "scene/SceneDocument.h"
 
 #include <stdexcept>
 
@@ -60,6 +65,36 @@ void CCharacter::BuildCharacterDefaultData() {
     SetMemberValue(this, __CurrentPose, refPose);
     SetMemberValue(this, __RefPoseOld, NewPoseFromLTM(this, this, "__RefPoseOld"));
   }
+  BuildRigAnimation();
+}
+
+void CCharacter::BuildRigAnimation() {
+  if (CAnimation* rig = GetRigPseudoAnim()) {
+    // The time of this character's document goes back to 0, whichever document the interface
+    // follows.
+    if (CScene* scene = scenedocument::SceneOf(this)) {
+      if (CTimelinePreferences::IsTimelineUnified())
+        SetMemberValue(scene, CScene::__Time, int32_t(0));
+      else if (CAnimation* current = GetCurrentAnim())
+        SetMemberValue(current, CAnimation::__CurrentTime, int32_t(0));
+    }
+    if (rig->GetStackList().GetCount() > 0)
+      if (CAnimStack* stack = rig->GetStackList().GetAt(0)) stack->TimeArrayResize(2);
+    return;
+  }
+  CAnimation* rig = CAnimation::Create_();
+  rig->SetParent(this);
+  rig->SetName(RigAnimName());
+  CAnimStack* stack = nullptr;
+  int index = 0;
+  CAnimStack::CreateMRSStack(stack, index, rig);
+  if (!stack) return;
+  for (size_t i = 0; i < _controllers.GetCount(); ++i) {
+    CObject3D* controller = _controllers.GetAt(i);
+    if (controller && !controller->HasNoMRSTrack()) controller->CreateTrack(stack);
+  }
+  stack->TimeArrayAddKey(0, 1);
+  SetMemberValue(rig, CAnimation::__CurrentStack, stack);
 }
 
 void CCharacter::OnCreation() {

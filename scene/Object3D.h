@@ -9,6 +9,8 @@
 #include <map>
 #include <set>
 
+class CAnimStack;
+class CAnimTrackBase;
 class CCharacter;
 class CCharacterPose;
 class CControllerNameIndex;
@@ -84,6 +86,16 @@ class CObject3D : public CDataObject {
   void ForwardPoseModificationToImpactedOtherObjects(CCharacterPose* pose);
   // OnSpaceKeyChanged on this object, then on every 3D descendant (parents first).
   void NotifySpaceKeyChanged();
+
+  // ---- Tracks ----
+  // A new track of the object in `stack` (not null): the stack's own kind of track when it makes
+  // one, else CreateTrackVirtual(); bound to the stack and the object (SetupAdditionalInfo), which
+  // makes it the stack's child. The document owns it.
+  CAnimTrackBase* CreateTrack(CAnimStack* stack);
+  // The stack's track at the object's controller index; null outside the track list.
+  virtual CAnimTrackBase* GetTrack(const CAnimStack* stack) const;
+  // A new unplaced track of the object's kind: a move/rotate/scale track.
+  virtual CAnimTrackBase* CreateTrackVirtual(CAnimStack* stack);
 
   // ---- Transform spaces and poses ----
   // The child's global transform from its parent's and its local key; "Flags" 0x2 or 0x4 make the
