@@ -14,6 +14,7 @@ POM_MEMBER(CMesh, SkinnedWithPomelia, _skinnedWithPomelia, 0);
 POM_MEMBER(CMesh, SmoothSkinningProcessed, _smoothSkinningProcessed, 0);
 POM_MEMBER(CMesh, SkinnedMeshIsLocked, _skinnedMeshIsLocked, 0);
 POM_MEMBER(CMesh, BindPose, _bindPose, 0);
+POM_MEMBER(CMesh, SkinWeightArray, _skinWeightArray, 0);
 POM_MEMBER(CMesh, _compiledSkinning, _compiledSkinning, 0x5D);
 POM_MEMBER(CMesh, _compiledBlendshapes, _compiledBlendshapes, 0x5D);
 POM_MEMBER(CMesh, _optimizedRenderInfo, _optimizedRenderInfo, 0x1D);
@@ -29,6 +30,10 @@ CCharacterPose* CMesh::GetBindPose() const {
 
 void CMesh::SetVertexArray(const std::vector<Vec4f>& vertices) {
   SetMemberValue(this, __VertexArray, vertices);
+}
+
+void CMesh::SetSkinWeightArray(const std::vector<CVertexWeightArray>& weights) {
+  SetMemberValue(this, __SkinWeightArray, weights);
 }
 
 void CMesh::UpdateMemberValue(const CMemberAtomBase& member) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mesh/VertexWeightArray.h"
 #include "objectmodel/Reference.h"
 #include "objectmodel/ReferenceArray.h"
 #include "scene/Object3D.h"
@@ -24,6 +25,8 @@ class CMesh : public CObject3D {
   static CMemberStructAtom<bool> __SmoothSkinningProcessed;
   static CMemberStructAtom<bool> __SkinnedMeshIsLocked;
   static CMemberRefStructAtom<CReference<CCharacterPose>> __BindPose;
+  // Smooth skin weights: one influence list per vertex while skinned, empty otherwise.
+  static CMemberArrayStructAtom<CVertexWeightArray> __SkinWeightArray;
   // Compiled data for skinning, blendshapes and drawing (never stored, recomputed once invalidated):
   // until the mesh draws, each holds the number of times it was recomputed.
   static CMemberStructAtom<uint32_t> ___compiledSkinning;
@@ -45,6 +48,9 @@ class CMesh : public CObject3D {
   bool IsSmoothSkinningProcessed() const { return _smoothSkinningProcessed; }
   bool IsSkinnedMeshLocked() const { return _skinnedMeshIsLocked; }
   CCharacterPose* GetBindPose() const;
+  const std::vector<CVertexWeightArray>& GetSkinWeightArray() const { return _skinWeightArray; }
+  // Writes "SkinWeightArray" through an accessor.
+  void SetSkinWeightArray(const std::vector<CVertexWeightArray>& weights);
 
   // Only an unskinned mesh can be set as background.
   bool CanBeSetAsBackground() const override { return !_skinned; }
@@ -59,6 +65,7 @@ class CMesh : public CObject3D {
   bool _smoothSkinningProcessed = false;
   bool _skinnedMeshIsLocked = false;
   CReference<CCharacterPose> _bindPose;
+  std::vector<CVertexWeightArray> _skinWeightArray;
   uint32_t _compiledSkinning = 0;
   uint32_t _compiledBlendshapes = 0;
   uint32_t _optimizedRenderInfo = 0;
