@@ -2,6 +2,13 @@
 
 #include "scene/Object3D.h"
 
+#include <QString>
+
+#include <vector>
+
+class CCharacterPose;
+class CMesh;
+
 // A skeleton joint: a character controller listed in its character's "JointArray", by whose index
 // mesh skin weights name it. Joints compensate their parent's scale.
 class CJoint : public CObject3D {
@@ -25,6 +32,33 @@ class CJoint : public CObject3D {
   // Offset of the joint's aim child, kept by the joint alignment service around an action: fourth
   // component 1 with an aim child, all zeros without; (0, 0, 0, -1) until first written.
   Vec4f& AimChildVector() { return _aimChildVector; }
+
+  // ---- Influenced geometry ----
+  // Appends every skinned mesh below the joint's character that the joint influences (a weight
+  // not strictly between -0.00001 and 0.00001) and, beside it, the influenced vertex indices in
+  // ascending order. Whether `meshes` is non-empty afterwards; false, appending nothing, outside a
+  // character.
+  bool GetAssociatedGeometry(std::vector<CMesh*>& meshes, std::vector<std::vector<unsigned>>& vertexLists);
+  // Whether a descendant joint (depth first, pre-order) or, last, the joint itself influences a
+  // locked skinned mesh; `meshName` then receives the first such mesh's name, else is unchanged.
+  bool HasDescendantWithLockedMesh(QString& meshName);
+
+  // ---- Reorientation and axis alignment ----
+  // The rotation (no translation) turning +Z of `transform`'s frame toward the father's render
+  // position; the identity without a father or when both stand at the same place.
+  static Mat4f GetReorientToFatherMatrix(const Transform& transform, const CJoint* father);
+  // The same toward `direction` (four components); the child is not used.
+  static Mat4f GetReorientToChildMatrix(const Transform& transform, const CJoint* child,
+                                        const Vec4f& direction);
+  // The local rotation that points axis `aimAxis` of the joint at its aim child (the first joint
+  // of "Controllers" whose parent is this joint) and lays axis `upAxis` in the plane of the bone
+  // leading to the joint, in `pose`, into `matrix` (its column 3 kept). An axis of -1 takes the
+  // skeleton preference. False, `matrix` untouched, without a 3D parent, a character, an aim
+  // child farther than 0.00001, or two distinct axes among 0..2.
+  bool ComputeAlignedRef(const CCharacterPose* pose, Mat4f& matrix, int upAxis, int aimAxis);
+  // Turns the joint into its aligned rotation through the transform engine, children kept in
+  // place; nothing when ComputeAlignedRef fails.
+  void AlignAxes(const CCharacterPose* pose, int upAxis, int aimAxis);
 
   bool IsCharacterController() const override { return true; }
   bool HasStickyAim() const override { return true; }

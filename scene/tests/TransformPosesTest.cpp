@@ -4,6 +4,7 @@
 #include "animation/MRSKey.h"
 #include "animation/Transform.h"
 #include "objectmodel/AccessorBase.h"
+#include "objectmodel/DataObjectRegistration.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
@@ -20,6 +21,19 @@
 #include <cmath>
 #include <memory>
 #include <random>
+
+// Counts the array notifications a pose's "Matrices" sends to its dependants.
+class CMatricesListener : public CDataObject {
+  POM_DATA_OBJECT(CMatricesListener)
+
+ public:
+  void OnDepAdd(CDataObject*, const CAtom&, uint32_t, uint32_t) override { ++adds; }
+  void OnDepRemove(CDataObject*, const CAtom&, uint32_t, uint32_t) override { ++removes; }
+  int adds = 0;
+  int removes = 0;
+};
+
+POM_DATA_OBJECT_CLASS(CMatricesListener, CDataObject, "Matrices Listener", 0, "");
 
 namespace {
 
@@ -272,6 +286,87 @@ TEST_F(TransformPosesTest, HighDensityAtThreeJointSizesPerCharacter) {
   for (CJoint* joint : joints) EXPECT_FALSE(joint->IsHighDensity());
   EXPECT_TRUE(_root->IsHighDensity());
   EXPECT_FALSE(_tip->IsHighDensity());
+}
+
+TEST_F(TransformPosesTest, RemovalPastTheEndNotifiesNothing) {
+  CMatricesListener* listener = CMatricesListener::Create_();
+  _pose->RegisterArrayDep(CCharacterPose::__Matrices, listener);
+  _pose->OnDepRemove(_character, CCharacter::__Controllers, 3, 1);
+  _pose->OnDepRemove(_character, CCharacter::__Controllers, 50, 3);
+  EXPECT_EQ(listener->removes, 0);
+  EXPECT_EQ(_pose->GetMatrices().size(), 3u);
+  // A removal that reaches past the end is clipped and notified once.
+  _pose->OnDepRemove(_character, CCharacter::__Controllers, 2, 5);
+  EXPECT_EQ(listener->removes, 1);
+  EXPECT_EQ(_pose->GetMatrices().size(), 2u);
+  _pose->OnDepAdd(_character, CCharacter::__Controllers, 9, 1);
+  EXPECT_EQ(listener->adds, 1);
+  _pose->UnregisterArrayDep(CCharacterPose::__Matrices, listener);
+  listener->Destroy();
+}
+
+TEST_F(TransformPosesTest, ModeThreeEditsTheReferencePoseBesideABindPose) {
+  CCharacterPose* bind = CCharacterPose::BuildPoseFromRefPoseState(_character);
+  ASSERT_NE(bind, nullptr);
+  ASSERT_EQ(_character->GetCurrentPose(), _pose);
+  EXPECT_EQ(_mid->GetCurrentTransformMode(true), 3);
+  std::unique_ptr<TransformMatrixAccessBase> handle(_mid->GetEditMatrixAccess());
+  auto* slot = dynamic_cast<TransformMatrixAccessBindPose*>(handle.get());
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->GetPose(), _pose);
+  const Mat4f moved = glm::translate(Mat4f(1.f), Vec3f(0.f, 0.f, 2.f));
+  handle->SetMatrix(moved);
+  EXPECT_EQ(_pose->GetMatrices()[1], moved);
+  EXPECT_EQ(bind->GetMatrices()[1], Mat4f(1.f));
+  // Objects that are no controllers edit their "LTM" whatever the pose.
+  CObject3D* folder = Make<CObject3D>("Folder", _character);
+  EXPECT_EQ(folder->GetCurrentTransformMode(true), 1);
+}
+
+TEST_F(TransformPosesTest, CompensateChildrenPivotAndCopiedPoseMatrices) {
+  const Mat4f tipBefore = glm::translate(Mat4f(1.f), Vec3f(1.f, 2.f, 3.f));
+  _pose->SetMatrix(2, tipBefore);
+  const Mat4f change = glm::mat4_cast(glm::angleAxis(0.4f, Vec3f(0.f, 1.f, 0.f)));
+  _mid->CompensateChildrenPivot(change);
+  ExpectNear(_pose->GetMatrices()[2], change * tipBefore);
+  // A child without handle (no current pose) stays as it is.
+  SetMemberValue(_character, CCharacter::__CurrentPose, nullptr);
+  _mid->CompensateChildrenPivot(change);
+  ExpectNear(_pose->GetMatrices()[2], change * tipBefore);
+  SetMemberValue(_character, CCharacter::__CurrentPose, _pose);
+
+  // The tip's slot copied onto the root in the bind, reference and old reference poses.
+  CCharacterPose* bind = CCharacterPose::BuildPoseFromRefPoseState(_character);
+  CCharacterPose* old = _character->FindRefPoseOld();
+  ASSERT_NE(bind, nullptr);
+  ASSERT_NE(old, nullptr);
+  const Mat4f inBind = glm::translate(Mat4f(1.f), Vec3f(5.f, 0.f, 0.f));
+  const Mat4f inOld = glm::translate(Mat4f(1.f), Vec3f(0.f, 6.f, 0.f));
+  bind->SetMatrix(2, inBind);
+  old->SetMatrix(2, inOld);
+  _root->CopyPoseMatricesFrom_AC(_tip);
+  EXPECT_EQ(bind->GetMatrices()[0], inBind);
+  EXPECT_EQ(_pose->GetMatrices()[0], _pose->GetMatrices()[2]);
+  EXPECT_EQ(old->GetMatrices()[0], inOld);
+  // A source without slot copies nothing.
+  CObject3D* outside = Make<CObject3D>("Outside", _scene);
+  _root->CopyPoseMatricesFrom_AC(outside);
+  EXPECT_EQ(bind->GetMatrices()[0], inBind);
+}
+
+TEST_F(TransformPosesTest, CopiedJointTakesItsModelsPoseMatrices) {
+  const Mat4f inRef = glm::translate(Mat4f(1.f), Vec3f(0.f, 0.f, 8.f));
+  _pose->SetMatrix(2, inRef);
+  _tip->SetLTM(glm::translate(Mat4f(1.f), Vec3f(1.f, 1.f, 1.f)));
+  Finalize();
+  auto* copy = static_cast<CObject3D*>(_tip->CopyHierarchy(_root));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->GetControllerIndex(), 3);
+  ASSERT_EQ(_pose->GetMatrices().size(), 4u);
+  EXPECT_EQ(_pose->GetMatrices()[3], inRef);
+  // A new joint (no model) takes its own "LTM".
+  CJoint* fresh = Make<CJoint>("Fresh", _root);
+  EXPECT_EQ(_pose->GetMatrices()[size_t(fresh->GetControllerIndex())], fresh->GetLTM());
 }
 
 }  // namespace
