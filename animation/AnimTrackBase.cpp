@@ -2,6 +2,7 @@
 
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackElementsAccessor.h"
+#include "animation/Animation.h"
 #include "animation/KeyBase.h"
 #include "animation/KeyIndexRules.h"
 #include "animation/TangentInfoListBase.h"
@@ -11,6 +12,7 @@
 
 #include <QString>
 
+#include <cmath>
 #include <stdexcept>
 #include <utility>
 
@@ -383,6 +385,27 @@ void CAnimTrackBase::ModifyCurveboardDisplayContextMenu(unsigned*, unsigned, int
 
 float CAnimTrackBase::GetInterpolChannelValue(CAnimStack*, unsigned) {
   return -1.f;
+}
+
+bool CAnimTrackBase::Spinner_MustGrayManipulator() const {
+  const CAnimStack* own = GetAnimStack();
+  const CObject3D* target = GetTarget();
+  const CAnimation* animation = own ? own->GetAnimation() : nullptr;
+  if (!animation || !target) return false;
+  const int32_t index = target->GetControllerIndex();
+  const CReferenceArray<CAnimStack>& stacks = animation->GetStackList();
+  for (size_t i = 0; i < stacks.GetCount(); ++i) {
+    const CAnimStack* stack = stacks.GetAt(i);
+    if (stack == own) break;
+    if (!stack || !stack->CanOverrideLowerLayers()) continue;
+    if (std::fabs(stack->GetOpacity() - 1.f) > 0.00001f) continue;
+    if ((stack->GetFlags() & (CAnimStack::FlagVisible | CAnimStack::FlagAdditive)) != CAnimStack::FlagVisible)
+      continue;
+    const std::vector<CAnimTrackBase*>& list = *stack->GetTrackList();
+    if (index >= 0 && static_cast<size_t>(index) < list.size() && list[static_cast<size_t>(index)])
+      return true;
+  }
+  return false;
 }
 
 void CAnimTrackBase::OnMixerModification() {}

@@ -159,6 +159,11 @@ class CAnimTrackBase : public CDataObject {
                                       int channel) const;
   virtual void ModifyCurveboardDisplayContextMenu(unsigned* entries, unsigned channel, int key) const;
   virtual float GetInterpolChannelValue(CAnimStack* stack, unsigned channel);
+  // True when a layer listed before this track's layer in the animation's "StackList" fully
+  // overrides it for the same controller: it can override lower layers, its opacity is within
+  // 0.00001 of 1, it is visible and not additive, and it holds a track of this track's target. An
+  // edit of this layer would then not show.
+  virtual bool Spinner_MustGrayManipulator() const;
   virtual void OnMixerModification();
   virtual bool SelfHandlesRecomputeAnimation() const;
 

@@ -56,9 +56,9 @@ class AnimTrackTest : public scenetest::SceneFixture {
     Finalize("Build");
   }
 
-  CAnimTrackMRS* NewTrack(CObject3D* target) {
+  CAnimTrackMRS* NewTrack(CObject3D* target, CAnimStack* stack = nullptr) {
     CAnimTrackMRS* track = CAnimTrackMRS::Create_();
-    track->SetupAdditionalInfo(_stack, target);
+    track->SetupAdditionalInfo(stack ? stack : _stack, target);
     return track;
   }
   void SetTimes(const std::vector<int32_t>& times) {
@@ -78,6 +78,15 @@ class AnimTrackTest : public scenetest::SceneFixture {
       ASSERT_NE(track->GetTangentInfoList(i), nullptr) << i;
       EXPECT_EQ(track->GetTangentInfoList(i)->GetChannelCount(), 9u) << i;
     }
+  }
+  // The tracks of the animation "Walk" in `scene`, in child order.
+  static std::vector<CAnimTrackMRS*> WalkTracks(CScene* scene) {
+    std::vector<CAnimation*> animations;
+    if (scene) scene->GetChildrenOfKindRec(animations);
+    std::vector<CAnimTrackMRS*> tracks;
+    for (CAnimation* animation : animations)
+      if (animation->GetName().GetName() == QStringLiteral("Walk")) animation->GetChildrenOfKindRec(tracks);
+    return tracks;
   }
   // Loading `bytes` must fail with an error holding `message`, leaving the open document as it was.
   void ExpectLoadFails(const QByteArray& bytes, const QString& message) {
@@ -287,6 +296,37 @@ TEST_F(AnimTrackTest, DeletedSpacesAndTargets) {
   EXPECT_EQ(SaveBytes(), withProp);
 }
 
+// A full-strength override layer listed above hides edits of the same controller below it.
+TEST_F(AnimTrackTest, AnOverridingLayerAboveGreysTheManipulator) {
+  CAnimStack* lower = nullptr;
+  int index = -1;
+  CAnimStack::CreateMRSStack(lower, index, _animation);
+  ASSERT_EQ(_animation->GetStackList().GetAt(0), _stack);
+  CAnimTrackMRS* lowerHip = NewTrack(_hip, lower);
+  CAnimTrackMRS* lowerProp = NewTrack(Make<CJoint>("Prop", _character), lower);
+  EXPECT_EQ(lowerHip->GetKeyCount(), lower->GetTimeArraySize());
+  _stack->CleanTrackList();
+  lower->CleanTrackList();
+  const struct {
+    const char* name;
+    float opacity;
+    uint32_t flags;
+    bool grey;
+  } cases[] = {{"override", 1.f, CAnimStack::FlagVisible, true},
+               {"almost opaque", 0.999995f, CAnimStack::FlagVisible, true},
+               {"half", 0.5f, CAnimStack::FlagVisible, false},
+               {"additive", 1.f, CAnimStack::FlagVisible | CAnimStack::FlagAdditive, false},
+               {"hidden", 1.f, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetMemberValue(_stack, CAnimStack::__Opacity, c.opacity);
+    SetMemberValue(_stack, CAnimStack::__Flags, c.flags);
+    EXPECT_EQ(lowerHip->Spinner_MustGrayManipulator(), c.grey);
+    EXPECT_FALSE(lowerProp->Spinner_MustGrayManipulator());  // no track of it above
+    EXPECT_FALSE(_hipTrack->Spinner_MustGrayManipulator());  // nothing above the top layer
+  }
+}
+
 // Track edits are one step each; undo and redo give back the saved bytes exactly.
 TEST_F(AnimTrackTest, EditsUndoAndRedoToIdenticalBytes) {
   const struct {
@@ -335,26 +375,57 @@ TEST_F(AnimTrackTest, EditsUndoAndRedoToIdenticalBytes) {
 TEST_F(AnimTrackTest, LoadedTracksAndTheTangentModeFixUp) {
   _hipTrack->SetValue(2, TrackTypeMRS::TranslateX, 5.f);
   _hipTrack->GetKeyMRS(1)->SetSpace(_knee);
+  _kneeTrack->SetTangentOutType(1, 7, CTangentInfo::Stepped);
+  Finalize("Edit");
+  // Keys in spaces and tangent modes read back member for member, and a loaded document saves to
+  // bytes that load and save again unchanged.
+  CScene* again = LoadBytes(SaveBytes());
+  ASSERT_NE(again, nullptr);
+  const std::vector<CAnimTrackMRS*> loaded = WalkTracks(again);
+  ASSERT_EQ(loaded.size(), 2u);
+  for (size_t t = 0; t < 2; ++t) {
+    const CAnimTrackMRS* original = t == 0 ? _hipTrack : _kneeTrack;
+    const CAnimTrackMRS* back = loaded[t];
+    SCOPED_TRACE(t);
+    EXPECT_EQ(back->GetTarget()->GetName(), original->GetTarget()->GetName());
+    EXPECT_EQ(back->GetChannelMask(), original->GetChannelMask());
+    ASSERT_EQ(back->GetKeyCount(), original->GetKeyCount());
+    for (uint32_t k = 0; k < back->GetKeyCount(); ++k) {
+      const int key = static_cast<int>(k);
+      EXPECT_EQ(back->GetKey(k)->SmartStructRegVirtual(), CKeyMRS::SmartStructReg());
+      EXPECT_TRUE(CMRSKey::IsEqual(back->GetKeyMRS(k)->GetMRS(), original->GetKeyMRS(k)->GetMRS()));
+      const CObject3D* space = original->GetKeyMRS(k)->GetSpace();
+      ASSERT_EQ(back->GetKeyMRS(k)->GetSpace() != nullptr, space != nullptr);
+      if (space) {
+        EXPECT_EQ(back->GetKeyMRS(k)->GetSpace()->GetName(), space->GetName());
+      }
+      EXPECT_EQ(back->GetKeyMRS(k)->GetTrackMRS(), back);
+      for (unsigned c = 0; c < 9; ++c) {
+        EXPECT_EQ(back->GetTangentInType(key, c), original->GetTangentInType(key, c));
+        EXPECT_EQ(back->GetTangentOutType(key, c), original->GetTangentOutType(key, c));
+        EXPECT_EQ(back->IsTangentUnified(key, c), original->IsTangentUnified(key, c));
+      }
+    }
+  }
+  const QByteArray once = SaveBytes(again);
+  EXPECT_EQ(SaveBytes(LoadBytes(once)), once);
+
+  // Without tangent modes, a track gets them (and tangents) from its keys.
   {
     CArrayAccessor<CSmartPointer<CTangentInfoListBase>> accessor(_kneeTrack,
                                                                  CAnimTrackBase::__TangentInfoArray);
     accessor.Array().clear();
   }
   Finalize("Edit");
-  CScene* scene = LoadBytes(SaveBytes());
-  ASSERT_NE(scene, nullptr);
-  std::vector<CAnimation*> animations;
-  scene->GetChildrenOfKindRec(animations);
-  std::vector<CAnimTrackMRS*> tracks;
-  for (CAnimation* animation : animations)
-    if (animation->GetName().GetName() == QStringLiteral("Walk")) animation->GetChildrenOfKindRec(tracks);
+  const std::vector<CAnimTrackMRS*> tracks = WalkTracks(LoadBytes(SaveBytes()));
   ASSERT_EQ(tracks.size(), 2u);
   for (CAnimTrackMRS* track : tracks) {
     SCOPED_TRACE(track->GetTarget()->GetName().GetName().toStdString());
     ExpectListsOf(track, 3);
     for (uint32_t key = 0; key < 3; ++key) EXPECT_EQ(track->GetTangentInType(key, 5), CTangentInfo::Spline);
   }
-  CAnimTrackMRS* hip = tracks[0]->GetTarget()->GetName().GetName() == "Hip" ? tracks[0] : tracks[1];
+  EXPECT_EQ(tracks[1]->GetTangentOutType(1, 7), CTangentInfo::Spline);
+  CAnimTrackMRS* hip = tracks[0];
   EXPECT_FLOAT_EQ(hip->GetKeyMRS(2)->GetMRS().translationX, 5.f);
   ASSERT_NE(hip->GetKeyMRS(1)->GetSpace(), nullptr);
   EXPECT_EQ(hip->GetKeyMRS(1)->GetSpace()->GetName().GetName(), QStringLiteral("Knee"));
