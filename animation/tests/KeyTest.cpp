@@ -3,6 +3,7 @@
 #include "animation/AnimTrackBase.h"
 #include "animation/KeyMRS.h"
 #include "animation/TangentInfoListMRS.h"
+#include "animation/TangentInfoMRS.h"
 #include "animation/tests/KeyMathTestSupport.h"
 #include "objectmodel/MemberAtom.h"
 #include "objectmodel/SerializerStaticBase.h"
@@ -82,6 +83,7 @@ TEST_F(KeyTest, StoredUnderTheirNames) {
       {&CKeyMRS::__Key, "CMRSKey"},
       {&CTangentInfo::__TangentMode, "uint"},
       {&CTangentInfoListBase::__TangentInfoChannels, "vector<CTangentInfo>"},
+      {&CMRSTangentInfo::__TangentInfo, "Tuple<CTangentInfo,9>"},
       {&CAnimTrackBase::__KeyList, "vector<Key>"},
       {&CAnimTrackBase::__TInList, "vector<Key>"},
       {&CAnimTrackBase::__TOutList, "vector<Key>"},
