@@ -37,6 +37,9 @@ void CLogDialog::Paint() {
   if (!engine) return;
   const QRectangle rect = GetDrawRect();
   engine->DrawRect(rect, CInterfaceDrawEngine::colorBackTop);
+  // The frame of the interface windows' corner images, tinted black.
+  if (CInterfaceDrawEngine* look = CInterfaceDrawEngine::GetOrNot())
+    look->DrawBorders(rect, look->stampCornerFill, look->stampCorner, CInterfaceDrawEngine::colorBlack);
   if (CRenderingFont* font = CHostServices::GetFont(3)) {
     const int y = rect.bottom - CRenderEngine::LogProgressDisplayHeight + 1;
     font->PaintText(QString(QChar(0x25B2)), rect.left + CLogProgressBaseCtrl::TextInset(), y,

@@ -1,6 +1,7 @@
 #pragma once
 // The log window opened from the log bar: every message since the start in a multi-line view, over
-// the bar's background, with a "▲" mark near its bottom edge. A click closes it.
+// the bar's background in the interface windows' black corner frame, with a "▲" mark near its
+// bottom edge. A click closes it.
 
 #include "ui/RenderControl.h"
 
