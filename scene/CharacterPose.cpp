@@ -10,6 +10,7 @@
 #include "scene/Character.h"
 #include "scene/Joint.h"
 #include "scene/Object3D.h"
+#include "scene/PoseChain.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
 
@@ -148,21 +149,21 @@ void CCharacterPose::UpdateMemberValue(const CMemberAtomBase& member) {
   CCharacter* character = GetCharacter();
   std::vector<Mat4f> inverses;
   if (character) {
-    std::map<const CObject3D*, Mat4f> matrices;
-    const auto& controllers = character->GetControllers();
-    // Controllers without a slot (a pose shorter than "Controllers") take part through their "LTM".
-    const size_t slots = std::min(controllers.GetCount(), _matrices.size());
-    for (size_t i = 0; i < slots; ++i)
-      if (const CObject3D* controller = controllers.GetAt(i)) matrices[controller] = _matrices[i];
+    // Every controller starts from its slot (a controller the walk does not reach keeps it);
+    // controllers without a slot (a pose shorter than "Controllers") take part through their "LTM".
+    const size_t slots = std::min(character->GetControllers().GetCount(), _matrices.size());
+    std::vector<Mat4f> globals(_matrices.begin(), _matrices.begin() + static_cast<std::ptrdiff_t>(slots));
     const Mat4f characterMatrix = character->GetNoPoseGTT().matrix;
     const Vec3f scale(glm::length(Vec3f(characterMatrix[0])), glm::length(Vec3f(characterMatrix[1])),
                       glm::length(Vec3f(characterMatrix[2])));
-    RecComputeCharacterTM(character, Transform(characterMatrix, scale), matrices);
+    PoseChain::ControllerGlobals(*character, this, characterMatrix, scale, globals);
     const auto& joints = character->GetJointArray();
     inverses.resize(joints.GetCount());
     for (size_t j = 0; j < joints.GetCount(); ++j) {
-      auto found = matrices.find(joints.GetAt(j));
-      inverses[j] = glm::inverse(found != matrices.end() ? found->second : Mat4f(1.f));
+      const CJoint* joint = joints.GetAt(j);
+      const int32_t index = joint ? joint->GetControllerIndex() : -1;
+      const bool found = index >= 0 && static_cast<size_t>(index) < globals.size();
+      inverses[j] = glm::inverse(found ? globals[static_cast<size_t>(index)] : Mat4f(1.f));
     }
   }
   CAccessor<CMemberStructAtom<std::vector<Mat4f>>> accessor(this, ___jointsInvBindPoseGTM);

@@ -8,8 +8,7 @@
 #include "objectmodel/Dummy.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
-
-#include <unordered_map>
+#include "scene/PoseChain.h"
 
 void CCharacter::GatherPoses(std::vector<CCharacterPose*>& poses) const {
   if (const CDummy* folder = GetBindPosesDummy())
@@ -44,40 +43,19 @@ Transform CCharacter::GetNoPoseCTT() const {
   return Transform();
 }
 
-namespace {
-
-// Every 3D descendant's character-space matrix in `pose` (as GetPoseCTT), each level once.
-void CollectPoseCTMs(const CDataObject* object, const Transform& space, const CCharacterPose* pose,
-                     bool belowCharacter, std::unordered_map<const CObject3D*, Mat4f>& out) {
-  for (CDataObject* child : object->GetChildren()) {
-    if (!child->IsObject3D()) continue;
-    const auto* child3D = static_cast<const CObject3D*>(child);
-    const CMRSKey key = CMRSKey::Decompose(pose ? pose->GetMatrixOrLTM(child3D) : child3D->GetLTM());
-    Transform global;
-    if (belowCharacter)
-      child3D->ComputeGTTfromGTTs_LTK(global, space, key);
-    else
-      global = Transform(key.Compose(), key.GetScale());
-    out[child3D] = global.matrix;
-    CollectPoseCTMs(child3D, global, pose, true, out);
-  }
-}
-
-}  // namespace
-
 bool CCharacter::IsHighDensityJoint(uint32_t index, float distance) {
   const size_t count = _jointArray.GetCount();
   if (_isHighDensityArray.size() != count || _highDensityDistance != distance) {
     // Each joint's position once (one walk of the character in the bind pose, else the
-    // reference pose), then every pair compared.
+    // reference pose, in character space), then every pair compared.
     const CCharacterPose* bind = FindBindPose();
-    std::unordered_map<const CObject3D*, Mat4f> matrices;
-    matrices.reserve(_controllers.GetCount());
-    CollectPoseCTMs(this, Transform(), bind ? bind : GetRefPose(), false, matrices);
+    std::vector<Mat4f> globals;
+    PoseChain::ControllerGlobals(*this, bind ? bind : GetRefPose(), Mat4f(1.f), Vec3f(1.f), globals);
     std::vector<Vec4f> positions(count, Vec4f(0.f, 0.f, 0.f, 1.f));
     for (size_t j = 0; j < count; ++j) {
-      auto found = matrices.find(_jointArray.GetAt(j));
-      if (found != matrices.end()) positions[j] = found->second[3];
+      const CJoint* joint = _jointArray.GetAt(j);
+      const int32_t index = joint ? joint->GetControllerIndex() : -1;
+      if (index >= 0 && static_cast<size_t>(index) < globals.size()) positions[j] = globals[size_t(index)][3];
     }
     _isHighDensityArray.assign(count, false);
     _highDensityDistance = distance;

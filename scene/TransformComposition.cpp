@@ -1,6 +1,7 @@
 #include "scene/TransformComposition.h"
 
 #include "animation/MRSKey.h"
+#include "animation/QuatMath.h"
 
 #include <cmath>
 
@@ -24,14 +25,35 @@ bool IsFinite(const Mat4f& m) {
   return std::isfinite(std::sqrt(sum));
 }
 
-Transform ComposeGlobal(const Transform& parent, const CMRSKey& local, bool compensateScale) {
+namespace {
+
+// The one composition rule; `parentRotation` is asked only for a parent scaled to zero.
+template <class Rotation>
+Mat4f Compose(const Mat4f& parentMatrix, const Vec3f& parentScale, Rotation parentRotation,
+              const CMRSKey& local, bool compensateScale) {
   const Mat4f k = local.Compose();
-  if (!compensateScale) return Transform(parent.matrix * k, local.GetScale());
-  Mat4f oriented = DivideColumnsByScale(parent.matrix, parent.scale);
-  if (!IsFinite(oriented)) oriented = glm::mat4_cast(parent.rotation);
+  if (!compensateScale) return parentMatrix * k;
+  Mat4f oriented = DivideColumnsByScale(parentMatrix, parentScale);
+  if (!IsFinite(oriented)) oriented = glm::mat4_cast(parentRotation());
   Mat4f global = oriented * k;
-  global[3] = parent.matrix * Vec4f(local.GetTranslation(), 1.f);
-  return Transform(global, local.GetScale());
+  global[3] = parentMatrix * Vec4f(local.GetTranslation(), 1.f);
+  return global;
+}
+
+}  // namespace
+
+Transform ComposeGlobal(const Transform& parent, const CMRSKey& local, bool compensateScale) {
+  return Transform(
+      Compose(
+          parent.matrix, parent.scale, [&parent] { return parent.rotation; }, local, compensateScale),
+      local.GetScale());
+}
+
+Mat4f ComposeGlobalMatrix(const Mat4f& parentMatrix, const Vec3f& parentScale, const CMRSKey& local,
+                          bool compensateScale) {
+  return Compose(
+      parentMatrix, parentScale, [&parentMatrix] { return GetQuatFromMatrix(parentMatrix); }, local,
+      compensateScale);
 }
 
 CMRSKey DecomposeLocal(const Transform& parent, const Mat4f& wanted, bool compensateScale) {

@@ -18,6 +18,12 @@ namespace TransformComposition {
 // orients the child. The result carries the local key's scale.
 Transform ComposeGlobal(const Transform& parent, const CMRSKey& local, bool compensateScale);
 
+// The matrix of ComposeGlobal for a parent given by its matrix and scale, the parent's rotation
+// (for the zero-scale fallback) taken from its matrix as Transform does: for walks of whole
+// hierarchies that need no rotation of their own.
+Mat4f ComposeGlobalMatrix(const Mat4f& parentMatrix, const Vec3f& parentScale, const CMRSKey& local,
+                          bool compensateScale);
+
 // The local key that ComposeGlobal turns into the global matrix `wanted` under `parent`. With
 // compensation and a zero parent scale the identity key.
 CMRSKey DecomposeLocal(const Transform& parent, const Mat4f& wanted, bool compensateScale);
