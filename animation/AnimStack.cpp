@@ -3,6 +3,7 @@
 #include "animation/Animation.h"
 #include "animation/KeyIndexRules.h"
 #include "animation/StackColor.h"
+#include "animeditors/TimelinePreferences.h"
 #include "app/text/LocalString.h"
 #include "legacy/AnimStackSpaceSwitching.h"
 #include "objectmodel/AccessorBase.h"
@@ -201,9 +202,16 @@ void CAnimStack::FrameToKeyIndex(int frame, uint32_t& previous, uint32_t& next, 
 }
 
 uint32_t CAnimStack::GetCurrentKeyIndex() const {
+  // The time bar of the layer's own document: the interface may follow another document.
   const CScene* scene = scenedocument::SceneOf(this);
   if (!scene) return NoKey;
-  const int time = scene->GetCurrentTimeOnTimeLine();
+  int32_t time = 0;
+  if (scene->GetInterfaceContextIndex() != 0) {
+    if (CTimelinePreferences::IsTimelineUnified())
+      time = scene->GetTime();
+    else if (const CAnimation* animation = GetAnimation())
+      time = animation->GetCurrentTime();
+  }
   const uint32_t keys = static_cast<uint32_t>(GetNbKeysConsideringLoop());
   for (uint32_t i = 0; i < keys; ++i)
     if (_timeArray[i].Time == time) return i;

@@ -108,7 +108,8 @@ class CAnimStack : public CDataObject {
   // The key interval holding `frame`: previous = next = k on key k; `outside` before the first key
   // or from the last key considering loop on.
   void FrameToKeyIndex(int frame, uint32_t& previous, uint32_t& next, bool& outside) const;
-  // The key at the time bar's current frame, or NoKey.
+  // The key at the current frame of the time bar of the layer's document (frame 0 in the rigging
+  // context), or NoKey.
   uint32_t GetCurrentKeyIndex() const;
   // True for a weight within 0.00001 of 0 or a hidden layer.
   bool NullOpacityOrNotVisible() const;

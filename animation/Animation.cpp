@@ -58,15 +58,7 @@ void CAnimation::GetSpaceSwitchingStackList(std::vector<const CAnimStackSpaceSwi
 void CAnimation::SetCurrentStack(CAnimStack* stack) {
   CAnimStack* previous = _currentStack.Get();
   if (previous == stack) return;
-  {
-    CRefArrayAccessor<CAnimStack> accessor(this, __SelectedStackList);
-    CReferenceArray<CAnimStack>& selected = accessor.Array();
-    const uint32_t count = static_cast<uint32_t>(selected.GetCount());
-    if (count > 0) {
-      selected.ReleaseAll();
-      NotifyOnRemove(__SelectedStackList, 0, count);
-    }
-  }
+  ClearSelectedStackList();
   if (stack) {
     CRefArrayAccessor<CAnimStack> accessor(this, __SelectedStackList);
     accessor.Insert(0, stack);
@@ -76,6 +68,15 @@ void CAnimation::SetCurrentStack(CAnimStack* stack) {
   }
   SetMemberValue(this, __CurrentStack, stack);
   if (CDialogManager* manager = CDialogManager::GetOrNot()) manager->SetCurrentStack(stack);
+}
+
+void CAnimation::ClearSelectedStackList() {
+  CRefArrayAccessor<CAnimStack> accessor(this, __SelectedStackList);
+  CReferenceArray<CAnimStack>& selected = accessor.Array();
+  const uint32_t count = static_cast<uint32_t>(selected.GetCount());
+  if (count == 0) return;
+  selected.ReleaseAll();
+  NotifyOnRemove(__SelectedStackList, 0, count);
 }
 
 bool CAnimation::IsThereAMRSKeyAtThisFrameInAnotherMRSStack(const CAnimStack* excluded, int frame) const {

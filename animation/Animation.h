@@ -44,6 +44,8 @@ class CAnimation : public CDataObject {
   // Makes `stack` the layer being edited and the only selected one; the previous layer's key
   // selection is erased. Nothing when it already is the current layer.
   void SetCurrentStack(CAnimStack* stack);
+  // Empties "SelectedStackList" through an accessor (the removal of every entry is reported).
+  void ClearSelectedStackList();
   // Whether a keyed layer other than `excluded` has a time-array entry at `frame`.
   bool IsThereAMRSKeyAtThisFrameInAnotherMRSStack(const CAnimStack* excluded, int frame) const;
 

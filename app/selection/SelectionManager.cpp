@@ -1,5 +1,7 @@
 #include "app/selection/SelectionManager.h"
 
+#include "animation/AnimStackSelection.h"
+#include "animation/AnimTrackSelection.h"
 #include "app/selection/Selection.h"
 #include "app/selection/internal/SelectionNeighbours.h"
 #include "mesh/Mesh.h"
@@ -59,11 +61,15 @@ void CSelectionManager::RegisterSelection(CSelection* selection) {
   PostSelectionChanged();
 }
 
-void CSelectionManager::RegisterStackSelection(CDataObject* stackSelection) {
+void CSelectionManager::RegisterStackSelection(CAnimStackSelection* stackSelection) {
   _stackSelection.Assign(stackSelection);
 }
 
-void CSelectionManager::RegisterTrackSelection(CDataObject* trackSelection) {
+CAnimStackSelection* CSelectionManager::GetStackSelection() const {
+  return _stackSelection.Get();
+}
+
+void CSelectionManager::RegisterTrackSelection(CAnimTrackSelection* trackSelection) {
   if (_trackSelections.IndexOf(trackSelection) < 0)
     _trackSelections.Insert(_trackSelections.GetCount(), trackSelection);
 }

@@ -8,6 +8,8 @@
 #include <vector>
 
 class CAnimSelection;
+class CAnimStackSelection;
+class CAnimTrackSelection;
 class CMesh;
 class CScene;
 class CSelection;
@@ -52,9 +54,9 @@ class CSelectionManager : public CDataObject {
   // Changed" is posted.
   void RegisterSelection(CSelection* selection);
   // The key selection of an animation stack (a CAnimStackSelection); replaces the previous one.
-  void RegisterStackSelection(CDataObject* stackSelection);
+  void RegisterStackSelection(CAnimStackSelection* stackSelection);
   // A key selection of an animation track (a CAnimTrackSelection).
-  void RegisterTrackSelection(CDataObject* trackSelection);
+  void RegisterTrackSelection(CAnimTrackSelection* trackSelection);
   void RegisterAnimSelection(CAnimSelection* animSelection);
 
   // Highest order number of the object selections (of the selected elements), 0 when there is none.
@@ -102,6 +104,12 @@ class CSelectionManager : public CDataObject {
   size_t GetSelectionCount() const { return _selections.GetCount(); }
   size_t GetTrackSelectionCount() const { return _trackSelections.GetCount(); }
   size_t GetAnimSelectionCount() const { return _animSelections.GetCount(); }
+  // The animation selections, in registration order.
+  const CReferenceArray<CAnimSelection>& GetAnimSelections() const { return _animSelections; }
+  // The registered key selection of a layer, or null.
+  CAnimStackSelection* GetStackSelection() const;
+  // The registered key selections of tracks, in registration order.
+  const CReferenceArray<CAnimTrackSelection>& GetTrackSelections() const { return _trackSelections; }
 
   void OnRefDeleted(CReferenceBase* reference, CDataObject* target) override;
   void OnRefValueChanged(const CDataObject* target, const CAtom& name) override;
@@ -116,8 +124,8 @@ class CSelectionManager : public CDataObject {
   uint32_t _maxIndex = 1;
   uint32_t _maxElementIndex = 1;
   CReferenceArray<CSelection> _selections{this};
-  CReference<CDataObject> _stackSelection{this};
-  CReferenceArray<CDataObject> _trackSelections{this};
+  CReference<CAnimStackSelection> _stackSelection{this};
+  CReferenceArray<CAnimTrackSelection> _trackSelections{this};
   CReferenceArray<CAnimSelection> _animSelections{this};
   // Set when the counters are recomputed.
   CSelection* _lastSelection = nullptr;

@@ -1,6 +1,8 @@
 // Selections and the selection manager: order numbers of objects and elements, element selections
 // following their mesh's vertex array, the erasing families, undo of selecting, and the
 // "Selection Changed" notification.
+#include "animation/AnimStackSelection.h"
+#include "animation/AnimTrackSelection.h"
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
 #include "mesh/Mesh.h"
@@ -31,27 +33,7 @@ class CSelectableNode : public CDataObject {
   bool CanSelect() const override { return true; }
 };
 
-class CTestStackSelection : public CDataObject {
-  POM_DATA_OBJECT(CTestStackSelection)
-
- public:
-  static CMemberArrayStructAtom<uint8_t> __SelectionArray;
-  std::vector<uint8_t> _selectionArray;
-};
-
-class CTestTrackSelection : public CDataObject {
-  POM_DATA_OBJECT(CTestTrackSelection)
-
- public:
-  static CMemberArrayStructAtom<std::array<uint32_t, 3>> __SelectionArray;
-  std::vector<std::array<uint32_t, 3>> _selectionArray;
-};
-
 POM_DATA_OBJECT_CLASS(CSelectableNode, CDataObject, "Selectable Node", 0, "");
-POM_DATA_OBJECT_CLASS(CTestStackSelection, CDataObject, "Test Stack Selection", 0x01, "");
-POM_MEMBER(CTestStackSelection, SelectionArray, _selectionArray, 0);
-POM_DATA_OBJECT_CLASS(CTestTrackSelection, CDataObject, "Test Track Selection", 0x01, "");
-POM_MEMBER(CTestTrackSelection, SelectionArray, _selectionArray, 0);
 
 namespace {
 
@@ -398,18 +380,19 @@ TEST_F(SelectionTest, RemoveSelectedDescendantsErasesSelectedSubtrees) {
 }
 
 TEST_F(SelectionTest, KeyAndAnimationSelections) {
-  auto* stack = Make<CTestStackSelection>("Stack keys", _scene);
-  stack->_selectionArray = {0, 1, 0, 1};
-  _manager->RegisterStackSelection(stack);
+  // Key selections register themselves once attached.
+  auto* stack = Make<CAnimStackSelection>("Stack keys", _scene);
+  stack->SetSelectionArray({0, 1, 0, 1});
+  EXPECT_EQ(_manager->GetStackSelection(), stack);
   std::vector<uint32_t> keys;
   _manager->GetSelectedKeys(keys);
   EXPECT_EQ(keys, (std::vector<uint32_t>{1, 3}));
 
-  auto* track = Make<CTestTrackSelection>("Track keys", _scene);
-  track->_selectionArray = {{1, 2, 3}, {4, 5, 6}};
+  auto* track = Make<CAnimTrackSelection>("Track keys", _scene);
+  track->SetSelectionArray({{1, 2, 3}, {4, 5, 6}});
   _manager->RegisterTrackSelection(track);
   _manager->DeselectAllTracks();
-  EXPECT_EQ(track->_selectionArray, (std::vector<std::array<uint32_t, 3>>(2, {0, 0, 0})));
+  EXPECT_EQ(track->GetSelectionArray(), (std::vector<std::array<uint32_t, 3>>(2, {0, 0, 0})));
   EXPECT_EQ(_manager->GetTrackSelectionCount(), 1u);
 
   Make<CAnimSelection>("First", _a);

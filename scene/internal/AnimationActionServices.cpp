@@ -1,12 +1,55 @@
-// The animation part of the services that the action framework calls through its hook table:
-// making an animation a character's current one. Installed during static initialisation; the
-// installation only stores a function pointer.
+// The animation part of the services that lower layers call through their hook tables: making an
+// animation a character's current one, the names of the selected animations, and the editing
+// context the dialog manager follows (current character, pose, animation, layer and key
+// selection). Installed during static initialisation; the installation only stores function
+// pointers.
 
+#include "animation/AnimStack.h"
+#include "animation/AnimStackSelection.h"
 #include "animation/Animation.h"
 #include "app/actions/UserActionHooks.h"
+#include "app/selection/Selection.h"
+#include "app/selection/SelectionManager.h"
+#include "app/workspace/WorkspaceHooks.h"
 #include "scene/Character.h"
+#include "scene/CharacterPose.h"
+#include "scene/Scene.h"
+#include "scene/SceneDocument.h"
+#include "ui/DialogManager.h"
+
+#include <QStringList>
 
 namespace {
+
+void EditingContext(CDataObject* sceneObject, CDataObject*& character, CDataObject*& pose,
+                    CDataObject*& animation, CDataObject*& stack, CDataObject*& stackSelection) {
+  character = pose = animation = stack = stackSelection = nullptr;
+  const CScene* scene = scenedocument::AsScene(sceneObject);
+  CCharacter* current = scene ? scene->GetCurrentCharacter() : nullptr;
+  if (!current) return;
+  character = current;
+  CAnimation* currentAnimation = nullptr;
+  if (scene->GetInterfaceContextIndex() != 0) {
+    currentAnimation = current->GetCurrentAnim();
+  } else if (CCharacterPose* currentPose = current->GetCurrentPose()) {
+    pose = currentPose;
+  } else {
+    currentAnimation = current->GetRigPseudoAnim();
+  }
+  animation = currentAnimation;
+  CAnimStack* currentStack = currentAnimation ? currentAnimation->GetCurrentStack() : nullptr;
+  stack = currentStack;
+  if (currentStack) stackSelection = currentStack->GetChild(CAnimStackSelection::ClassReg());
+}
+
+// The members whose change alters the editing context: 2 for the interface context, else 1.
+int WatchedMemberChanged(const CDataObject*, const CAtom& member) {
+  if (member == CScene::__InterfaceContextIndex) return 2;
+  if (member == CCharacter::__CurrentAnim || member == CAnimation::__CurrentStack ||
+      member == CScene::__CurrentCharacter)
+    return 1;
+  return 0;
+}
 
 bool Install() {
   UserActionHooks().setCurrentAnim = [](CDataObject* character, CDataObject* animation) {
@@ -14,6 +57,19 @@ bool Install() {
     if (animation && !animation->IsKindOf(CAnimation::ClassReg())) return;
     static_cast<CCharacter*>(character)->SetCurrentAnim(static_cast<CAnimation*>(animation));
   };
+  // The animations carrying the scene's animation selections, in selection order.
+  WorkspaceHooks().getSelectedAnimationNames = [](CDataObject* sceneObject, QStringList& names) {
+    CScene* scene = scenedocument::AsScene(sceneObject);
+    if (!scene) return;
+    const auto& selections = CSelectionManager::Get(scene)->GetAnimSelections();
+    for (size_t i = 0; i < selections.GetCount(); ++i) {
+      const CDataObject* selection = selections.GetObjectAt(i);
+      const CDataObject* selected = selection ? selection->GetParent() : nullptr;
+      if (selected && selected->IsKindOf(CAnimation::ClassReg())) names << selected->GetName().GetName();
+    }
+  };
+  DialogManagerHooks().editingContext = EditingContext;
+  DialogManagerHooks().watchedMemberChanged = WatchedMemberChanged;
   return true;
 }
 
