@@ -124,10 +124,12 @@ void CControlHost::BringToFrontContextMenus() {
 
 void CControlHost::PushModal(CRenderControl* control) {
   if (control) _modal.push_back(control);
+  ++_treeChanges;
 }
 
 void CControlHost::PopModal() {
   if (!_modal.empty()) _modal.pop_back();
+  ++_treeChanges;
 }
 
 bool CControlHost::IsPendingDestruction(const CRenderControl* control) const {
@@ -136,6 +138,7 @@ bool CControlHost::IsPendingDestruction(const CRenderControl* control) const {
 
 void CControlHost::AddPendingDestruction(CRenderControl* control) {
   if (control && control != _root && !IsPendingDestruction(control)) _pending.push_back(control);
+  ++_treeChanges;
 }
 
 void CControlHost::DestroyControls() {
@@ -348,6 +351,7 @@ void CControlHost::SetScrollBarSizes(int thickness, int minimumThumb) {
 }
 
 void CControlHost::HandleControlDestruction(CRenderControl* control) {
+  ++_treeChanges;
   if (_focus == control) _focus = nullptr;
   _capture.erase(std::remove_if(_capture.begin(), _capture.end(),
                                 [&](CCaptureInterface* holder) {

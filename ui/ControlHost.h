@@ -46,11 +46,22 @@ class CControlHost {
   CRenderControlRoot* GetRoot() const { return _root; }
 
   // Repaint request, consumed by the next frame.
-  void Invalidate() { _invalid = true; }
+  void Invalidate() {
+    _invalid = true;
+    ++_treeChanges;
+  }
   bool TakeInvalidate();
   bool IsInvalid() const { return _invalid; }
   bool GetShowHUD() const { return _showHUD; }
-  void SetShowHUD(bool show) { _showHUD = show; }
+  void SetShowHUD(bool show) {
+    _showHUD = show;
+    ++_treeChanges;
+  }
+  // Counts the changes that can alter what an interface pick finds: repaint requests, layout
+  // changes, the modal stack, the heads-up display, destruction. While it stays the same, a pick
+  // at the same point finds the same control and part.
+  unsigned GetTreeChangeCount() const { return _treeChanges; }
+  void NoteTreeChange() { ++_treeChanges; }
 
   // Keyboard focus. Null, a control queued for destruction or a disabled control clear it. A
   // non-null control first updates every Tab group; the focus then goes to the current member of
@@ -187,6 +198,8 @@ class CControlHost {
   virtual CRenderControl* InterfacePick(QPoint const& point, unsigned& part);
   // Whether a view lies under the pointer (mode-3 cursors); false without views.
   virtual bool IsViewUnderCursor() const { return false; }
+  // Restarts the long-click delay of a view press (nothing without a widget).
+  virtual void RegenerateLongClickTimer() {}
 
  protected:
   virtual unsigned StartTimer(unsigned ms);
@@ -201,6 +214,7 @@ class CControlHost {
  private:
   CRenderControlRoot* _root = nullptr;
   bool _invalid = false;
+  unsigned _treeChanges = 0;
   bool _showHUD = true;
   CRenderControl* _focus = nullptr;
   std::vector<CCaptureInterface*> _capture;
