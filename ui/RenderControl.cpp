@@ -32,6 +32,12 @@ QRectangle Moved(QRectangle r, int dx, int dy) {
   return r;
 }
 
+// Whether the interface scissor rectangle in force is empty.
+bool ClippedAway(const CRenderEngine& engine) {
+  const std::vector<QRectangle>& scissors = engine.GetInterfaceScissorStack();
+  return !scissors.empty() && scissors.back().IsEmpty();
+}
+
 }  // namespace
 
 RGBAi CRenderControl::GetPickColor(unsigned id) {
@@ -164,6 +170,7 @@ bool CRenderControl::IsCursorHoverDescendants() const {
 }
 
 void CRenderControl::SetLocalRect(QRectangle const& rect) {
+  if (_host && rect != _localRect) _host->NoteTreeChange();
   _localRect = rect;
   _clientRect = QRectangle(0, 0, rect.right - rect.left, rect.bottom - rect.top);
   if (_style & StyleBordered) {
@@ -327,6 +334,10 @@ void CRenderControl::RenderPick(unsigned& pickId, bool flag) {
     return;
   }
   CRenderEngine* engine = CRenderEngine::GetOrNot();
+  // Under an empty scissor rectangle nothing this control or its descendants draw can be read
+  // back (no picking draw leaves the interface scissor stack), so they are not drawn and take no
+  // identifiers. Picking at one point makes that the case for every control away from it.
+  if (engine && ClippedAway(*engine)) return;
   const unsigned first = pickId;
   DrawPickNonClient(pickId);
   const QPoint offset = GetDrawOffset();
@@ -336,12 +347,16 @@ void CRenderControl::RenderPick(unsigned& pickId, bool flag) {
   if (engine) engine->TranslateWorld(tx, ty, 0.f);
   if (scissor) engine->PushInterfaceScissorRect(GetDrawRect(), flag);
   if (engine) engine->TranslateWorld(static_cast<float>(offset.x()), static_cast<float>(offset.y()), 0.f);
-  const QRectangle saved = _drawRect;
-  _drawRect = Moved(_drawRect, -offset.x(), -offset.y());
-  PaintPick(pickId);
-  _drawRect = saved;
-  if (pickId > first && _host) _host->AppendPick(this, pickId & 0xFFFFFF);
-  RenderPickUsefulChildren(pickId, flag);
+  if (!scissor || !ClippedAway(*engine)) {
+    const QRectangle saved = _drawRect;
+    _drawRect = Moved(_drawRect, -offset.x(), -offset.y());
+    PaintPick(pickId);
+    _drawRect = saved;
+    if (pickId > first && _host) _host->AppendPick(this, pickId & 0xFFFFFF);
+    RenderPickUsefulChildren(pickId, flag);
+  } else if (pickId > first && _host) {
+    _host->AppendPick(this, pickId & 0xFFFFFF);
+  }
   if (engine) engine->TranslateWorld(static_cast<float>(-offset.x()), static_cast<float>(-offset.y()), 0.f);
   if (scissor) engine->PopInterfaceScissorRect();
   if (engine) engine->TranslateWorld(-tx, -ty, 0.f);
