@@ -31,6 +31,32 @@ class CRotationOnlyForTest : public CObject3D {
 };
 POM_DATA_OBJECT_CLASS(CRotationOnlyForTest, CObject3D, "RotationOnlyForTest", 0, "");
 
+// Records the key-list notifications a dependant of a track receives (as a track selection does).
+class CKeyListRecorderForTest : public CDataObject {
+  POM_DATA_OBJECT(CKeyListRecorderForTest)
+
+ public:
+  std::vector<std::string> events;
+
+  void OnDepAdd(CDataObject*, const CAtom&, uint32_t index, uint32_t count) override {
+    events.push_back("add " + std::to_string(index) + " " + std::to_string(count));
+  }
+  void OnDepRemove(CDataObject*, const CAtom&, uint32_t index, uint32_t count) override {
+    events.push_back("remove " + std::to_string(index) + " " + std::to_string(count));
+  }
+  void OnDepReorder(CDataObject*, const CAtom&, const std::vector<uint32_t>& order) override {
+    std::string text = "reorder";
+    for (uint32_t i : order) text += " " + std::to_string(i);
+    events.push_back(text);
+  }
+  void OnDepReorderRCP(CDataObject*, const CAtom&, const std::vector<uint32_t>& sources) override {
+    std::string text = "rcp";
+    for (uint32_t i : sources) text += " " + std::to_string(i);
+    events.push_back(text);
+  }
+};
+POM_DATA_OBJECT_CLASS(CKeyListRecorderForTest, CDataObject, "KeyListRecorderForTest", 0, "");
+
 namespace {
 
 using keymathtest::RotationNear;
@@ -156,8 +182,20 @@ TEST_F(AnimTrackTest, ListsFollowTheTimeArray) {
   EXPECT_EQ(_hipTrack->GetKey(0), oldKeys[2]);
   EXPECT_NE(_hipTrack->GetKey(2), _hipTrack->GetKey(3));
 
-  _stack->TimeArrayRemoveKey(2, 10);
+  // Four entries and the mask {0, 1, 0, 1}: the key list passes one reorder, then a removal of 2
+  // at 2, on to its own dependants (the track selections).
+  CKeyListRecorderForTest* recorder = CKeyListRecorderForTest::Create_();
+  _kneeTrack->RegisterKeyListDepInTrack(recorder);
+  const CKeyBase* kept = _kneeTrack->GetKey(2);
+  _stack->TimeArrayRemoveKey(std::vector<uint8_t>{0, 1, 0, 1});
+  EXPECT_EQ(recorder->events, (std::vector<std::string>{"reorder 0 2 1 3", "remove 2 2"}));
+  EXPECT_EQ(_kneeTrack->GetKey(1), kept);
   for (CAnimTrackMRS* track : {_hipTrack, _kneeTrack}) ExpectListsOf(track, 2);
+  _kneeTrack->UnregisterKeyListDepInTrack(recorder);
+  recorder->Destroy();
+
+  _stack->TimeArrayRemoveKey(1, 10);
+  for (CAnimTrackMRS* track : {_hipTrack, _kneeTrack}) ExpectListsOf(track, 1);
 }
 
 TEST_F(AnimTrackTest, TangentModesByKeyAndChannel) {
