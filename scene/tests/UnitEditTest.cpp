@@ -1,13 +1,17 @@
-// Length edits in the scene's unit: the text in the unit of the scene, a typed text read back in
-// that unit (another form leaves the value), and the text following a change of the unit.
+// Edits of scene objects: lengths in the scene's unit (the text in the unit of the scene, a typed
+// text read back in that unit, another form leaving the value, the text following a change of the
+// unit), and a name edit locked by the object's flags.
 
 #include "objectmodel/AccessorBase.h"
+#include "scene/Character.h"
+#include "scene/Joint.h"
 #include "scene/RenderFloatEditDataUnit.h"
 #include "scene/Scene.h"
 #include "scene/tests/SceneTestSupport.h"
 #include "ui/ControlHost.h"
 #include "ui/DialogManager.h"
 #include "ui/RenderControlRoot.h"
+#include "ui/RenderStringEditData.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +77,23 @@ TEST_F(UnitEditTest, LengthsShowAndReadInTheSceneUnitAndFollowItsChanges) {
     EXPECT_EQ(edit->GetText(), "cm 2.000");
     EXPECT_FLOAT_EQ(Scan(edit, QStringLiteral("cm 5"), 0.f), 5.f);
   }
+}
+
+TEST_F(UnitEditTest, ANameLockedByFlagBit0x10IsShownButCannotBeEdited) {
+  CJoint* joint = Make<CJoint>("Hip", NewCharacter("Héros", _scene));
+  Finalize();
+  auto* name = new CRenderStringEditData(host->GetRoot(), 602, joint, CDataObject::__Name);
+  name->Paint();
+  EXPECT_FALSE(name->IsDisabled());
+  SetMemberValue(joint, CObject3D::__Flags, joint->GetFlags() | 0x10u);
+  Finalize();
+  name->SetRefresh();
+  name->Paint();
+  EXPECT_TRUE(name->IsDisabled());
+  EXPECT_EQ(name->GetText(), "Hip");
+  name->SetText(QStringLiteral("Spine"));
+  name->ValidateValue(true);
+  EXPECT_EQ(joint->GetName(), CAtom("Hip"));
 }
 
 }  // namespace
