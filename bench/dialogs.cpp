@@ -1,8 +1,10 @@
 // Mouse-move dispatch over open dialogs (run under xvfb-run): 20 generic dialogs of 30 text
 // buttons each on the GL host, the pointer moving across them. One move costs an interface pick
-// (the control tree drawn in pick colours and read back) and the routing to the hovered control;
-// BM_InterfacePick measures one pick alone, so a dispatch that refreshed the pick target twice per
-// move would cost about one move plus one pick. Reported per move against a 16.7 ms frame.
+// (the tree brought up to date, then the controls that can cover the cursor pixel drawn in pick
+// colours and that pixel read back) and the routing to the hovered control; BM_InterfacePick
+// measures one pick alone, so a dispatch that refreshed the pick target twice per move would cost
+// about one move plus one pick. BM_InterfacePickSamePoint picks again where nothing changed, which
+// reuses the last answer. Reported per move against a 16.7 ms frame.
 #include "bench/support/BenchGLHost.h"
 #include "render/CustomControlGL.h"
 #include "ui/GenericDialog.h"
@@ -92,7 +94,25 @@ void BM_InterfacePick(benchmark::State& state) {
   ReportFrameShare(state, double(wall.nsecsElapsed()) / 1e9);
 }
 
+void BM_InterfacePickSamePoint(benchmark::State& state) {
+  CCustomControlGL* host = Host();
+  if (!host->IsCreated()) {
+    state.SkipWithError("no OpenGL 3.3 core context");
+    return;
+  }
+  unsigned part = 0;
+  QElapsedTimer wall;
+  wall.start();
+  for (auto _ : state) {
+    host->makeCurrent();
+    benchmark::DoNotOptimize(host->InterfacePick(PointAt(7), part));
+    host->doneCurrent();
+  }
+  ReportFrameShare(state, double(wall.nsecsElapsed()) / 1e9);
+}
+
 BENCHMARK(BM_MouseMoveOverDialogs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InterfacePick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InterfacePickSamePoint)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -17,11 +17,14 @@
 #include "render/RenderEngine.h"
 #include "render/RenderManager.h"
 #include "render/RenderingFont.h"
+#include "render/SelectionOutline.h"
 #include "render/ShaderManager.h"
 #include "render/TextureManager.h"
 #include "ui/ControlGroup.h"
 #include "ui/ControlHost.h"
 #include "ui/CurveboardStub.h"
+#include "ui/DialogManager.h"
+#include "ui/DragPicture.h"
 #include "ui/GLHostHooks.h"
 #include "ui/HostInput.h"
 #include "ui/HostServices.h"
@@ -31,6 +34,7 @@
 #include "ui/RenderButtonMinimizeMaximizeClose.h"
 #include "ui/RenderButtonToggleHUDBack.h"
 #include "ui/RenderControlRoot.h"
+#include "ui/ViewGestures.h"
 #include "ui/WorkspaceTabCtrl.h"
 
 #include <QCursor>
@@ -153,6 +157,7 @@ class CCustomControlGL::GLControlHost : public CControlHost {
     _widget.GetCursorPos(&point);
     return GLHostHooks().isViewUnder && GLHostHooks().isViewUnder(point);
   }
+  void RegenerateLongClickTimer() override { _widget.RegenerateLongClickTimer(); }
 
  protected:
   unsigned StartTimer(unsigned ms) override {
@@ -213,6 +218,17 @@ struct CCustomControlGL::Impl {
   CPickingContext* picking3D = nullptr;
   std::vector<unsigned> pickDataCache;
   int pickPasses = 0;
+  // The answer of the last interface pick pass, reused while neither the point nor the control
+  // tree changed and no frame was drawn since (a frame refreshes the textures dialogs are picked
+  // through).
+  struct LastPick {
+    bool valid = false;
+    QPoint point;
+    unsigned treeChanges = 0;
+    CRenderControl* control = nullptr;
+    unsigned part = 0;
+  } lastPick;
+  int interfacePickPasses = 0;
   bool autosaveDue = false;
   unsigned autosaveIntervalMs = 600000;
   unsigned autosaveTimerId = 0;
@@ -464,7 +480,7 @@ void CCustomControlGL::DestroyControls() {
 
 void CCustomControlGL::CleanControls() {
   DestroyControls();
-  if (auto update = AppShellHooks().updateDialogPositions) update();
+  CDialogManager::Get()->UpdateDialogPositions();
   DestroyControls();
 }
 
@@ -609,6 +625,7 @@ void CCustomControlGL::UpdateSize(QRectangle const& rect) {
   delete _d->pickingInterface;
   delete _d->picking3D;
   _d->pickingInterface = _d->picking3D = nullptr;
+  _d->lastPick.valid = false;
   if (!engine || rect.IsEmpty()) return;
   _d->pickingInterface = engine->BuildPickingContext(rect);
   _d->picking3D = engine->BuildPickingContext(
@@ -639,6 +656,7 @@ void CCustomControlGL::Render() {
   CRenderControlRoot* root = GetRoot();
   if (!engine || !root) return;
   ++_d->frames;
+  _d->lastPick.valid = false;
   const int w = width(), h = height();
   const QRectangle R(0, 0, w - 1, h - 1);
   const glm::mat4 view = InterfaceView(static_cast<float>(w), static_cast<float>(h));
@@ -710,17 +728,38 @@ void CCustomControlGL::Render() {
   engine->EnableBlend(true);
   int perfRect[4] = {R.left, R.top, R.right, R.bottom};
   CPerfFeedback::Get()->Render2D(perfRect, GetFont(0));
+  DrawSelectionDrag();
   root->Render();
   const CHostInput& input = *_d->input;
   if (hooks.drawTool)
     hooks.drawTool(_d->host->_overInterface, input._viewManipMode, input._cameraManipulating,
                    input._pressHitMesh, _d->longClickFired);
+  // The picture of the rows a list or a tree drags, at the pointer.
+  QPoint pointer;
+  GetCursorPos(&pointer);
+  dragpicture::Draw(*_d->host, pointer);
   if (_d->longClickFired) {
     DestroyTimer(nullptr, _d->longClickTimerId);
     _d->longClickTimerId = 0;
     _d->longClickFired = false;
   }
   CPerfFeedback::Get()->AddFrame();
+}
+
+void CCustomControlGL::DrawSelectionDrag() {
+  CViewGestures& gestures = _d->input->GetViewGestures();
+  CRenderEngine* engine = CRenderEngine::GetOrNot();
+  if (!gestures.IsSelectionDrag() || !engine) return;
+  // Half-transparent white, or the X channel's colour while the skin workshop selects front and
+  // back faces alike.
+  auto frontBack = ViewGestureHooks().frontBackSelect;
+  RGBAi colour = frontBack && frontBack() ? CInterfaceDrawEngine::colorChannelX : RGBAi{255, 255, 255, 255};
+  colour.a = 128;
+  const int d = CRenderEngine::LassoAndRingDetectionDistance;
+  DrawSelectionOutline(*engine,
+                       SelectionOutlinePlan(gestures.GetSelectionStart(), gestures.GetSelectionCurrent(),
+                                            gestures.GetLassoPoints(), d),
+                       colour, d);
 }
 
 void CCustomControlGL::SetBackgroundColors() {
@@ -878,6 +917,13 @@ CRenderControl* CCustomControlGL::InterfacePick(QPoint const& point, unsigned& p
   QOpenGLFunctions_3_3_Core* gl = GL();
   if (point.x() < 0 || point.y() < 0 || point.x() >= w || point.y() >= h || !engine || !target || !gl)
     return nullptr;
+  Impl::LastPick& last = _d->lastPick;
+  const unsigned treeChanges = _d->host->GetTreeChangeCount();
+  if (last.valid && last.point == point && last.treeChanges == treeChanges) {
+    part = last.part;
+    return last.control;
+  }
+  ++_d->interfacePickPasses;
   engine->_currentContext = target;
   target->BeginDraw();
   EndDrawing end{engine, target};
@@ -914,7 +960,13 @@ CRenderControl* CCustomControlGL::InterfacePick(QPoint const& point, unsigned& p
   engine->SetColorMask(mask);
   const unsigned value =
       pixel[0] | (pixel[1] << 8) | (pixel[2] << 16) | (static_cast<unsigned>(pixel[3]) << 24);
-  return _d->host->ControlFromPick(value, part);
+  CRenderControl* control = _d->host->ControlFromPick(value, part);
+  last = Impl::LastPick{true, point, treeChanges, control, part};
+  return control;
+}
+
+int CCustomControlGL::GetInterfacePickPassCount() const {
+  return _d->interfacePickPasses;
 }
 
 void CCustomControlGL::PreparePickingData(bool onlyUpdatePainter, QPoint const& point, QRectangle const&,

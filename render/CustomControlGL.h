@@ -145,6 +145,9 @@ class CCustomControlGL : public QOpenGLWidget {
   void GetPickingDataCache(std::vector<unsigned>& out) const;
   // How many times the whole-view pass drew.
   int GetPickPassCount() const;
+  // How many times an interface pick drew the control tree (a pick at the point of the previous
+  // one, with the tree unchanged and no frame drawn since, reuses its answer).
+  int GetInterfacePickPassCount() const;
 
   // Tab groups (see CControlHost).
   CControlGroup* MakeGroup(std::vector<CRenderControl*>* members);
@@ -195,6 +198,8 @@ class CCustomControlGL : public QOpenGLWidget {
   void ensureFBOs();
   void UpdateSize(QRectangle const& rect);
   void FillViewBackground(bool dimmed);
+  // The outline of the view gestures' rectangle or lasso selection while one is drawn.
+  void DrawSelectionDrag();
   unsigned eventToNFlags(QInputEvent* event) const;
   void AfterMouseMove();
 

@@ -125,7 +125,7 @@ CHostInput::CHostInput(CControlHost& host, CMouseCycle* mouseCycle)
     : _host(host),
       _mouseCycle(mouseCycle),
       _navigation(std::make_unique<CCameraNavigation>()),
-      _gestures(std::make_unique<CViewGestures>(*_navigation)) {}
+      _gestures(std::make_unique<CViewGestures>(*_navigation, &host)) {}
 
 CHostInput::~CHostInput() = default;
 
@@ -140,6 +140,7 @@ void CHostInput::ViewDown(EButton button, unsigned flags, QPoint point) {
     down(button, flags, point);
     return;
   }
+  _gestures->SetKeyState(_host._altDown, _navShortcutActive);
   switch (button) {
     case Left:
       _gestures->OnViewLButtonDown(flags, point);
@@ -151,6 +152,7 @@ void CHostInput::ViewDown(EButton button, unsigned flags, QPoint point) {
       _gestures->OnViewRButtonDown(flags, point);
       break;
     case LeftAndRight:
+      _gestures->OnViewLAndRButtonDown(flags, point);
       break;
   }
   TakeGestureState();
@@ -161,6 +163,7 @@ void CHostInput::ViewUp(EButton button, unsigned flags, QPoint point) {
     up(button, flags, point);
     return;
   }
+  _gestures->SetKeyState(_host._altDown, _navShortcutActive);
   switch (button) {
     case Left:
       _gestures->OnViewLButtonUp(flags, point);
@@ -172,6 +175,7 @@ void CHostInput::ViewUp(EButton button, unsigned flags, QPoint point) {
       _gestures->OnViewRButtonUp(flags, point);
       break;
     case LeftAndRight:
+      _gestures->OnViewLAndRButtonUp(flags, point);
       break;
   }
   TakeGestureState();
@@ -182,6 +186,7 @@ void CHostInput::ViewMove(unsigned flags, QPoint point) {
     move(flags, point);
     return;
   }
+  _gestures->SetKeyState(_host._altDown, _navShortcutActive);
   _gestures->OnViewMouseMove(flags, point);
   TakeGestureState();
 }

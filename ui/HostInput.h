@@ -72,7 +72,7 @@ class CHostInput {
   bool IsNavShortcutActive() const { return _navShortcutActive; }
   bool IsBrushResizeShortcutActive() const { return _brushResizeShortcutActive; }
 
-  // View gesture state, set by the view handlers: 0 none, 1 orbit, 2 pan, 3 zoom.
+  // View gesture state, set by the view handlers: 0 none, 1 orbit, 2 pan, 3 zoom, 4 tilt.
   int _viewManipMode = 0;
   bool _cameraManipulating = false;
   bool _selectionDrag = false;

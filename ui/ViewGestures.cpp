@@ -4,6 +4,8 @@
 #include "app/preferences/Preferences.h"
 #include "render/RenderEngine.h"
 #include "ui/CameraNavigation.h"
+#include "ui/ControlHost.h"
+#include "ui/GLHostHooks.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -36,6 +38,16 @@ bool AnimationContext() {
   return Hooks().interfaceContext && Hooks().interfaceContext() != 0;
 }
 
+bool BlendshapeAxisDrag(unsigned flags, QPoint point, int button) {
+  return Hooks().beginBlendshapeAxisDrag && Hooks().beginBlendshapeAxisDrag(flags, point, button);
+}
+
+// The object under the point takes the press or release of `button`.
+bool ObjectTakes(QPoint point, bool nearby, int button, bool down, unsigned flags) {
+  void* object = Hooks().viewPick ? Hooks().viewPick(point, nearby) : nullptr;
+  return object && Hooks().objectHandler && Hooks().objectHandler(object, button, down, flags, point);
+}
+
 }  // namespace
 
 CViewGestureHooks& ViewGestureHooks() {
@@ -49,7 +61,17 @@ bool CViewGestures::IsWithin(QPoint point, QPoint start, int distance) {
   return dx * dx + dy * dy <= distance * distance;
 }
 
+void CViewGestures::UpdateFocusedView(unsigned flags, QPoint point) {
+  auto update = GLHostHooks().updateFocusedViewStatus;
+  if (update && update(flags, point)) Invalidate();
+}
+
+void CViewGestures::RegenerateLongClickTimer() {
+  if (_host) _host->RegenerateLongClickTimer();
+}
+
 void CViewGestures::StartNavigation(int mode, QPoint point) {
+  RegenerateLongClickTimer();
   if (_cycleActive) return;
   _cycleActive = true;
   _dragStarted = false;
@@ -65,9 +87,7 @@ void CViewGestures::EndNavigation() {
 }
 
 bool CViewGestures::ButtonDownToToolOrObject(int button, unsigned flags, QPoint point, bool nearby) {
-  if (Tool(button, true, flags, point)) return true;
-  void* object = Hooks().viewPick ? Hooks().viewPick(point, nearby) : nullptr;
-  return object && Hooks().objectHandler && Hooks().objectHandler(object, button, true, flags, point);
+  return Tool(button, true, flags, point) || ObjectTakes(point, nearby, button, true, flags);
 }
 
 void CViewGestures::StartSelection(unsigned flags, QPoint point) {
@@ -96,21 +116,37 @@ void CViewGestures::EvaluateSelection(QPoint end) {
 }
 
 void CViewGestures::OnViewLButtonDown(unsigned flags, QPoint point) {
+  UpdateFocusedView(flags, point);
+  flags = WithAlt(flags);
   const bool mode = SelectionMode(flags);
-  if (Tool(0, true, flags, point)) return;
-  if (mode) {
-    _curveboardDrag = AnimationContext();
-    _lassoPoints.clear();
-    _lassoMode = false;
-    StartSelection(flags, point);
-    return;
+  // With the navigation shortcut held, the press goes straight to the camera.
+  if (!_navShortcut) {
+    if (Tool(0, true, flags, point)) return;
+    if (mode) {
+      _curveboardDrag = AnimationContext();
+      _lassoPoints.clear();
+      _lassoMode = false;
+      StartSelection(flags, point);
+      return;
+    }
+    void* object = Hooks().viewPick ? Hooks().viewPick(point, true) : nullptr;
+    if (object && Hooks().objectHandler && Hooks().objectHandler(object, 0, true, flags, point)) {
+      if (Hooks().supportsLongClick && Hooks().supportsLongClick(object)) RegenerateLongClickTimer();
+      return;
+    }
+    if (BlendshapeAxisDrag(flags, point, 0)) return;
   }
-  void* object = Hooks().viewPick ? Hooks().viewPick(point, true) : nullptr;
-  if (object && Hooks().objectHandler && Hooks().objectHandler(object, 0, true, flags, point)) return;
-  StartNavigation(CCameraNavigation::ManipOrbit, point);
+  // A selection press under the navigation shortcut does nothing.
+  if (!mode) StartNavigation(CCameraNavigation::ManipOrbit, point);
 }
 
 void CViewGestures::OnViewMButtonDown(unsigned flags, QPoint point) {
+  UpdateFocusedView(flags, point);
+  flags = WithAlt(flags);
+  if (_navShortcut) {
+    StartNavigation(CCameraNavigation::ManipPan, point);
+    return;
+  }
   if (ButtonDownToToolOrObject(1, flags, point, true)) return;
   if (SelectionMode(flags) && !AnimationContext()) {
     _lassoMode = true;
@@ -126,15 +162,29 @@ void CViewGestures::OnViewMButtonDown(unsigned flags, QPoint point) {
       EvaluateSelection(point);
     return;
   }
+  if (BlendshapeAxisDrag(flags, point, 1)) return;
   StartNavigation(CCameraNavigation::ManipPan, point);
 }
 
 void CViewGestures::OnViewRButtonDown(unsigned flags, QPoint point) {
-  if (ButtonDownToToolOrObject(2, flags, point, false)) return;
+  UpdateFocusedView(flags, point);
+  if (!_navShortcut &&
+      (ButtonDownToToolOrObject(2, flags, point, false) || BlendshapeAxisDrag(flags, point, 2)))
+    return;
   StartNavigation(CCameraNavigation::ManipZoom, point);
 }
 
+void CViewGestures::OnViewLAndRButtonDown(unsigned flags, QPoint point) {
+  UpdateFocusedView(flags, point);
+  // The object near the point first, then the one exactly under it.
+  if (!_navShortcut && (Tool(3, true, flags, point) || ObjectTakes(point, true, 3, true, flags) ||
+                        ObjectTakes(point, false, 3, true, flags)))
+    return;
+  StartNavigation(CCameraNavigation::ManipTilt, point);
+}
+
 void CViewGestures::OnViewMouseMove(unsigned flags, QPoint point) {
+  flags = WithAlt(flags);
   if (_selectionDrag) {
     const bool shiftReleased = (_selectionFlags & FlagShift) && !(flags & FlagShift);
     const bool controlReleased = (_selectionFlags & FlagControl) && !(flags & FlagControl);
@@ -255,6 +305,10 @@ void CViewGestures::OnViewMButtonUp(unsigned flags, QPoint point) {
 
 void CViewGestures::OnViewRButtonUp(unsigned flags, QPoint point) {
   if (ReleaseToToolOrNavigation(2, flags, point)) return;
-  void* object = Hooks().viewPick ? Hooks().viewPick(point, true) : nullptr;
-  if (object && Hooks().objectHandler) Hooks().objectHandler(object, 2, false, flags, point);
+  ObjectTakes(point, true, 2, false, flags);
+}
+
+void CViewGestures::OnViewLAndRButtonUp(unsigned flags, QPoint point) {
+  if (ReleaseToToolOrNavigation(3, flags, point)) return;
+  ObjectTakes(point, true, 3, false, flags);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class CCameraNavigation;
+class CControlHost;
 
 // What the gestures ask of the scene, the objects and the commands. Objects are opaque pointers
 // that the scene hands out. Every hook may be left null; the gesture then goes on to the next
@@ -26,6 +27,11 @@ struct CViewGestureHooks {
   // null; the object's handler of a press or release; true when it took it.
   void* (*viewPick)(QPoint point, bool nearby) = nullptr;
   bool (*objectHandler)(void* object, int button, bool down, unsigned flags, QPoint point) = nullptr;
+  // Whether `object` answers long presses (the move-rotate-scale manipulator).
+  bool (*supportsLongClick)(void* object) = nullptr;
+  // Starts dragging the axis of the blendshape face controller under the point with `button`
+  // (0 left, 1 middle, 2 right); true when a drag started. The release ends it.
+  bool (*beginBlendshapeAxisDrag)(unsigned flags, QPoint point, int button) = nullptr;
   // The object a click selects (a skinned mesh answers its joint), or null.
   void* (*pickObject)(QPoint point) = nullptr;
   // The direct children of `object` that are 3D objects, in order.
@@ -39,6 +45,9 @@ struct CViewGestureHooks {
   void (*curveRectanglePick)(QPoint topLeft, QPoint bottomRight, unsigned flags) = nullptr;
   // Requests a repaint.
   void (*invalidate)() = nullptr;
+  // The skin workshop's "FrontBackSelect": the selection outline is drawn in the X channel's
+  // colour instead of white.
+  bool (*frontBackSelect)() = nullptr;
 };
 
 CViewGestureHooks& ViewGestureHooks();
@@ -50,8 +59,17 @@ class CViewGestures {
   // Moves of 5 pixels or more from the press start a drag.
   static constexpr int DragThreshold = 5;
 
-  // `navigation` is not owned and outlives the gestures.
-  explicit CViewGestures(CCameraNavigation& navigation) : _navigation(navigation) {}
+  // `navigation` and `host` (may be null: no long-click timer) are not owned and outlive the
+  // gestures.
+  explicit CViewGestures(CCameraNavigation& navigation, CControlHost* host = nullptr)
+      : _navigation(navigation), _host(host) {}
+
+  // The keyboard state the flag word does not carry, given before each event: Alt held, and the
+  // navigation shortcut held (presses then go straight to camera navigation).
+  void SetKeyState(bool altHeld, bool navigationShortcut) {
+    _altHeld = altHeld;
+    _navShortcut = navigationShortcut;
+  }
 
   void OnViewLButtonDown(unsigned flags, QPoint point);
   void OnViewLButtonUp(unsigned flags, QPoint point);
@@ -59,11 +77,15 @@ class CViewGestures {
   void OnViewMButtonUp(unsigned flags, QPoint point);
   void OnViewRButtonDown(unsigned flags, QPoint point);
   void OnViewRButtonUp(unsigned flags, QPoint point);
+  // Both buttons together: object handlers first, else a tilt; a click selects the hierarchy.
+  void OnViewLAndRButtonDown(unsigned flags, QPoint point);
+  void OnViewLAndRButtonUp(unsigned flags, QPoint point);
   void OnViewMouseMove(unsigned flags, QPoint point);
   // The click selection of a left click; true when an object was hit.
   bool PickObjectUnderMouse(unsigned flags, QPoint point);
 
   bool IsSelectionDrag() const { return _selectionDrag; }
+  // The drawn lasso's polygon (empty for a rectangle), its start and its moving point.
   const std::vector<QPoint>& GetLassoPoints() const { return _lassoPoints; }
   QPoint GetSelectionStart() const { return _selectionStart; }
   QPoint GetSelectionCurrent() const { return _selectionCurrent; }
@@ -72,6 +94,11 @@ class CViewGestures {
   static bool IsWithin(QPoint point, QPoint start, int distance);
 
  private:
+  // The flag word with Alt (FlagAlt) added when it is held.
+  unsigned WithAlt(unsigned flags) const { return _altHeld ? flags | FlagAlt : flags; }
+  // The focused view follows every press.
+  void UpdateFocusedView(unsigned flags, QPoint point);
+  void RegenerateLongClickTimer();
   void StartNavigation(int mode, QPoint point);
   void EndNavigation();
   bool ButtonDownToToolOrObject(int button, unsigned flags, QPoint point, bool nearby);
@@ -82,6 +109,9 @@ class CViewGestures {
   bool ReleaseToToolOrNavigation(int button, unsigned flags, QPoint point);
 
   CCameraNavigation& _navigation;
+  CControlHost* _host;
+  bool _altHeld = false;
+  bool _navShortcut = false;
   bool _selectionDrag = false;
   QPoint _selectionStart;
   QPoint _selectionCurrent;

@@ -8,6 +8,7 @@
 #include "ui/DialogManager.h"
 #include "ui/GLHostHooks.h"
 #include "ui/PlaybackClock.h"
+#include "ui/RenameDialog.h"
 #include "ui/ViewGestures.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,6 @@ std::map<std::string, bool> SlotStates() {
       {"AppShellHooks.performancesUserChoice", AppShellHooks().performancesUserChoice != nullptr},
       {"AppShellHooks.showUpdateMessage", AppShellHooks().showUpdateMessage != nullptr},
       {"AppShellHooks.initInterfaceInformation", AppShellHooks().initInterfaceInformation != nullptr},
-      {"AppShellHooks.updateDialogPositions", AppShellHooks().updateDialogPositions != nullptr},
       {"AppShellHooks.openWelcomeDialog", AppShellHooks().openWelcomeDialog != nullptr},
       {"AppShellHooks.computeAudioTexture", AppShellHooks().computeAudioTexture != nullptr},
       {"AppShellHooks.initCrashHandler", AppShellHooks().initCrashHandler != nullptr},
@@ -117,6 +117,10 @@ std::map<std::string, bool> SlotStates() {
       {"ViewGestureHooks.vertexPick", ViewGestureHooks().vertexPick != nullptr},
       {"ViewGestureHooks.curveRectanglePick", ViewGestureHooks().curveRectanglePick != nullptr},
       {"ViewGestureHooks.invalidate", ViewGestureHooks().invalidate != nullptr},
+      {"RenameDialogHooks.createOrUpdateDialog", RenameDialogHooks().createOrUpdateDialog != nullptr},
+      {"ViewGestureHooks.supportsLongClick", ViewGestureHooks().supportsLongClick != nullptr},
+      {"ViewGestureHooks.beginBlendshapeAxisDrag", ViewGestureHooks().beginBlendshapeAxisDrag != nullptr},
+      {"ViewGestureHooks.frontBackSelect", ViewGestureHooks().frontBackSelect != nullptr},
   };
 }
 

@@ -327,20 +327,23 @@ TEST_F(GLHost, TooltipCarriesTheShortcutAndShowsWhenItsTimerFires) {
 
 // Each mouse event picks once, and each pick brings the tree up to date once.
 TEST_F(GLHost, AMouseMoveRefreshesTheTreeOnce) {
-  static int placements = 0;
-  placements = 0;
-  const auto saved = AppShellHooks().updateDialogPositions;
-  AppShellHooks().updateDialogPositions = [] { ++placements; };
+  struct Counting : CRenderControl {
+    using CRenderControl::CRenderControl;
+    void OnRefresh() override { ++refreshes; }
+    int refreshes = 0;
+  };
+  auto* counting = new Counting(host->GetRoot(), CLocalString(0));
   Move(QPoint(10, 300));
-  AppShellHooks().updateDialogPositions = saved;
-  EXPECT_EQ(placements, 1);
+  EXPECT_EQ(counting->refreshes, 1);
+  counting->DestroyWindow();
+  host->DestroyControls();
 }
 
 // A perspective camera 10 units from the origin on +Z, looking at it; records its stores.
 class FakeCamera : public CNavigationCamera {
  public:
   void OnZoom(long step, bool) override { zooms.push_back(step); }
-  void OnTilt(long) override {}
+  void OnTilt(long step) override { tilts.push_back(step); }
   void OnPan(long dx, long dy, bool) override { pans.push_back({dx, dy}); }
   bool LocksOrbit() const override { return false; }
   bool IsAnimatedCamera() const override { return false; }
@@ -357,6 +360,7 @@ class FakeCamera : public CNavigationCamera {
   glm::mat4 global = glm::translate(glm::mat4(1.f), glm::vec3(0.f, 0.f, 10.f));
   int stores = 0;
   std::vector<long> zooms;
+  std::vector<long> tilts;
   std::vector<std::pair<long, long>> pans;
 };
 
@@ -423,6 +427,61 @@ TEST_F(GLHost, ViewSpaceClicksSelectAndDragsPastFivePixelsOrbitTheFocusedCamera)
     EXPECT_FALSE(host->GetInput()._cameraManipulating);
     s_camera = nullptr;
   }
+}
+
+// Both buttons over view space tilt the focused camera, and a view press starts the long-click
+// delay.
+TEST_F(GLHost, BothButtonsTiltAndAViewPressStartsTheLongClickDelay) {
+  FakeCamera camera;
+  s_camera = &camera;
+  InstallGestureFakes(true);
+  EXPECT_EQ(Controls().HostTimerCount(), 0u);
+  QTest::mousePress(host->windowHandle(), Qt::LeftButton, Qt::NoModifier, kEmpty);
+  EXPECT_EQ(Controls().HostTimerCount(), 1u);
+  QTest::mousePress(host->windowHandle(), Qt::RightButton, Qt::NoModifier, kEmpty);
+  EXPECT_EQ(host->GetInput()._viewManipMode, int(CCameraNavigation::ManipTilt));
+  QTest::mouseMove(host->windowHandle(), kEmpty + QPoint(0, 20));
+  EXPECT_EQ(camera.tilts, (std::vector<long>{20}));
+  QTest::mouseRelease(host->windowHandle(), Qt::RightButton, Qt::NoModifier, kEmpty + QPoint(0, 20));
+  QTest::mouseRelease(host->windowHandle(), Qt::LeftButton, Qt::NoModifier, kEmpty + QPoint(0, 20));
+  EXPECT_EQ(host->GetInput()._viewManipMode, 0);
+  s_camera = nullptr;
+}
+
+// A Shift drag over view space draws its rectangle's outline in the frame: half-transparent
+// white, or the X channel's colour with the skin workshop's "FrontBackSelect".
+TEST_F(GLHost, ARectangleSelectionDragIsOutlinedInTheFrame) {
+  InstallGestureFakes(false);
+  static bool frontBack = false;
+  ViewGestureHooks().isSelectionMode = [](bool shift, bool, bool) { return shift; };
+  ViewGestureHooks().frontBackSelect = [] { return frontBack; };
+  const QPoint start(200, 200), end(301, 281);
+  QTest::mousePress(host, Qt::LeftButton, Qt::ShiftModifier, start);
+  QMouseEvent move(QEvent::MouseMove, end, host->mapToGlobal(end), Qt::NoButton, Qt::LeftButton,
+                   Qt::ShiftModifier);
+  QApplication::sendEvent(host, &move);
+  ASSERT_TRUE(host->GetInput().GetViewGestures().IsSelectionDrag());
+  // The brightest pixel of a short run across the left edge, and one well inside.
+  auto edgeAndInside = [this](QRgb& edge, QRgb& inside) {
+    const QImage frame = host->grabFramebuffer();
+    edge = 0;
+    for (int x = 198; x <= 202; ++x) {
+      const QRgb p = frame.pixel(x, 240);
+      if (qRed(p) + qGreen(p) + qBlue(p) > qRed(edge) + qGreen(edge) + qBlue(edge)) edge = p;
+    }
+    inside = frame.pixel(250, 240);
+  };
+  QRgb edge = 0, inside = 0;
+  edgeAndInside(edge, inside);
+  EXPECT_GT(qGreen(edge), qGreen(inside) + 50);
+  EXPECT_NEAR(qRed(edge), qGreen(edge), 12);  // grey-white over the blue-grey background
+  frontBack = true;
+  edgeAndInside(edge, inside);
+  EXPECT_GT(qRed(edge), qRed(inside) + 30);
+  EXPECT_GT(qRed(edge), qGreen(edge) + 30);
+  frontBack = false;
+  QTest::mouseRelease(host, Qt::LeftButton, Qt::ShiftModifier, end);
+  EXPECT_FALSE(host->GetInput().GetViewGestures().IsSelectionDrag());
 }
 
 TEST_F(GLHost, TheWheelOverViewSpaceZoomsTheFocusedCamera) {
@@ -507,8 +566,70 @@ TEST_F(GLHost, InterfacePickingAtTheEdgesAndTheFirstIdentifier) {
   EXPECT_EQ(part, 4u);  // its first client part, after its four scroll-bar parts
   // Drawn with alpha 255, the first identifier of a pass reads back as 1: the root's part 0.
   whole->paintFirstIdentifier = true;
+  whole->Invalidate();  // it draws differently
   EXPECT_EQ(Pick(QPoint(400, 300), part), Root());
   EXPECT_EQ(part, 0u);
+}
+
+// A pick draws only what can cover its point: controls away from it are neither drawn nor given
+// identifiers, and the answer is the same as with every control drawn.
+TEST_F(GLHost, InterfacePickingDrawsOnlyTheControlsUnderThePoint) {
+  struct Counted : Target {
+    using Target::Target;
+    void PaintPick(unsigned& pickId) override {
+      ++paints;
+      Target::PaintPick(pickId);
+    }
+    int paints = 0;
+  };
+  auto* left = new Counted(Root(), "left", QRectangle(10, 50, 209, 249));
+  auto* right = new Counted(Root(), "right", QRectangle(300, 50, 499, 249));
+  auto* inLeft = new Counted(left, "in left", QRectangle(20, 20, 69, 39));
+  auto* inRight = new Counted(right, "in right", QRectangle(20, 20, 69, 39));
+  unsigned part = 0;
+  struct Case {
+    QPoint point;
+    CRenderControl* expected;
+  } cases[] = {{{35, 75}, inLeft}, {{15, 55}, left}, {{325, 75}, inRight}, {{250, 100}, nullptr}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.point.x() << "," << k.point.y());
+    for (Counted* c : {left, right, inLeft, inRight}) c->paints = 0;
+    EXPECT_EQ(Pick(k.point, part), k.expected);
+    EXPECT_EQ(part, k.expected ? 4u : 0u);
+    for (Counted* c : {left, right, inLeft, inRight}) {
+      const QRectangle r = c->GetWindowRect();
+      const bool covers =
+          k.point.x() >= r.left && k.point.x() <= r.right && k.point.y() >= r.top && k.point.y() <= r.bottom;
+      EXPECT_EQ(c->paints, covers ? 1 : 0) << c->label;
+    }
+  }
+}
+
+// A pick at the point of the previous one reuses its answer while the tree is unchanged and no
+// frame was drawn; a moved control, a repaint request or a frame makes it pick again.
+TEST_F(GLHost, InterfacePickingAgainAtTheSamePointDrawsOnlyAfterAChange) {
+  auto* a = new Target(Root(), "A", QRectangle(10, 50, 109, 149));
+  unsigned part = 0;
+  const QPoint p(50, 100);
+  EXPECT_EQ(Pick(p, part), a);
+  const int passes = host->GetInterfacePickPassCount();
+  EXPECT_EQ(Pick(p, part), a);
+  EXPECT_EQ(part, 4u);
+  EXPECT_EQ(host->GetInterfacePickPassCount(), passes);
+  EXPECT_EQ(Pick(QPoint(51, 100), part), a);  // another pixel
+  EXPECT_EQ(host->GetInterfacePickPassCount(), passes + 1);
+  EXPECT_EQ(Pick(QPoint(51, 100), part), a);
+  EXPECT_EQ(host->GetInterfacePickPassCount(), passes + 1);
+  a->SetLocalRect(QRectangle(200, 50, 299, 149));  // layout alone, no repaint request
+  EXPECT_EQ(Pick(QPoint(51, 100), part), nullptr);
+  auto* b = new Target(Root(), "B", QRectangle(40, 90, 59, 109));
+  EXPECT_EQ(Pick(QPoint(51, 100), part), b);
+  const int beforeFrame = host->GetInterfacePickPassCount();
+  host->grabFramebuffer();
+  EXPECT_EQ(Pick(QPoint(51, 100), part), b);
+  EXPECT_EQ(host->GetInterfacePickPassCount(), beforeFrame + 1);
+  b->DestroyWindow();
+  EXPECT_EQ(Pick(QPoint(51, 100), part), nullptr);
 }
 
 TEST_F(GLHost, TheWholeViewPassIsRedoneOnlyAfterAReleaseAWheelOrAKey) {

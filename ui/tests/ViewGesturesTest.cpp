@@ -7,6 +7,7 @@
 #include "render/RenderEngine.h"
 #include "tests/support/WorkspaceTestSupport.h"
 #include "ui/CameraNavigation.h"
+#include "ui/ControlHost.h"
 #include "ui/ViewGestures.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,12 @@ struct Record {
   QPoint pickStart, pickEnd;
   size_t lassoSize = 0;
   int orbits = 0;
+  std::vector<long> tilts;
+  QStringList handlers;  // "tool <button>", "object <button> <nearby>", "axis <button>"
+  bool toolTakes = false;
+  bool objectTakes = false;
+  bool objectLongClick = false;
+  bool axisTakes = false;
 };
 Record* s_record = nullptr;
 
@@ -39,7 +46,7 @@ QString Name(void* object) {
 class FakeCamera : public CNavigationCamera {
  public:
   void OnZoom(long, bool) override {}
-  void OnTilt(long) override {}
+  void OnTilt(long step) override { s_record->tilts.push_back(step); }
   void OnPan(long, long, bool) override {}
   bool LocksOrbit() const override { return false; }
   bool IsAnimatedCamera() const override { return false; }
@@ -80,9 +87,35 @@ class Gestures : public testing::Test {
     CameraNavigationHooks() = CCameraNavigationHooks();
     pomtest::ReleaseWorkspace();
   }
+  // Hooks for the tool, the object under the mouse and the blendshape axis, each recording its
+  // call and taking the event as the record says.
+  void InstallHandlers() {
+    auto& h = ViewGestureHooks();
+    h.toolHandler = [](int button, bool down, unsigned, QPoint) {
+      if (down) s_record->handlers << QStringLiteral("tool %1").arg(button);
+      return down && s_record->toolTakes;
+    };
+    h.viewPick = [](QPoint, bool nearby) -> void* { return nearby ? &s_objects[0] : &s_objects[3]; };
+    h.objectHandler = [](void* object, int button, bool down, unsigned, QPoint) {
+      if (down) s_record->handlers << QStringLiteral("object %1 %2").arg(button).arg(Name(object));
+      return down && s_record->objectTakes;
+    };
+    h.supportsLongClick = [](void*) { return s_record->objectLongClick; };
+    h.beginBlendshapeAxisDrag = [](unsigned, QPoint, int button) {
+      s_record->handlers << QStringLiteral("axis %1").arg(button);
+      return s_record->axisTakes;
+    };
+  }
+  // Counts the long-click restarts the gestures ask of their host.
+  struct LongClickHost : CControlHost {
+    void RegenerateLongClickTimer() override { ++restarts; }
+    int restarts = 0;
+  };
+
   Record record;
+  LongClickHost host;
   CCameraNavigation navigation;
-  CViewGestures gestures{navigation};
+  CViewGestures gestures{navigation, &host};
 };
 
 TEST_F(Gestures, ClicksSelect) {
@@ -102,6 +135,8 @@ TEST_F(Gestures, ClicksSelect) {
        1,
        CViewGestures::FlagControl,
        {"ToggleHierarchySelection o1", "ToggleHierarchySelection o2"}},
+      {"both", 3, 0, {"DeselectAllControllers o0", "SelectHierarchy o0"}},
+      {"both Control", 3, CViewGestures::FlagControl, {"ToggleHierarchySelection o0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,6 +149,9 @@ TEST_F(Gestures, ClicksSelect) {
     } else if (c.button == 1) {
       gestures.OnViewMButtonDown(c.flags, p);
       gestures.OnViewMButtonUp(c.flags, p);
+    } else if (c.button == 3) {
+      gestures.OnViewLAndRButtonDown(c.flags, p);
+      gestures.OnViewLAndRButtonUp(c.flags, p);
     } else {
       gestures.OnViewRButtonDown(c.flags, p);
       gestures.OnViewRButtonUp(c.flags, p);
@@ -192,6 +230,115 @@ TEST_F(Gestures, LassoClosesWithinTheDistanceOfItsStart) {
   EXPECT_EQ(record.lassoSize, 3u);
   EXPECT_FALSE(gestures.IsSelectionDrag());
   EXPECT_TRUE(gestures.GetLassoPoints().empty());
+}
+
+// Both buttons: the object near the point, then the one exactly under it, may take the press;
+// otherwise a drag tilts the camera by dy - dx.
+TEST_F(Gestures, BothButtonsGoToTheObjectsThenTilt) {
+  InstallHandlers();
+  gestures.OnViewLAndRButtonDown(0, QPoint(100, 100));
+  EXPECT_EQ(record.handlers, (QStringList{"tool 3", "object 3 o0", "object 3 o3"}));
+  EXPECT_EQ(navigation.GetMode(), CCameraNavigation::ManipTilt);
+  gestures.OnViewMouseMove(0, QPoint(100, 110));
+  gestures.OnViewMouseMove(0, QPoint(103, 112));
+  gestures.OnViewLAndRButtonUp(0, QPoint(103, 112));
+  EXPECT_EQ(record.tilts, (std::vector<long>{10, 2 - 3}));
+  EXPECT_TRUE(record.commands.isEmpty());
+  EXPECT_EQ(navigation.GetMode(), CCameraNavigation::ManipNone);
+  // An object that takes the press keeps the camera still.
+  record.objectTakes = true;
+  record.handlers.clear();
+  gestures.OnViewLAndRButtonDown(0, QPoint(100, 100));
+  EXPECT_EQ(record.handlers, (QStringList{"tool 3", "object 3 o0"}));
+  EXPECT_EQ(navigation.GetMode(), CCameraNavigation::ManipNone);
+}
+
+// Presses that nobody else takes may start a blendshape controller's axis drag, before camera
+// navigation; the left press asks it after the object under the mouse.
+TEST_F(Gestures, BlendshapeAxisDragComesBeforeNavigation) {
+  InstallHandlers();
+  record.axisTakes = true;
+  struct Case {
+    int button;
+    QStringList handlers;
+  } cases[] = {{0, {"tool 0", "object 0 o0", "axis 0"}},
+               {1, {"tool 1", "object 1 o0", "axis 1"}},
+               {2, {"tool 2", "object 2 o3", "axis 2"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    record.handlers.clear();
+    if (c.button == 0) gestures.OnViewLButtonDown(0, QPoint(50, 50));
+    if (c.button == 1) gestures.OnViewMButtonDown(0, QPoint(50, 50));
+    if (c.button == 2) gestures.OnViewRButtonDown(0, QPoint(50, 50));
+    EXPECT_EQ(record.handlers, c.handlers);
+    EXPECT_EQ(navigation.GetMode(), CCameraNavigation::ManipNone);
+  }
+  record.axisTakes = false;
+  gestures.OnViewRButtonDown(0, QPoint(50, 50));
+  EXPECT_EQ(navigation.GetMode(), CCameraNavigation::ManipZoom);
+}
+
+// Every navigation press and a press taken by an object that answers long presses restart the
+// long-click delay; a press taken by any other object does not.
+TEST_F(Gestures, LongClickTimerRestartsOnNavigationAndOnTheManipulator) {
+  InstallHandlers();
+  gestures.OnViewLButtonDown(0, QPoint(50, 50));
+  EXPECT_EQ(host.restarts, 1);
+  gestures.OnViewLButtonUp(0, QPoint(50, 50));
+  record.objectTakes = true;
+  gestures.OnViewLButtonDown(0, QPoint(50, 50));
+  EXPECT_EQ(host.restarts, 1);
+  record.objectLongClick = true;
+  gestures.OnViewLButtonDown(0, QPoint(50, 50));
+  EXPECT_EQ(host.restarts, 2);
+}
+
+// With the navigation shortcut held a press goes straight to the camera: no tool, object, axis
+// or selection; a press that would start a rectangle does nothing at all.
+TEST_F(Gestures, NavigationShortcutSkipsToTheCamera) {
+  InstallHandlers();
+  record.toolTakes = record.objectTakes = record.axisTakes = true;
+  gestures.SetKeyState(false, true);
+  struct Case {
+    int button;
+    CCameraNavigation::ViewManipMode mode;
+  } cases[] = {{0, CCameraNavigation::ManipOrbit},
+               {1, CCameraNavigation::ManipPan},
+               {2, CCameraNavigation::ManipZoom},
+               {3, CCameraNavigation::ManipTilt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    if (c.button == 0) gestures.OnViewLButtonDown(0, QPoint(50, 50));
+    if (c.button == 1) gestures.OnViewMButtonDown(0, QPoint(50, 50));
+    if (c.button == 2) gestures.OnViewRButtonDown(0, QPoint(50, 50));
+    if (c.button == 3) gestures.OnViewLAndRButtonDown(0, QPoint(50, 50));
+    EXPECT_EQ(navigation.GetMode(), c.mode);
+    if (c.button == 0) gestures.OnViewLButtonUp(0, QPoint(50, 50));
+    if (c.button == 1) gestures.OnViewMButtonUp(0, QPoint(50, 50));
+    if (c.button == 2) gestures.OnViewRButtonUp(0, QPoint(50, 50));
+    if (c.button == 3) gestures.OnViewLAndRButtonUp(0, QPoint(50, 50));
+  }
+  EXPECT_TRUE(record.handlers.isEmpty());
+  record.selectionMode = true;
+  gestures.OnViewLButtonDown(CViewGestures::FlagShift, QPoint(50, 50));
+  EXPECT_FALSE(gestures.IsSelectionDrag());
+  EXPECT_EQ(navigation.GetMode(), CCameraNavigation::ManipNone);
+}
+
+// Alt held at the start of a rectangle is one of its modifiers: the vertex pick hears it, and
+// letting Alt go cancels the drag.
+TEST_F(Gestures, AltHeldJoinsTheRectangleAndItsReleaseCancels) {
+  record.selectionMode = true;
+  const unsigned shift = CViewGestures::FlagShift;
+  gestures.SetKeyState(true, false);
+  gestures.OnViewLButtonDown(shift, QPoint(10, 10));
+  gestures.OnViewLButtonUp(shift, QPoint(30, 30));
+  EXPECT_EQ(record.pickFlags, shift | CViewGestures::FlagAlt);
+  EXPECT_TRUE(record.commands.isEmpty());  // Alt keeps the selection
+  gestures.OnViewLButtonDown(shift, QPoint(10, 10));
+  gestures.SetKeyState(false, false);
+  gestures.OnViewMouseMove(shift, QPoint(20, 20));
+  EXPECT_FALSE(gestures.IsSelectionDrag());
 }
 
 }  // namespace
