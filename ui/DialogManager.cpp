@@ -6,7 +6,6 @@
 #include "app/preferences/Preferences.h"
 #include "app/preferences/PreferencesHooks.h"
 #include "app/selection/SelectionManager.h"
-#include "app/shell/AppShellHooks.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/FileObject.h"
@@ -124,17 +123,12 @@ CDataObject* CurrentScene() {
   return workspace ? workspace->GetCurrentSceneObject() : nullptr;
 }
 
-void UpdatePositionsHook() {
-  CDialogManager::Get()->UpdateDialogPositions();
-}
-
 void InitPositionsHook() {
   CDialogManager::Get()->InterfaceConfigInit();
 }
 
-// The application's start-up and the preferences reach the manager through their hooks.
+// The preferences reach the manager through their hook.
 const bool s_installed = [] {
-  AppShellHooks().updateDialogPositions = &UpdatePositionsHook;
   PreferencesHooks().initDialogPositions = &InitPositionsHook;
   return true;
 }();

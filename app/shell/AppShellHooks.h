@@ -9,11 +9,11 @@ class QString;
 // Services that the application object and the main window reach through a slot rather than a
 // direct call: those of subsystems that are not part of the program yet (audio, the online
 // services, the welcome and update dialogs, the render engine's preferences) and those that the
-// GL host or the dialog manager call from below the shell. The OpenGL host and the interface's
-// message boxes are called directly. Each service is a function pointer that the owning subsystem
-// installs during static initialisation or at start-up, before the application object is built.
-// Every hook may be left null; the application then does what a program without that subsystem
-// needs (documented per hook).
+// GL host or the dialog manager call from below the shell. The OpenGL host, the interface's
+// message boxes and the dialog manager are called directly. Each service is a function pointer that the
+// owning subsystem installs during static initialisation or at start-up, before the application object is
+// built. Every hook may be left null; the application then does what a program without that subsystem needs
+// (documented per hook).
 //
 // `host` is always the main window's OpenGL host.
 struct CAppShellHooks {
@@ -33,8 +33,6 @@ struct CAppShellHooks {
   void (*showUpdateMessage)() = nullptr;
   // Binds the property-page descriptions to their classes. Unset: nothing.
   void (*initInterfaceInformation)() = nullptr;
-  // Re-applies the saved dialog positions when the main window was resized. Unset: nothing.
-  void (*updateDialogPositions)() = nullptr;
   // Opens the welcome dialog on the interface's root control, centred on the main window in both
   // interface contexts, and gives it the keyboard focus. Unset: nothing.
   void (*openWelcomeDialog)(CCustomControlGL* host) = nullptr;

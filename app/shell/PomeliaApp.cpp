@@ -188,7 +188,7 @@ void PomeliaApp::PostInit() {
     EnsureHostCurrent current(_mainWindow->GetGLHost());
     CServiceManager::Get()->InitServices();
     CWorkspaceManager::Get()->NewFile();
-    if (hooks.updateDialogPositions) hooks.updateDialogPositions();
+    CDialogManager::Get()->UpdateDialogPositions();
     HandleExeArgs();
 
     CGeneralPreferences* general = GeneralPreferences();
