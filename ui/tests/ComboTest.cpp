@@ -85,6 +85,10 @@ TEST_F(ComboTest, TwentyItemsOpenFifteenRowsScrolledToTheSelection) {
   EXPECT_EQ(list->GetHotItem(), 7);
   EXPECT_EQ(list->GetToolTipText(7), "item 7");
   EXPECT_EQ(combo->GetToolTipText(0), "item 18");
+  // Opened from a modal dialog, the list counts as part of it.
+  EXPECT_TRUE(list->BelongsToModal(combo));
+  EXPECT_TRUE(list->BelongsToModal(host->GetRoot()));
+  EXPECT_FALSE(list->BelongsToModal(MakeCombo(3)));
 }
 
 TEST_F(ComboTest, AWheelNotchScrollsThreeRows) {
