@@ -1,0 +1,140 @@
+#include "ui/PreferencesDialog.h"
+
+#include "app/preferences/GeneralPreferences.h"
+#include "app/preferences/PreferenceNode.h"
+#include "app/preferences/Preferences.h"
+#include "objectmodel/DataObjectRegBase.h"
+#include "render/InterfaceDrawEngine.h"
+#include "render/RenderEngine.h"
+#include "ui/ControlPaint.h"
+#include "ui/DialogCentring.h"
+#include "ui/DialogManager.h"
+#include "ui/InterfaceInformation.h"
+
+#include <QString>
+
+CDialogReg<CPreferencesDialog> CPreferencesDialog::DialogReg(nullptr, 0);
+
+namespace {
+
+// The panel: a plain container whose whole rectangle takes presses, so that presses between the
+// page's controls land on it.
+class CPreferencesPanel : public CRenderControl {
+ public:
+  using CRenderControl::CRenderControl;
+  void PaintPick(unsigned& pickId) override { controlpaint::PaintPickRect(GetDrawRect(), pickId); }
+};
+
+const CInterfaceInformation* PageOf(const CDataObject* node) {
+  return node ? node->DataObjectRegVirtual()->GetInterfaceInformation() : nullptr;
+}
+
+}  // namespace
+
+// The navigation over the preference nodes: a flat list whose items are the nodes themselves, one
+// selected at a time; activating an item rebuilds the panel with the item's page. It takes no room
+// in the window (its rectangle stays empty); it holds the selection and drives the panel.
+class CNavigationTree : public CRenderControl {
+ public:
+  CNavigationTree(CRenderControl* parent, CRenderControl* panel)
+      : CRenderControl(parent, CLocalString(CPreferencesDialog::NavigationId)), _panel(panel) {}
+
+  void EnumChildren(std::vector<CPreferenceNode*>& children) const {
+    CPreferences* preferences = CPreferences::Get();
+    for (const auto& [key, registration] : CPreferences::GetRegistrations()) {
+      (void)key;
+      CDataObjectRegBase* reg = registration->GetDataObjectReg();
+      if (!reg || !reg->GetInterfaceInformation() || CPreferences::IsKeptOutsideDocument(reg)) continue;
+      if (auto* node = dynamic_cast<CPreferenceNode*>(preferences->GetPrefNodeOfClass(reg)))
+        children.push_back(node);
+    }
+  }
+  static QString GetString(const CPreferenceNode* node) { return QString(node->GetLabel()); }
+
+  void Focus(CPreferenceNode* node) {
+    _focus = node;
+    ActivateData(node);
+  }
+  CPreferenceNode* GetFocus() const { return _focus; }
+
+  void ActivateData(CPreferenceNode* node) {
+    std::vector<CRenderControl*> children = _panel->GetChildren();
+    for (CRenderControl* child : children) {
+      child->ModifyStyle(0, StyleVisible);
+      child->DestroyWindow();
+    }
+    if (const CInterfaceInformation* page = PageOf(node)) page->CreateControls(_panel, node, 2);
+    _panel->Invalidate();
+  }
+
+ private:
+  CRenderControl* _panel;
+  CPreferenceNode* _focus = nullptr;
+};
+
+CPreferencesDialog::CPreferencesDialog(CRenderControl* parent)
+    : CGenericDialog(parent, CLocalString(411)),
+      _optionsIcon(
+          controlpaint::LoadImage(QStringLiteral("Win_Options.png"), CRenderEngine::ResourcesScale * 0.5f)) {
+  ResizeWindow(CRenderEngine::PreferencesWindowWidth, CRenderEngine::PreferencesWindowHeight);
+  ModifyDialogStyle(DialogCloseButton, DialogFoldable);
+  _panel = new CPreferencesPanel(this, CLocalString(PanelId));
+  _panel->ResizeWindow(CRenderEngine::PreferencesPanelWidth, CRenderEngine::PreferencesPanelHeight);
+  _navigation = new CNavigationTree(this, _panel);
+  _navigation->SetLocalRect(QRectangle(0, 0, -1, -1));
+  _navigation->Focus(CPreferences::Get()->GetPrefNode<CGeneralPreferences>());
+}
+
+void CPreferencesDialog::SetActivePreferences(CPreferenceNode* node) {
+  if (!PageOf(node)) return;
+  _navigation->Focus(node);
+}
+
+CPreferenceNode* CPreferencesDialog::GetActivePreferences() const {
+  return _navigation->GetFocus();
+}
+
+std::vector<CPreferenceNode*> CPreferencesDialog::GetNavigationNodes() const {
+  std::vector<CPreferenceNode*> nodes;
+  _navigation->EnumChildren(nodes);
+  return nodes;
+}
+
+void CPreferencesDialog::Paint() {
+  CGenericDialog::Paint();
+  if (!_optionsIcon || _optionsIcon->width <= 0) return;
+  const int x = CRenderEngine::PreferencesWindowSettingsButtonLeftOffset;
+  const int y = CRenderEngine::PreferencesWindowSettingsButtonTopOffset;
+  controlpaint::DrawTextureTinted(_optionsIcon,
+                                  QRectangle(x, y, x + _optionsIcon->width - 1, y + _optionsIcon->height - 1),
+                                  CInterfaceDrawEngine::colorBlack);
+}
+
+void CPreferencesDialog::OnLoseCapture() {
+  CGenericDialog::OnLoseCapture();
+  UnifyWindowPositionsInBothContexts();
+}
+
+CPreferencesDialog* OpenPreferencesDialog(CRenderControl* parent) {
+  CDialogManager* manager = CDialogManager::Get();
+  if (auto* open = dynamic_cast<CPreferencesDialog*>(manager->FindDialog(&CPreferencesDialog::DialogReg)))
+    return open;
+  auto* dialog = static_cast<CPreferencesDialog*>(CPreferencesDialog::DialogReg.CreateDialog(parent));
+  dialogcentring::CentreAndStore(dialog, false);
+  dialog->SetFocus();
+  return dialog;
+}
+
+void OpenPreferencesOnNode(CRenderControl* parent, CDataObject* node) {
+  CPreferencesDialog* dialog = OpenPreferencesDialog(parent);
+  if (auto* prefNode = dynamic_cast<CPreferenceNode*>(node)) dialog->SetActivePreferences(prefNode);
+}
+
+namespace {
+
+const bool s_installed = [] {
+  DialogManagerHooks().openPreferences = &OpenPreferencesOnNode;
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include "ui/WelcomeDialog.h"
+
+#include "app/preferences/GeneralPreferences.h"
+#include "app/preferences/Preferences.h"
+#include "app/services/AppTools.h"
+#include "app/shell/AppShellHooks.h"
+#include "app/workspace/WorkspaceManager.h"
+#include "render/InterfaceDrawEngine.h"
+#include "render/RenderEngine.h"
+#include "ui/DialogCentring.h"
+#include "ui/HostServices.h"
+#include "ui/RenderCheckBoxData.h"
+#include "ui/RenderStaticImage.h"
+#include "ui/RenderText.h"
+#include "ui/WebPages.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+CDialogReg<CWelcomeDialog> CWelcomeDialog::DialogReg(nullptr, 0);
+
+const unsigned CWelcomeDialog::SampleLinks[5] = {804, 824, 820, 823, 825};
+
+namespace {
+
+// The sample scenes of the template folder, in the order of SampleLinks.
+const char* const kSampleFiles[5] = {"Nilo.pom", "Tilda.pom", "Maren.pom", "Oskar.pom", "Bram.pom"};
+const unsigned kArrowIds[9] = {805, 807, 808, 809, 810, 811, 812, 813, 814};
+const unsigned kLinkIds[9] = {821, 827, 816, 828, 804, 824, 820, 823, 825};
+
+constexpr int kMargin = 8;
+
+}  // namespace
+
+CWelcomeDialog::CWelcomeDialog(CRenderControl* parent) : CGenericDialog(parent, CLocalString(817)) {
+  ResizeWindow(CRenderEngine::WelcomeWindowWidth, CRenderEngine::WelcomeWindowHeight);
+  ModifyDialogStyle(DialogCloseButton, DialogFoldable);
+  SetTitle(QString(CLocalString(817)));
+  const int width = CRenderEngine::WelcomeWindowWidth;
+  const int top = CRenderEngine::ControlWindowClosedHeight + 4;
+  auto* banner = new CRenderStaticImage(this, CLocalString(815), QStringLiteral("Welcome_Banner.png"));
+  banner->MoveWindow(kMargin, top);
+  auto* logo = new CRenderStaticImage(this, CLocalString(822), QStringLiteral("About_Logo_Vlt.png"));
+  logo->MoveWindow(width - kMargin - logo->GetLocalRect().Width(), top);
+  auto* discover = new CRenderStaticImage(this, CLocalString(819), QStringLiteral("Welcome_Discover.png"));
+  const int bannerBottom = top + std::max(banner->GetLocalRect().Height(), logo->GetLocalRect().Height());
+  discover->MoveWindow(kMargin, bannerBottom + 4);
+  std::vector<CRenderStaticImage*> arrows;
+  for (unsigned id : kArrowIds)
+    arrows.push_back(new CRenderStaticImage(this, CLocalString(id), QStringLiteral("Welcome_arrow.png")));
+  CRenderingFont* font = CHostServices::GetFont(4);
+  const int pitch = std::max(11, CHostServices::GetFontHeight(4) + 1);
+  int y = discover->GetLocalRect().bottom + 6;
+  for (int i = 0; i < 9; ++i) {
+    auto* link = new CRenderText(this, CLocalString(kLinkIds[i]), font, CInterfaceDrawEngine::colorText,
+                                 CInterfaceDrawEngine::colorHighlight, CRenderEngine::RenderTextOffset);
+    link->ModifyStyle(CRenderText::StyleTransparent | CRenderText::StyleLink, 0);
+    const QRectangle arrow = arrows[i]->GetLocalRect();
+    arrows[i]->MoveWindow(kMargin, y + (pitch - arrow.Height()) / 2);
+    link->MoveWindow(kMargin + arrow.Width() + 4, y + (pitch - link->GetLocalRect().Height()) / 2);
+    y += pitch;
+  }
+  _skip = new CRenderCheckBoxData(this, CLocalString(818),
+                                  CPreferences::Get()->GetPrefNode<CGeneralPreferences>(),
+                                  CGeneralPreferences::__SkipWelcomeWindow);
+  _skip->MoveWindow(width - kMargin - _skip->GetLocalRect().Width(), discover->GetLocalRect().top - 2);
+}
+
+QString CWelcomeDialog::SamplePath(unsigned id) {
+  for (int i = 0; i < 5; ++i) {
+    if (SampleLinks[i] != id) continue;
+    QString folder;
+    apptools::GetPublicDocumentsDirectory(folder);
+    return QDir(folder).filePath(QStringLiteral("Templates/") + QLatin1String(kSampleFiles[i]));
+  }
+  return QString();
+}
+
+QString CWelcomeDialog::LinkAddress(unsigned id) {
+  const QString base = CWebPages::BaseAddress();
+  switch (id) {
+    case LinkManual:
+      return base + QStringLiteral("/manual");
+    case LinkTutorials:
+      return base + QStringLiteral("/tutorials");
+    case LinkForum:
+      return base + QStringLiteral("/forum");
+    case LinkHome:
+      return base;
+    default:
+      return QString();
+  }
+}
+
+void CWelcomeDialog::OnMenuButtonClicked(unsigned id) {
+  const QString sample = SamplePath(id);
+  if (!sample.isEmpty()) {
+    // A missing sample scene makes its link do nothing.
+    if (QFileInfo::exists(sample))
+      if (CWorkspaceManager* workspace = CWorkspaceManager::GetOrNot()) workspace->LoadFile(sample, false);
+  } else {
+    const QString address = LinkAddress(id);
+    if (!address.isEmpty()) CWebPages::Open(address);
+  }
+  CGenericDialog::OnMenuButtonClicked(id);
+}
+
+void CWelcomeDialog::OnLoseCapture() {
+  CGenericDialog::OnLoseCapture();
+  UnifyWindowPositionsInBothContexts();
+}
+
+CWelcomeDialog* OpenWelcomeDialog(CRenderControl* root) {
+  if (!root) return nullptr;
+  auto* dialog = static_cast<CWelcomeDialog*>(CWelcomeDialog::DialogReg.CreateDialog(root));
+  dialogcentring::CentreAndStore(dialog, true);
+  dialog->SetFocus();
+  return dialog;
+}
+
+namespace {
+
+// The application's start-up opens the dialog on the main interface's root control.
+const bool s_installed = [] {
+  AppShellHooks().openWelcomeDialog = [](CCustomControlGL*) {
+    OpenWelcomeDialog(CHostServices::GetMainRoot());
+  };
+  return true;
+}();
+
+}  // namespace

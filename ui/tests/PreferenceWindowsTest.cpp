@@ -1,0 +1,233 @@
+// The settings pop-up, the preferences window and the properties window: where the pop-up puts its
+// page and follows its owner, the navigation's order and one page at a time, the options button's
+// way in, the window's stored position, and properties rebuilt once per selection change with base
+// pages first.
+#include "app/preferences/ColorsPreferences.h"
+#include "app/preferences/DialogPosition.h"
+#include "app/preferences/GeneralPreferences.h"
+#include "app/preferences/Preferences.h"
+#include "app/preferences/RenderingPreferences.h"
+#include "app/preferences/ThreeDRenderingPreferences.h"
+#include "app/selection/Selection.h"
+#include "objectmodel/DataObjectRegBase.h"
+#include "tests/support/ActionTestSupport.h"
+#include "ui/ColorBox.h"
+#include "ui/ControlFactory.h"
+#include "ui/ControlHost.h"
+#include "ui/DialogCentring.h"
+#include "ui/DialogManager.h"
+#include "ui/GenericDialog.h"
+#include "ui/HostServices.h"
+#include "ui/InterfaceInformation.h"
+#include "ui/PreferencesDialog.h"
+#include "ui/PropertiesDialog.h"
+#include "ui/RenderButtonStamp.h"
+#include "ui/RenderControlRoot.h"
+#include "ui/SettingsDialog.h"
+#include "ui/tests/SizedControl.h"
+#include "ui/tests/TestFonts.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace {
+
+CDataObject* s_scene = nullptr;
+
+class PreferenceWindowsTest : public ActionTest {
+ protected:
+  void SetUp() override {
+    ActionTest::SetUp();
+    QFile::remove(CPreferences::GetDefaultPath());
+    CInterfaceInformation::InitInterfaceInformation();
+    CHostServices::SetMainRoot(host.GetRoot());
+    saved = DialogManagerHooks();
+    DialogManagerHooks().currentScene = [] { return s_scene; };
+  }
+  void TearDown() override {
+    for (CRenderControl* child : std::vector<CRenderControl*>(host.GetRoot()->GetChildren()))
+      child->DestroyWindow();
+    host.DestroyControls();
+    CDialogManager::Release();
+    DialogManagerHooks() = saved;
+    s_scene = nullptr;
+    CPreferences::Release();
+    QFile::remove(CPreferences::GetDefaultPath());
+    ActionTest::TearDown();
+  }
+  CGenericDialog* Owner(int x, int y) {
+    auto* owner = new CGenericDialog(host.GetRoot(), 600);
+    owner->MoveWindow(x, y);
+    owner->ResizeWindow(200, 100);
+    return owner;
+  }
+  CSettingsDialog* Settings() {
+    return static_cast<CSettingsDialog*>(CSettingsDialog::DialogReg.CreateDialog(host.GetRoot()));
+  }
+  // The live (not queued) children of `parent`.
+  std::vector<CRenderControl*> Live(CRenderControl* parent) {
+    std::vector<CRenderControl*> live;
+    for (CRenderControl* child : parent->GetChildren())
+      if (!host.IsPendingDestruction(child)) live.push_back(child);
+    return live;
+  }
+
+  TestFonts fonts;
+  CControlHost host;
+  CDialogManagerHooks saved;
+};
+
+TEST_F(PreferenceWindowsTest, SettingsPopupPlacesItsPageAndFollowsItsOwner) {
+  CGenericDialog* owner = Owner(100, 50);
+  CSettingsDialog* settings = Settings();
+  settings->ResizeWindow(180, 40);
+  const QPoint offset(0, 100);
+  settings->Open(owner, C3DRenderingPreferences::ClassReg(), &offset, 10, 0xFFFFFFFFu);
+  EXPECT_EQ(settings->GetLocalRect().Width(), 180);
+  ASSERT_EQ(settings->GetCloseButton()->GetLocalRect().Height(), 16);
+  EXPECT_EQ(settings->GetPageTop(), 38);
+  int top = 1 << 20;
+  for (CRenderControl* child : settings->GetChildren())
+    if (child != settings->GetCloseButton()) top = std::min(top, child->GetLocalRect().top);
+  EXPECT_EQ(top, 38);
+  EXPECT_FALSE(settings->IsOpenAbove());
+  EXPECT_EQ(settings->GetCloseButton()->GetLocalRect().left, 180 - 16 - 4);
+  EXPECT_EQ(settings->GetCloseButton()->GetLocalRect().top, 5);
+  EXPECT_EQ(CDialogManager::Get()->FindSettingsDialog(owner), settings);
+  EXPECT_EQ(settings->GetLocalRect().left, 100);
+  EXPECT_EQ(settings->GetLocalRect().top, 150);
+  EXPECT_TRUE(settings->HasFocus());
+
+  owner->MoveWindow(130, 70);
+  settings->OnRefresh();
+  EXPECT_EQ(settings->GetLocalRect().left, 130);
+  EXPECT_EQ(settings->GetLocalRect().top, 170);
+
+  // The gear closes it and gives the focus back to the owner.
+  settings->OnMenuButtonClicked(CSettingsDialog::CloseSettingsId);
+  EXPECT_TRUE(host.IsPendingDestruction(settings));
+  EXPECT_TRUE(owner->HasFocus());
+  host.DestroyControls();
+  EXPECT_EQ(CDialogManager::Get()->FindSettingsDialog(owner), nullptr);
+}
+
+TEST_F(PreferenceWindowsTest, SettingsPopupNearTheBottomOpensAboveAndGoesWithItsOwner) {
+  CGenericDialog* owner = Owner(100, 500);  // 500 + 150 is past the 600 px client area
+  CSettingsDialog* settings = Settings();
+  settings->Open(owner, C3DRenderingPreferences::ClassReg(), nullptr, 0, 160);
+  EXPECT_TRUE(settings->IsOpenAbove());
+  EXPECT_EQ(settings->GetPageTop(), 3);
+  const QRectangle popup = settings->GetLocalRect();
+  EXPECT_EQ(popup.Width(), 160);
+  // The band is at the bottom: the pop-up ends just above the owner's top, the button at the bottom.
+  EXPECT_EQ(popup.bottom, 500 + 16 + 10 - 1);
+  EXPECT_EQ(settings->GetCloseButton()->GetLocalRect().bottom, popup.Height() - 5 - 1);
+  // A pop-up with a top offset never opens above.
+  CSettingsDialog* below = Settings();
+  below->Open(Owner(300, 500), C3DRenderingPreferences::ClassReg(), nullptr, 4, 160);
+  EXPECT_FALSE(below->IsOpenAbove());
+
+  owner->DestroyWindow();
+  EXPECT_TRUE(host.IsPendingDestruction(settings));
+}
+
+TEST_F(PreferenceWindowsTest, NavigationListsNodesInKeyOrderAndShowsOnePageAtATime) {
+  CPreferencesDialog* window = OpenPreferencesDialog(host.GetRoot());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(OpenPreferencesDialog(host.GetRoot()), window);
+  EXPECT_TRUE(window->HasFocus());
+  CPreferences* preferences = CPreferences::Get();
+  auto* general = preferences->GetPrefNode<CGeneralPreferences>();
+  auto* threeD = preferences->GetPrefNode<C3DRenderingPreferences>();
+  auto* colours = preferences->GetPrefNode<CColorsPreferences>();
+  auto* rendering = preferences->GetPrefNode<CRenderingPreferences>();
+  EXPECT_EQ(window->GetActivePreferences(), general);
+  EXPECT_EQ(Live(window->GetPanel()).size(), 11u);
+
+  const std::vector<CPreferenceNode*> nodes = window->GetNavigationNodes();
+  auto at = [&nodes](CPreferenceNode* node) {
+    return std::find(nodes.begin(), nodes.end(), node) - nodes.begin();
+  };
+  ASSERT_EQ(nodes.size(), 4u);  // the nodes with a page
+  EXPECT_LT(at(threeD), at(colours));
+  EXPECT_LT(at(colours), at(general));
+  EXPECT_LT(at(general), at(rendering));
+
+  window->SetActivePreferences(threeD);
+  window->SetActivePreferences(colours);
+  host.DestroyControls();
+  std::vector<CRenderControl*> page = window->GetPanel()->GetChildren();
+  EXPECT_EQ(page.size(), 31u);  // sixteen controls, fifteen labels
+  EXPECT_EQ(std::count_if(page.begin(), page.end(),
+                          [](CRenderControl* c) { return dynamic_cast<CRenderColorBox*>(c); }),
+            14);
+  EXPECT_EQ(window->GetActivePreferences(), colours);
+
+  // The window's position is the centre of the host, stored for the current context.
+  const CDialogPosition* position = window->GetSavedPositionOrNot();
+  ASSERT_NE(position, nullptr);
+  EXPECT_FLOAT_EQ(position->GetPosX(), dialogcentring::CentredPosX(800, window->GetLocalRect().Width()));
+  EXPECT_FLOAT_EQ(position->GetPosY(), dialogcentring::CentredPosY(600, window->GetLocalRect().Height()));
+}
+
+TEST_F(PreferenceWindowsTest, TheOptionsButtonOpensTheWindowOnItsNode) {
+  auto* threeD = CPreferences::Get()->GetPrefNode<C3DRenderingPreferences>();
+  OpenPreferencesOnNode(host.GetRoot(), threeD);
+  auto* window =
+      dynamic_cast<CPreferencesDialog*>(CDialogManager::Get()->FindDialog(&CPreferencesDialog::DialogReg));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->GetActivePreferences(), threeD);
+}
+
+TEST_F(PreferenceWindowsTest, PropertiesShowBasePagesFirstAndRebuildOncePerChange) {
+  CInterfaceInformation base(&CActionTestNode::ClassReg);
+  base.Add(600, CActionTestNode::__Mask, new CControlFactory<SizedControl<50, 17>>(),
+           CInterfaceInformation::NoLabel);
+  CInterfaceInformation own(&CActionTestObject3D::ClassReg);
+  own.Add(601, CActionTestNode::__Count, new CControlFactory<SizedControl<50, 19>>(),
+          CInterfaceInformation::NoLabel);
+  CInterfaceInformation::InitInterfaceInformation();
+
+  CDataObject* scene = MakeScene();
+  s_scene = scene;
+  CDialogManager::Get()->OnFileChanged();
+  auto* object = Make<CActionTestObject3D>(QStringLiteral("objet"), scene);
+  auto* window = static_cast<CPropertiesDialog*>(CPropertiesDialog::DialogReg.CreateDialog(host.GetRoot()));
+  CRenderControl* content = window->GetContent();
+  content->OnRefresh();
+  EXPECT_TRUE(Live(content).empty());  // nothing selected
+
+  CSelection::SelectObject(object);
+  CloseSetUpStep();
+  content->OnSelectionChanged();
+  content->OnSelectionChanged();
+  content->OnRefresh();
+  std::vector<CRenderControl*> page = Live(content);
+  ASSERT_EQ(page.size(), 2u);
+  EXPECT_EQ(page[0]->GetName().GetId(), 600u);
+  EXPECT_EQ(page[0]->GetLocalRect().top, 0);
+  EXPECT_EQ(page[1]->GetName().GetId(), 601u);
+  EXPECT_EQ(page[1]->GetLocalRect().top, 18);
+  // No change since: a refresh keeps the same controls.
+  content->OnRefresh();
+  EXPECT_EQ(Live(content), page);
+  // The focus inside the page does not stop the rebuild.
+  page[1]->SetFocus();
+  content->OnSelectionChanged();
+  content->OnRefresh();
+  EXPECT_EQ(host.GetFocus(), nullptr);
+  EXPECT_EQ(Live(content).size(), 2u);
+  EXPECT_TRUE(host.IsPendingDestruction(page[0]));
+  EXPECT_EQ(window->GetManualEntryURL().endsWith(QStringLiteral("/manual/properties")), true);
+
+  for (CRenderControl* child : std::vector<CRenderControl*>(host.GetRoot()->GetChildren()))
+    child->DestroyWindow();
+  host.DestroyControls();
+  CActionTestNode::ClassReg()->SetInterfaceInformation(nullptr);
+  CActionTestObject3D::ClassReg()->SetInterfaceInformation(nullptr);
+}
+
+}  // namespace
