@@ -77,6 +77,15 @@ TEST_F(UnitEditTest, LengthsShowAndReadInTheSceneUnitAndFollowItsChanges) {
     EXPECT_EQ(edit->GetText(), "cm 2.000");
     EXPECT_FLOAT_EQ(Scan(edit, QStringLiteral("cm 5"), 0.f), 5.f);
   }
+  // A change of the length itself (an undo, another window) shows too.
+  SetMemberValue(_scene, CScene::__JointRenderSize, 3.f);
+  Finalize();
+  for (CRenderFloatEditData* edit :
+       {static_cast<CRenderFloatEditData*>(onScene), static_cast<CRenderFloatEditData*>(bound)}) {
+    SCOPED_TRACE(edit == onScene ? "on scene" : "bound");
+    edit->Paint();
+    EXPECT_EQ(edit->GetText(), "cm 3.000");
+  }
 }
 
 TEST_F(UnitEditTest, ANameLockedByFlagBit0x10IsShownButCannotBeEdited) {
