@@ -365,6 +365,40 @@ TEST_F(AnimTrackTest, AnOverridingLayerAboveGreysTheManipulator) {
   }
 }
 
+// Copies of tracks own copies of the keys, which name the copied track, and the copied objects
+// as spaces when those were copied too.
+TEST_F(AnimTrackTest, CopiedTracksOwnTheirKeys) {
+  _hipTrack->GetKeyMRS(1)->SetSpace(_knee);
+  _hipTrack->SetValue(1, TrackTypeMRS::TranslateZ, 3.f);
+  auto* copy = static_cast<CAnimStack*>(_stack->CopyHierarchy(_animation));
+  ASSERT_NE(copy, nullptr);
+  std::vector<CAnimTrackMRS*> tracks;
+  copy->GetChildrenOfKindRec(tracks);
+  ASSERT_EQ(tracks.size(), 2u);
+  CAnimTrackMRS* hip = tracks[0]->GetTarget() == _hip ? tracks[0] : tracks[1];
+  ExpectListsOf(hip, 3);
+  EXPECT_NE(hip->GetKey(1), _hipTrack->GetKey(1));
+  EXPECT_EQ(hip->GetKeyMRS(1)->GetSpace(), _knee);
+  EXPECT_FLOAT_EQ(hip->GetKeyMRS(1)->GetMRS().translationZ, 3.f);
+
+  // With the whole character copied, the space is the copied knee.
+  auto* twin = static_cast<CCharacter*>(_character->CopyHierarchy(_scene));
+  ASSERT_NE(twin, nullptr);
+  std::vector<CAnimTrackMRS*> twinTracks;
+  twin->GetChildrenOfKindRec(twinTracks);
+  bool found = false;
+  for (CAnimTrackMRS* track : twinTracks) {
+    const CKeyMRS* key = track->GetKeyMRS(1);
+    if (!key || !key->GetSpace()) continue;
+    found = true;
+    EXPECT_EQ(key->GetTrackMRS(), track);
+    EXPECT_NE(key->GetSpace(), _knee);
+    EXPECT_TRUE(twin->IsAncestor(key->GetSpace()));
+    EXPECT_EQ(key->GetSpace()->GetName(), _knee->GetName());
+  }
+  EXPECT_TRUE(found);
+}
+
 // Track edits are one step each; undo and redo give back the saved bytes exactly.
 TEST_F(AnimTrackTest, EditsUndoAndRedoToIdenticalBytes) {
   const struct {
