@@ -92,6 +92,33 @@ TEST(GoldenScreenshot, Dialogs) {
       pomtest::MatchesGolden(image, QStringLiteral(POM_SOURCE_DIR "/render/tests/data/golden/dialogs.png")));
 }
 
+TEST(GoldenScreenshot, Edits) {
+  QString error;
+  const QImage image = RunSandbox("edits", error);
+  ASSERT_FALSE(image.isNull()) << error.toStdString();
+  EXPECT_EQ(image.size(), QSize(560, 480));
+  // The combo's list is open below it with its hot row light; the unchecked box is black inside.
+  EXPECT_EQ(image.pixelColor(300, 34), QColor(224, 224, 224));
+  EXPECT_EQ(image.pixelColor(378, 49), QColor(0, 0, 0));
+  EXPECT_TRUE(
+      pomtest::MatchesGolden(image, QStringLiteral(POM_SOURCE_DIR "/render/tests/data/golden/edits.png")));
+}
+
+TEST(GoldenScreenshot, Menus) {
+  QString error;
+  const QImage image = RunSandbox("menus", error);
+  ASSERT_FALSE(image.isNull()) << error.toStdString();
+  EXPECT_EQ(image.size(), QSize(900, 560));
+  // The list's focus row and the tree's selected row are banded in the highlight colour; the drag
+  // picture lies over the background at 75 % opacity; the exit dialog's list is black between rows.
+  EXPECT_EQ(image.pixelColor(100, 68), QColor(224, 224, 224));
+  EXPECT_EQ(image.pixelColor(450, 38), QColor(224, 224, 224));
+  EXPECT_NE(image.pixelColor(120, 446), image.pixelColor(300, 446));
+  EXPECT_EQ(image.pixelColor(650, 380), QColor(0, 0, 0));
+  EXPECT_TRUE(
+      pomtest::MatchesGolden(image, QStringLiteral(POM_SOURCE_DIR "/render/tests/data/golden/menus.png")));
+}
+
 TEST(GoldenScreenshot, UnknownSceneIsRefused) {
   QProcess process;
   process.start(QCoreApplication::applicationDirPath() + "/toolkit_sandbox",

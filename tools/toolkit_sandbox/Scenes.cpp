@@ -5,7 +5,10 @@
 #include "render/OpenGLRenderEngine.h"
 #include "tools/toolkit_sandbox/ButtonsScene.h"
 #include "tools/toolkit_sandbox/DialogsScene.h"
+#include "tools/toolkit_sandbox/EditsScene.h"
+#include "tools/toolkit_sandbox/MenusScene.h"
 #include "tools/toolkit_sandbox/LookScene.h"
+#include "tools/toolkit_sandbox/PrefsScene.h"
 #include "tools/toolkit_sandbox/SandboxHost.h"
 
 #include <QBuffer>
@@ -125,7 +128,7 @@ void DrawPrimitives(CSandboxHost& host) {
 
 QStringList SceneNames() {
   return {QStringLiteral("primitives"), QStringLiteral("look"), QStringLiteral("buttons"),
-          QStringLiteral("dialogs")};
+          QStringLiteral("dialogs"), QStringLiteral("menus"), QStringLiteral("edits"), QStringLiteral("prefs")};
 }
 
 void SceneSize(const QString& name, int& width, int& height) {
@@ -139,6 +142,18 @@ void SceneSize(const QString& name, int& width, int& height) {
   if (name == QLatin1String("dialogs")) {
     width = DialogsWidth;
     height = DialogsHeight;
+  }
+  if (name == QLatin1String("menus")) {
+    width = MenusWidth;
+    height = MenusHeight;
+  }
+  if (name == QLatin1String("edits")) {
+    width = EditsWidth;
+    height = EditsHeight;
+  }
+  if (name == QLatin1String("prefs")) {
+    width = PrefsWidth;
+    height = PrefsHeight;
   }
 }
 
@@ -156,6 +171,21 @@ bool DrawScene(const QString& name, CSandboxHost& host) {
   if (name == QLatin1String("dialogs")) {
     host.BeginFrame();
     DrawDialogs(host);
+    return true;
+  }
+  if (name == QLatin1String("menus")) {
+    host.BeginFrame();
+    DrawMenus(host);
+    return true;
+  }
+  if (name == QLatin1String("edits")) {
+    host.BeginFrame();
+    DrawEdits(host);
+    return true;
+  }
+  if (name == QLatin1String("prefs")) {
+    host.BeginFrame();
+    DrawPrefs(host);
     return true;
   }
   if (name != QLatin1String("primitives")) return false;

@@ -6,12 +6,13 @@
 #include "tools/toolkit_sandbox/Scenes.h"
 
 #include <QCommandLineParser>
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
-  QGuiApplication app(argc, argv);
+  // A widget application: scenes may build the workspace, which is a widget.
+  QApplication app(argc, argv);
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Draws a render engine scene into a PNG file."));
   parser.addHelpOption();
