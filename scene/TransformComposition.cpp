@@ -18,11 +18,12 @@ Mat4f DivideColumnsByScale(const Mat4f& m, const Vec3f& scale) {
 }
 
 bool IsFinite(const Mat4f& m) {
-  // The element norm is finite exactly when every element is.
+  // x - x is 0 for every finite x and NaN for an infinity or a NaN; the sum of them is 0 exactly
+  // when every element is finite (no square overflows for large finite values).
   float sum = 0.f;
   for (int c = 0; c < 4; ++c)
-    for (int r = 0; r < 4; ++r) sum += m[c][r] * m[c][r];
-  return std::isfinite(std::sqrt(sum));
+    for (int r = 0; r < 4; ++r) sum += m[c][r] - m[c][r];
+  return sum == 0.f;
 }
 
 namespace {

@@ -19,6 +19,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 
@@ -78,6 +79,19 @@ TEST(TransformCompositionTest, ZeroParentScaleStaysFiniteAndInvertsToIdentity) {
   ExpectNear(Mat4f(glm::mat3(global.matrix)), glm::mat4_cast(child.rotation));
   const CMRSKey back = DecomposeLocal(parent, global.matrix, true);
   EXPECT_TRUE(back.IsEqual(CMRSKey()));
+}
+
+TEST(TransformCompositionTest, FiniteMeansEveryElementFinite) {
+  Mat4f huge(1.f);
+  huge[3] = Vec4f(1e30f, -1e30f, 3e38f, 1.f);
+  Mat4f infinite(1.f);
+  infinite[1][2] = std::numeric_limits<float>::infinity();
+  Mat4f notANumber(1.f);
+  notANumber[2][0] = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_TRUE(IsFinite(Mat4f(1.f)));
+  EXPECT_TRUE(IsFinite(huge));
+  EXPECT_FALSE(IsFinite(infinite));
+  EXPECT_FALSE(IsFinite(notANumber));
 }
 
 TEST(TransformCompositionTest, InverseUndoesCompositionOverSeededKeys) {
