@@ -123,7 +123,8 @@ void CRenderCombo::OnMouseLeave(CRenderControl* newHover) {
 }
 
 void CRenderCombo::OnLButtonDown(unsigned, QPoint, unsigned) {
-  if (IsComboDisabled()) return;
+  // A combo outside a host's tree has nowhere to open its list.
+  if (IsComboDisabled() || !GetRoot()) return;
   if (!_dropList) _dropList = new CRenderDropList(this, UsesImageItems());
   _open = true;
   _hovered = false;
