@@ -66,6 +66,18 @@ TEST(JointReorientTest, TurnsPlusZTowardTheDirectionInTheTransformFrame) {
   }
 }
 
+TEST(JointReorientTest, TowardTheFathersRenderPosition) {
+  CJoint* father = CJoint::Create_();
+  father->ComputeRenderGTT(Transform(Translation(2.f, 3.f, -4.f), Vec3f(1.f)));
+  // The father straight behind on -Z: the half turn; without a father: the identity.
+  const Transform transform(Translation(2.f, 3.f, 6.f), Vec3f(1.f));
+  const Mat4f m = CJoint::GetReorientToFatherMatrix(transform, father);
+  ExpectColumn(m, 1, -Y);
+  ExpectColumn(m, 2, -Z);
+  EXPECT_EQ(CJoint::GetReorientToFatherMatrix(transform, nullptr), Mat4f(1.f));
+  father->Destroy();
+}
+
 TEST(JointAlignmentFrameTest, AimAndUpColumnsFromTheBoneAndItsFallbacks) {
   using JointAlignment::ComputeAlignedFrame;
   struct Case {
