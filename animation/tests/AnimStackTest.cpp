@@ -7,6 +7,7 @@
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
 #include "animation/StackColor.h"
+#include "audio/AnimStackAudio.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/Dummy.h"
@@ -390,12 +391,17 @@ TEST_F(AnimStackTest, ResampleRetimesEveryLayer) {
   SetTimes(slow, {0, 1, 2, 3});
   CAnimStack* rig = NewLayer();
   SetTimes(rig, {0, 50});
+  // Audio clips keep their frames.
+  CAnimStackAudio* audio = CAnimStackAudio::Create_();
+  CAnimStack::PostCreate(_animation, audio, 0, 3, QStringLiteral("Music"));
+  SetTimes(audio, {0, 5, 10, 30});
   Finalize();
   const CKeyBase* key5 = Tracks(_stack)[0]->GetKey(3);
   _animation->Resample(24, 30);
   EXPECT_EQ(Times(_stack), (std::vector<int32_t>{0, 1, 2, 4, 8, 24, 25}));
   EXPECT_EQ(Tracks(_stack)[0]->GetKey(3), key5);
   EXPECT_EQ(Times(rig), (std::vector<int32_t>{0, 50}));
+  EXPECT_EQ(Times(audio), (std::vector<int32_t>{0, 5, 10, 30}));
 
   _animation->Resample(24, 60);
   EXPECT_EQ(Times(slow), (std::vector<int32_t>{0, 1, 1}));
