@@ -9,6 +9,7 @@
 #include "scene/JointAlignment.h"
 #include "scene/Scene.h"
 #include "scene/tests/SceneTestSupport.h"
+#include "tests/support/MatrixCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +27,6 @@ const Vec4f Z(0.f, 0.f, 1.f, 0.f);
 void ExpectColumn(const Mat4f& m, int column, const Vec4f& expected) {
   for (int r = 0; r < 4; ++r)
     EXPECT_NEAR(m[column][r], expected[r], 1e-5f) << "column " << column << " row " << r;
-}
-
-void ExpectNear(const Mat4f& a, const Mat4f& b, float tolerance = 1e-4f) {
-  for (int c = 0; c < 4; ++c)
-    for (int r = 0; r < 4; ++r) EXPECT_NEAR(a[c][r], b[c][r], tolerance) << "column " << c << " row " << r;
 }
 
 Mat4f Translation(float x, float y, float z) {
@@ -241,12 +237,12 @@ TEST_F(JointAlignmentTest, AlignAxesTurnsTheJointAndKeepsItsChildInPlace) {
   expected[0] = -Z;
   expected[2] = X;
   expected[3] = Vec4f(0.f, 1.f, 0.f, 1.f);
-  ExpectNear(_pose->GetMatrices()[size_t(_knee->GetControllerIndex())], expected);
+  EXPECT_TRUE(pomtest::MatricesNear(_pose->GetMatrices()[size_t(_knee->GetControllerIndex())], expected));
   for (int r = 0; r < 4; ++r) EXPECT_NEAR(Global(_knee)[3][r], kneeBefore[3][r], 1e-4f);
   // The foot stays where it was, and now lies on the knee's Z axis.
-  ExpectNear(Global(_foot), footBefore);
-  ExpectNear(_pose->GetMatrices()[size_t(_foot->GetControllerIndex())],
-             Translation(0.f, 0.f, 1.f) * glm::inverse(Mat4f(glm::mat3(expected))));
+  EXPECT_TRUE(pomtest::MatricesNear(Global(_foot), footBefore));
+  EXPECT_TRUE(pomtest::MatricesNear(_pose->GetMatrices()[size_t(_foot->GetControllerIndex())],
+                                    Translation(0.f, 0.f, 1.f) * glm::inverse(Mat4f(glm::mat3(expected)))));
 
   // Undo gives the pose back; after redo, a second alignment changes nothing more.
   const std::vector<Mat4f> aligned = _pose->GetMatrices();
@@ -255,7 +251,8 @@ TEST_F(JointAlignmentTest, AlignAxesTurnsTheJointAndKeepsItsChildInPlace) {
   Redo(_pose);
   EXPECT_EQ(_pose->GetMatrices(), aligned);
   _knee->AlignAxes(_pose, -1, -1);
-  for (size_t i = 0; i < aligned.size(); ++i) ExpectNear(_pose->GetMatrices()[i], aligned[i]);
+  for (size_t i = 0; i < aligned.size(); ++i)
+    EXPECT_TRUE(pomtest::MatricesNear(_pose->GetMatrices()[i], aligned[i]));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "scene/TransformComposition.h"
 #include "scene/TransformMatrixAccess.h"
 #include "scene/tests/SceneTestSupport.h"
+#include "tests/support/MatrixCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -41,11 +42,6 @@ namespace {
 using scenetest::SceneFixture;
 using namespace TransformComposition;
 
-void ExpectNear(const Mat4f& a, const Mat4f& b, float tolerance = 1e-4f) {
-  for (int c = 0; c < 4; ++c)
-    for (int r = 0; r < 4; ++r) EXPECT_NEAR(a[c][r], b[c][r], tolerance) << "column " << c << " row " << r;
-}
-
 Transform ParentScaled2MovedUp() {
   const Mat4f m = glm::scale(glm::translate(Mat4f(1.f), Vec3f(0.f, 10.f, 0.f)), Vec3f(2.f));
   return Transform(m, Vec3f(2.f));
@@ -65,7 +61,7 @@ TEST(TransformCompositionTest, CompensatedChildHasUnitAxesAndFollowsTheFullParen
 
   // Without the bit: the plain glm product, axes doubled.
   const Transform plain = ComposeGlobal(parent, child, false);
-  ExpectNear(plain.matrix, parent.matrix * child.Compose());
+  EXPECT_TRUE(pomtest::MatricesNear(plain.matrix, parent.matrix * child.Compose()));
   for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(glm::length(Vec3f(plain.matrix[axis])), 2.f, 1e-5f);
 }
 
@@ -76,7 +72,7 @@ TEST(TransformCompositionTest, ZeroParentScaleStaysFiniteAndInvertsToIdentity) {
   const Transform global = ComposeGlobal(parent, child, true);
   EXPECT_TRUE(IsFinite(global.matrix));
   // The parent's rotation (identity here) orients the child: its own rotation once.
-  ExpectNear(Mat4f(glm::mat3(global.matrix)), glm::mat4_cast(child.rotation));
+  EXPECT_TRUE(pomtest::MatricesNear(Mat4f(glm::mat3(global.matrix)), glm::mat4_cast(child.rotation)));
   const CMRSKey back = DecomposeLocal(parent, global.matrix, true);
   EXPECT_TRUE(back.IsEqual(CMRSKey()));
 }
@@ -113,14 +109,14 @@ TEST(TransformCompositionTest, InverseUndoesCompositionOverSeededKeys) {
       const CMRSKey back =
           DecomposeLocal(parent, ComposeGlobal(parent, child, compensate).matrix, compensate);
       if (!compensate) continue;  // non-uniform parent scale under a rotated child shears: checked below
-      ExpectNear(back.Compose(), child.Compose(), 1e-3f);
+      EXPECT_TRUE(pomtest::MatricesNear(back.Compose(), child.Compose(), 1e-3f));
     }
     // Uniform parent scale: both rules invert exactly.
     const Transform uniform(glm::scale(glm::mat4_cast(parentKey.rotation), Vec3f(1.7f)), Vec3f(1.7f));
     for (bool compensate : {false, true}) {
       const CMRSKey again =
           DecomposeLocal(uniform, ComposeGlobal(uniform, child, compensate).matrix, compensate);
-      ExpectNear(again.Compose(), child.Compose(), 1e-3f);
+      EXPECT_TRUE(pomtest::MatricesNear(again.Compose(), child.Compose(), 1e-3f));
     }
   }
 }
@@ -228,15 +224,15 @@ TEST_F(TransformPosesTest, InverseBindMatricesAreTheInversesOfTheChainAndFollowF
   tipGlobal[3] = midGlobal * Vec4f(3.f, 0.f, 0.f, 1.f);
   std::vector<Mat4f> inverses = _pose->GetJointsInvBindPoseGTM();
   ASSERT_EQ(inverses.size(), 3u);
-  ExpectNear(inverses[0], glm::inverse(c * r));
-  ExpectNear(inverses[1], glm::inverse(DivideColumnsByScale(c * r, Vec3f(1.f)) * m));
-  ExpectNear(inverses[2], glm::inverse(tipGlobal));
+  EXPECT_TRUE(pomtest::MatricesNear(inverses[0], glm::inverse(c * r)));
+  EXPECT_TRUE(pomtest::MatricesNear(inverses[1], glm::inverse(DivideColumnsByScale(c * r, Vec3f(1.f)) * m)));
+  EXPECT_TRUE(pomtest::MatricesNear(inverses[2], glm::inverse(tipGlobal)));
 
   // Clearing Tip's compensation: the plain chain product after the next read.
   _tip->ModifyFlags(0, CObject3D::FlagCompensateScale);
   Finalize();
   inverses = _pose->GetJointsInvBindPoseGTM();
-  ExpectNear(inverses[2], glm::inverse(midGlobal * t));
+  EXPECT_TRUE(pomtest::MatricesNear(inverses[2], glm::inverse(midGlobal * t)));
 }
 
 TEST_F(TransformPosesTest, ModesHandlesAndPoseGetters) {
@@ -261,17 +257,17 @@ TEST_F(TransformPosesTest, ModesHandlesAndPoseGetters) {
   poseHandle->SetMatrix(moved);
   EXPECT_EQ(_pose->GetMatrices()[1], moved);
   EXPECT_EQ(_mid->GetLTM(), Mat4f(1.f));
-  ExpectNear(_mid->GetRefPoseLTM(), moved);
-  ExpectNear(_tip->GetRefPoseGTM(), moved);
-  ExpectNear(_character->GetPoseCTM(_pose, _tip), moved);
-  ExpectNear(_tip->GetUsefulGTM(), moved);
-  ExpectNear(_tip->GetNoPoseGTT().matrix, Mat4f(1.f));
+  EXPECT_TRUE(pomtest::MatricesNear(_mid->GetRefPoseLTM(), moved));
+  EXPECT_TRUE(pomtest::MatricesNear(_tip->GetRefPoseGTM(), moved));
+  EXPECT_TRUE(pomtest::MatricesNear(_character->GetPoseCTM(_pose, _tip), moved));
+  EXPECT_TRUE(pomtest::MatricesNear(_tip->GetUsefulGTM(), moved));
+  EXPECT_TRUE(pomtest::MatricesNear(_tip->GetNoPoseGTT().matrix, Mat4f(1.f)));
 
   CCharacterPose* other = Make<CCharacterPose>("Other", _character);
   SetMemberValue(_character, CCharacter::__CurrentPose, other);
   EXPECT_EQ(_mid->GetCurrentTransformMode(true), 2);
   // In the rigging context without bind pose, the useful key falls back on the current pose.
-  ExpectNear(_mid->GetUsefulLTK().Compose(), Mat4f(1.f));
+  EXPECT_TRUE(pomtest::MatricesNear(_mid->GetUsefulLTK().Compose(), Mat4f(1.f)));
 }
 
 TEST_F(TransformPosesTest, HighDensityAtThreeJointSizesPerCharacter) {
@@ -342,11 +338,11 @@ TEST_F(TransformPosesTest, CompensateChildrenPivotAndCopiedPoseMatrices) {
   _pose->SetMatrix(2, tipBefore);
   const Mat4f change = glm::mat4_cast(glm::angleAxis(0.4f, Vec3f(0.f, 1.f, 0.f)));
   _mid->CompensateChildrenPivot(change);
-  ExpectNear(_pose->GetMatrices()[2], change * tipBefore);
+  EXPECT_TRUE(pomtest::MatricesNear(_pose->GetMatrices()[2], change * tipBefore));
   // A child without handle (no current pose) stays as it is.
   SetMemberValue(_character, CCharacter::__CurrentPose, nullptr);
   _mid->CompensateChildrenPivot(change);
-  ExpectNear(_pose->GetMatrices()[2], change * tipBefore);
+  EXPECT_TRUE(pomtest::MatricesNear(_pose->GetMatrices()[2], change * tipBefore));
   SetMemberValue(_character, CCharacter::__CurrentPose, _pose);
 
   // The tip's slot copied onto the root in the bind, reference and old reference poses.

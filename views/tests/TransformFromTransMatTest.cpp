@@ -9,6 +9,7 @@
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
+#include "tests/support/MatrixCompare.h"
 #include "tests/support/WorkspaceTestSupport.h"
 #include "views/TransformFromTransMat.h"
 
@@ -23,11 +24,6 @@ using TransformEngine::FlagPivotEdition;
 using TransformEngine::OrientationLocal;
 using TransformEngine::OrientationWorld;
 using TransformEngine::TransformFromTransMat;
-
-void ExpectNear(const Mat4f& a, const Mat4f& b, float tolerance = 1e-4f) {
-  for (int c = 0; c < 4; ++c)
-    for (int r = 0; r < 4; ++r) EXPECT_NEAR(a[c][r], b[c][r], tolerance) << "column " << c << " row " << r;
-}
 
 Mat4f Translation(float x, float y, float z) {
   return glm::translate(Mat4f(1.f), Vec3f(x, y, z));
@@ -89,20 +85,20 @@ TEST_F(TransformFromTransMatTest, LocalRotationWithPivotKeepsTheChildInPlace) {
   const Mat4f neckBefore = Global(_ref, _neck);
   TransformFromTransMat(OrientationLocal, FlagPivotEdition, rotation, _spine);
   // The spine turns about its own axes in place: its global matrix is G × rotation.
-  ExpectNear(Global(_ref, _spine), spineBefore * rotation);
-  ExpectNear(_ref->GetMatrices()[1], Translation(0.f, 2.f, 0.f) * rotation);
-  ExpectNear(Global(_ref, _neck), neckBefore);
+  EXPECT_TRUE(pomtest::MatricesNear(Global(_ref, _spine), spineBefore * rotation));
+  EXPECT_TRUE(pomtest::MatricesNear(_ref->GetMatrices()[1], Translation(0.f, 2.f, 0.f) * rotation));
+  EXPECT_TRUE(pomtest::MatricesNear(Global(_ref, _neck), neckBefore));
 
   // Without the pivot flag the child turns with it.
   TransformFromTransMat(OrientationLocal, 0, rotation, _spine);
-  ExpectNear(Global(_ref, _neck), Global(_ref, _spine) * _ref->GetMatrices()[2]);
-  ExpectNear(Global(_ref, _spine), spineBefore * rotation * rotation);
+  EXPECT_TRUE(pomtest::MatricesNear(Global(_ref, _neck), Global(_ref, _spine) * _ref->GetMatrices()[2]));
+  EXPECT_TRUE(pomtest::MatricesNear(Global(_ref, _spine), spineBefore * rotation * rotation));
 }
 
 TEST_F(TransformFromTransMatTest, WorldMoveAlongTheWorldAxes) {
   const Mat4f before = Global(_ref, _neck);
   TransformFromTransMat(OrientationWorld, 0, Translation(1.f, 0.f, 0.f), _neck);
-  ExpectNear(Global(_ref, _neck), Translation(1.f, 0.f, 0.f) * before);
+  EXPECT_TRUE(pomtest::MatricesNear(Global(_ref, _neck), Translation(1.f, 0.f, 0.f) * before));
 }
 
 TEST_F(TransformFromTransMatTest, BindPoseEditCarriesTheReferencePosesAlong) {
@@ -126,15 +122,15 @@ TEST_F(TransformFromTransMatTest, BindPoseEditCarriesTheReferencePosesAlong) {
   TransformFromTransMat(OrientationLocal, FlagPivotEdition, rotation, _spine);
   for (const Before& b : before) {
     SCOPED_TRACE(b.pose->GetName().GetName().toStdString());
-    ExpectNear(Global(b.pose, _spine), b.spine * rotation);
-    ExpectNear(Global(b.pose, _neck), b.neck);
+    EXPECT_TRUE(pomtest::MatricesNear(Global(b.pose, _spine), b.spine * rotation));
+    EXPECT_TRUE(pomtest::MatricesNear(Global(b.pose, _neck), b.neck));
   }
   // One undo step restores all three poses.
   Finalize();
   CUndoRedoManager::Get()->Undo(_document);
   for (const Before& b : before) {
-    ExpectNear(Global(b.pose, _spine), b.spine);
-    ExpectNear(Global(b.pose, _neck), b.neck);
+    EXPECT_TRUE(pomtest::MatricesNear(Global(b.pose, _spine), b.spine));
+    EXPECT_TRUE(pomtest::MatricesNear(Global(b.pose, _neck), b.neck));
   }
 }
 
@@ -161,8 +157,8 @@ TEST_F(TransformFromTransMatTest, ObjectOutsideCharactersEditsItsLTM) {
   const Mat4f shadeGlobal = shade->GetNoPoseGTT().matrix;
   const Mat4f rotation = Turn(90.f, Vec3f(0.f, 0.f, 1.f));
   TransformFromTransMat(OrientationLocal, FlagPivotEdition, rotation, lamp);
-  ExpectNear(lamp->GetLTM(), Translation(2.f, 0.f, 0.f) * rotation);
-  ExpectNear(shade->GetNoPoseGTT().matrix, shadeGlobal);
+  EXPECT_TRUE(pomtest::MatricesNear(lamp->GetLTM(), Translation(2.f, 0.f, 0.f) * rotation));
+  EXPECT_TRUE(pomtest::MatricesNear(shade->GetNoPoseGTT().matrix, shadeGlobal));
 }
 
 }  // namespace
