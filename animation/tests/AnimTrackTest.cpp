@@ -293,6 +293,10 @@ TEST_F(AnimTrackTest, SpacesByFrame) {
   EXPECT_EQ(CAnimTrackMRS::SpaceFrames(3, {0, 5}, false, {a}),
             (std::vector<CObject3D*>{a, nullptr, nullptr}));
 
+  // Keys at 0, 10 and 20: 11 frames, 21 when looping; two entries make 1 frame, one none.
+  EXPECT_EQ(_hipTrack->GetNbFrames(_stack), 11u);
+  EXPECT_EQ(_hipTrack->GetNbFrames(nullptr), 0u);
+
   // Looping over 21 frames with the hip keyed in the knee's space at key 1.
   _stack->ModifyFlags(CAnimStack::FlagLoop, 0);
   CKeyMRS* key = _hipTrack->GetKeyMRS(1);
@@ -308,6 +312,13 @@ TEST_F(AnimTrackTest, SpacesByFrame) {
   std::vector<CObject3D*> keySpaces;
   _hipTrack->GetSpaceByKeyIndexArray(keySpaces);
   EXPECT_EQ(keySpaces, (std::vector<CObject3D*>{nullptr, _knee}));
+  _stack->TimeArrayResize(2);
+  EXPECT_EQ(_hipTrack->GetNbFrames(_stack), 1u);
+  _stack->TimeArrayResize(1);
+  EXPECT_EQ(_hipTrack->GetNbFrames(_stack), 0u);
+  // With no frame to read, every frame is in the parent's space.
+  _hipTrack->CleanCache();
+  EXPECT_EQ(_hipTrack->GetSpaceFromFrame(3), _character);
 }
 
 // Deleting a key's space leaves the key without space; deleting the target erases the track.
