@@ -178,7 +178,7 @@ class CAnimTrackBase : public CDataObject {
   // list holds one entry per time entry (an empty "TangentInfoArray" is allowed: OnFileLoaded
   // makes it, and the tangents, from the keys), every key and tangent list is present and of the
   // kind the track holds (CheckLoadedEntries). Throws std::runtime_error naming the track, its
-  // target and the list when not.
+  // layer and the list when not (the target is not bound yet while a document is read).
   void CheckLoadedLists(uint32_t timeArrayLength) const;
 
   // ---- Data-object hooks ----
@@ -200,10 +200,10 @@ class CAnimTrackBase : public CDataObject {
   void OnObjectLoaded() override;
 
  protected:
-  // Throws std::runtime_error (with `what` naming the list) unless the entries of the lists are of
-  // the kinds this track holds; the base accepts any non-empty entry.
+  // Throws std::runtime_error (through ThrowDamaged, naming the list and the entry) unless every
+  // entry of the lists is present and of the kind this track holds; the base accepts any kind.
   virtual void CheckLoadedEntries() const;
-  // The error of a damaged track: "The track ... of ... " followed by `problem`.
+  // The error of a damaged track: 'The track "name" of the layer "name" ' followed by `problem`.
   [[noreturn]] void ThrowDamaged(const QString& problem) const;
 
   // Brings every list to `count` entries (appending empty ones or cutting the tail), each through
