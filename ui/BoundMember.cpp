@@ -76,13 +76,18 @@ void CBoundMember::Write(const CUserActionInfoBase& action, const CAtom& value) 
 
 namespace boundmember {
 
-void InvalidateFromAnyThread(CRenderControl* control) {
+void InvalidateFromAnyThread(CRenderControl* control, std::atomic<bool>& stale) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || QThread::currentThread() == app->thread()) {
     control->Invalidate();
     return;
   }
+  stale = true;
   if (CControlHost* host = control->GetHost()) host->Invalidate();
+}
+
+void InvalidateIfStale(CRenderControl* control, std::atomic<bool>& stale) {
+  if (stale.exchange(false)) control->Invalidate();
 }
 
 CDataObject* CurrentScene() {

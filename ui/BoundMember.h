@@ -7,6 +7,8 @@
 #include "objectmodel/Atom.h"
 #include "objectmodel/Reference.h"
 
+#include <atomic>
+
 class CAtom;
 class CDataObject;
 class CMemberAtomBase;
@@ -53,9 +55,11 @@ class CBoundMember {
 namespace boundmember {
 
 // For change notices, which may arrive on the command worker thread: on the GUI thread the control
-// is invalidated; on another thread only the host's repaint flag is set, the control tree being
-// left alone.
-void InvalidateFromAnyThread(CRenderControl* control);
+// is invalidated; on another thread only `stale` is set and the host's repaint flag, the control
+// tree being left alone (the control's OnRefresh, on the GUI thread, then invalidates it with
+// InvalidateIfStale, so that a texture-cached parent draws again too).
+void InvalidateFromAnyThread(CRenderControl* control, std::atomic<bool>& stale);
+void InvalidateIfStale(CRenderControl* control, std::atomic<bool>& stale);
 
 // The scene of the current document as the dialog manager follows it; null without one (or
 // before the dialog manager exists).

@@ -36,7 +36,7 @@ void CRenderCheckBoxData::SetCheck(bool checked) {
 }
 
 void CRenderCheckBoxData::OnRefValueChanged(const CDataObject* target, const CAtom& name) {
-  if (_bound.Concerns(target, name)) boundmember::InvalidateFromAnyThread(this);
+  if (_bound.Concerns(target, name)) boundmember::InvalidateFromAnyThread(this, _stale);
 }
 
 CRenderCheckBoxFlagData::CRenderCheckBoxFlagData(CRenderControl* parent, const CLocalString& name,
@@ -58,4 +58,8 @@ void CRenderCheckBoxFlagData::SetCheck(bool checked) {
   if (!stored) return;
   const unsigned value = *static_cast<const unsigned int*>(stored);
   WriteThroughAccessor(_bound, checked ? value | _mask : value & ~_mask);
+}
+
+void CRenderCheckBoxData::OnRefresh() {
+  boundmember::InvalidateIfStale(this, _stale);
 }

@@ -18,9 +18,12 @@ class CRenderCheckBoxData : public CRenderCheckBox, public CRefOwner {
   void SetCheck(bool checked) override;
   bool HasState() override;
   void OnRefValueChanged(const CDataObject* target, const CAtom& name) override;
+  void OnRefresh() override;
 
  protected:
   CBoundMember _bound;
+  // A change notice from another thread, turned into a repaint on the GUI thread.
+  std::atomic<bool> _stale{false};
 };
 
 class CRenderCheckBoxFlagData : public CRenderCheckBoxData {

@@ -2,9 +2,11 @@
 
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
-#include "ui/BoundMember.h"
 #include "ui/ControlPaint.h"
 #include "ui/RenderDropList.h"
+
+#include <QCoreApplication>
+#include <QThread>
 
 using E = CInterfaceDrawEngine;
 
@@ -52,9 +54,18 @@ void CRenderCombo::SetRefresh() {
   Invalidate();
 }
 
+void CRenderCombo::OnRefresh() {
+  if (_refreshRequested.exchange(false)) SetRefresh();
+}
+
 void CRenderCombo::RequestRefreshFromAnyThread() {
-  _refreshPending = true;
-  boundmember::InvalidateFromAnyThread(this);
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() == app->thread()) {
+    SetRefresh();
+    return;
+  }
+  _refreshRequested = true;
+  if (CControlHost* host = GetHost()) host->Invalidate();
 }
 
 RGBAi CRenderCombo::ItemColor() const {
@@ -80,7 +91,11 @@ void CRenderCombo::OnResize() {
 }
 
 void CRenderCombo::Paint() {
-  if (_refreshPending.exchange(false)) RefreshValue();
+  if (_refreshRequested.exchange(false)) _refreshPending = true;
+  if (_refreshPending) {
+    _refreshPending = false;
+    RefreshValue();
+  }
   CRenderEngine* engine = CRenderEngine::GetOrNot();
   const QRectangle draw = GetDrawRect();
   if (UsesImageItems()) {

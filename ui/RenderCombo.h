@@ -46,6 +46,9 @@ class CRenderCombo : public CRenderControl {
   CRenderDropList* GetDropList() const { return _dropList; }
 
   void SetRefresh() override;
+  // A refresh asked for from another thread invalidates the combo here, on the GUI thread, so that
+  // a texture-cached parent draws again too.
+  void OnRefresh() override;
   // From a change notice, which may arrive on the command worker: on the GUI thread SetRefresh;
   // elsewhere only the refresh flag is set and the host asked for a repaint.
   void RequestRefreshFromAnyThread();
@@ -77,5 +80,7 @@ class CRenderCombo : public CRenderControl {
   CRenderDropList* _dropList = nullptr;
   InterfaceTexture* _arrowTexture = nullptr;
   int _selection = -1;
-  std::atomic<bool> _refreshPending{false};
+  bool _refreshPending = false;
+  // Set from another thread; the GUI thread turns it into a refresh.
+  std::atomic<bool> _refreshRequested{false};
 };

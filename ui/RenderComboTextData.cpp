@@ -70,5 +70,6 @@ const CUserActionInfoBase& CRenderComboTextDataOnScene::EditAction() const {
 }
 
 void CRenderComboTextDataOnScene::OnRefresh() {
+  CRenderComboTextData::OnRefresh();
   if (_bound.FollowScene(boundmember::CurrentScene())) SetRefresh();
 }

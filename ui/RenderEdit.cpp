@@ -336,6 +336,10 @@ int CRenderEdit::GetRightTextOffset() {
   return edittext::RightTextOffset(_text, CRenderEngine::DisplaySizesScale);
 }
 
+void CRenderEdit::OnRefresh() {
+  if (_refreshRequested.exchange(false)) SetRefresh();
+}
+
 void CRenderEdit::Paint() {
   if (_refreshRequested.exchange(false)) _refreshPending = true;
   if (_refreshPending) {

@@ -41,6 +41,9 @@ class CRenderEdit : public CRenderControl {
   QCursor GetControlCursor() override;
   // The value is re-read at the next paint, not at once.
   void SetRefresh() override;
+  // A refresh asked for from another thread invalidates the control here, on the GUI thread, so
+  // that a texture-cached parent draws again too.
+  void OnRefresh() override;
   void Paint() override;
   void PaintPick(unsigned& pickId) override;
   void OnChar(int character, int repeatCount, unsigned flags) override;

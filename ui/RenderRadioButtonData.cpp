@@ -34,5 +34,9 @@ void CRenderRadioButtonData::SetValue(unsigned char value) {
 }
 
 void CRenderRadioButtonData::OnRefValueChanged(const CDataObject* target, const CAtom& name) {
-  if (_bound.Concerns(target, name)) boundmember::InvalidateFromAnyThread(this);
+  if (_bound.Concerns(target, name)) boundmember::InvalidateFromAnyThread(this, _stale);
+}
+
+void CRenderRadioButtonData::OnRefresh() {
+  boundmember::InvalidateIfStale(this, _stale);
 }

@@ -20,7 +20,10 @@ class CRenderRadioButtonData : public CRenderRadioButton, public CRefOwner {
   unsigned char GetValue() override;
   void SetValue(unsigned char value) override;
   void OnRefValueChanged(const CDataObject* target, const CAtom& name) override;
+  void OnRefresh() override;
 
  private:
   CBoundMember _bound;
+  // A change notice from another thread, turned into a repaint on the GUI thread.
+  std::atomic<bool> _stale{false};
 };

@@ -10,6 +10,8 @@
 #include "objectmodel/UndoRedoManager.h"
 #include "tests/support/ActionTestSupport.h"
 #include "ui/ControlHost.h"
+#include "ui/RenderCheckBoxData.h"
+#include "ui/RenderComboTextData.h"
 #include "ui/RenderControlRoot.h"
 #include "ui/RenderFloatEditData.h"
 #include "ui/RenderIntEditData.h"
@@ -128,6 +130,46 @@ TEST_F(BoundEditTest, ChangeNoticesFromAnotherThreadOnlySetAFlag) {
   edit->OnRefValueChanged(loose, CActionTestNode::__Count.GetNameAtom());
   edit->Paint();
   EXPECT_EQ(edit->GetText(), "5.000");
+}
+
+// A parent whose drawing is cached: it draws again only when marked dirty.
+class CachedParent : public CRenderControl {
+ public:
+  using CRenderControl::CRenderControl;
+  void MarkDrawn() { _dirty = false; }
+};
+
+TEST_F(BoundEditTest, WorkerNoticesReachACachedParentAtTheNextRefresh) {
+  auto* loose = Make<CActionTestNode>(QStringLiteral("loose"));
+  auto* parent = new CachedParent(host.GetRoot(), 520);
+  auto* edit = new CRenderFloatEditData(parent, 521, loose, CActionTestNode::__Value, nullptr, 0);
+  const CRenderComboTextDataParam items(2, 101u, 102u);
+  auto* combo = new CRenderComboTextData(parent, 522, loose, CActionTestNode::__Count, items);
+  auto* box = new CRenderCheckBoxFlagData(parent, 523, loose, CActionTestNode::__Mask, 0x1);
+  edit->Paint();
+  combo->Paint();
+  struct Case {
+    CRenderControl* control;
+    const CMemberAtomBase& member;
+  };
+  const Case cases[] = {
+      {edit, CActionTestNode::__Value}, {combo, CActionTestNode::__Count}, {box, CActionTestNode::__Mask}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString(c.control->GetName()).toStdString());
+    parent->MarkDrawn();
+    std::thread worker(
+        [&] { dynamic_cast<CRefOwner*>(c.control)->OnRefValueChanged(loose, c.member.GetNameAtom()); });
+    worker.join();
+    EXPECT_FALSE(parent->IsDirty());  // the tree is left alone on the worker
+    c.control->OnRefresh();
+    EXPECT_TRUE(parent->IsDirty());
+    parent->MarkDrawn();
+    c.control->OnRefresh();  // once only
+    EXPECT_FALSE(parent->IsDirty());
+  }
+  loose->count = 1;
+  combo->Paint();
+  EXPECT_EQ(combo->GetSel(), 1);
 }
 
 TEST_F(BoundEditTest, DegreesRefuseANegativeText) {
