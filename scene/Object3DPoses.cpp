@@ -3,6 +3,8 @@
 
 #include "scene/Object3D.h"
 
+#include "animation/AnimStack.h"
+#include "animation/Animation.h"
 #include "animation/MRSKey.h"
 #include "animation/Transform.h"
 #include "scene/Character.h"
@@ -187,9 +189,15 @@ void CObject3D::ComputeRenderGTT(const Transform& parentRender) {
 
 int CObject3D::GetCurrentTransformMode(bool controllersOnly) const {
   if (controllersOnly && _controllerIndex < 0) return 1;
-  // Mode 6 (the object keyed in the current stack) comes with the tracks; until then an object
-  // in the animation context edits its "LTM".
-  if (InAnimationContext(this)) return 1;
+  // Animation context: keyed (6) when the current layer of the document's current character's
+  // current animation has a track for the object, else the "LTM".
+  if (InAnimationContext(this)) {
+    const CScene* scene = scenedocument::SceneOf(this);
+    const CCharacter* current = scene ? scene->GetCurrentCharacter() : nullptr;
+    const CAnimation* animation = current ? current->GetCurrentAnim() : nullptr;
+    const CAnimStack* stack = animation ? animation->GetCurrentStack() : nullptr;
+    return stack && GetTrack(stack) ? 6 : 1;
+  }
   const CCharacter* character = FindCharacterConst_Tmp();
   if (!character) return 1;
   const CCharacterPose* current = character->GetCurrentPose();

@@ -134,6 +134,24 @@ TEST_F(CharacterTracksTest, TheEndOfAnActionSelectsTheCurrentLayerAndItsCurrentK
   EXPECT_NE(Layer(jump, 0)->GetChild(CAnimStackSelection::ClassReg()), nullptr);
 }
 
+// In the animation context an object keyed in the current layer is edited through its keys.
+TEST_F(CharacterTracksTest, KeyedObjectsAreInTransformMode6) {
+  CCharacter* hero = NewCharacter("Hero");
+  CJoint* hip = Make<CJoint>("Hip", hero);
+  CJoint* knee = Make<CJoint>("Knee", hip);
+  CAnimation* walk = NewAnimation(hero, "Walk", 1);
+  hip->CreateTrack(Layer(walk, 0));
+  walk->SetCurrentStack(Layer(walk, 0));
+  _scene->SetCurrentCharacter(hero);
+  EXPECT_EQ(hip->GetCurrentTransformMode(true), 3 + (hero->FindBindPose() ? 0 : 1));
+  AnimationContext(_scene);
+  EXPECT_EQ(hip->GetCurrentTransformMode(true), 6);
+  EXPECT_EQ(hip->GetEditMatrixAccess(), nullptr);
+  EXPECT_EQ(knee->GetCurrentTransformMode(true), 1);
+  walk->SetCurrentStack(nullptr);
+  EXPECT_EQ(hip->GetCurrentTransformMode(true), 1);
+}
+
 TEST_F(CharacterTracksTest, TheDialogManagerFollowsTheEditingContext) {
   CCharacter* hero = NewCharacter("Hero");
   CAnimation* walk = NewAnimation(hero, "Walk", 1);
