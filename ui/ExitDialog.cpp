@@ -13,6 +13,7 @@
 #include "ui/RenderButtonText.h"
 #include "ui/RenderText.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QOpenGLFunctions_3_3_Core>
 
@@ -65,11 +66,20 @@ int HeightOf(const CRenderControl* control) {
   return control->GetLocalRect().Height();
 }
 
+// The application's main window: the application object's, else a top-level main window.
+QWidget* MainWindow() {
+  if (PomeliaApp* app = PomeliaApp::Get()) {
+    if (QWidget* window = app->GetMainWindow()) return window;
+  }
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->inherits("PomeliaWindow")) return widget;
+  }
+  return nullptr;
+}
+
 // Closes the main window again: with nothing modified left, the application quits.
 void CloseMainWindow() {
-  if (PomeliaApp* app = PomeliaApp::Get()) {
-    if (QWidget* window = app->GetMainWindow()) window->close();
-  }
+  if (QWidget* window = MainWindow()) window->close();
 }
 
 }  // namespace
@@ -86,10 +96,8 @@ void PaintConfirmationFrame(const QRectangle& draw) {
 }
 
 CExitDialog::CExitDialog(CRenderControl* parent) : CRenderControl(parent, NameText) {
-  if (PomeliaApp* app = PomeliaApp::Get()) {
-    if (QWidget* window = app->GetMainWindow()) {
-      if (window->isMinimized()) window->showNormal();
-    }
+  if (QWidget* window = MainWindow()) {
+    if (window->isMinimized()) window->showNormal();
   }
   EnsureCurrent current(CCustomControlGL::GetMainFrame());
   ModifyStyle(StyleTextureCached, 0);

@@ -3,6 +3,7 @@
 // that keeps the document when its save fails.
 #include "app/actions/ParamList.h"
 #include "app/actions/UserActionManager.h"
+#include "app/shell/PomeliaWindow.h"
 #include "app/workspace/WorkspaceHooks.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/FileObject.h"
@@ -139,7 +140,33 @@ TEST_F(ExitDialogTest, RowsOfModifiedDocumentsAndTheirButtons) {
   EXPECT_TRUE(Workspace()->Exit());
 }
 
-TEST_F(ExitDialogTest, DiscardingRowsOneByOneAndDiscardAllFromTheLast) {
+TEST_F(ExitDialogTest, DiscardingRowsOneByOneClosesTheMainWindowAtTheLast) {
+  PomeliaWindow window(PomeliaWindow::GLHost::None);
+  window.show();
+  std::vector<CFileObject*> documents;
+  for (int i = 0; i < 2; ++i) {
+    documents.push_back(NewDocument());
+    Modify(documents.back());
+  }
+  ASSERT_FALSE(window.close());  // the question opens, the window stays
+  CExitDialog* dialog = Open<CExitDialog>();
+  ASSERT_NE(dialog, nullptr);
+  CExitFileListControl* list = dialog->GetList();
+  list->OnRefresh();
+  ASSERT_EQ(list->GetCount(), 2u);
+  Press(list->GetDiscardButtons()[1]);
+  list->OnRefresh();
+  EXPECT_EQ(Workspace()->IndexOf(documents[1]), -1);
+  ASSERT_EQ(list->GetCount(), 1u);
+  EXPECT_EQ(Open<CExitDialog>(), dialog);
+  EXPECT_TRUE(window.isVisible());
+  Press(list->GetDiscardButtons()[0]);
+  list->OnRefresh();
+  EXPECT_EQ(Open<CExitDialog>(), nullptr);
+  EXPECT_FALSE(window.isVisible());  // closed again: nothing modified is left, the quit goes on
+}
+
+TEST_F(ExitDialogTest, DiscardAllClosesFromTheLastToTheFirst) {
   std::vector<CFileObject*> documents;
   for (int i = 0; i < 3; ++i) {
     documents.push_back(NewDocument());
@@ -148,22 +175,14 @@ TEST_F(ExitDialogTest, DiscardingRowsOneByOneAndDiscardAllFromTheLast) {
   ASSERT_FALSE(Workspace()->Exit());
   CExitDialog* dialog = Open<CExitDialog>();
   ASSERT_NE(dialog, nullptr);
-  CExitFileListControl* list = dialog->GetList();
-  list->OnRefresh();
-  ASSERT_EQ(list->GetCount(), 3u);
-  Press(list->GetDiscardButtons()[1]);
-  list->OnRefresh();
-  EXPECT_EQ(Workspace()->IndexOf(documents[1]), -1);
-  ASSERT_EQ(list->GetCount(), 2u);
-  EXPECT_EQ(Open<CExitDialog>(), dialog);
-  // "Discard All" closes the rest from the last to the first.
+  dialog->GetList()->OnRefresh();
+  ASSERT_EQ(dialog->GetList()->GetCount(), 3u);
   const size_t before = Workspace()->GetDocumentCount();
   dialog->OnMenuButtonClicked(CExitDialog::DiscardAllText);
-  EXPECT_EQ(Workspace()->GetDocumentCount(), before - 2);
-  EXPECT_EQ(Workspace()->IndexOf(documents[0]), -1);
-  EXPECT_EQ(Workspace()->IndexOf(documents[2]), -1);
-  list->OnRefresh();
-  EXPECT_EQ(Open<CExitDialog>(), nullptr);  // nothing modified is left: the quit goes on
+  EXPECT_EQ(Workspace()->GetDocumentCount(), before - 3);
+  for (CFileObject* document : documents) EXPECT_EQ(Workspace()->IndexOf(document), -1);
+  dialog->GetList()->OnRefresh();
+  EXPECT_EQ(Open<CExitDialog>(), nullptr);
   EXPECT_TRUE(Workspace()->Exit());
 }
 
