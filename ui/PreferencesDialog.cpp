@@ -13,6 +13,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 CDialogReg<CPreferencesDialog> CPreferencesDialog::DialogReg(nullptr, 0);
 
 namespace {
@@ -79,7 +81,13 @@ CPreferencesDialog::CPreferencesDialog(CRenderControl* parent)
   ResizeWindow(CRenderEngine::PreferencesWindowWidth, CRenderEngine::PreferencesWindowHeight);
   ModifyDialogStyle(DialogCloseButton, DialogFoldable);
   _panel = new CPreferencesPanel(this, CLocalString(PanelId));
-  _panel->ResizeWindow(CRenderEngine::PreferencesPanelWidth, CRenderEngine::PreferencesPanelHeight);
+  // Below the title band, and tall enough for the longest page (the colours' sixteen rows).
+  const int band = CRenderEngine::ControlWindowClosedHeight;
+  _panel->MoveWindow((CRenderEngine::PreferencesWindowWidth - CRenderEngine::PreferencesPanelWidth) / 2,
+                     band);
+  _panel->ResizeWindow(
+      CRenderEngine::PreferencesPanelWidth,
+      std::max(CRenderEngine::PreferencesPanelHeight, CRenderEngine::PreferencesWindowHeight - band - 4));
   _navigation = new CNavigationTree(this, _panel);
   _navigation->SetLocalRect(QRectangle(0, 0, -1, -1));
   _navigation->Focus(CPreferences::Get()->GetPrefNode<CGeneralPreferences>());
@@ -108,6 +116,11 @@ void CPreferencesDialog::Paint() {
   controlpaint::DrawTextureTinted(_optionsIcon,
                                   QRectangle(x, y, x + _optionsIcon->width - 1, y + _optionsIcon->height - 1),
                                   CInterfaceDrawEngine::colorBlack);
+}
+
+void CPreferencesDialog::Init() {
+  CRenderDialog::Init();
+  OnResize();  // puts the title buttons just made at the band's right end
 }
 
 void CPreferencesDialog::OnLoseCapture() {

@@ -32,6 +32,8 @@ class CPreferencesDialog : public CGenericDialog {
   std::vector<CPreferenceNode*> GetNavigationNodes() const;
   CRenderControl* GetPanel() const { return _panel; }
 
+  // The title buttons only: the window keeps its fixed size and layout (no placement table).
+  void Init() override;
   void Paint() override;
   void OnLoseCapture() override;
 

@@ -107,6 +107,11 @@ void CWelcomeDialog::OnMenuButtonClicked(unsigned id) {
   CGenericDialog::OnMenuButtonClicked(id);
 }
 
+void CWelcomeDialog::Init() {
+  CRenderDialog::Init();
+  OnResize();  // puts the title buttons just made at the band's right end
+}
+
 void CWelcomeDialog::OnLoseCapture() {
   CGenericDialog::OnLoseCapture();
   UnifyWindowPositionsInBothContexts();

@@ -19,6 +19,8 @@ class CWelcomeDialog : public CGenericDialog {
 
   explicit CWelcomeDialog(CRenderControl* parent);
 
+  // The title buttons only: the window keeps its fixed size and layout (no placement table).
+  void Init() override;
   void OnMenuButtonClicked(unsigned id) override;
   void OnLoseCapture() override;
 
