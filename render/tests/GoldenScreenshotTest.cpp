@@ -92,6 +92,22 @@ TEST(GoldenScreenshot, Dialogs) {
       pomtest::MatchesGolden(image, QStringLiteral(POM_SOURCE_DIR "/render/tests/data/golden/dialogs.png")));
 }
 
+TEST(GoldenScreenshot, Prefs) {
+  QString error;
+  const QImage image = RunSandbox("prefs", error);
+  ASSERT_FALSE(image.isNull()) << error.toStdString();
+  EXPECT_EQ(image.size(), QSize(1120, 640));
+  // The picker's grey body lies under the first colour box; the colour page's last but one box
+  // shows the next ghosts' red; the selected thumbnail's frame is two light pixels wide.
+  EXPECT_EQ(image.pixelColor(700, 245), QColor(73, 73, 73));
+  EXPECT_EQ(image.pixelColor(575, 310), QColor(242, 54, 41));
+  EXPECT_EQ(image.pixelColor(829, 352), QColor(224, 224, 224));
+  EXPECT_EQ(image.pixelColor(830, 352), QColor(224, 224, 224));
+  EXPECT_NE(image.pixelColor(835, 352), QColor(224, 224, 224));
+  EXPECT_TRUE(
+      pomtest::MatchesGolden(image, QStringLiteral(POM_SOURCE_DIR "/render/tests/data/golden/prefs.png")));
+}
+
 TEST(GoldenScreenshot, Edits) {
   QString error;
   const QImage image = RunSandbox("edits", error);
