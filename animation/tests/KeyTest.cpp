@@ -53,6 +53,8 @@ TEST_F(KeyTest, TangentModesDefaultToUnifiedSplineOnNineChannels) {
 TEST_F(KeyTest, CopyConstructionKeepsOnlyTheId) {
   CSmartPointer<CKeyBase> key(NewKey());
   auto* source = static_cast<CKeyMRS*>(key.Get());
+  // Pointers made by a registration are taken as the pointer's class: the base part comes first.
+  EXPECT_EQ(static_cast<void*>(key.Get()), static_cast<void*>(source));
   EXPECT_EQ(source->GetKeyId(), CKeyBase::NoKeyId);
   source->SetKeyId(12);
   source->SetMRS(kValue);
