@@ -1,0 +1,182 @@
+#include "animation/MRSTrackEvaluation.h"
+
+#include "animation/AnimStackKey.h"
+#include "animation/KeyAdapterBase.h"
+#include "animation/KeyIndexRules.h"
+#include "animation/KeyReader.h"
+#include "animation/TangentInfo.h"
+
+#include <algorithm>
+#include <bitset>
+#include <climits>
+
+namespace {
+
+constexpr uint32_t kChannels = 9;
+// Below this distance a Clamped key counts as level with its neighbour.
+constexpr float kClampedDistance = 0.1f;
+
+uint32_t ModeWord(const MRSTrackData& data, uint32_t key, uint32_t channel) {
+  const size_t at = static_cast<size_t>(key) * kChannels + channel;
+  return at < data.modes.size() ? data.modes[at] : CTangentInfo::DefaultMode;
+}
+
+// The index of the first channel of each adapter, in CMRSKey::AdaptersList order.
+std::vector<uint32_t> FirstChannels() {
+  std::vector<uint32_t> first;
+  uint32_t c = 0;
+  for (const CKeyAdapterBase* adapter : CMRSKey::AdaptersList) {
+    first.push_back(c);
+    c += static_cast<uint32_t>(std::bitset<32>(adapter->GetMask()).count());
+  }
+  return first;
+}
+
+uint32_t ResolveAutoIK(uint32_t type, int key, const MRSTrackHooks* hooks) {
+  if (type != CTangentInfo::AutoIK) return type;
+  return hooks ? hooks->GetAutoIKTangentType(key) : CTangentInfo::Spline;
+}
+
+float Continuity(uint32_t type) {
+  return type == CTangentInfo::Linear ? -1.f : 0.f;
+}
+
+CObject3D* SpaceOf(const MRSTrackData& data, uint32_t key) {
+  return key < data.spaces.size() ? data.spaces[key] : nullptr;
+}
+
+}  // namespace
+
+uint32_t MRSTangentOutType(const MRSTrackData& data, uint32_t key, uint32_t channel) {
+  const size_t at = static_cast<size_t>(key) * kChannels + channel;
+  return at < data.modes.size() ? (data.modes[at] & CTangentInfo::OutMask) >> 4 : 0;
+}
+
+int MRSFrameCount(const std::vector<CAnimStackKey>& times, bool loop) {
+  const size_t n = times.size();
+  if (n < 3) return n == 2 ? 1 : 0;
+  const int64_t frames = static_cast<int64_t>(times[n - 2 + (loop ? 1 : 0)].Time) - times[0].Time + 1;
+  return frames > 0 ? static_cast<int>(std::min<int64_t>(frames, INT32_MAX)) : 0;
+}
+
+void ComputeMRSTangents(MRSTrackData& data, const MRSTrackHooks* hooks) {
+  const size_t n = data.times.size();
+  data.tangentsIn.resize(n);
+  data.tangentsOut.resize(n);
+  if (n == 0 || data.values.size() < n) return;
+  if (n > 1) {
+    std::vector<CObject3D*> spaces(n - 1);
+    for (size_t k = 0; k + 1 < n; ++k) spaces[k] = SpaceOf(data, static_cast<uint32_t>(k));
+    std::vector<SpaceKeyData> borders;
+    FillKeyListWithBorders(borders, data.values, data.times, data.loop, spaces);
+    const KeyMRSReaderConsideringSpaces reader(data.loop, &data.times, &borders, hooks);
+    const std::vector<uint32_t> first = FirstChannels();
+    for (int k = 0; k + 1 < static_cast<int>(n); ++k) {
+      int tp, tc, tn, tpOut, tcOut, tnOut;
+      CMRSKey p, c, x, pOut, cOut, xOut;
+      reader.TimesAndValues(k, true, tp, tc, tn, p, c, x);
+      reader.TimesAndValues(k, false, tpOut, tcOut, tnOut, pOut, cOut, xOut);
+      CMRSKey in = data.tangentsIn[k];
+      CMRSKey out = data.tangentsOut[k];
+      for (size_t a = 0; a < CMRSKey::AdaptersList.size(); ++a) {
+        const CKeyAdapterBase& adapter = *CMRSKey::AdaptersList[a];
+        const uint32_t mode = ModeWord(data, static_cast<uint32_t>(k), first[a]);
+        const uint32_t outType = ResolveAutoIK((mode & CTangentInfo::OutMask) >> 4, k, hooks);
+        const uint32_t inType = ResolveAutoIK(mode & CTangentInfo::InMask, k, hooks);
+        if (outType != CTangentInfo::Custom) {
+          const bool flat =
+              outType == CTangentInfo::Clamped && (adapter.Distance(cOut, xOut) < kClampedDistance ||
+                                                   (inType == CTangentInfo::Clamped && tcOut != tpOut &&
+                                                    adapter.Distance(cOut, pOut) < kClampedDistance));
+          if (flat)
+            adapter.SetFlat(out);
+          else
+            adapter.ComputeTangentOut(out, pOut, cOut, xOut, static_cast<float>(tpOut),
+                                      static_cast<float>(tcOut), static_cast<float>(tnOut), 0.f,
+                                      Continuity(outType), 0.f);
+        }
+        if (inType != CTangentInfo::Custom) {
+          const bool flat =
+              inType == CTangentInfo::Clamped &&
+              (adapter.Distance(p, c) < kClampedDistance ||
+               (outType == CTangentInfo::Clamped && tc != tn && adapter.Distance(c, x) < kClampedDistance));
+          if (flat)
+            adapter.SetFlat(in);
+          else
+            adapter.ComputeTangentIn(in, p, c, x, static_cast<float>(tp), static_cast<float>(tc),
+                                     static_cast<float>(tn), 0.f, Continuity(inType), 0.f);
+        }
+      }
+      data.tangentsIn[k] = in;
+      data.tangentsOut[k] = out;
+    }
+  }
+  data.tangentsIn[n - 1] = data.tangentsIn[0];
+  data.tangentsOut[n - 1] = data.tangentsOut[0];
+}
+
+std::unique_ptr<FrameList<CMRSKey>> BuildMRSFrameList(int frames, const MRSTrackData& data,
+                                                      const MRSTrackHooks* hooks) {
+  auto list = std::make_unique<FrameList<CMRSKey>>(frames > 0 ? static_cast<size_t>(frames) : 0);
+  const size_t n = data.times.size();
+  if (data.values.size() < n || data.tangentsIn.size() < n || data.tangentsOut.size() < n) return list;
+  if (n <= 2 || frames <= 0) {
+    if (n == 2 && frames > 0 && !data.values.empty()) list->values[0] = data.values[0];
+    return list;
+  }
+  const KeyReaderBase reader(data.loop, &data.times);
+  auto value = [&](int key) { return data.values[reader.ConvertPotentialOutsideToInsideArrayKeyIndex(key)]; };
+  auto space = [&](int key) {
+    return SpaceOf(data, reader.ConvertPotentialOutsideToInsideArrayKeyIndex(key));
+  };
+  auto convert = [&](CMRSKey& key, int keyIndex, CObject3D* to) {
+    if (hooks) hooks->ConvertKeyToNewSpace(key, keyIndex, to, nullptr);
+  };
+  const std::vector<uint32_t> first = FirstChannels();
+  const int64_t t0 = data.times[0].Time;
+  const int64_t last = t0 + frames;  // one past the last frame
+  int64_t start = t0;
+  int64_t end = data.times[1].Time;
+  int k = 0;
+  CMRSKey a = value(0);
+  CMRSKey b = value(1);
+  CObject3D* sb = space(1);
+  if (space(0) != sb) {
+    convert(b, 1, space(0));
+  }
+  for (int64_t f = t0; f < last; ++f) {
+    CMRSKey& entry = list->values[static_cast<size_t>(f - t0)];
+    float alpha = 0.f;
+    if (f == end) {
+      const int64_t time2 = reader.KeyTime(k + 2);
+      a = value(k + 1);
+      b = value(k + 2);
+      CObject3D* s2 = space(k + 2);
+      if (s2 != sb)
+        convert(b, static_cast<int>(reader.ConvertPotentialOutsideToInsideArrayKeyIndex(k + 2)), sb);
+      if (time2 > last) {
+        entry.Copy(a, TrackTypeMRS::AllTracksMRS);
+        break;
+      }
+      ++k;
+      start = f;
+      end = time2;
+      sb = s2;
+    } else {
+      alpha = static_cast<float>(f - start) / static_cast<float>(end - start);
+    }
+    const uint32_t key = reader.ConvertPotentialOutsideToInsideArrayKeyIndex(k);
+    const CMRSKey& tOut = data.tangentsOut[key];
+    const CMRSKey& tIn = data.tangentsIn[(static_cast<size_t>(k) + 1) % n];
+    CMRSKey result;
+    for (size_t i = 0; i < CMRSKey::AdaptersList.size(); ++i) {
+      const CKeyAdapterBase& adapter = *CMRSKey::AdaptersList[i];
+      if (MRSTangentOutType(data, key, first[i]) == CTangentInfo::Stepped)
+        adapter.Copy(result, a);
+      else
+        adapter.HermiteInterpolate(result, a, b, tOut, tIn, alpha);
+    }
+    entry = result;
+  }
+  return list;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "animation/FrameList.h"
+#include "animation/MRSKey.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CObject3D;
+class MRSTrackHooks;
+struct CAnimStackKey;
+
+// The inputs of a move/rotate/scale track's evaluation in one layer, copied from the track and its
+// layer so that the evaluation runs without a document. With n time-array entries:
+struct MRSTrackData {
+  // The layer's time array (n >= 1 entries, the last closing the layer) and its loop flag.
+  std::vector<CAnimStackKey> times;
+  bool loop = false;
+  // The key values, one per entry (n).
+  std::vector<CMRSKey> values;
+  // The space of each usable key 0 to n - 2 (null: the target's parent). Empty: every key in the
+  // target's parent.
+  std::vector<CObject3D*> spaces;
+  // Tangent mode words (CTangentInfo::TangentMode): 9 per entry, channel c of key k at 9k + c.
+  std::vector<uint32_t> modes;
+  // Incoming and outgoing tangents, one per entry (n); written by ComputeMRSTangents.
+  std::vector<CMRSKey> tangentsIn;
+  std::vector<CMRSKey> tangentsOut;
+};
+
+// Recomputes data.tangentsIn and data.tangentsOut from the keys, their spaces and tangent modes.
+// Per channel group: a Custom side keeps its stored tangent; a Clamped side whose key lies within
+// 0.1 of its neighbour on that side (or of the other neighbour when the other side is also Clamped)
+// is flat; otherwise the Kochanek–Bartels tangent with continuity -1 for Linear and 0 for the other
+// types. Entry n - 1 takes entry 0's tangents. Resizes both lists to n (new entries flat).
+// `hooks` may be null.
+void ComputeMRSTangents(MRSTrackData& data, const MRSTrackHooks* hooks);
+
+// The outgoing tangent type of channel `channel` of key `key` (0 when the key has no mode word).
+uint32_t MRSTangentOutType(const MRSTrackData& data, uint32_t key, uint32_t channel);
+
+// The per-frame values of the track: `frames` entries, entry i at frame Time(0) + i, interpolated
+// with cubic Hermite segments between keys (a Stepped out type holds the key's channel until the
+// next key); the next key of a segment is re-expressed in the space of the segment's first key.
+// Reads the tangents as they are: run ComputeMRSTangents first. Fewer than 3 entries give identity
+// values, with entry 0 the value of key 0 when there are 2. `frames` < 0 counts as 0; `hooks` may
+// be null.
+std::unique_ptr<FrameList<CMRSKey>> BuildMRSFrameList(int frames, const MRSTrackData& data,
+                                                      const MRSTrackHooks* hooks);
+
+// The number of frames of the per-frame cache of a layer with these entries: 0 for fewer than two,
+// 1 for two, otherwise Time(n - 2 + loop) - Time(0) + 1.
+int MRSFrameCount(const std::vector<CAnimStackKey>& times, bool loop);
