@@ -137,7 +137,9 @@ void BM_RebuildFromEmpty(benchmark::State& state) {
   }
 }
 
-void PaintPage(benchmark::State& state, int parents, int perParent) {
+// Draws (or, with `pick`, picks) the page of rows in the middle of a tree of `parents` open parents
+// of `perParent` children.
+void DrawPage(benchmark::State& state, int parents, int perParent, bool pick) {
   CSandboxHost* host = Host();
   if (!host->IsReady()) {
     state.SkipWithError("no OpenGL 3.3 core context");
@@ -146,40 +148,29 @@ void PaintPage(benchmark::State& state, int parents, int perParent) {
   Fixture f(parents, perParent);
   f.tree->SetScrollPos(0, static_cast<int>(f.tree->GetEntries().size()) / 2);
   for (auto _ : state) {
-    f.tree->Render();
-    GLF()->glFinish();
-  }
-  state.counters["items"] = parents * (perParent + 1);
-}
-
-void PickPage(benchmark::State& state, int parents, int perParent) {
-  CSandboxHost* host = Host();
-  if (!host->IsReady()) {
-    state.SkipWithError("no OpenGL 3.3 core context");
-    return;
-  }
-  Fixture f(parents, perParent);
-  f.tree->SetScrollPos(0, static_cast<int>(f.tree->GetEntries().size()) / 2);
-  for (auto _ : state) {
-    unsigned id = 1;
-    f.tree->PaintPick(id);
-    benchmark::DoNotOptimize(id);
+    if (pick) {
+      unsigned id = 1;
+      f.tree->PaintPick(id);
+      benchmark::DoNotOptimize(id);
+    } else {
+      f.tree->Render();
+    }
     GLF()->glFinish();
   }
   state.counters["items"] = parents * (perParent + 1);
 }
 
 void BM_PaintPage100(benchmark::State& state) {
-  PaintPage(state, 10, 9);
+  DrawPage(state, 10, 9, false);
 }
 void BM_PaintPage10000(benchmark::State& state) {
-  PaintPage(state, 100, 99);
+  DrawPage(state, 100, 99, false);
 }
 void BM_PickPage100(benchmark::State& state) {
-  PickPage(state, 10, 9);
+  DrawPage(state, 10, 9, true);
 }
 void BM_PickPage10000(benchmark::State& state) {
-  PickPage(state, 100, 99);
+  DrawPage(state, 100, 99, true);
 }
 
 }  // namespace

@@ -3,9 +3,7 @@
 #include "app/actions/UserActionManager.h"
 #include "render/DrawingContext.h"
 #include "render/InterfaceDrawEngine.h"
-#include "render/ProgramUniform.h"
 #include "render/RenderEngine.h"
-#include "render/RenderHost.h"
 #include "render/RenderingFont.h"
 #include "ui/ContextMenu.h"
 #include "ui/ControlHost.h"
@@ -14,6 +12,7 @@
 #include "ui/DragPicture.h"
 #include "ui/HostServices.h"
 #include "ui/RenameEdit.h"
+#include "ui/RowPaint.h"
 
 #include <QApplication>
 
@@ -27,31 +26,10 @@ constexpr int kTextFont = 3;
 constexpr int kF2 = 0x01000031;
 constexpr unsigned kShift = 0x4;
 constexpr unsigned kControl = 0x8;
-const RGBAi kFocusFrame{75, 75, 75, 255};
-
-CRenderingFont* TextFont() {
-  return CHostServices::GetFont(kTextFont);
-}
-
-int TextWidth(const QString& text) {
-  CRenderingFont* font = TextFont();
-  if (!font) return 0;
-  QRectangle box;
-  font->ComputeTextBox(text, box);
-  return box.Width();
-}
-
-void OutlineRect(const QRectangle& rect, const RGBAi& colour) {
-  CRenderEngine* engine = CRenderEngine::GetOrNot();
-  if (!engine) return;
-  std::unique_ptr<CLineDrawer> lines(engine->GetLineDrawer());
-  if (!lines) return;
-  lines->SetAntialiasing(false);
-  lines->SetWidth(1.f);
-  lines->Begin();
-  lines->DrawLineRect(rect, colour);
-  lines->End();
-}
+using rowpaint::FocusFrameColor;
+using rowpaint::OutlineRect;
+using rowpaint::TextFont;
+using rowpaint::TextWidth;
 
 }  // namespace
 
@@ -466,15 +444,7 @@ void CRenderListCtrl::Paint() {
   const QRectangle draw = GetDrawRect();
   if (!(GetStyle() & StyleNoBackground)) {
     engine->DrawRect(draw, CInterfaceDrawEngine::colorBlack);
-    if (_backgroundImage) {
-      const QRectangle local = GetLocalRect();
-      const int x = draw.left + (local.Width() - _backgroundImage->width) / 2;
-      const int y = draw.top + (local.Height() - _backgroundImage->height) / 2;
-      controlpaint::DrawTextureTinted(
-          _backgroundImage,
-          QRectangle(x, y, x + _backgroundImage->width - 1, y + _backgroundImage->height - 1),
-          CInterfaceDrawEngine::colorBackTop);
-    }
+    rowpaint::DrawBackgroundImage(_backgroundImage, draw, GetLocalRect());
   }
   const int x = draw.left + _leftMargin - GetScrollPos(1);
   const unsigned count = GetCount();
@@ -483,12 +453,12 @@ void CRenderListCtrl::Paint() {
     const QRectangle row = RowRect(i);
     if (row.top > draw.bottom) break;
     PaintItem(i, row, x);
-    if (i == _focusIndex && frame) OutlineRect(row, kFocusFrame);
+    if (i == _focusIndex && frame) OutlineRect(row, FocusFrameColor);
   }
   if (_dragging && _dropIndex != None) {
     if (GetStyle() & StyleDropOntoItems) {
       for (unsigned k = 0; k < _draggedIndices.size(); ++k) {
-        if (_dropIndex + k < count) OutlineRect(RowRect(_dropIndex + k), kFocusFrame);
+        if (_dropIndex + k < count) OutlineRect(RowRect(_dropIndex + k), FocusFrameColor);
       }
     } else {
       const int t = static_cast<int>(_dropIndex) * _itemHeight;
@@ -525,17 +495,9 @@ void CRenderListCtrl::PaintItem(unsigned index, QRectangle const& rect, int x) {
   if (DrawIcon(index, x, rect.top, colour)) x += CRenderEngine::RenderListCtrlWidthOffset;
   CRenderingFont* font = TextFont();
   if (font && !(_renameIndex == index && _renameEdit)) {
-    const QString program = QStringLiteral("DrawAlpha");
-    const bool fades = _fadeLimit != NoFadeLimit && x + TextWidth(text) > _fadeLimit;
-    if (fades) {
-      // The fade column is a window coordinate in device pixels.
-      const float limit =
-          static_cast<float>(GetRenderHostInfo().pixelRatio * (_fadeLimit + GetWindowRect().left));
-      SetProgramUniform(program, QStringLiteral("limit"), limit);
-      SetProgramUniform(program, QStringLiteral("alphaBase"), 0.f);
-    }
-    font->PaintText(text, x, rect.top + (_itemHeight - font->GetLineHeight()) / 2 + 1, colour, 1.f);
-    if (fades) SetProgramUniform(program, QStringLiteral("alphaBase"), 1.f);
+    const float limit = _fadeLimit == NoFadeLimit ? 3.0e38f : static_cast<float>(_fadeLimit);
+    rowpaint::PaintFadingText(text, x, rect.top + (_itemHeight - font->GetLineHeight()) / 2 + 1, colour,
+                              limit, GetWindowRect().left);
   }
   QRectangle inner = rect;
   inner.left += 1;

@@ -5,9 +5,7 @@
 #include "render/CustomControlGL.h"
 #include "render/DrawingContext.h"
 #include "render/InterfaceDrawEngine.h"
-#include "render/ProgramUniform.h"
 #include "render/RenderEngine.h"
-#include "render/RenderHost.h"
 #include "render/RenderingFont.h"
 #include "ui/ContextMenu.h"
 #include "ui/ControlHost.h"
@@ -18,6 +16,7 @@
 #include "ui/HostServices.h"
 #include "ui/RenameDialog.h"
 #include "ui/RenameEdit.h"
+#include "ui/RowPaint.h"
 
 #include <QApplication>
 
@@ -32,19 +31,8 @@ constexpr int kF2 = 0x01000031;
 constexpr unsigned kShift = 0x4;
 constexpr unsigned kControl = 0x8;
 constexpr unsigned kMiddle = 0x10;
-const RGBAi kFocusFrame{75, 75, 75, 255};
-
-CRenderingFont* TextFont() {
-  return CHostServices::GetFont(kTextFont);
-}
-
-int TextWidth(const QString& text) {
-  CRenderingFont* font = TextFont();
-  if (!font) return 0;
-  QRectangle box;
-  font->ComputeTextBox(text, box);
-  return box.Width();
-}
+using rowpaint::TextFont;
+using rowpaint::TextWidth;
 
 }  // namespace
 
@@ -326,14 +314,7 @@ void CRenderTreeCtrl::Paint() {
   if (!engine) return;
   const QRectangle draw = GetDrawRect();
   engine->DrawRect(draw, CInterfaceDrawEngine::colorBlack);
-  if (_backgroundImage) {
-    const QRectangle local = GetLocalRect();
-    const int x = draw.left + (local.Width() - _backgroundImage->width) / 2;
-    const int y = draw.top + (local.Height() - _backgroundImage->height) / 2;
-    controlpaint::DrawTextureTinted(
-        _backgroundImage, QRectangle(x, y, x + _backgroundImage->width - 1, y + _backgroundImage->height - 1),
-        CInterfaceDrawEngine::colorBackTop);
-  }
+  rowpaint::DrawBackgroundImage(_backgroundImage, draw, GetLocalRect());
   const unsigned first = static_cast<unsigned>(GetScrollPos(0));
   for (unsigned row = first; row < _entries.size(); ++row) {
     const int y = RowTop(row);
@@ -362,7 +343,8 @@ void CRenderTreeCtrl::Paint() {
       frame->SetAntialiasing(false);
       frame->SetWidth(1.f);
       frame->Begin();
-      frame->DrawLineRect(QRectangle(rect.left, rect.top, rect.right, rect.bottom + 1), kFocusFrame);
+      frame->DrawLineRect(QRectangle(rect.left, rect.top, rect.right, rect.bottom + 1),
+                          rowpaint::FocusFrameColor);
       frame->End();
     }
   }
@@ -473,16 +455,10 @@ void CRenderTreeCtrl::PaintItem(Entry const& entry, QRectangle const& rect, int 
   DrawItem(copy, entry.item, colour);
   CRenderingFont* font = TextFont();
   if (!font || !CRenderEngine::GetOrNot() || entry.item == _renameItem) return;
+  // Texts fade out at the fade limit and at the right edge of the tree.
   const float limit = static_cast<float>(std::min<long long>(_fadeLimit, rect.right + 1LL));
-  const QString program = QStringLiteral("DrawAlpha");
-  const bool fades = static_cast<float>(x + TextWidth(text)) > limit;
-  if (fades) {
-    const float window = static_cast<float>(GetRenderHostInfo().pixelRatio) * (limit + GetWindowRect().left);
-    SetProgramUniform(program, QStringLiteral("limit"), window);
-    SetProgramUniform(program, QStringLiteral("alphaBase"), 0.f);
-  }
-  font->PaintText(text, x, rect.top + _itemHeight / 2 - font->GetLineHeight() / 2, colour, 1.f);
-  if (fades) SetProgramUniform(program, QStringLiteral("alphaBase"), 1.f);
+  rowpaint::PaintFadingText(text, x, rect.top + _itemHeight / 2 - font->GetLineHeight() / 2, colour, limit,
+                            GetWindowRect().left);
 }
 
 QString CRenderTreeCtrl::GetToolTipText(unsigned part) {
