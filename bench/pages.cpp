@@ -116,9 +116,9 @@ void BM_RebuildPropertiesOfThreePages(benchmark::State& state) {
   }
   state.counters["controls"] = static_cast<double>(content->GetChildren().size());
   state.counters["page_height"] = static_cast<double>(height);
-  // Time per rebuild over the time of one frame.
-  state.counters["frame_share"] = benchmark::Counter(
-      kFrameMs * 1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  // Time per rebuild in thousandths of a frame.
+  state.counters["frame_permille"] = benchmark::Counter(
+      kFrameMs * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   content->DestroyWindow();
   host.DestroyControls();
   object->Destroy();
