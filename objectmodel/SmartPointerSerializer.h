@@ -3,6 +3,10 @@
 #include "objectmodel/SerializerT.h"
 #include "objectmodel/SmartPointer.h"
 
+#include <QString>
+
+#include <vector>
+
 class CSmartStructRegBase;
 
 // The untyped steps of CSerializerSmartPointer, shared by every pointee class.
@@ -65,7 +69,59 @@ class CSerializerSmartPointer : public CSerializerStaticBaseT<CSmartPointer<T>> 
   const char* _pointerName;
 };
 
-// Makes the serializer of CSmartPointer<T> stored as `name` during static initialisation; goes in
-// the source file of T's registration.
-#define POM_SMART_POINTER_SERIALIZER(T, name) \
-  static CSerializerStaticBase* const s_smartPointerSerializer_##T = CSerializerSmartPointer<T>::Get(name)
+// std::vector<CSmartPointer<T>>, stored as "vector<name>" as any vector: a 32-bit count, then the
+// pointers one by one. Before a read replaces the elements it drops the pending reference
+// bindings of their pointees, so that a damaged file that stores the member twice cannot leave
+// the stream binding references inside pointees that a shorter second value destroyed.
+template <class T>
+class CSerializerSmartPointerVector : public CSerializerStaticBaseT<std::vector<CSmartPointer<T>>> {
+ public:
+  // The serializer of the vector, made on first use; the element's serializer must exist.
+  static CSerializerStaticBase* Get() {
+    if (auto* found = CSerializerStaticBase::GetSerializerStaticByType(
+            CTypeAtom<std::vector<CSmartPointer<T>>>::GetAtom()))
+      return found;
+    return new CSerializerSmartPointerVector<T>;
+  }
+
+  void WriteValue(const std::vector<CSmartPointer<T>>& value, CStream& stream) const override {
+    stream.WriteRaw(static_cast<uint32_t>(value.size()));
+    for (const CSmartPointer<T>& element : value) _element->Write(&element, stream);
+  }
+  void ReadValue(std::vector<CSmartPointer<T>>& value, CStream& stream) const override {
+    CStream::CNesting nesting(stream);
+    uint32_t count = 0;
+    stream.ReadRaw(count);
+    // An element is at least its class atom.
+    stream.CheckAvailable(count, 4);
+    for (CSmartPointer<T>& element : value)
+      if (T* pointee = element.Get())
+        smartpointer::ForgetPendingReads(stream, *pointee->SmartStructRegVirtual(), pointee);
+    value.clear();
+    value.resize(count);
+    for (CSmartPointer<T>& element : value) _element->Read(&element, stream);
+  }
+  void Skip(CStream& stream) const override {
+    std::vector<CSmartPointer<T>> scratch;
+    ReadValue(scratch, stream);
+    for (CSmartPointer<T>& element : scratch)
+      if (T* pointee = element.Get())
+        smartpointer::ForgetPendingReads(stream, *pointee->SmartStructRegVirtual(), pointee);
+  }
+  void UpdateSmartStructs(CStream&) const override {}
+  void Release() override { delete this; }
+
+ private:
+  CSerializerSmartPointerVector()
+      : _element(CSerializerStaticBase::GetSerializerStaticByType(CTypeAtom<CSmartPointer<T>>::GetAtom())) {
+    this->SetNameAtom(CAtom(QStringLiteral("vector<%1>").arg(_element->GetNameAtom().GetName())));
+  }
+  CSerializerStaticBase* _element;
+};
+
+// Makes the serializers of CSmartPointer<T> stored as `name`, and of vectors of them, during
+// static initialisation; goes in the source file of T's registration.
+#define POM_SMART_POINTER_SERIALIZER(T, name)                                                               \
+  static CSerializerStaticBase* const s_smartPointerSerializer_##T = CSerializerSmartPointer<T>::Get(name); \
+  static CSerializerStaticBase* const s_smartPointerVectorSerializer_##T =                                  \
+      CSerializerSmartPointerVector<T>::Get()

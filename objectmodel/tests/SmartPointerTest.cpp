@@ -2,10 +2,12 @@
 // pointee's class, which a reader accepts only when it is the pointer's class or derives from it.
 
 #include "objectmodel/ArrayAccessor.h"
+#include "objectmodel/BufferStream.h"
 #include "objectmodel/Chunk.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
+#include "objectmodel/RefTarget.h"
 #include "objectmodel/SerializerSmartStruct.h"
 #include "objectmodel/SmartPointerSerializer.h"
 #include "objectmodel/UndoRedoManager.h"
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -242,6 +245,50 @@ TEST_F(SmartPointerTest, AStoredClassOutsideThePointersFamilyFailsTheLoad) {
     EXPECT_EQ(persisttest::SaveToBytes(open, pomtest::MakeTempFolder("smartpointer") + "open.pom"),
               openBytes);
   }
+}
+
+// A damaged file may store a member twice: the second, shorter value destroys pointees whose
+// references wait to be bound, and those bindings are dropped with them.
+TEST_F(SmartPointerTest, AListReadTwiceLeavesNoBindingBehind) {
+  CFileObject* document = NewDocument();
+  auto* link = CDummy::Create_();
+  link->SetParent(document);
+  CSerializerStaticBase* serializer = CSerializerStaticBase::GetSerializerStaticByType(
+      CTypeAtom<std::vector<CSmartPointer<CPointeeForTest>>>::GetAtom());
+  ASSERT_NE(serializer, nullptr);
+  EXPECT_EQ(serializer->GetNameAtom().GetName(), QStringLiteral("vector<PointeeForTest>"));
+
+  CBufferStream out;
+  out.SetWriting(true);
+  out.OnObjectWritten(link);
+  std::vector<CSmartPointer<CPointeeForTest>> two;
+  two.emplace_back(NewDerived(1.f, 1, link));
+  two.emplace_back(NewDerived(2.f, 2, link));
+  const std::vector<CSmartPointer<CPointeeForTest>> none;
+  serializer->Write(&two, out);
+  serializer->Write(&none, out);
+  out.FinalizeWriteRefs();
+  const uint32_t tableStart = out.GetPosition();
+  out.WriteAtomTable();
+  const uint32_t length = out.GetLength();
+  two.clear();
+
+  CBufferStream in;
+  in.Resize(length);
+  std::memcpy(in.GetData(), out.GetData(), length);
+  in.SetWriting(false);
+  in.SetPosition(tableStart);
+  in.ReadAtomTable();
+  in.SetPosition(0);
+  in.OnObjectRead(link);
+  std::vector<CSmartPointer<CPointeeForTest>> value;
+  serializer->Read(&value, in);
+  ASSERT_EQ(value.size(), 2u);
+  serializer->Read(&value, in);
+  EXPECT_TRUE(value.empty());
+  in.FinalizeReadRefs();
+  const CRefTarget* target = link->GetRefTarget();
+  EXPECT_TRUE(!target || target->GetRefs().empty());
 }
 
 // Undo records carry the pointees by value: a list edit is undone and redone with every class.
