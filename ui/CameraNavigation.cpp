@@ -158,9 +158,24 @@ glm::mat4 CCameraNavigation::AnimatedOrbitRotation(int startX, int startY, int c
   return glm::rotate(glm::mat4(1.f), a, kWorldUp) * glm::rotate(glm::mat4(1.f), b, glm::vec3(1.f, 0.f, 0.f));
 }
 
+void CCameraNavigation::SetPointer(int pressX, int pressY, int x, int y, int width, int height) {
+  _pressX = pressX;
+  _pressY = pressY;
+  _pointerX = x;
+  _pointerY = y;
+  _width = width;
+  _height = height;
+}
+
 void CCameraNavigation::OnTargetRotation(long dx, long dy) {
   CNavigationCamera* camera = Focused();
-  if (!camera || camera->IsAnimatedCamera()) return;
+  if (!camera) return;
+  if (camera->IsAnimatedCamera()) {
+    // An animated camera's orbit is a transform of its keyed motion, redone from the press on
+    // every move rather than accumulated.
+    camera->RotateAnimated(AnimatedOrbitRotation(_pressX, _pressY, _pointerX, _pointerY, _width, _height));
+    return;
+  }
   const glm::mat4 global = camera->GetGlobalMatrix();
   glm::vec3 pivot;
   auto hook = CameraNavigationHooks().selectionPivot;

@@ -26,7 +26,9 @@ class CNavigationCamera {
   virtual glm::mat4 GetParentInverse() const = 0;
   // Stores `matrix` in the camera's "LTM" member (through an accessor).
   virtual void StoreMatrix(const glm::mat4& matrix) = 0;
-  // Rotates an animated camera by `rotation` since the press (the previous move undone first).
+  // Rotates an animated camera by `rotation`, the whole rotation since the press: the rotation of
+  // the drag's previous move is undone first, and the change is one undoable transform. Nothing
+  // when the camera's look-at target overrides its interpolation.
   virtual void RotateAnimated(const glm::mat4& rotation) = 0;
 };
 
@@ -51,6 +53,9 @@ class CCameraNavigation {
   // Starts a drag of `mode`; nothing when one runs.
   void BeginDrag(ViewManipMode mode);
   void EndDrag();
+  // Where the drag's press was and where the pointer is now, in a widget of `width` x `height`
+  // pixels: an animated camera orbits by the whole movement since the press.
+  void SetPointer(int pressX, int pressY, int x, int y, int width, int height);
   // Applies one movement of the started drag (dx, dy in pixels since the previous move).
   void OnMouseMoved(long dx, long dy);
   // The wheel over a view: zooms by -20 for a positive delta and +20 otherwise.
@@ -77,4 +82,5 @@ class CCameraNavigation {
   bool _cameraManipulating = false;
   bool _orbitInverted = false;
   bool _rotateAroundSelection = false;
+  int _pressX = 0, _pressY = 0, _pointerX = 0, _pointerY = 0, _width = 0, _height = 0;
 };

@@ -6,6 +6,7 @@
 #include "ui/CameraNavigation.h"
 #include "ui/ControlHost.h"
 #include "ui/GLHostHooks.h"
+#include "ui/HostServices.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -202,6 +203,9 @@ void CViewGestures::OnViewMouseMove(unsigned flags, QPoint point) {
       _lastPoint = _pressPoint;
     }
     if (_dragStarted) {
+      const QRectangle client = CHostServices::GetClientRect();
+      _navigation.SetPointer(_pressPoint.x(), _pressPoint.y(), point.x(), point.y(), client.Width(),
+                             client.Height());
       _navigation.OnMouseMoved(point.x() - _lastPoint.x(), point.y() - _lastPoint.y());
       _lastPoint = point;
     }

@@ -36,7 +36,7 @@ class FakeCamera : public CNavigationCamera {
     matrix = m;
     ++stores;
   }
-  void RotateAnimated(const glm::mat4&) override {}
+  void RotateAnimated(const glm::mat4& r) override { rotations.push_back(r); }
 
   glm::mat4 matrix = glm::translate(glm::mat4(1.f), glm::vec3(0.f, 2.f, 10.f));
   float distance = 10.f;
@@ -44,6 +44,7 @@ class FakeCamera : public CNavigationCamera {
   bool animated = false;
   int stores = 0;
   std::vector<long> zooms, tilts, pans;
+  std::vector<glm::mat4> rotations;
 };
 
 FakeCamera* s_camera = nullptr;
@@ -154,6 +155,35 @@ TEST_F(Navigation, WheelZoomsExceptAnimatedCameras) {
   camera.animated = true;
   navigation.OnWheel(120);
   EXPECT_EQ(camera.zooms.size(), 2u);
+}
+
+// An animated camera orbits by the whole movement since the press, pi per half widget width
+// about the vertical and per half height about the horizontal, and stores no matrix itself.
+TEST_F(Navigation, AnimatedCameraOrbitsByTheMovementSinceThePress) {
+  camera.animated = true;
+  navigation.BeginDrag(CCameraNavigation::ManipOrbit);
+  navigation.SetPointer(400, 300, 300, 300, 800, 600);  // a quarter width to the left
+  navigation.OnMouseMoved(-100, 0);
+  navigation.SetPointer(400, 300, 400, 150, 800, 600);  // back, then half a half height up
+  navigation.OnMouseMoved(100, -150);
+  navigation.EndDrag();
+  ASSERT_EQ(camera.rotations.size(), 2u);
+  EXPECT_EQ(camera.stores, 0);
+  const float pi = 3.14159265f;
+  const glm::vec4 z(0.f, 0.f, 1.f, 0.f);
+  // Yaw a = (400 - 300) / 400 * pi = pi / 4 turns +Z toward +X.
+  const glm::vec4 yawed = camera.rotations[0] * z;
+  EXPECT_NEAR(yawed.x, std::sin(pi / 4), 1e-5f);
+  EXPECT_NEAR(yawed.z, std::cos(pi / 4), 1e-5f);
+  // Pitch b = (300 - 150) / 300 * pi = pi / 2 about X, no yaw left: +Z turns to -Y.
+  const glm::vec4 pitched = camera.rotations[1] * z;
+  EXPECT_NEAR(pitched.x, 0.f, 1e-5f);
+  EXPECT_NEAR(pitched.y, -1.f, 1e-5f);
+  // A widget without a size turns nothing.
+  navigation.BeginDrag(CCameraNavigation::ManipOrbit);
+  navigation.SetPointer(400, 300, 0, 0, 0, 0);
+  navigation.OnMouseMoved(5, 5);
+  EXPECT_EQ(camera.rotations.back(), glm::mat4(1.f));
 }
 
 // ---- playback ----
