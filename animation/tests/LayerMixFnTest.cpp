@@ -1,0 +1,116 @@
+// Layer mixing on documents: a joint's layers in an animation, read through its tracks.
+
+#include "animation/AnimStack.h"
+#include "animation/AnimTrackMRS.h"
+#include "animation/Animation.h"
+#include "animation/KeyMRS.h"
+#include "animation/LayerMixFn.h"
+#include "animation/MRSTrackReading.h"
+#include "animation/tests/KeyMathTestSupport.h"
+#include "objectmodel/AccessorBase.h"
+#include "objectmodel/Dummy.h"
+#include "scene/Character.h"
+#include "scene/Joint.h"
+#include "scene/tests/SceneTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class LayerMixFnTest : public scenetest::SceneFixture {
+ public:
+  static void SetUpTestSuite() {
+    SceneFixture::SetUpTestSuite();
+    keymathtest::PrepareAdapters();
+  }
+  void SetUp() override {
+    SceneFixture::SetUp();
+    _character = NewCharacter("Runner");
+    _hip = Make<CJoint>("Hip", _character);
+    _animation = Make<CAnimation>("Run", _character->GetAnimDummy());
+    NewStack();
+    NewStack();
+    // "StackList" lists the top layer first.
+    _top = _animation->GetStackList()[0];
+    _bottom = _animation->GetStackList()[1];
+    Finalize("Build");
+  }
+
+  // A new layer holding a track for the hip with keys at 0, 10 (closing entry 20) whose
+  // translation x is 0 and 10.
+  CAnimStack* NewStack() {
+    CAnimStack* stack = nullptr;
+    int index = 0;
+    CAnimStack::CreateMRSStack(stack, index, _animation);
+    CAnimTrackMRS* track = CAnimTrackMRS::Create_();
+    track->SetupAdditionalInfo(stack, _hip);
+    stack->TimeArrayResize(3);
+    for (uint32_t i = 0; i < 3; ++i) stack->TimeArraySetKeyTime(i, static_cast<int32_t>(10 * i));
+    track->SetValue(0, TrackTypeMRS::TranslateX, 0.f);
+    track->SetValue(1, TrackTypeMRS::TranslateX, 10.f);
+    return stack;
+  }
+  CAnimTrackMRS* TrackOf(CAnimStack* stack) const {
+    return dynamic_cast<CAnimTrackMRS*>(_hip->GetTrack(stack));
+  }
+
+  CCharacter* _character = nullptr;
+  CJoint* _hip = nullptr;
+  CAnimation* _animation = nullptr;
+  CAnimStack* _bottom = nullptr;
+  CAnimStack* _top = nullptr;
+};
+
+TEST_F(LayerMixFnTest, TrackValuesOnAndBetweenKeys) {
+  ASSERT_NE(TrackOf(_top), nullptr);
+  ASSERT_EQ(_animation->GetStackList().GetCount(), 2u);
+  const MRSTrackData data = ReadMRSTrackData(*TrackOf(_top), *_top);
+  EXPECT_EQ(data.values.size(), 3u);
+  EXPECT_EQ(data.spaces.size(), 2u);
+  EXPECT_FLOAT_EQ(EvaluateMRSTrackAt(*TrackOf(_top), *_top, 0).translationX, 0.f);
+  EXPECT_NEAR(EvaluateMRSTrackAt(*TrackOf(_top), *_top, 5).translationX, 5.f, 1e-4f);
+  EXPECT_FLOAT_EQ(EvaluateMRSTrackAt(*TrackOf(_top), *_top, 30).translationX, 10.f);
+}
+
+TEST_F(LayerMixFnTest, LayersMixOntoTheUsefulKey) {
+  const CMRSKey base = CLayerMixFn::ComputeMixedLTK(_hip, nullptr, 10);
+  // The top layer at full opacity hides the bottom one.
+  EXPECT_NEAR(CLayerMixFn::ComputeMixedLTK(_hip, _animation, 10).translationX, base.translationX + 10.f,
+              1e-4f);
+
+  // Half opacity on the top layer, bottom layer hidden: half of 10 on top of the base key.
+  SetMemberValue(_top, CAnimStack::__Opacity, 0.5f);
+  _bottom->ModifyFlags(0, CAnimStack::FlagVisible);
+  EXPECT_NEAR(CLayerMixFn::ComputeMixedLTK(_hip, _animation, 10).translationX, base.translationX + 5.f,
+              1e-4f);
+
+  // Additive: the bottom layer's 10 plus half of the top one's 10.
+  _bottom->ModifyFlags(CAnimStack::FlagVisible, 0);
+  _top->ModifyFlags(CAnimStack::FlagAdditive, 0);
+  EXPECT_NEAR(CLayerMixFn::ComputeMixedLTK(_hip, _animation, 10).translationX, base.translationX + 15.f,
+              1e-4f);
+  EXPECT_NEAR(CLayerMixFn::ComputeRelativeMixedMRSKey(_hip, _animation, {_top}, 10).translationX, 5.f, 1e-4f);
+
+  // A fade-in of 4 on key 1 of the top layer weighs 0.5 two frames before it.
+  _top->TimeArraySetFadeIn(1, 4);
+  unsigned additive = 0, mask = 0;
+  float opacity = 0.f;
+  CMRSKey value;
+  ASSERT_TRUE(CLayerMixFn::PrepareMixingData(_top, _hip, 8, additive, opacity, mask, value));
+  EXPECT_EQ(additive, 1u);
+  EXPECT_FLOAT_EQ(opacity, 0.25f);
+  EXPECT_NEAR(value.translationX, 8.f, 1e-4f);
+  ASSERT_TRUE(CLayerMixFn::PrepareMixingData(_top, _hip, 10, additive, opacity, mask, value));
+  EXPECT_FLOAT_EQ(opacity, 0.5f);
+
+  // The stack's value that gives a wanted mix over what lies beneath.
+  CMRSKey beneath;
+  CLayerMixFn::MixMatrix(beneath, _hip, _bottom, 10);
+  CMRSKey wanted = beneath;
+  wanted.translationX += 3.f;
+  CMRSKey solved = beneath;
+  CLayerMixFn::AntiMixMatrix(solved, wanted, _hip, _top, 10, false);
+  EXPECT_NEAR(solved.translationX, 6.f, 1e-4f);
+}
+
+}  // namespace
