@@ -147,6 +147,9 @@ void DrawPage(benchmark::State& state, int parents, int perParent, bool pick) {
   }
   Fixture f(parents, perParent);
   f.tree->SetScrollPos(0, static_cast<int>(f.tree->GetEntries().size()) / 2);
+  // Outside the measure: the first draw makes the glyphs and the line drawer's program.
+  f.tree->Render();
+  GLF()->glFinish();
   for (auto _ : state) {
     if (pick) {
       unsigned id = 1;
@@ -161,13 +164,13 @@ void DrawPage(benchmark::State& state, int parents, int perParent, bool pick) {
 }
 
 void BM_PaintPage100(benchmark::State& state) {
-  DrawPage(state, 10, 9, false);
+  DrawPage(state, 1, 99, false);
 }
 void BM_PaintPage10000(benchmark::State& state) {
   DrawPage(state, 100, 99, false);
 }
 void BM_PickPage100(benchmark::State& state) {
-  DrawPage(state, 10, 9, true);
+  DrawPage(state, 1, 99, true);
 }
 void BM_PickPage10000(benchmark::State& state) {
   DrawPage(state, 100, 99, true);

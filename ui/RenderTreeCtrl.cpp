@@ -84,7 +84,7 @@ void CRenderTreeCtrl::RecEnumEntries(void* parent, unsigned& index, unsigned dep
       // A stale row: a sibling whose text differs, or a row deeper than this level.
       _entries.erase(_entries.begin() + index);
     }
-    if (!present) _entries.insert(_entries.begin() + index, Entry{child, depth, 0});
+    if (!present) _entries.insert(_entries.begin() + index, Entry{child, depth, 0, QString(), -1});
     Entry& entry = _entries[index];
     entry.flags = 0;
     if (HasChildren(child)) {
@@ -113,10 +113,14 @@ void CRenderTreeCtrl::UpdateContent() {
   int widest = 0;
   unsigned rowToShow = NoRow;
   for (unsigned row = 0; row < _entries.size(); ++row) {
-    const Entry& e = _entries[row];
+    Entry& e = _entries[row];
     QString text;
     GetString(e.item, text);
-    widest = std::max(widest, TextWidth(text) + _indent * static_cast<int>(e.depth));
+    if (e.textWidth < 0 || text != e.text) {
+      e.textWidth = TextWidth(text);
+      e.text = text;
+    }
+    widest = std::max(widest, e.textWidth + _indent * static_cast<int>(e.depth));
     if (e.item != _focusItem && IsFocus(e.item)) {
       _focusItem = e.item;
       _scrollTarget = e.item;
@@ -630,7 +634,7 @@ void CRenderTreeCtrl::MakeDragPicture() {
   std::vector<Entry> rows;
   for (void* item : drag->payload) {
     const unsigned row = RowOf(item);
-    rows.push_back(row < _entries.size() ? _entries[row] : Entry{item, 0, 0});
+    rows.push_back(row < _entries.size() ? _entries[row] : Entry{item, 0, 0, QString(), -1});
   }
   const unsigned n = static_cast<unsigned>(rows.size());
   const QRectangle draw = GetDrawRect();

@@ -24,6 +24,10 @@ class CRenderTreeCtrl : public CRenderControl {
     void* item = nullptr;
     unsigned depth = 0;
     unsigned flags = 0;  // FlagHasChildren, FlagClosedSelectionUnder
+    // The text last measured for the row and its width (-1: not measured yet), so that a rebuild
+    // measures only rows that are new or whose text changed.
+    QString text;
+    int textWidth = -1;
   };
   enum : unsigned { FlagHasChildren = 0x1, FlagClosedSelectionUnder = 0x2 };
   // Style bits the tree reads.

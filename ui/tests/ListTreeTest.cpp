@@ -435,10 +435,12 @@ TEST_F(TreeTest, ARenamedRowIsRebuiltInPlace) {
   a->open = true;
   tree->SetContentDirty();
   tree->OnRefresh();
-  b->name = QStringLiteral("renamed");
+  const unsigned narrow = tree->GetContentWidth();
+  b->name = QStringLiteral("renamed to a much longer name than any other row");
   tree->SetContentDirty();
   tree->OnRefresh();
   EXPECT_EQ(Shown(), (std::vector<Node*>{a, b, e, f}));
+  EXPECT_GT(tree->GetContentWidth(), narrow);  // the renamed row is measured again
   // b leaves a (the model keeps the object alive while rows may still name it).
   std::unique_ptr<Node> detached = std::move(a->children.front());
   a->children.erase(a->children.begin());
