@@ -10,6 +10,7 @@
 #include "ui/DialogCentring.h"
 #include "ui/DialogManager.h"
 #include "ui/InterfaceInformation.h"
+#include "ui/RenderTreeCtrl.h"
 
 #include <QString>
 
@@ -33,15 +34,16 @@ const CInterfaceInformation* PageOf(const CDataObject* node) {
 
 }  // namespace
 
-// The navigation over the preference nodes: a flat list whose items are the nodes themselves, one
-// selected at a time; activating an item rebuilds the panel with the item's page. It takes no room
-// in the window (its rectangle stays empty); it holds the selection and drives the panel.
-class CNavigationTree : public CRenderControl {
+// The navigation over the preference nodes: a flat tree whose items are the nodes themselves, in
+// key order, one selected at a time (the focus item); activating an item rebuilds the panel with
+// the item's page. It takes no room in the window (its rectangle stays empty): it holds the
+// selection and drives the panel.
+class CNavigationTree : public CRenderTreeCtrl {
  public:
   CNavigationTree(CRenderControl* parent, CRenderControl* panel)
-      : CRenderControl(parent, CLocalString(CPreferencesDialog::NavigationId)), _panel(panel) {}
+      : CRenderTreeCtrl(parent, CLocalString(CPreferencesDialog::NavigationId)), _panel(panel) {}
 
-  void EnumChildren(std::vector<CPreferenceNode*>& children) const {
+  void EnumChildren(void*, std::vector<void*>& children) const override {
     CPreferences* preferences = CPreferences::Get();
     for (const auto& [key, registration] : CPreferences::GetRegistrations()) {
       (void)key;
@@ -51,15 +53,22 @@ class CNavigationTree : public CRenderControl {
         children.push_back(node);
     }
   }
-  static QString GetString(const CPreferenceNode* node) { return QString(node->GetLabel()); }
+  bool HasChildren(void*) const override { return false; }
+  void* GetParent(void*) const override { return nullptr; }
+  bool GetOpenedState(void*) const override { return false; }
+  void SetOpenedState(void*, bool) const override {}
+  void GetString(void* item, QString& text) const override {
+    text = QString(static_cast<CPreferenceNode*>(item)->GetLabel());
+  }
 
-  void Focus(CPreferenceNode* node) {
-    _focus = node;
+  // Selects `node` and shows its page.
+  void FocusAndActivate(CPreferenceNode* node) {
+    Focus(node);
     ActivateData(node);
   }
-  CPreferenceNode* GetFocus() const { return _focus; }
 
-  void ActivateData(CPreferenceNode* node) {
+  void ActivateData(void* item) override {
+    auto* node = static_cast<CPreferenceNode*>(item);
     std::vector<CRenderControl*> children = _panel->GetChildren();
     for (CRenderControl* child : children) {
       child->ModifyStyle(0, StyleVisible);
@@ -71,7 +80,6 @@ class CNavigationTree : public CRenderControl {
 
  private:
   CRenderControl* _panel;
-  CPreferenceNode* _focus = nullptr;
 };
 
 CPreferencesDialog::CPreferencesDialog(CRenderControl* parent)
@@ -89,22 +97,27 @@ CPreferencesDialog::CPreferencesDialog(CRenderControl* parent)
       CRenderEngine::PreferencesPanelWidth,
       std::max(CRenderEngine::PreferencesPanelHeight, CRenderEngine::PreferencesWindowHeight - band - 4));
   _navigation = new CNavigationTree(this, _panel);
+  _navigation->SetBackgroundImage(
+      controlpaint::LoadImage(QStringLiteral("Preferences_Backg.png"), CRenderEngine::ResourcesScale * 0.5f));
+  _navigation->ModifyStyle(CRenderTreeCtrl::StyleSingleSelection, CRenderTreeCtrl::StyleTreeLines);
   _navigation->SetLocalRect(QRectangle(0, 0, -1, -1));
-  _navigation->Focus(CPreferences::Get()->GetPrefNode<CGeneralPreferences>());
+  _navigation->FocusAndActivate(CPreferences::Get()->GetPrefNode<CGeneralPreferences>());
 }
 
 void CPreferencesDialog::SetActivePreferences(CPreferenceNode* node) {
   if (!PageOf(node)) return;
-  _navigation->Focus(node);
+  _navigation->FocusAndActivate(node);
 }
 
 CPreferenceNode* CPreferencesDialog::GetActivePreferences() const {
-  return _navigation->GetFocus();
+  return static_cast<CPreferenceNode*>(_navigation->GetFocusItem());
 }
 
 std::vector<CPreferenceNode*> CPreferencesDialog::GetNavigationNodes() const {
+  std::vector<void*> items;
+  _navigation->EnumChildren(nullptr, items);
   std::vector<CPreferenceNode*> nodes;
-  _navigation->EnumChildren(nodes);
+  for (void* item : items) nodes.push_back(static_cast<CPreferenceNode*>(item));
   return nodes;
 }
 
