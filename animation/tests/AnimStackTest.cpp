@@ -7,9 +7,9 @@
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
 #include "animation/StackColor.h"
+#include "animation/tests/ArrayDepRecorder.h"
 #include "audio/AnimStackAudio.h"
 #include "objectmodel/ArrayAccessor.h"
-#include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/Dummy.h"
 #include "render/InterfaceDrawEngine.h"
 #include "scene/Character.h"
@@ -21,32 +21,6 @@
 
 #include <string>
 #include <vector>
-
-// Records the time-array notifications a dependant receives.
-class CTimeArrayRecorder : public CDataObject {
-  POM_DATA_OBJECT(CTimeArrayRecorder)
-
- public:
-  std::vector<std::string> events;
-
-  void OnDepAdd(CDataObject*, const CAtom&, uint32_t index, uint32_t count) override {
-    events.push_back("add " + std::to_string(index) + " " + std::to_string(count));
-  }
-  void OnDepRemove(CDataObject*, const CAtom&, uint32_t index, uint32_t count) override {
-    events.push_back("remove " + std::to_string(index) + " " + std::to_string(count));
-  }
-  void OnDepReorder(CDataObject*, const CAtom&, const std::vector<uint32_t>& order) override {
-    std::string text = "reorder";
-    for (uint32_t i : order) text += " " + std::to_string(i);
-    events.push_back(text);
-  }
-  void OnDepReorderRCP(CDataObject*, const CAtom&, const std::vector<uint32_t>& sources) override {
-    std::string text = "rcp";
-    for (uint32_t i : sources) text += " " + std::to_string(i);
-    events.push_back(text);
-  }
-};
-POM_DATA_OBJECT_CLASS(CTimeArrayRecorder, CDataObject, "TimeArrayRecorder", 0, "");
 
 namespace {
 
@@ -104,8 +78,8 @@ class AnimStackTest : public scenetest::SceneFixture {
       EXPECT_EQ(track->GetTangentInfoArray().size(), n);
     }
   }
-  CTimeArrayRecorder* Record() {
-    _recorder = CTimeArrayRecorder::Create_();
+  CArrayDepRecorder* Record() {
+    _recorder = CArrayDepRecorder::Create_();
     _stack->RegisterArrayDep(CAnimStack::__TimeArray, _recorder);
     return _recorder;
   }
@@ -116,7 +90,7 @@ class AnimStackTest : public scenetest::SceneFixture {
   CJoint* _foot = nullptr;
   CAnimation* _animation = nullptr;
   CAnimStack* _stack = nullptr;
-  CTimeArrayRecorder* _recorder = nullptr;
+  CArrayDepRecorder* _recorder = nullptr;
 };
 
 TEST_F(AnimStackTest, ANewLayerHasOneEntryAndNoKey) {
@@ -140,7 +114,7 @@ TEST_F(AnimStackTest, ANewLayerHasOneEntryAndNoKey) {
 TEST_F(AnimStackTest, InsertionsReachEveryTrackWithFreshKeys) {
   SetTimes(_stack, {0, 10, 20});
   Finalize();
-  CTimeArrayRecorder* recorder = Record();
+  CArrayDepRecorder* recorder = Record();
   const std::vector<CAnimTrackMRS*> tracks = Tracks(_stack);
   const CKeyBase* keyAt2 = tracks[1]->GetKey(2);
   EXPECT_EQ(_stack->TimeArrayAddKey(1, 2), 1u);
@@ -161,7 +135,7 @@ TEST_F(AnimStackTest, InsertionsReachEveryTrackWithFreshKeys) {
 TEST_F(AnimStackTest, RemovalsByRangeAndByMask) {
   SetTimes(_stack, {0, 5, 9, 15});
   Finalize();
-  CTimeArrayRecorder* recorder = Record();
+  CArrayDepRecorder* recorder = Record();
   const std::vector<CAnimTrackMRS*> tracks = Tracks(_stack);
   const CKeyBase* key0 = tracks[0]->GetKey(0);
   const CKeyBase* key2 = tracks[0]->GetKey(2);
@@ -190,7 +164,7 @@ TEST_F(AnimStackTest, RemovalsByRangeAndByMask) {
 TEST_F(AnimStackTest, ReorderReportsOnlyAChange) {
   SetTimes(_stack, {0, 5, 9});
   Finalize();
-  CTimeArrayRecorder* recorder = Record();
+  CArrayDepRecorder* recorder = Record();
   const std::vector<CAnimTrackMRS*> tracks = Tracks(_stack);
   tracks[2]->GetKeyMRS(2)->MRS().SetTranslation(Vec3f(1.f, 2.f, 3.f));
   _stack->TimeArrayReorderRCP({0, 1, 2});
