@@ -14,11 +14,13 @@
 #include "render/InterfaceDrawEngine.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"
+#include "scene/Scene.h"
 #include "scene/tests/SceneTestSupport.h"
 #include "ui/DialogManager.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -404,6 +406,33 @@ TEST_F(AnimStackTest, ALayerWithoutEntriesRefusesTheDocument) {
     EXPECT_TRUE(QString::fromStdString(error.what()).contains(QStringLiteral("Broken layer")))
         << error.what();
   }
+}
+
+// Documents older than 20.2.6.9 get their layers recoloured from the bottom up: the bottom layer
+// takes the grey.
+TEST_F(AnimStackTest, OlderDocumentsRecolourTheirLayers) {
+  NewLayer();
+  NewLayer();
+  for (size_t i = 0; i < 3; ++i)
+    SetMemberValue(_animation->GetStackList()[i], CAnimStack::__Color, RGBAi{1, 2, 3, 4});
+  Finalize();
+  const QByteArray bytes = SaveBytes();
+  auto layerColours = [&](short wip) {
+    QByteArray versioned = bytes;
+    const short fields[4] = {20, 2, 6, wip};
+    std::memcpy(versioned.data(), fields, sizeof(fields));
+    CScene* loaded = LoadBytes(versioned);
+    std::vector<int> greens;
+    const auto* character = static_cast<CCharacter*>(loaded->GetChild(CCharacter::ClassReg()));
+    const auto* animation = static_cast<CAnimation*>(character->GetAnimDummy()->GetFirstChild());
+    for (size_t i = 0; i < animation->GetStackList().GetCount(); ++i)
+      greens.push_back(animation->GetStackList()[i]->GetColor().g);
+    return greens;
+  };
+  const RGBAi grey = CInterfaceDrawEngine::colorFirstStack;
+  EXPECT_EQ(layerColours(8), (std::vector<int>{GenerateStackColorValue(2, grey).g,
+                                               GenerateStackColorValue(1, grey).g, grey.g}));
+  EXPECT_EQ(layerColours(9), (std::vector<int>{2, 2, 2}));
 }
 
 }  // namespace
