@@ -103,6 +103,12 @@ TEST_F(LayerMixFnTest, LayersMixOntoTheUsefulKey) {
   ASSERT_TRUE(CLayerMixFn::PrepareMixingData(_top, _hip, 10, additive, opacity, mask, value));
   EXPECT_FLOAT_EQ(opacity, 0.5f);
 
+  // An object outside the character (no controller index) shows its useful key alone.
+  CJoint* loose = Make<CJoint>("Loose", _character->GetParent());
+  ASSERT_LT(loose->GetControllerIndex(), 0);
+  EXPECT_TRUE(CMRSKey::IsEqual(CLayerMixFn::ComputeMixedLTK(loose, _animation, 10), loose->GetUsefulLTK()));
+  EXPECT_FALSE(CLayerMixFn::PrepareMixingData(_top, loose, 10, additive, opacity, mask, value));
+
   // The stack's value that gives a wanted mix over what lies beneath.
   CMRSKey beneath;
   CLayerMixFn::MixMatrix(beneath, _hip, _bottom, 10);
