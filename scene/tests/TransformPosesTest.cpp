@@ -296,6 +296,10 @@ TEST_F(TransformPosesTest, HighDensityAtThreeJointSizesPerCharacter) {
   for (CJoint* joint : joints) EXPECT_FALSE(joint->IsHighDensity());
   EXPECT_TRUE(_root->IsHighDensity());
   EXPECT_FALSE(_tip->IsHighDensity());
+
+  // A single joint has nothing near it.
+  CJoint* solo = Make<CJoint>("Solo", NewCharacter("Solo"));
+  EXPECT_FALSE(solo->IsHighDensity());
 }
 
 TEST_F(TransformPosesTest, RemovalPastTheEndNotifiesNothing) {
