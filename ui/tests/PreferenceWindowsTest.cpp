@@ -211,6 +211,10 @@ TEST_F(PreferenceWindowsTest, PropertiesShowBasePagesFirstAndRebuildOncePerChang
   EXPECT_EQ(page[0]->GetLocalRect().top, 0);
   EXPECT_EQ(page[1]->GetName().GetId(), 601u);
   EXPECT_EQ(page[1]->GetLocalRect().top, 18);
+  // A following page would start one pixel below the last row.
+  auto* spare = new CRenderControl(host.GetRoot(), 602);
+  spare->ResizeWindow(300, 300);
+  EXPECT_EQ(propertieswindow::BuildPages(spare, object), 18 + 19 + 1);
   // No change since: a refresh keeps the same controls.
   content->OnRefresh();
   EXPECT_EQ(Live(content), page);
