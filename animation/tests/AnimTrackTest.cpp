@@ -6,6 +6,7 @@
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
 #include "animation/TangentInfoListMRS.h"
+#include "animation/tests/ArrayDepRecorder.h"
 #include "animation/tests/KeyMathTestSupport.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
@@ -30,32 +31,6 @@ class CRotationOnlyForTest : public CObject3D {
   int GetDefaultTangentType() const override { return CTangentInfo::Clamped; }
 };
 POM_DATA_OBJECT_CLASS(CRotationOnlyForTest, CObject3D, "RotationOnlyForTest", 0, "");
-
-// Records the key-list notifications a dependant of a track receives (as a track selection does).
-class CKeyListRecorderForTest : public CDataObject {
-  POM_DATA_OBJECT(CKeyListRecorderForTest)
-
- public:
-  std::vector<std::string> events;
-
-  void OnDepAdd(CDataObject*, const CAtom&, uint32_t index, uint32_t count) override {
-    events.push_back("add " + std::to_string(index) + " " + std::to_string(count));
-  }
-  void OnDepRemove(CDataObject*, const CAtom&, uint32_t index, uint32_t count) override {
-    events.push_back("remove " + std::to_string(index) + " " + std::to_string(count));
-  }
-  void OnDepReorder(CDataObject*, const CAtom&, const std::vector<uint32_t>& order) override {
-    std::string text = "reorder";
-    for (uint32_t i : order) text += " " + std::to_string(i);
-    events.push_back(text);
-  }
-  void OnDepReorderRCP(CDataObject*, const CAtom&, const std::vector<uint32_t>& sources) override {
-    std::string text = "rcp";
-    for (uint32_t i : sources) text += " " + std::to_string(i);
-    events.push_back(text);
-  }
-};
-POM_DATA_OBJECT_CLASS(CKeyListRecorderForTest, CDataObject, "KeyListRecorderForTest", 0, "");
 
 namespace {
 
@@ -184,7 +159,7 @@ TEST_F(AnimTrackTest, ListsFollowTheTimeArray) {
 
   // Four entries and the mask {0, 1, 0, 1}: the key list passes one reorder, then a removal of 2
   // at 2, on to its own dependants (the track selections).
-  CKeyListRecorderForTest* recorder = CKeyListRecorderForTest::Create_();
+  CArrayDepRecorder* recorder = CArrayDepRecorder::Create_();
   _kneeTrack->RegisterKeyListDepInTrack(recorder);
   const CKeyBase* kept = _kneeTrack->GetKey(2);
   _stack->TimeArrayRemoveKey(std::vector<uint8_t>{0, 1, 0, 1});
