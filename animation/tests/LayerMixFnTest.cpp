@@ -70,6 +70,11 @@ TEST_F(LayerMixFnTest, TrackValuesOnAndBetweenKeys) {
   EXPECT_FLOAT_EQ(EvaluateMRSTrackAt(*TrackOf(_top), *_top, 0).translationX, 0.f);
   EXPECT_NEAR(EvaluateMRSTrackAt(*TrackOf(_top), *_top, 5).translationX, 5.f, 1e-4f);
   EXPECT_FLOAT_EQ(EvaluateMRSTrackAt(*TrackOf(_top), *_top, 30).translationX, 10.f);
+  // A layer of a single entry has no frame: it shows key 0.
+  TrackOf(_top)->SetValue(0, TrackTypeMRS::TranslateX, 4.f);
+  _top->TimeArrayResize(1);
+  ASSERT_EQ(TrackOf(_top)->GetKeyCount(), 1u);
+  EXPECT_FLOAT_EQ(EvaluateMRSTrackAt(*TrackOf(_top), *_top, 7).translationX, 4.f);
 }
 
 TEST_F(LayerMixFnTest, LayersMixOntoTheUsefulKey) {
