@@ -3,6 +3,7 @@
 #include "render/DrawingContext.h"
 #include "ui/ControlGroup.h"
 #include "ui/DragAutoScroll.h"
+#include "ui/DragContentManager.h"
 #include "ui/RenderControl.h"
 #include "ui/RenderControlRoot.h"
 
@@ -363,6 +364,9 @@ void CControlHost::HandleControlDestruction(CRenderControl* control) {
   if (_hover == control) _hover = nullptr;
   if (_toolTip == control) _toolTip = nullptr;
   if (_activeDialog == control) _activeDialog = nullptr;
+  if (CDragContentManager* drag = CDragContentManager::GetOrNot()) {
+    if (drag->dropTarget == control) drag->dropTarget = nullptr;
+  }
   for (auto it = _timers.begin(); it != _timers.end();) {
     if (it->second == control) {
       StopTimer(it->first);

@@ -188,7 +188,8 @@ class CControlHost {
   int GetScrollBarMinimumThumb() const { return _scrollBarMinimumThumb; }
 
   // Forgets a control that is being deleted: focus, capture (its own and its scroll bars'),
-  // pop-up sets, modal stack, hover, tooltip, active dialog, timers, cursor requests, pick table.
+  // pop-up sets, modal stack, hover, tooltip, active dialog, drop target, timers, cursor requests,
+  // pick table.
   void HandleControlDestruction(CRenderControl* control);
 
   // What a real host supplies. Without a widget: counted timer identifiers that never tick, no

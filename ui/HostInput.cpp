@@ -7,6 +7,7 @@
 #include "ui/CameraNavigation.h"
 #include "ui/ControlHost.h"
 #include "ui/DragAutoScroll.h"
+#include "ui/DragContentManager.h"
 #include "ui/GLHostHooks.h"
 #include "ui/RenderControl.h"
 #include "ui/RenderControlRoot.h"
@@ -117,6 +118,37 @@ CInteractiveUserAction* ActiveTool() {
 
 bool KeepsFocus(CRenderControl* c) {
   return c && (c->GetStyle() & CRenderControl::StyleKeepsFocusOnClick);
+}
+
+// A drag carries a payload: items that a control other than the source may take.
+bool DragHasPayload() {
+  CDragContentManager* drag = CDragContentManager::GetOrNot();
+  return drag && !drag->payload.empty();
+}
+
+// The receiver of a move during a drag with a payload: the control under the pointer when it
+// accepts drops, else the capture holder. It becomes the drop target; a previous target first
+// hears that the dragged content left it.
+CCaptureInterface* RouteDragMove(CCaptureInterface* holder, CRenderControl* under) {
+  CCaptureInterface* receiver = holder;
+  if (under && under->AcceptsDragAndDrop()) receiver = under;
+  CDragContentManager* drag = CDragContentManager::Get();
+  CRenderControl* target = dynamic_cast<CRenderControl*>(receiver);
+  if (target != drag->dropTarget) {
+    if (CRenderControl* left = drag->dropTarget) left->OnDragAndDropMouseExitControl();
+    drag->dropTarget = target;
+  }
+  return receiver;
+}
+
+// Forgets the drop target of a drag that ended; with `tellLeft` the target first hears that the
+// dragged content left it (a drag cancelled without a release over it).
+void ForgetDropTarget(bool tellLeft) {
+  CDragContentManager* drag = CDragContentManager::GetOrNot();
+  if (!drag || !drag->dropTarget) return;
+  CRenderControl* target = drag->dropTarget;
+  drag->dropTarget = nullptr;
+  if (tellLeft) target->OnDragAndDropMouseExitControl();
 }
 
 }  // namespace
@@ -251,7 +283,16 @@ void CHostInput::ButtonUp(EButton button, unsigned flags, QPoint point) {
   unsigned part = 0;
   CRenderControl* picked = _host.InterfacePick(point, part);
   if (CCaptureInterface* holder = _host.GetCapture()) {
+    // The left release of a drag with a payload: the control under the pointer takes the drop
+    // first, then the holder ends its drag. Only a control that accepts drops hears that release:
+    // to any other control (a menu entry, a link, a dialog's fold box) it would be a click that
+    // never began there.
+    const bool dragEnds = button == Left && DragHasPayload();
+    if (dragEnds && picked && static_cast<CCaptureInterface*>(picked) != holder &&
+        picked->AcceptsDragAndDrop())
+      picked->OnLButtonUp(flags, point, part >= 4 ? part - 4 : kNoPart);
     HolderUp(holder, button, flags, point, CapturePart(picked, part));
+    if (dragEnds) ForgetDropTarget(false);
     return;
   }
   if (picked && picked->CanPick(flags) != 0) {
@@ -302,6 +343,8 @@ void CHostInput::OnMouseMove(unsigned flags, QPoint point) {
       _host.ReleaseCapture(holder);
       holder->OnLoseCapture();
     }
+    // A drag released outside the widget is cancelled: its target must not outlive it.
+    ForgetDropTarget(true);
     if (_viewManipMode != 0) {
       _viewManipMode = 0;
       _curveboardDrag = false;
@@ -343,7 +386,9 @@ void CHostInput::TreatMouseMove(unsigned flags, QPoint point) {
   }
   if (holder) {
     _host._overInterface = true;
-    holder->OnMouseMove(flags, point, CapturePart(target, part));
+    // A foreign drop target gets no client part: CapturePart gives parts to the holder only.
+    CCaptureInterface* receiver = DragHasPayload() ? RouteDragMove(holder, target) : holder;
+    receiver->OnMouseMove(flags, point, CapturePart(target, part));
     if (CDragAutoScroll* autoScroll = _host.GetDragAutoScroll()) autoScroll->OnMouseMove(point);
     return;
   }

@@ -4,8 +4,10 @@
 // control under the pointer (picked through the host) and last the 3D views (GLHostHooks). Around
 // it: focus, hover, tooltip text, pop-ups closed by an outside press, the modal stack, the
 // modifier keys, the painting shortcuts and the cursor requests. View space goes to the views'
-// hooks when installed, else to the view gestures (selection and camera navigation). No OpenGL here: picking
-// is the host's. GUI thread only.
+// hooks when installed, else to the view gestures (selection and camera navigation). During a drag
+// that carries a payload (CDragContentManager), moves go to the control under the pointer that
+// accepts drops (the drop target), else to the capture holder, and the left release reaches that
+// control before the holder. No OpenGL here: picking is the host's. GUI thread only.
 //
 // Flag word of every handler: 0x1 left, 0x2 right, 0x10 middle button held, 0x4 Shift, 0x8
 // Control, 0x4000 key auto-repeat.
