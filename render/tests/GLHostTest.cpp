@@ -870,8 +870,9 @@ TEST_F(GLHost, ControlsQueuedWithTheirParentGoChildrenFirstAtTheNextFrame) {
   EXPECT_EQ(deleted, (std::vector<std::string>{"child", "parent"}));
 }
 
-// The main screen: view background, the document tab strip, the log bar with a line, the progress
-// bar, the HUD-back button only while the HUD is hidden; caption buttons hidden (maximised).
+// The main screen: view background, the document tab strip, the properties window of the default
+// layout, the log bar with a line, the progress bar, the HUD-back button only while the HUD is
+// hidden; caption buttons hidden (maximised).
 TEST_F(GLHost, GoldenImagesOfTheMainScreen) {
   GLHostHooks().createCurveboard = nullptr;
   CWorkspaceManager::Get()->NewFile();

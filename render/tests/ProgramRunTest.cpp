@@ -208,9 +208,12 @@ TEST_F(ProgramRun, SplashThenMaximizedWindowShowingTheGLBackgroundThenCleanExit)
   EXPECT_EQ(window.width, screen.width());
   EXPECT_EQ(window.height, screen.height());
 
-  // The OpenGL host paints the view background behind the interface: not blank, not black.
+  // The OpenGL host paints the view background behind the interface: not blank, not black. The
+  // probes keep clear of the dialogs a first start opens (welcome and data notice in the centre,
+  // properties on the left).
   QImage shot;
-  const QPoint probes[] = {screen.center(), QPoint(screen.width() / 4, screen.height() / 3),
+  const QPoint probes[] = {QPoint(screen.width() / 2, screen.height() / 6),
+                           QPoint(screen.width() / 4, screen.height() / 3),
                            QPoint(screen.width() * 3 / 4, screen.height() * 2 / 3)};
   const bool painted = QTest::qWaitFor(
       [&] {
@@ -220,7 +223,7 @@ TEST_F(ProgramRun, SplashThenMaximizedWindowShowingTheGLBackgroundThenCleanExit)
         return true;
       },
       kDeadline);
-  EXPECT_TRUE(painted) << "centre pixel " << std::hex << shot.pixel(screen.center());
+  EXPECT_TRUE(painted) << "first probe " << std::hex << shot.pixel(probes[0]);
   if (!painted) shot.save(pomtest::TestHome() + "/screenshot.png");
 
   // The start-up update check asked the version server (and, up to date, showed nothing).
