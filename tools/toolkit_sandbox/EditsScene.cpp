@@ -76,11 +76,7 @@ std::vector<QString> ComboTexts() {
 
 void DrawEdits(CSandboxHost& host) {
   CRenderEngine* engine = CRenderEngine::Get();
-  E::Get()->DrawBackGradient(QRectangle(0, 0, host.Width() - 1, host.Height() - 1), false, E::colorBackTop,
-                             E::colorBackBottom);
-  std::vector<std::unique_ptr<CRenderingFont>> fonts;
-  CHostServices::MakeInterfaceFonts(fonts);
-  CHostServices::SetClientRect(QRectangle(0, 0, host.Width() - 1, host.Height() - 1));
+  const std::vector<std::unique_ptr<CRenderingFont>> fonts = host.BeginInterfaceScene();
   CLogProgressManager* log = CLogProgressManager::Get();
   log->PostLogMessage(QStringLiteral("Scene loaded"), CLogProgressManager::LogInformation, false);
   log->PostLogMessage(QStringLiteral("Two joints share a name"), CLogProgressManager::LogWarning, false);

@@ -40,11 +40,7 @@ class ThumbnailShelf : public CRenderControl {
 
 void DrawPrefs(CSandboxHost& host) {
   CRenderEngine* engine = CRenderEngine::Get();
-  E::Get()->DrawBackGradient(QRectangle(0, 0, host.Width() - 1, host.Height() - 1), false, E::colorBackTop,
-                             E::colorBackBottom);
-  std::vector<std::unique_ptr<CRenderingFont>> fonts;
-  CHostServices::MakeInterfaceFonts(fonts);
-  CHostServices::SetClientRect(QRectangle(0, 0, host.Width() - 1, host.Height() - 1));
+  const std::vector<std::unique_ptr<CRenderingFont>> fonts = host.BeginInterfaceScene();
   CInterfaceInformation::InitInterfaceInformation();
   CPreferences::Get()->GetPreferences();
   {

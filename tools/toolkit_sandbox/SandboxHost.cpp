@@ -1,10 +1,13 @@
 #include "tools/toolkit_sandbox/SandboxHost.h"
 
 #include "render/Img.h"
+#include "render/InterfaceDrawEngine.h"
 #include "render/OpenGLRenderEngine.h"
 #include "render/RenderHost.h"
+#include "render/RenderingFont.h"
 #include "render/ShaderManager.h"
 #include "render/TextureManager.h"
+#include "ui/HostServices.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -114,4 +117,14 @@ bool CSandboxHost::SaveScreenshot(const QString& path) {
 
 QImage CSandboxHost::Grab() {
   return s_fbo->toImage(false);
+}
+
+std::vector<std::unique_ptr<CRenderingFont>> CSandboxHost::BeginInterfaceScene() {
+  using E = CInterfaceDrawEngine;
+  const QRectangle frame(0, 0, _width - 1, _height - 1);
+  E::Get()->DrawBackGradient(frame, false, E::colorBackTop, E::colorBackBottom);
+  std::vector<std::unique_ptr<CRenderingFont>> fonts;
+  CHostServices::MakeInterfaceFonts(fonts);
+  CHostServices::SetClientRect(frame);
+  return fonts;
 }

@@ -3,6 +3,11 @@
 #include <QImage>
 #include <QString>
 
+#include <memory>
+#include <vector>
+
+class CRenderingFont;
+
 // An off-screen render host for drawing scenes without the application: an OpenGL 3.3 core
 // context, a framebuffer of the given size installed as the render engine's host, the engine and
 // its shader manager.
@@ -23,6 +28,10 @@ class CSandboxHost {
   bool SaveScreenshot(const QString& path);
   // The framebuffer's content, top row first.
   QImage Grab();
+  // Start of a scene of interface controls: draws the view background over the whole frame, makes
+  // the interface's six fonts (owned by the caller, kept while the controls draw) and sets the
+  // controls' client rectangle to the frame.
+  std::vector<std::unique_ptr<CRenderingFont>> BeginInterfaceScene();
 
   int Width() const { return _width; }
   int Height() const { return _height; }
