@@ -399,13 +399,7 @@ TEST_F(AnimStackTest, ALayerWithoutEntriesRefusesTheDocument) {
   Finalize();
   const QByteArray bytes = SaveBytes();
   ASSERT_FALSE(bytes.isEmpty());
-  try {
-    LoadBytes(bytes);
-    ADD_FAILURE() << "the document loaded";
-  } catch (const std::runtime_error& error) {
-    EXPECT_TRUE(QString::fromStdString(error.what()).contains(QStringLiteral("Broken layer")))
-        << error.what();
-  }
+  ExpectLoadFails(bytes, QStringLiteral("Broken layer"));
 }
 
 // Documents older than 20.2.6.9 get their layers recoloured from the bottom up: the bottom layer

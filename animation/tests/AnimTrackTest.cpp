@@ -89,18 +89,6 @@ class AnimTrackTest : public scenetest::SceneFixture {
       if (animation->GetName().GetName() == QStringLiteral("Walk")) animation->GetChildrenOfKindRec(tracks);
     return tracks;
   }
-  // Loading `bytes` must fail with an error holding `message`, leaving the open document as it was.
-  void ExpectLoadFails(const QByteArray& bytes, const QString& message) {
-    const QByteArray open = SaveBytes();
-    try {
-      LoadBytes(bytes);
-      ADD_FAILURE() << "the damaged document loaded";
-    } catch (const std::runtime_error& error) {
-      EXPECT_TRUE(QString::fromStdString(error.what()).contains(message)) << error.what();
-    }
-    EXPECT_EQ(SaveBytes(), open);
-  }
-
   CCharacter* _character = nullptr;
   CJoint* _hip = nullptr;
   CJoint* _knee = nullptr;

@@ -157,13 +157,7 @@ TEST_F(CharacterDefaultDataTest, APoseShorterThanTheControllersRefusesTheDocumen
   Finalize();
   const QByteArray bytes = SaveBytes();
   ASSERT_FALSE(bytes.isEmpty());
-  try {
-    LoadBytes(bytes);
-    ADD_FAILURE() << "the document loaded";
-  } catch (const std::runtime_error& error) {
-    EXPECT_TRUE(QString::fromStdString(error.what()).contains(QStringLiteral("\"__RefPoseOld\"")))
-        << error.what();
-  }
+  ExpectLoadFails(bytes, QStringLiteral("\"__RefPoseOld\""));
 
   const QString path = pomtest::MakeTempFolder("shortpose") + "short.pom";
   QFile file(path);

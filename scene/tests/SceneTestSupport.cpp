@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <cstring>
+#include <stdexcept>
 
 namespace scenetest {
 
@@ -83,6 +84,17 @@ CScene* SceneFixture::LoadBytes(const QByteArray& bytes) {
   if (scene) scenedocument::SettleLoadedScene(scene);
   Finalize("Load");
   return scene;
+}
+
+void SceneFixture::ExpectLoadFails(const QByteArray& bytes, const QString& message) {
+  const QByteArray open = SaveBytes();
+  try {
+    LoadBytes(bytes);
+    ADD_FAILURE() << "the damaged document loaded";
+  } catch (const std::runtime_error& error) {
+    EXPECT_TRUE(QString::fromStdString(error.what()).contains(message)) << error.what();
+  }
+  EXPECT_EQ(SaveBytes(), open);
 }
 
 }  // namespace scenetest

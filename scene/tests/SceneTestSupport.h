@@ -49,6 +49,8 @@ class SceneFixture : public testing::Test {
   QByteArray SaveBytes(CScene* scene = nullptr);
   // A new document loaded from `bytes` and settled as the workspace does; its scene, or null.
   CScene* LoadBytes(const QByteArray& bytes);
+  // Loading `bytes` must fail with an error holding `message`, leaving the open document as it was.
+  void ExpectLoadFails(const QByteArray& bytes, const QString& message);
 
   CScene* _scene = nullptr;
 
