@@ -14,6 +14,7 @@ class CAnimTrackBase;
 class CCharacter;
 class CCharacterPose;
 class CControllerNameIndex;
+class CElementPredicate;
 class CController3D;
 class CMRSKey;
 class TransformMatrixAccessBase;
@@ -175,6 +176,10 @@ class CObject3D : public CDataObject {
   virtual CCharacter* FindCharacterVirtual() { return _owningCharacter; }
   virtual const CCharacter* FindCharacterConstVirtual() const { return _owningCharacter; }
   virtual void Render() {}
+  // Draws the object's pickable elements with consecutive identifiers as colours, the first being
+  // `counter`, and advances `counter` by one per element (also per element `elements` rejects,
+  // which is not drawn; null accepts all). Draws nothing by default.
+  virtual void RenderPick(unsigned& /*counter*/, const CElementPredicate* /*elements*/) {}
   virtual bool WantsLongClick() const { return false; }
   virtual bool UsesLocatorSpinnerMode() const { return false; }
   virtual bool RotateYOffsetForFBXExportAndImport() const { return false; }
