@@ -13,13 +13,23 @@
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <stdexcept>
 
 POM_DATA_OBJECT_CLASS(CFileObject, CDataObject, "File Object", CDataObjectRegBase::FlagNoUndo, "");
 
 namespace {
 
-CFileObject::UpgradeFunction s_upgrade = nullptr;
+struct UpgradeStep {
+  int order;
+  CFileObject::UpgradeFunction function;
+};
+
+// Built on first use: steps register themselves during static initialisation of other files.
+std::vector<UpgradeStep>& UpgradeSteps() {
+  static std::vector<UpgradeStep> steps;
+  return steps;
+}
 
 // An object record is at least its class and its child count.
 constexpr uint32_t MinRecordBytes = 8;
@@ -44,8 +54,29 @@ CFileObject::CFileObject() {
 
 CFileObject::~CFileObject() = default;
 
-void CFileObject::SetUpgradeFunction(UpgradeFunction upgrade) {
-  s_upgrade = upgrade;
+bool CFileObject::RegisterUpgradeStep(int order, UpgradeFunction upgrade) {
+  if (!upgrade) return true;
+  std::vector<UpgradeStep>& steps = UpgradeSteps();
+  for (const UpgradeStep& step : steps)
+    if (step.function == upgrade) return true;
+  // After every step of the same or a lower order: equal orders keep their registration order.
+  const auto place = std::upper_bound(steps.begin(), steps.end(), order,
+                                      [](int value, const UpgradeStep& step) { return value < step.order; });
+  steps.insert(place, UpgradeStep{order, upgrade});
+  return true;
+}
+
+void CFileObject::UnregisterUpgradeStep(UpgradeFunction upgrade) {
+  std::vector<UpgradeStep>& steps = UpgradeSteps();
+  steps.erase(std::remove_if(steps.begin(), steps.end(),
+                             [upgrade](const UpgradeStep& step) { return step.function == upgrade; }),
+              steps.end());
+}
+
+std::vector<CFileObject::UpgradeFunction> CFileObject::GetUpgradeSteps() {
+  std::vector<UpgradeFunction> functions;
+  for (const UpgradeStep& step : UpgradeSteps()) functions.push_back(step.function);
+  return functions;
 }
 
 void CFileObject::SetLoading(bool loading) {
@@ -257,7 +288,8 @@ void CFileObject::LoadChildren(CStream& stream, CDataObject* parent, int depth,
 
 void CFileObject::NotifyFileLoaded() {
   CDataObject::NotifyFileLoaded();
-  if (s_upgrade) s_upgrade(*this);
+  // Over a copy, so that a step registering another cannot disturb the walk.
+  for (UpgradeFunction upgrade : GetUpgradeSteps()) upgrade(*this);
 }
 
 // ---- queries and teardown ----

@@ -115,10 +115,29 @@ class CFileObject : public CDataObject {
     CSubscriptorRegistry::UnregisterHierarchySubscriptor(subscriptor);
   }
 
-  // Upgrades of files written by older versions, run by NotifyFileLoaded after the tree's own
-  // post-load step. The classes they convert live in higher subsystems, which install it.
+  // Upgrades of files written by older versions. NotifyFileLoaded runs every registered step once,
+  // after the tree's own post-load step, in ascending order (steps of equal order in the order of
+  // their registration). A step tests the file version itself (VersionNumberIsStrictlyPreviousTo)
+  // and leaves newer files alone. The classes the steps convert live in higher folders, which
+  // register their steps during static initialisation of the shared library:
+  //   const bool registered = CFileObject::RegisterUpgradeStep(CFileObject::UpgradeOrderScene, &Fn);
+  // An exception thrown by a step leaves NotifyFileLoaded and the later steps do not run.
   using UpgradeFunction = void (*)(CFileObject& document);
-  static void SetUpgradeFunction(UpgradeFunction upgrade);
+  // The places of the document's own steps, by the versions they upgrade; a folder's step takes
+  // one of them or a value in between.
+  enum UpgradeOrder : int {
+    UpgradeOrderOldIKControllers = 200,             // before -1.3.6.5: old IK controllers are erased
+    UpgradeOrderFirstReverseFootControllers = 300,  // before 1.2.0.0: first reverse-foot controllers
+    UpgradeOrderControllersAndTracksV2000 = 400,    // before 19.3.1.0: old controllers and tracks
+    UpgradeOrderScene = 1000,                       // upgrades of the scene's own content, last
+  };
+  // Adds `upgrade` at `order`; a function already registered keeps its first place. Answers true
+  // (so that it can initialise a namespace-scope constant). Not for use while NotifyFileLoaded runs.
+  static bool RegisterUpgradeStep(int order, UpgradeFunction upgrade);
+  // Removes `upgrade` from the steps (nothing when it is not registered).
+  static void UnregisterUpgradeStep(UpgradeFunction upgrade);
+  // The registered steps in the order NotifyFileLoaded runs them.
+  static std::vector<UpgradeFunction> GetUpgradeSteps();
 
  private:
   void LoadChildren(CStream& stream, CDataObject* parent, int depth, std::vector<CDataObject*>* attached);

@@ -204,6 +204,59 @@ TEST_F(FileObjectTest, HeaderlessFileGetsTheOldestVersion) {
   EXPECT_FALSE(document->VersionNumberIsEqualToCurrentCurrentVersionNumber());
 }
 
+// Upgrade steps record their calls here, with the version of the document they were given.
+std::vector<std::pair<char, short>> s_upgradeCalls;
+void UpgradeA(CFileObject& document) {
+  s_upgradeCalls.emplace_back('a', document.GetFileVersion().year);
+}
+void UpgradeB(CFileObject& document) {
+  s_upgradeCalls.emplace_back('b', document.GetFileVersion().year);
+}
+void UpgradeC(CFileObject& document) {
+  s_upgradeCalls.emplace_back('c', document.GetFileVersion().year);
+}
+
+TEST_F(FileObjectTest, UpgradeStepsRunOnceEachInOrderAfterEveryLoad) {
+  s_upgradeCalls.clear();
+  const size_t before = CFileObject::GetUpgradeSteps().size();
+  // Registered out of order; equal orders keep their registration order; a second registration of
+  // the same function is ignored.
+  EXPECT_TRUE(
+      CFileObject::RegisterUpgradeStep(CFileObject::UpgradeOrderControllersAndTracksV2000 + 1, &UpgradeA));
+  EXPECT_TRUE(CFileObject::RegisterUpgradeStep(CFileObject::UpgradeOrderOldIKControllers - 1, &UpgradeB));
+  EXPECT_TRUE(
+      CFileObject::RegisterUpgradeStep(CFileObject::UpgradeOrderControllersAndTracksV2000 + 1, &UpgradeC));
+  EXPECT_TRUE(CFileObject::RegisterUpgradeStep(0, &UpgradeA));
+  EXPECT_EQ(CFileObject::GetUpgradeSteps().size(), before + 3);
+
+  const QByteArray headerless = QByteArray::fromHex(
+      "01000000"
+      "5a000000"
+      "00000000"
+      "00000000"
+      "00000000");
+  CFileObject* document = NewDocument();
+  LoadBytes(document, headerless);
+  EXPECT_TRUE(s_upgradeCalls.empty()) << "Load alone upgrades nothing";
+  document->NotifyFileLoaded();
+  const std::vector<std::pair<char, short>> expected{{'b', -1}, {'a', -1}, {'c', -1}};
+  EXPECT_EQ(s_upgradeCalls, expected);
+
+  // Each load of another document runs the list again, once.
+  s_upgradeCalls.clear();
+  CFileObject* current = NewDocument();
+  LoadBytes(current, SaveToBytes(NewDocument(), _folder + "empty.pom"));
+  current->NotifyFileLoaded();
+  const std::vector<std::pair<char, short>> again{{'b', 20}, {'a', 20}, {'c', 20}};
+  EXPECT_EQ(s_upgradeCalls, again);
+
+  for (auto step : {&UpgradeA, &UpgradeB, &UpgradeC}) CFileObject::UnregisterUpgradeStep(step);
+  EXPECT_EQ(CFileObject::GetUpgradeSteps().size(), before);
+  s_upgradeCalls.clear();
+  current->NotifyFileLoaded();
+  EXPECT_TRUE(s_upgradeCalls.empty());
+}
+
 TEST_F(FileObjectTest, ObjectsFromFullNames) {
   CFileObject* document = NewDocument();
   CPersistNode* arm = CPersistNode::Create_();
