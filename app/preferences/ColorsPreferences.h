@@ -56,6 +56,8 @@ class CColorsPreferences : public CPreferenceNode {
   int32_t GetSingleOrGradientColor() const { return _singleOrGradientColor; }
   bool GetInverseColorGradient() const { return _inverseColorGradient; }
   const RGBAi& GetJointsColor() const { return _jointsColor; }
+  const RGBAi& GetNextGhostsColor() const { return _nextGhostsColor; }
+  const RGBAi& GetPreviousGhostsColor() const { return _previousGhostsColor; }
 
   // What the render engine's vertical gradients follow: `gradient` unless the single-colour choice
   // (0) is stored, `inverted` from the inversion flag. A pure rule on the two stored values.
