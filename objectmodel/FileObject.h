@@ -126,6 +126,7 @@ class CFileObject : public CDataObject {
   // The places of the document's own steps, by the versions they upgrade; a folder's step takes
   // one of them or a value in between.
   enum UpgradeOrder : int {
+    UpgradeOrderObjects = 100,                      // upgrades the objects make of their own content, first
     UpgradeOrderOldIKControllers = 200,             // before -1.3.6.5: old IK controllers are erased
     UpgradeOrderFirstReverseFootControllers = 300,  // before 1.2.0.0: first reverse-foot controllers
     UpgradeOrderControllersAndTracksV2000 = 400,    // before 19.3.1.0: old controllers and tracks
