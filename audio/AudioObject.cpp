@@ -9,3 +9,5 @@ POM_DATA_OBJECT_CLASS(CAudioObject, CObject3D, "Audio", CDataObjectRegBase::Flag
 CAudioObject::CAudioObject() = default;
 
 CAudioObject::~CAudioObject() = default;
+
+void CAudioObject::RenderAudio(CAudioManager& /*audio*/) {}

@@ -2,6 +2,8 @@
 
 #include "scene/Object3D.h"
 
+class CAudioManager;
+
 // The audio object of a character: a controller that takes a controller index (its audio tracks
 // are found by it) but has no pose slot, no joint entry and no move/rotate/scale track.
 class CAudioObject : public CObject3D {
@@ -18,4 +20,7 @@ class CAudioObject : public CObject3D {
 
   // A user action dropped the audio scrub. Nothing to stop while audio output does not exist.
   void ActionDrop() {}
+  // Appends to `audio`'s play list what the object's audio tracks play at the current frame, when
+  // the object is visible. Audio tracks do not exist yet: nothing to add.
+  void RenderAudio(CAudioManager& audio);
 };

@@ -1,0 +1,59 @@
+#include "render/ViewRenderer.h"
+
+#include "render/DrawingContext.h"
+#include "render/GLFunctions.h"
+#include "render/RenderEngine.h"
+
+#include <QOpenGLFunctions_3_3_Core>
+
+namespace {
+
+CPickingContext* s_target = nullptr;
+// The engine the target was built with: a new engine means a new context.
+const CRenderEngine* s_engine = nullptr;
+QRectangle s_targetRect;
+bool s_begun = false;
+
+}  // namespace
+
+bool CViewRenderer::BeginPick(const QRectangle& window) {
+  CRenderEngine* engine = CRenderEngine::GetOrNot();
+  QOpenGLFunctions_3_3_Core* gl = GLF();
+  if (!engine || !gl || window.IsEmpty()) return false;
+  const QRectangle rect(0, 0, window.Width() - 1, window.Height() - 1);
+  if (s_target && (s_targetRect != rect || s_engine != engine)) Release();
+  if (!s_target) {
+    s_target = engine->BuildPickingContext(rect);
+    s_targetRect = rect;
+    s_engine = engine;
+  }
+  engine->_currentContext = s_target;
+  s_target->BeginDraw();
+  engine->EnableBlend(false);
+  gl->glDisable(GL_DITHER);
+  gl->glDisable(GL_FRAMEBUFFER_SRGB);
+  s_begun = true;
+  return true;
+}
+
+void CViewRenderer::ReadPick(int x, int y, int width, int height, uint8_t* out) {
+  QOpenGLFunctions_3_3_Core* gl = GLF();
+  if (!s_begun || !gl || width <= 0 || height <= 0) return;
+  gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  gl->glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out);
+}
+
+void CViewRenderer::EndPick() {
+  if (!s_begun) return;
+  s_begun = false;
+  if (QOpenGLFunctions_3_3_Core* gl = GLF()) gl->glEnable(GL_DITHER);
+  s_target->EndDraw();
+  if (CRenderEngine* engine = CRenderEngine::GetOrNot()) engine->_currentContext = nullptr;
+}
+
+void CViewRenderer::Release() {
+  delete s_target;
+  s_target = nullptr;
+  s_engine = nullptr;
+  s_targetRect = QRectangle();
+}
