@@ -2,11 +2,14 @@
 
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackElementsAccessor.h"
+#include "animation/FrameList.h"
 #include "animation/KeyIndexRules.h"
 #include "animation/KeyMRS.h"
+#include "animation/MRSTrackReading.h"
 #include "animation/TangentInfoListMRS.h"
 #include "objectmodel/DataObjectMap.h"
 #include "objectmodel/DataObjectRegistration.h"
+#include "objectmodel/FileObject.h"
 #include "scene/Object3D.h"
 
 POM_DATA_OBJECT_CLASS(CAnimTrackMRS, CAnimTrackBase, "AnimTrack", 0, "");
@@ -218,7 +221,16 @@ void CAnimTrackMRS::ResetValue(unsigned key, unsigned channelMask) {
 
 void CAnimTrackMRS::CleanCache() {
   CAnimTrackBase::CleanCache();
+  _valueCache.reset();
   _spaceCache.reset();
+}
+
+float CAnimTrackMRS::GetInterpolChannelValue(CAnimStack* stack, unsigned channel) {
+  if (!stack || channel >= TrackTypeIndexMRS::MRSTypesCount) return 0.f;
+  const CFileObject* document = GetFileRoot<CFileObject>();
+  std::vector<float> values;
+  GetInterpolValue(stack, document ? document->GetCurrentFrame() : 0)->ConvertToChannelValues(values);
+  return channel < values.size() ? values[channel] : 0.f;
 }
 
 void CAnimTrackMRS::SetupAdditionalInfo(CDataObject* stack, CObject3D* target) {
@@ -393,6 +405,32 @@ std::vector<CObject3D*> CAnimTrackMRS::BuildFrameListSpace(int frames,
   return SpaceFrames(frames, frameTimes, loop, keySpaces);
 }
 
+// ---- Per-frame values ----
+
+std::unique_ptr<FrameList<CMRSKey>> CAnimTrackMRS::BuildFrameList(const CAnimStack& stack) const {
+  MRSTrackData data = ReadMRSTrackData(*this, stack);
+  ComputeMRSTangents(data, nullptr);
+  return BuildMRSFrameList(static_cast<int>(GetNbFrames(&stack)), data, nullptr);
+}
+
+const FrameList<CMRSKey>* CAnimTrackMRS::GetCache(const CAnimStack* stack) {
+  if (_valueCache) return _valueCache.get();
+  if (!stack) return nullptr;
+  _valueCache = BuildFrameList(*stack);
+  const CKeyMRS* first = GetKeyMRS(0);
+  _valueWithoutFrame = first ? first->GetMRS() : CMRSKey();
+  return _valueCache.get();
+}
+
+const CMRSKey* CAnimTrackMRS::GetInterpolValue(const CAnimStack* stack, int frame) {
+  static const CMRSKey identity;
+  if (!stack) return &identity;
+  const FrameList<CMRSKey>* cache = GetCache(stack);
+  if (cache->values.empty() || stack->GetTimeArraySize() == 0) return &_valueWithoutFrame;
+  const int64_t entry = FrameListEntryIndex(frame, stack->Time(0), cache->values.size(), stack->IsLooping());
+  return &cache->values[static_cast<size_t>(entry)];
+}
+
 const std::vector<CObject3D*>* CAnimTrackMRS::GetCacheSpace(const CAnimStack* stack) {
   if (_spaceCache) return _spaceCache.get();
   if (!stack) return nullptr;
@@ -406,8 +444,7 @@ CObject3D* CAnimTrackMRS::GetSpaceFromFrame(int frame) {
   const CAnimStack* stack = GetAnimStack();
   const std::vector<CObject3D*>* cache = GetCacheSpace(stack);
   if (!stack || !cache || cache->empty() || stack->GetTimeArraySize() == 0) return parent;
-  const int32_t entry =
-      FrameCacheIndex(frame - stack->Time(0), static_cast<uint32_t>(cache->size()), stack->IsLooping());
+  const int64_t entry = FrameListEntryIndex(frame, stack->Time(0), cache->size(), stack->IsLooping());
   if (entry < 0) return parent;
   CObject3D* space = (*cache)[static_cast<size_t>(entry)];
   return space ? space : parent;

@@ -1,20 +1,24 @@
 #pragma once
 
 #include "animation/AnimTrackBase.h"
+#include "animation/MRSKey.h"
 
 #include <memory>
 
 class CDataObjectMap;
 class CKeyMRS;
-class CMRSKey;
 struct CAnimStackKey;
+template <class T>
+class FrameList;
 
 // The track of an object's local move/rotate/scale value in one layer: "KeyList", "TInList" and
 // "TOutList" hold CKeyMRS, "TangentInfoArray" holds CTangentInfoListMRS (nine channels). Also
 // answers where the target lives (its space) at each key and frame.
 //
-// Not stored: the space cache, one space per frame of the stack (null: the target's parent), built
-// by the first space query and dropped by CleanCache.
+// Not stored: the value cache, one interpolated value per frame of the stack, built by the first
+// value query; the space cache, one space per frame of the stack (null: the target's parent), built
+// by the first space query. Every change of the track or of its stack's times drops both
+// (CleanCache).
 class CAnimTrackMRS : public CAnimTrackBase {
   POM_DATA_OBJECT(CAnimTrackMRS)
 
@@ -47,7 +51,11 @@ class CAnimTrackMRS : public CAnimTrackBase {
   // Each channel of `channelMask` takes the identity's channel value; then the key's space is
   // cleared.
   void ResetValue(unsigned key, unsigned channelMask) override;
+  // Drops the value and space caches.
   void CleanCache() override;
+  // The current frame's channel value (0 to 8, as in CMRSKey::ConvertToChannelValues); 0 without a
+  // stack or for another channel.
+  float GetInterpolChannelValue(CAnimStack* stack, unsigned channel) override;
   // Channel mask (all nine channels narrowed by the target), target, then parent `stack`.
   void SetupAdditionalInfo(CDataObject* stack, CObject3D* target) override;
   void ConvertKeyToChannelValues(int key, std::vector<float>& values) const override;
@@ -68,6 +76,31 @@ class CAnimTrackMRS : public CAnimTrackBase {
                               int channel) const override;
   void ModifyCurveboardDisplayContextMenu(unsigned* entries, unsigned channel, int key) const override;
   bool SelfHandlesRecomputeAnimation() const override;
+  // The interpolated value and the space at `frame` over all the animation's layers; the element
+  // is an ObjectKeyDataElementMRS.
+  void CopyObjectKeyDataElementBase(int frame, ObjectKeyDataElementBase*& element, bool& created) override;
+  // The element's space when it belongs to this document (another document's leaves the key's
+  // space as it is; none clears it), then its channels of `channelMask`.
+  void PasteObjectKeyDataElementBase(unsigned key, const ObjectKeyDataElementBase* element,
+                                     unsigned channelMask, bool fromClipboard) override;
+  // The value and the track's own space at each frame (a BakeInfosMRS).
+  void StoreInfoBeforeBake(CAnimStack* stack, BakeInfos*& infos, unsigned first, unsigned count,
+                           bool& created) override;
+  // Key i takes the samples at the time of entry i (identity and no space where none was taken)
+  // and spline tangents, unified, on its nine channels.
+  void Bake(const BakeInfos* infos, unsigned first, unsigned count, const std::vector<CAnimStackKey>& times) override;
+
+  // ---- Per-frame values ----
+  // The value of every frame of `stack` (the track's own stack), entry i at frame Time(0) + i: built
+  // on first use (tangents recomputed from the keys) and kept until CleanCache. Null without a
+  // stack. Empty for a layer without frame (fewer than two entries).
+  const FrameList<CMRSKey>* GetCache(const CAnimStack* stack);
+  // A new list of `stack`'s GetNbFrames() values from the keys, their spaces and tangent modes.
+  std::unique_ptr<FrameList<CMRSKey>> BuildFrameList(const CAnimStack& stack) const;
+  // The cached value at `frame`: wrapped in a looping layer, clamped to the ends otherwise. A layer
+  // without frame gives key 0's value, a track without key or a null stack the identity. Valid
+  // until the next CleanCache.
+  const CMRSKey* GetInterpolValue(const CAnimStack* stack, int frame);
 
   // ---- Spaces ----
   // The space list of the track's stack, built on first use; null without a stack.
@@ -100,5 +133,8 @@ class CAnimTrackMRS : public CAnimTrackBase {
   // Writes `value` into key `key` under a "KeyList" accessor that marks the key.
   void WriteKeyValue(unsigned key, const CMRSKey& value);
 
+  std::unique_ptr<FrameList<CMRSKey>> _valueCache;
+  // What GetInterpolValue answers when the cache holds no frame.
+  CMRSKey _valueWithoutFrame;
   std::unique_ptr<std::vector<CObject3D*>> _spaceCache;
 };

@@ -26,18 +26,3 @@ uint32_t ConvertPotentialOutsideToInsideArrayKeyIndex(int index, size_t entryCou
   const uint32_t last = static_cast<uint32_t>(entryCount) - 2u;
   return std::min(static_cast<uint32_t>(index), last);
 }
-
-int32_t FrameCacheIndex(int32_t offset, uint32_t frameCount, bool loop) {
-  if (frameCount == 0) return -1;
-  const auto m = static_cast<int64_t>(frameCount);
-  if (offset < 0) {
-    if (!loop || m == 1) return 0;
-    const int64_t wrapped = offset % (m - 1);
-    return static_cast<int32_t>(wrapped < 0 ? wrapped + (m - 1) : wrapped);
-  }
-  if (offset >= m) {
-    if (!loop) return static_cast<int32_t>(m - 1);
-    return m == 1 ? 0 : static_cast<int32_t>(offset % (m - 1));
-  }
-  return offset;
-}

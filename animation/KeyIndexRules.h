@@ -18,8 +18,3 @@ uint32_t NbFramesOfTimes(const int32_t* times, size_t entryCount, bool loop);
 // in a looping layer, 0 with a single entry; clamped to 0 and n - 2 otherwise (a single-entry
 // array leaves non-negative indices unchanged).
 uint32_t ConvertPotentialOutsideToInsideArrayKeyIndex(int index, size_t entryCount, bool loop);
-
-// The entry of a per-frame cache of `frameCount` frames that frame offset `offset` (frame minus
-// Time(0)) reads: wrapped modulo frameCount - 1 in a looping layer (the last entry equals the
-// first), clamped to the ends otherwise. -1 for an empty cache.
-int32_t FrameCacheIndex(int32_t offset, uint32_t frameCount, bool loop);

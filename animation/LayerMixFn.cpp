@@ -5,7 +5,6 @@
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
 #include "animation/LayerMixing.h"
-#include "animation/MRSTrackReading.h"
 #include "scene/Object3D.h"
 
 namespace {
@@ -25,7 +24,7 @@ bool CLayerMixFn::PrepareMixingData(const CAnimStack* stack, CObject3D* object, 
   if (!stack || !object || !(stack->GetFlags() & CAnimStack::FlagVisible)) return false;
   additive = (stack->GetFlags() & CAnimStack::FlagAdditive) ? 1u : 0u;
   opacity = stack->GetOpacity();
-  const auto* track = dynamic_cast<const CAnimTrackMRS*>(object->GetTrack(stack));
+  auto* track = dynamic_cast<CAnimTrackMRS*>(object->GetTrack(stack));
   if (!track) return false;
   channelMask = track->GetChannelMask();
   const StackKeySearch search = SearchStackKey(stack->GetTimeArray(), frame);
@@ -34,7 +33,7 @@ bool CLayerMixFn::PrepareMixingData(const CAnimStack* stack, CObject3D* object, 
     value = key->GetMRS();
   } else {
     opacity *= search.weight;
-    value = EvaluateMRSTrackAt(*track, *stack, frame);
+    value = *track->GetInterpolValue(stack, frame);
   }
   return true;
 }
@@ -54,11 +53,20 @@ void CLayerMixFn::AntiMixMatrix(CMRSKey& result, const CMRSKey& mixed, CObject3D
 }
 
 CMRSKey CLayerMixFn::ComputeMixedLTK(CObject3D* object, CAnimation* animation, int frame) {
+  std::vector<const CAnimStack*> stacks;
+  if (animation)
+    for (size_t i = 0; i < animation->GetStackList().GetCount(); ++i)
+      stacks.push_back(animation->GetStackList()[i]);
+  return ComputeMixedLTK(object, animation != nullptr, stacks, frame);
+}
+
+CMRSKey CLayerMixFn::ComputeMixedLTK(CObject3D* object, bool animated,
+                                     const std::vector<const CAnimStack*>& stacks, int frame) {
   const CMRSKey base = object->MixesFromIdentityKey() ? CMRSKey() : object->GetUsefulLTK();
-  if (!animation || object->GetControllerIndex() < 0) return base;
+  if (!animated || object->GetControllerIndex() < 0) return base;
   std::vector<LayerSample> layers;
-  for (size_t i = 0; i < animation->GetStackList().GetCount(); ++i)
-    layers.push_back(Sample(animation->GetStackList()[i], object, frame));
+  layers.reserve(stacks.size());
+  for (const CAnimStack* stack : stacks) layers.push_back(Sample(stack, object, frame));
   return ::ComputeMixedLTK(base, layers);
 }
 

@@ -37,6 +37,10 @@ class CLayerMixFn {
   // after its useful local key (the identity key when the object mixes from it). An animation that
   // is null or an object outside a character gives that base key.
   static CMRSKey ComputeMixedLTK(CObject3D* object, CAnimation* animation, int frame);
+  // The same over `stacks`, an animation's "StackList" (top layer first) read once by a caller that
+  // mixes many objects at one frame; `animated` false gives the base key.
+  static CMRSKey ComputeMixedLTK(CObject3D* object, bool animated,
+                                 const std::vector<const CAnimStack*>& stacks, int frame);
   // The mix of the given stacks alone (last entry first) from the identity key.
   static CMRSKey ComputeRelativeMixedMRSKey(CObject3D* object, CAnimation* animation,
                                             const std::vector<const CAnimStack*>& stacks, int frame);

@@ -101,6 +101,26 @@ TEST(FrameList, ClampedFlatAndCustomKeptTangents) {
   EXPECT_EQ(custom.tangentsIn[3].translationX, custom.tangentsIn[0].translationX);
 }
 
+TEST(FrameList, EntryIndexWrapsOrClampsFrames) {
+  struct Case {
+    int32_t frame;
+    int64_t looping, clamped;
+  };
+  // 21 frames from frame 0: the last equals the first in a looping layer, so it reads entry 0.
+  const Case cases[] = {{-1, 19, 0}, {25, 5, 20}, {-21, 19, 0}, {20, 0, 20}, {7, 7, 7}, {-20, 0, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(FrameListEntryIndex(c.frame, 0, 21, true), c.looping) << c.frame;
+    EXPECT_EQ(FrameListEntryIndex(c.frame, 0, 21, false), c.clamped) << c.frame;
+  }
+  // A single frame serves every frame; an empty cache has no entry to read, looping or not.
+  EXPECT_EQ(FrameListEntryIndex(-3, 0, 1, true), 0);
+  EXPECT_EQ(FrameListEntryIndex(3, 0, 1, true), 0);
+  EXPECT_EQ(FrameListEntryIndex(0, 0, 0, true), -1);
+  EXPECT_EQ(FrameListEntryIndex(5, 0, 0, false), -1);
+  // The first time shifts the frames.
+  EXPECT_EQ(FrameListEntryIndex(105, 100, 21, false), 5);
+}
+
 TEST(FrameList, LoopingLayerWrapsAndReadsAcrossTheLoop) {
   PrepareAdapters();
   // Looping layer of 21 frames: frame 20 is key 0 again and reads entry 0, frame -1 entry 19.

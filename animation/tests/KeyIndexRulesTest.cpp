@@ -1,5 +1,5 @@
-// Counting keys and frames of a time array, and mapping neighbouring key indices and frames into
-// it, looping or not.
+// Counting keys and frames of a time array, and mapping neighbouring key indices into it, looping or
+// not.
 
 #include "animation/KeyIndexRules.h"
 
@@ -37,24 +37,6 @@ TEST(KeyIndexRules, MapsNeighbouringKeyIndicesIntoTheUsableKeys) {
   }
   for (int index : {-3, 0, 9}) EXPECT_EQ(ConvertPotentialOutsideToInsideArrayKeyIndex(index, 1, true), 0u);
   EXPECT_EQ(ConvertPotentialOutsideToInsideArrayKeyIndex(9, 1, false), 9u);
-}
-
-TEST(KeyIndexRules, WrapsOrClampsFramesIntoACache) {
-  struct Case {
-    int32_t offset;
-    int32_t looping, clamped;
-  };
-  // 21 frames: the last equals the first in a looping layer.
-  const Case cases[] = {{-1, 19, 0}, {25, 5, 20}, {-21, 19, 0}, {20, 20, 20}, {7, 7, 7}, {-20, 0, 0}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(FrameCacheIndex(c.offset, 21, true), c.looping) << c.offset;
-    EXPECT_EQ(FrameCacheIndex(c.offset, 21, false), c.clamped) << c.offset;
-  }
-  EXPECT_EQ(FrameCacheIndex(-3, 1, true), 0);
-  EXPECT_EQ(FrameCacheIndex(3, 1, true), 0);
-  // An empty cache has no entry to read, looping or not.
-  EXPECT_EQ(FrameCacheIndex(0, 0, true), -1);
-  EXPECT_EQ(FrameCacheIndex(5, 0, false), -1);
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
+#include "animation/FrameList.h"
 #include "animation/KeyMRS.h"
 #include "animation/LayerMixFn.h"
 #include "animation/MRSTrackReading.h"
 #include "animation/tests/KeyMathTestSupport.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/Dummy.h"
+#include "objectmodel/FileObject.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"
 #include "scene/tests/SceneTestSupport.h"
@@ -75,6 +77,46 @@ TEST_F(LayerMixFnTest, TrackValuesOnAndBetweenKeys) {
   _top->TimeArrayResize(1);
   ASSERT_EQ(TrackOf(_top)->GetKeyCount(), 1u);
   EXPECT_FLOAT_EQ(EvaluateMRSTrackAt(*TrackOf(_top), *_top, 7).translationX, 4.f);
+}
+
+TEST_F(LayerMixFnTest, TrackCacheServesFramesUntilTheTrackChanges) {
+  CAnimTrackMRS* track = TrackOf(_top);
+  ASSERT_NE(track, nullptr);
+  // Keys at 0 and 10, closing entry 20, not looping: frames 0 to 10.
+  ASSERT_NE(track->GetCache(_top), nullptr);
+  EXPECT_EQ(track->GetCache(_top)->GetNbFrames(), 11u);
+  const CMRSKey* five = track->GetInterpolValue(_top, 5);
+  EXPECT_NEAR(five->translationX, 5.f, 1e-4f);
+  EXPECT_EQ(track->GetInterpolValue(_top, 5), five);  // read from the cache, not rebuilt
+  EXPECT_FLOAT_EQ(track->GetInterpolValue(_top, -4)->translationX, 0.f);
+  EXPECT_FLOAT_EQ(track->GetInterpolValue(_top, 30)->translationX, 10.f);
+  _hip->GetFileRoot<CFileObject>()->SetCurrentFrame(5);
+  EXPECT_NEAR(track->GetInterpolChannelValue(_top, 0), 5.f, 1e-4f);
+  EXPECT_FLOAT_EQ(track->GetInterpolValue(nullptr, 5)->translationX, 0.f);
+
+  // A key edit drops the cache: the next read shows the new key.
+  track->SetValue(1, TrackTypeMRS::TranslateX, 20.f);
+  Finalize("Edit key");
+  EXPECT_NEAR(track->GetInterpolValue(_top, 5)->translationX, 10.f, 1e-4f);
+  // So does a change of the layer's times: key 1 at 20 (closing entry 30).
+  _top->TimeArraySetKeyTime(2, 30);
+  _top->TimeArraySetKeyTime(1, 20);
+  Finalize("Retime");
+  EXPECT_EQ(track->GetCache(_top)->GetNbFrames(), 21u);
+  EXPECT_NEAR(track->GetInterpolValue(_top, 10)->translationX, 10.f, 1e-4f);
+  // Looping, the last frame is key 0 again and frames wrap.
+  _top->ModifyFlags(CAnimStack::FlagLoop, 0);
+  Finalize("Loop");
+  EXPECT_FLOAT_EQ(track->GetInterpolValue(_top, 30)->translationX,
+                  track->GetInterpolValue(_top, 0)->translationX);
+  EXPECT_FLOAT_EQ(track->GetInterpolValue(_top, 35)->translationX,
+                  track->GetInterpolValue(_top, 5)->translationX);
+  // A single-entry layer has no frame and shows key 0.
+  track->SetValue(0, TrackTypeMRS::TranslateX, 4.f);
+  _top->TimeArrayResize(1);
+  Finalize("Cut");
+  EXPECT_EQ(track->GetCache(_top)->GetNbFrames(), 0u);
+  EXPECT_FLOAT_EQ(track->GetInterpolValue(_top, 7)->translationX, 4.f);
 }
 
 TEST_F(LayerMixFnTest, LayersMixOntoTheUsefulKey) {
