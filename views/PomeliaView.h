@@ -1,12 +1,23 @@
 #pragma once
 
+#include "render/Rectangle.h"
+
+#include <glm/mat4x4.hpp>
+
+#include <utility>
 #include <vector>
 
 class CAnimation;
 class CAnimStack;
+class CCameraBase;
 class CCharacter;
 class CDataObject;
+class CElementPredicate;
 class CObject3D;
+class CObjectPredicate;
+class CScene;
+struct RGBAi;
+struct Transform;
 
 // A 3D object listed for a transform computation, with the object it is placed relative to.
 struct ObjectAndItsSpaceAndCharacterStruct {
@@ -17,9 +28,97 @@ struct ObjectAndItsSpaceAndCharacterStruct {
   CCharacter* character = nullptr;
 };
 
-// A view of the scene.
+// (object, end identifier) pairs of a pick pass, in drawing order: an object owns the identifiers
+// from the previous pair's end (1 for the first pair) up to its own end minus 1.
+using PickList = std::vector<std::pair<CObject3D*, unsigned>>;
+
+// One viewport of a view layout of the scene: its index in the layout, its rectangle in window
+// pixels, the camera it shows and whether it holds its layout's focus. Views are plain values the
+// scene keeps by value in its layouts and copies freely; the scene and the camera are not owned.
+//
+// Drawing and picking run on the GUI thread with the host's OpenGL context current.
 class CPomeliaView {
  public:
+  // The switches of the render manager's pass flags that object renderers read.
+  enum EPassSwitch {
+    SwitchUnlit = 0,
+    SwitchNoWireGhosts = 1,
+    SwitchNoGhosts = 2,
+    SwitchGhostsOnly = 3,
+    SwitchLayerFilterSet = 4,
+    SwitchLayerFilterClear = 5,
+  };
+  // "RenderFlags" bits of a camera that choose the drawing sequence.
+  enum : unsigned {
+    RenderGrid = 0x20,
+    RenderTextured = 0x1000,
+    RenderUntextured = 0x2000,
+    RenderWireframe = 0x4000,
+    RenderUnlit = 0x8000,
+    RenderLegacy = 0x10000,
+  };
+  // Class registration flags read by the hierarchy walks: drawn and picked after everything else,
+  // and pickable in a pass that picks only such classes.
+  enum : unsigned { ClassOnTop = 0x40, ClassFlagPickable = 0x80 };
+
+  // One step of a view's object drawing: an object pass over the hierarchy (`pass` >= 0, with the
+  // switches `switches`, bit i for EPassSwitch i), or one of the in-between operations.
+  struct PassStep {
+    enum EKind { ObjectPass, Grid, ClearDepth, MaskNone, MaskColor, GridDepthOnly } kind = ObjectPass;
+    int pass = 0;
+    unsigned switches = 0;
+  };
+
+  // Stores index, rectangle and scene; shows the scene's "CameraList" entry `cameraIndex` (none
+  // for -1, or when the scene is null or has no such entry).
+  CPomeliaView(unsigned viewIndex, const QRectangle& rect, CScene* scene, int cameraIndex);
+  CPomeliaView(const CPomeliaView&) = default;
+  CPomeliaView& operator=(const CPomeliaView&) = default;
+  virtual ~CPomeliaView();
+
+  // Shows the scene's "CameraList" entry `index`; an index outside the list shows no camera.
+  void ChangeCamera(int index);
+  void ChangeCamera(CCameraBase* camera) { m_camera = camera; }
+
+  // Draws the scene through the camera into the view's rectangle: the object passes the camera's
+  // "RenderFlags" choose, then the objects drawn on top. Needs a camera; without one it only sets
+  // the pixel matrices.
+  void Render();
+  // The outline of the view's rectangle in `color`.
+  void DrawFrame(const RGBAi& color) const;
+  // Layout 1 (two views) and view 0.
+  bool IsTwoViewsLayoutLargeView() const;
+  // Layout 0, or layout 1 and view 0.
+  bool IsFullscreen() const;
+
+  // Draws the view's pickable objects with consecutive identifiers from `pickId` on into the bound
+  // target, appending (object, end identifier) per object that used identifiers and advancing
+  // `pickId`. Objects on top are drawn last and get the higher identifiers. `flagClassOnly` picks
+  // only classes flagged ClassFlagPickable, otherwise every object that can be selected. Both
+  // predicates may be null (accept all). An empty rectangle or no camera picks nothing.
+  void ViewPick(PickList& picks, unsigned& pickId, bool flagClassOnly, const CObjectPredicate* objects,
+                const CElementPredicate* elements);
+  // The pick walk below `object` (see ViewPick) for objects whose on-top class flag equals `onTop`.
+  // A hidden object is skipped but not its children; a background object (0x200) is skipped too,
+  // and a background character with everything below it.
+  static void HierarchyRenderPick(PickList& picks, CDataObject* object, unsigned& pickId, bool flagClassOnly,
+                                  const CObjectPredicate* objects, const CElementPredicate* elements,
+                                  bool onTop);
+  // Draws every shown 3D object below and including `object` whose on-top class flag equals
+  // `onTop`, each with its drawing matrix on the world matrix. A hidden parent does not hide its
+  // children.
+  static void HierarchyRender(CDataObject* object, bool onTop);
+
+  // The drawing sequence for the camera render flags `flags`.
+  static std::vector<PassStep> ComputePassSteps(unsigned flags);
+
+  // Refreshes the drawing transforms of `root` and everything below it: every object is placed
+  // from its space's drawing transform (the identity without a space; `given` for every object
+  // with a space when `useGiven` is set), spaces before the objects that use them. `checkOnly`
+  // places nothing and only tells whether all could be placed. False when a pass placed nothing
+  // more (spaces that depend on each other); those objects keep their previous transforms.
+  static bool ComputeRenderGTTs(CDataObject* root, const Transform& given, bool checkOnly, bool useGiven);
+
   // Appends every 3D object below root (depth first, parents before children; children that are
   // not 3D objects are skipped with their subtrees) with its space and its character. A character
   // met on the way becomes the character of itself and its descendants, and stacks is refilled
@@ -31,4 +130,21 @@ class CPomeliaView {
                                     std::vector<ObjectAndItsSpaceAndCharacterStruct>& objects,
                                     std::vector<const CAnimStack*>& stacks, int frame, CCharacter* character,
                                     bool restrictToCharacter, CAnimation* animation);
+
+  // The object a creation tool is dragging (null when none); the grid reads it.
+  static void SetCurrentlyManipulatedObject(CObject3D* object) { m_manipulatedObject = object; }
+  static CObject3D* m_manipulatedObject;
+
+  unsigned m_viewIndex = 0;
+  QRectangle m_rect;
+  CScene* m_scene = nullptr;
+  CCameraBase* m_camera = nullptr;
+  // The camera's projection at the last render or pick.
+  glm::mat4 m_projMatrix{1.f};
+  bool m_focused = false;
+
+ private:
+  // Render manager viewport := the rectangle; the camera's set-up (rendering or picking variant)
+  // and its projection copied. False when there is nothing to draw into.
+  bool SetupCamera(bool rendering);
 };
