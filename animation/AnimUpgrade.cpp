@@ -6,9 +6,13 @@
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
 #include "legacy/AnimStackSpaceSwitching.h"
+#include "legacy/AnimTrack.h"
 #include "legacy/AnimTrackSpaceSwitching.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/FileObject.h"
+#include "objectmodel/ReferenceArray.h"
+#include "rig/Controller3D.h"
+#include "scene/Character.h"
 #include "scene/Object3D.h"
 
 #include <vector>
@@ -19,17 +23,38 @@ namespace {
 // conversions run, as they did when each animation upgraded itself while the file was read.
 const bool s_spaceSwitchingRegistered =
     CFileObject::RegisterUpgradeStep(CFileObject::UpgradeOrderObjects, &UpgradeSpaceSwitchingLayers);
+const bool s_controllersRegistered = CFileObject::RegisterUpgradeStep(
+    CFileObject::UpgradeOrderControllersAndTracksV2000, &UpgradeControllersAndTracksV2000);
+
+// Every descendant of `root` of class T, parents before children, held weakly: an entry reads
+// null once its object is destroyed.
+template <class T>
+CReferenceArray<T> CollectWeakly(const CDataObject& root) {
+  std::vector<T*> found;
+  root.GetChildrenOfKindRec(found);
+  CReferenceArray<T> weak;
+  for (T* object : found) weak.Append(object);
+  return weak;
+}
+
+// Erases the objects still alive, the last first, so that children go before their parents.
+template <class T>
+void EraseFromTheLast(const CReferenceArray<T>& objects) {
+  for (size_t i = objects.GetCount(); i-- > 0;)
+    if (T* object = objects.GetAt(i)) object->Erase();
+}
 
 }  // namespace
 
 void CreateSpaceSwitchingStacksAndFillThem(CAnimation& animation) {
-  std::vector<CAnimStackSpaceSwitching*> switching;
+  std::vector<const CAnimStackSpaceSwitching*> layers;
+  animation.GetSpaceSwitchingStackList(layers);
+  // Held weakly for their erasure: a damaged file may nest one inside another.
+  CReferenceArray<CAnimStack> switching;
   for (size_t i = 0; i < animation.GetStackList().GetCount(); ++i) {
     CAnimStack* stack = animation.GetStackList().GetAt(i);
-    if (stack && stack->IsSpaceSwitchingStack())
-      switching.push_back(static_cast<CAnimStackSpaceSwitching*>(stack));
+    if (stack && stack->IsSpaceSwitchingStack()) switching.Append(stack);
   }
-  const std::vector<const CAnimStackSpaceSwitching*> layers(switching.begin(), switching.end());
   std::vector<CAnimStack*> keyed;
   animation.GetMRSStackList(keyed);
   for (CAnimStack* stack : keyed) {
@@ -58,13 +83,58 @@ void CreateSpaceSwitchingStacksAndFillThem(CAnimation& animation) {
     }
     SetMemberValue(stack, CAnimStack::__SpaceSwitchingStack, nullptr);
   }
-  for (CAnimStackSpaceSwitching* stack : switching) stack->Erase();
+  for (size_t i = 0; i < switching.GetCount(); ++i)
+    if (CAnimStack* stack = switching.GetAt(i)) stack->Erase();
+  // Read again: an erased layer may have taken others with it.
+  keyed.clear();
+  animation.GetMRSStackList(keyed);
   SetMemberValue(&animation, CAnimation::__CurrentStack, keyed.empty() ? nullptr : keyed.front());
 }
 
 void UpgradeSpaceSwitchingLayers(CFileObject& document) {
   if (!document.VersionNumberIsStrictlyPreviousTo(20, 3, 11, 3)) return;
-  std::vector<CAnimation*> animations;
-  document.GetChildrenOfKindRec(animations);
-  for (CAnimation* animation : animations) CreateSpaceSwitchingStacksAndFillThem(*animation);
+  const CReferenceArray<CAnimation> animations = CollectWeakly<CAnimation>(document);
+  for (size_t i = 0; i < animations.GetCount(); ++i)
+    if (CAnimation* animation = animations.GetAt(i)) CreateSpaceSwitchingStacksAndFillThem(*animation);
+}
+
+void UpgradeControllersAndTracksV2000(CFileObject& document) {
+  if (!document.VersionNumberIsStrictlyPreviousTo(19, 3, 1, 0)) return;
+  // Weak lists: a conversion or an erasure may take other collected objects with it (a track
+  // erases itself with its target, and a damaged file may nest objects anywhere); those are
+  // passed over.
+  const CReferenceArray<CController3D> controllers = CollectWeakly<CController3D>(document);
+  // A character is a 3D object of the tree too: an erasure below could take it.
+  CReferenceArray<CCharacter> characters;
+  for (size_t i = 0; i < controllers.GetCount(); ++i) {
+    CCharacter* character = CCharacter::FindCharacter(controllers.GetAt(i));
+    if (character && characters.IndexOf(character) < 0) characters.Append(character);
+  }
+  EraseFromTheLast(controllers);
+
+  // Tracks of the erased controllers erased themselves with their targets.
+  const CReferenceArray<CAnimTrack> tracks = CollectWeakly<CAnimTrack>(document);
+  for (size_t i = 0; i < tracks.GetCount(); ++i) {
+    CAnimTrackMRS* newTrack = nullptr;
+    if (CAnimTrack* track = tracks.GetAt(i)) track->TransferDataToNewTrack_AC_to_V2000(newTrack, nullptr);
+  }
+  EraseFromTheLast(tracks);
+
+  for (size_t i = 0; i < characters.GetCount(); ++i)
+    if (CCharacter* character = characters.GetAt(i)) character->UpdateControllerIndices();
+}
+
+void TranslateAllTracksToVK_AC_to_V2000(CObject3D& object, CObject3D* replacement) {
+  CCharacter* character = CCharacter::FindCharacter(&object);
+  if (!character) return;
+  // A conversion erases the current tracks it replaces, and whatever a damaged file put below them.
+  const CReferenceArray<CAnimTrack> tracks = CollectWeakly<CAnimTrack>(*character);
+  for (size_t i = 0; i < tracks.GetCount(); ++i) {
+    CAnimTrack* track = tracks.GetAt(i);
+    const CDataObject* parent = track ? track->GetParent() : nullptr;
+    if (!track || track->GetTarget() != &object || !parent || !parent->IsKindOf(CAnimStack::ClassReg()))
+      continue;
+    CAnimTrackMRS* newTrack = nullptr;
+    track->TransferDataToNewTrack_AC_to_V2000(newTrack, replacement);
+  }
 }

@@ -6,6 +6,7 @@
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
+#include "animation/tests/KeyMathTestSupport.h"
 #include "legacy/AnimStackSpaceSwitching.h"
 #include "legacy/AnimTrackSpaceSwitching.h"
 #include "legacy/KeySpaceSwitching.h"
@@ -25,6 +26,10 @@ namespace {
 
 class SpaceSwitchingLayerTest : public scenetest::SceneFixture {
  protected:
+  static void SetUpTestSuite() {
+    SceneFixture::SetUpTestSuite();
+    keymathtest::PrepareAdapters();
+  }
   void SetUp() override {
     SceneFixture::SetUp();
     _character = NewCharacter("Hero");
@@ -268,6 +273,23 @@ TEST_F(SpaceSwitchingLayerTest, OlderDocumentLoadsIntoKeySpaces) {
   current->GetSpaceSwitchingStackList(kept);
   EXPECT_EQ(kept.size(), 1u);
   EXPECT_EQ(KeySpaces(current, 0), (std::vector<std::string>{"", "", "", "C"}));
+}
+
+// A damaged document nests a space-switching layer inside another: erasing the outer one takes
+// the inner one with it before the upgrade reaches it.
+TEST_F(SpaceSwitchingLayerTest, NestedLayersAreErasedOnce) {
+  CAnimStack* walk = NewKeyedLayer({0, 5, 6});
+  CAnimStackSpaceSwitching* outer = NewSwitchLayer({0, 5, 6}, false);
+  CAnimStackSpaceSwitching* inner = NewSwitchLayer({0, 5, 6}, false);
+  NewSwitchTrack(outer, _knee, {_a, _b});
+  inner->SetParent(outer);
+  Finalize("Damaged");
+  CAnimation* upgraded = FirstAnimation(LoadBytes(WithVersion(SaveBytes(), 20, 3, 11, 2)));
+  std::vector<const CAnimStackSpaceSwitching*> left;
+  upgraded->GetSpaceSwitchingStackList(left);
+  EXPECT_TRUE(left.empty());
+  EXPECT_EQ(upgraded->GetCurrentStack()->GetName(), walk->GetName());
+  EXPECT_EQ(KeySpaces(upgraded, 0), (std::vector<std::string>{"A", "B", ""}));
 }
 
 TEST_F(SpaceSwitchingLayerTest, DamagedLayerIsRefused) {
