@@ -408,9 +408,7 @@ std::vector<CObject3D*> CAnimTrackMRS::BuildFrameListSpace(int frames,
 // ---- Per-frame values ----
 
 std::unique_ptr<FrameList<CMRSKey>> CAnimTrackMRS::BuildFrameList(const CAnimStack& stack) const {
-  MRSTrackData data = ReadMRSTrackData(*this, stack);
-  ComputeMRSTangents(data, nullptr);
-  return BuildMRSFrameList(static_cast<int>(GetNbFrames(&stack)), data, nullptr);
+  return BuildMRSTrackFrameList(*this, stack, static_cast<int>(GetNbFrames(&stack)));
 }
 
 const FrameList<CMRSKey>* CAnimTrackMRS::GetCache(const CAnimStack* stack) {

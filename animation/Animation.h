@@ -11,6 +11,9 @@
 
 class CAnimStack;
 class CAnimStackSpaceSwitching;
+class CMRSKey;
+class CObject3D;
+struct Transform;
 
 // One animation of a character: its layers (stacks) in a ranked list, entry 0 the top layer, the
 // layer being edited and the selected layers. While the timeline is not unified it keeps its own
@@ -62,6 +65,24 @@ class CAnimation : public CDataObject {
   void ForceFKOnTargets();
   // The character's space keys changed, and every layer hears that the list or times changed.
   void OnStackDeletedOrStackTimeArrayChanged();
+
+  // ---- Keys across spaces (t: the time of `stack`'s entry `keyIndex`) ----
+  // First half of moving a key to another space: `space` (null: the object's space at t over the
+  // animation's move/rotate/scale stacks) without a character leaves `out` unwritten; otherwise
+  // `out` receives, with `full`, the object's global transform at the key, else the space's global
+  // transform. Every space is read at t in its own character's current animation.
+  static void PreConvertKeyToNewSpace(Transform& out, CObject3D* object, CAnimStack* stack, int keyIndex,
+                                      bool full, CObject3D* space);
+  // Second half: with `full`, `key` becomes the key relative to the object's useful key that puts
+  // the object at `saved` under `newSpace` (null: identity space); otherwise the object's stored key
+  // with only its translation offset carried from `saved`'s space into `newSpace`.
+  static void PostConvertKeyToNewSpace(CMRSKey& key, const Transform& saved, CObject3D* object,
+                                       CObject3D* newSpace, CAnimStack* stack, int keyIndex, bool full);
+  // Re-expresses the object's key `keyIndex` of `stack` (a value stored in `oldSpace`, null: the
+  // object's space at t) in `newSpace` (null: the object's parent) so that the object keeps its
+  // global transform at t; in an additive stack only the translation offset is carried over.
+  static void ConvertKeyToNewSpace(CMRSKey& key, CObject3D* target, CAnimStack* stack, int keyIndex,
+                                   CObject3D* newSpace, CObject3D* oldSpace);
 
   void OnRefDeleted(CReferenceBase* reference, CDataObject* target) override;
   void OnMemberModified(const CAtom& name) override;

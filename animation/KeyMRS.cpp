@@ -2,6 +2,7 @@
 
 #include "animation/AnimTrackElementsAccessor.h"
 #include "animation/AnimTrackMRS.h"
+#include "animation/Animation.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/SerializerSmartStruct.h"
 #include "scene/Object3D.h"
@@ -63,6 +64,18 @@ void CKeyMRS::SetSpace(CObject3D* space) {
   _space.Assign(space);
 }
 
+namespace {
+
+// The position of `key` in the track's "KeyList", found by identity.
+bool FindKey(const CAnimTrackMRS& track, const CKeyMRS* key, uint32_t& index) {
+  const CAnimTrackBase::KeyList& keys = track.GetKeyList();
+  for (index = 0; index < keys.size(); ++index)
+    if (keys[index].Get() == key) return true;
+  return false;
+}
+
+}  // namespace
+
 CAnimTrackMRS* CKeyMRS::LiveTrackFor(const CReferenceBase* reference) const {
   if (reference != &_space) return nullptr;
   CAnimTrackMRS* track = GetTrackMRS();
@@ -73,18 +86,24 @@ CAnimTrackMRS* CKeyMRS::LiveTrackFor(const CReferenceBase* reference) const {
   return track;
 }
 
-void CKeyMRS::OnPreRefDeleted(CReferenceBase* /*reference*/, CDataObject* /*target*/) {
-  // Keeping the object's global transform at this key when its space goes needs the evaluation of
-  // spaces across layers; until it exists the value is kept as it is.
+void CKeyMRS::OnPreRefDeleted(CReferenceBase* reference, CDataObject* /*target*/) {
+  // The space is about to go: the value is re-expressed in the object's parent so that the object
+  // keeps its global transform at this key.
+  CAnimTrackMRS* track = LiveTrackFor(reference);
+  if (!track) return;
+  uint32_t index = 0;
+  if (!FindKey(*track, this, index)) return;
+  CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> accessor(track, CAnimTrackBase::__KeyList);
+  accessor.MarkElementsUpTo(index);
+  CAnimation::ConvertKeyToNewSpace(_key, track->GetTarget(), track->GetAnimStack(), static_cast<int>(index),
+                                   nullptr, nullptr);
 }
 
 void CKeyMRS::OnRefDeleted(CReferenceBase* reference, CDataObject* /*target*/) {
   CAnimTrackMRS* track = LiveTrackFor(reference);
   if (!track) return;
-  const CAnimTrackBase::KeyList& keys = track->GetKeyList();
   uint32_t index = 0;
-  while (index < keys.size() && keys[index].Get() != this) ++index;
-  if (index == keys.size()) return;
+  if (!FindKey(*track, this, index)) return;
   {
     CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> accessor(track, CAnimTrackBase::__KeyList);
     accessor.MarkElementsUpTo(index);

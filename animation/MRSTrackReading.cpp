@@ -2,8 +2,12 @@
 
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackMRS.h"
+#include "animation/Animation.h"
 #include "animation/KeyMRS.h"
 #include "animation/TangentInfoListBase.h"
+#include "scene/Object3D.h"
+
+#include <memory>
 
 namespace {
 
@@ -14,6 +18,19 @@ CMRSKey ValueOf(const CKeyMRS* key) {
 }
 
 }  // namespace
+
+void TrackTargetHooks::ConvertKeyToNewSpace(CMRSKey& key, int keyIndex, CObject3D* newSpace,
+                                            CObject3D* oldSpace) const {
+  // The conversion reads the layer and writes only `key`.
+  CAnimation::ConvertKeyToNewSpace(key, _track.GetTarget(), const_cast<CAnimStack*>(&_stack), keyIndex,
+                                   newSpace, oldSpace);
+}
+
+uint32_t TrackTargetHooks::GetAutoIKTangentType(int key) const {
+  const int type = _track.GetTarget()->GetTangentType(const_cast<CAnimTrackMRS*>(&_track),
+                                                      static_cast<unsigned>(key), CTangentInfo::AutoIK);
+  return type == CTangentInfo::AutoIK ? CTangentInfo::Spline : static_cast<uint32_t>(type);
+}
 
 MRSTrackData ReadMRSTrackData(const CAnimTrackMRS& track, const CAnimStack& stack) {
   MRSTrackData data;
@@ -36,13 +53,29 @@ MRSTrackData ReadMRSTrackData(const CAnimTrackMRS& track, const CAnimStack& stac
   return data;
 }
 
+namespace {
+
+std::unique_ptr<TrackTargetHooks> HooksFor(const CAnimTrackMRS& track, const CAnimStack& stack) {
+  if (!track.GetTarget() || !dynamic_cast<const CAnimation*>(stack.GetParent())) return nullptr;
+  return std::make_unique<TrackTargetHooks>(track, stack);
+}
+
+}  // namespace
+
+std::unique_ptr<FrameList<CMRSKey>> BuildMRSTrackFrameList(const CAnimTrackMRS& track,
+                                                           const CAnimStack& stack, int frames) {
+  MRSTrackData data = ReadMRSTrackData(track, stack);
+  const std::unique_ptr<TrackTargetHooks> hooks = HooksFor(track, stack);
+  ComputeMRSTangents(data, hooks.get());
+  return BuildMRSFrameList(frames, data, hooks.get());
+}
+
 CMRSKey EvaluateMRSTrackAt(const CAnimTrackMRS& track, const CAnimStack& stack, int frame) {
   MRSTrackData data = ReadMRSTrackData(track, stack);
   if (data.values.empty()) return CMRSKey();
-  ComputeMRSTangents(data, nullptr);
   const int frames = MRSFrameCount(data.times, data.loop);
   if (frames <= 0) return data.values[0];
-  const auto list = BuildMRSFrameList(frames, data, nullptr);
+  const auto list = BuildMRSTrackFrameList(track, stack, frames);
   return list->values[static_cast<size_t>(
       FrameListEntryIndex(frame, data.times[0].Time, list->values.size(), data.loop))];
 }

@@ -1,16 +1,41 @@
 #pragma once
 
+#include "animation/KeyReader.h"
 #include "animation/MRSTrackEvaluation.h"
 
 class CAnimStack;
 class CAnimTrackMRS;
+
+// What a document track asks of its target while it evaluates: keys re-expressed between spaces
+// through CAnimation::ConvertKeyToNewSpace at the track's layer, and the tangent type the target
+// uses for an automatic IK tangent. The track, its target and the stack outlive the hooks.
+class TrackTargetHooks : public MRSTrackHooks {
+ public:
+  // `track` must have a target.
+  TrackTargetHooks(const CAnimTrackMRS& track, const CAnimStack& stack) : _track(track), _stack(stack) {}
+
+  void ConvertKeyToNewSpace(CMRSKey& key, int keyIndex, CObject3D* newSpace,
+                            CObject3D* oldSpace) const override;
+  uint32_t GetAutoIKTangentType(int key) const override;
+
+ private:
+  const CAnimTrackMRS& _track;
+  const CAnimStack& _stack;
+};
 
 // The evaluation inputs of `track` in its layer `stack`: the layer's times and loop flag, the key
 // values, the keys' spaces, the tangent mode words and the stored tangents. Missing keys, tangents or
 // tangent lists read as identity values and default modes.
 MRSTrackData ReadMRSTrackData(const CAnimTrackMRS& track, const CAnimStack& stack);
 
+// The `frames` per-frame values of `track` in its layer `stack` from Time(0) on, its tangents
+// recomputed from the keys; neighbouring keys stored in other spaces are re-expressed through the
+// target when the track has one and the layer belongs to an animation.
+std::unique_ptr<FrameList<CMRSKey>> BuildMRSTrackFrameList(const CAnimTrackMRS& track,
+                                                           const CAnimStack& stack, int frames);
+
 // The track's value at `frame` in `stack`, its tangents recomputed and its frames built from the
-// keys: frames outside the layer wrap in a looping layer and hold the end keys otherwise. A layer
-// without a frame (a single entry) gives key 0's value, a track without keys the identity.
+// keys, neighbouring keys in other spaces re-expressed through the target: frames outside the layer wrap in a
+// looping layer and hold the end keys otherwise. A layer without a frame (a single entry) gives key 0's
+// value, a track without keys the identity.
 CMRSKey EvaluateMRSTrackAt(const CAnimTrackMRS& track, const CAnimStack& stack, int frame);

@@ -1,6 +1,7 @@
 #include "scene/Character.h"
 
 #include "animation/Animation.h"
+#include "animation/Transform.h"
 #include "audio/AudioObject.h"
 #include "blendshapes/Object3DHiddenInTree.h"
 #include "mesh/Mesh.h"
@@ -350,3 +351,21 @@ void CCharacter::OnUndoMemberChangeFirst(const CAtom& name, CChunk* oldValue) {
 }
 
 void CCharacter::OnUndoMemberChange(const CAtom&, CChunk*) {}
+
+// ---- The character's own space ends every character-space chain ----
+
+Transform CCharacter::GetAnimCTT(CAnimation* /*animation*/, int /*frame*/) {
+  return Transform();
+}
+
+Transform CCharacter::GetStackCTT(CAnimStack* /*stack*/, unsigned /*keyIndex*/) {
+  return Transform();
+}
+
+Transform CCharacter::GetStackCTTInterpol(CAnimStack* /*stack*/, int /*frame*/) {
+  return Transform();
+}
+
+Transform CCharacter::GetPartiallyMixedCTT(CAnimStack* /*stack*/, int /*frame*/) {
+  return Transform();
+}

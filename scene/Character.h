@@ -131,6 +131,11 @@ class CCharacter : public CObject3D {
   Mat4f GetRefPoseCTM(const CObject3D* object) const;
   // The character-space chain stops here.
   Transform GetNoPoseCTT() const override;
+  // The character's own space ends every character-space chain: the identity.
+  Transform GetAnimCTT(CAnimation* animation, int frame) override;
+  Transform GetStackCTT(CAnimStack* stack, unsigned keyIndex) override;
+  Transform GetStackCTTInterpol(CAnimStack* stack, int frame) override;
+  Transform GetPartiallyMixedCTT(CAnimStack* stack, int frame) override;
 
   // ---- Joint closeness cache (this character's joints, by "JointArray" index) ----
   // Whether joint `index` has another joint of the character closer than `distance`, from the

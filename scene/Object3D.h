@@ -8,9 +8,13 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <vector>
 
+class CAnimation;
 class CAnimStack;
+class CAnimStackSpaceSwitching;
 class CAnimTrackBase;
+class CAnimTrackMRS;
 class CCharacter;
 class CCharacterPose;
 class CControllerNameIndex;
@@ -128,13 +132,83 @@ class CObject3D : public CDataObject {
   // Base key of a stack's keys: the bind pose's slot when asked and present, else the reference's.
   CMRSKey GetUsefulLTKFromStack(bool useBindPose) const;
   CMRSKey GetUsefulLTKFromStack(const CCharacter* character, bool useBindPose) const;
-  // Current local key: outside characters "LTM"; in the rigging context the current pose's slot;
-  // otherwise (until layers are mixed here) the useful local key.
+  // Whether a stack's keys are relative to the bind pose: the character's rig pseudo-animation has
+  // no current stack, or `stack` is that current stack.
+  bool DeduceBindOrRefPoseFromStack(const CAnimStack* stack) const;
+  // Current local key at the document's current frame: outside characters "LTM"; in the rigging
+  // context the current pose's slot when there is one, else the layers of the rig pseudo-animation
+  // mixed; in the animation context the layers of the character's current animation mixed.
   CMRSKey GetCurrentLTK();
   Mat4f GetCurrentLTM();
+  // The current space's current global transform composed with the current local key. The space is
+  // the parent, except in the animation context inside a character, where it is the space at the
+  // current frame of the character's current animation (none: the chain starts at the identity).
   Transform GetCurrentGTT();
   // Stores the render transform from the parent's render transform and the current local key.
   virtual void ComputeRenderGTT(const Transform& parentRender);
+
+  // ---- Spaces across space switching ----
+  // A space is the 3D object a node is expressed in at a frame: its parent when that is a 3D
+  // object (else none, null) unless a key of a move/rotate/scale track names another object, which
+  // may belong to another character. Only visible stacks holding a track of the node are asked; the
+  // first of them decides. `isDefault` receives 1 when the answer is the default (the parent) and 0
+  // when a track supplied it.
+  CObject3D* GetSpaceFromFrameFromStackList(const std::vector<const CAnimStack*>& stacks, unsigned frame,
+                                            unsigned& isDefault) const;
+  CObject3D* GetSpaceFromFrameFromSpaceSwitchingStackList(
+      const std::vector<const CAnimStackSpaceSwitching*>& stacks, unsigned frame, unsigned& isDefault) const;
+  // Over the animation's move/rotate/scale stacks without `excluded` (may be null). A null
+  // animation gives the default at once and leaves `isDefault` unwritten.
+  CObject3D* GetSpaceFromFrame(CAnimation* animation, unsigned frame, CAnimStack* excluded) const;
+  CObject3D* GetSpaceFromFrame(CAnimation* animation, unsigned frame, unsigned& isDefault,
+                               CAnimStack* excluded) const;
+  // Over the animation's legacy space-switching stacks without `excluded`.
+  CObject3D* GetSpaceFromFrameFromSpaceSwitchingStack(CAnimation* animation, unsigned frame,
+                                                      CAnimStack* excluded) const;
+  // Asking `stack` alone (null animation: the default).
+  CObject3D* GetSpaceFromFrameFromParticularStack(CAnimation* animation, unsigned frame,
+                                                  const CAnimStack* stack) const;
+  // The space of key `keyIndex` of the node's track in `stack`; the default with a null animation,
+  // an invisible stack, no track or a key that names none.
+  CObject3D* GetSpaceFromIndexFromParticularStack(CAnimation* animation, unsigned keyIndex,
+                                                  const CAnimStack* stack) const;
+  // Appends the chain of spaces above the node at `frame`, nearest first, each followed by its
+  // constraining controller; a space of another character adds the spaces found in each of that
+  // character's animations. Stops at a null space or a character. Objects may repeat.
+  void GetAscendingSpacesAndAscendingSpacesConstraints(std::vector<CObject3D*>& out, CAnimation* animation,
+                                                       int frame);
+  // The same collected at every distinct key time of the animation's stacks, into `out`.
+  void GetAscendingSpacesAndAscendingSpacesConstraintsForAllFrames(std::set<CObject3D*>& out,
+                                                                   CAnimation* animation);
+
+  // ---- Animated transforms ----
+  // LTK: local key in the node's space; CTT: transform in character space (the chain stops at the
+  // owning character); GTT: global transform. Missing tracks fall back to the useful pose.
+  // All layers of `animation` mixed at `frame` (outside characters "LTM").
+  CMRSKey GetLTK(CAnimation* animation, int frame);
+  // The node's key `keyIndex` in `stack` (the useful key without a track of the node there).
+  CMRSKey GetLTK(CAnimStack* stack, unsigned keyIndex);
+  // Key `keyIndex` of `track` (not null) applied onto the stack's base key in its channels.
+  CMRSKey GetLTK(CAnimTrackMRS* track, unsigned keyIndex);
+  // The track's interpolated value at `frame` applied onto the useful key in its channels.
+  CMRSKey GetLTKInterpol(CAnimStack* stack, int frame);
+  CMRSKey GetLTKInterpol(CAnimTrackMRS* track, int frame);
+  // The key on a key frame of `stack`, the interpolated value between keys.
+  CMRSKey GetPartiallyMixedLTK(CAnimStack* stack, int frame);
+  virtual Transform GetAnimCTT(CAnimation* animation, int frame);
+  virtual Transform GetAnimGTT(CAnimation* animation, int frame);
+  // The transform the node is drawn with (GetAnimCTT here).
+  virtual Transform GetAnimTransformRender(CAnimation* animation, int frame);
+  // At key `keyIndex` of `stack` (whose parent is its animation), at that key's time.
+  virtual Transform GetStackCTT(CAnimStack* stack, unsigned keyIndex);
+  virtual Transform GetStackGTT(CAnimStack* stack, unsigned keyIndex);
+  virtual Transform GetStackCTTInterpol(CAnimStack* stack, int frame);
+  virtual Transform GetPartiallyMixedCTT(CAnimStack* stack, int frame);
+  // The transforms of the node's space at `frame`; a space of another character is read in that
+  // character's current animation. The node must have a space at the frame (else the identity).
+  Transform GetSpaceAnimCTT(CAnimation* animation, int frame);
+  Transform GetSpaceAnimGTT(CAnimation* animation, int frame);
+  Transform GetSpaceAnimTransformRender(CAnimation* animation, int frame);
   const Mat4f& GetRenderGTM() const { return _renderGTM; }
 
   // Which stored matrix an edit changes: 1 "LTM", 2 the current pose, 3 the reference pose with a
@@ -214,6 +288,10 @@ class CObject3D : public CDataObject {
   virtual bool CanBeSwitchingSpace() const { return true; }
   virtual void ReceivePoseModificationFromImpactingOtherObject(CCharacterPose*) {}
   virtual int GetDefaultTangentType() const { return 0; }
+  // The tangent type a key uses where `requested` is the automatic IK type: Spline (0) here.
+  virtual int GetTangentType(CAnimTrackBase* /*track*/, unsigned /*key*/, unsigned /*requested*/) const {
+    return 0;
+  }
   virtual int GetDefaultAngleTangentType() const { return 3; }
   virtual bool TakesPartInMirrorSkin() const { return false; }
   // Whether this controller must watch `object`'s keys.

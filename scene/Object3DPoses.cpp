@@ -5,8 +5,10 @@
 
 #include "animation/AnimStack.h"
 #include "animation/Animation.h"
+#include "animation/LayerMixFn.h"
 #include "animation/MRSKey.h"
 #include "animation/Transform.h"
+#include "objectmodel/FileObject.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Scene.h"
@@ -41,6 +43,12 @@ Transform ChainGTT(const CObject3D* object, const LocalKey& localKey) {
   else
     out = Transform(key.Compose(), key.GetScale());
   return out;
+}
+
+// The document's current frame (the time-bar frame copied onto the document root), 0 outside one.
+int CurrentFrame(const CDataObject* object) {
+  const CFileObject* root = object->GetFileRoot();
+  return root ? root->GetCurrentFrame() : 0;
 }
 
 bool CompensatesScale(uint32_t flags) {
@@ -156,12 +164,14 @@ CMRSKey CObject3D::GetUsefulLTKFromStack(const CCharacter* character, bool useBi
 }
 
 CMRSKey CObject3D::GetCurrentLTK() {
-  const CCharacter* character = FindCharacterConst_Tmp();
+  CCharacter* character = FindCharacter_Tmp();
   if (!character) return CMRSKey::Decompose(_ltm);
-  if (!InAnimationContext(this) && _controllerIndex >= 0)
+  if (InAnimationContext(this))
+    return CLayerMixFn::ComputeMixedLTK(this, character->GetCurrentAnim(), CurrentFrame(this));
+  if (_controllerIndex >= 0)
     if (const CCharacterPose* current = character->GetCurrentPose())
       return CMRSKey::Decompose(current->GetMatrixOrLTM(this));
-  return GetUsefulLTK(character);
+  return CLayerMixFn::ComputeMixedLTK(this, character->GetRigPseudoAnim(), CurrentFrame(this));
 }
 
 Mat4f CObject3D::GetCurrentLTM() {
@@ -170,10 +180,14 @@ Mat4f CObject3D::GetCurrentLTM() {
 
 Transform CObject3D::GetCurrentGTT() {
   const CMRSKey key = GetCurrentLTK();
+  CObject3D* space = const_cast<CObject3D*>(Parent3D(this));
+  CCharacter* character = FindCharacter_Tmp();
+  if (character && InAnimationContext(this))
+    space =
+        GetSpaceFromFrame(character->GetCurrentAnim(), static_cast<unsigned>(CurrentFrame(this)), nullptr);
   Transform out;
-  CDataObject* parent = GetParent();
-  if (parent && parent->IsObject3D())
-    ComputeGTTfromGTTs_LTK(out, static_cast<CObject3D*>(parent)->GetCurrentGTT(), key);
+  if (space)
+    ComputeGTTfromGTTs_LTK(out, space->GetCurrentGTT(), key);
   else
     out = Transform(key.Compose(), key.GetScale());
   return out;

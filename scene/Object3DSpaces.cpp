@@ -1,0 +1,141 @@
+// Where a 3D node lives at a frame when keys switch its parent space: the space lookups over an
+// animation's stacks and the collection of the chain of spaces above a node.
+
+#include "scene/Object3D.h"
+
+#include "animation/AnimStack.h"
+#include "animation/AnimTrackMRS.h"
+#include "animation/Animation.h"
+#include "legacy/AnimStackSpaceSwitching.h"
+#include "legacy/AnimTrackSpaceSwitching.h"
+#include "objectmodel/Dummy.h"
+#include "rig/Controller3D.h"
+#include "scene/Character.h"
+
+#include <algorithm>
+
+namespace {
+
+// The parent when it is a 3D object, else null: the space of a node no key switches.
+CObject3D* DefaultSpace(const CObject3D* node) {
+  CDataObject* parent = node->GetParent();
+  return parent && parent->IsObject3D() ? static_cast<CObject3D*>(parent) : nullptr;
+}
+
+// The node's move/rotate/scale track in `stack` when the stack is visible, else null. A stack of
+// another character's animation holds at the node's controller index the track of another object,
+// which never answers for the node.
+CAnimTrackMRS* VisibleTrack(const CObject3D* node, const CAnimStack* stack) {
+  if (!stack || !(stack->GetFlags() & CAnimStack::FlagVisible)) return nullptr;
+  auto* track = dynamic_cast<CAnimTrackMRS*>(node->GetTrack(stack));
+  return track && track->GetTarget() == node ? track : nullptr;
+}
+
+// The space the node's track in the first visible stack of `stacks` that holds one gives; later
+// stacks are never asked.
+CObject3D* SpaceFromStacks(const CObject3D* node, const std::vector<const CAnimStack*>& stacks,
+                           unsigned frame, unsigned& isDefault) {
+  CObject3D* fallback = DefaultSpace(node);
+  isDefault = 1;
+  for (const CAnimStack* stack : stacks) {
+    CAnimTrackMRS* track = VisibleTrack(node, stack);
+    if (!track) continue;
+    CObject3D* space = track->GetSpaceFromFrame(static_cast<int>(frame));
+    if (!space) return fallback;
+    isDefault = 0;
+    return space;
+  }
+  return fallback;
+}
+
+template <class Stack>
+void RemoveFirst(std::vector<const Stack*>& stacks, const CAnimStack* excluded) {
+  if (!excluded) return;
+  const auto it = std::find(stacks.begin(), stacks.end(), excluded);
+  if (it != stacks.end()) stacks.erase(it);
+}
+
+}  // namespace
+
+CObject3D* CObject3D::GetSpaceFromFrameFromStackList(const std::vector<const CAnimStack*>& stacks,
+                                                     unsigned frame, unsigned& isDefault) const {
+  return SpaceFromStacks(this, stacks, frame, isDefault);
+}
+
+CObject3D* CObject3D::GetSpaceFromFrameFromSpaceSwitchingStackList(
+    const std::vector<const CAnimStackSpaceSwitching*>& stacks, unsigned frame, unsigned& isDefault) const {
+  return SpaceFromSpaceSwitchingLayers(*this, stacks, frame, isDefault);
+}
+
+CObject3D* CObject3D::GetSpaceFromFrame(CAnimation* animation, unsigned frame, CAnimStack* excluded) const {
+  unsigned isDefault = 1;
+  return GetSpaceFromFrame(animation, frame, isDefault, excluded);
+}
+
+CObject3D* CObject3D::GetSpaceFromFrame(CAnimation* animation, unsigned frame, unsigned& isDefault,
+                                        CAnimStack* excluded) const {
+  if (!animation) return DefaultSpace(this);
+  std::vector<const CAnimStack*> stacks;
+  animation->GetMRSStackList(stacks);
+  RemoveFirst(stacks, excluded);
+  return GetSpaceFromFrameFromStackList(stacks, frame, isDefault);
+}
+
+CObject3D* CObject3D::GetSpaceFromFrameFromSpaceSwitchingStack(CAnimation* animation, unsigned frame,
+                                                               CAnimStack* excluded) const {
+  if (!animation) return DefaultSpace(this);
+  std::vector<const CAnimStackSpaceSwitching*> stacks;
+  animation->GetSpaceSwitchingStackList(stacks);
+  RemoveFirst(stacks, excluded);
+  unsigned isDefault = 1;
+  return GetSpaceFromFrameFromSpaceSwitchingStackList(stacks, frame, isDefault);
+}
+
+CObject3D* CObject3D::GetSpaceFromFrameFromParticularStack(CAnimation* animation, unsigned frame,
+                                                           const CAnimStack* stack) const {
+  if (!animation) return DefaultSpace(this);
+  unsigned isDefault = 1;
+  return GetSpaceFromFrameFromStackList({stack}, frame, isDefault);
+}
+
+CObject3D* CObject3D::GetSpaceFromIndexFromParticularStack(CAnimation* animation, unsigned keyIndex,
+                                                           const CAnimStack* stack) const {
+  CAnimTrackMRS* track = animation ? VisibleTrack(this, stack) : nullptr;
+  CObject3D* space = track ? track->GetSpaceFromIndex(keyIndex) : nullptr;
+  return space ? space : DefaultSpace(this);
+}
+
+void CObject3D::GetAscendingSpacesAndAscendingSpacesConstraints(std::vector<CObject3D*>& out,
+                                                                CAnimation* animation, int frame) {
+  CObject3D* node = this;
+  CCharacter* character = FindCharacter_Tmp();
+  for (;;) {
+    CObject3D* space = node->GetSpaceFromFrame(animation, static_cast<unsigned>(frame), nullptr);
+    if (!space || dynamic_cast<CCharacter*>(space)) return;
+    out.push_back(space);
+    if (CController3D* constraint = space->GetConstraint()) out.push_back(constraint);
+    CCharacter* spaceCharacter = space->FindCharacter_Tmp();
+    if (spaceCharacter != character && spaceCharacter) {
+      std::vector<CAnimation*> animations;
+      if (CDummy* folder = spaceCharacter->GetAnimDummy()) folder->GetChildrenOfKindRec(animations);
+      for (CAnimation* other : animations)
+        space->GetAscendingSpacesAndAscendingSpacesConstraints(out, other, frame);
+    }
+    node = space;
+    character = spaceCharacter;
+  }
+}
+
+void CObject3D::GetAscendingSpacesAndAscendingSpacesConstraintsForAllFrames(std::set<CObject3D*>& out,
+                                                                            CAnimation* animation) {
+  if (!animation) return;
+  std::set<int32_t> times;
+  for (size_t i = 0; i < animation->GetStackList().GetCount(); ++i)
+    if (const CAnimStack* stack = animation->GetStackList()[i])
+      for (const CAnimStackKey& entry : stack->GetTimeArray()) times.insert(entry.Time);
+  for (int32_t time : times) {
+    std::vector<CObject3D*> spaces;
+    GetAscendingSpacesAndAscendingSpacesConstraints(spaces, animation, time);
+    out.insert(spaces.begin(), spaces.end());
+  }
+}

@@ -1,0 +1,128 @@
+// Spaces switched by keys: which layer decides a node's space at a frame, and the chain of spaces
+// collected above a node, across characters.
+
+#include "rig/Controller3D.h"
+#include "scene/tests/SpaceSwitchFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+namespace {
+
+using scenetest::SpaceSwitchFixture;
+using ObjectSpacesTest = SpaceSwitchFixture;
+
+TEST_F(ObjectSpacesTest, FirstVisibleLayerWithATrackDecides) {
+  // The top layer keys the hand without a switch; the bottom layer switches it to the prop from 10.
+  SetKey(_hand, _top, 0, Move(0.f, 0.f, 0.f));
+  SetKey(_hand, _bottom, 1, Move(0.f, 0.f, 0.f), _prop);
+  Finalize();
+
+  struct Case {
+    const char* name;
+    bool topVisible, bottomVisible;
+    CAnimStack* excluded;
+    int frame;
+    CObject3D* space;
+    unsigned isDefault;
+  };
+  const Case cases[] = {
+      {"top decides, though the bottom switches", true, true, nullptr, 15, _spine, 0},
+      {"excluding the top lets the bottom decide", true, true, _top, 15, _prop, 0},
+      {"before the switch", true, true, _top, 5, _spine, 0},
+      {"a hidden top is never asked", false, true, nullptr, 15, _prop, 0},
+      {"no visible layer: the parent by default", false, false, nullptr, 15, _spine, 1},
+  };
+  auto show = [](CAnimStack* stack, bool visible) {
+    const uint32_t flag = CAnimStack::FlagVisible;
+    stack->ModifyFlags(visible ? flag : 0u, visible ? 0u : flag);
+  };
+  for (const Case& c : cases) {
+    show(_top, c.topVisible);
+    show(_bottom, c.bottomVisible);
+    unsigned isDefault = 7;
+    EXPECT_EQ(_hand->GetSpaceFromFrame(_walk, c.frame, isDefault, c.excluded), c.space) << c.name;
+    EXPECT_EQ(isDefault, c.isDefault) << c.name;
+    EXPECT_EQ(_hand->GetSpaceFromFrame(_walk, c.frame, c.excluded), c.space) << c.name;
+  }
+
+  // A hidden layer that switches the space is never asked even when it comes first.
+  _top->ModifyFlags(0, CAnimStack::FlagVisible);
+  _bottom->ModifyFlags(CAnimStack::FlagVisible, 0);
+  SetKey(_hand, _top, 1, Move(0.f, 0.f, 0.f), _root);
+  SetKey(_hand, _bottom, 1, Move(0.f, 0.f, 0.f));
+  Finalize();
+  EXPECT_EQ(_hand->GetSpaceFromFrame(_walk, 15, nullptr), _spine);
+
+  // Without an animation: the parent at once, the indicator untouched.
+  unsigned untouched = 7;
+  EXPECT_EQ(_hand->GetSpaceFromFrame(nullptr, 15, untouched, nullptr), _spine);
+  EXPECT_EQ(untouched, 7u);
+}
+
+TEST_F(ObjectSpacesTest, OneLayerAtAFrameOrAKey) {
+  SetKey(_hand, _bottom, 1, Move(0.f, 0.f, 0.f), _prop);
+  SetKey(_hand, _top, 0, Move(0.f, 0.f, 0.f));
+  Finalize();
+  EXPECT_EQ(_hand->GetSpaceFromFrameFromParticularStack(_walk, 12, _bottom), _prop);
+  EXPECT_EQ(_hand->GetSpaceFromFrameFromParticularStack(_walk, 12, _top), _spine);
+  EXPECT_EQ(_hand->GetSpaceFromFrameFromParticularStack(nullptr, 12, _bottom), _spine);
+  EXPECT_EQ(_hand->GetSpaceFromIndexFromParticularStack(_walk, 1, _bottom), _prop);
+  EXPECT_EQ(_hand->GetSpaceFromIndexFromParticularStack(_walk, 0, _bottom), _spine);
+  // A hidden layer answers the parent; so does a layer without a track of the node.
+  _bottom->ModifyFlags(0, CAnimStack::FlagVisible);
+  EXPECT_EQ(_hand->GetSpaceFromIndexFromParticularStack(_walk, 1, _bottom), _spine);
+  EXPECT_EQ(_prop->GetSpaceFromIndexFromParticularStack(_walk, 1, _top), _hip);
+}
+
+TEST_F(ObjectSpacesTest, ARootOutsideCharactersHasNoSpace) {
+  CJoint* loose = Make<CJoint>("Loose", _scene);
+  EXPECT_EQ(loose->GetSpaceFromFrame(_walk, 0, nullptr), nullptr);
+  unsigned isDefault = 0;
+  EXPECT_EQ(loose->GetSpaceFromFrameFromStackList({_top, _bottom}, 0, isDefault), nullptr);
+  EXPECT_EQ(isDefault, 1u);
+}
+
+TEST_F(ObjectSpacesTest, AscendingSpacesCrossIntoTheOtherCharactersAnimations) {
+  // From 10 the hand hangs on the other character's handle. In "Idle" the handle hangs on the
+  // hero's prop from 10; a second animation of the other character leaves it under its root.
+  SetKey(_hand, _top, 1, Move(0.f, 0.f, 0.f), _handle);
+  SetKey(_handle, _idleStack, 1, Move(0.f, 0.f, 0.f), _prop);
+  CController3D* rig = Make<CController3D>("Rig", _other);
+  _handle->SetConstraint(rig);
+  CAnimation* rest = Make<CAnimation>("Rest", _other->GetAnimDummy());
+  NewStack(rest, {0, 20});
+  Finalize();
+
+  std::vector<CObject3D*> before;
+  _hand->GetAscendingSpacesAndAscendingSpacesConstraints(before, _walk, 5);
+  EXPECT_EQ(before, (std::vector<CObject3D*>{_spine, _hip}));
+
+  std::vector<CObject3D*> after;
+  _hand->GetAscendingSpacesAndAscendingSpacesConstraints(after, _walk, 15);
+  const std::vector<CObject3D*> expected = {
+      _handle, rig,
+      // The handle in "Idle": the prop; the prop in the hero's animation "Walk" (its hip), then the
+      // prop again in "Idle", which holds no track of it (its hip).
+      _prop, _hip, _hip,
+      // The handle in "Rest": its root.
+      _root,
+      // The handle in "Walk", which holds no track of it: its root.
+      _root};
+  EXPECT_EQ(after, expected);
+
+  std::set<CObject3D*> all;
+  _hand->GetAscendingSpacesAndAscendingSpacesConstraintsForAllFrames(all, _walk);
+  EXPECT_EQ(all, (std::set<CObject3D*>{_spine, _hip, _handle, rig, _prop, _root}));
+}
+
+TEST_F(ObjectSpacesTest, AllFramesOfAnAnimationWithoutKeysCollectNothing) {
+  CAnimation* empty = Make<CAnimation>("Empty", _hero->GetAnimDummy());
+  std::set<CObject3D*> all;
+  _hand->GetAscendingSpacesAndAscendingSpacesConstraintsForAllFrames(all, empty);
+  EXPECT_TRUE(all.empty());
+}
+
+}  // namespace
