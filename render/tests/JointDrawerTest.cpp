@@ -78,6 +78,9 @@ class JointDrawerGL : public RenderFixture {
     _engine->SetViewMatrix(_view);
     _engine->Clear(RGBAi{0, 0, 0, 0});
     _engine->Clear();
+    // As the views draw: depth test and culling on.
+    _engine->EnableDepthTest(true);
+    _engine->EnableCull(true);
   }
 
   QImage DrawChain(int style, uint32_t flags) {
@@ -91,8 +94,6 @@ class JointDrawerGL : public RenderFixture {
   // Draws the chain's pick ids from 1 and returns each joint's end id.
   std::vector<uint32_t> PickChain(int style, uint32_t flags) {
     Prepare();
-    _engine->EnableDepthTest(true);
-    _engine->EnableCull(true);
     std::vector<uint32_t> ends;
     uint32_t next = 1;
     for (int i = 0; i < Count; ++i) {
