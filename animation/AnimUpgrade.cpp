@@ -7,7 +7,6 @@
 #include "animation/KeyMRS.h"
 #include "legacy/AnimStackSpaceSwitching.h"
 #include "legacy/AnimTrack.h"
-#include "legacy/AnimTrackSpaceSwitching.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/ReferenceArray.h"
@@ -75,9 +74,9 @@ void CreateSpaceSwitchingStacksAndFillThem(CAnimation& animation) {
         const CObject3D* target = track->GetTarget();
         unsigned isDefault = 1;
         // Frames are unsigned here, as the layers of those documents counted them.
-        key->SetSpace(
-            target ? SpaceFromSpaceSwitchingLayers(*target, layers, static_cast<unsigned>(time), isDefault)
-                   : nullptr);
+        key->SetSpace(target ? target->GetSpaceFromFrameFromSpaceSwitchingStackList(
+                                   layers, static_cast<unsigned>(time), isDefault)
+                             : nullptr);
         track->CleanCache();
       }
     }

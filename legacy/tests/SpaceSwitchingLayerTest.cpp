@@ -6,6 +6,7 @@
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
+#include "animation/Transform.h"
 #include "animation/tests/KeyMathTestSupport.h"
 #include "legacy/AnimStackSpaceSwitching.h"
 #include "legacy/AnimTrackSpaceSwitching.h"
@@ -18,6 +19,7 @@
 #include "scene/tests/SceneTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <glm/gtc/quaternion.hpp>
 
 #include <cstring>
 #include <vector>
@@ -290,6 +292,57 @@ TEST_F(SpaceSwitchingLayerTest, NestedLayersAreErasedOnce) {
   EXPECT_TRUE(left.empty());
   EXPECT_EQ(upgraded->GetCurrentStack()->GetName(), walk->GetName());
   EXPECT_EQ(KeySpaces(upgraded, 0), (std::vector<std::string>{"A", "B", ""}));
+}
+
+// The keys of an upgraded document are read in the spaces the space-switching layer gave them: the
+// knee keeps, at every key, the global transform it had in the space of that layer.
+TEST_F(SpaceSwitchingLayerTest, UpgradedKeysKeepTheGlobalTransforms) {
+  CAnimStack* walk = NewKeyedLayer({0, 5, 10, 11});
+  _a->CreateTrack(walk);
+  _b->CreateTrack(walk);
+  const auto setKey = [walk](CObject3D* object, uint32_t i, const CMRSKey& value) {
+    auto* track = static_cast<CAnimTrackMRS*>(object->GetTrack(walk));
+    CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> keys(track, CAnimTrackBase::__KeyList);
+    keys.MarkElement(i);
+    track->GetKeyMRS(i)->SetMRS(value);
+  };
+  for (uint32_t i = 0; i < 4; ++i) {
+    const float f = float(i);
+    setKey(_knee, i,
+           CMRSKey(Vec3f(1.f + f, 2.f, 0.5f), glm::angleAxis(0.3f * (f + 1.f), Vec3f(0.f, 0.f, 1.f)),
+                   Vec3f(1.f)));
+    setKey(_a, i,
+           CMRSKey(Vec3f(0.f, 3.f + f, 0.f), glm::angleAxis(0.5f + f, Vec3f(1.f, 0.f, 0.f)), Vec3f(1.f)));
+    setKey(_b, i, CMRSKey(Vec3f(-2.f, 0.f, 1.f + f), glm::angleAxis(0.2f, Vec3f(0.f, 1.f, 0.f)), Vec3f(2.f)));
+  }
+  NewSwitchTrack(NewSwitchLayer({0, 5, 10, 11}, false), _knee, {_a, _b, nullptr});
+  Finalize("Keys");
+
+  CScene* loaded = LoadBytes(WithVersion(SaveBytes(), 20, 3, 11, 2));
+  CAnimation* animation = FirstAnimation(loaded);
+  const auto find = [loaded](const char* name) {
+    std::vector<CObject3D*> objects;
+    loaded->GetChildrenOfKindRec(objects);
+    for (CObject3D* object : objects)
+      if (object->GetName() == CAtom(name)) return object;
+    return static_cast<CObject3D*>(nullptr);
+  };
+  CObject3D* knee = find("Knee");
+  std::vector<CAnimStack*> keyed;
+  animation->GetMRSStackList(keyed);
+  ASSERT_EQ(keyed.size(), 1u);
+  const auto* track = static_cast<CAnimTrackMRS*>(knee->GetTrack(keyed[0]));
+  const char* spaces[3] = {"A", "B", "Hip"};
+  for (uint32_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(spaces[i]);
+    const int frame = int(5 * i);
+    Transform expected;
+    knee->ComputeGTTfromGTTs_LTK(expected, find(spaces[i])->GetAnimGTT(animation, frame),
+                                 track->GetKeyMRS(i)->GetMRS());
+    const Transform actual = knee->GetAnimGTT(animation, frame);
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 4; ++r) EXPECT_NEAR(actual.matrix[c][r], expected.matrix[c][r], 1e-4f) << c << r;
+  }
 }
 
 TEST_F(SpaceSwitchingLayerTest, DamagedLayerIsRefused) {
