@@ -1,5 +1,6 @@
 #include "animation/AnimTrackBase.h"
 
+#include "animation/AnimCacheManager.h"
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackElementsAccessor.h"
 #include "animation/Animation.h"
@@ -243,11 +244,14 @@ void CAnimTrackBase::OnRefDeleted(CReferenceBase* reference, CDataObject* target
 void CAnimTrackBase::OnMemberChanged(const CAtom& name, CChunk* oldValue) {
   CDataObject::OnMemberChanged(name, oldValue);
   CleanCache();
+  if (const CAnimStack* stack = GetAnimStack()) CAnimCacheManager::NotifyAnimChanged(stack->GetAnimation());
 }
 
 void CAnimTrackBase::OnMemberModified(const CAtom& name) {
   CDataObject::OnMemberModified(name);
-  if (name == __KeyList || name == __TangentInfoArray || name.IsNull()) InvalidateAllTangentMembers();
+  if (name != __KeyList && name != __TangentInfoArray && !name.IsNull()) return;
+  InvalidateAllTangentMembers();
+  if (const CAnimStack* stack = GetAnimStack()) CAnimCacheManager::NotifyAnimChanged(stack->GetAnimation());
 }
 
 const CDataObject* CAnimTrackBase::GetVicariousCompare() const {

@@ -160,6 +160,12 @@ class CCharacter : public CObject3D {
   // Whether an ancestor of `object` below its character carries a side in its name.
   static bool GetTaggedParent(const CObject3D* object, const CMirrorMatch& match);
 
+  // ---- Transform cache ----
+  // The slot of the character's cache of mixed transforms (a CAnimCacheManager, made on first use
+  // by CAnimCacheManager::Get); the character deletes it with itself.
+  std::unique_ptr<CRefOwner>& AnimCacheSlot() { return _animCache; }
+  CRefOwner* GetAnimCache() const { return _animCache.get(); }
+
   // ---- Overrides ----
   void OnRefDeleted(CReferenceBase* reference, CDataObject* target) override;
   void OnMemberChanged(const CAtom& name, CChunk* oldValue) override;
@@ -199,6 +205,7 @@ class CCharacter : public CObject3D {
   CReference<CCharacterPose> _refPose;
   CReference<CCharacterPose> _refPoseOld;
   CReference<CAudioObject> _audioObject;
+  std::unique_ptr<CRefOwner> _animCache;
   bool _startMode = false;
   uint32_t _hiddenVerticesCounter = 0;
   bool _rigidModified = false;

@@ -1,0 +1,282 @@
+// The character's cache of mixed global transforms: what a frame holds, which entries and frames
+// are kept or dropped, and how spaces in other characters are read.
+
+#include "animation/AnimCacheManager.h"
+
+#include "animation/AnimStack.h"
+#include "animation/AnimTrackElementsAccessor.h"
+#include "animation/AnimTrackMRS.h"
+#include "animation/Animation.h"
+#include "animation/KeyMRS.h"
+#include "animation/LayerMixFn.h"
+#include "animation/tests/KeyMathTestSupport.h"
+#include "objectmodel/AccessorBase.h"
+#include "objectmodel/Dummy.h"
+#include "scene/Character.h"
+#include "scene/Joint.h"
+#include "scene/Scene.h"
+#include "scene/tests/SceneTestSupport.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <vector>
+
+namespace {
+
+Vec3f TranslationOf(const Transform& transform) {
+  return Vec3f(transform.matrix[3]);
+}
+
+class AnimCacheManagerTest : public scenetest::SceneFixture {
+ protected:
+  static void SetUpTestSuite() {
+    SceneFixture::SetUpTestSuite();
+    keymathtest::PrepareAdapters();
+  }
+  void SetUp() override {
+    SceneFixture::SetUp();
+    SetMemberValue(_scene, CScene::__InterfaceContextIndex, uint8_t{1});
+    _runner = NewCharacter("Runner");
+    _hip = Make<CJoint>("Hip", _runner);
+    _knee = Make<CJoint>("Knee", _hip);
+    Finalize("Build");
+  }
+
+  // A new animation of `character` with one layer per entry of `moves`: keys at 0 and 10 (closing
+  // entry 20) where each object of the layer goes from translation x 0 to x `move`.
+  struct LayerMove {
+    CObject3D* object;
+    float move;
+  };
+  CAnimation* NewAnimation(const char* name, CCharacter* character,
+                           const std::vector<std::vector<LayerMove>>& layers,
+                           const std::vector<int32_t>& times = {0, 10, 20}) {
+    CAnimation* animation = Make<CAnimation>(name, character->GetAnimDummy());
+    for (const std::vector<LayerMove>& moves : layers) {
+      CAnimStack* stack = nullptr;
+      int index = 0;
+      CAnimStack::CreateMRSStack(stack, index, animation);
+      stack->TimeArrayResize(static_cast<uint32_t>(times.size()));
+      for (uint32_t i = 0; i < times.size(); ++i) stack->TimeArraySetKeyTime(i, times[i]);
+      for (const LayerMove& move : moves) {
+        CAnimTrackMRS* track = CAnimTrackMRS::Create_();
+        track->SetupAdditionalInfo(stack, move.object);
+        track->SetValue(0, TrackTypeMRS::TranslateX, 0.f);
+        track->SetValue(1, TrackTypeMRS::TranslateX, move.move);
+      }
+    }
+    Finalize("Animate");
+    return animation;
+  }
+  CAnimTrackMRS* TrackOf(CObject3D* object, CAnimation* animation, size_t layer = 0) const {
+    return dynamic_cast<CAnimTrackMRS*>(object->GetTrack(animation->GetStackList()[layer]));
+  }
+
+  CCharacter* _runner = nullptr;
+  CJoint* _hip = nullptr;
+  CJoint* _knee = nullptr;
+};
+
+TEST_F(AnimCacheManagerTest, FrameHoldsEveryControllerChainedThroughItsParents) {
+  // Hip moves 10 in the bottom layer; the top layer, half opaque, moves the knee 4. The character
+  // itself stands at z 100.
+  CAnimation* run = NewAnimation("Run", _runner, {{{_knee, 4.f}}, {{_hip, 10.f}}});
+  SetMemberValue(run->GetStackList()[0], CAnimStack::__Opacity, 0.5f);
+  _runner->SetLTM(glm::translate(Mat4f(1.f), Vec3f(0.f, 0.f, 100.f)));
+  Finalize("Place");
+
+  CAnimCacheManager* cache = CAnimCacheManager::Get(_runner);
+  ASSERT_NE(cache, nullptr);
+  EXPECT_EQ(CAnimCacheManager::Get(_runner), cache);
+  const Vec3f hip = TranslationOf(*cache->GetOrUpdateCachedMixedGTT(_hip, run, 5));
+  EXPECT_NEAR(hip.x, 5.f, 1e-3f);
+  EXPECT_NEAR(hip.z, 100.f, 1e-3f);
+  const Vec3f knee = TranslationOf(*cache->GetOrUpdateCachedMixedGTT(_knee, run, 5));
+  EXPECT_NEAR(knee.x, 5.f + 1.f, 1e-3f);
+  EXPECT_NEAR(knee.z, 100.f, 1e-3f);
+  // One computation serves every controller of the frame.
+  EXPECT_EQ(cache->GetComputedFrameCount(), 1u);
+  // The frame matches the object's own evaluation, which walks its chain.
+  const Transform direct = _knee->GetAnimGTT(run, 5);
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r)
+      EXPECT_NEAR(cache->GetOrUpdateCachedMixedGTT(_knee, run, 5)->matrix[c][r], direct.matrix[c][r], 1e-3f);
+
+  // The range is 0 to 10: one element per frame.
+  ASSERT_NE(cache->FindEntry(run), nullptr);
+  EXPECT_EQ(cache->FindEntry(run)->firstFrame, 0);
+  EXPECT_EQ(cache->FindEntry(run)->lastFrame, 10);
+  EXPECT_EQ(cache->FindEntry(run)->frames.size(), 11u);
+}
+
+TEST_F(AnimCacheManagerTest, SpareServesOneFrameOutsideTheRange) {
+  CAnimation* run = NewAnimation("Run", _runner, {{{_hip, 10.f}}});
+  CAnimCacheManager* cache = CAnimCacheManager::Get(_runner);
+  cache->GetOrUpdateCachedMixedGTT(_hip, run, 5);
+  ASSERT_EQ(cache->GetComputedFrameCount(), 1u);
+  // First - 1 and last + 1 alternately: each query recomputes the spare.
+  for (int i = 0; i < 4; ++i) {
+    const int frame = i % 2 ? 11 : -1;
+    const Vec3f hip = TranslationOf(*cache->GetOrUpdateCachedMixedGTT(_hip, run, frame));
+    EXPECT_NEAR(hip.x, i % 2 ? 10.f : 0.f, 1e-3f) << frame;
+    EXPECT_EQ(cache->GetComputedFrameCount(), 2u + static_cast<unsigned>(i));
+    EXPECT_EQ(cache->FindEntry(run)->spareFrame, frame);
+  }
+  // The same outside frame twice is computed once; frames inside stay computed meanwhile.
+  cache->GetOrUpdateCachedMixedGTT(_hip, run, 11);
+  cache->GetOrUpdateCachedMixedGTT(_hip, run, 5);
+  EXPECT_EQ(cache->GetComputedFrameCount(), 5u);
+}
+
+TEST_F(AnimCacheManagerTest, FourthAnimationEvictsTheFirstCreated) {
+  std::vector<CAnimation*> animations;
+  for (const char* name : {"A", "B", "C", "D"})
+    animations.push_back(NewAnimation(name, _runner, {{{_hip, 1.f}}}));
+  CAnimCacheManager* cache = CAnimCacheManager::Get(_runner);
+  for (size_t i = 0; i < 3; ++i) cache->GetOrUpdateCachedMixedGTT(_hip, animations[i], 5);
+  // Querying the first again does not make it the newest.
+  cache->GetOrUpdateCachedMixedGTT(_hip, animations[0], 6);
+  CAnimStack* firstStack = animations[0]->GetStackList()[0];
+  ASSERT_NE(TrackOf(_hip, animations[0])->GetCache(firstStack), nullptr);
+  ASSERT_NE(firstStack->GetTrackList(), nullptr);
+  EXPECT_EQ(cache->GetCachedAnimations(),
+            (std::vector<CAnimation*>{animations[2], animations[1], animations[0]}));
+
+  cache->GetOrUpdateCachedMixedGTT(_hip, animations[3], 5);
+  EXPECT_EQ(cache->GetCachedAnimations(),
+            (std::vector<CAnimation*>{animations[3], animations[2], animations[1]}));
+  EXPECT_EQ(cache->FindEntry(animations[0]), nullptr);
+  // The evicted animation's layers dropped their caches: a new read rebuilds them.
+  const CMRSKey* before = TrackOf(_hip, animations[1])->GetInterpolValue(animations[1]->GetStackList()[0], 5);
+  EXPECT_NEAR(TrackOf(_hip, animations[0])->GetInterpolValue(firstStack, 5)->translationX, 0.5f, 1e-4f);
+  EXPECT_EQ(TrackOf(_hip, animations[1])->GetInterpolValue(animations[1]->GetStackList()[0], 5), before);
+
+  // Deleting a cached animation removes its entry.
+  animations[2]->Erase();
+  Finalize("Delete");
+  EXPECT_EQ(cache->FindEntry(animations[2]), nullptr);
+  EXPECT_EQ(cache->GetCachedAnimations().size(), 2u);
+}
+
+TEST_F(AnimCacheManagerTest, ChangesDropOnlyTheFramesTheyAffect) {
+  CAnimation* run = NewAnimation("Run", _runner, {{{_hip, 10.f}}});
+  CAnimation* walk = NewAnimation("Walk", _runner, {{{_hip, 2.f}}});
+  _runner->SetCurrentAnim(walk);
+  Finalize("Current");
+  CAnimCacheManager* cache = CAnimCacheManager::Get(_runner);
+  const auto computed = [&](CAnimation* animation, int frame) {
+    const AnimCacheInfo* info = cache->FindEntry(animation);
+    return info && info->frames[static_cast<size_t>(frame - info->firstFrame)].computed;
+  };
+  const auto queryBoth = [&] {
+    cache->GetOrUpdateCachedMixedGTT(_hip, run, 5);
+    cache->GetOrUpdateCachedMixedGTT(_hip, walk, 5);
+  };
+  queryBoth();
+
+  // A key time of Run's layer: only Run recomputes, over its new range.
+  run->GetStackList()[0]->TimeArraySetKeyTime(2, 40);
+  run->GetStackList()[0]->TimeArraySetKeyTime(1, 20);
+  Finalize("Retime");
+  EXPECT_FALSE(computed(run, 5));
+  EXPECT_TRUE(computed(walk, 5));
+  EXPECT_EQ(cache->FindEntry(run)->lastFrame, 20);
+  EXPECT_NEAR(TranslationOf(*cache->GetOrUpdateCachedMixedGTT(_hip, run, 5)).x, 2.5f, 1e-3f);
+
+  struct Change {
+    const char* name;
+    std::function<void()> apply;
+    bool runDropped, walkDropped;
+  };
+  const Change changes[] = {
+      {"a key value", [&] { TrackOf(_hip, walk)->SetValue(1, TrackTypeMRS::TranslateX, 3.f); }, false, true},
+      {"a layer's opacity", [&] { SetMemberValue(run->GetStackList()[0], CAnimStack::__Opacity, 0.5f); },
+       true, false},
+      {"a layer's flags", [&] { run->GetStackList()[0]->ModifyFlags(CAnimStack::FlagAdditive, 0); }, true,
+       false},
+      // The character moving drops its current animation only.
+      {"the character's placement",
+       [&] { _runner->SetLTM(glm::translate(Mat4f(1.f), Vec3f(1.f, 0.f, 0.f))); }, false, true},
+      // A new controller drops every entry; the next query sizes the frame to the new count.
+      {"a new controller", [&] { Make<CJoint>("Foot", _knee); }, true, true},
+  };
+  for (const Change& change : changes) {
+    queryBoth();
+    change.apply();
+    Finalize(change.name);
+    EXPECT_EQ(computed(run, 5), !change.runDropped) << change.name;
+    EXPECT_EQ(computed(walk, 5), !change.walkDropped) << change.name;
+  }
+  queryBoth();
+  EXPECT_EQ(cache->FindEntry(run)->frames[5].transforms.size(), _runner->GetControllers().GetCount());
+  EXPECT_NEAR(TranslationOf(*cache->GetOrUpdateCachedMixedGTT(_hip, walk, 5)).x, 1.f + 1.5f, 1e-3f);
+}
+
+TEST_F(AnimCacheManagerTest, SpacesInAnotherCharacterFollowItsCurrentAnimationOrTheParent) {
+  // The carrier's prop moves 20 along x in its current animation; the runner's hip is switched to
+  // the prop by Run, and not by Walk; the hip's own keys do not move it.
+  CCharacter* carrier = NewCharacter("Carrier");
+  CJoint* prop = Make<CJoint>("Prop", carrier);
+  Finalize("Carrier");
+  CAnimation* carry = NewAnimation("Carry", carrier, {{{prop, 20.f}}});
+  carrier->SetCurrentAnim(carry);
+  CAnimation* run = NewAnimation("Run", _runner, {{{_hip, 0.f}}});
+  CAnimation* walk = NewAnimation("Walk", _runner, {{{_hip, 0.f}}});
+  // Both keys in the prop's space: the hip sits on the prop.
+  for (uint32_t key : {0u, 1u}) {
+    CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> keys(TrackOf(_hip, run), CAnimTrackBase::__KeyList);
+    keys.MarkElement(key);
+    TrackOf(_hip, run)->GetKeyMRS(key)->SetSpace(prop);
+  }
+  _runner->SetCurrentAnim(run);
+  Finalize("Switch");
+
+  CAnimCacheManager* cache = CAnimCacheManager::Get(_runner);
+  // Kind 0: the hip follows the prop as the carrier's current animation places it, also when
+  // another animation of the runner is cached (the runner's current animation decides spaces).
+  EXPECT_NEAR(TranslationOf(*cache->GetOrUpdateCachedMixedGTT(_hip, run, 5)).x, 10.f, 1e-3f);
+  EXPECT_NEAR(TranslationOf(*cache->GetOrUpdateCachedMixedGTT(_knee, run, 5)).x, 10.f, 1e-3f);
+  EXPECT_NEAR(TranslationOf(*cache->GetOrUpdateCachedMixedGTT(_hip, walk, 5)).x, 10.f, 1e-3f);
+
+  // Kind 1: the cached animation decides the runner's spaces, and a space in another character
+  // gives way to the parent.
+  cache->ModifyCacheType(1);
+  EXPECT_EQ(cache->GetCacheType(), 1u);
+  EXPECT_FALSE(cache->FindEntry(run)->frames[5].computed);
+  EXPECT_NEAR(TranslationOf(*cache->GetOrUpdateCachedMixedGTT(_hip, walk, 5)).x, 0.f, 1e-3f);
+  EXPECT_NEAR(TranslationOf(*cache->GetOrUpdateCachedMixedGTT(_hip, run, 5)).x, 0.f, 1e-3f);
+  cache->ModifyCacheType(0);
+  EXPECT_NEAR(TranslationOf(*cache->GetOrUpdateCachedMixedGTT(_hip, run, 5)).x, 10.f, 1e-3f);
+}
+
+TEST_F(AnimCacheManagerTest, ExtremeKeyTimesAllocateNoFrameElements) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> times;
+    int64_t frames;
+  };
+  const Case cases[] = {
+      {"over a million frames", {0, 2000000, 2000010}, 0},
+      {"extreme times", {INT32_MIN, INT32_MAX - 1, INT32_MAX}, 0},
+      {"a single entry", {7}, 1},
+  };
+  CAnimCacheManager* cache = CAnimCacheManager::Get(_runner);
+  for (const Case& c : cases) {
+    CAnimation* animation = NewAnimation(c.name, _runner, {{}}, c.times);
+    cache->GetOrUpdateCachedMixedGTT(_hip, animation, 3);
+    EXPECT_EQ(static_cast<int64_t>(cache->FindEntry(animation)->frames.size()), c.frames) << c.name;
+    // Every frame is served, through the spare when the range keeps no element.
+    EXPECT_TRUE(cache->GetOrUpdateCachedMixedGTT(_hip, animation, 12345) != nullptr) << c.name;
+  }
+  // An animation without layers has an empty range.
+  CAnimation* empty = Make<CAnimation>("Empty", _runner->GetAnimDummy());
+  Finalize("Empty");
+  cache->GetOrUpdateCachedMixedGTT(_hip, empty, 0);
+  EXPECT_GT(cache->FindEntry(empty)->firstFrame, cache->FindEntry(empty)->lastFrame);
+  EXPECT_TRUE(cache->FindEntry(empty)->frames.empty());
+}
+
+}  // namespace
