@@ -137,10 +137,6 @@ void CAnimStack::TimeArraySetFadeOut(uint32_t index, uint16_t frames) {
   accessor.Array()[index].FadeOut = frames;
 }
 
-void CAnimStack::TimeArraySetKeyTimeVirtual(uint32_t index, int32_t time) {
-  TimeArraySetKeyTime(index, time);
-}
-
 // ---- Queries ----
 
 int CAnimStack::GetNbKeysConsideringLoop() const {
@@ -300,11 +296,7 @@ QString CAnimStack::GetKeyListToolTipText() const {
 
 void CAnimStack::UpdateMemberValue(const CMemberAtomBase& member) {
   CDataObject::UpdateMemberValue(member);
-  // Space-switch warnings come with the space-switch keys; until then a layer warns of nothing.
-  if (member == __WarningFrameList || member == CAtom::NullAtom) {
-    CArrayAccessor<int32_t> accessor(this, __WarningFrameList);
-    accessor.Array().clear();
-  }
+  if (member == __WarningFrameList || member == CAtom::NullAtom) ComputeWarningFrameList();
 }
 
 void CAnimStack::OnDeletion() {

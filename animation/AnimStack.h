@@ -172,8 +172,47 @@ class CAnimStack : public CDataObject {
   // The animation's layer list or a layer's times changed.
   virtual void OnStackListOrTimeChanged() {}
   virtual bool CanHoldControllerTracks() const { return true; }
-  // Moves key `index` (< entry count) to `time`.
+  // Moves key `index` (< entry count; others are ignored) to `time`. When another keyed layer has
+  // an entry at `time`, each of the layer's move/rotate/scale keys at `index` moves into the space
+  // the other visible layers give its object there (its value converted so the object keeps its
+  // global transform); otherwise every key keeps the space it had.
   virtual void TimeArraySetKeyTimeVirtual(uint32_t index, int32_t time);
+
+  // ---- Space-switch keys across layers ----
+  // Whether the entry at `frame` (one must lie exactly there) switches the space of `object`, or,
+  // with a null object, of a controller of the dialog manager's current character: this layer
+  // alone gives it another space there than at the previous entry (than its parent at entry 0).
+  bool IsASwitchKey(int frame, CObject3D* object) const;
+  // Whether this layer alone gives `object` another space than its parent at any entry.
+  bool IsObjectSpaceSwitched(CObject3D* object) const;
+  // Whether a layer of `stacks` switches, at `frame`, the space of an object that this layer also
+  // animates (a track in the same slot of both track lists, with the same target).
+  bool DoesAnotherStackHaveTheSameTargetAndHaveASwitchAtThisFrame(
+      int frame, const std::vector<const CAnimStack*>& stacks) const;
+  // "WarningFrameList" brought up to date: the frames at which another keyed layer switches the
+  // space of an object this layer animates while this layer has no entry there, ascending.
+  const std::vector<int32_t>& GetWarningFrameList();
+  // The two halves of a key move: the spaces of the move/rotate/scale keys at `index` in track-list
+  // order are appended to `spaces` before "Time" changes; afterwards each key takes its space at
+  // `time` (see TimeArraySetKeyTimeVirtual), every key touched recorded in the undo step.
+  void TimeArraySetKeyTimePreAcc(uint32_t index, int32_t time, std::vector<CObject3D*>& spaces) const;
+  void TimeArraySetKeyTimePostAcc(uint32_t index, int32_t time, const std::vector<CObject3D*>& spaces);
+
+  // ---- Layer-wide key operations ----
+  // Writes what the layer's tracks give at `frame` into key `key`: the tracks of selected objects,
+  // or of every object with `create`, which first inserts a key at `key` timed `frame` (when it
+  // lands just before a closing entry that lies before `frame`, the closing entry moves on so the
+  // new last key keeps the former last key's length). Then `key` is the only selected key. Nothing
+  // happens unless `key` names an entry (with `create`, at most the entry count).
+  void CopyFrameToKey(int frame, uint32_t key, bool create);
+  // The Spinner's tween slider: the selected objects' current key (the last key when the current
+  // frame holds none) takes the pose between the previous key (at "Tweenage" 0), itself (0.5)
+  // and the next key (1). Nothing for a layer without keys.
+  void TweenMachineInterpolate();
+  // One key per frame from the first key to the last (a looping layer: to the frame before its
+  // loop key, which keeps its time), each holding what the layer showed at that frame. Nothing for
+  // a single-entry layer that does not loop.
+  void Bake();
 
   // ---- Data-object hooks ----
   void OnMemberChanged(const CAtom& name, CChunk* oldValue) override;
@@ -186,6 +225,10 @@ class CAnimStack : public CDataObject {
  private:
   // The character owning the layer's animation, or null.
   CCharacter* FindCharacter() const;
+  // Recomputes "WarningFrameList" through an accessor.
+  void ComputeWarningFrameList();
+  // IsASwitchKey at entry `k` for one object.
+  bool IsASwitchKeyAtEntry(uint32_t k, CObject3D* object) const;
   void TellTracksOfChange(bool modified);
 
   std::vector<CAnimStackKey> _timeArray;

@@ -3,7 +3,6 @@
 
 #include "animation/AnimStack.h"
 
-#include "animation/AnimCacheManager.h"
 #include "animation/AnimTrackBase.h"
 #include "animation/Animation.h"
 #include "scene/Character.h"
@@ -78,24 +77,24 @@ void CAnimStack::TellTracksOfChange(bool modified) {
 
 void CAnimStack::OnMemberChanged(const CAtom& name, CChunk* oldValue) {
   CDataObject::OnMemberChanged(name, oldValue);
-  if (name != __TimeArray && name != __Flags && name != __Tweenage) return;
-  TellTracksOfChange(false);
-  CAnimCacheManager::NotifyAnimChanged(GetAnimation());
+  if (name == __TimeArray || name == __Flags || name == __Tweenage) TellTracksOfChange(false);
 }
 
 void CAnimStack::OnMemberModified(const CAtom& name) {
   CDataObject::OnMemberModified(name);
   const bool all = name == CAtom::NullAtom;
-  if (all || name == __TimeArray || name == __Flags || name == __Opacity || name == __Tweenage) {
+  if (all || name == __TimeArray || name == __Flags || name == __Opacity || name == __Tweenage)
     TellTracksOfChange(true);
-    CAnimCacheManager::NotifyAnimChanged(GetAnimation());
-  }
   if (!all && name != __TimeArray) return;
   if (CCharacter* character = FindCharacter()) character->NotifySpaceKeyChanged();
   if (CAnimation* animation = GetAnimation()) {
     const auto& stacks = animation->GetStackList();
     for (size_t i = 0; i < stacks.GetCount(); ++i)
-      if (CAnimStack* stack = stacks.GetAt(i)) stack->OnStackListOrTimeChanged();
+      if (CAnimStack* stack = stacks.GetAt(i)) {
+        // A layer's warnings depend on every layer's entries.
+        stack->InvalidateMember(__WarningFrameList);
+        stack->OnStackListOrTimeChanged();
+      }
   }
 }
 

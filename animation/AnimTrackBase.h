@@ -9,10 +9,13 @@
 #include <set>
 #include <vector>
 
+class BakeInfos;
 class CAnimStack;
 class CKeyBase;
 class CObject3D;
 class CTangentInfoListBase;
+class ObjectKeyDataElementBase;
+struct CAnimStackKey;
 
 // Channel bits beyond the nine move/rotate/scale ones (TrackTypeMRS in MRSKey.h), and the channel
 // indices: channel index i is bit 1 << i.
@@ -166,6 +169,23 @@ class CAnimTrackBase : public CDataObject {
   virtual bool Spinner_MustGrayManipulator() const;
   virtual void OnMixerModification();
   virtual bool SelfHandlesRecomputeAnimation() const;
+  // Layer-wide key operations (copy one frame into a key, bake one key per frame); nothing here.
+  // Copy: the track's value at `frame` into `element`, made (and `created` set) when `created` is
+  // false; a track that copies nothing leaves `created` false. The caller owns the element.
+  virtual void CopyObjectKeyDataElementBase(int /*frame*/, ObjectKeyDataElementBase*& /*element*/,
+                                            bool& /*created*/) {}
+  // Writes the channels of `channelMask` of `element` (the track's own kind) into key `key`
+  // (< GetKeyCount()).
+  virtual void PasteObjectKeyDataElementBase(unsigned /*key*/, const ObjectKeyDataElementBase* /*element*/,
+                                             unsigned /*channelMask*/, bool /*fromClipboard*/) {}
+  // Samples frames [first, first + count) of `stack` into `infos`, made (and `created` set) when
+  // `created` is false. The caller owns the samples.
+  virtual void StoreInfoBeforeBake(CAnimStack* /*stack*/, BakeInfos*& /*infos*/, unsigned /*first*/,
+                                   unsigned /*count*/, bool& /*created*/) {}
+  // After the layer was rebuilt with `count` entries `times`, writes the samples into keys 0 to
+  // count - 1. `infos` stays the caller's.
+  virtual void Bake(const BakeInfos* /*infos*/, unsigned /*first*/, unsigned /*count*/,
+                    const std::vector<CAnimStackKey>& /*times*/) {}
 
   // ---- Non-virtual ----
   // Invalidates "TInList" and "TOutList" (recomputed on their next read).

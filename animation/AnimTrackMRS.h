@@ -76,6 +76,21 @@ class CAnimTrackMRS : public CAnimTrackBase {
                               int channel) const override;
   void ModifyCurveboardDisplayContextMenu(unsigned* entries, unsigned channel, int key) const override;
   bool SelfHandlesRecomputeAnimation() const override;
+  // The interpolated value and the space at `frame` over all the animation's layers; the element
+  // is an ObjectKeyDataElementMRS.
+  void CopyObjectKeyDataElementBase(int frame, ObjectKeyDataElementBase*& element, bool& created) override;
+  // The element's space when it belongs to this document (another document's leaves the key's
+  // space as it is; none clears it), then its channels of `channelMask`.
+  void PasteObjectKeyDataElementBase(unsigned key, const ObjectKeyDataElementBase* element,
+                                     unsigned channelMask, bool fromClipboard) override;
+  // The value and the track's own space at each frame (a BakeInfosMRS).
+  void StoreInfoBeforeBake(CAnimStack* stack, BakeInfos*& infos, unsigned first, unsigned count,
+                           bool& created) override;
+  // Key i takes the samples at the time of entry i (identity and no space where none was taken)
+  // and spline tangents, unified, on its nine channels.
+  void Bake(const BakeInfos* infos, unsigned first, unsigned count,
+            const std::vector<CAnimStackKey>& times) override;
+
   // ---- Per-frame values ----
   // The value of every frame of `stack` (the track's own stack), entry i at frame Time(0) + i: built
   // on first use (tangents recomputed from the keys) and kept until CleanCache. Null without a

@@ -1,8 +1,8 @@
 #include "animation/Animation.h"
 
-#include "animation/AnimCacheManager.h"
 #include "animation/AnimStack.h"
 #include "animation/AnimStackSelection.h"
+#include "animation/AnimTrackBase.h"
 #include "animation/ResampleTimes.h"
 #include "legacy/AnimStackSpaceSwitching.h"
 #include "objectmodel/AccessorBase.h"
@@ -101,11 +101,20 @@ void CAnimation::Resample(int newRate, int oldRate) {
     std::vector<int32_t> times;
     times.reserve(count);
     for (const CAnimStackKey& key : stack->GetTimeArray()) times.push_back(key.Time);
+    // A layer holding a key on every frame is baked again afterwards, so that it still does.
+    const int loop = stack->IsLooping() ? 1 : 0;
+    const bool baked =
+        count >= 2 && int64_t(times[count - 2 + loop]) - times[0] + 1 == stack->GetNbKeysConsideringLoop();
     for (const TimeArrayEdit& edit : PlanResample(times, newRate, oldRate)) {
       if (edit.kind == TimeArrayEdit::Remove)
         stack->TimeArrayRemoveKey(edit.position, 1);
       else
         stack->TimeArraySetKeyTimeVirtual(edit.position, edit.time);
+    }
+    if (baked) {
+      for (CAnimTrackBase* track : *stack->GetTrackList())
+        if (track) track->CleanCache();
+      stack->Bake();
     }
   }
 }
@@ -113,18 +122,15 @@ void CAnimation::Resample(int newRate, int oldRate) {
 void CAnimation::OnStackDeletedOrStackTimeArrayChanged() {
   if (CCharacter* character = CCharacter::FindCharacter(this)) character->NotifySpaceKeyChanged();
   for (size_t i = 0; i < _stackList.GetCount(); ++i)
-    if (CAnimStack* stack = _stackList.GetAt(i)) stack->OnStackListOrTimeChanged();
-}
-
-void CAnimation::AnimHasChanged() {
-  CAnimCacheManager::NotifyAnimChanged(this);
+    if (CAnimStack* stack = _stackList.GetAt(i)) {
+      stack->InvalidateMember(CAnimStack::__WarningFrameList);
+      stack->OnStackListOrTimeChanged();
+    }
 }
 
 void CAnimation::OnMemberModified(const CAtom& name) {
   CDataObject::OnMemberModified(name);
-  if (name != __StackList && name != CAtom::NullAtom) return;
-  OnStackDeletedOrStackTimeArrayChanged();
-  AnimHasChanged();
+  if (name == __StackList || name == CAtom::NullAtom) OnStackDeletedOrStackTimeArrayChanged();
 }
 
 void CAnimation::OnRefDeleted(CReferenceBase* reference, CDataObject* target) {

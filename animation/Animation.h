@@ -7,6 +7,7 @@
 #include "scene/TimeBarInfo.h"
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class CAnimStack;
@@ -51,6 +52,10 @@ class CAnimation : public CDataObject {
   void ClearSelectedStackList();
   // Whether a keyed layer other than `excluded` has a time-array entry at `frame`.
   bool IsThereAMRSKeyAtThisFrameInAnotherMRSStack(const CAnimStack* excluded, int frame) const;
+  // For every frame at which a keyed layer has a switch key (CAnimStack::IsASwitchKey with no
+  // object, closing entries left out), appends those layers in list order, each once.
+  void FillFramesOfSwitchKeysWithTheirAssociatedMRSStacks(
+      std::map<unsigned, std::vector<const CAnimStack*>>& frames) const;
 
   // Retimes every layer from `oldRate` to `newRate` frames per second (both > 0): each entry takes
   // the nearest frame at the new rate; an entry landing on a frame another entry already holds is
@@ -65,8 +70,6 @@ class CAnimation : public CDataObject {
   void ForceFKOnTargets();
   // The character's space keys changed, and every layer hears that the list or times changed.
   void OnStackDeletedOrStackTimeArrayChanged();
-  // Tells the character's cache of mixed transforms that the animation changed.
-  void AnimHasChanged();
 
   // ---- Keys across spaces (t: the time of `stack`'s entry `keyIndex`) ----
   // First half of moving a key to another space: `space` (null: the object's space at t over the

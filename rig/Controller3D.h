@@ -2,6 +2,8 @@
 
 #include "scene/Object3D.h"
 
+#include <vector>
+
 // The base of every rig controller (IK chains, reverse feet, look-at controllers): a character
 // controller that 3D objects name as their "Constraint" and that may watch other objects' keys.
 class CController3D : public CObject3D {
@@ -17,4 +19,8 @@ class CController3D : public CObject3D {
 
   // An object this controller constrains changed ancestors within a compressed undo step.
   virtual void OnConstrainedObjectAncestorChanged() {}
+  // Appends the objects of functional group `group` (0: every object the controller drives, then
+  // the controller; 1: the controller; 3: the driven objects) to `out`. The base controller drives
+  // nothing: a constrained one passes the question to its own constraint, others append nothing.
+  virtual void GetFunctionalObjectsGroup(unsigned group, std::vector<CObject3D*>& out) const;
 };

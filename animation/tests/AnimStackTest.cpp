@@ -379,8 +379,9 @@ TEST_F(AnimStackTest, ResampleRetimesEveryLayer) {
   EXPECT_EQ(Times(rig), (std::vector<int32_t>{0, 50}));
   EXPECT_EQ(Times(audio), (std::vector<int32_t>{0, 5, 10, 30}));
 
+  // The slow layer holds a key on every frame: retimed, then baked again to a key per frame.
   _animation->Resample(24, 60);
-  EXPECT_EQ(Times(slow), (std::vector<int32_t>{0, 1, 1}));
+  EXPECT_EQ(Times(slow), (std::vector<int32_t>{0, 1, 2}));
   ExpectTracksFollow(slow);
   ExpectTracksFollow(_stack);
   Finalize("Resample");
