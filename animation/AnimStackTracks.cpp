@@ -3,6 +3,7 @@
 
 #include "animation/AnimStack.h"
 
+#include "animation/AnimCacheManager.h"
 #include "animation/AnimTrackBase.h"
 #include "animation/Animation.h"
 #include "scene/Character.h"
@@ -77,14 +78,18 @@ void CAnimStack::TellTracksOfChange(bool modified) {
 
 void CAnimStack::OnMemberChanged(const CAtom& name, CChunk* oldValue) {
   CDataObject::OnMemberChanged(name, oldValue);
-  if (name == __TimeArray || name == __Flags || name == __Tweenage) TellTracksOfChange(false);
+  if (name != __TimeArray && name != __Flags && name != __Tweenage) return;
+  TellTracksOfChange(false);
+  CAnimCacheManager::NotifyAnimChanged(GetAnimation());
 }
 
 void CAnimStack::OnMemberModified(const CAtom& name) {
   CDataObject::OnMemberModified(name);
   const bool all = name == CAtom::NullAtom;
-  if (all || name == __TimeArray || name == __Flags || name == __Opacity || name == __Tweenage)
+  if (all || name == __TimeArray || name == __Flags || name == __Opacity || name == __Tweenage) {
     TellTracksOfChange(true);
+    CAnimCacheManager::NotifyAnimChanged(GetAnimation());
+  }
   if (!all && name != __TimeArray) return;
   if (CCharacter* character = FindCharacter()) character->NotifySpaceKeyChanged();
   if (CAnimation* animation = GetAnimation()) {

@@ -1,5 +1,6 @@
 #include "animation/Animation.h"
 
+#include "animation/AnimCacheManager.h"
 #include "animation/AnimStack.h"
 #include "animation/AnimStackSelection.h"
 #include "animation/AnimTrackBase.h"
@@ -128,9 +129,15 @@ void CAnimation::OnStackDeletedOrStackTimeArrayChanged() {
     }
 }
 
+void CAnimation::AnimHasChanged() {
+  CAnimCacheManager::NotifyAnimChanged(this);
+}
+
 void CAnimation::OnMemberModified(const CAtom& name) {
   CDataObject::OnMemberModified(name);
-  if (name == __StackList || name == CAtom::NullAtom) OnStackDeletedOrStackTimeArrayChanged();
+  if (name != __StackList && name != CAtom::NullAtom) return;
+  OnStackDeletedOrStackTimeArrayChanged();
+  AnimHasChanged();
 }
 
 void CAnimation::OnRefDeleted(CReferenceBase* reference, CDataObject* target) {

@@ -70,6 +70,8 @@ class CAnimation : public CDataObject {
   void ForceFKOnTargets();
   // The character's space keys changed, and every layer hears that the list or times changed.
   void OnStackDeletedOrStackTimeArrayChanged();
+  // Tells the character's cache of mixed transforms that the animation changed.
+  void AnimHasChanged();
 
   // ---- Keys across spaces (t: the time of `stack`'s entry `keyIndex`) ----
   // First half of moving a key to another space: `space` (null: the object's space at t over the
