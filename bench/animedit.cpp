@@ -1,0 +1,124 @@
+// Editing keys across layers.
+//
+// - "WarningFrameList" of the bottom layer of 5 layers of 100 keys, for 50 and for 200 controllers:
+//   every other layer switches spaces of its controllers at some keys the bottom layer does not
+//   have. Layers are paired by track-list slot, so four times the controllers should cost about
+//   four times as much (a walk over every pair of tracks would cost sixteen times).
+// - CopyFrameToKey creating a key between two keys of a layer of 300 tracks of 100 keys, alone and
+//   with the closing of the action's undo step; the key is removed again outside the measurement.
+#include "animation/AnimStack.h"
+#include "animation/AnimTrackMRS.h"
+#include "animation/Animation.h"
+#include "animation/KeyMRS.h"
+#include "objectmodel/DataObjectContentRegManager.h"
+#include "objectmodel/Dummy.h"
+#include "objectmodel/FileObject.h"
+#include "objectmodel/UndoRedoManager.h"
+#include "scene/Character.h"
+#include "scene/Joint.h"
+#include "scene/Scene.h"
+#include "ui/DialogManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kLayers = 5;
+constexpr uint32_t kKeys = 100;
+
+struct Document {
+  CFileObject* root = nullptr;
+  CScene* scene = nullptr;
+  CCharacter* character = nullptr;
+  CAnimation* animation = nullptr;
+  std::vector<CAnimStack*> stacks;
+  std::vector<CJoint*> joints;
+
+  // `layers` layers of `keys` keys over `controllers` joints; every layer but the last keys every
+  // 10 frames and puts each controller in the prop's space at a few keys, the last keys at 5, 15 ...
+  Document(uint32_t controllers, uint32_t layers, uint32_t keys) {
+    CDataObjectContentRegManager::FinalizeAll();
+    root = CFileObject::Create_();
+    scene = CScene::Create_();
+    scene->SetParent(root);
+    character = CCharacter::Create_();
+    character->SetName(CAtom(QStringLiteral("Hero")));
+    character->SetParent(scene);
+    CJoint* prop = CJoint::Create_();
+    prop->SetName(CAtom(QStringLiteral("Prop")));
+    prop->SetParent(character);
+    for (uint32_t i = 0; i < controllers; ++i) {
+      CJoint* joint = CJoint::Create_();
+      joint->SetName(CAtom(QStringLiteral("Joint%1").arg(i)));
+      joint->SetParent(i == 0 ? static_cast<CDataObject*>(character) : joints[(i - 1) / 2]);
+      joints.push_back(joint);
+    }
+    animation = CAnimation::Create_();
+    animation->SetName(CAtom(QStringLiteral("Walk")));
+    animation->SetParent(character->GetAnimDummy());
+    character->SetCurrentAnim(animation);
+    CUndoRedoManager::Get()->FinalizeAction(CAtom("Rig"), 0);
+    for (uint32_t l = 0; l < layers; ++l) {
+      CAnimStack* stack = nullptr;
+      int index = 0;
+      CAnimStack::CreateMRSStack(stack, index, animation);
+      for (CJoint* joint : joints) joint->CreateTrack(stack);
+      stack->TimeArrayResize(keys + 1);
+      const bool last = l + 1 == layers;
+      for (uint32_t k = 0; k <= keys; ++k) stack->TimeArraySetKeyTime(k, int32_t(k * 10 + (last ? 5 : 0)));
+      if (!last)
+        for (CJoint* joint : joints) {
+          auto* track = static_cast<CAnimTrackMRS*>(joint->GetTrack(stack));
+          for (uint32_t k = 0; k < keys; ++k)
+            if ((k + l + uint32_t(joint->GetControllerIndex())) % 7 == 0) track->GetKeyMRS(k)->SetSpace(prop);
+          track->CleanCache();
+        }
+      stacks.push_back(stack);
+    }
+    CUndoRedoManager::Get()->FinalizeAction(CAtom("Layers"), 0);
+    // Switch keys are looked for among the current character's controllers.
+    scene->SetCurrentCharacter(character);
+    static CScene* s_scene = nullptr;
+    s_scene = scene;
+    DialogManagerHooks().currentScene = []() -> CDataObject* { return s_scene; };
+    CDialogManager::Get()->OnAfterCommand();
+  }
+  ~Document() {
+    DialogManagerHooks().currentScene = nullptr;
+    CDialogManager::Release();
+    root->Destroy();
+  }
+};
+
+void BM_WarningFrameList(benchmark::State& state) {
+  Document document(static_cast<uint32_t>(state.range(0)), kLayers, kKeys);
+  CAnimStack* bottom = document.stacks.back();
+  for (auto _ : state) {
+    bottom->UpdateMemberValue(CAnimStack::__WarningFrameList);
+    benchmark::DoNotOptimize(bottom->GetTimeArraySize());
+  }
+  bottom->UpdateMemberValue(CAnimStack::__WarningFrameList);
+  state.counters["warnings"] = static_cast<double>(bottom->GetWarningFrameList().size());
+}
+BENCHMARK(BM_WarningFrameList)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// Argument 0: the call alone; 1: the call and the closing of its undo step.
+void BM_CopyFrameToKeyCreate(benchmark::State& state) {
+  Document document(300, 1, kKeys);
+  CAnimStack* stack = document.stacks.front();
+  const bool closeStep = state.range(0) != 0;
+  for (auto _ : state) {
+    stack->CopyFrameToKey(kKeys * 5 + 5, kKeys / 2 + 1, true);
+    if (!closeStep) state.PauseTiming();
+    CUndoRedoManager::Get()->FinalizeAction(CAtom("Create Key"), 0);
+    if (closeStep) state.PauseTiming();
+    stack->TimeArrayRemoveKey(kKeys / 2 + 1, 1);
+    CUndoRedoManager::Get()->FinalizeAction(CAtom("Remove Key"), 0);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CopyFrameToKeyCreate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
