@@ -149,8 +149,13 @@ void CObject3D::OnBeforeDestruction() {
   CDataObject::OnBeforeDestruction();
   // A character being destroyed drops its whole index with itself.
   if (_owningCharacter && _owningCharacter != this &&
-      !(_owningCharacter->GetObjectFlags() & ObjectFlagBeingDestroyed))
+      !(_owningCharacter->GetObjectFlags() & ObjectFlagBeingDestroyed)) {
     _owningCharacter->NameIndex().Remove(this);
+    // The character stays known while the references to the object hear of its deletion: a key
+    // whose space it is still reads its transform in that character to keep the keyed object where
+    // it was.
+    return;
+  }
   _owningCharacter = nullptr;
 }
 

@@ -66,14 +66,17 @@ class SpaceSwitchFixture : public SceneFixture {
     Finalize("Build");
   }
 
-  // A joint under `parent` whose reference pose moves it by `offset`.
-  static CJoint* Joint(const char* name, CDataObject* parent, const Vec3f& offset) {
+  // A joint under `parent` whose reference pose is `pose`.
+  static CJoint* Joint(const char* name, CDataObject* parent, const Mat4f& pose) {
     CJoint* joint = Make<CJoint>(name, parent);
     TransformMatrixAccessBase* access = joint->GetRefPoseEditMatrixAccess();
     EXPECT_NE(access, nullptr);
-    if (access) access->SetMatrix(glm::translate(Mat4f(1.f), offset));
+    if (access) access->SetMatrix(pose);
     delete access;
     return joint;
+  }
+  static CJoint* Joint(const char* name, CDataObject* parent, const Vec3f& offset) {
+    return Joint(name, parent, glm::translate(Mat4f(1.f), offset));
   }
 
   // A new layer of `animation` whose time array holds `times`.
