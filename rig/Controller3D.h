@@ -19,6 +19,9 @@ class CController3D : public CObject3D {
 
   // An object this controller constrains changed ancestors within a compressed undo step.
   virtual void OnConstrainedObjectAncestorChanged() {}
+  // Builds the present counterpart of a controller of a document older than 19.3.1.0, which the
+  // upgrade then erases; present controllers have none to build.
+  virtual void TransferToVKController_AC_to_V2000() {}
   // Appends the objects of functional group `group` (0: every object the controller drives, then
   // the controller; 1: the controller; 3: the driven objects) to `out`. The base controller drives
   // nothing: a constrained one passes the question to its own constraint, others append nothing.
