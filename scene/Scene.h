@@ -3,18 +3,29 @@
 #include "objectmodel/DataObject.h"
 #include "objectmodel/Reference.h"
 #include "objectmodel/ReferenceArray.h"
+#include "objectmodel/ValueTypes.h"
 #include "scene/TimeBarInfo.h"
+#include "views/PomeliaView.h"
 
+#include <QPoint>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CCameraBase;
 class CCharacter;
 class CDummy;
+class CFileObject;
+class CPomeliaView;
+class QRectangle;
 class CMesh;
+class CObject3D;
+class CObjectPredicate;
+class CElementPredicate;
+class CTextureContext;
 
 // The root data object of a document's 3D content, the single scene child of a document root
 // (CFileObject). It holds the current character, the interface context, frame rate, units and grid,
@@ -71,8 +82,11 @@ class CScene : public CDataObject {
   static constexpr uint32_t FrameRateTable[] = {24, 25, 30, 50, 60, 100};
   // The default "ViewCamIndices".
   static constexpr int32_t DefaultViewCamIndices[] = {0, 0, 0, 1, 0, 1, 0, 4, 5};
-  // Side of the square picking buffer, in pixels.
+  // Side of the square picking buffer, in pixels, and half of it.
   static constexpr int s_manipPickingDataWidth = 10;
+  static constexpr int s_manipPickingDataHalfWidth = s_manipPickingDataWidth / 2;
+  // Pixels of the last tolerance block computed (at most 100).
+  static int s_manipPickingDataSize;
 
   // The names of the folders of shared materials and textures: "__Materials" and "__Textures".
   static CAtom MaterialDummyName();
@@ -97,8 +111,61 @@ class CScene : public CDataObject {
   // Upgrades documents written by older versions.
   void OnFileLoaded() override;
 
-  // Builds the view objects of every view layout. Views do not exist yet: nothing to build.
+  // ---- Cameras and view layouts ----
+  // The view layouts ("LayoutIndex"): 0 one view, 1 one view and a small view, 2 two views and the
+  // curve editor's area, 3 four views.
+  enum ELayout : int32_t { LayoutSingle = 0, LayoutTwoViews = 1, LayoutCurveboard = 2, LayoutFourViews = 3 };
+
+  // Creates the eight default cameras as children, in "CameraList" order: "Perspective", the six
+  // orthographic "Front", "Back", "Right", "Left", "Top", "Bottom", and "Photo".
+  void CreateDefaultCameras();
+  // Builds the views of the four layouts and the photo view (the default cameras first when the
+  // camera list is empty); the first view of the current layout gets the focus. Once per scene.
   void CreateLayouts();
+  // Makes `layout` current; when both `view` and `cameraIndex` differ from -1, that view of the
+  // layout shows that camera and its "ViewCamIndices" entry records it. A layout without a
+  // focused view gives the focus to its first view.
+  void ChangeLayout(ELayout layout, int view, int cameraIndex);
+  // The first view of the current layout that has the focus; null when none has.
+  CPomeliaView* GetFocusedView();
+  // The camera of that view; null when no view has the focus.
+  CCameraBase* GetFocusedCam();
+  // The "ViewCamIndices" entry of the focused view of the current layout; -1 without one.
+  int GetFocusedViewCamIndex();
+  // Stores `cameraIndex` as the entry of view `view` of `layout` (-1: the current layout); nothing
+  // for a layout outside 0 to 3 or a view it does not have.
+  void AdaptViewCamIndices(int view, int cameraIndex, int layout);
+  // The "ViewCamIndices" entry of that view; 0 for a layout or view that does not exist.
+  int GetViewCamIndexFromLayoutAndView(int layout, int view) const;
+  // Recomputes the rectangles of the current layout's views from the main window's size (nothing
+  // without the GL host); OnSize(width, height) does the work. Allocates nothing.
+  void OnSize();
+  void OnSize(int width, int height);
+  // The curve editor: shown in the view area of layout 2 in the animation context (forced), never
+  // in layout 3 in that context (forbidden), else as "CurveboardForeground" says.
+  bool CurveboardForced() const;
+  bool CurveboardForbidden() const;
+  bool CurveboardToDisplay() const;
+  // The current layout is not 2: the curve editor covers the views.
+  bool IsCurveboardFullscreen() const;
+  // In layout 2 only: `rect` := the curve editor's area (its bottom 10000 lower with `extend`).
+  bool RetrieveCurveboardViewRectOrNot(QRectangle& rect, bool extend) const;
+  // In layout 1 only: `rect` := the small view's rectangle.
+  bool RetrieveSmallViewRectOrNot(QRectangle& rect) const;
+  // The rectangle of the first view of the current layout that shows `camera`; false when none.
+  bool GetViewRectOfCamera(const CCameraBase* camera, QRectangle& rect) const;
+  // The view of the photo camera (camera 7); null before CreateLayouts.
+  CPomeliaView* GetPhotoView() const { return _photoView.get(); }
+  // Writes the photo camera's "_matrix" and "_targetDistance" through accessors.
+  void SetPhotoCameraPosition(const Mat4f& matrix, float distance);
+  // The camera last set up for rendering (CCameraBase::Setup); null at first and once it is deleted.
+  CCameraBase* GetRenderCamera() const { return _renderCamera; }
+  void SetRenderCamera(CCameraBase* camera) { _renderCamera = camera; }
+  // The camera upgrades of a loaded document, one of its upgrade steps, by `document`'s version:
+  // default cameras when the list is empty; before 19.2.1.0 a ninth camera; before 20.1.3.8
+  // cameras beyond 7 erased and cameras 0 to 6 given their default names; before 20.2.2.0 the
+  // orthographic cameras' matrices.
+  void UpgradeCameras(const CFileObject& document);
   // The "__Materials" / "__Textures" folder among the scene's children, or null.
   CDummy* GetMaterialDummy() const;
   CDummy* GetTextureDummy() const;
@@ -138,6 +205,47 @@ class CScene : public CDataObject {
   bool ScanUnitText(const QString& text, float& centimetres) const;
   const CTimeBarInfo& GetTimeBarInfo() const { return _timeBarInfo; }
 
+  // ---- Views of the layouts ----
+  // The views of layout `layout` (0 to 3) in view order, null for another value.
+  std::vector<CPomeliaView>* GetLayoutViews(int layout);
+  const std::vector<CPomeliaView>* GetLayoutViews(int layout) const;
+
+  // ---- Drawing, hit tests and picking through the views (GUI thread, context current) ----
+  // Every view of the current layout: its background, then the view itself, except the curve
+  // editor's area (layout 2, view 2). `focused` and `other` are the host's background textures.
+  void RenderViews(CTextureContext* focused, CTextureContext* other);
+  // The background of one view: the focused or the other texture, through the view's rectangle.
+  void DrawViewGradient(CPomeliaView* view, CTextureContext* focused, CTextureContext* other);
+  // The frame of the focused view.
+  void DrawViewFrames();
+  // Has the current interactive action draw its tool in the view under the cursor; false when
+  // `hide`, a context menu is open, or there is nothing to draw.
+  bool DrawTool(bool hide, int viewManipMode, bool, bool, bool);
+  // Hands the audio manager what the audio objects play at the current frame.
+  void RenderAudio();
+  // Whether `point` lies in a view of the current layout (the curve editor's area of layout 2
+  // excluded) and which: the last view holding it wins. `viewIndex` is untouched when false.
+  bool IsInViews(QPoint point, int& viewIndex) const;
+  // The last view of the current layout holding the point (the curve editor's area included), or
+  // null.
+  CPomeliaView* GetViewUnderPos(const QPoint& point);
+  // Moves the focus to the view under the point; true when it changed. In the animation context a
+  // press with Shift, Control or Alt (flags 0x800C) keeps the focus.
+  bool UpdateFocusedViewStatus(unsigned flags, QPoint point);
+  // Tells the brush painter which view the mouse is in.
+  void UpdatePainterViewValidity(const QPoint& point);
+  // The tolerance block around `point` in `rect`, rows counted from the bottom: from 4 pixels left
+  // to 5 right and 5 below to 4 above, clipped to the rectangle. Sets s_manipPickingDataSize.
+  void ComputePickRectSizeAndPos(const QPoint& point, const QRectangle& rect, int& x, int& y, int& width,
+                                 int& height) const;
+  // Picks the object and element under `point` (window pixels) through the views of the current
+  // layout: `candidates` receives the (object, end identifier) pairs drawn, `picked` the object and
+  // its element. With `tolerance`, a miss looks for the first identifier in the block around the
+  // point. Predicates may be null. False when nothing is picked or there is no GL host.
+  bool ViewPick(std::vector<std::pair<CObject3D*, unsigned>>& candidates, const QPoint& point,
+                std::pair<CObject3D*, unsigned>& picked, bool tolerance, const CObjectPredicate* objects,
+                const CElementPredicate* elements);
+
   // The frame the time bar shows: 0 in the rigging context; the scene's "Time" with a unified
   // timeline; otherwise the "CurrentTime" of the current animation of the character the dialog
   // manager follows, 0 without one.
@@ -153,6 +261,9 @@ class CScene : public CDataObject {
 
  private:
   CDummy* FindFolder(const CAtom& name) const;
+  // The camera rule of OnRefDeleted: `camera` leaves "CameraList", the views that showed it show
+  // the first remaining camera, and the entries of "ViewCamIndices" follow the new positions.
+  void OnCameraDeleted(CDataObject* camera);
 
   CReference<CCharacter> _currentCharacter;
   CReference<CMesh> _currentBlendshapeMesh;
@@ -187,6 +298,12 @@ class CScene : public CDataObject {
   int32_t _time = 0;
   CTimeBarInfo _timeBarInfo;
 
+  // The view of the photo camera, and the camera last set up for rendering.
+  std::unique_ptr<CPomeliaView> _photoView;
+  CCameraBase* _renderCamera = nullptr;
+
   // The picking buffer: 4 x W x W bytes.
   std::unique_ptr<uint8_t[]> _pickingData;
+  // The four layouts, each its views by value in view order.
+  std::vector<std::vector<CPomeliaView>> _layouts;
 };
