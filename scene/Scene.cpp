@@ -148,13 +148,7 @@ void CScene::OnRefDeleted(CReferenceBase* reference, CDataObject* target) {
     SetCurrentCharacter(nullptr);
     return;
   }
-  if (reference != &_cameraList) return;
-  // The views that show the camera go back to camera 0 once views exist; the camera leaves the
-  // list, and the remaining cameras' names are recorded in the step.
-  CRefArrayAccessor<CCameraBase> accessor(this, __CameraList);
-  accessor.Remove(target);
-  for (size_t i = 0; i < _cameraList.GetCount(); ++i)
-    if (CCameraBase* camera = _cameraList.GetAt(i)) CAccessorBase touch(camera, CDataObject::__Name);
+  if (reference == &_cameraList) OnCameraDeleted(target);
 }
 
 void CScene::UpdateMemberValue(const CMemberAtomBase& member) {
@@ -187,8 +181,6 @@ void CScene::OnFileLoaded() {
     SetMemberValue(this, __FrameRate, FrameRateTable[_frameRateIndex]);
   if (olderThan(19, 3, 3, 0)) SetMemberValue(this, __JointRenderSizeHighDensity, _jointRenderSize * 0.5f);
 }
-
-void CScene::CreateLayouts() {}
 
 CDummy* CScene::FindFolder(const CAtom& name) const {
   for (CDataObject* child : GetChildren())

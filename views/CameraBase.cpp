@@ -1,9 +1,140 @@
 #include "views/CameraBase.h"
 
+#include "animation/Transform.h"
+#include "app/text/LocalString.h"
+#include "objectmodel/AccessorBase.h"
+#include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
+#include "render/RenderEngine.h"
+#include "render/RenderManager.h"
+#include "scene/Scene.h"
+#include "scene/SceneDocument.h"
 
-POM_DATA_OBJECT_CLASS(CCameraBase, CObject3D, "Camera", 0, "Camera");
+POM_DATA_OBJECT_CLASS(CCameraBase, CObject3D, "CameraBase", 0, "Camera");
+POM_MEMBER(CCameraBase, CameraType, _cameraType, 0);
+POM_MEMBER(CCameraBase, CameraId, _cameraId, 0x5D);
+POM_MEMBER(CCameraBase, RenderMode, _renderMode, 0);
+POM_MEMBER(CCameraBase, RenderFlags, _renderFlags, CMemberAtomBase::FlagNoUndo);
+POM_MEMBER(CCameraBase, _matrix, _matrix, 0);
+POM_MEMBER(CCameraBase, _targetDistance, _targetDistance, 0);
 
-CCameraBase::CCameraBase() = default;
+const unsigned CCameraBase::_sCameraNames[8] = {916, 914, 911, 918, 915, 921, 912, 917};
+
+QString CCameraBase::DefaultCameraName(int index) {
+  if (index < 0 || index >= 8) return QString();
+  return QString(CLocalString(_sCameraNames[index]));
+}
+
+CCameraBase::CCameraBase() {
+  SetMemberValue(this, __CameraType, 0);
+  SetMemberValue(this, __RenderMode, uint8_t{0});
+  SetMemberValue(this, __RenderFlags, static_cast<uint32_t>(DefaultRenderFlags));
+  SetMemberValue(this, ___matrix, Mat4f(1.f));
+  SetMemberValue(this, ___targetDistance, 700.f);
+  InvalidateMember(__CameraId);
+}
 
 CCameraBase::~CCameraBase() = default;
+
+void CCameraBase::UpdateMemberValue(const CMemberAtomBase& member) {
+  CObject3D::UpdateMemberValue(member);
+  if (&member != &__CameraId) return;
+  CScene* scene = scenedocument::SceneOf(this);
+  if (!scene) {
+    _cameraId = -2;
+    return;
+  }
+  int index = scene->GetCameraList().IndexOf(this);
+  if (index < 0) {
+    index = static_cast<int>(scene->GetCameraList().GetCount());
+    CRefArrayAccessor<CCameraBase> accessor(scene, CScene::__CameraList);
+    accessor.Insert(static_cast<uint32_t>(index), this);
+  }
+  _cameraId = index - 1;
+}
+
+void CCameraBase::OnMemberModified(const CAtom& name) {
+  CObject3D::OnMemberModified(name);
+  if (name == CDataObject::__Name) InvalidateMember(__CameraId);
+}
+
+int32_t CCameraBase::GetCameraId() {
+  DoUpdateMemberValue(__CameraId);
+  return _cameraId;
+}
+
+void CCameraBase::ToggleRenderFlag(uint32_t bits) {
+  DoUpdateMemberValue(__RenderFlags);
+  const uint32_t flags = (_renderFlags & bits) != 0 ? (_renderFlags & ~bits) : (_renderFlags | bits);
+  SetMemberValue(this, __RenderFlags, flags);
+}
+
+void CCameraBase::SetRenderFlag(uint32_t bits, bool on) {
+  SetMemberValue(this, __RenderFlags, on ? (_renderFlags | bits) : (_renderFlags & ~bits));
+}
+
+Mat4f CCameraBase::ComputeViewMatrix(bool, int) {
+  return Mat4f(1.f);
+}
+
+Mat4f CCameraBase::ComputeProjMatrix(bool, int) {
+  return Mat4f(1.f);
+}
+
+void CCameraBase::UpdateViewMatrix() {
+  if (!_viewDirty) return;
+  _viewMatrix = ComputeViewMatrix(false, CurrentFrame);
+  _refViewMatrix = ComputeViewMatrix(true, CurrentFrame);
+  _viewDirty = false;
+}
+
+void CCameraBase::UpdateProjMatrix() {
+  if (!IsProjMatrixDirty()) return;
+  _projMatrix = ComputeProjMatrix(false, CurrentFrame);
+  _refProjMatrix = ComputeProjMatrix(true, CurrentFrame);
+  _projDirty = false;
+}
+
+void CCameraBase::InvalidateMatrices() {
+  _projDirty = true;
+  _viewDirty = true;
+}
+
+void CCameraBase::Setup(bool scaleByPixelRatio) {
+  InvalidateMatrices();
+  CRenderManager::CFrameRect viewport;
+  if (const CRenderManager* manager = CRenderManager::GetOrNot()) viewport = manager->_viewport;
+  CRenderEngine* engine = CRenderEngine::GetOrNot();
+  if (engine)
+    engine->SetViewport(
+        QRectangle(viewport.x, viewport.y, viewport.x + viewport.width - 1, viewport.y + viewport.height - 1),
+        scaleByPixelRatio);
+  if (viewport.width == 0 || viewport.height == 0) return;
+  UpdateProjMatrix();
+  UpdateViewMatrix();
+  if (engine) {
+    engine->SetProjectionMatrix(_projMatrix);
+    engine->SetViewMatrix(_viewMatrix);
+  }
+  if (CScene* scene = scenedocument::SceneOf(this)) scene->SetRenderCamera(this);
+}
+
+void CCameraBase::SetupRef() {
+  CRenderEngine* engine = CRenderEngine::GetOrNot();
+  if (!engine) return;
+  engine->SetProjectionMatrix(_refProjMatrix);
+  engine->SetViewMatrix(_refViewMatrix);
+}
+
+void CCameraBase::CurrentViewportSize(int& width, int& height) {
+  width = 0;
+  height = 0;
+  if (const CRenderManager* manager = CRenderManager::GetOrNot()) {
+    width = manager->_viewport.width;
+    height = manager->_viewport.height;
+  }
+}
+
+Mat4f CCameraBase::CurrentGlobalMatrix() {
+  return GetCurrentGTT().matrix;
+}

@@ -2,13 +2,124 @@
 
 #include "scene/Object3D.h"
 
-// The base of the cameras that the scene lists in "CameraList" and shows in its views.
+#include <QString>
+
+#include <cstdint>
+
+// The base of the cameras that the scene lists in "CameraList" and shows in its views. A camera is
+// a 3D object whose global matrix places it; it turns that matrix into the view and projection
+// matrices of the render engine and carries the display options ("RenderFlags") of the views that
+// show it. Matrices are cached until the next Setup; the reference matrices see the same
+// orientation from a fixed small distance, for orientation-only overlays.
 class CCameraBase : public CObject3D {
   POM_DATA_OBJECT(CCameraBase)
 
  public:
+  // "RenderFlags" bits: what the views that show this camera draw.
+  enum ERenderFlags : uint32_t {
+    RenderJoints = 0x1,
+    RenderHiddenBones = 0x2,
+    RenderPivots = 0x4,
+    RenderSkinning = 0x8,
+    RenderBlendshapeZones = 0x10,
+    RenderGrid = 0x20,
+    RenderTextured = 0x1000,
+    RenderUntextured = 0x2000,
+    RenderWireframe = 0x4000,
+    RenderUnlit = 0x8000,
+    RenderOldDisplayMode = 0x10000,
+    DefaultRenderFlags = RenderSkinning | RenderBlendshapeZones | RenderGrid | RenderTextured,
+  };
+  // The frame value that means the camera's current transform, without the animation cache.
+  static constexpr int CurrentFrame = 2147483647;
+
+  static CMemberStructAtom<int32_t> __CameraType;
+  // Computed: the camera's position in its scene's "CameraList" minus 1.
+  static CMemberStructAtom<int32_t> __CameraId;
+  static CMemberStructAtom<uint8_t> __RenderMode;
+  static CMemberStructAtom<uint32_t> __RenderFlags;
+  static CMemberStructAtom<Mat4f> ___matrix;
+  static CMemberStructAtom<float> ___targetDistance;
+
+  // Interface text ids of the eight default camera names, by camera list position: "Perspective",
+  // "Front", "Back", "Right", "Left", "Top", "Bottom", "Photo".
+  static const unsigned _sCameraNames[8];
+  // The English name of default camera `index` (0 to 7).
+  static QString DefaultCameraName(int index);
+
   CCameraBase();
   ~CCameraBase() override;
 
   bool IsCharacterController() const override { return true; }
+  void UpdateMemberValue(const CMemberAtomBase& member) override;
+  void OnMemberModified(const CAtom& name) override;
+
+  uint32_t GetRenderFlags() const { return _renderFlags; }
+  bool HasRenderFlag(uint32_t bits) const { return (_renderFlags & bits) != 0; }
+  // Clears all of `bits` when any is set, else sets them; one accessor write.
+  void ToggleRenderFlag(uint32_t bits);
+  // Sets or clears `bits`; one accessor write.
+  void SetRenderFlag(uint32_t bits, bool on);
+  float GetTargetDistance() const { return _targetDistance; }
+  // The camera's position in its scene's "CameraList" minus 1 (-1 for camera 0); a camera of a
+  // scene missing from the list is appended first. -2 outside a scene.
+  int32_t GetCameraId();
+
+  // ---- Camera operations that the camera classes answer ----
+  virtual bool IsProjMatrixDirty() const { return false; }
+  // The view matrix from the camera's placement at `frame` (CurrentFrame: its current transform).
+  virtual Mat4f ComputeViewMatrix(bool reference, int frame);
+  virtual Mat4f ComputeProjMatrix(bool reference, int frame);
+  virtual bool CanZoomWithWheel() const { return true; }
+  virtual bool IsOrthographic() const { return false; }
+  virtual bool IsPerspective() const { return false; }
+  // Whether the view draws the grid's direction triangle.
+  virtual bool DrawGridDirectionTriangle() { return true; }
+  // Vertical field of view in degrees.
+  virtual float GetFOV(int /*frame*/) { return 30.f; }
+  // Width over height of the picture the camera takes.
+  virtual float GetRatio() const { return 16.f / 9.f; }
+  // True when the views fit their rectangle to GetRatio (letter-boxing): animated cameras only.
+  virtual bool KeepsRatio() const { return false; }
+
+  // ---- Matrices ----
+  // Recomputes the view matrices when they are stale.
+  void UpdateViewMatrix();
+  // Recomputes the projection matrices when they are stale.
+  void UpdateProjMatrix();
+  // Marks both matrix pairs stale.
+  void InvalidateMatrices();
+  const Mat4f& GetViewMatrix() const { return _viewMatrix; }
+  const Mat4f& GetProjMatrix() const { return _projMatrix; }
+  const Mat4f& GetRefViewMatrix() const { return _refViewMatrix; }
+  const Mat4f& GetRefProjMatrix() const { return _refProjMatrix; }
+  // Prepares the camera for drawing a view: marks the matrices stale, hands the render engine the
+  // render manager's viewport (scaled by the pixel ratio when `scaleByPixelRatio`), and, for a
+  // viewport of non-zero size, the refreshed projection and view matrices; the camera becomes its
+  // scene's camera last set up for rendering. Without a render engine only the matrices and the
+  // scene's camera are updated.
+  void Setup(bool scaleByPixelRatio);
+  // Hands the render engine the reference matrices as they are.
+  void SetupRef();
+
+ protected:
+  // The render manager's current viewport size; 0 x 0 without one.
+  static void CurrentViewportSize(int& width, int& height);
+  // The camera's current global matrix.
+  Mat4f CurrentGlobalMatrix();
+
+  bool _projDirty = true;
+  bool _viewDirty = true;
+
+ private:
+  int32_t _cameraType = 0;
+  int32_t _cameraId = -1;
+  uint8_t _renderMode = 0;
+  uint32_t _renderFlags = DefaultRenderFlags;
+  Mat4f _matrix{1.f};
+  float _targetDistance = 700.f;
+  Mat4f _projMatrix{1.f};
+  Mat4f _viewMatrix{1.f};
+  Mat4f _refProjMatrix{1.f};
+  Mat4f _refViewMatrix{1.f};
 };

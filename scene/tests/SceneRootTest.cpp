@@ -190,6 +190,8 @@ TEST_F(SceneRootTest, LastPOANCharacters) {
 }
 
 TEST_F(SceneRootTest, SaveLoadSaveGivesIdenticalBytes) {
+  // A document's scene always holds its cameras: a loaded one without them would gain them.
+  _scene->CreateLayouts();
   CDummy* materials = Make<CDummy>(CScene::MaterialDummyName().GetName(), _scene);
   CDummy* textures = Make<CDummy>(CScene::TextureDummyName().GetName(), _scene);
   CTexture* texture = Make<CTexture>("Skin", textures);

@@ -6,7 +6,7 @@
 
 #include <ostream>
 
-void PrintTo(const QRectangle& r, std::ostream* os) {
+static void PrintTo(const QRectangle& r, std::ostream* os) {
   *os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
 }
 

@@ -1,0 +1,113 @@
+#include "views/Camera.h"
+
+#include "objectmodel/AccessorBase.h"
+#include "objectmodel/DataObjectRegistration.h"
+#include "render/Rectangle.h"
+#include "scene/Scene.h"
+#include "scene/SceneDocument.h"
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/matrix.hpp>
+
+#include <cmath>
+
+POM_DATA_OBJECT_CLASS(CCamera, CCameraBase, "Camera", 0x202, "Camera");
+POM_MEMBER(CCamera, _ratio, _ratio, 0);
+
+namespace {
+// Columns shorter than this keep their length when a matrix is normalised.
+constexpr float kTiny = 1e-5f;
+
+Vec3f Column(const Mat4f& m, int i) {
+  return Vec3f(m[i]);
+}
+
+Vec3f NormalisedOrKept(const Vec3f& v) {
+  const float length = glm::length(v);
+  return length < kTiny ? v : v / length;
+}
+}  // namespace
+
+CCamera::CCamera() {
+  SetName(CAtom(QStringLiteral("Camera")));
+  SetMemberValue(this, ___ratio, 1.f);
+  const float d = GetTargetDistance();
+  const float c = 0.8660254f;
+  Mat4f frame(1.f);
+  frame[0] = Vec4f(1.f, 0.f, 0.f, 0.f);
+  frame[1] = Vec4f(0.f, c, -0.5f, 0.f);
+  frame[2] = Vec4f(0.f, 0.5f, c, 0.f);
+  frame[3] = Vec4f(0.f, 0.5f * d, c * d, 1.f);
+  SetLTM(glm::rotate(Mat4f(1.f), 0.2f, Vec3f(0.f, 1.f, 0.f)) * frame);
+}
+
+CCamera::~CCamera() = default;
+
+float CCamera::ComputeNearClipPlane(bool reference) const {
+  return reference ? 0.02f : 0.005f * GetTargetDistance();
+}
+
+float CCamera::ComputeFarClipPlane(bool reference) const {
+  return reference ? 200.f : 50.f * GetTargetDistance();
+}
+
+Mat4f CCamera::LookAtViewMatrix(const Mat4f& global, float distance, bool reference) {
+  Mat4f matrix = global;
+  float d = distance;
+  if (reference) {
+    matrix[3] = Vec4f(4.f * Column(matrix, 2), 1.f);
+    d = 4.f;
+  }
+  Mat4f normalised = matrix;
+  for (int i = 0; i < 3; ++i) normalised[i] = Vec4f(NormalisedOrKept(Column(matrix, i)), 0.f);
+
+  Vec3f forward = -d * Column(normalised, 2);
+  if (glm::length(forward) < kTiny) forward = Vec3f(0.f, 0.f, -1.f);
+  const Vec3f backward = -glm::normalize(forward);
+  const Vec3f up = NormalisedOrKept(Column(normalised, 1));
+  Vec3f right = glm::cross(up, backward);
+  const float squared = glm::dot(right, right);
+  right = std::fabs(squared) <= kTiny ? Column(matrix, 0) : right / std::sqrt(squared);
+  const Vec3f newUp = glm::cross(backward, right);
+
+  Mat4f frame(1.f);
+  frame[0] = Vec4f(right, 0.f);
+  frame[1] = Vec4f(newUp, 0.f);
+  frame[2] = Vec4f(backward, 0.f);
+  frame[3] = matrix[3];
+  Mat4f view = glm::inverse(matrix * glm::inverse(normalised) * frame);
+  for (int i = 0; i < 4; ++i) view[i][3] = i == 3 ? 1.f : 0.f;
+  return view;
+}
+
+Mat4f CCamera::PerspectiveMatrix(float fovDegrees, float aspect, float nearPlane, float farPlane) {
+  const float t = std::tan(glm::radians(fovDegrees) * 0.5f);
+  Mat4f m(0.f);
+  m[0][0] = 1.f / (aspect * t);
+  m[1][1] = 1.f / t;
+  m[2][2] = -(farPlane + nearPlane) / (farPlane - nearPlane);
+  m[2][3] = -1.f;
+  m[3][2] = -2.f * farPlane * nearPlane / (farPlane - nearPlane);
+  return m;
+}
+
+Mat4f CCamera::ComputeViewMatrix(bool reference, int) {
+  return LookAtViewMatrix(CurrentGlobalMatrix(), GetTargetDistance(), reference);
+}
+
+Mat4f CCamera::ComputeProjMatrix(bool reference, int frame) {
+  int width = 0;
+  int height = 0;
+  QRectangle rect;
+  const CScene* scene = scenedocument::SceneOf(this);
+  if (scene && scene->GetViewRectOfCamera(this, rect) && !rect.IsEmpty()) {
+    width = rect.Width();
+    height = rect.Height();
+  } else {
+    CurrentViewportSize(width, height);
+  }
+  const float aspect = width > 0 && height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.f;
+  return PerspectiveMatrix(GetFOV(frame), aspect, ComputeNearClipPlane(reference),
+                           ComputeFarClipPlane(reference));
+}

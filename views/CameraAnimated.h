@@ -1,0 +1,39 @@
+#pragma once
+
+#include "views/Camera.h"
+
+// A perspective camera the user animates: the views that show it keep its picture's aspect ratio
+// ("Ratio" in the orientation of "Mode") and its clip planes are its own.
+class CCameraAnimated : public CCamera {
+  POM_DATA_OBJECT(CCameraAnimated)
+
+ public:
+  // Index into the ratio table: 0 32/9, 1 21/9, 2 18/9, 3 16/9, 4 16/10, 5 4/3, 6 1/1.
+  static CMemberStructAtom<int32_t> __Ratio;
+  // 0 landscape, 1 portrait.
+  static CMemberStructAtom<int32_t> __Mode;
+  static CMemberStructAtom<float> __NearClipPlane;
+  static CMemberStructAtom<float> __FarClipPlane;
+
+  // Width over height of ratio `index` in landscape (`portrait` false) or portrait; 1 for an index
+  // outside 0 to 6.
+  static float RatioValue(int32_t index, bool portrait);
+
+  CCameraAnimated();
+  ~CCameraAnimated() override;
+
+  float ComputeNearClipPlane(bool reference) const override;
+  float ComputeFarClipPlane(bool reference) const override;
+  float GetRatio() const override;
+  bool KeepsRatio() const override { return true; }
+  bool CanZoomWithWheel() const override { return false; }
+  bool HasFOVChannel() const override { return true; }
+  bool NeedsSceneUniqueName() const override { return true; }
+  int GetDefaultTangentType() const override { return 3; }
+
+ private:
+  int32_t _ratioIndex = 3;
+  int32_t _mode = 0;
+  float _nearClipPlane = 15.f;
+  float _farClipPlane = 30000.f;
+};
