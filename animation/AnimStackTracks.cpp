@@ -93,13 +93,10 @@ void CAnimStack::OnMemberModified(const CAtom& name) {
   if (!all && name != __TimeArray) return;
   if (CCharacter* character = FindCharacter()) character->NotifySpaceKeyChanged();
   if (CAnimation* animation = GetAnimation()) {
+    animation->InvalidateWarningFrameLists();
     const auto& stacks = animation->GetStackList();
     for (size_t i = 0; i < stacks.GetCount(); ++i)
-      if (CAnimStack* stack = stacks.GetAt(i)) {
-        // A layer's warnings depend on every layer's entries.
-        stack->InvalidateMember(__WarningFrameList);
-        stack->OnStackListOrTimeChanged();
-      }
+      if (CAnimStack* stack = stacks.GetAt(i)) stack->OnStackListOrTimeChanged();
   }
 }
 

@@ -251,7 +251,12 @@ void CAnimTrackBase::OnMemberModified(const CAtom& name) {
   CDataObject::OnMemberModified(name);
   if (name != __KeyList && name != __TangentInfoArray && !name.IsNull()) return;
   InvalidateAllTangentMembers();
-  if (const CAnimStack* stack = GetAnimStack()) CAnimCacheManager::NotifyAnimChanged(stack->GetAnimation());
+  const CAnimStack* stack = GetAnimStack();
+  if (!stack) return;
+  CAnimation* animation = stack->GetAnimation();
+  CAnimCacheManager::NotifyAnimChanged(animation);
+  // A key's space decides which entries switch spaces, so every layer's warnings follow its keys.
+  if (animation && name != __TangentInfoArray) animation->InvalidateWarningFrameLists();
 }
 
 const CDataObject* CAnimTrackBase::GetVicariousCompare() const {

@@ -122,11 +122,14 @@ void CAnimation::Resample(int newRate, int oldRate) {
 
 void CAnimation::OnStackDeletedOrStackTimeArrayChanged() {
   if (CCharacter* character = CCharacter::FindCharacter(this)) character->NotifySpaceKeyChanged();
+  InvalidateWarningFrameLists();
   for (size_t i = 0; i < _stackList.GetCount(); ++i)
-    if (CAnimStack* stack = _stackList.GetAt(i)) {
-      stack->InvalidateMember(CAnimStack::__WarningFrameList);
-      stack->OnStackListOrTimeChanged();
-    }
+    if (CAnimStack* stack = _stackList.GetAt(i)) stack->OnStackListOrTimeChanged();
+}
+
+void CAnimation::InvalidateWarningFrameLists() {
+  for (size_t i = 0; i < _stackList.GetCount(); ++i)
+    if (CAnimStack* stack = _stackList.GetAt(i)) stack->InvalidateMember(CAnimStack::__WarningFrameList);
 }
 
 void CAnimation::AnimHasChanged() {

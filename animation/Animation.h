@@ -56,6 +56,8 @@ class CAnimation : public CDataObject {
   // object, closing entries left out), appends those layers in list order, each once.
   void FillFramesOfSwitchKeysWithTheirAssociatedMRSStacks(
       std::map<unsigned, std::vector<const CAnimStack*>>& frames) const;
+  // Marks every layer's "WarningFrameList" out of date (a layer's entries or keys changed).
+  void InvalidateWarningFrameLists();
 
   // Retimes every layer from `oldRate` to `newRate` frames per second (both > 0): each entry takes
   // the nearest frame at the new rate; an entry landing on a frame another entry already holds is

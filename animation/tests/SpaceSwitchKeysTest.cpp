@@ -2,6 +2,7 @@
 // warnings of a layer that misses another layer's switch, and the space of a key moved in time.
 
 #include "animation/tests/StackKeyOperationsFixture.h"
+#include "objectmodel/ArrayAccessor.h"
 #include "scene/tests/SpaceSwitchFixture.h"
 
 #include <map>
@@ -87,6 +88,25 @@ TEST_F(SpaceSwitchKeysTest, ALayerIsWarnedOfASwitchItDoesNotKey) {
 
   Undo(_character);
   EXPECT_EQ(keyed->GetWarningFrameList(), std::vector<int32_t>{15});
+}
+
+// The warnings follow a change of a key's space in another layer, undone with it.
+TEST_F(SpaceSwitchKeysTest, WarningsFollowAnotherLayersKeySpaces) {
+  MakeCharacterCurrent();
+  CAnimStack* keyed = NewLayer({10, 20, 30});
+  NewTrack(keyed, _hand);
+  CAnimStack* other = NewLayer({0, 15, 30});
+  CAnimTrackMRS* hand = NewTrack(other, _hand);
+  Finalize("Layers");
+  EXPECT_TRUE(keyed->GetWarningFrameList().empty());
+  {
+    CArrayAccessor<CSmartPointer<CKeyBase>> accessor(hand, CAnimTrackBase::__KeyList);
+    hand->GetKeyMRS(1)->SetSpace(_prop);
+  }
+  Finalize("Space");
+  EXPECT_EQ(keyed->GetWarningFrameList(), std::vector<int32_t>{15});
+  Undo(_character);
+  EXPECT_TRUE(keyed->GetWarningFrameList().empty());
 }
 
 // A key moved onto a frame another keyed layer keys takes the space the visible layers give there;
