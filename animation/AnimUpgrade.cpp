@@ -109,6 +109,8 @@ void UpgradeControllersAndTracksV2000(CFileObject& document) {
     CCharacter* character = CCharacter::FindCharacter(controllers.GetAt(i));
     if (character && characters.IndexOf(character) < 0) characters.Append(character);
   }
+  for (size_t i = 0; i < controllers.GetCount(); ++i)
+    if (CController3D* controller = controllers.GetAt(i)) controller->TransferToVKController_AC_to_V2000();
   EraseFromTheLast(controllers);
 
   // Tracks of the erased controllers erased themselves with their targets.

@@ -10,6 +10,7 @@
 #include "legacy/AnimTrack.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
+#include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
 #include "rig/Controller3D.h"
@@ -22,7 +23,25 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
+
+// A controller of an older document that records its conversions, with the controllers of its
+// document that are still there when it converts.
+class CRecordingController : public CController3D {
+  POM_DATA_OBJECT(CRecordingController)
+
+ public:
+  void TransferToVKController_AC_to_V2000() override {
+    std::vector<CController3D*> present;
+    GetFileRootObject()->GetChildrenOfKindRec(present);
+    s_calls.push_back({GetName().GetName().toStdString(), present.size()});
+  }
+  static std::vector<std::pair<std::string, size_t>> s_calls;
+};
+POM_DATA_OBJECT_CLASS(CRecordingController, CController3D, "RecordingController", 0, "");
+std::vector<std::pair<std::string, size_t>> CRecordingController::s_calls;
 
 namespace {
 
@@ -166,6 +185,22 @@ TEST_F(AnimUpgradeTest, ObjectsErasedWithOthersArePassedOver) {
   ASSERT_NE(upgraded, nullptr);
   EXPECT_TRUE(Below<CController3D>(upgraded).empty());
   EXPECT_TRUE(Below<CAnimTrack>(upgraded).empty());
+}
+
+// Every controller converts once, in document order, before any of them is erased.
+TEST_F(AnimUpgradeTest, EachControllerConvertsOnceBeforeTheErasure) {
+  CRecordingController* arm = Make<CRecordingController>("Arm", _character);
+  Make<CRecordingController>("Hand", arm);
+  Make<CRecordingController>("Leg", _character);
+  Finalize("Old");
+  const QByteArray bytes = SaveBytes();
+  CRecordingController::s_calls.clear();
+  LoadBytes(WithVersion(bytes, 19, 3, 0, 0));
+  const std::vector<std::pair<std::string, size_t>> expected{{"Arm", 3}, {"Hand", 3}, {"Leg", 3}};
+  EXPECT_EQ(CRecordingController::s_calls, expected);
+  CRecordingController::s_calls.clear();
+  LoadBytes(WithVersion(bytes, 19, 3, 1, 0));
+  EXPECT_TRUE(CRecordingController::s_calls.empty());
 }
 
 TEST_F(AnimUpgradeTest, TracksOfAReplacedObjectMoveToItsReplacement) {
