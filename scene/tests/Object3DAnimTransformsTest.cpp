@@ -3,6 +3,7 @@
 
 #include "animation/TangentInfo.h"
 #include "objectmodel/FileObject.h"
+#include "scene/CharacterPose.h"
 #include "scene/tests/SpaceSwitchFixture.h"
 #include "tests/support/MatrixCompare.h"
 
@@ -98,6 +99,29 @@ TEST_F(ObjectAnimTransformsTest, ASpaceOfAnotherCharacterIsReadInThatCharactersA
   EXPECT_TRUE(CMRSKey::IsEqual(_spine->GetCurrentLTK(), Turn(kHalfTurn, kZ, Vec3f(2.f, 5.f, 0.f))));
   _hand->GetFileRoot()->SetCurrentFrame(0);
   EXPECT_TRUE(pomtest::MatricesNear(_hand->GetCurrentGTT().matrix, T(3.f, 15.f, 0.f), 1e-4f));
+}
+
+TEST_F(ObjectAnimTransformsTest, InTheRiggingContextTheRigLayerMixesWithoutACurrentPose) {
+  SetMemberValue(_scene, CScene::__InterfaceContextIndex, uint8_t{0});
+  CAnimation* rig = _hero->GetRigPseudoAnim();
+  ASSERT_NE(rig, nullptr);
+  ASSERT_GT(rig->GetStackList().GetCount(), 0u);
+  CAnimStack* rigLayer = rig->GetStackList()[0];
+  ASSERT_GT(rigLayer->GetTimeArraySize(), 0u);
+  SetKey(_spine, rigLayer, 0, Move(1.f, 0.f, 0.f));
+  // A current pose holds the spine at its slot.
+  ASSERT_NE(_hero->GetCurrentPose(), nullptr);
+  EXPECT_TRUE(CMRSKey::IsEqual(_spine->GetCurrentLTK(),
+                               CMRSKey::Decompose(_hero->GetCurrentPose()->GetMatrixOrLTM(_spine))));
+  SetMemberValue(_hero, CCharacter::__CurrentPose, nullptr);
+  Finalize("Rig key");
+  // The rig layer's key applies onto the reference pose, whatever the animation's layers hold.
+  EXPECT_TRUE(CMRSKey::IsEqual(_spine->GetCurrentLTK(), Move(1.f, 5.f, 0.f)));
+  EXPECT_TRUE(pomtest::MatricesNear(_hand->GetCurrentGTT().matrix, T(4.f, 15.f, 0.f), 1e-5f));
+  // Outside the animation context the hierarchy parent stays the space, even for a switched key.
+  SetKey(_hand, _top, 0, Move(0.f, 0.f, 0.f), _prop);
+  Finalize("Switch");
+  EXPECT_TRUE(pomtest::MatricesNear(_hand->GetCurrentGTT().matrix, T(4.f, 15.f, 0.f), 1e-5f));
 }
 
 }  // namespace
