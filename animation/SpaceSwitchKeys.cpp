@@ -13,6 +13,7 @@
 #include "scene/Object3D.h"
 #include "ui/DialogManager.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {

@@ -13,6 +13,8 @@
 #include "objectmodel/ArrayAccessor.h"
 #include "scene/Object3D.h"
 
+#include <algorithm>
+
 ObjectKeyDataElementBase::~ObjectKeyDataElementBase() = default;
 BakeInfos::~BakeInfos() = default;
 
