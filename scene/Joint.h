@@ -7,6 +7,7 @@
 #include <vector>
 
 class CCharacterPose;
+class CElementPredicate;
 class CMesh;
 
 // A skeleton joint: a character controller listed in its character's "JointArray", by whose index
@@ -59,6 +60,31 @@ class CJoint : public CObject3D {
   // Turns the joint into its aligned rotation through the transform engine, children kept in
   // place; nothing when ComputeAlignedRef fails.
   void AlignAxes(const CCharacterPose* pose, int upAxis, int aimAxis);
+
+  // ---- Drawing and picking ----
+  // Draws the joint and its bones toward its child joints in the style of "JointDisplayMode"
+  // (0 Light, 1 Classic), as the scene's render camera shows them ("RenderFlags" 0x1 joints, 0x2
+  // hidden bones, 0x4 pivots); only in render passes 0 and 3. The world stack holds the joint's
+  // render matrix; joints are drawn without its scale.
+  void Render() override;
+  // The same shapes in pick colours: one number for the joint, one per bone (the predicate is not
+  // used); the joint takes its number even when nothing of it is shown.
+  void RenderPick(unsigned& pickNumber, const CElementPredicate* predicate) override;
+  // The Light-style joint and bones in the current colour, or with pick numbers when `picking`;
+  // with `drawNothing` only the render states change.
+  void RenderPickingOrNot(bool picking, unsigned& pickNumber, bool drawNothing);
+  // Whether the bone from the parent joint to this joint is drawn.
+  virtual bool DrawsBone() const { return true; }
+  // One triangle strip in the current frame: an open cylinder of radius size/8 from z 0 to
+  // `height`, or with `cone` a cone of radius size/2 at z 0 narrowing to size/8.
+  static void DrawCylinder(float size, float height, bool cone);
+  // The filled disc of `radius` in the local XY plane, as one triangle fan.
+  static void DrawCircle(float radius);
+  // The rotation that turns directions of the render camera's eye space into `transform`'s local
+  // space.
+  Mat4f GetEyeToObjectDirection(const Transform& transform) const;
+  // Multiplies the model-view matrix by inverse(a), then by b.
+  static void SwitchModelViewMatrixFromAToB(const Mat4f& a, const Mat4f& b);
 
   bool IsCharacterController() const override { return true; }
   bool HasStickyAim() const override { return true; }

@@ -1,0 +1,171 @@
+// Joints of a document drawn and picked: the view's pick walk and the decoding of the id under the
+// mouse find the middle joint of a chain and its bone, and the joints draw in their selection
+// colours through the document's render camera.
+
+#include "animation/Transform.h"
+#include "objectmodel/AccessorBase.h"
+#include "objectmodel/DataObjectContentRegManager.h"
+#include "objectmodel/FileObject.h"
+#include "objectmodel/ObjectModelHooks.h"
+#include "objectmodel/UndoRedoManager.h"
+#include "render/OpenGLRenderEngine.h"
+#include "render/RenderManager.h"
+#include "render/tests/RenderFixture.h"
+#include "scene/Character.h"
+#include "scene/CharacterPose.h"
+#include "scene/Joint.h"
+#include "scene/Scene.h"
+#include "scene/ViewHitTest.h"
+#include "views/Camera.h"
+#include "views/PomeliaView.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <initializer_list>
+
+namespace {
+
+const CDataObject* s_selected = nullptr;
+
+// Hero > Hip > Knee > Foot in a document, seen by a perspective camera 70 units in front.
+class JointViewGL : public RenderFixture {
+ protected:
+  static void SetUpTestSuite() {
+    RenderFixture::SetUpTestSuite();
+    CDataObjectContentRegManager::FinalizeAll();
+  }
+
+  void SetUp() override {
+    RenderFixture::SetUp();
+    _savedHooks = ObjectModelHooks();
+    s_selected = nullptr;
+    ObjectModelHooks().isSelected = [](const CDataObject* o) { return o == s_selected; };
+    ObjectModelHooks().isLastSelected = [](const CDataObject* o) { return o == s_selected; };
+    _document = CFileObject::Create_();
+    _scene = CScene::Create_();
+    _scene->SetParent(_document);
+    _character = Make<CCharacter>("Hero", _scene);
+    _hip = Make<CJoint>("Hip", _character);
+    _knee = Make<CJoint>("Knee", _hip);
+    _foot = Make<CJoint>("Foot", _knee);
+    CCharacterPose* pose = _character->FindRefPose();
+    pose->SetMatrix(_hip->GetControllerIndex(), glm::translate(Mat4f(1.f), Vec3f(-6.f, -13.f, 0.f)));
+    pose->SetMatrix(_knee->GetControllerIndex(),
+                    glm::translate(Mat4f(1.f), Vec3f(6.f, 15.f, 0.f)) *
+                        glm::rotate(Mat4f(1.f), glm::radians(30.f), Vec3f(0, 0, 1)));
+    pose->SetMatrix(_foot->GetControllerIndex(), glm::translate(Mat4f(1.f), Vec3f(15.f, 0.f, -4.f)));
+    _camera = Make<CCamera>("Camera", _scene);
+    SetMemberValue(_camera, CObject3D::__LTM, glm::translate(Mat4f(1.f), Vec3f(0.f, 0.f, 70.f)));
+    SetMemberValue(_camera, CCameraBase::___targetDistance, 70.f);
+    _camera->SetRenderFlag(CCameraBase::RenderJoints, true);
+    CUndoRedoManager::Get()->FinalizeAction(CAtom("New"), 0);
+    // The drawing transforms, parents first.
+    _character->ComputeRenderGTT(Transform());
+    for (CObject3D* joint : std::initializer_list<CObject3D*>{_hip, _knee, _foot})
+      joint->ComputeRenderGTT(
+          Transform(static_cast<CObject3D*>(joint->GetParent())->GetRenderGTM(), Vec3f(1.f)));
+    _view = CPomeliaView(0, QRectangle(0, 0, Width - 1, Height - 1), _scene, -1);
+    _view.ChangeCamera(_camera);
+    // The camera's matrices for the view's rectangle, which Screen reads before any drawing.
+    CRenderManager::CFrameRect viewport;
+    viewport.width = Width;
+    viewport.height = Height;
+    CRenderManager::Get()->SetViewport(viewport);
+    _camera->Setup(false);
+  }
+
+  void TearDown() override {
+    _document->Destroy();
+    ObjectModelHooks() = _savedHooks;
+    RenderFixture::TearDown();
+  }
+
+  template <class T>
+  static T* Make(const char* name, CDataObject* parent) {
+    T* object = T::Create_();
+    object->SetName(CAtom(QString::fromUtf8(name)));
+    object->SetParent(parent);
+    return object;
+  }
+
+  // The window pixel of a world point through the view's camera.
+  QPoint Screen(const Vec3f& world) const {
+    const glm::vec4 clip = _camera->GetProjMatrix() * _camera->GetViewMatrix() * glm::vec4(world, 1.f);
+    const glm::vec3 ndc = glm::vec3(clip) / clip.w;
+    return QPoint(int((ndc.x + 1.f) * 0.5f * Width), int((1.f - ndc.y) * 0.5f * Height));
+  }
+  Vec3f Position(const CObject3D* object) const { return Vec3f(object->GetRenderGTM()[3]); }
+
+  // The object and element under the window point after the view's pick walk from id 1.
+  std::pair<CObject3D*, unsigned> PickAt(const QPoint& point) {
+    _engine->Clear(RGBAi{0, 0, 0, 0});
+    _engine->Clear();
+    _engine->EnableBlend(false);
+    _engine->EnableDepthTest(true);
+    _engine->EnableDepthWrite(true);
+    _engine->EnableCull(true);
+    PickList picks;
+    unsigned next = 1;
+    _view.ViewPick(picks, next, false, nullptr, nullptr);
+    const RGBAi pixel = ReadPixel(point.x(), point.y());
+    const uint8_t bytes[4] = {pixel.r, pixel.g, pixel.b, pixel.a};
+    std::pair<CObject3D*, unsigned> picked(nullptr, 0);
+    viewhit::DecodePickId(picks, viewhit::IdFromPixel(bytes), picked);
+    return picked;
+  }
+
+  CObjectModelHooks _savedHooks;
+  CFileObject* _document = nullptr;
+  CScene* _scene = nullptr;
+  CCharacter* _character = nullptr;
+  CJoint* _hip = nullptr;
+  CJoint* _knee = nullptr;
+  CJoint* _foot = nullptr;
+  CCamera* _camera = nullptr;
+  CPomeliaView _view{0, QRectangle(), nullptr, -1};
+};
+
+TEST_F(JointViewGL, ViewPickFindsTheMiddleJointAndItsBone) {
+  const auto onJoint = PickAt(Screen(Position(_knee)));
+  EXPECT_EQ(onJoint.first, _knee);
+  const auto onBone = PickAt(Screen(glm::mix(Position(_knee), Position(_foot), 0.5f)));
+  EXPECT_EQ(onBone.first, _knee);
+  // Element 1: the bone toward the knee's first child joint.
+  EXPECT_EQ(onBone.second, 1u);
+  EXPECT_EQ(PickAt(Screen(Position(_foot))).first, _foot);
+  EXPECT_EQ(PickAt(QPoint(4, 4)).first, nullptr);
+}
+
+TEST_F(JointViewGL, HiddenJointsArePickedWithoutBeingDrawn) {
+  _camera->SetRenderFlag(CCameraBase::RenderJoints, false);
+  // Nothing is drawn, but every joint takes its number: ids run on.
+  PickList picks;
+  unsigned next = 1;
+  _view.ViewPick(picks, next, false, nullptr, nullptr);
+  ASSERT_EQ(picks.size(), 3u);
+  EXPECT_EQ(picks[2].second, 4u);
+  EXPECT_EQ(PickAt(Screen(Position(_knee))).first, nullptr);
+}
+
+// Drawn as a view draws its objects: the camera set up, each joint's drawing matrix on the world
+// stack, render pass 0.
+TEST_F(JointViewGL, JointsDrawInTheirSelectionColours) {
+  s_selected = _knee;
+  _engine->Clear(RGBAi{0, 0, 0, 255});
+  _engine->Clear();
+  _camera->Setup(false);
+  CRenderManager::Get()->_renderPass = 0;
+  for (CJoint* joint : {_hip, _knee, _foot}) {
+    _engine->PushWorldMatrix();
+    _engine->MultModelViewMatrix(joint->GetRenderGTM());
+    joint->Render();
+    _engine->PopWorldMatrix();
+  }
+  // The last selected knee is white, the hip takes the joints' colour (offsets keep off bones).
+  const QPoint knee = Screen(Position(_knee)) + QPoint(-6, 6);
+  const QPoint hip = Screen(Position(_hip)) + QPoint(-6, 6);
+  EXPECT_TRUE(SameColor(RGBAi{255, 255, 255, 255}, ReadPixel(knee.x(), knee.y())));
+  EXPECT_TRUE(SameColor(RGBAi{7, 199, 107, 255}, ReadPixel(hip.x(), hip.y())));
+}
+
+}  // namespace
