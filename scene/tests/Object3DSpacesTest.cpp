@@ -90,6 +90,10 @@ TEST_F(ObjectSpacesTest, AscendingSpacesCrossIntoTheOtherCharactersAnimations) {
   // hero's prop from 10; a second animation of the other character leaves it under its root.
   SetKey(_hand, _top, 1, Move(0.f, 0.f, 0.f), _handle);
   SetKey(_handle, _idleStack, 1, Move(0.f, 0.f, 0.f), _prop);
+  // The hero's spine sits at the handle's controller index and switches to the prop from 10: its
+  // track must not answer for the handle.
+  ASSERT_EQ(_spine->GetControllerIndex(), _handle->GetControllerIndex());
+  SetKey(_spine, _top, 1, Move(0.f, 0.f, 0.f), _prop);
   CController3D* rig = Make<CController3D>("Rig", _other);
   _handle->SetConstraint(rig);
   CAnimation* rest = Make<CAnimation>("Rest", _other->GetAnimDummy());
@@ -109,7 +113,7 @@ TEST_F(ObjectSpacesTest, AscendingSpacesCrossIntoTheOtherCharactersAnimations) {
       _prop, _hip, _hip,
       // The handle in "Rest": its root.
       _root,
-      // The handle in "Walk", which holds no track of it: its root.
+      // The handle in "Walk", which holds no track of it (only the spine's at its index): its root.
       _root};
   EXPECT_EQ(after, expected);
 
