@@ -1,6 +1,10 @@
 // Spaces switched by keys: which layer decides a node's space at a frame, and the chain of spaces
 // collected above a node, across characters.
 
+#include "legacy/AnimStackSpaceSwitching.h"
+#include "legacy/AnimTrackSpaceSwitching.h"
+#include "legacy/KeySpaceSwitching.h"
+#include "objectmodel/SmartStructReg.h"
 #include "rig/Controller3D.h"
 #include "scene/tests/SpaceSwitchFixture.h"
 
@@ -127,6 +131,39 @@ TEST_F(ObjectSpacesTest, AllFramesOfAnAnimationWithoutKeysCollectNothing) {
   std::set<CObject3D*> all;
   _hand->GetAscendingSpacesAndAscendingSpacesConstraintsForAllFrames(all, empty);
   EXPECT_TRUE(all.empty());
+}
+
+TEST_F(ObjectSpacesTest, LegacySpaceSwitchingLayersAnswerWithoutTheExcludedOne) {
+  // Two space-switching layers of older documents: the first hangs the hand on the prop from 10,
+  // the second on the other character's handle from 0.
+  auto layer = [&](std::vector<CObject3D*> spaces) {
+    auto* stack = CAnimStackSpaceSwitching::Create_();
+    CAnimStack::PostCreate(_walk, stack, static_cast<uint32_t>(_walk->GetStackList().GetCount()), 0,
+                           QStringLiteral("Switch"));
+    stack->TimeArrayResize(3);
+    for (uint32_t i = 0; i < 3; ++i) stack->TimeArraySetKeyTime(i, static_cast<int32_t>(10 * i));
+    auto* track = CAnimTrackSpaceSwitching::Create_();
+    track->ChangeTarget(_hand);
+    track->SetParent(stack);
+    CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> keys(track, CAnimTrackBase::__KeyList);
+    for (size_t i = 0; i < keys.Array().size(); ++i) {
+      auto* key =
+          static_cast<CKeySpaceSwitchingAnim*>(CKeySpaceSwitchingAnim::SmartStructReg()->CreateValue());
+      key->SetSpace(i < spaces.size() ? spaces[i] : nullptr);
+      key->SetTrackSpaceSwitching(track);
+      keys.Array()[i].Reset(key);
+    }
+    return stack;
+  };
+  CAnimStackSpaceSwitching* first = layer({nullptr, _prop});
+  layer({_handle, _handle});
+  Finalize("Legacy");
+  EXPECT_EQ(_hand->GetSpaceFromFrameFromSpaceSwitchingStack(_walk, 15, nullptr), _prop);
+  EXPECT_EQ(_hand->GetSpaceFromFrameFromSpaceSwitchingStack(_walk, 5, nullptr), _spine);
+  EXPECT_EQ(_hand->GetSpaceFromFrameFromSpaceSwitchingStack(_walk, 5, first), _handle);
+  EXPECT_EQ(_hand->GetSpaceFromFrameFromSpaceSwitchingStack(nullptr, 5, nullptr), _spine);
+  // The keyed layers do not see them.
+  EXPECT_EQ(_hand->GetSpaceFromFrame(_walk, 15, nullptr), _spine);
 }
 
 }  // namespace
