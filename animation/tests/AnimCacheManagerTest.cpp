@@ -56,14 +56,11 @@ class AnimCacheManagerTest : public scenetest::SceneFixture {
                            const std::vector<int32_t>& times = {0, 10, 20}) {
     CAnimation* animation = Make<CAnimation>(name, character->GetAnimDummy());
     for (const std::vector<LayerMove>& moves : layers) {
-      CAnimStack* stack = nullptr;
-      int index = 0;
-      CAnimStack::CreateMRSStack(stack, index, animation);
-      stack->TimeArrayResize(static_cast<uint32_t>(times.size()));
-      for (uint32_t i = 0; i < times.size(); ++i) stack->TimeArraySetKeyTime(i, times[i]);
+      std::vector<CObject3D*> objects;
+      for (const LayerMove& move : moves) objects.push_back(move.object);
+      CAnimStack* stack = NewKeyedLayer(animation, times, objects);
       for (const LayerMove& move : moves) {
-        CAnimTrackMRS* track = CAnimTrackMRS::Create_();
-        track->SetupAdditionalInfo(stack, move.object);
+        CAnimTrackMRS* track = TrackIn(stack, move.object);
         track->SetValue(0, TrackTypeMRS::TranslateX, 0.f);
         track->SetValue(1, TrackTypeMRS::TranslateX, move.move);
       }
@@ -71,8 +68,8 @@ class AnimCacheManagerTest : public scenetest::SceneFixture {
     Finalize("Animate");
     return animation;
   }
-  CAnimTrackMRS* TrackOf(CObject3D* object, CAnimation* animation, size_t layer = 0) const {
-    return dynamic_cast<CAnimTrackMRS*>(object->GetTrack(animation->GetStackList()[layer]));
+  static CAnimTrackMRS* TrackOf(CObject3D* object, CAnimation* animation) {
+    return TrackIn(animation->GetStackList()[0], object);
   }
 
   CCharacter* _runner = nullptr;

@@ -41,13 +41,8 @@ class LayerMixFnTest : public scenetest::SceneFixture {
   // A new layer holding a track for the hip with keys at 0, 10 (closing entry 20) whose
   // translation x is 0 and 10.
   CAnimStack* NewStack() {
-    CAnimStack* stack = nullptr;
-    int index = 0;
-    CAnimStack::CreateMRSStack(stack, index, _animation);
-    CAnimTrackMRS* track = CAnimTrackMRS::Create_();
-    track->SetupAdditionalInfo(stack, _hip);
-    stack->TimeArrayResize(3);
-    for (uint32_t i = 0; i < 3; ++i) stack->TimeArraySetKeyTime(i, static_cast<int32_t>(10 * i));
+    CAnimStack* stack = NewKeyedLayer(_animation, {0, 10, 20}, {_hip});
+    CAnimTrackMRS* track = TrackIn(stack, _hip);
     track->SetValue(0, TrackTypeMRS::TranslateX, 0.f);
     track->SetValue(1, TrackTypeMRS::TranslateX, 10.f);
     return stack;

@@ -1,5 +1,7 @@
 #include "scene/tests/SceneTestSupport.h"
 
+#include "animation/AnimStack.h"
+#include "animation/AnimTrackMRS.h"
 #include "objectmodel/BufferStream.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/FileObject.h"
@@ -44,6 +46,21 @@ CCharacter* SceneFixture::NewCharacter(const char* name, CScene* scene) {
   character->SetName(CAtom(QString::fromUtf8(name)));
   character->SetParent(scene ? scene : _scene);
   return character;
+}
+
+CAnimStack* SceneFixture::NewKeyedLayer(CAnimation* animation, const std::vector<int32_t>& times,
+                                        const std::vector<CObject3D*>& objects) {
+  CAnimStack* stack = nullptr;
+  int index = 0;
+  CAnimStack::CreateMRSStack(stack, index, animation);
+  stack->TimeArrayResize(static_cast<uint32_t>(times.size()));
+  for (uint32_t i = 0; i < times.size(); ++i) stack->TimeArraySetKeyTime(i, times[i]);
+  for (CObject3D* object : objects) CAnimTrackMRS::Create_()->SetupAdditionalInfo(stack, object);
+  return stack;
+}
+
+CAnimTrackMRS* SceneFixture::TrackIn(const CAnimStack* stack, const CObject3D* object) {
+  return dynamic_cast<CAnimTrackMRS*>(object->GetTrack(stack));
 }
 
 void SceneFixture::Finalize(const char* name) {

@@ -11,10 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
+class CAnimation;
+class CAnimStack;
+class CAnimTrackMRS;
 class CCharacter;
 class CFileObject;
+class CObject3D;
 class CScene;
 
 namespace scenetest {
@@ -41,6 +46,12 @@ class SceneFixture : public testing::Test {
   }
   // A character named `name` under the scene.
   CCharacter* NewCharacter(const char* name, CScene* scene = nullptr);
+  // A new keyed layer of `animation` whose time array holds `times` (ascending, the last closing
+  // the layer), with a move/rotate/scale track for each of `objects`.
+  static CAnimStack* NewKeyedLayer(CAnimation* animation, const std::vector<int32_t>& times,
+                                   const std::vector<CObject3D*>& objects);
+  // The object's move/rotate/scale track in `stack`, or null.
+  static CAnimTrackMRS* TrackIn(const CAnimStack* stack, const CObject3D* object);
   // Closes the open undo step under `name`.
   static void Finalize(const char* name = "Edit");
   static void Undo(CDataObject* object);

@@ -49,14 +49,8 @@ class PomeliaViewInvalidObjectsTest : public scenetest::SceneFixture {
   // track for `object` whose first key is expressed in `space` (null: the parent).
   CAnimation* NewAnimation(const char* name, CCharacter* character, CObject3D* object, CObject3D* space) {
     CAnimation* animation = Make<CAnimation>(name, character->GetAnimDummy());
-    CAnimStack* stack = nullptr;
-    int index = 0;
-    CAnimStack::CreateMRSStack(stack, index, animation);
-    CAnimTrackMRS* track = CAnimTrackMRS::Create_();
-    track->SetupAdditionalInfo(stack, object);
-    stack->TimeArrayResize(3);
-    for (uint32_t i = 0; i < 3; ++i) stack->TimeArraySetKeyTime(i, static_cast<int32_t>(10 * i));
-    if (space) SetKeySpace(track, 0, space);
+    CAnimStack* stack = NewKeyedLayer(animation, {0, 10, 20}, {object});
+    if (space) SetKeySpace(TrackIn(stack, object), 0, space);
     Finalize("Animate");
     return animation;
   }
@@ -168,7 +162,7 @@ TEST_F(PomeliaViewInvalidObjectsTest, AnimationContextTakesSpacesFromTheCharacte
     EXPECT_EQ(Find(objects, _knee)->space, _hip) << c.name;
   }
   // A space outside every character is kept even when restricted.
-  auto* track = dynamic_cast<CAnimTrackMRS*>(_hip->GetTrack(walk->GetStackList()[0]));
+  CAnimTrackMRS* track = TrackIn(walk->GetStackList()[0], _hip);
   ASSERT_NE(track, nullptr);
   SetKeySpace(track, 0, _lamp);
   Finalize("Switch to the lamp");
