@@ -101,7 +101,7 @@ TEST_F(ObjectSpacesTest, AscendingSpacesCrossIntoTheOtherCharactersAnimations) {
   CController3D* rig = Make<CController3D>("Rig", _other);
   _handle->SetConstraint(rig);
   CAnimation* rest = Make<CAnimation>("Rest", _other->GetAnimDummy());
-  NewStack(rest, {0, 20});
+  NewKeyedLayer(rest, {0, 20}, {});
   Finalize();
 
   std::vector<CObject3D*> before;

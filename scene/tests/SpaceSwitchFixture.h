@@ -25,8 +25,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include <initializer_list>
-
 namespace scenetest {
 
 class SpaceSwitchFixture : public SceneFixture {
@@ -51,8 +49,8 @@ class SpaceSwitchFixture : public SceneFixture {
     _prop = Joint("Prop", _hip, Vec3f(0.f, 0.f, 7.f));
     _walk = Make<CAnimation>("Walk", _hero->GetAnimDummy());
     _hero->SetCurrentAnim(_walk);
-    NewStack(_walk, {0, 10, 20});
-    NewStack(_walk, {0, 10, 20});
+    NewKeyedLayer(_walk, {0, 10, 20}, {});
+    NewKeyedLayer(_walk, {0, 10, 20}, {});
     // "StackList" lists the top layer first.
     _top = _walk->GetStackList()[0];
     _bottom = _walk->GetStackList()[1];
@@ -62,7 +60,7 @@ class SpaceSwitchFixture : public SceneFixture {
     _handle = Joint("Handle", _root, Vec3f(0.f, 20.f, 0.f));
     _idle = Make<CAnimation>("Idle", _other->GetAnimDummy());
     _other->SetCurrentAnim(_idle);
-    _idleStack = NewStack(_idle, {0, 10, 20});
+    _idleStack = NewKeyedLayer(_idle, {0, 10, 20}, {});
     Finalize("Build");
   }
 
@@ -79,20 +77,9 @@ class SpaceSwitchFixture : public SceneFixture {
     return Joint(name, parent, glm::translate(Mat4f(1.f), offset));
   }
 
-  // A new layer of `animation` whose time array holds `times`.
-  static CAnimStack* NewStack(CAnimation* animation, std::initializer_list<int32_t> times) {
-    CAnimStack* stack = nullptr;
-    int index = 0;
-    CAnimStack::CreateMRSStack(stack, index, animation);
-    stack->TimeArrayResize(static_cast<uint32_t>(times.size()));
-    uint32_t i = 0;
-    for (int32_t time : times) stack->TimeArraySetKeyTime(i++, time);
-    return stack;
-  }
-
   // The object's track in `stack`, created on first use.
   static CAnimTrackMRS* Track(CObject3D* object, CAnimStack* stack) {
-    if (auto* track = dynamic_cast<CAnimTrackMRS*>(object->GetTrack(stack))) return track;
+    if (CAnimTrackMRS* track = TrackIn(stack, object)) return track;
     auto* track = CAnimTrackMRS::Create_();
     track->SetupAdditionalInfo(stack, object);
     return track;
