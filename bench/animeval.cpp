@@ -4,10 +4,10 @@
 // in five layers (keys every 10 frames, mixed at various opacities), has its cache of mixed global
 // transforms filled for all 1,000 frames of the animation. "s_per_frame" is one frame of all 300
 // controllers in seconds with an SI prefix (500u is 0.5 ms), to hold against the 16.7 ms of a
-// frame at 60 Hz. The track frame lists are built in the first pass and kept, as they are while
-// playing. NaiveGlm evaluates the same joints with plain glm code on the same keys, each
-// controller alone: up its parents, mixing the five layers at every level (linear keys, cheaper
-// than the document's curves). Goal: the cache at least 2 times faster.
+// frame at 60 Hz. With argument 0 the track frame lists are built before measuring and kept, as
+// they are while playing; with 1 every fill rebuilds them as well. NaiveGlm evaluates the same joints with
+// plain glm code on the same keys, each controller alone: up its parents, mixing the five layers at every
+// level (linear keys, cheaper than the document's curves). Goal: the cache at least 2 times faster.
 //
 // BuildFrameList: the tangents of a move/rotate/scale track are recomputed and its per-frame values
 // built, for a track of 1,000 and of 10,000 keys three frames apart with mixed tangent types on every
@@ -169,20 +169,29 @@ AnimatedCharacter& Shared() {
   return character;
 }
 
+// state.range(0) 0: the tracks keep their frame lists (playback); 1: every fill rebuilds them too
+// (the first fill after an edit of every track).
 void BM_CacheFill(benchmark::State& state) {
   AnimatedCharacter& scene = Shared();
   CAnimCacheManager* cache = CAnimCacheManager::Get(scene.character);
   CJoint* probe = scene.joints.back();
-  for (auto _ : state) {
-    cache->InvalidateAllLocalCache();
+  const auto fill = [&] {
     for (int frame = 0; frame < kFrames; ++frame)
       benchmark::DoNotOptimize(cache->GetOrUpdateCachedMixedGTT(probe, scene.animation, frame));
+  };
+  fill();
+  for (auto _ : state) {
+    if (state.range(0))
+      cache->CleanCacheAnim(scene.animation);
+    else
+      cache->InvalidateAllLocalCache();
+    fill();
   }
   state.counters["s_per_frame"] =
       benchmark::Counter(static_cast<double>(kFrames) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_CacheFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CacheFill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The plain evaluation: one layer's linear key value at a frame.
 void SampleLayer(const GlmKeys& keys, const std::vector<int>& times, int frame, Vec3f& t, Quatf& q) {
