@@ -145,6 +145,30 @@ TEST_F(JointDrawingTest, SizesComeFromTheScene) {
   loose->Destroy();
 }
 
+// Joints closer than three joint sizes are drawn at the high-density size, and the bone between
+// two of them stops short by that size.
+TEST_F(JointDrawingTest, CloseJointsAreHighDensity) {
+  // Closeness is three joint sizes: 3 here, the hip 4 from the knee, the foot 5.4.
+  _scene->SetCurrentCharacter(_character);
+  SetMemberValue(_scene, CScene::__JointRenderSize, 1.f);
+  SetMemberValue(_scene, CScene::__JointRenderSizeHighDensity, 0.5f);
+  Finalize();
+  EXPECT_FALSE(jointdrawing::InputOf(*_knee).highDensity);
+  Pose(_foot, glm::translate(Mat4f(1.f), Vec3f(0.f, -2.f, 1.f)));
+  Finalize();
+  Place();
+  jointdraw::Input knee = jointdrawing::InputOf(*_knee);
+  EXPECT_TRUE(knee.highDensity);
+  ASSERT_EQ(knee.children.size(), 1u);
+  EXPECT_TRUE(knee.children[0].highDensity);
+  EXPECT_FALSE(jointdrawing::InputOf(*_hip).highDensity);
+  knee.flags = jointdraw::DisplayJoints;
+  const jointdraw::Plan plan = jointdraw::PlanRender(knee, 0);
+  ASSERT_FALSE(plan.batches.empty());
+  const float distance = glm::length(_foot->GetRenderGTM()[3] - _knee->GetRenderGTM()[3]);
+  EXPECT_NEAR(plan.batches[0].vertices[0].position.z, distance - knee.jointSizeHighDensity, 1e-5f);
+}
+
 TEST_F(JointDrawingTest, FlagsAndViewOfTheRenderCamera) {
   EXPECT_EQ(jointdrawing::InputOf(*_knee).flags, 0u);
   CCameraBase* camera = Make<CCameraBase>("Camera", _scene);
