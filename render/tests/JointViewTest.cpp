@@ -147,6 +147,31 @@ TEST_F(JointViewGL, HiddenJointsArePickedWithoutBeingDrawn) {
   EXPECT_EQ(PickAt(Screen(Position(_knee))).first, nullptr);
 }
 
+// The Light joint alone: one number per bone when picking, the current colour otherwise, nothing
+// but render states when asked to draw nothing.
+TEST_F(JointViewGL, LightJointDrawnOrPickedAlone) {
+  _camera->Setup(false);
+  const QPoint knee = Screen(Position(_knee)) + QPoint(-6, 6);
+  for (bool drawNothing : {true, false}) {
+    _engine->Clear(RGBAi{0, 0, 0, 255});
+    _engine->Clear();
+    _engine->PushWorldMatrix();
+    _engine->MultModelViewMatrix(_knee->GetRenderGTM());
+    unsigned number = 10;
+    _knee->RenderPickingOrNot(true, number, drawNothing);
+    EXPECT_EQ(number, drawNothing ? 10u : 11u);
+    EXPECT_TRUE(
+        SameColor(drawNothing ? RGBAi{0, 0, 0, 255} : RGBAi{10, 0, 0, 0}, ReadPixel(knee.x(), knee.y())));
+    _engine->Clear(RGBAi{0, 0, 0, 255});
+    _engine->Clear();
+    _engine->SetColor(RGBAi{200, 100, 50, 255});
+    _knee->RenderPickingOrNot(false, number, drawNothing);
+    _engine->PopWorldMatrix();
+    EXPECT_TRUE(SameColor(drawNothing ? RGBAi{0, 0, 0, 255} : RGBAi{200, 100, 50, 255},
+                          ReadPixel(knee.x(), knee.y())));
+  }
+}
+
 // Drawn as a view draws its objects: the camera set up, each joint's drawing matrix on the world
 // stack, render pass 0.
 TEST_F(JointViewGL, JointsDrawInTheirSelectionColours) {
