@@ -102,6 +102,13 @@ TEST_F(AnimCacheManagerTest, FrameHoldsEveryControllerChainedThroughItsParents) 
     for (int r = 0; r < 4; ++r)
       EXPECT_NEAR(cache->GetOrUpdateCachedMixedGTT(_knee, run, 5)->matrix[c][r], direct.matrix[c][r], 1e-3f);
 
+  // An object that is no controller of the character reads the identity, not another's slot.
+  CJoint* loose = Make<CJoint>("Loose", _scene);
+  Finalize("Loose");
+  ASSERT_LT(loose->GetControllerIndex(), 0);
+  EXPECT_EQ(cache->GetOrUpdateCachedMixedGTT(loose, run, 5)->matrix, Mat4f(1.f));
+  EXPECT_EQ(cache->GetOrUpdateCachedMixedGTT(nullptr, run, 5)->matrix, Mat4f(1.f));
+
   // The range is 0 to 10: one element per frame.
   ASSERT_NE(cache->FindEntry(run), nullptr);
   EXPECT_EQ(cache->FindEntry(run)->firstFrame, 0);
