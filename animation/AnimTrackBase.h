@@ -1,5 +1,6 @@
 #pragma once
 
+#include "animeditors/Clipboard.h"
 #include "objectmodel/DataObject.h"
 #include "objectmodel/Reference.h"
 #include "objectmodel/SmartPointer.h"
@@ -14,6 +15,7 @@ class CAnimStack;
 class CKeyBase;
 class CObject3D;
 class CTangentInfoListBase;
+class NodeMergeInfo;
 class ObjectKeyDataElementBase;
 struct CAnimStackKey;
 
@@ -186,6 +188,17 @@ class CAnimTrackBase : public CDataObject {
   // count - 1. `infos` stays the caller's.
   virtual void Bake(const BakeInfos* /*infos*/, unsigned /*first*/, unsigned /*count*/,
                     const std::vector<CAnimStackKey>& /*times*/) {}
+  // Clipboard pastes and the mixer's merge record; nothing here. `kind` is the copied element kind.
+  virtual void PasteClipboardKey(unsigned /*key*/, const ObjectKeyDataElementBase* /*element*/,
+                                 unsigned /*channelMask*/, unsigned /*kind*/) {}
+  virtual void PasteKeyCurrentStack(const CClipboard::ObjectKeyData& /*data*/, CObject3D* /*object*/,
+                                    const std::vector<unsigned char>& /*keyMask*/) {}
+  virtual void PasteKeyDataAfter(CObject3D* /*object*/, CAnimStack* /*stack*/, CObject3D* /*sourceObject*/,
+                                 std::vector<unsigned>& /*pastedKeys*/,
+                                 const CClipboard::ObjectKeyData& /*data*/, unsigned /*channelMask*/,
+                                 unsigned /*first*/, unsigned /*count*/) {}
+  // Leaves `info` as it is when the track has no merge record.
+  virtual void Mixer_CreateNodeMergeInfo(NodeMergeInfo*& /*info*/, unsigned /*channelMask*/) {}
 
   // ---- Non-virtual ----
   // Invalidates "TInList" and "TOutList" (recomputed on their next read).

@@ -90,6 +90,22 @@ class CAnimTrackMRS : public CAnimTrackBase {
   // and spline tangents, unified, on its nine channels.
   void Bake(const BakeInfos* infos, unsigned first, unsigned count,
             const std::vector<CAnimStackKey>& times) override;
+  // PasteObjectKeyDataElementBase as a clipboard paste (`kind` not read).
+  void PasteClipboardKey(unsigned key, const ObjectKeyDataElementBase* element, unsigned channelMask,
+                         unsigned kind) override;
+  // Pastes onto the keys `keyMask` selects (one byte per time-array entry; the closing entry is
+  // never pasted onto), with the data's channels this track has: one element onto every selected
+  // key, several onto the selected keys in order until they run out. Data without elements pastes
+  // the key of the copied matrix relative to `object`'s useful local key.
+  void PasteKeyCurrentStack(const CClipboard::ObjectKeyData& data, CObject3D* object,
+                            const std::vector<unsigned char>& keyMask) override;
+  // Pastes onto keys [first, first + count) with `channelMask`, as above, appending each pasted key
+  // to `pastedKeys`. Keys past the track's keys are not written.
+  void PasteKeyDataAfter(CObject3D* object, CAnimStack* stack, CObject3D* sourceObject,
+                         std::vector<unsigned>& pastedKeys, const CClipboard::ObjectKeyData& data,
+                         unsigned channelMask, unsigned first, unsigned count) override;
+  // A new NodeMergeInfoMRS with `channelMask` and no key; the caller owns it.
+  void Mixer_CreateNodeMergeInfo(NodeMergeInfo*& info, unsigned channelMask) override;
 
   // ---- Per-frame values ----
   // The value of every frame of `stack` (the track's own stack), entry i at frame Time(0) + i: built

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "animeditors/Clipboard.h"
 #include "objectmodel/DataObject.h"
 #include "objectmodel/Reference.h"
 #include "objectmodel/ReferenceArray.h"
@@ -20,8 +21,12 @@ class CCharacterPose;
 class CControllerNameIndex;
 class CElementPredicate;
 class CController3D;
+class CMirrorMatch;
 class CMRSKey;
+class NodeMergeInfo;
 class TransformMatrixAccessBase;
+struct Controller3DInfo;
+struct SymmetricalInfo;
 struct Transform;
 
 // The base of every node of the 3D hierarchy (joints, characters, meshes, cameras, controllers,
@@ -225,6 +230,60 @@ class CObject3D : public CDataObject {
   // The cached controller index when the character's entry there is this object; else its position
   // in "Controllers", or -1.
   int PoseMatricesAccurateCharacterIndex() const;
+
+  // ---- Key copy, mirror and mixer merge ----
+  // Adds the object to the clipboard copy; a constrained object asks its constraint first and is
+  // left out (false) when the constraint refuses.
+  virtual bool GetObjectsToClipboardCopy(std::set<CObject3D*>& objects, CAnimStack* stack);
+  // Copies into `data` (kind 0) from the move/rotate/scale `track` of `stack`: without requested
+  // keys one element at `frame` (value and space of that layer), else one element per non-zero
+  // entry of `selection` but the last (the key's value and space, null for the parent).
+  virtual void CopyClipboardKeyData(CClipboard::ObjectKeyData& data, const CClipboard::KeyData& request,
+                                    const std::vector<uint8_t>& selection, CAnimTrackBase* track,
+                                    CAnimStack* stack, int frame);
+  // Fills the last entry of `infos` (this object's) with the mirrored character-space change and
+  // the spaces of each key of `keyIndices`; `parentReference` is the parent's reference pose in
+  // character space, `inverseOwnReference` the inverse of this object's.
+  virtual void CopyInfosToMirror(std::vector<SymmetricalInfo>& infos, CAnimStack* stack,
+                                 CAnimTrackBase* track, std::vector<Controller3DInfo>& controllerInfos,
+                                 const std::vector<unsigned>& keyIndices, const CMRSKey& parentReference,
+                                 const CMRSKey& inverseOwnReference, const CCharacter* character,
+                                 const CMirrorMatch& match, bool mirror);
+  void CopyInfoKeyToMirror(SymmetricalInfo& info, CAnimStack* stack, CAnimTrackBase* track, unsigned i,
+                           unsigned keyIndex, const CMRSKey& parentReference,
+                           const CMRSKey& inverseOwnReference, const CCharacter* character,
+                           const CMirrorMatch& match, bool mirror);
+  // Writes the mirrored values of `info` into this object's keys `keyIndices` of `targetTrack`
+  // (channels of `channelMask` only) and gives each key the mirrored space.
+  virtual void ApplyMirrorSelectedKeysToSymmetricalObject(
+      const SymmetricalInfo& info, CAnimStack* stack, CAnimTrackBase* targetTrack,
+      const std::vector<Controller3DInfo>& controllerInfos, const std::vector<unsigned>& keyIndices,
+      unsigned channelMask, const CMRSKey& targetReferenceLTK, const CMRSKey& targetReference,
+      const CMRSKey& inverseTargetParentReference, CObject3D* source);
+  void ApplyMirrorKeyToSymmetricalObject(const SymmetricalInfo& info, CAnimStack* stack,
+                                         CAnimTrackMRS* targetTrack, unsigned i, unsigned keyIndex,
+                                         unsigned channelMask, const CMRSKey& targetReferenceLTK,
+                                         const CMRSKey& targetReference,
+                                         const CMRSKey& inverseTargetParentReference);
+  // One key per frame of `frames` (ascending): the object's relative mix of `stacks` there.
+  virtual void Mixer_ComputeRelativeMixedKeys(NodeMergeInfo*& info, const std::set<int>& frames,
+                                              CAnimation* animation,
+                                              const std::vector<const CAnimStack*>& stacks);
+  // Creates the object's track in `target` and writes the info's mask and keys into it. Takes
+  // ownership of `info` and deletes it on every path. A track that is not a move/rotate/scale
+  // track is erased again and false returned.
+  virtual bool Mixer_Merge(NodeMergeInfo* info, const std::set<int>& frames, CAnimStack* target);
+  // Controllers' own rules for a key read or written by mirroring and chain copies; false here.
+  virtual bool ComputeKeyInfoForController3DChainRelatedPosition_MirroringAndCopyPasteChain(CMRSKey&,
+                                                                                            CAnimStack*,
+                                                                                            unsigned) {
+    return false;
+  }
+  virtual bool DeduceKeyInfoForController3DChainRelatedPosition_MirroringAndCopyPasteChain(CMRSKey&,
+                                                                                           CAnimStack*,
+                                                                                           unsigned) {
+    return false;
+  }
 
   // ---- Overrides of CDataObject ----
   bool IsObject3D() const override { return true; }

@@ -1,0 +1,3 @@
+#include "animeditors/NodeMergeInfo.h"
+
+NodeMergeInfo::~NodeMergeInfo() = default;
