@@ -2,6 +2,7 @@
 
 #include "objectmodel/ValueTypes.h"
 
+class CScene;
 struct Transform;
 
 // The reference frames in which the move-rotate-scale gizmo, the Spinner pad and the blendshape
@@ -75,5 +76,26 @@ Mat4f ComputeScreenSpaceFrame(const Mat4f& positionSource, const Mat4f& rotation
 
 // The frame a rotation quaternion and a position describe: unit axes, no scale.
 Mat4f RotationFrameAt(const Quatf& rotation, const Vec4f& position);
+
+// The reference frame of `scene`'s last selected 3D object, or of `givenMatrix` when it is passed,
+// for the working view `view`: the object's drawing rotation and position (no scale) through
+// ComputeRefFrame, with the working view's camera and projection. `facing` is written only when
+// `inverseViewProjection` is passed; other outputs passed as null are not produced. False, leaving
+// every output unwritten, when no matrix is given and the Spinner can transform nothing (its answer
+// 0 or 8), when no 3D object is selected last, or when the working view has no camera.
+bool GetRefMatrix(CScene* scene, Mat4f& frame, unsigned options, float& screenToWorld, EWorkingView view,
+                  Mat4f& facing, Mat4f* screenAxes, Mat4f* inverseViewProjection, const Mat4f* givenMatrix,
+                  bool* cameraSide, unsigned mode);
+// The same for the current document's scene.
+bool GetRefMatrix(Mat4f& frame, unsigned options, float& screenToWorld, EWorkingView view, Mat4f& facing,
+                  Mat4f* screenAxes, Mat4f* inverseViewProjection, const Mat4f* givenMatrix, bool* cameraSide,
+                  unsigned mode);
+
+// The Spinner's frame for an object whose global transform is `gtt`: SpinnerObjectFrame the whole
+// matrix (scale included), SpinnerWorldAxes the identity at its position, SpinnerCameraAxes the
+// camera-facing rotation of the view under the cursor at the last selected object of `scene`
+// (`gtt` unused); the identity for any other mode, or when that frame cannot be computed. A null
+// scene stands for the current document's scene.
+Mat4f ComputeSpinnerMatFrameCommon(unsigned mode, const Transform& gtt, CScene* scene = nullptr);
 
 }  // namespace manipulatorframes
