@@ -126,8 +126,11 @@ bool CPomeliaView::SetupCamera(bool rendering) {
   viewport.width = m_rect.Width();
   viewport.height = m_rect.Height();
   CRenderManager::Get()->SetViewport(viewport);
+  // Views the margins leave no room for have inverted rectangles: nothing to set up or draw.
   if (!m_camera || m_rect.IsEmpty()) return false;
-  if (CRenderEngine* engine = CRenderEngine::GetOrNot()) engine->SetViewport(m_rect, rendering);
+  m_camera->Setup(rendering);
+  m_camera->UpdateProjMatrix();
+  m_projMatrix = m_camera->GetProjMatrix();
   return true;
 }
 
@@ -139,7 +142,7 @@ void CPomeliaView::Render() {
   engine->SetColorMask(all);
   engine->SetProjectionMatrix(glm::mat4(1.f));
   if (!m_rect.IsEmpty()) engine->SetViewMatrix(PixelMatrix(m_rect.Width(), m_rect.Height()));
-  const unsigned flags = m_camera ? RenderTextured | RenderGrid | 0x18u : 0;
+  const unsigned flags = m_camera ? m_camera->GetRenderFlags() : 0;
   if (SetupCamera(true)) {
     CRenderManager* manager = CRenderManager::Get();
     const bool unlit = (flags & RenderUnlit) != 0;

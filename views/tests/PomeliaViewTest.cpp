@@ -205,4 +205,30 @@ TEST_F(PomeliaViewPickTest, EmptyViewOrMissingCameraPicksNothing) {
   }
 }
 
+TEST_F(PomeliaViewPickTest, DrawingTransformsChainParentsBeforeChildren) {
+  auto move = [](float x, float y, float z) { return glm::translate(Mat4f(1.f), Vec3f(x, y, z)); };
+  CPickProbe* parent = Probe("Parent", _scene);
+  CPickProbe* child = Probe("Child", parent);
+  CPickProbe* grandChild = Probe("GrandChild", child);
+  parent->SetLTM(move(1.f, 0.f, 0.f));
+  child->SetLTM(move(0.f, 2.f, 0.f));
+  grandChild->SetLTM(move(0.f, 0.f, 3.f));
+
+  // Checking places nothing.
+  EXPECT_TRUE(CPomeliaView::ComputeRenderGTTs(_scene, Transform(), true, false));
+  EXPECT_EQ(grandChild->GetRenderGTM(), Mat4f(1.f));
+
+  EXPECT_TRUE(CPomeliaView::ComputeRenderGTTs(_scene, Transform(), false, false));
+  EXPECT_EQ(parent->GetRenderGTM(), move(1.f, 0.f, 0.f));
+  EXPECT_EQ(child->GetRenderGTM(), move(1.f, 2.f, 0.f));
+  EXPECT_EQ(grandChild->GetRenderGTM(), move(1.f, 2.f, 3.f));
+
+  // From a subtree root with the given transform for every object that has a space.
+  EXPECT_TRUE(
+      CPomeliaView::ComputeRenderGTTs(child, Transform(move(10.f, 0.f, 0.f), Vec3f(1.f)), false, true));
+  EXPECT_EQ(child->GetRenderGTM(), move(10.f, 2.f, 0.f));
+  EXPECT_EQ(grandChild->GetRenderGTM(), move(10.f, 0.f, 3.f));
+  EXPECT_EQ(parent->GetRenderGTM(), move(1.f, 0.f, 0.f));
+}
+
 }  // namespace
