@@ -1,0 +1,214 @@
+// The scene's drawing of its views on every repaint, the hit tests that relate a window point to
+// the views of the current layout, and picking by identifiers drawn through those views.
+
+#include "scene/Scene.h"
+
+#include "app/actions/InteractiveUserAction.h"
+#include "app/actions/UserActionManager.h"
+#include "audio/AudioManager.h"
+#include "audio/AudioObject.h"
+#include "render/CustomControlGL.h"
+#include "render/DrawingContext.h"
+#include "render/RenderEngine.h"
+#include "render/RenderHost.h"
+#include "render/ViewRenderer.h"
+#include "scene/ViewHitTest.h"
+#include "ui/ControlHost.h"
+#include "views/CameraBase.h"
+
+#include <algorithm>
+
+int CScene::s_manipPickingDataSize = 0;
+
+namespace {
+
+// The main window's whole drawing area, false without one.
+bool WindowRect(QRectangle& rect) {
+  const CRenderHostInfo host = GetRenderHostInfo();
+  if (!host.exists) return false;
+  rect = QRectangle(0, 0, host.width - 1, host.height - 1);
+  return !rect.IsEmpty();
+}
+
+// The pixel matrix of the window: x to the right, y downwards.
+glm::mat4 WindowPixelMatrix(const QRectangle& window) {
+  glm::mat4 m(1.f);
+  m[0][0] = 2.f / static_cast<float>(window.Width());
+  m[1][1] = -2.f / static_cast<float>(window.Height());
+  m[2][2] = 2.f;
+  m[3] = glm::vec4(-1.f, 1.f, 1.f, 1.f);
+  return m;
+}
+
+bool IsCurveboardArea(int layout, const CPomeliaView& view) {
+  return layout == 2 && view.m_viewIndex == 2;
+}
+
+bool KeepsRatio(const CPomeliaView& view) {
+  return view.m_camera && view.m_camera->KeepsRatio();
+}
+
+void RenderAudioRec(CDataObject* object, CAudioManager& audio) {
+  if (object->IsKindOf(CAudioObject::ClassReg())) static_cast<CAudioObject*>(object)->RenderAudio(audio);
+  for (CDataObject* child : object->GetChildren()) RenderAudioRec(child, audio);
+}
+
+}  // namespace
+
+std::vector<CPomeliaView>* CScene::GetLayoutViews(int layout) {
+  if (layout < 0 || static_cast<size_t>(layout) >= _layouts.size()) return nullptr;
+  return &_layouts[static_cast<size_t>(layout)];
+}
+
+const std::vector<CPomeliaView>* CScene::GetLayoutViews(int layout) const {
+  if (layout < 0 || static_cast<size_t>(layout) >= _layouts.size()) return nullptr;
+  return &_layouts[static_cast<size_t>(layout)];
+}
+
+void CScene::RenderViews(CTextureContext* focused, CTextureContext* other) {
+  std::vector<CPomeliaView>* views = GetLayoutViews(_layoutIndex);
+  if (!views) return;
+  for (CPomeliaView& view : *views) {
+    DrawViewGradient(&view, focused, other);
+    if (!IsCurveboardArea(_layoutIndex, view)) view.Render();
+  }
+}
+
+void CScene::DrawViewGradient(CPomeliaView* view, CTextureContext* focused, CTextureContext* other) {
+  if (_layoutIndex == 0 || (_layoutIndex == 1 && view->m_viewIndex == 0) ||
+      IsCurveboardArea(_layoutIndex, *view))
+    return;
+  CRenderEngine* engine = CRenderEngine::GetOrNot();
+  QRectangle window;
+  if (!engine || !WindowRect(window)) return;
+  engine->SetProjectionMatrix(glm::mat4(1.f));
+  engine->SetViewMatrix(WindowPixelMatrix(window));
+  engine->SetColor(CRenderEngine::_colorReset);
+  engine->SetScissorRect(view->m_rect, true);
+  engine->Clear(RGBAi{0, 0, 0, 0});
+  engine->Clear();
+  CTextureContext* background = view->m_focused ? focused : other;
+  if (background) {
+    engine->SetTexture(0, background->GetTextureID());
+    engine->DrawRectUV(window, 0.f, 1.f, 0.f, 1.f);
+    engine->SetTexture(0, 0);
+  }
+  engine->DisableScissorRect();
+}
+
+void CScene::DrawViewFrames() {
+  std::vector<CPomeliaView>* views = GetLayoutViews(_layoutIndex);
+  if (!views || views->empty()) return;
+  if (_layoutIndex == 0 && !KeepsRatio(views->front())) return;
+  CRenderEngine* engine = CRenderEngine::GetOrNot();
+  QRectangle window;
+  if (!engine || !WindowRect(window)) return;
+  engine->SetProjectionMatrix(glm::mat4(1.f));
+  engine->SetViewMatrix(WindowPixelMatrix(window));
+  engine->SetViewport(window, true);
+  engine->EnableDepthTest(false);
+  for (CPomeliaView& view : *views) {
+    if (IsCurveboardArea(_layoutIndex, view) || !view.m_focused) continue;
+    const bool keepsRatio = KeepsRatio(view);
+    if (view.IsTwoViewsLayoutLargeView() && !keepsRatio) continue;
+    view.DrawFrame(keepsRatio ? RGBAi{153, 153, 153, 255} : RGBAi{224, 224, 224, 255});
+  }
+}
+
+bool CScene::DrawTool(bool hide, int viewManipMode, bool, bool, bool) {
+  CCustomControlGL* host = CCustomControlGL::GetRenderingHost();
+  CControlHost* controls = host ? host->GetControlHost() : nullptr;
+  if (controls) controls->RefreshCursorOwner(1, CControlHost::CursorOwner());
+  if (hide || !host) return false;
+  if (controls && !controls->GetPopups(CControlHost::PopupContextMenus).empty()) return false;
+  QPoint cursor;
+  host->GetCursorPos(&cursor);
+  CPomeliaView* view = GetViewUnderPos(cursor);
+  CUserActionManager* actions = CUserActionManager::GetOrNot();
+  CInteractiveUserAction* tool = actions ? actions->GetActiveTool() : nullptr;
+  bool result = false;
+  if (!view) {
+    result = tool && tool->ForceDrawToolIfMouseOutsideAView();
+  } else if (tool) {
+    tool->GetToolColor();
+    result = tool->DrawTool(view->m_rect, viewManipMode, false);
+  }
+  if (controls) controls->RefreshCursorOwner(4, CControlHost::CursorOwner());
+  return result;
+}
+
+void CScene::RenderAudio() {
+  CAudioManager& audio = CAudioManager::Get();
+  audio.UpdateAudioPool();
+  audio.ClearPlayList();
+  RenderAudioRec(this, audio);
+  audio.RequestPlayFromMainThread();
+}
+
+bool CScene::IsInViews(QPoint point, int& viewIndex) const {
+  const std::vector<CPomeliaView>* views = GetLayoutViews(_layoutIndex);
+  return views && viewhit::IsInViews(*views, _layoutIndex, point, viewIndex);
+}
+
+CPomeliaView* CScene::GetViewUnderPos(const QPoint& point) {
+  std::vector<CPomeliaView>* views = GetLayoutViews(_layoutIndex);
+  return views ? viewhit::GetViewUnderPos(*views, point) : nullptr;
+}
+
+bool CScene::UpdateFocusedViewStatus(unsigned flags, QPoint point) {
+  std::vector<CPomeliaView>* views = GetLayoutViews(_layoutIndex);
+  return views &&
+         viewhit::UpdateFocusedViewStatus(*views, _layoutIndex, _interfaceContextIndex, flags, point);
+}
+
+void CScene::ComputePickRectSizeAndPos(const QPoint& point, const QRectangle& rect, int& x, int& y,
+                                       int& width, int& height) const {
+  s_manipPickingDataSize = viewhit::ComputePickRectSizeAndPos(point, rect, x, y, width, height);
+}
+
+bool CScene::ViewPick(std::vector<std::pair<CObject3D*, unsigned>>& candidates, const QPoint& point,
+                      std::pair<CObject3D*, unsigned>& picked, bool tolerance,
+                      const CObjectPredicate* objects, const CElementPredicate* elements) {
+  candidates.clear();
+  QRectangle window;
+  if (!WindowRect(window)) return false;
+  const int w = window.Width(), h = window.Height();
+  // A point left of or above the window (a captured drag) has no pixel to read.
+  if (point.x() < 0 || point.y() < 0) return false;
+  const QPoint clamped(std::min(point.x(), w - 1), std::min(point.y(), h - 1));
+  std::vector<CPomeliaView>* views = GetLayoutViews(_layoutIndex);
+  CRenderEngine* engine = CRenderEngine::GetOrNot();
+  if (!views || !engine || !CViewRenderer::BeginPick(window)) return false;
+
+  engine->SetViewport(QRectangle(0, 0, w - 1, h - 1), false);
+  engine->EnableBlend(false);
+  engine->EnableDepthTest(true);
+  engine->EnableDepthWrite(true);
+  engine->EnableCull(true);
+  CRenderEngine::ColorMask all;
+  all.mask = 15;
+  engine->SetColorMask(all);
+  engine->Clear(RGBAi{0, 0, 0, 0});
+  engine->Clear();
+  unsigned nextId = 1;
+  for (size_t i = 0; i < views->size(); ++i) {
+    if (viewhit::ViewTakesPartInPick(*views, _layoutIndex, i, clamped))
+      (*views)[i].ViewPick(candidates, nextId, false, objects, elements);
+  }
+  uint8_t* pixels = _pickingData.get();
+  CViewRenderer::ReadPick(clamped.x(), h - 1 - clamped.y(), 1, 1, pixels);
+  unsigned id = viewhit::IdFromPixel(pixels);
+  if (id == 0 && tolerance) {
+    int x = 0, y = 0, bw = 0, bh = 0;
+    ComputePickRectSizeAndPos(clamped, window, x, y, bw, bh);
+    CViewRenderer::ReadPick(x, y, bw, bh, pixels);
+    id = viewhit::FirstNonZeroId(pixels, s_manipPickingDataSize);
+  }
+  CViewRenderer::EndPick();
+  // Back to the interface's state.
+  engine->EnableDepthTest(false);
+  engine->EnableDepthWrite(false);
+  engine->EnableCull(false);
+  engine->SetViewport(window, true);
+  return viewhit::DecodePickId(candidates, id, picked);
+}

@@ -1,0 +1,69 @@
+// Connects the GL host's per-frame drawing, focus and picking calls to the current document's
+// scene.
+
+#include "animation/Transform.h"
+#include "app/workspace/WorkspaceManager.h"
+#include "render/ViewRenderer.h"
+#include "scene/Scene.h"
+#include "ui/GLHostHooks.h"
+#include "ui/ViewGestures.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+CScene* CurrentScene() {
+  CWorkspaceManager* workspace = CWorkspaceManager::GetOrNot();
+  CDataObject* scene = workspace ? workspace->GetCurrentSceneObject() : nullptr;
+  return scene && scene->IsKindOf(CScene::ClassReg()) ? static_cast<CScene*>(scene) : nullptr;
+}
+
+bool Install() {
+  CGLHostHooks& host = GLHostHooks();
+  host.currentFrame = [] {
+    CScene* scene = CurrentScene();
+    return scene ? scene->GetCurrentTimeOnTimeLine() : 0;
+  };
+  // The view rectangles, the drawing transforms of the whole document and the audio of the frame.
+  host.prepareFrame = [](int) {
+    CScene* scene = CurrentScene();
+    if (!scene) return;
+    scene->OnSize();
+    CPomeliaView::ComputeRenderGTTs(scene, Transform(), false, false);
+    scene->RenderAudio();
+  };
+  host.renderViews = [](CTextureContext* focused, CTextureContext* other) {
+    if (CScene* scene = CurrentScene()) scene->RenderViews(focused, other);
+  };
+  host.drawViewFrames = [] {
+    if (CScene* scene = CurrentScene()) scene->DrawViewFrames();
+  };
+  host.drawTool = [](bool overInterface, int mode, bool cameraManipulating, bool pressHitMesh,
+                     bool longClick) {
+    if (CScene* scene = CurrentScene())
+      scene->DrawTool(overInterface, mode, cameraManipulating, pressHitMesh, longClick);
+  };
+  host.updateFocusedViewStatus = [](unsigned flags, QPoint point) {
+    CScene* scene = CurrentScene();
+    return scene && scene->UpdateFocusedViewStatus(flags, point);
+  };
+  host.isViewUnder = [](QPoint point) {
+    CScene* scene = CurrentScene();
+    int index = -1;
+    return scene && scene->IsInViews(point, index);
+  };
+  host.releaseSceneResources = [] { CViewRenderer::Release(); };
+  ViewGestureHooks().viewPick = [](QPoint point, bool nearby) -> void* {
+    CScene* scene = CurrentScene();
+    if (!scene) return nullptr;
+    std::vector<std::pair<CObject3D*, unsigned>> candidates;
+    std::pair<CObject3D*, unsigned> picked{nullptr, 0};
+    return scene->ViewPick(candidates, point, picked, nearby, nullptr, nullptr) ? picked.first : nullptr;
+  };
+  return true;
+}
+
+[[maybe_unused]] const bool s_installed = Install();
+
+}  // namespace
