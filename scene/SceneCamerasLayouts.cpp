@@ -19,6 +19,9 @@
 #include <QRect>
 #include <QWidget>
 
+#include <algorithm>
+#include <memory>
+
 namespace {
 constexpr int PhotoCameraIndex = 7;
 // The timeline dialog's name: the bottom margin makes room for its stacks.

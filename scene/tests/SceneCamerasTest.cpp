@@ -3,6 +3,7 @@
 // upgrades of older documents.
 #include "app/actions/UserActionHooks.h"
 #include "objectmodel/AccessorBase.h"
+#include "objectmodel/ArrayAccessor.h"
 #include "scene/Scene.h"
 #include "scene/tests/SceneTestSupport.h"
 #include "views/Camera.h"
@@ -160,6 +161,21 @@ TEST_F(SceneCamerasTest, ChangeLayoutRecordsTheViewsCameraOnlyWhenBothAreGiven) 
   EXPECT_EQ(_scene->GetFocusedCam(), nullptr);
   EXPECT_EQ(_scene->GetFocusedViewCamIndex(), -1);
   EXPECT_EQ(UserActionHooks().getFocusedViewCamIndex(_scene), -1);
+}
+
+TEST_F(SceneCamerasTest, ADamagedListOfCameraIndicesShowsCameraZero) {
+  // A document whose "ViewCamIndices" lost entries: the views without one show camera 0.
+  {
+    CArrayAccessor<int32_t> indices(_scene, CScene::__ViewCamIndices);
+    indices.Remove(2, 7);
+  }
+  _scene->CreateLayouts();
+  _scene->ChangeLayout(CScene::LayoutFourViews, -1, -1);
+  EXPECT_EQ(_scene->GetFocusedCam(), Camera(_scene, 0));
+  EXPECT_EQ(_scene->GetViewCamIndexFromLayoutAndView(3, 3), 0);
+  _scene->ChangeLayout(CScene::LayoutFourViews, 3, 5);
+  EXPECT_EQ(_scene->GetViewCamIndices(), (std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(RectShowing(_scene, Camera(_scene, 5)), Quadrant[3]);
 }
 
 TEST_F(SceneCamerasTest, WhereTheCurveEditorGoes) {
