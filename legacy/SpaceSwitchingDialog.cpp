@@ -1,0 +1,65 @@
+#include "legacy/SpaceSwitchingDialog.h"
+
+#include "animation/AnimStack.h"
+#include "animation/AnimTrackElementsAccessor.h"
+#include "animation/AnimTrackMRS.h"
+#include "animation/Animation.h"
+#include "animation/KeyMRS.h"
+#include "animation/MRSKey.h"
+#include "scene/Object3D.h"
+
+#include <algorithm>
+
+namespace {
+
+// A key's value in the new space, computed before any key is written.
+struct PendingKey {
+  CAnimTrackMRS* track;
+  unsigned index;
+  CMRSKey value;
+};
+
+}  // namespace
+
+void CSpaceSwitchingDialog::ModifySpaceSwitchingSpace(CObject3D* newSpace,
+                                                      const std::vector<unsigned>& keyIndices,
+                                                      const std::vector<CAnimTrackMRS*>& tracks,
+                                                      CObject3D* oldSpace, bool oldSpaceFromKey,
+                                                      CAnimation* animation) {
+  std::vector<PendingKey> pending;
+  for (CAnimTrackMRS* track : tracks) {
+    if (!track) continue;
+    CObject3D* target = track->GetTarget();
+    CAnimStack* stack = track->GetAnimStack();
+    if (!target || !stack) continue;
+    CObject3D* const destination = newSpace ? newSpace : track->GetTargetParent3D();
+    for (unsigned index : keyIndices) {
+      const CKeyMRS* key = track->GetKeyMRS(index);
+      if (!key || index >= stack->GetTimeArray().size()) continue;
+      CObject3D* from = oldSpace;
+      if (!from && oldSpaceFromKey) from = track->GetSpaceFromIndex(index);
+      if (!from && animation)
+        from = target->GetSpaceFromFrame(animation, static_cast<unsigned>(stack->Time(index)), nullptr);
+      CMRSKey value = key->GetMRS();
+      // A known old space equal to the new one leaves the value as it is; otherwise a null old
+      // space is looked up over the layer's own animation by the conversion.
+      if (!from || from != destination)
+        CAnimation::ConvertKeyToNewSpace(value, target, stack, static_cast<int>(index), destination, from);
+      pending.push_back({track, index, value});
+    }
+  }
+
+  std::vector<CAnimTrackMRS*> changed;
+  for (const PendingKey& entry : pending) {
+    {
+      CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> accessor(entry.track, CAnimTrackBase::__KeyList);
+      accessor.MarkElement(entry.index);
+      CKeyMRS* key = entry.track->GetKeyMRS(entry.index);
+      key->SetMRS(entry.value);
+      key->SetSpace(newSpace);
+    }
+    if (std::find(changed.begin(), changed.end(), entry.track) == changed.end())
+      changed.push_back(entry.track);
+  }
+  for (CAnimTrackMRS* track : changed) track->CleanCache();
+}
