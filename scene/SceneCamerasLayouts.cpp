@@ -28,13 +28,6 @@ constexpr int PhotoCameraIndex = 7;
 constexpr unsigned TextTimelineDialog = 723;
 // The curve editor's area of layout 2 reaches this far below its rectangle when extended.
 constexpr int CurveboardExtension = 10000;
-
-// The views of `layout` among `layouts`; null for a layout that was not built.
-template <class Layouts>
-auto ViewsOf(Layouts& layouts, int layout) -> decltype(&layouts[0]) {
-  return layout >= 0 && static_cast<size_t>(layout) < layouts.size() ? &layouts[static_cast<size_t>(layout)]
-                                                                     : nullptr;
-}
 }  // namespace
 
 void CScene::CreateLayouts() {
@@ -54,13 +47,13 @@ void CScene::CreateLayouts() {
     }
   }
   _photoView = std::make_unique<CPomeliaView>(0u, QRectangle(), this, PhotoCameraIndex);
-  if (std::vector<CPomeliaView>* views = ViewsOf(_layouts, _layoutIndex); views && !views->empty())
+  if (std::vector<CPomeliaView>* views = GetLayoutViews(_layoutIndex); views && !views->empty())
     views->front().m_focused = true;
 }
 
 void CScene::ChangeLayout(ELayout layout, int view, int cameraIndex) {
   SetMemberValue(this, __LayoutIndex, static_cast<int32_t>(layout));
-  if (std::vector<CPomeliaView>* views = ViewsOf(_layouts, layout); views && !views->empty()) {
+  if (std::vector<CPomeliaView>* views = GetLayoutViews(layout); views && !views->empty()) {
     bool focused = false;
     for (const CPomeliaView& each : *views) focused = focused || each.m_focused;
     if (!focused) views->front().m_focused = true;
@@ -74,7 +67,7 @@ void CScene::ChangeLayout(ELayout layout, int view, int cameraIndex) {
 }
 
 CPomeliaView* CScene::GetFocusedView() {
-  std::vector<CPomeliaView>* views = ViewsOf(_layouts, _layoutIndex);
+  std::vector<CPomeliaView>* views = GetLayoutViews(_layoutIndex);
   if (!views) return nullptr;
   for (CPomeliaView& view : *views)
     if (view.m_focused) return &view;
@@ -122,7 +115,7 @@ void CScene::OnSize() {
 }
 
 void CScene::OnSize(int width, int height) {
-  std::vector<CPomeliaView>* views = ViewsOf(_layouts, _layoutIndex);
+  std::vector<CPomeliaView>* views = GetLayoutViews(_layoutIndex);
   if (!views) return;
   // Top, sides and centre are fixed for the life of the program; the bottom follows the timeline
   // and the inset of the small view the interface size table.
@@ -185,7 +178,7 @@ bool CScene::IsCurveboardFullscreen() const {
 
 bool CScene::RetrieveCurveboardViewRectOrNot(QRectangle& rect, bool extend) const {
   if (_layoutIndex != LayoutCurveboard) return false;
-  const std::vector<CPomeliaView>* views = ViewsOf(_layouts, LayoutCurveboard);
+  const std::vector<CPomeliaView>* views = GetLayoutViews(LayoutCurveboard);
   if (!views || views->size() < 3) return false;
   rect = (*views)[2].m_rect;
   if (extend) rect.bottom += CurveboardExtension;
@@ -194,14 +187,14 @@ bool CScene::RetrieveCurveboardViewRectOrNot(QRectangle& rect, bool extend) cons
 
 bool CScene::RetrieveSmallViewRectOrNot(QRectangle& rect) const {
   if (_layoutIndex != LayoutTwoViews) return false;
-  const std::vector<CPomeliaView>* views = ViewsOf(_layouts, LayoutTwoViews);
+  const std::vector<CPomeliaView>* views = GetLayoutViews(LayoutTwoViews);
   if (!views || views->size() < 2) return false;
   rect = (*views)[1].m_rect;
   return true;
 }
 
 bool CScene::GetViewRectOfCamera(const CCameraBase* camera, QRectangle& rect) const {
-  const std::vector<CPomeliaView>* views = ViewsOf(_layouts, _layoutIndex);
+  const std::vector<CPomeliaView>* views = GetLayoutViews(_layoutIndex);
   if (!views || !camera) return false;
   for (const CPomeliaView& view : *views) {
     if (view.m_camera != camera) continue;
