@@ -115,4 +115,30 @@ bool ComputeMinibarGap(int x1, int x2, const QRectangle& rect, const TimelineSiz
   return true;
 }
 
+StackerKeyLook ChooseStackerKeyLook(const RGBAi& stackColor, bool selected, bool loopEntry, unsigned mark) {
+  StackerKeyLook look;
+  look.colors = ChooseKeyColors(stackColor, selected);
+  if (loopEntry) {
+    look.loopLabel = true;
+    look.colors.text = LoopKeyColor;
+    return look;
+  }
+  look.extremeSign = (mark & 0x1u) != 0;
+  look.breakdownSign = (mark & 0x2u) != 0;
+  return look;
+}
+
+MixerRowPlaces LayOutMixerRow(int y, const QRectangle& row, int buttonSize, int offset, int sliderWidth,
+                              int sliderHeight) {
+  MixerRowPlaces places;
+  const int sliderRight = row.right - offset;
+  places.slider = QRectangle(sliderRight - sliderWidth + 1, y, sliderRight, y + sliderHeight - 1);
+  const int side = buttonSize - 1;
+  const int showLeft = row.left + offset;
+  places.show = QRectangle(showLeft, y, showLeft + side - 1, y + side - 1);
+  const int hammerLeft = row.left + buttonSize + offset;
+  places.hammer = QRectangle(hammerLeft, y, hammerLeft + side - 1, y + side - 1);
+  return places;
+}
+
 }  // namespace StackDrawing

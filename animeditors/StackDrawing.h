@@ -129,4 +129,30 @@ IntervalTimingLayout LayOutIntervalTiming(int x1, int x2, int textWidth, int arr
 // nothing to draw) when the keys are closer than the minibar key width plus four pixels.
 bool ComputeMinibarGap(int x1, int x2, const QRectangle& rect, const TimelineSizes& sizes, QRectangle& bar);
 
+// How a key of the Stacker's key list looks.
+struct StackerKeyLook {
+  KeyColors colors;
+  // The loop entry is labelled "Loop" in the loop-key colour instead of its number.
+  bool loopLabel = false;
+  // Mark signs drawn on the key in the text colour: extreme (mark bit 0), breakdown (bit 1).
+  bool extremeSign = false;
+  bool breakdownSign = false;
+};
+// `loopEntry`: the key is the last entry of a looping layer's time array; `mark`: the key's mark
+// bits, unread for the loop entry.
+StackerKeyLook ChooseStackerKeyLook(const RGBAi& stackColor, bool selected, bool loopEntry, unsigned mark);
+
+// Places of a Mixer row's controls.
+struct MixerRowPlaces {
+  // The layer-weight slider, its right edge `offset` left of the row's.
+  QRectangle slider;
+  // The show and edit-lock buttons, squares one pixel under the button size.
+  QRectangle show;
+  QRectangle hammer;
+};
+// `y` is the row's top, `buttonSize` its height, `offset` the interface's slider and button
+// offset, `sliderWidth` and `sliderHeight` the slider's own size.
+MixerRowPlaces LayOutMixerRow(int y, const QRectangle& row, int buttonSize, int offset, int sliderWidth,
+                              int sliderHeight);
+
 }  // namespace StackDrawing

@@ -213,4 +213,41 @@ TEST(StackDrawingTest, MinibarGapNeedsRoomForAKeyAndFourPixels) {
   EXPECT_EQ(bar, QRectangle(109, 14, 110, 17));
 }
 
+TEST(StackDrawingTest, StackerKeyShowsLoopLabelOrMarkSigns) {
+  const RGBAi dark{40, 40, 120, 255};
+  struct Case {
+    bool selected;
+    bool loopEntry;
+    unsigned mark;
+    RGBAi text;
+    bool loopLabel;
+    bool extreme;
+    bool breakdown;
+  };
+  const Case cases[] = {
+      {false, false, 0x0, LightTextColor, false, false, false},
+      {false, false, 0x1, LightTextColor, false, true, false},
+      {false, false, 0x2, LightTextColor, false, false, true},
+      {true, false, 0x3, DarkTextColor, false, true, true},
+      // The loop entry reads "Loop" in the loop colour, selected or not, and shows no mark.
+      {false, true, 0x3, LoopKeyColor, true, false, false},
+      {true, true, 0x0, LoopKeyColor, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.selected << c.loopEntry << c.mark);
+    const StackerKeyLook look = ChooseStackerKeyLook(dark, c.selected, c.loopEntry, c.mark);
+    EXPECT_TRUE(SameColor(look.colors.text, c.text));
+    EXPECT_EQ(look.loopLabel, c.loopLabel);
+    EXPECT_EQ(look.extremeSign, c.extreme);
+    EXPECT_EQ(look.breakdownSign, c.breakdown);
+  }
+}
+
+TEST(StackDrawingTest, MixerRowPlacesSliderRightAndTwoButtonsLeft) {
+  const MixerRowPlaces places = LayOutMixerRow(40, QRectangle(10, 0, 309, 500), 20, 6, 120, 12);
+  EXPECT_EQ(places.slider, QRectangle(184, 40, 303, 51));
+  EXPECT_EQ(places.show, QRectangle(16, 40, 34, 58));
+  EXPECT_EQ(places.hammer, QRectangle(36, 40, 54, 58));
+}
+
 }  // namespace
