@@ -16,6 +16,8 @@
 #include "views/CameraBase.h"
 #include "views/PomeliaView.h"
 
+#include <QPoint>
+
 namespace manipulatorframes {
 
 namespace {
@@ -30,14 +32,17 @@ CObject3D* LastSelected3D(CScene* scene) {
   return object && object->IsObject3D() ? static_cast<CObject3D*>(object) : nullptr;
 }
 
-// The camera, projection and widths of the working view; false without a camera. The view under
-// the cursor is not looked up: the camera last set up for rendering stands for it.
+// The camera, projection and widths of the working view; false without a camera.
 bool ResolveWorkingView(CScene* scene, EWorkingView which, WorkingViewCamera& out) {
   CCustomControlGL* host = CCustomControlGL::GetRenderingHost();
   CCameraBase* camera = which == WorkingViewFocused ? scene->GetFocusedCam() : scene->GetRenderCamera();
   const CPomeliaView* view = nullptr;
   if (which == WorkingViewFocused) {
     view = scene->GetFocusedView();
+  } else if (which == WorkingViewUnderCursor && host) {
+    QPoint cursor;
+    host->GetCursorPos(&cursor);
+    view = scene->GetViewUnderPos(cursor);
   }
   if (view) camera = view->m_camera;
   if (!camera) return false;
