@@ -158,6 +158,8 @@ TEST_F(AnimationRoundTripTest, ThreeLayersWithKeysInSpacesLoadAndSaveIdentically
   walk->SetCurrentStack(additive);
   hero->SetCurrentAnim(walk);
   _scene->SetCurrentCharacter(hero);
+  // A document always holds the default cameras; a scene without them would gain them on load.
+  _scene->CreateLayouts();
   Finalize("Build");
 
   const QByteArray first = SaveBytes();
