@@ -30,16 +30,6 @@ bool WindowRect(QRectangle& rect) {
   return !rect.IsEmpty();
 }
 
-// The pixel matrix of the window: x to the right, y downwards.
-glm::mat4 WindowPixelMatrix(const QRectangle& window) {
-  glm::mat4 m(1.f);
-  m[0][0] = 2.f / static_cast<float>(window.Width());
-  m[1][1] = -2.f / static_cast<float>(window.Height());
-  m[2][2] = 2.f;
-  m[3] = glm::vec4(-1.f, 1.f, 1.f, 1.f);
-  return m;
-}
-
 bool IsCurveboardArea(int layout, const CPomeliaView& view) {
   return layout == 2 && view.m_viewIndex == 2;
 }
@@ -82,7 +72,7 @@ void CScene::DrawViewGradient(CPomeliaView* view, CTextureContext* focused, CTex
   QRectangle window;
   if (!engine || !WindowRect(window)) return;
   engine->SetProjectionMatrix(glm::mat4(1.f));
-  engine->SetViewMatrix(WindowPixelMatrix(window));
+  engine->SetViewMatrix(CPomeliaView::PixelMatrix(window.Width(), window.Height()));
   engine->SetColor(CRenderEngine::_colorReset);
   engine->SetScissorRect(view->m_rect, true);
   engine->Clear(RGBAi{0, 0, 0, 0});
@@ -104,7 +94,7 @@ void CScene::DrawViewFrames() {
   QRectangle window;
   if (!engine || !WindowRect(window)) return;
   engine->SetProjectionMatrix(glm::mat4(1.f));
-  engine->SetViewMatrix(WindowPixelMatrix(window));
+  engine->SetViewMatrix(CPomeliaView::PixelMatrix(window.Width(), window.Height()));
   engine->SetViewport(window, true);
   engine->EnableDepthTest(false);
   for (CPomeliaView& view : *views) {

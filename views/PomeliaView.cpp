@@ -24,16 +24,6 @@ unsigned ClassFlags(const CDataObject* object) {
   return object->DataObjectRegVirtual()->GetFlags();
 }
 
-// The pixel matrix of a w x h area: x to the right, y downwards, origin at the top left.
-glm::mat4 PixelMatrix(int w, int h) {
-  glm::mat4 m(1.f);
-  m[0][0] = 2.f / static_cast<float>(w);
-  m[1][1] = -2.f / static_cast<float>(h);
-  m[2][2] = 2.f;
-  m[3] = glm::vec4(-1.f, 1.f, 1.f, 1.f);
-  return m;
-}
-
 // The object's drawing matrix on the world matrix for the object's drawing (nothing without an
 // engine: the walks also run without GL, for the identifiers alone).
 class WorldMatrixScope {
@@ -59,6 +49,15 @@ void SetPassSwitches(CRenderManager* manager, unsigned switches, bool unlit) {
 }
 
 }  // namespace
+
+glm::mat4 CPomeliaView::PixelMatrix(int w, int h) {
+  glm::mat4 m(1.f);
+  m[0][0] = 2.f / static_cast<float>(w);
+  m[1][1] = -2.f / static_cast<float>(h);
+  m[2][2] = 2.f;
+  m[3] = glm::vec4(-1.f, 1.f, 1.f, 1.f);
+  return m;
+}
 
 CPomeliaView::CPomeliaView(unsigned viewIndex, const QRectangle& rect, CScene* scene, int cameraIndex)
     : m_viewIndex(viewIndex), m_rect(rect), m_scene(scene) {

@@ -109,6 +109,9 @@ class CPomeliaView {
   // children.
   static void HierarchyRender(CDataObject* object, bool onTop);
 
+  // The matrix of a w x h pixel area: x to the right, y downwards, origin at the top left.
+  static glm::mat4 PixelMatrix(int w, int h);
+
   // The drawing sequence for the camera render flags `flags`.
   static std::vector<PassStep> ComputePassSteps(unsigned flags);
 
