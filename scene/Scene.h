@@ -232,8 +232,6 @@ class CScene : public CDataObject {
   // Moves the focus to the view under the point; true when it changed. In the animation context a
   // press with Shift, Control or Alt (flags 0x800C) keeps the focus.
   bool UpdateFocusedViewStatus(unsigned flags, QPoint point);
-  // Tells the brush painter which view the mouse is in.
-  void UpdatePainterViewValidity(const QPoint& point);
   // The tolerance block around `point` in `rect`, rows counted from the bottom: from 4 pixels left
   // to 5 right and 5 below to 4 above, clipped to the rectangle. Sets s_manipPickingDataSize.
   void ComputePickRectSizeAndPos(const QPoint& point, const QRectangle& rect, int& x, int& y, int& width,
