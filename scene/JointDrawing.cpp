@@ -7,6 +7,7 @@
 
 #include "animation/Transform.h"
 #include "app/preferences/ColorsPreferences.h"
+#include "app/preferences/DisplayPreferences.h"
 #include "app/preferences/Preferences.h"
 #include "render/InterfaceDrawEngine.h"
 #include "render/JointDrawPlan.h"
@@ -38,9 +39,14 @@ RGBAi JointsColor() {
   return CColorsPreferences::DefaultJointsColor;
 }
 
-// The joint display style: 0 "Light", 1 "Classic". No display preference node chooses it yet:
-// joints are drawn in the Light style, the default.
+// The joint display style of the display preferences once they are loaded: 0 "Light" (the
+// default), 1 "Classic"; an unknown value draws Light.
 int JointDisplayMode() {
+  CPreferences* preferences = CPreferences::GetOrNot();
+  if (preferences && preferences->GetDocument())
+    if (const auto* display = preferences->GetPrefNode<CDisplayPreferences>())
+      if (display->GetJointDisplayMode() == CDisplayPreferences::JointDisplayClassic)
+        return jointdraw::Classic;
   return jointdraw::Light;
 }
 

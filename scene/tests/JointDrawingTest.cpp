@@ -5,6 +5,8 @@
 
 #include "animation/Transform.h"
 #include "app/preferences/ColorsPreferences.h"
+#include "app/preferences/DisplayPreferences.h"
+#include "app/preferences/Preferences.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ObjectModelHooks.h"
@@ -121,6 +123,27 @@ TEST_F(JointDrawingTest, ColoursFollowSelection) {
     EXPECT_TRUE(SameBytes(input.color, c.color)) << c.selected << c.last;
     EXPECT_EQ(input.selected, c.selected);
   }
+}
+
+TEST_F(JointDrawingTest, TheDisplayPreferenceChoosesTheJointStyle) {
+  const auto& registrations = CPreferences::GetRegistrations();
+  ASSERT_EQ(registrations.count(1.0f), 1u);
+  EXPECT_EQ(registrations.at(1.0f)->GetDataObjectReg(), CDisplayPreferences::ClassReg());
+  CDisplayPreferences* display = CDisplayPreferences::Find();
+  ASSERT_NE(display, nullptr);
+  EXPECT_FALSE(display->GetShowHideOnAllViews());
+  EXPECT_FLOAT_EQ(display->GetSkinningZoneAlpha(), 0.5f);
+  EXPECT_FLOAT_EQ(display->GetBlendshapeInteractiveZoneAlpha(), 0.5f);
+  EXPECT_EQ(jointdrawing::InputOf(*_knee).style, jointdraw::Light);
+
+  // Classic is the only other style; a value the page never offers draws Light.
+  for (const auto& [mode, style] :
+       {std::pair{1, int(jointdraw::Classic)}, std::pair{7, int(jointdraw::Light)},
+        std::pair{0, int(jointdraw::Light)}}) {
+    SetMemberValue(display, CDisplayPreferences::__JointDisplayMode, int32_t{mode});
+    EXPECT_EQ(jointdrawing::InputOf(*_knee).style, style) << mode;
+  }
+  CPreferences::Release();
 }
 
 TEST_F(JointDrawingTest, SizesComeFromTheScene) {

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/preferences/PreferenceNode.h"
+
+#include <cstdint>
+
+// The preferences of the views' decorations: whether a decoration toggle acts on every view, the
+// transparency of the skinning and blendshape-zone overlays, and how joints are drawn.
+class CDisplayPreferences : public CPreferenceNode {
+  POM_DATA_OBJECT(CDisplayPreferences)
+
+ public:
+  // "JointDisplayMode" values.
+  enum : int32_t { JointDisplayLight = 0, JointDisplayClassic = 1 };
+
+  static CMemberStructAtom<bool> __ShowHideOnAllViews;
+  static CMemberStructAtom<float> __SkinningZoneAlpha;
+  static CMemberStructAtom<float> __BlendshapeInteractiveZoneAlpha;
+  static CMemberStructAtom<int32_t> __JointDisplayMode;
+
+  CDisplayPreferences();
+  ~CDisplayPreferences() override;
+
+  // The first display node of the preferences document (loaded on first use), or null when it
+  // holds none.
+  static CDisplayPreferences* Find();
+
+  bool GetShowHideOnAllViews() const { return _showHideOnAllViews; }
+  float GetSkinningZoneAlpha() const { return _skinningZoneAlpha; }
+  float GetBlendshapeInteractiveZoneAlpha() const { return _blendshapeInteractiveZoneAlpha; }
+  int32_t GetJointDisplayMode() const { return _jointDisplayMode; }
+
+ private:
+  bool _showHideOnAllViews = false;
+  float _skinningZoneAlpha = 0.5f;
+  float _blendshapeInteractiveZoneAlpha = 0.5f;
+  int32_t _jointDisplayMode = JointDisplayLight;
+};
