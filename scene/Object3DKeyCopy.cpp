@@ -260,8 +260,14 @@ bool CObject3D::Mixer_Merge(NodeMergeInfo* info, const std::set<int>& frames, CA
   CAnimTrackBase* track = CreateTrack(target);
   auto* mrs = dynamic_cast<CAnimTrackMRS*>(track);
   if (!mrs) {
-    // A track of another kind cannot take move/rotate/scale keys: it is not left in the layer.
-    if (track) track->Erase();
+    // A track of another kind cannot take move/rotate/scale keys: it is not left in the layer, nor
+    // left over when it never found a place there.
+    if (track) {
+      if (track->IsInDocument())
+        track->Erase();
+      else
+        track->Destroy();
+    }
     return false;
   }
   SetMemberValue(mrs, CAnimTrackBase::__ChannelMask, info->channelMask);

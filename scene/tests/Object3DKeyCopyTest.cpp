@@ -1,0 +1,249 @@
+// Mirroring a 3D object's keys onto its symmetrical object, and merging the mixer's layers into a
+// new track of an object.
+
+#include "animation/AnimStack.h"
+#include "animation/AnimTrackMRS.h"
+#include "animation/Animation.h"
+#include "animation/KeyMRS.h"
+#include "animation/MRSKey.h"
+#include "animation/MRSKeyStaticsManager.h"
+#include "animeditors/NodeMergeInfo.h"
+#include "objectmodel/AccessorBase.h"
+#include "objectmodel/DataObjectContentRegManager.h"
+#include "objectmodel/DataObjectRegistration.h"
+#include "objectmodel/Dummy.h"
+#include "scene/Character.h"
+#include "scene/Joint.h"
+#include "scene/MirrorMatch.h"
+#include "scene/MirrorPreferences.h"
+#include "scene/Scene.h"
+#include "scene/SymmetricalInfo.h"
+#include "scene/TransformMatrixAccess.h"
+#include "scene/tests/SceneTestSupport.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <memory>
+
+// A track of another kind than move/rotate/scale, which takes its place in the layer only when
+// asked to, and counts its destructions.
+class COtherTrackForTest : public CAnimTrackBase {
+  POM_DATA_OBJECT(COtherTrackForTest)
+
+ public:
+  void SetupAdditionalInfo(CDataObject* stack, CObject3D*) override {
+    if (placed) SetParent(stack);
+  }
+  ~COtherTrackForTest() override { ++destroyed; }
+  static inline bool placed = false;
+  static inline int destroyed = 0;
+};
+POM_DATA_OBJECT_CLASS(COtherTrackForTest, CAnimTrackBase, "OtherTrackForTest", 0, "");
+
+// A joint whose tracks are of that other kind.
+class COtherTrackJointForTest : public CJoint {
+  POM_DATA_OBJECT(COtherTrackJointForTest)
+
+ public:
+  CAnimTrackBase* CreateTrackVirtual(CAnimStack*) override { return COtherTrackForTest::Create_(); }
+};
+POM_DATA_OBJECT_CLASS(COtherTrackJointForTest, CJoint, "OtherTrackJointForTest", 0, "");
+
+namespace {
+
+using scenetest::SceneFixture;
+
+bool MatrixNear(const Mat4f& expected, const Mat4f& actual, float tolerance) {
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r)
+      if (std::abs(expected[c][r] - actual[c][r]) > tolerance) return false;
+  return true;
+}
+
+// Hero > Hips > Spine > {LeftArm, RightArm, LeftHand, RightHand}, and Hips > {LeftFoot, RightFoot};
+// the left side at +X, the right side mirrored at -X. One layer keyed at 0, 10 and 20.
+class Object3DKeyCopyTest : public SceneFixture {
+ protected:
+  static void SetUpTestSuite() {
+    SceneFixture::SetUpTestSuite();
+    CDataObjectContentRegManager::FinalizeAll();
+    CMRSKey::BuildAdaptersList();
+  }
+  static void TearDownTestSuite() {
+    CMRSKeyStaticsManager::Release();
+    SceneFixture::TearDownTestSuite();
+  }
+  void SetUp() override {
+    SceneFixture::SetUp();
+    SetMemberValue(_scene, CScene::__InterfaceContextIndex, uint8_t{1});
+    _hero = NewCharacter("Héros");
+    _hips = Joint("Hips", _hero, Vec3f(0.f, 10.f, 0.f));
+    _spine = Joint("Spine", _hips, Vec3f(0.f, 5.f, 0.f));
+    _leftArm = Joint("LeftArm", _spine, Vec3f(5.f, 1.f, 0.f));
+    _rightArm = Joint("RightArm", _spine, Vec3f(-5.f, 1.f, 0.f));
+    _leftHand = Joint("LeftHand", _spine, Vec3f(9.f, 0.f, 2.f));
+    _rightHand = Joint("RightHand", _spine, Vec3f(-9.f, 0.f, 2.f));
+    _leftFoot = Joint("LeftFoot", _hips, Vec3f(3.f, -10.f, 0.f));
+    _rightFoot = Joint("RightFoot", _hips, Vec3f(-3.f, -10.f, 0.f));
+    _walk = Make<CAnimation>("Marche", _hero->GetAnimDummy());
+    _hero->SetCurrentAnim(_walk);
+    _layer = NewKeyedLayer(_walk, {0, 10, 20}, {_leftArm, _rightArm, _leftFoot, _rightFoot});
+    _match = CMirrorPreferences::BuildMirrorMatch(
+        CMirrorPreferences::DefaultSuffixList, CMirrorPreferences::DefaultPrefixList,
+        CMirrorPreferences::DefaultPatternList, CMirrorPreferences::DefaultPatternList2,
+        CMirrorPreferences::DefaultPrefixListUpDown);
+    Finalize("Build");
+  }
+  static CJoint* Joint(const char* name, CDataObject* parent, const Vec3f& offset) {
+    CJoint* joint = Make<CJoint>(name, parent);
+    TransformMatrixAccessBase* access = joint->GetRefPoseEditMatrixAccess();
+    EXPECT_NE(access, nullptr);
+    if (access) access->SetMatrix(glm::translate(Mat4f(1.f), offset));
+    delete access;
+    return joint;
+  }
+  CMRSKey RefCTM(const CObject3D* object) const { return CMRSKey::Decompose(_hero->GetRefPoseCTM(object)); }
+  CObject3D* Parent(const CObject3D* object) const { return static_cast<CObject3D*>(object->GetParent()); }
+
+  // The symmetrical-keys command for key 1 of `source`, mirrored onto its counterpart.
+  void MirrorKey1(CObject3D* source) {
+    CObject3D* target = _hero->FindSymmetrical(source, _match);
+    ASSERT_NE(target, nullptr);
+    std::vector<SymmetricalInfo> infos(1);
+    infos[0].source = source;
+    infos[0].target = target;
+    infos[0].channelMask = TrackTypeMRS::AllTracksMRS;
+    infos[0].controllerFlag = 1;
+    std::vector<Controller3DInfo> controllers;
+    const std::vector<unsigned> keys = {1};
+    source->CopyInfosToMirror(infos, _layer, TrackIn(_layer, source), controllers, keys,
+                              RefCTM(Parent(source)), RefCTM(source).Inverse(), _hero, _match, true);
+    EXPECT_EQ(infos[0].controllerFlag, 0u);
+    _lastInfo = infos[0];
+    target->ApplyMirrorSelectedKeysToSymmetricalObject(
+        infos[0], _layer, TrackIn(_layer, target), controllers, keys, infos[0].channelMask,
+        target->GetRefPoseLTK(), RefCTM(target), RefCTM(Parent(target)).Inverse(), source);
+  }
+
+  CCharacter* _hero = nullptr;
+  CJoint* _hips = nullptr;
+  CJoint* _spine = nullptr;
+  CJoint* _leftArm = nullptr;
+  CJoint* _rightArm = nullptr;
+  CJoint* _leftHand = nullptr;
+  CJoint* _rightHand = nullptr;
+  CJoint* _leftFoot = nullptr;
+  CJoint* _rightFoot = nullptr;
+  CAnimation* _walk = nullptr;
+  CAnimStack* _layer = nullptr;
+  CMirrorMatch _match;
+  SymmetricalInfo _lastInfo;
+};
+
+// The left arm's key, mirrored onto the right arm: the character-space change has translation X
+// and rotations Y and Z negated (a reflection S across the YZ plane), and the right arm's local
+// transform is the reflection of the left arm's, S·L·S, seen from the (central) spine.
+TEST_F(Object3DKeyCopyTest, ALeftKeyMirroredOntoTheRightIsItsReflection) {
+  const CMRSKey value(Vec3f(1.f, 2.f, 3.f), glm::angleAxis(0.7f, glm::normalize(Vec3f(1.f, 2.f, 3.f))),
+                      Vec3f(1.f));
+  TrackIn(_layer, _leftArm)->GetKeyMRS(1)->SetMRS(value);
+  TrackIn(_layer, _leftArm)->CleanCache();
+  MirrorKey1(_leftArm);
+
+  const Mat4f reflect = glm::scale(Mat4f(1.f), Vec3f(-1.f, 1.f, 1.f));
+  const Mat4f parent = _hero->GetRefPoseCTM(_spine);
+  const Mat4f leftLocal = glm::translate(Mat4f(1.f), Vec3f(5.f, 1.f, 0.f) + value.GetTranslation()) *
+                          glm::mat4_cast(value.rotation);
+  const Mat4f change = parent * leftLocal * glm::inverse(_hero->GetRefPoseCTM(_leftArm));
+  ASSERT_EQ(_lastInfo.channelValues.size(), 1u);
+  ASSERT_EQ(_lastInfo.channelValues[0].size(), 9u);
+  EXPECT_TRUE(MatrixNear(reflect * change * reflect,
+                         CMRSKey::BuildFromChannelValues(_lastInfo.channelValues[0]).Compose(), 1e-4f));
+  std::vector<float> unmirrored;
+  CMRSKey::Decompose(change).ConvertToChannelValues(unmirrored);
+  for (int channel : {0, 4, 5}) EXPECT_NEAR(_lastInfo.channelValues[0][channel], -unmirrored[channel], 1e-3f);
+  for (int channel : {1, 2, 3}) EXPECT_NEAR(_lastInfo.channelValues[0][channel], unmirrored[channel], 1e-3f);
+
+  const CMRSKey right = TrackIn(_layer, _rightArm)->GetKeyMRS(1)->GetMRS();
+  const Mat4f rightLocal = glm::translate(Mat4f(1.f), Vec3f(-5.f, 1.f, 0.f) + right.GetTranslation()) *
+                           glm::mat4_cast(right.rotation);
+  EXPECT_TRUE(MatrixNear(glm::inverse(parent) * reflect * parent * leftLocal * reflect, rightLocal, 1e-4f));
+  // The source's key is read, not changed.
+  EXPECT_TRUE(CMRSKey::IsEqual(TrackIn(_layer, _leftArm)->GetKeyMRS(1)->GetMRS(), value));
+}
+
+// A key in the left hand's space ends in the right hand's: converted when the source sits deeper
+// in the hierarchy, set directly when its parent is the character's child. The source key keeps
+// its value and space.
+TEST_F(Object3DKeyCopyTest, AKeyInTheLeftHandsSpaceEndsInTheRightHands) {
+  for (CJoint* source : {_leftArm, _leftFoot}) {
+    SCOPED_TRACE(source->GetName().GetName().toStdString());
+    CAnimTrackMRS* track = TrackIn(_layer, source);
+    track->GetKeyMRS(1)->SetMRS(
+        CMRSKey(Vec3f(0.f, 1.f, 0.f), glm::angleAxis(0.3f, Vec3f(0.f, 0.f, 1.f)), Vec3f(1.f)));
+    track->GetKeyMRS(1)->SetSpace(_leftHand);
+    track->CleanCache();
+    const CMRSKey before = track->GetKeyMRS(1)->GetMRS();
+    MirrorKey1(source);
+    CObject3D* target = _hero->FindSymmetrical(source, _match);
+    EXPECT_EQ(TrackIn(_layer, target)->GetKeyMRS(1)->GetSpace(), _rightHand);
+    EXPECT_EQ(track->GetKeyMRS(1)->GetSpace(), _leftHand);
+    EXPECT_TRUE(CMRSKey::IsEqual(track->GetKeyMRS(1)->GetMRS(), before));
+  }
+}
+
+// Merging with no frames writes the channel mask only; with frames, one key per frame of the
+// relative mix. Either way the record is gone (the leak check sees it).
+TEST_F(Object3DKeyCopyTest, AMergeWritesTheMaskAndOneKeyPerFrame) {
+  TrackIn(_layer, _leftArm)
+      ->GetKeyMRS(1)
+      ->SetMRS(CMRSKey(Vec3f(4.f, 0.f, 0.f), Quatf(1.f, 0.f, 0.f, 0.f), Vec3f(1.f)));
+  TrackIn(_layer, _leftArm)->CleanCache();
+  CAnimStack* empty = NewKeyedLayer(_walk, {0, 10, 20}, {});
+  NodeMergeInfo* info = nullptr;
+  TrackIn(_layer, _leftArm)->Mixer_CreateNodeMergeInfo(info, TrackTypeMRS::TranslateXYZ);
+  EXPECT_TRUE(_leftArm->Mixer_Merge(info, {}, empty));
+  CAnimTrackMRS* merged = TrackIn(empty, _leftArm);
+  ASSERT_NE(merged, nullptr);
+  EXPECT_EQ(merged->GetChannelMask(), TrackTypeMRS::TranslateXYZ);
+  for (uint32_t key = 0; key < merged->GetKeyCount(); ++key)
+    EXPECT_TRUE(CMRSKey::IsEqual(merged->GetKeyMRS(key)->GetMRS(), CMRSKey()));
+
+  CAnimStack* full = NewKeyedLayer(_walk, {0, 10, 20}, {});
+  TrackIn(_layer, _leftArm)->Mixer_CreateNodeMergeInfo(info, TrackTypeMRS::AllTracksMRS);
+  const std::set<int> frames = {0, 10};
+  _leftArm->Mixer_ComputeRelativeMixedKeys(info, frames, _walk, {_layer});
+  ASSERT_EQ(info->keys.size(), 2u);
+  const std::vector<CMRSKey> keys = info->keys;
+  EXPECT_FALSE(CMRSKey::IsEqual(keys[0], keys[1]));
+  EXPECT_TRUE(_leftArm->Mixer_Merge(info, frames, full));
+  merged = TrackIn(full, _leftArm);
+  ASSERT_NE(merged, nullptr);
+  EXPECT_TRUE(CMRSKey::IsEqual(merged->GetKeyMRS(0)->GetMRS(), keys[0]));
+  EXPECT_TRUE(CMRSKey::IsEqual(merged->GetKeyMRS(1)->GetMRS(), keys[1]));
+}
+
+// An object whose track is not a move/rotate/scale track receives nothing: the track made for the
+// merge is erased from the layer (or destroyed when it found no place there) and the record
+// deleted.
+TEST_F(Object3DKeyCopyTest, AMergeOntoAnotherKindOfTrackLeavesNothing) {
+  auto* other = Make<COtherTrackJointForTest>("Autre", _spine);
+  CAnimStack* target = NewKeyedLayer(_walk, {0, 10}, {});
+  Finalize("Other");
+  for (bool placed : {true, false}) {
+    SCOPED_TRACE(placed);
+    COtherTrackForTest::placed = placed;
+    const int destroyed = COtherTrackForTest::destroyed;
+    auto* info = new NodeMergeInfoMRS(TrackTypeMRS::AllTracksMRS);
+    info->keys.resize(1);
+    EXPECT_FALSE(other->Mixer_Merge(info, {0}, target));
+    for (CDataObject* child : target->GetChildren())
+      EXPECT_EQ(dynamic_cast<COtherTrackForTest*>(child), nullptr);
+    if (!placed) {
+      EXPECT_EQ(COtherTrackForTest::destroyed, destroyed + 1);
+    }
+  }
+}
+
+}  // namespace
