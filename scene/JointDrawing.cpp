@@ -18,6 +18,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
 #include "views/CameraBase.h"
+#include "views/PomeliaView.h"
 
 #include <glm/matrix.hpp>
 
@@ -137,6 +138,8 @@ void CJoint::Render() {
   CRenderManager* manager = CRenderManager::GetOrNot();
   const int pass = manager ? manager->_renderPass : 0;
   if (pass != 0 && pass != 3) return;
+  // Joints have no ghosts: the ghosts-only repeat of a shaded pass would draw every joint twice.
+  if (manager && manager->_passFlags[CPomeliaView::SwitchGhostsOnly]) return;
   CJointDrawer::Draw(jointdraw::PlanRender(jointdrawing::InputOf(*this), pass));
 }
 
