@@ -12,6 +12,7 @@
 #include "animation/MRSKey.h"
 #include "animation/Transform.h"
 #include "scene/Character.h"
+#include "scene/internal/SpaceChainDepth.h"
 
 namespace {
 
@@ -45,8 +46,16 @@ CAnimation* AnimationOfOtherCharacter(CObject3D* space) {
 template <class SameCharacter>
 Transform ChainThroughSpace(CObject3D* node, CAnimation* animation, int frame, const CMRSKey& local,
                             const SameCharacter& sameCharacter) {
-  CObject3D* space = node->GetSpaceFromFrame(animation, static_cast<unsigned>(frame), nullptr);
+  // Past the depth limit (spaces leading back to the node) the chain ends as if without space.
+  static thread_local int t_depth = 0;
+  CObject3D* space = t_depth < kMaxSpaceChainDepth
+                         ? node->GetSpaceFromFrame(animation, static_cast<unsigned>(frame), nullptr)
+                         : nullptr;
   if (!space) return FromKey(local);
+  struct Depth {
+    Depth() { ++t_depth; }
+    ~Depth() { --t_depth; }
+  } depth;
   const Transform spaceCTT = space->FindCharacterVirtual() == node->FindCharacterVirtual()
                                  ? sameCharacter(space)
                                  : space->GetAnimCTT(AnimationOfOtherCharacter(space), frame);

@@ -11,6 +11,7 @@
 #include "objectmodel/Dummy.h"
 #include "rig/Controller3D.h"
 #include "scene/Character.h"
+#include "scene/internal/SpaceChainDepth.h"
 
 #include <algorithm>
 
@@ -107,11 +108,22 @@ CObject3D* CObject3D::GetSpaceFromIndexFromParticularStack(CAnimation* animation
 
 void CObject3D::GetAscendingSpacesAndAscendingSpacesConstraints(std::vector<CObject3D*>& out,
                                                                 CAnimation* animation, int frame) {
+  // Spaces leading back to an object already walked end the walk; the descent into other
+  // characters' animations ends at the depth limit.
+  static thread_local int t_depth = 0;
+  if (t_depth >= kMaxSpaceChainDepth) return;
+  struct Depth {
+    Depth() { ++t_depth; }
+    ~Depth() { --t_depth; }
+  } depth;
+  std::vector<const CObject3D*> walked{this};
   CObject3D* node = this;
   CCharacter* character = FindCharacter_Tmp();
   for (;;) {
     CObject3D* space = node->GetSpaceFromFrame(animation, static_cast<unsigned>(frame), nullptr);
     if (!space || dynamic_cast<CCharacter*>(space)) return;
+    if (std::find(walked.begin(), walked.end(), space) != walked.end()) return;
+    walked.push_back(space);
     out.push_back(space);
     if (CController3D* constraint = space->GetConstraint()) out.push_back(constraint);
     CCharacter* spaceCharacter = space->FindCharacter_Tmp();

@@ -124,4 +124,23 @@ TEST_F(ObjectAnimTransformsTest, InTheRiggingContextTheRigLayerMixesWithoutACurr
   EXPECT_TRUE(pomtest::MatricesNear(_hand->GetCurrentGTT().matrix, T(4.f, 15.f, 0.f), 1e-5f));
 }
 
+TEST_F(ObjectAnimTransformsTest, SpacesLeadingBackToTheNodeEndTheWalks) {
+  // The hand keyed in the prop's space and the prop in the hand's at frame 0.
+  SetKey(_hand, _top, 0, Move(1.f, 0.f, 0.f), _prop);
+  SetKey(_prop, _top, 0, Move(0.f, 1.f, 0.f), _hand);
+  ASSERT_EQ(_hand->GetSpaceFromFrame(_walk, 0, nullptr), _prop);
+  ASSERT_EQ(_prop->GetSpaceFromFrame(_walk, 0, nullptr), _hand);
+
+  const Transform hand = _hand->GetAnimGTT(_walk, 0);
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) EXPECT_TRUE(std::isfinite(hand.matrix[c][r]));
+  std::vector<CObject3D*> spaces;
+  _hand->GetAscendingSpacesAndAscendingSpacesConstraints(spaces, _walk, 0);
+  EXPECT_EQ(spaces, (std::vector<CObject3D*>{_prop}));
+  // Frame 10 has no switch: the hand chains through its parents as usual.
+  spaces.clear();
+  _hand->GetAscendingSpacesAndAscendingSpacesConstraints(spaces, _walk, 10);
+  EXPECT_EQ(spaces, (std::vector<CObject3D*>{_spine, _hip}));
+}
+
 }  // namespace
