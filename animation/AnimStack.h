@@ -15,7 +15,18 @@ class CAnimation;
 class CAnimStackSpaceSwitching;
 class CAnimTrackBase;
 class CCharacter;
+class CContextMenuCallbackBase;
+class CCustomControlGL;
 class CObject3D;
+class CRenderButtonStampBox;
+class CRenderControl;
+class CRenderKeyList;
+class CStackerDialog;
+class CStackerListCtrl;
+class CTimelineDialog;
+class QRectangle;
+struct InterfaceStamp;
+struct InterfaceTexture;
 
 // One layer of an animation: a child of a CAnimation listed in its "StackList", whose children are
 // its tracks (at most one per controller of the character) and its key selection.
@@ -177,6 +188,62 @@ class CAnimStack : public CDataObject {
   // the other visible layers give its object there (its value converted so the object keeps its
   // global transform); otherwise every key keeps the space it had.
   virtual void TimeArraySetKeyTimeVirtual(uint32_t index, int32_t time);
+
+  // ---- Drawing and menus in the animation editors ----
+  // The editors (time bar with its minibar, Stacker key list, Mixer layer list) lay out their rows
+  // and let the layer draw its keys, controls and menus. GUI thread, inside the editors' paint and
+  // menu calls, with the GL context current for the drawing ones.
+  //
+  // The time bar's row of this layer, top at `rowTop`, inside `row`: keys (with loop and switch
+  // stamps and numbers), fades and the timings between keys; `timeUnitFactor` scales frames into
+  // the displayed time unit. The last argument is the time bar's and unused by the layer.
+  void TimelinePaint(int rowTop, CTimelineDialog* dialog, const QRectangle& row, float timeUnitFactor, int);
+  // The row's pick colours: every key considered reserves five ids from `firstPickId` (the key,
+  // its fade-in handle, its fade-out handle, two unused), drawn or scrolled away, and the running
+  // id is advanced past them.
+  void TimelinePaintPick(unsigned& firstPickId, int rowTop, CTimelineDialog* dialog, const QRectangle& row,
+                         int);
+  // Width of key `key`'s cell on the time bar at `pixelsPerFrame`.
+  virtual int GetKeyLengthPixel(unsigned key, float pixelsPerFrame) const;
+  // True when the layer drew key `key` itself (clips); false lets the time bar fill the cell.
+  virtual bool HandleNonStandardKeyTexture(unsigned key, const QRectangle& cell, const RGBAi& color,
+                                           int keyLengthPixel, bool selected);
+  // The inside of a key cell: the loop stamp, the switch stamp or the key number.
+  virtual void TimelinePaintKey(int key, CCustomControlGL* mainWindow, const QRectangle& keyRect,
+                                const RGBAi& textColor, int x, int y);
+  // The number key + 1 centred in a key-sized box whose top-left is (x, y).
+  virtual void TimelineDrawText(unsigned key, CCustomControlGL* mainWindow, int x, int y, RGBAi color);
+  // A stamp tinted `color`, at half its size times the resources scale, or an interface texture at
+  // its own size, centred in `rect`.
+  static void TimelineDrawTexture(const InterfaceStamp& stamp, const QRectangle& rect, const RGBAi& color);
+  static void TimelineDrawTexture(const InterfaceTexture& texture, const QRectangle& rect);
+  // The timings between keys on the row.
+  virtual void TimelineDrawSelectedKeyInfos(int rowTop, CTimelineDialog* dialog, const QRectangle& row,
+                                            float timeUnitFactor);
+  // Minibar: one key cell (`color` fills it), a key number written from x, the bar between keys.
+  virtual void MinibarDrawKey(unsigned key, const QRectangle& cell, const RGBAi& color, const RGBAi& second,
+                              bool selected);
+  virtual void MinibarPaintKeyNumber(int key, int x, const QRectangle& rect, const RGBAi& color);
+  virtual void MinibarPaintGap(int xFrom, int xTo, const QRectangle& rect);
+  // One key of the Stacker's key list; `keyColor` and `textColor` come in as the list's and leave
+  // as drawn. `keyMark`: bit 0 extreme, bit 1 breakdown.
+  virtual void StackerDrawKey(CRenderKeyList* list, int key, const QRectangle& rect, RGBAi& keyColor,
+                              RGBAi& textColor, unsigned keyMark, bool selected);
+  // The Stacker's create-key and delete-key buttons take this layer's image and tooltips.
+  virtual void StackerDialogUpdateButtons(CStackerDialog* dialog, CRenderButtonStampBox* createButton,
+                                          CRenderButtonStampBox* deleteButton);
+  // Creates the Mixer row's controls of this layer under `list` and places them in the row of top
+  // `y` and height `buttonSize`; a control the layer does not have stays null.
+  void MixerCreateStackControls(int y, CStackerListCtrl* list, CRenderControl*& slider, CRenderControl*& show,
+                                CRenderControl*& hammer, const QRectangle& row, int buttonSize);
+  virtual void MixerCreateStackSpecialControls(CStackerListCtrl* list, CRenderControl*& control);
+  virtual void MixerCreateShow(CStackerListCtrl* list, CRenderControl*& control);
+  virtual void MixerCreateHammer(CStackerListCtrl* list, CRenderControl*& control);
+  // Fill the editors' context menus with entry words (0 ends the list). The time bar's list is
+  // emptied first; `callback` is left to the time bar unless the layer handles its own entries.
+  virtual void SetupTimelineRMBContextMenu(bool onEmptyPlace, int key, std::vector<unsigned>& entries,
+                                           CContextMenuCallbackBase*& callback, CTimelineDialog* dialog);
+  virtual void SetupMixerRMBContextMenu(std::vector<unsigned>& entries, CStackerListCtrl* list);
 
   // ---- Space-switch keys across layers ----
   // Whether the entry at `frame` (one must lie exactly there) switches the space of `object`, or,
