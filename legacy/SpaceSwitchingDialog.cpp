@@ -6,7 +6,9 @@
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
 #include "animation/MRSKey.h"
+#include "scene/Character.h"
 #include "scene/Object3D.h"
+#include "ui/DialogManager.h"
 
 #include <algorithm>
 
@@ -62,4 +64,15 @@ void CSpaceSwitchingDialog::ModifySpaceSwitchingSpace(CObject3D* newSpace,
       changed.push_back(entry.track);
   }
   for (CAnimTrackMRS* track : changed) track->CleanCache();
+}
+
+void CSpaceSwitchingDialog::GetSelectedControllersOfCurrentCharacter(std::vector<CObject3D*>& controllers) {
+  const CDialogManager* manager = CDialogManager::GetOrNot();
+  CDataObject* current = manager ? manager->GetCurrentCharacter() : nullptr;
+  if (!current || !current->IsKindOf(CCharacter::ClassReg())) return;
+  const CReferenceArray<CObject3D>& all = static_cast<CCharacter*>(current)->GetControllers();
+  for (size_t i = 0; i < all.GetCount(); ++i) {
+    CObject3D* controller = all.GetAt(i);
+    if (controller && controller->IsSelected()) controllers.push_back(controller);
+  }
 }

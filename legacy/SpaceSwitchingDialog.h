@@ -23,4 +23,7 @@ class CSpaceSwitchingDialog {
   static void ModifySpaceSwitchingSpace(CObject3D* newSpace, const std::vector<unsigned>& keyIndices,
                                         const std::vector<CAnimTrackMRS*>& tracks, CObject3D* oldSpace,
                                         bool oldSpaceFromKey, CAnimation* animation);
+  // Appends the controllers of the dialog manager's current character that are selected, in
+  // "Controllers" order; nothing without a current character. `controllers` is not cleared.
+  static void GetSelectedControllersOfCurrentCharacter(std::vector<CObject3D*>& controllers);
 };
