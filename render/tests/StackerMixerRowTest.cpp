@@ -1,0 +1,361 @@
+// A keyed layer's Stacker key cells and Mixer row as the editors draw them, as screenshots compared
+// with goldens and by the colours of chosen pixels: key numbers, the extreme and breakdown signs,
+// a switch key tinted for a selected controller and grey for another, the loop key, dark numbers on
+// a light layer; the layer-weight bar and the show and edit-lock switches pushed and released.
+
+#include "animation/AnimStack.h"
+#include "animation/AnimTrackElementsAccessor.h"
+#include "animation/AnimTrackMRS.h"
+#include "animation/Animation.h"
+#include "animation/KeyMRS.h"
+#include "animation/MRSKey.h"
+#include "animation/MRSKeyStaticsManager.h"
+#include "animeditors/RenderKeyList.h"
+#include "animeditors/StackDrawing.h"
+#include "animeditors/StackerDialog.h"
+#include "animeditors/StackerListCtrl.h"
+#include "objectmodel/AccessorBase.h"
+#include "objectmodel/ArrayAccessor.h"
+#include "objectmodel/DataObjectContentRegManager.h"
+#include "objectmodel/Dummy.h"
+#include "objectmodel/FileObject.h"
+#include "objectmodel/ObjectModelHooks.h"
+#include "objectmodel/UndoRedoManager.h"
+#include "render/InterfaceDrawEngine.h"
+#include "render/OpenGLRenderEngine.h"
+#include "render/RenderingFont.h"
+#include "render/tests/RenderFixture.h"
+#include "scene/Character.h"
+#include "scene/Joint.h"
+#include "scene/Scene.h"
+#include "tests/support/ScreenshotCompare.h"
+#include "ui/ControlHost.h"
+#include "ui/DialogManager.h"
+#include "ui/HostServices.h"
+#include "ui/RenderButtonStampBox.h"
+#include "ui/RenderControlRoot.h"
+
+#include <QOpenGLContext>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using E = CInterfaceDrawEngine;
+
+const CDataObject* s_selected = nullptr;
+CScene* s_scene = nullptr;
+
+QString Golden(const char* name) {
+  return QStringLiteral(POM_SOURCE_DIR "/render/tests/data/golden/") + QLatin1String(name);
+}
+
+bool Same(const QColor& c, const RGBAi& rgb) {
+  return c.red() == rgb.r && c.green() == rgb.g && c.blue() == rgb.b;
+}
+
+// Pixels of `image` inside `rect` (inclusive) within 8 per channel of `colour`: the inside of an
+// image tinted `colour`, whatever filtering did at its edges.
+int Count(const QImage& image, const QRectangle& rect, const RGBAi& colour) {
+  int count = 0;
+  for (int y = rect.top; y <= rect.bottom; ++y) {
+    for (int x = rect.left; x <= rect.right; ++x) {
+      const QColor c = image.pixelColor(x, y);
+      count += std::abs(c.red() - colour.r) <= 8 && std::abs(c.green() - colour.g) <= 8 &&
+                       std::abs(c.blue() - colour.b) <= 8
+                   ? 1
+                   : 0;
+    }
+  }
+  return count;
+}
+
+// The left and right quarters of a key cell, where the mark signs and the switch sign go and the
+// centred label does not reach.
+QRectangle LeftEnd(const QRectangle& cell) {
+  return QRectangle(cell.left, cell.top, cell.left + cell.Width() / 4 - 1, cell.bottom);
+}
+QRectangle RightEnd(const QRectangle& cell) {
+  return QRectangle(cell.right - cell.Width() / 4 + 1, cell.top, cell.right, cell.bottom);
+}
+
+// Hero (Hip > Hand, and Prop under the hip) with its current animation "Walk", in the animation
+// context of a scene the dialog manager follows; the hand is the selected controller.
+class StackerMixerGL : public RenderFixture {
+ protected:
+  static void SetUpTestSuite() {
+    RenderFixture::SetUpTestSuite();
+    CDataObjectContentRegManager::FinalizeAll();
+    CMRSKey::BuildAdaptersList();
+  }
+  static void TearDownTestSuite() {
+    CMRSKeyStaticsManager::Release();
+    RenderFixture::TearDownTestSuite();
+  }
+
+  void SetUp() override {
+    RenderFixture::SetUp();
+    CHostServices::MakeInterfaceFonts(_fonts);
+    _savedObjectHooks = ObjectModelHooks();
+    _savedDialogHooks = DialogManagerHooks();
+    ObjectModelHooks().isSelected = [](const CDataObject* o) { return o == s_selected; };
+    ObjectModelHooks().isLastSelected = [](const CDataObject* o) { return o == s_selected; };
+    _document = CFileObject::Create_();
+    _scene = CScene::Create_();
+    _scene->SetParent(_document);
+    SetMemberValue(_scene, CScene::__InterfaceContextIndex, uint8_t{1});
+    _hero = Make<CCharacter>("Hero", _scene);
+    _hip = Make<CJoint>("Hip", _hero);
+    _hand = Make<CJoint>("Hand", _hip);
+    _prop = Make<CJoint>("Prop", _hip);
+    _walk = Make<CAnimation>("Walk", _hero->GetAnimDummy());
+    _hero->SetCurrentAnim(_walk);
+    _scene->SetCurrentCharacter(_hero);
+    CUndoRedoManager::Get()->FinalizeAction(CAtom("New"), 0);
+    s_selected = _hand;
+    s_scene = _scene;
+    DialogManagerHooks().currentScene = []() -> CDataObject* { return s_scene; };
+    Follow();
+    _host = std::make_unique<CControlHost>();
+    _engine->Clear(E::colorBackBottom);
+    // The interface draws blended, as the GL host sets it up.
+    _engine->SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0, 0);
+    _engine->EnableBlend(true);
+  }
+
+  void TearDown() override {
+    _host.reset();
+    CDialogManager::Release();
+    _document->Destroy();
+    ObjectModelHooks() = _savedObjectHooks;
+    DialogManagerHooks() = _savedDialogHooks;
+    s_selected = nullptr;
+    s_scene = nullptr;
+    CHostServices::Reset();
+    _fonts.clear();
+    CInterfaceDrawEngine::Release();
+    RenderFixture::TearDown();
+  }
+
+  template <class T>
+  static T* Make(const char* name, CDataObject* parent) {
+    T* object = T::Create_();
+    object->SetName(CAtom(QString::fromUtf8(name)));
+    object->SetParent(parent);
+    return object;
+  }
+
+  // The dialog manager takes the scene's current character, animation and layer.
+  static void Follow() {
+    CDialogManager::Get()->OnSelectionChanged();
+    CDialogManager::Get()->OnAfterCommand();
+  }
+
+  // A new keyed layer of "Walk" with entries at `times`, coloured `colour`, looping or not.
+  CAnimStack* Layer(const std::vector<int32_t>& times, const RGBAi& colour, bool loop) {
+    CAnimStack* layer = nullptr;
+    int index = 0;
+    CAnimStack::CreateMRSStack(layer, index, _walk);
+    layer->TimeArrayResize(static_cast<uint32_t>(times.size()));
+    for (uint32_t i = 0; i < times.size(); ++i) layer->TimeArraySetKeyTime(i, times[i]);
+    SetMemberValue(layer, CAnimStack::__Color, colour);
+    if (loop) layer->ModifyFlags(CAnimStack::FlagLoop, 0);
+    return layer;
+  }
+
+  // `object` takes `space` from key `key` of `layer` on: that key switches the object's space.
+  static void Switch(CAnimStack* layer, CObject3D* object, uint32_t key, CObject3D* space) {
+    auto* track = dynamic_cast<CAnimTrackMRS*>(object->GetTrack(layer));
+    if (!track) {
+      track = CAnimTrackMRS::Create_();
+      track->SetupAdditionalInfo(layer, object);
+    }
+    CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> accessor(track, CAnimTrackBase::__KeyList);
+    accessor.MarkElement(key);
+    track->GetKeyMRS(key)->SetSpace(space);
+  }
+
+  // Top row first.
+  QImage Grab() { return GrabHost().mirrored(false, true); }
+
+  std::vector<std::unique_ptr<CRenderingFont>> _fonts;
+  std::unique_ptr<CControlHost> _host;
+  CObjectModelHooks _savedObjectHooks;
+  CDialogManagerHooks _savedDialogHooks;
+  CFileObject* _document = nullptr;
+  CScene* _scene = nullptr;
+  CCharacter* _hero = nullptr;
+  CJoint* _hip = nullptr;
+  CJoint* _hand = nullptr;
+  CJoint* _prop = nullptr;
+  CAnimation* _walk = nullptr;
+};
+
+// Column of key cells of one layer, as the Stacker's key list lays them out.
+struct KeyColumn {
+  int centre;
+  int top;
+  int cellHeight;
+  int pitch;
+  QRectangle Cell(int row) const {
+    const int half = CRenderEngine::StackerKeyListWidth;
+    const int y = top + row * pitch;
+    return QRectangle(centre - half, y, centre + half - 1, y + cellHeight - 1);
+  }
+};
+
+TEST_F(StackerMixerGL, StackerKeys) {
+  // A dark looping layer: plain, selected, extreme, breakdown, switch (the selected hand), loop.
+  const RGBAi dark{40, 60, 120, 255};
+  CAnimStack* looping = Layer({0, 10, 20, 30, 40, 50}, dark, true);
+  looping->TimeArraySetFlags(2, 0x1);
+  looping->TimeArraySetFlags(3, 0x2);
+  // Looping back to key 0 returns the hand to its parent: the loop key switches too.
+  Switch(looping, _hand, 4, _prop);
+  // A light layer: plain, a switch of the hip (not selected: grey), closing entry not shown.
+  const RGBAi light{230, 200, 90, 255};
+  CAnimStack* plain = Layer({0, 10, 20}, light, false);
+  Switch(plain, _hip, 1, _prop);
+  CUndoRedoManager::Get()->FinalizeAction(CAtom("Layers"), 0);
+  ASSERT_TRUE(looping->IsASwitchKey(40, nullptr));
+  ASSERT_TRUE(plain->IsASwitchKey(10, nullptr));
+
+  auto* list = new CRenderKeyList(_host->GetRoot());
+  ASSERT_NE(list->GetKeySign(), nullptr);
+  ASSERT_NE(list->GetBreakdownSign(), nullptr);
+  ASSERT_NE(list->GetSpaceSwitchSign(), nullptr);
+  ASSERT_NE(CRenderKeyList::GetKeyFont(), nullptr);
+  const int line = CRenderKeyList::GetKeyFont()->GetLineHeight();
+  const int height = line + CRenderEngine::StackerKeyTopOffset;
+  const KeyColumn columns[] = {{100, 20, height, height + 2}, {260, 20, height, height + 2}};
+  CAnimStack* layers[] = {looping, plain};
+  RGBAi drawnText[2][6];
+  for (int c = 0; c < 2; ++c) {
+    CAnimStack* layer = layers[c];
+    for (int k = 0; k < layer->GetNbKeysConsideringLoop(); ++k) {
+      RGBAi key = layer->GetColor();
+      RGBAi text = E::colorText;
+      layer->StackerDrawKey(list, k, columns[c].Cell(k), key, text, layer->GetTimeArray()[k].Flags,
+                            c == 0 && k == 1);
+      drawnText[c][k] = text;
+    }
+  }
+  const QImage image = Grab();
+
+  const auto corner = [&](int c, int k) {
+    const QRectangle cell = columns[c].Cell(k);
+    return image.pixelColor(cell.left + 1, cell.top + 1);
+  };
+  EXPECT_TRUE(Same(corner(0, 0), dark));
+  EXPECT_TRUE(Same(corner(0, 1), StackDrawing::SelectedKeyColor));
+  EXPECT_TRUE(Same(corner(1, 0), light));
+  // Light numbers on the dark layer, dark ones on the selected key and on the light layer.
+  EXPECT_GT(Count(image, columns[0].Cell(0), StackDrawing::LightTextColor), 0);
+  EXPECT_GT(Count(image, columns[0].Cell(1), StackDrawing::DarkTextColor), 0);
+  EXPECT_GT(Count(image, columns[1].Cell(0), StackDrawing::DarkTextColor), 0);
+  EXPECT_EQ(Count(image, columns[1].Cell(0), StackDrawing::LightTextColor), 0);
+  // The loop key is labelled in the loop colour.
+  EXPECT_TRUE(
+      Same(QColor(drawnText[0][5].r, drawnText[0][5].g, drawnText[0][5].b), StackDrawing::LoopKeyColor));
+  EXPECT_GT(Count(image, columns[0].Cell(5), StackDrawing::LoopKeyColor), 10);
+  // Extreme and breakdown signs at both ends of their keys in the text colour; the switch sign at
+  // the right end, in the text colour for the selected hand, grey for the hip.
+  const RGBAi text = StackDrawing::LightTextColor;
+  const QRectangle plainKey = columns[0].Cell(0);
+  EXPECT_EQ(Count(image, LeftEnd(plainKey), text) + Count(image, RightEnd(plainKey), text), 0);
+  for (int k : {2, 3}) {
+    SCOPED_TRACE(k);
+    EXPECT_GT(Count(image, LeftEnd(columns[0].Cell(k)), text), 3);
+    EXPECT_GT(Count(image, RightEnd(columns[0].Cell(k)), text), 3);
+  }
+  EXPECT_GT(Count(image, RightEnd(columns[0].Cell(4)), text), 5);
+  EXPECT_EQ(Count(image, columns[0].Cell(4), StackDrawing::UnswitchedKeyGrey), 0);
+  EXPECT_GT(Count(image, RightEnd(columns[1].Cell(1)), StackDrawing::UnswitchedKeyGrey), 5);
+  EXPECT_EQ(Count(image, RightEnd(columns[1].Cell(0)), StackDrawing::UnswitchedKeyGrey), 0);
+  // The non-looping layer shows no row for its closing entry.
+  EXPECT_TRUE(
+      Same(image.pixelColor(columns[1].Cell(2).left + 1, columns[1].Cell(2).top + 1), E::colorBackBottom));
+
+  EXPECT_TRUE(pomtest::MatchesGolden(image, Golden("stacker-keys.png")));
+}
+
+TEST_F(StackerMixerGL, StackerButtonsTakeTheFramePicture) {
+  CAnimStack* layer = Layer({0, 10}, RGBAi{40, 60, 120, 255}, false);
+  CUndoRedoManager::Get()->FinalizeAction(CAtom("Layer"), 0);
+  auto* dialog = new CStackerDialog(_host->GetRoot());
+  ASSERT_NE(dialog->GetDefaultButtonImage(), nullptr);
+  ASSERT_NE(dialog->GetAudioButtonImage(), nullptr);
+  CRenderButtonStampBox* create = dialog->GetCreateButton();
+  create->UpdateImageFile(dialog->GetAudioButtonImage());
+  layer->StackerDialogUpdateButtons(dialog, create, dialog->GetDeleteButton());
+  for (CRenderButtonStampBox* button : {create, dialog->GetDeleteButton()}) {
+    InterfaceTexture* texture = nullptr;
+    button->GetMainTexture(texture);
+    EXPECT_EQ(texture, dialog->GetDefaultButtonImage());
+  }
+}
+
+TEST_F(StackerMixerGL, MixerRows) {
+  CAnimStack* a = Layer({0, 10}, RGBAi{40, 60, 120, 255}, false);
+  CAnimStack* b = Layer({0, 10}, RGBAi{230, 200, 90, 255}, false);
+  CAnimStack* c = Layer({0, 10}, RGBAi{150, 60, 60, 255}, false);
+  // Rows in list order: first shown and weighted 1, second hidden and edited at half weight, third
+  // shown at a quarter, selected and current.
+  CAnimStack* rows[3] = {_walk->GetStackList()[0], _walk->GetStackList()[1], _walk->GetStackList()[2]};
+  (void)a;
+  (void)b;
+  (void)c;
+  SetMemberValue(rows[0], CAnimStack::__Opacity, 1.f);
+  rows[1]->ModifyFlags(CAnimStack::FlagControllerEditing, CAnimStack::FlagVisible);
+  SetMemberValue(rows[1], CAnimStack::__Opacity, 0.5f);
+  SetMemberValue(rows[2], CAnimStack::__Opacity, 0.25f);
+  _walk->SetCurrentStack(rows[2]);
+  CUndoRedoManager::Get()->FinalizeAction(CAtom("Layers"), 0);
+  Follow();
+  ASSERT_EQ(CDialogManager::Get()->GetCurrentAnimation(), _walk);
+
+  auto* list = new CStackerListCtrl(_host->GetRoot());
+  list->SetLocalRect(QRectangle(20, 20, 339, 139));
+  ASSERT_EQ(list->GetCount(), 3u);
+  const int h = list->GetItemHeight();
+  struct Row {
+    CRenderControl* slider = nullptr;
+    CRenderControl* show = nullptr;
+    CRenderControl* hammer = nullptr;
+  } made[3];
+  for (int i = 0; i < 3; ++i)
+    rows[i]->MixerCreateStackControls(i * h, list, made[i].slider, made[i].show, made[i].hammer,
+                                      list->GetDrawRect(), h);
+  list->Render();
+  const QImage image = Grab();
+
+  // Window rectangles of the row controls.
+  const auto window = [](CRenderControl* control) { return control->GetWindowRect(); };
+  // The weight bar: filled in the layer's colour from the left, the rest empty.
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const QRectangle bar = window(made[i].slider);
+    const int y = (bar.top + bar.bottom) / 2;
+    EXPECT_TRUE(Same(image.pixelColor(bar.left + 2, bar.top + 2), rows[i]->GetColor()));
+    EXPECT_TRUE(Same(image.pixelColor(bar.left, y), E::colorBlack));
+    if (i > 0) {
+      EXPECT_TRUE(Same(image.pixelColor(bar.right - 2, bar.bottom - 2), E::colorDark));
+    }
+  }
+  // Pushed switches show the on colour; released ones the flag-button colour, or the switch's own
+  // off colour on the selected layer.
+  EXPECT_GT(Count(image, window(made[0].show), E::colorText), 3);
+  EXPECT_EQ(Count(image, window(made[0].hammer), E::colorText), 0);
+  EXPECT_GT(Count(image, window(made[0].hammer), E::colorFlagButton), 3);
+  EXPECT_GT(Count(image, window(made[1].hammer), E::colorText), 3);
+  EXPECT_GT(Count(image, window(made[1].show), E::colorFlagButton), 3);
+  EXPECT_GT(Count(image, window(made[2].show), E::colorBlack), 1);
+  EXPECT_GT(Count(image, window(made[2].hammer), E::colorLight), 3);
+
+  EXPECT_TRUE(pomtest::MatchesGolden(image, Golden("mixer-row.png")));
+}
+
+}  // namespace
