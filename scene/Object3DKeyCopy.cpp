@@ -15,6 +15,7 @@
 #include "animation/StackKeyOperationsData.h"
 #include "animeditors/ClipboardData.h"
 #include "animeditors/NodeMergeInfo.h"
+#include "legacy/SpaceSwitchingDialog.h"
 #include "objectmodel/AccessorBase.h"
 #include "rig/Controller3D.h"
 #include "scene/Character.h"
@@ -33,27 +34,6 @@ CObject3D* Parent3D(const CObject3D* object) {
 
 bool IsExactlyCharacter(const CDataObject* object) {
   return object && object->DataObjectRegVirtual() == CCharacter::ClassReg();
-}
-
-// Key `key` of `track` re-expressed in `space` (null: the target's parent) so that the target keeps
-// its global transform at the key, and stored with that space.
-void ConvertKeyToSpace(CAnimTrackMRS* track, unsigned key, CObject3D* space) {
-  CKeyMRS* stored = track->GetKeyMRS(key);
-  CObject3D* target = track->GetTarget();
-  if (!stored || !target) return;
-  CObject3D* oldSpace = track->GetSpaceFromIndex(key);
-  CObject3D* newSpace = space ? space : Parent3D(target);
-  if (oldSpace == newSpace) return;
-  CMRSKey value = stored->GetMRS();
-  CAnimation::ConvertKeyToNewSpace(value, target, track->GetAnimStack(), static_cast<int>(key), newSpace,
-                                   oldSpace);
-  {
-    KeyElementsAccessor accessor(track, CAnimTrackBase::__KeyList);
-    accessor.MarkElement(key);
-    stored->SetMRS(value);
-    stored->SetSpace(newSpace);
-  }
-  track->CleanCache();
 }
 
 // Writes `space` as key `key`'s space without touching its value.
@@ -163,7 +143,10 @@ void CObject3D::CopyInfoKeyToMirror(SymmetricalInfo& info, CAnimStack* stack, CA
   const bool keep = spaceMirrored && !crossing;
   const bool cross = crossing && spaceMirrored && parentNearCharacter;
   const bool throughParent = !keep && !cross && space != parent;
-  if (throughParent) ConvertKeyToSpace(mrs, keyIndex, parent);
+  // Conversions keep the object's global transform at the key and read the key's own space as the
+  // one it leaves.
+  if (throughParent)
+    CSpaceSwitchingDialog::ModifySpaceSwitchingSpace(parent, {keyIndex}, {mrs}, nullptr, true, nullptr);
 
   CMRSKey value;
   if (!ComputeKeyInfoForController3DChainRelatedPosition_MirroringAndCopyPasteChain(value, stack, keyIndex))
@@ -181,7 +164,8 @@ void CObject3D::CopyInfoKeyToMirror(SymmetricalInfo& info, CAnimStack* stack, CA
     values[4] = -values[4];
     values[5] = -values[5];
   }
-  if (throughParent) ConvertKeyToSpace(mrs, keyIndex, space);
+  if (throughParent)
+    CSpaceSwitchingDialog::ModifySpaceSwitchingSpace(space, {keyIndex}, {mrs}, nullptr, true, nullptr);
 }
 
 void CObject3D::ApplyMirrorSelectedKeysToSymmetricalObject(
@@ -210,7 +194,10 @@ void CObject3D::ApplyMirrorKeyToSymmetricalObject(const SymmetricalInfo& info, C
     return;
   const bool keep = info.spaceMirrored[i] && !info.crossing[i];
   const bool direct = info.crossing[i] && info.spaceMirrored[i] && info.parentNearCharacter[i];
-  if (!keep && !direct && !info.targetSpaceIsParent[i]) ConvertKeyToSpace(targetTrack, keyIndex, nullptr);
+  // Conversions read the key's own space as the one it leaves; a null space is the target's parent.
+  if (!keep && !direct && !info.targetSpaceIsParent[i])
+    CSpaceSwitchingDialog::ModifySpaceSwitchingSpace(nullptr, {keyIndex}, {targetTrack}, nullptr, true,
+                                                     nullptr);
 
   // Back from the character-space change to the target's local key, relative to its reference
   // local key.
@@ -241,7 +228,8 @@ void CObject3D::ApplyMirrorKeyToSymmetricalObject(const SymmetricalInfo& info, C
   else if (keep)
     SetKeySpace(targetTrack, keyIndex, info.ownSpaces[i]);
   else
-    ConvertKeyToSpace(targetTrack, keyIndex, info.mirroredSpaces[i]);
+    CSpaceSwitchingDialog::ModifySpaceSwitchingSpace(info.mirroredSpaces[i], {keyIndex}, {targetTrack},
+                                                     nullptr, true, nullptr);
 }
 
 void CObject3D::Mixer_ComputeRelativeMixedKeys(NodeMergeInfo*& info, const std::set<int>& frames,

@@ -21,14 +21,10 @@
 
 namespace layerkeystest {
 
-class LayerKeysFixture : public scenetest::SceneFixture {
+class LayerKeysFixture : public scenetest::SceneKeysFixture {
  protected:
-  static void SetUpTestSuite() {
-    SceneFixture::SetUpTestSuite();
-    keymathtest::PrepareAdapters();
-  }
   void SetUp() override {
-    SceneFixture::SetUp();
+    SceneKeysFixture::SetUp();
     _character = NewCharacter("Héros");
     _hip = Make<CJoint>("Hanche", _character);
     _hand = Make<CJoint>("Main", _hip);
@@ -39,7 +35,7 @@ class LayerKeysFixture : public scenetest::SceneFixture {
   void TearDown() override {
     DialogManagerHooks().currentScene = nullptr;
     CDialogManager::Release();
-    SceneFixture::TearDown();
+    SceneKeysFixture::TearDown();
   }
 
   // A new keyed layer at the bottom of the animation with entries at `times` (the last closing it).

@@ -7,7 +7,6 @@
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
 #include "animation/Transform.h"
-#include "animation/tests/KeyMathTestSupport.h"
 #include "legacy/AnimStackSpaceSwitching.h"
 #include "legacy/AnimTrackSpaceSwitching.h"
 #include "legacy/KeySpaceSwitching.h"
@@ -26,14 +25,10 @@
 
 namespace {
 
-class SpaceSwitchingLayerTest : public scenetest::SceneFixture {
+class SpaceSwitchingLayerTest : public scenetest::SceneKeysFixture {
  protected:
-  static void SetUpTestSuite() {
-    SceneFixture::SetUpTestSuite();
-    keymathtest::PrepareAdapters();
-  }
   void SetUp() override {
-    SceneFixture::SetUp();
+    SceneKeysFixture::SetUp();
     _character = NewCharacter("Hero");
     _hip = Make<CJoint>("Hip", _character);
     _knee = Make<CJoint>("Knee", _hip);
@@ -44,33 +39,6 @@ class SpaceSwitchingLayerTest : public scenetest::SceneFixture {
     Finalize("Build");
   }
 
-  // A space-switching layer of `animation` at the bottom of its list, with these entry times.
-  CAnimStackSpaceSwitching* NewSwitchLayer(const std::vector<int32_t>& times, bool loop) {
-    auto* stack = CAnimStackSpaceSwitching::Create_();
-    CAnimStack::PostCreate(_animation, stack, static_cast<uint32_t>(_animation->GetStackList().GetCount()), 0,
-                           QStringLiteral("Switch"));
-    stack->TimeArrayResize(static_cast<uint32_t>(times.size()));
-    for (uint32_t i = 0; i < times.size(); ++i) stack->TimeArraySetKeyTime(i, times[i]);
-    stack->ModifyFlags(loop ? uint32_t(CAnimStack::FlagLoop) : 0u,
-                       loop ? 0u : uint32_t(CAnimStack::FlagLoop));
-    return stack;
-  }
-  // A track of `stack` switching `target`, key i naming spaces[i] (null: none).
-  static CAnimTrackSpaceSwitching* NewSwitchTrack(CAnimStack* stack, CObject3D* target,
-                                                  const std::vector<CObject3D*>& spaces) {
-    auto* track = CAnimTrackSpaceSwitching::Create_();
-    track->ChangeTarget(target);
-    track->SetParent(stack);
-    CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> keys(track, CAnimTrackBase::__KeyList);
-    for (size_t i = 0; i < keys.Array().size(); ++i) {
-      auto* key =
-          static_cast<CKeySpaceSwitchingAnim*>(CKeySpaceSwitchingAnim::SmartStructReg()->CreateValue());
-      key->SetSpace(i < spaces.size() ? spaces[i] : nullptr);
-      key->SetTrackSpaceSwitching(track);
-      keys.Array()[i].Reset(key);
-    }
-    return track;
-  }
   // The names of the spaces the track answers at each frame ("" for null).
   static std::vector<std::string> SpacesAt(CAnimTrackSpaceSwitching* track, const std::vector<int>& frames) {
     std::vector<std::string> names;
@@ -157,19 +125,19 @@ TEST_F(SpaceSwitchingLayerTest, SpaceOfEachFrameFromTheLatestKey) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CAnimStackSpaceSwitching* stack = NewSwitchLayer(c.times, c.loop);
+    CAnimStackSpaceSwitching* stack = NewSwitchLayer(_animation, c.times, c.loop);
     CAnimTrackSpaceSwitching* track = NewSwitchTrack(stack, _knee, {_a, _b, _c, nullptr});
     EXPECT_EQ(SpacesAt(track, c.frames), c.spaces);
   }
 }
 
 TEST_F(SpaceSwitchingLayerTest, FramesWithoutSpaceAnswerTheParent) {
-  CAnimStackSpaceSwitching* stack = NewSwitchLayer({0, 5, 10, 11}, false);
+  CAnimStackSpaceSwitching* stack = NewSwitchLayer(_animation, {0, 5, 10, 11}, false);
   // Key 1 names no space; its frames fall back to the target's parent.
   CAnimTrackSpaceSwitching* track = NewSwitchTrack(stack, _knee, {_a, nullptr, _c});
   EXPECT_EQ(SpacesAt(track, {0, 4, 5, 9, 10}), (std::vector<std::string>{"A", "A", "Hip", "Hip", "C"}));
   // A layer of a single entry has no frame: every frame answers the parent.
-  CAnimStackSpaceSwitching* empty = NewSwitchLayer({3}, false);
+  CAnimStackSpaceSwitching* empty = NewSwitchLayer(_animation, {3}, false);
   EXPECT_EQ(SpacesAt(NewSwitchTrack(empty, _knee, {_a}), {0, 3, 4}),
             (std::vector<std::string>{"Hip", "Hip", "Hip"}));
   // A target under the character falls back to the character; one outside any 3D parent to null.
@@ -181,7 +149,7 @@ TEST_F(SpaceSwitchingLayerTest, FramesWithoutSpaceAnswerTheParent) {
 }
 
 TEST_F(SpaceSwitchingLayerTest, ChangedTimesRebuildTheFrames) {
-  CAnimStackSpaceSwitching* stack = NewSwitchLayer({0, 5, 10, 11}, false);
+  CAnimStackSpaceSwitching* stack = NewSwitchLayer(_animation, {0, 5, 10, 11}, false);
   CAnimTrackSpaceSwitching* track = NewSwitchTrack(stack, _knee, {_a, _b, _c});
   EXPECT_EQ(SpacesAt(track, {6}), (std::vector<std::string>{"B"}));
   stack->TimeArraySetKeyTime(1, 8);
@@ -190,7 +158,7 @@ TEST_F(SpaceSwitchingLayerTest, ChangedTimesRebuildTheFrames) {
 }
 
 TEST_F(SpaceSwitchingLayerTest, LayerReadsBackWithItsSpaces) {
-  CAnimStackSpaceSwitching* stack = NewSwitchLayer({0, 5, 10, 11}, false);
+  CAnimStackSpaceSwitching* stack = NewSwitchLayer(_animation, {0, 5, 10, 11}, false);
   NewSwitchTrack(stack, _knee, {_a, _b, nullptr});
   Finalize("Switch");
   // A document of the current version keeps the layer as it is.
@@ -210,8 +178,8 @@ TEST_F(SpaceSwitchingLayerTest, LayerReadsBackWithItsSpaces) {
 }
 
 TEST_F(SpaceSwitchingLayerTest, FirstVisibleLayerWithATrackDecides) {
-  CAnimStackSpaceSwitching* first = NewSwitchLayer({0, 10, 11}, false);
-  CAnimStackSpaceSwitching* second = NewSwitchLayer({0, 10, 11}, false);
+  CAnimStackSpaceSwitching* first = NewSwitchLayer(_animation, {0, 10, 11}, false);
+  CAnimStackSpaceSwitching* second = NewSwitchLayer(_animation, {0, 10, 11}, false);
   NewSwitchTrack(first, _knee, {_a, _a});
   NewSwitchTrack(second, _knee, {_b, _b});
   NewSwitchTrack(second, _hip, {_c, _c});
@@ -244,7 +212,7 @@ TEST_F(SpaceSwitchingLayerTest, FirstVisibleLayerWithATrackDecides) {
 TEST_F(SpaceSwitchingLayerTest, OlderDocumentLoadsIntoKeySpaces) {
   CAnimStack* walk = NewKeyedLayer({0, 5, 10, 11});
   CAnimStack* wave = NewKeyedLayer({0, 3, 7, 8});
-  CAnimStackSpaceSwitching* switching = NewSwitchLayer({0, 5, 10, 11}, false);
+  CAnimStackSpaceSwitching* switching = NewSwitchLayer(_animation, {0, 5, 10, 11}, false);
   NewSwitchTrack(switching, _knee, {_a, _b, nullptr});
   SetMemberValue(walk, CAnimStack::__SpaceSwitchingStack, switching);
   // The closing entry keeps what it holds; a key that lost its track link gets it back.
@@ -281,8 +249,8 @@ TEST_F(SpaceSwitchingLayerTest, OlderDocumentLoadsIntoKeySpaces) {
 // the inner one with it before the upgrade reaches it.
 TEST_F(SpaceSwitchingLayerTest, NestedLayersAreErasedOnce) {
   CAnimStack* walk = NewKeyedLayer({0, 5, 6});
-  CAnimStackSpaceSwitching* outer = NewSwitchLayer({0, 5, 6}, false);
-  CAnimStackSpaceSwitching* inner = NewSwitchLayer({0, 5, 6}, false);
+  CAnimStackSpaceSwitching* outer = NewSwitchLayer(_animation, {0, 5, 6}, false);
+  CAnimStackSpaceSwitching* inner = NewSwitchLayer(_animation, {0, 5, 6}, false);
   NewSwitchTrack(outer, _knee, {_a, _b});
   inner->SetParent(outer);
   Finalize("Damaged");
@@ -315,7 +283,7 @@ TEST_F(SpaceSwitchingLayerTest, UpgradedKeysKeepTheGlobalTransforms) {
            CMRSKey(Vec3f(0.f, 3.f + f, 0.f), glm::angleAxis(0.5f + f, Vec3f(1.f, 0.f, 0.f)), Vec3f(1.f)));
     setKey(_b, i, CMRSKey(Vec3f(-2.f, 0.f, 1.f + f), glm::angleAxis(0.2f, Vec3f(0.f, 1.f, 0.f)), Vec3f(2.f)));
   }
-  NewSwitchTrack(NewSwitchLayer({0, 5, 10, 11}, false), _knee, {_a, _b, nullptr});
+  NewSwitchTrack(NewSwitchLayer(_animation, {0, 5, 10, 11}, false), _knee, {_a, _b, nullptr});
   Finalize("Keys");
 
   CScene* loaded = LoadBytes(WithVersion(SaveBytes(), 20, 3, 11, 2));
@@ -346,7 +314,7 @@ TEST_F(SpaceSwitchingLayerTest, UpgradedKeysKeepTheGlobalTransforms) {
 }
 
 TEST_F(SpaceSwitchingLayerTest, DamagedLayerIsRefused) {
-  CAnimStackSpaceSwitching* stack = NewSwitchLayer({0, 5, 6}, false);
+  CAnimStackSpaceSwitching* stack = NewSwitchLayer(_animation, {0, 5, 6}, false);
   CAnimTrackSpaceSwitching* track = NewSwitchTrack(stack, _knee, {_a, _b});
   {
     // A move/rotate/scale key where a space-switching key belongs.

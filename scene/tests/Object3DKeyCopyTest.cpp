@@ -6,10 +6,8 @@
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
 #include "animation/MRSKey.h"
-#include "animation/MRSKeyStaticsManager.h"
 #include "animeditors/NodeMergeInfo.h"
 #include "objectmodel/AccessorBase.h"
-#include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/Dummy.h"
 #include "scene/Character.h"
@@ -18,8 +16,8 @@
 #include "scene/MirrorPreferences.h"
 #include "scene/Scene.h"
 #include "scene/SymmetricalInfo.h"
-#include "scene/TransformMatrixAccess.h"
 #include "scene/tests/SceneTestSupport.h"
+#include "tests/support/MatrixCompare.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -52,30 +50,14 @@ POM_DATA_OBJECT_CLASS(COtherTrackJointForTest, CJoint, "OtherTrackJointForTest",
 
 namespace {
 
-using scenetest::SceneFixture;
-
-bool MatrixNear(const Mat4f& expected, const Mat4f& actual, float tolerance) {
-  for (int c = 0; c < 4; ++c)
-    for (int r = 0; r < 4; ++r)
-      if (std::abs(expected[c][r] - actual[c][r]) > tolerance) return false;
-  return true;
-}
+using scenetest::SceneKeysFixture;
 
 // Hero > Hips > Spine > {LeftArm, RightArm, LeftHand, RightHand}, and Hips > {LeftFoot, RightFoot};
 // the left side at +X, the right side mirrored at -X. One layer keyed at 0, 10 and 20.
-class Object3DKeyCopyTest : public SceneFixture {
+class Object3DKeyCopyTest : public SceneKeysFixture {
  protected:
-  static void SetUpTestSuite() {
-    SceneFixture::SetUpTestSuite();
-    CDataObjectContentRegManager::FinalizeAll();
-    CMRSKey::BuildAdaptersList();
-  }
-  static void TearDownTestSuite() {
-    CMRSKeyStaticsManager::Release();
-    SceneFixture::TearDownTestSuite();
-  }
   void SetUp() override {
-    SceneFixture::SetUp();
+    SceneKeysFixture::SetUp();
     SetMemberValue(_scene, CScene::__InterfaceContextIndex, uint8_t{1});
     _hero = NewCharacter("Héros");
     _hips = Joint("Hips", _hero, Vec3f(0.f, 10.f, 0.f));
@@ -94,14 +76,6 @@ class Object3DKeyCopyTest : public SceneFixture {
         CMirrorPreferences::DefaultPatternList, CMirrorPreferences::DefaultPatternList2,
         CMirrorPreferences::DefaultPrefixListUpDown);
     Finalize("Build");
-  }
-  static CJoint* Joint(const char* name, CDataObject* parent, const Vec3f& offset) {
-    CJoint* joint = Make<CJoint>(name, parent);
-    TransformMatrixAccessBase* access = joint->GetRefPoseEditMatrixAccess();
-    EXPECT_NE(access, nullptr);
-    if (access) access->SetMatrix(glm::translate(Mat4f(1.f), offset));
-    delete access;
-    return joint;
   }
   CMRSKey RefCTM(const CObject3D* object) const { return CMRSKey::Decompose(_hero->GetRefPoseCTM(object)); }
   CObject3D* Parent(const CObject3D* object) const { return static_cast<CObject3D*>(object->GetParent()); }
@@ -158,8 +132,8 @@ TEST_F(Object3DKeyCopyTest, ALeftKeyMirroredOntoTheRightIsItsReflection) {
   const Mat4f change = parent * leftLocal * glm::inverse(_hero->GetRefPoseCTM(_leftArm));
   ASSERT_EQ(_lastInfo.channelValues.size(), 1u);
   ASSERT_EQ(_lastInfo.channelValues[0].size(), 9u);
-  EXPECT_TRUE(MatrixNear(reflect * change * reflect,
-                         CMRSKey::BuildFromChannelValues(_lastInfo.channelValues[0]).Compose(), 1e-4f));
+  EXPECT_TRUE(pomtest::MatricesNear(CMRSKey::BuildFromChannelValues(_lastInfo.channelValues[0]).Compose(),
+                                    reflect * change * reflect, 1e-4f));
   std::vector<float> unmirrored;
   CMRSKey::Decompose(change).ConvertToChannelValues(unmirrored);
   for (int channel : {0, 4, 5}) EXPECT_NEAR(_lastInfo.channelValues[0][channel], -unmirrored[channel], 1e-3f);
@@ -168,7 +142,8 @@ TEST_F(Object3DKeyCopyTest, ALeftKeyMirroredOntoTheRightIsItsReflection) {
   const CMRSKey right = TrackIn(_layer, _rightArm)->GetKeyMRS(1)->GetMRS();
   const Mat4f rightLocal = glm::translate(Mat4f(1.f), Vec3f(-5.f, 1.f, 0.f) + right.GetTranslation()) *
                            glm::mat4_cast(right.rotation);
-  EXPECT_TRUE(MatrixNear(glm::inverse(parent) * reflect * parent * leftLocal * reflect, rightLocal, 1e-4f));
+  EXPECT_TRUE(pomtest::MatricesNear(rightLocal, glm::inverse(parent) * reflect * parent * leftLocal * reflect,
+                                    1e-4f));
   // The source's key is read, not changed.
   EXPECT_TRUE(CMRSKey::IsEqual(TrackIn(_layer, _leftArm)->GetKeyMRS(1)->GetMRS(), value));
 }
@@ -191,6 +166,37 @@ TEST_F(Object3DKeyCopyTest, AKeyInTheLeftHandsSpaceEndsInTheRightHands) {
     EXPECT_EQ(track->GetKeyMRS(1)->GetSpace(), _leftHand);
     EXPECT_TRUE(CMRSKey::IsEqual(track->GetKeyMRS(1)->GetMRS(), before));
   }
+}
+
+// The symmetrical-keys command is one undo step: the target's key, converted into its parent's
+// space, written and converted into the mirrored space, gets back its value and space; the
+// source's key, converted into its parent's space and back to be read, keeps its own.
+TEST_F(Object3DKeyCopyTest, AMirrorAcrossSpacesUndoesAsOneStep) {
+  CAnimTrackMRS* source = TrackIn(_layer, _leftArm);
+  CAnimTrackMRS* target = TrackIn(_layer, _rightArm);
+  source->GetKeyMRS(1)->SetMRS(
+      CMRSKey(Vec3f(0.f, 1.f, 2.f), glm::angleAxis(0.5f, glm::normalize(Vec3f(1.f, 0.f, 1.f))), Vec3f(1.f)));
+  source->GetKeyMRS(1)->SetSpace(_leftHand);
+  target->GetKeyMRS(1)->SetMRS(CMRSKey(Vec3f(-2.f, 0.f, 1.f), Quatf(1.f, 0.f, 0.f, 0.f), Vec3f(1.f)));
+  target->GetKeyMRS(1)->SetSpace(_leftFoot);
+  source->CleanCache();
+  target->CleanCache();
+  Finalize("Keys");
+  const CMRSKey sourceBefore = source->GetKeyMRS(1)->GetMRS();
+  const CMRSKey targetBefore = target->GetKeyMRS(1)->GetMRS();
+
+  MirrorKey1(_leftArm);
+  Finalize("Mirror");
+  ASSERT_EQ(target->GetKeyMRS(1)->GetSpace(), _rightHand);
+  ASSERT_FALSE(CMRSKey::IsEqual(target->GetKeyMRS(1)->GetMRS(), targetBefore));
+
+  Undo(_scene);
+  EXPECT_EQ(target->GetKeyMRS(1)->GetSpace(), _leftFoot);
+  EXPECT_TRUE(CMRSKey::IsEqual(target->GetKeyMRS(1)->GetMRS(), targetBefore));
+  EXPECT_EQ(source->GetKeyMRS(1)->GetSpace(), _leftHand);
+  EXPECT_TRUE(CMRSKey::IsEqual(source->GetKeyMRS(1)->GetMRS(), sourceBefore));
+  Redo(_scene);
+  EXPECT_EQ(target->GetKeyMRS(1)->GetSpace(), _rightHand);
 }
 
 // Merging with no frames writes the channel mask only; with frames, one key per frame of the

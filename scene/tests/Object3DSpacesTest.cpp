@@ -2,9 +2,6 @@
 // collected above a node, across characters.
 
 #include "legacy/AnimStackSpaceSwitching.h"
-#include "legacy/AnimTrackSpaceSwitching.h"
-#include "legacy/KeySpaceSwitching.h"
-#include "objectmodel/SmartStructReg.h"
 #include "rig/Controller3D.h"
 #include "scene/tests/SpaceSwitchFixture.h"
 
@@ -136,23 +133,9 @@ TEST_F(ObjectSpacesTest, AllFramesOfAnAnimationWithoutKeysCollectNothing) {
 TEST_F(ObjectSpacesTest, LegacySpaceSwitchingLayersAnswerWithoutTheExcludedOne) {
   // Two space-switching layers of older documents: the first hangs the hand on the prop from 10,
   // the second on the other character's handle from 0.
-  auto layer = [&](std::vector<CObject3D*> spaces) {
-    auto* stack = CAnimStackSpaceSwitching::Create_();
-    CAnimStack::PostCreate(_walk, stack, static_cast<uint32_t>(_walk->GetStackList().GetCount()), 0,
-                           QStringLiteral("Switch"));
-    stack->TimeArrayResize(3);
-    for (uint32_t i = 0; i < 3; ++i) stack->TimeArraySetKeyTime(i, static_cast<int32_t>(10 * i));
-    auto* track = CAnimTrackSpaceSwitching::Create_();
-    track->ChangeTarget(_hand);
-    track->SetParent(stack);
-    CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> keys(track, CAnimTrackBase::__KeyList);
-    for (size_t i = 0; i < keys.Array().size(); ++i) {
-      auto* key =
-          static_cast<CKeySpaceSwitchingAnim*>(CKeySpaceSwitchingAnim::SmartStructReg()->CreateValue());
-      key->SetSpace(i < spaces.size() ? spaces[i] : nullptr);
-      key->SetTrackSpaceSwitching(track);
-      keys.Array()[i].Reset(key);
-    }
+  auto layer = [&](const std::vector<CObject3D*>& spaces) {
+    CAnimStackSpaceSwitching* stack = NewSwitchLayer(_walk, {0, 10, 20}, false);
+    NewSwitchTrack(stack, _hand, spaces);
     return stack;
   };
   CAnimStackSpaceSwitching* first = layer({nullptr, _prop});

@@ -1,17 +1,29 @@
 #include "scene/tests/SceneTestSupport.h"
 
 #include "animation/AnimStack.h"
+#include "animation/AnimTrackElementsAccessor.h"
 #include "animation/AnimTrackMRS.h"
+#include "animation/Animation.h"
+#include "animation/MRSKey.h"
+#include "animation/MRSKeyStaticsManager.h"
+#include "legacy/AnimStackSpaceSwitching.h"
+#include "legacy/AnimTrackSpaceSwitching.h"
+#include "legacy/KeySpaceSwitching.h"
 #include "objectmodel/BufferStream.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/FileObject.h"
+#include "objectmodel/SmartStructReg.h"
 #include "objectmodel/UndoRedoManager.h"
 #include "scene/Character.h"
+#include "scene/Joint.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
+#include "scene/TransformMatrixAccess.h"
 #include "tests/support/WorkspaceTestSupport.h"
 
 #include <QFile>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <cstring>
 #include <stdexcept>
@@ -48,6 +60,19 @@ CCharacter* SceneFixture::NewCharacter(const char* name, CScene* scene) {
   return character;
 }
 
+CJoint* SceneFixture::Joint(const char* name, CDataObject* parent, const Mat4f& pose) {
+  CJoint* joint = Make<CJoint>(name, parent);
+  TransformMatrixAccessBase* access = joint->GetRefPoseEditMatrixAccess();
+  EXPECT_NE(access, nullptr);
+  if (access) access->SetMatrix(pose);
+  delete access;
+  return joint;
+}
+
+CJoint* SceneFixture::Joint(const char* name, CDataObject* parent, const Vec3f& offset) {
+  return Joint(name, parent, glm::translate(Mat4f(1.f), offset));
+}
+
 CAnimStack* SceneFixture::NewKeyedLayer(CAnimation* animation, const std::vector<int32_t>& times,
                                         const std::vector<CObject3D*>& objects) {
   CAnimStack* stack = nullptr;
@@ -57,6 +82,32 @@ CAnimStack* SceneFixture::NewKeyedLayer(CAnimation* animation, const std::vector
   for (uint32_t i = 0; i < times.size(); ++i) stack->TimeArraySetKeyTime(i, times[i]);
   for (CObject3D* object : objects) CAnimTrackMRS::Create_()->SetupAdditionalInfo(stack, object);
   return stack;
+}
+
+CAnimStackSpaceSwitching* SceneFixture::NewSwitchLayer(CAnimation* animation,
+                                                       const std::vector<int32_t>& times, bool loop) {
+  auto* stack = CAnimStackSpaceSwitching::Create_();
+  CAnimStack::PostCreate(animation, stack, static_cast<uint32_t>(animation->GetStackList().GetCount()), 0,
+                         QStringLiteral("Switch"));
+  stack->TimeArrayResize(static_cast<uint32_t>(times.size()));
+  for (uint32_t i = 0; i < times.size(); ++i) stack->TimeArraySetKeyTime(i, times[i]);
+  stack->ModifyFlags(loop ? uint32_t(CAnimStack::FlagLoop) : 0u, loop ? 0u : uint32_t(CAnimStack::FlagLoop));
+  return stack;
+}
+
+CAnimTrackSpaceSwitching* SceneFixture::NewSwitchTrack(CAnimStack* stack, CObject3D* target,
+                                                       const std::vector<CObject3D*>& spaces) {
+  auto* track = CAnimTrackSpaceSwitching::Create_();
+  track->ChangeTarget(target);
+  track->SetParent(stack);
+  CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> keys(track, CAnimTrackBase::__KeyList);
+  for (size_t i = 0; i < keys.Array().size(); ++i) {
+    auto* key = static_cast<CKeySpaceSwitchingAnim*>(CKeySpaceSwitchingAnim::SmartStructReg()->CreateValue());
+    key->SetSpace(i < spaces.size() ? spaces[i] : nullptr);
+    key->SetTrackSpaceSwitching(track);
+    keys.Array()[i].Reset(key);
+  }
+  return track;
 }
 
 CAnimTrackMRS* SceneFixture::TrackIn(const CAnimStack* stack, const CObject3D* object) {
@@ -112,6 +163,16 @@ void SceneFixture::ExpectLoadFails(const QByteArray& bytes, const QString& messa
     EXPECT_TRUE(QString::fromStdString(error.what()).contains(message)) << error.what();
   }
   EXPECT_EQ(SaveBytes(), open);
+}
+
+void SceneKeysFixture::SetUpTestSuite() {
+  SceneFixture::SetUpTestSuite();
+  CMRSKey::BuildAdaptersList();
+}
+
+void SceneKeysFixture::TearDownTestSuite() {
+  CMRSKeyStaticsManager::Release();
+  SceneFixture::TearDownTestSuite();
 }
 
 }  // namespace scenetest

@@ -4,6 +4,7 @@
 // objects in it, close undo steps, save it to bytes and load bytes back.
 
 #include "objectmodel/DataObject.h"
+#include "objectmodel/ValueTypes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,8 +17,11 @@
 
 class CAnimation;
 class CAnimStack;
+class CAnimStackSpaceSwitching;
 class CAnimTrackMRS;
+class CAnimTrackSpaceSwitching;
 class CCharacter;
+class CJoint;
 class CFileObject;
 class CObject3D;
 class CScene;
@@ -46,10 +50,21 @@ class SceneFixture : public testing::Test {
   }
   // A character named `name` under the scene.
   CCharacter* NewCharacter(const char* name, CScene* scene = nullptr);
+  // A joint named `name` under `parent` whose reference pose is `pose`, or the translation by
+  // `offset`.
+  static CJoint* Joint(const char* name, CDataObject* parent, const Mat4f& pose);
+  static CJoint* Joint(const char* name, CDataObject* parent, const Vec3f& offset);
   // A new keyed layer of `animation` whose time array holds `times` (ascending, the last closing
   // the layer), with a move/rotate/scale track for each of `objects`.
   static CAnimStack* NewKeyedLayer(CAnimation* animation, const std::vector<int32_t>& times,
                                    const std::vector<CObject3D*>& objects);
+  // A space-switching layer, as older documents keep, added at the bottom of `animation`'s layers
+  // with entries at `times` (the last closing it), looping or not.
+  static CAnimStackSpaceSwitching* NewSwitchLayer(CAnimation* animation, const std::vector<int32_t>& times,
+                                                  bool loop);
+  // A track of `stack` switching `target`: key i names spaces[i], or no space past the list.
+  static CAnimTrackSpaceSwitching* NewSwitchTrack(CAnimStack* stack, CObject3D* target,
+                                                  const std::vector<CObject3D*>& spaces);
   // The object's move/rotate/scale track in `stack`, or null.
   static CAnimTrackMRS* TrackIn(const CAnimStack* stack, const CObject3D* object);
   // Closes the open undo step under `name`.
@@ -68,6 +83,15 @@ class SceneFixture : public testing::Test {
  private:
   std::vector<CFileObject*> _documents;
   QTemporaryDir _folder;
+};
+
+// A scene fixture whose tests read, write or evaluate move/rotate/scale keys: the suite completes
+// the registrations and builds the key channel adapters once, and frees the adapters after its
+// last test.
+class SceneKeysFixture : public SceneFixture {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
 };
 
 }  // namespace scenetest

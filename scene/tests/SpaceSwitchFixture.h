@@ -11,15 +11,12 @@
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
 #include "animation/MRSKey.h"
-#include "animation/MRSKeyStaticsManager.h"
 #include "animation/Transform.h"
 #include "objectmodel/AccessorBase.h"
-#include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/Dummy.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
-#include "scene/TransformMatrixAccess.h"
 #include "scene/tests/SceneTestSupport.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -27,20 +24,10 @@
 
 namespace scenetest {
 
-class SpaceSwitchFixture : public SceneFixture {
+class SpaceSwitchFixture : public SceneKeysFixture {
  public:
-  static void SetUpTestSuite() {
-    SceneFixture::SetUpTestSuite();
-    CDataObjectContentRegManager::FinalizeAll();
-    CMRSKey::BuildAdaptersList();
-  }
-  static void TearDownTestSuite() {
-    CMRSKeyStaticsManager::Release();
-    SceneFixture::TearDownTestSuite();
-  }
-
   void SetUp() override {
-    SceneFixture::SetUp();
+    SceneKeysFixture::SetUp();
     SetMemberValue(_scene, CScene::__InterfaceContextIndex, uint8_t{1});
     _hero = NewCharacter("Hero");
     _hip = Joint("Hip", _hero, Vec3f(0.f, 10.f, 0.f));
@@ -62,19 +49,6 @@ class SpaceSwitchFixture : public SceneFixture {
     _other->SetCurrentAnim(_idle);
     _idleStack = NewKeyedLayer(_idle, {0, 10, 20}, {});
     Finalize("Build");
-  }
-
-  // A joint under `parent` whose reference pose is `pose`.
-  static CJoint* Joint(const char* name, CDataObject* parent, const Mat4f& pose) {
-    CJoint* joint = Make<CJoint>(name, parent);
-    TransformMatrixAccessBase* access = joint->GetRefPoseEditMatrixAccess();
-    EXPECT_NE(access, nullptr);
-    if (access) access->SetMatrix(pose);
-    delete access;
-    return joint;
-  }
-  static CJoint* Joint(const char* name, CDataObject* parent, const Vec3f& offset) {
-    return Joint(name, parent, glm::translate(Mat4f(1.f), offset));
   }
 
   // The object's track in `stack`, created on first use.
