@@ -2,7 +2,8 @@
 // joints in the Light joint style (no display preference chooses another style yet), against the
 // same repaint of views that only clear: what drawing the joints costs per frame, to hold against
 // the 16.7 ms of a 60 Hz frame. Each frame runs what the host runs: the drawing transforms of the
-// whole document, the views, the frames; the placement of the joints is also measured alone.
+// whole document, the views, the frames; the placement of the joints is also measured alone, and a
+// pick through the four views' identifier drawing.
 #include "animation/Transform.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "bench/support/BenchGLHost.h"
@@ -10,6 +11,7 @@
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
+#include "scene/Object3D.h"
 #include "scene/Scene.h"
 #include "views/CameraBase.h"
 #include "views/PomeliaView.h"
@@ -21,6 +23,9 @@
 #include <benchmark/benchmark.h>
 
 #include <glm/gtc/matrix_transform.hpp>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -39,18 +44,22 @@ CCharacter* BuildCharacter(CScene* scene) {
   CCharacter* character = CCharacter::Create_();
   character->SetName(CAtom(QStringLiteral("Bench")));
   character->SetParent(scene);
-  std::vector<CJoint*> spine;
-  int made = 0;
+  std::vector<CJoint*> joints;
   CDataObject* parent = character;
-  for (int i = 0; i < 40; ++i) parent = spine.emplace_back(NewJoint(parent, made++));
+  for (int i = 0; i < 40; ++i) parent = joints.emplace_back(NewJoint(parent, i));
   for (int limb = 0; limb < 4; ++limb) {
-    parent = spine[static_cast<size_t>(limb * 10 + 5)];
-    for (int i = 0; i < 40; ++i) parent = NewJoint(parent, made++);
+    parent = joints[static_cast<size_t>(limb * 10 + 5)];
+    for (int i = 0; i < 40; ++i)
+      parent = joints.emplace_back(NewJoint(parent, static_cast<int>(joints.size())));
   }
+  // Each local matrix goes into the joint's "LTM" and its slot of the reference pose (slots are
+  // indexed by controller index).
   CCharacterPose* pose = character->FindRefPose();
-  for (int i = 0; i < JointCount; ++i) {
+  for (int i = 0; i < JointCount && pose; ++i) {
     const Mat4f turn = glm::rotate(Mat4f(1.f), 0.15f * static_cast<float>(i % 7), Vec3f(0.3f, 1.f, 0.2f));
-    if (pose) pose->SetMatrix(i, glm::translate(turn, Vec3f(0.f, 4.f, 0.f)));
+    const Mat4f local = glm::translate(turn, Vec3f(0.f, 4.f, 0.f));
+    pose->SetMatrix(joints[static_cast<size_t>(i)]->GetControllerIndex(), local);
+    joints[static_cast<size_t>(i)]->SetLTM(local);
   }
   return character;
 }
@@ -117,8 +126,34 @@ void BM_DrawingTransforms200Joints(benchmark::State& state) {
     benchmark::DoNotOptimize(CPomeliaView::ComputeRenderGTTs(bench.scene, Transform(), false, false));
 }
 
+// A pick at a point of the first view: the views' pick walk draws every joint's and bone's
+// identifier, then the pixel under the point is read back.
+void BM_PickFourViews200JointsLight(benchmark::State& state) {
+  Bench& bench = Setup();
+  if (!bench.host->IsCreated() || !bench.character) {
+    state.SkipWithError("no OpenGL 3.3 core context or no scene");
+    return;
+  }
+  bench.host->makeCurrent();
+  const QPoint point(1920 / 4, 1080 / 4);
+  std::vector<std::pair<CObject3D*, unsigned>> candidates;
+  std::pair<CObject3D*, unsigned> picked(nullptr, 0);
+  bench.scene->ViewPick(candidates, point, picked, true, nullptr, nullptr);
+  if (candidates.size() < JointCount) {
+    bench.host->doneCurrent();
+    state.SkipWithError("the pick walk did not reach the joints");
+    return;
+  }
+  for (auto _ : state) {
+    bench.scene->ViewPick(candidates, point, picked, true, nullptr, nullptr);
+    benchmark::DoNotOptimize(picked);
+  }
+  bench.host->doneCurrent();
+}
+
 BENCHMARK(BM_DrawingTransforms200Joints)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintFourViewsClearingOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RepaintFourViews200JointsLight)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PickFourViews200JointsLight)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -83,33 +83,74 @@ bool IsJoint(const CDataObject* object) {
   return object && object->IsKindOf(CJoint::ClassReg());
 }
 
+// What every joint of a scene reads alike: the preferences, the render camera and the scene's
+// sizes.
+struct SceneValues {
+  const CScene* scene = nullptr;
+  int style = jointdraw::Light;
+  uint32_t flags = 0;
+  glm::mat4 view{1.f};
+  RGBAi jointsColor;
+  float jointSize = 0.f;
+  float jointSizeHighDensity = 0.f;
+  float pivotSize = 0.f;
+  float unselectedPivotSize = 0.f;
+};
+
+SceneValues ReadSceneValues(const CScene* scene, const jointdraw::Input& defaults) {
+  SceneValues values;
+  values.scene = scene;
+  const CCameraBase* camera = scene ? scene->GetRenderCamera() : nullptr;
+  values.style = JointDisplayMode();
+  values.flags = camera ? camera->GetRenderFlags() : 0u;
+  values.view = RenderViewMatrix(scene);
+  values.jointsColor = JointsColor();
+  values.jointSize = SceneSize(scene, CScene::__JointRenderSize, defaults.jointSize);
+  values.jointSizeHighDensity =
+      SceneSize(scene, CScene::__JointRenderSizeHighDensity, defaults.jointSizeHighDensity);
+  values.pivotSize = SceneSize(scene, CScene::__PivotRenderSize, defaults.pivotSize);
+  values.unselectedPivotSize =
+      SceneSize(scene, CScene::__UnselectedPivotRenderSize, defaults.unselectedPivotSize);
+  return values;
+}
+
+// The values for joints of `scene`: read once per drawing pass of the joints, every time outside
+// one.
+const SceneValues& SceneValuesOf(const CScene* scene, const jointdraw::Input& defaults) {
+  static SceneValues cached;
+  static unsigned cachedPass = 0;
+  const unsigned pass = CJointDrawer::PassNumber();
+  if (pass == 0 || pass != cachedPass || cached.scene != scene) {
+    cached = ReadSceneValues(scene, defaults);
+    cachedPass = pass;
+  }
+  return cached;
+}
+
 }  // namespace
 
 namespace jointdrawing {
 
 jointdraw::Input InputOf(CJoint& joint) {
   jointdraw::Input input;
-  const CScene* scene = scenedocument::SceneOf(&joint);
-  const CCameraBase* camera = scene ? scene->GetRenderCamera() : nullptr;
-  input.style = JointDisplayMode();
-  input.flags = camera ? camera->GetRenderFlags() : 0u;
+  const SceneValues& values = SceneValuesOf(scenedocument::SceneOf(&joint), input);
+  input.style = values.style;
+  input.flags = values.flags;
   ModelViews(CRenderEngine::GetOrNot(), input.callerModelView, input.baseModelView);
   const Transform transform = RenderTransformOf(&joint);
   input.rotation = transform.rotation;
   input.renderMatrix = transform.matrix;
-  input.view = RenderViewMatrix(scene);
-  input.jointSize = SceneSize(scene, CScene::__JointRenderSize, input.jointSize);
-  input.jointSizeHighDensity =
-      SceneSize(scene, CScene::__JointRenderSizeHighDensity, input.jointSizeHighDensity);
-  input.pivotSize = SceneSize(scene, CScene::__PivotRenderSize, input.pivotSize);
-  input.unselectedPivotSize =
-      SceneSize(scene, CScene::__UnselectedPivotRenderSize, input.unselectedPivotSize);
+  input.view = values.view;
+  input.jointSize = values.jointSize;
+  input.jointSizeHighDensity = values.jointSizeHighDensity;
+  input.pivotSize = values.pivotSize;
+  input.unselectedPivotSize = values.unselectedPivotSize;
   // Only the Light style sizes joints by their closeness.
   input.highDensity = input.style == jointdraw::Light && joint.IsHighDensity();
   input.selected = joint.IsSelected();
   input.color = joint.IsLastSelected() ? RGBAi{255, 255, 255, 255}
                 : input.selected       ? RGBAi{192, 192, 192, 255}
-                                       : JointsColor();
+                                       : values.jointsColor;
   input.axisColors[0] = CInterfaceDrawEngine::colorChannelX;
   input.axisColors[1] = CInterfaceDrawEngine::colorChannelY;
   input.axisColors[2] = CInterfaceDrawEngine::colorChannelZ;

@@ -3,6 +3,7 @@
 #include "objectmodel/DataObject.h"
 #include "objectmodel/DataObjectRegBase.h"
 #include "render/DrawingContext.h"
+#include "render/JointDrawer.h"
 #include "render/RenderEngine.h"
 #include "render/RenderHost.h"
 #include "render/RenderManager.h"
@@ -157,7 +158,11 @@ void CPomeliaView::Render() {
           case PassStep::ObjectPass:
             manager->_renderPass = step.pass;
             SetPassSwitches(manager, step.switches, unlit);
-            HierarchyRender(m_scene, false);
+            {
+              // The joints of a pass are drawn together when it ends.
+              CJointDrawer::Pass joints;
+              HierarchyRender(m_scene, false);
+            }
             break;
           case PassStep::ClearDepth:
             engine->Clear();
@@ -179,6 +184,7 @@ void CPomeliaView::Render() {
       // Objects drawn on top of everything (manipulators) see a fresh depth buffer.
       engine->Clear();
       manager->_renderPass = 3;
+      CJointDrawer::Pass joints;
       HierarchyRender(m_scene, true);
     }
     engine->EnableDepthTest(false);
@@ -204,8 +210,11 @@ void CPomeliaView::ViewPick(PickList& picks, unsigned& pickId, bool flagClassOnl
                             const CObjectPredicate* objects, const CElementPredicate* elements) {
   if (m_rect.bottom + 1 == m_rect.top || m_rect.IsEmpty()) return;
   if (!SetupCamera(false) || !m_scene) return;
-  HierarchyRenderPick(picks, m_scene, pickId, flagClassOnly, objects, elements, false);
-  HierarchyRenderPick(picks, m_scene, pickId, flagClassOnly, objects, elements, true);
+  // The joints of each walk are drawn together when it ends.
+  for (bool onTop : {false, true}) {
+    CJointDrawer::Pass joints;
+    HierarchyRenderPick(picks, m_scene, pickId, flagClassOnly, objects, elements, onTop);
+  }
 }
 
 void CPomeliaView::HierarchyRenderPick(PickList& picks, CDataObject* object, unsigned& pickId,

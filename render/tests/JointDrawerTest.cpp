@@ -1,5 +1,6 @@
-// A three-joint chain drawn and picked through the joint drawer, as screenshots compared with
-// goldens, ids read back from the picking target, and the GL calls recorded by apitrace.
+// A three-joint chain drawn and picked through the joint drawer, one joint at a time and in one
+// pass, as screenshots compared with goldens, ids read back from the picking target, and the GL
+// calls recorded by apitrace.
 
 #include "render/JointDrawPlan.h"
 #include "render/JointDrawer.h"
@@ -103,6 +104,22 @@ class JointDrawerGL : public RenderFixture {
     return ends;
   }
 
+  // The chain drawn (or its pick ids drawn from 1) in one pass of the drawer, as a view draws its
+  // joints; `beforeEnd` sees the framebuffer while the pass is still open.
+  QImage DrawChainInOnePass(int style, uint32_t flags, bool pick, QImage* beforeEnd = nullptr) {
+    Prepare();
+    if (!pick) _engine->Clear(RGBAi{40, 40, 48, 255});
+    {
+      CJointDrawer::Pass pass;
+      uint32_t next = 1;
+      for (int i = 0; i < Count; ++i)
+        CJointDrawer::Draw(pick ? PlanPick(InputFor(i, style, flags), next)
+                                : PlanRender(InputFor(i, style, flags), 0));
+      if (beforeEnd) *beforeEnd = GrabHost().mirrored(false, true);
+    }
+    return GrabHost().mirrored(false, true);
+  }
+
   QPoint Screen(const glm::vec3& world) const {
     const glm::vec4 clip = _projection * _view * glm::vec4(world, 1.f);
     const glm::vec3 ndc = glm::vec3(clip) / clip.w;
@@ -167,6 +184,30 @@ TEST_F(JointDrawerGL, PicksTheMiddleJointAndItsBone) {
   }
 }
 
+// The joints of a pass are drawn when it ends, in one draw per program and state: the pixels are
+// those of the joints drawn one by one (the pivots here cross no other joint).
+TEST_F(JointDrawerGL, LightChainInOnePass) {
+  _selected[1] = true;
+  QImage beforeEnd;
+  const QImage image = DrawChainInOnePass(Light, DisplayJoints | DisplayPivots, false, &beforeEnd);
+  EXPECT_EQ(beforeEnd.pixelColor(Screen(_positions[0]) + QPoint(-8, 8)), QColor(40, 40, 48));
+  EXPECT_EQ(image.pixelColor(Screen(_positions[0]) + QPoint(-8, 8)), QColor(7, 199, 107));
+  EXPECT_TRUE(pomtest::MatchesGolden(image, Golden("joints-light.png")));
+  EXPECT_EQ(CRenderEngine::_actualLineWidth, 1.f);
+}
+
+// Picking in one pass draws exactly the ids of the joints drawn one by one, in both styles.
+TEST_F(JointDrawerGL, PickIdsInOnePassAreThoseDrawnOneByOne) {
+  for (int style : {Light, Classic}) {
+    SCOPED_TRACE(style == Light ? "Light" : "Classic");
+    PickChain(style, DisplayJoints);
+    const QImage oneByOne = GrabHost().mirrored(false, true);
+    const QImage inOnePass = DrawChainInOnePass(style, DisplayJoints, true);
+    EXPECT_EQ(inOnePass, oneByOne);
+    EXPECT_EQ(IdAt(Screen(glm::mix(_positions[1], _positions[2], 0.5f))), 4u);
+  }
+}
+
 // A joint drawn through the drawer leaves the engine as it found it, apart from the states the
 // plan leaves.
 TEST_F(JointDrawerGL, DrawingRestoresTheModelViewStack) {
@@ -180,8 +221,10 @@ TEST_F(JointDrawerGL, DrawingRestoresTheModelViewStack) {
   _engine->PopWorldMatrix();
 }
 
-// The GL calls of the drawings above, recorded by apitrace: discs are fans of 61 points, the pick
-// disc of Classic joints a fan of 62, bones strips of 122.
+// The GL calls of the drawings above, recorded by apitrace: a pass of three Light joints with
+// pivots is one indexed draw of triangles and one of line segments from one vertex buffer
+// specified once; its triangles are those of discs as fans of 61 points and bones as strips of
+// 122.
 TEST(JointDrawerTrace, RecordsFansAndStrips) {
   const QString apitrace = QStandardPaths::findExecutable(QStringLiteral("apitrace"));
   ASSERT_FALSE(apitrace.isEmpty()) << "apitrace is missing: install the Debian package apitrace "
@@ -196,9 +239,8 @@ TEST(JointDrawerTrace, RecordsFansAndStrips) {
   // check cannot attribute.
   env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0:detect_leaks=0");
   process.setProcessEnvironment(env);
-  process.start(apitrace,
-                {"trace", "--api", "gl", "--output", trace, QCoreApplication::applicationFilePath(),
-                 "--gtest_filter=JointDrawerGL.LightChainWithPivots:JointDrawerGL.PicksTheMiddleJoint*"});
+  process.start(apitrace, {"trace", "--api", "gl", "--output", trace, QCoreApplication::applicationFilePath(),
+                           "--gtest_filter=JointDrawerGL.LightChainInOnePass"});
   ASSERT_TRUE(process.waitForFinished(300000));
   const QString traced = QString::fromLocal8Bit(process.readAll());
   ASSERT_EQ(process.exitCode(), 0) << traced.toStdString();
@@ -210,15 +252,19 @@ TEST(JointDrawerTrace, RecordsFansAndStrips) {
   ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
   const QString calls = QString::fromLocal8Bit(dump.readAllStandardOutput());
   std::map<std::string, int> draws;
-  const QRegularExpression draw(
-      QStringLiteral("glDrawArrays\\(mode = (GL_\\w+), first = 0, count = (\\d+)\\)"));
+  const QRegularExpression draw(QStringLiteral("glDrawElements\\(mode = (GL_\\w+), count = (\\d+)"));
   for (auto it = draw.globalMatch(calls); it.hasNext();) {
     const QRegularExpressionMatch m = it.next();
     ++draws[(m.captured(1) + ":" + m.captured(2)).toStdString()];
   }
-  EXPECT_GT(draws["GL_TRIANGLE_FAN:61"], 0) << calls.size();
-  EXPECT_GT(draws["GL_TRIANGLE_FAN:62"], 0);
-  EXPECT_GT(draws["GL_TRIANGLE_STRIP:122"], 0);
+  // Hip and knee: a bone of 120 triangles and two discs of 59; the foot one disc; three tripods of
+  // three segments.
+  const int triangles = 2 * (120 + 59 + 59) + 59;
+  EXPECT_EQ(draws, (std::map<std::string, int>{{"GL_TRIANGLES:" + std::to_string(3 * triangles), 1},
+                                               {"GL_LINES:18", 1}}))
+      << calls.size();
+  EXPECT_EQ(calls.count(QStringLiteral("glBufferData(")), 1);
+  EXPECT_EQ(calls.count(QStringLiteral("glDrawArrays(")), 0);
 }
 
 }  // namespace

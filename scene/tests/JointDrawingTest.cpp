@@ -10,6 +10,7 @@
 #include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ObjectModelHooks.h"
+#include "render/JointDrawer.h"
 #include "render/JointShapes.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
@@ -143,6 +144,32 @@ TEST_F(JointDrawingTest, TheDisplayPreferenceChoosesTheJointStyle) {
     SetMemberValue(display, CDisplayPreferences::__JointDisplayMode, int32_t{mode});
     EXPECT_EQ(jointdrawing::InputOf(*_knee).style, style) << mode;
   }
+  CPreferences::Release();
+}
+
+// What all joints of a scene read alike is read once per drawing pass: a preference changed
+// within a pass shows from the next one; a joint of no scene still reads its own defaults.
+TEST_F(JointDrawingTest, PreferencesAndSizesAreReadOncePerPass) {
+  CDisplayPreferences* display = CDisplayPreferences::Find();
+  ASSERT_NE(display, nullptr);
+  CJoint* loose = CJoint::Create_();
+  {
+    CJointDrawer::Pass pass;
+    EXPECT_EQ(jointdrawing::InputOf(*_knee).style, jointdraw::Light);
+    SetMemberValue(display, CDisplayPreferences::__JointDisplayMode, int32_t{1});
+    SetMemberValue(_scene, CScene::__JointRenderSize, 5.f);
+    Finalize();
+    const jointdraw::Input foot = jointdrawing::InputOf(*_foot);
+    EXPECT_EQ(foot.style, jointdraw::Light);
+    EXPECT_EQ(foot.jointSize, 2.f);
+    const jointdraw::Input outside = jointdrawing::InputOf(*loose);
+    EXPECT_EQ(outside.style, jointdraw::Classic);
+    EXPECT_EQ(outside.jointSize, 2.f);
+  }
+  const jointdraw::Input knee = jointdrawing::InputOf(*_knee);
+  EXPECT_EQ(knee.style, jointdraw::Classic);
+  EXPECT_EQ(knee.jointSize, 5.f);
+  loose->Destroy();
   CPreferences::Release();
 }
 
