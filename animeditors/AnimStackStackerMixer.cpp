@@ -117,18 +117,21 @@ void CAnimStack::MixerCreateStackControls(int y, CStackerListCtrl* list, CRender
   }
 }
 
+// Without a list to own them the row controls are not made.
 void CAnimStack::MixerCreateStackSpecialControls(CStackerListCtrl* list, CRenderControl*& control) {
-  control = new CRenderStackSlide(list, this);
+  control = list ? new CRenderStackSlide(list, this) : nullptr;
 }
 
 void CAnimStack::MixerCreateShow(CStackerListCtrl* list, CRenderControl*& control) {
-  control = new CRenderStackFlagButton(list, CLocalString(kHideShowLayerText), this,
-                                       QStringLiteral("Eye.png"), FlagVisible);
+  control = list ? new CRenderStackFlagButton(list, CLocalString(kHideShowLayerText), this,
+                                              QStringLiteral("Eye.png"), FlagVisible)
+                 : nullptr;
 }
 
 void CAnimStack::MixerCreateHammer(CStackerListCtrl* list, CRenderControl*& control) {
-  control = new CRenderStackFlagButton(list, CLocalString(kEditLockLayerText), this,
-                                       QStringLiteral("Mix_Hammer.png"), FlagControllerEditing);
+  control = list ? new CRenderStackFlagButton(list, CLocalString(kEditLockLayerText), this,
+                                              QStringLiteral("Mix_Hammer.png"), FlagControllerEditing)
+                 : nullptr;
 }
 
 void CAnimStack::SetupTimelineRMBContextMenu(bool onEmptyPlace, int key, std::vector<unsigned>& entries,

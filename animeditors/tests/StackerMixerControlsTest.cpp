@@ -208,6 +208,12 @@ TEST_F(StackerMixerControls, MixerRowControlsArePlacedInTheRow) {
   EXPECT_EQ(slider->GetLocalRect().top, y);
   EXPECT_EQ(show->GetLocalRect(), QRectangle(offset, y, offset + size - 2, y + size - 2));
   EXPECT_EQ(hammer->GetLocalRect(), QRectangle(size + offset, y, size + offset + size - 2, y + size - 2));
+
+  // Without a list to own them, no controls are made.
+  _layers[1]->MixerCreateStackControls(y, nullptr, slider, show, hammer, row, size);
+  EXPECT_EQ(slider, nullptr);
+  EXPECT_EQ(show, nullptr);
+  EXPECT_EQ(hammer, nullptr);
 }
 
 TEST_F(StackerMixerControls, FlagButtonTogglesItsBitAsOneUndoableCommand) {
