@@ -18,11 +18,11 @@
 #include "scene/Joint.h"
 #include "scene/Scene.h"
 #include "scene/tests/SceneTestSupport.h"
+#include "tests/support/FileVersion.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,11 +79,6 @@ class AnimUpgradeTest : public scenetest::SceneFixture {
     SetMemberValue(track, CAnimTrack::__TOutList, out);
     SetMemberValue(track, CAnimTrack::__TangentInfoArray, modes);
     return track;
-  }
-  static QByteArray WithVersion(QByteArray bytes, short year, short package, short minor, short wip) {
-    const short fields[4] = {year, package, minor, wip};
-    std::memcpy(bytes.data(), fields, sizeof(fields));
-    return bytes;
   }
   static CAnimStack* FirstLayer(const CScene* scene) {
     const auto* character = static_cast<CCharacter*>(scene->GetChild(CCharacter::ClassReg()));
@@ -149,7 +144,7 @@ TEST_F(AnimUpgradeTest, OldControllersAndTracksAreConverted) {
   ASSERT_EQ(_character->GetControllers().GetCount(), 3u);
   const QByteArray bytes = SaveBytes();
 
-  CScene* upgraded = LoadBytes(WithVersion(bytes, 19, 3, 0, 9));
+  CScene* upgraded = LoadBytes(pomtest::WithFileVersion(bytes, 19, 3, 0, 9));
   ASSERT_NE(upgraded, nullptr);
   EXPECT_TRUE(Below<CAnimTrack>(upgraded).empty());
   EXPECT_TRUE(Below<CController3D>(upgraded).empty());
@@ -169,7 +164,7 @@ TEST_F(AnimUpgradeTest, OldControllersAndTracksAreConverted) {
   EXPECT_TRUE(TracksOf(layer, "Ctrl").empty());
 
   // From 19.3.1.0 on nothing is converted.
-  CScene* current = LoadBytes(WithVersion(bytes, 19, 3, 1, 0));
+  CScene* current = LoadBytes(pomtest::WithFileVersion(bytes, 19, 3, 1, 0));
   EXPECT_EQ(Below<CAnimTrack>(current).size(), 3u);
   EXPECT_EQ(Below<CController3D>(current).size(), 1u);
 }
@@ -181,7 +176,7 @@ TEST_F(AnimUpgradeTest, ObjectsErasedWithOthersArePassedOver) {
   CAnimTrack* track = NewLegacyTrack(outer, 3, 0x1FF);
   Make<CController3D>("Nested", track);
   Finalize("Damaged");
-  CScene* upgraded = LoadBytes(WithVersion(SaveBytes(), 19, 0, 0, 0));
+  CScene* upgraded = LoadBytes(pomtest::WithFileVersion(SaveBytes(), 19, 0, 0, 0));
   ASSERT_NE(upgraded, nullptr);
   EXPECT_TRUE(Below<CController3D>(upgraded).empty());
   EXPECT_TRUE(Below<CAnimTrack>(upgraded).empty());
@@ -195,11 +190,11 @@ TEST_F(AnimUpgradeTest, EachControllerConvertsOnceBeforeTheErasure) {
   Finalize("Old");
   const QByteArray bytes = SaveBytes();
   CRecordingController::s_calls.clear();
-  LoadBytes(WithVersion(bytes, 19, 3, 0, 0));
+  LoadBytes(pomtest::WithFileVersion(bytes, 19, 3, 0, 0));
   const std::vector<std::pair<std::string, size_t>> expected{{"Arm", 3}, {"Hand", 3}, {"Leg", 3}};
   EXPECT_EQ(CRecordingController::s_calls, expected);
   CRecordingController::s_calls.clear();
-  LoadBytes(WithVersion(bytes, 19, 3, 1, 0));
+  LoadBytes(pomtest::WithFileVersion(bytes, 19, 3, 1, 0));
   EXPECT_TRUE(CRecordingController::s_calls.empty());
 }
 

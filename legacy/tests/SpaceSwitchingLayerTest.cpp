@@ -16,11 +16,11 @@
 #include "scene/Joint.h"
 #include "scene/Scene.h"
 #include "scene/tests/SceneTestSupport.h"
+#include "tests/support/FileVersion.h"
 
 #include <gtest/gtest.h>
 #include <glm/gtc/quaternion.hpp>
 
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -58,12 +58,6 @@ class SpaceSwitchingLayerTest : public scenetest::SceneKeysFixture {
     for (uint32_t i = 0; i < times.size(); ++i) stack->TimeArraySetKeyTime(i, times[i]);
     _knee->CreateTrack(stack);
     return stack;
-  }
-  // `bytes` as a document of version `year`.`package`.`minor`.`wip`.
-  static QByteArray WithVersion(QByteArray bytes, short year, short package, short minor, short wip) {
-    const short fields[4] = {year, package, minor, wip};
-    std::memcpy(bytes.data(), fields, sizeof(fields));
-    return bytes;
   }
   static CAnimation* FirstAnimation(const CScene* scene) {
     const auto* character = static_cast<CCharacter*>(scene->GetChild(CCharacter::ClassReg()));
@@ -223,7 +217,7 @@ TEST_F(SpaceSwitchingLayerTest, OlderDocumentLoadsIntoKeySpaces) {
   Finalize("Switch");
   const QByteArray bytes = SaveBytes();
 
-  CAnimation* upgraded = FirstAnimation(LoadBytes(WithVersion(bytes, 20, 3, 11, 2)));
+  CAnimation* upgraded = FirstAnimation(LoadBytes(pomtest::WithFileVersion(bytes, 20, 3, 11, 2)));
   std::vector<const CAnimStackSpaceSwitching*> left;
   upgraded->GetSpaceSwitchingStackList(left);
   EXPECT_TRUE(left.empty());
@@ -238,7 +232,7 @@ TEST_F(SpaceSwitchingLayerTest, OlderDocumentLoadsIntoKeySpaces) {
   EXPECT_EQ(upgraded->GetChild(CAnimStackSpaceSwitching::ClassReg()), nullptr);
 
   // From 20.3.11.3 on the document is read as it is.
-  CAnimation* current = FirstAnimation(LoadBytes(WithVersion(bytes, 20, 3, 11, 3)));
+  CAnimation* current = FirstAnimation(LoadBytes(pomtest::WithFileVersion(bytes, 20, 3, 11, 3)));
   std::vector<const CAnimStackSpaceSwitching*> kept;
   current->GetSpaceSwitchingStackList(kept);
   EXPECT_EQ(kept.size(), 1u);
@@ -254,7 +248,7 @@ TEST_F(SpaceSwitchingLayerTest, NestedLayersAreErasedOnce) {
   NewSwitchTrack(outer, _knee, {_a, _b});
   inner->SetParent(outer);
   Finalize("Damaged");
-  CAnimation* upgraded = FirstAnimation(LoadBytes(WithVersion(SaveBytes(), 20, 3, 11, 2)));
+  CAnimation* upgraded = FirstAnimation(LoadBytes(pomtest::WithFileVersion(SaveBytes(), 20, 3, 11, 2)));
   std::vector<const CAnimStackSpaceSwitching*> left;
   upgraded->GetSpaceSwitchingStackList(left);
   EXPECT_TRUE(left.empty());
@@ -286,7 +280,7 @@ TEST_F(SpaceSwitchingLayerTest, UpgradedKeysKeepTheGlobalTransforms) {
   NewSwitchTrack(NewSwitchLayer(_animation, {0, 5, 10, 11}, false), _knee, {_a, _b, nullptr});
   Finalize("Keys");
 
-  CScene* loaded = LoadBytes(WithVersion(SaveBytes(), 20, 3, 11, 2));
+  CScene* loaded = LoadBytes(pomtest::WithFileVersion(SaveBytes(), 20, 3, 11, 2));
   CAnimation* animation = FirstAnimation(loaded);
   const auto find = [loaded](const char* name) {
     std::vector<CObject3D*> objects;
@@ -322,7 +316,7 @@ TEST_F(SpaceSwitchingLayerTest, DamagedLayerIsRefused) {
     keys.Array()[1].Reset(static_cast<CKeyBase*>(CKeyMRS::SmartStructReg()->CreateValue()));
   }
   Finalize("Damage");
-  const QByteArray damaged = WithVersion(SaveBytes(), 20, 3, 11, 2);
+  const QByteArray damaged = pomtest::WithFileVersion(SaveBytes(), 20, 3, 11, 2);
   // The fixture's document stays as it was.
   SetMemberValue(_animation, CAnimation::__CurrentStack, nullptr);
   stack->Erase();

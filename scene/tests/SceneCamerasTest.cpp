@@ -6,6 +6,7 @@
 #include "objectmodel/ArrayAccessor.h"
 #include "scene/Scene.h"
 #include "scene/tests/SceneTestSupport.h"
+#include "tests/support/FileVersion.h"
 #include "views/Camera.h"
 #include "views/CameraAnimated.h"
 #include "views/CameraOrtho.h"
@@ -13,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <ostream>
 #include <vector>
 
@@ -24,12 +24,6 @@ static void PrintTo(const QRectangle& r, std::ostream* os) {
 namespace {
 
 using scenetest::SceneFixture;
-
-QByteArray WithVersion(QByteArray bytes, short year, short package, short minor, short wip) {
-  const short fields[4] = {year, package, minor, wip};
-  std::memcpy(bytes.data(), fields, sizeof(fields));
-  return bytes;
-}
 
 class SceneCamerasTest : public SceneFixture {
  protected:
@@ -270,7 +264,7 @@ TEST_F(SceneCamerasTest, OlderDocumentsGetTheirCamerasUpgraded) {
 
   // 19.2.0.0: a ninth camera is added and erased again, the names and orthographic matrices of
   // cameras 0 to 6 are reset, the photo camera keeps its name.
-  CScene* old = LoadBytes(WithVersion(bytes, 19, 2, 0, 0));
+  CScene* old = LoadBytes(pomtest::WithFileVersion(bytes, 19, 2, 0, 0));
   ASSERT_NE(old, nullptr);
   QStringList expected = DefaultNames;
   expected[7] = "Face";
@@ -282,13 +276,13 @@ TEST_F(SceneCamerasTest, OlderDocumentsGetTheirCamerasUpgraded) {
   EXPECT_EQ(cameraChildren, 8);
 
   // 20.2.1.0: matrices reset, names kept.
-  CScene* matrices = LoadBytes(WithVersion(bytes, 20, 2, 1, 0));
+  CScene* matrices = LoadBytes(pomtest::WithFileVersion(bytes, 20, 2, 1, 0));
   ASSERT_NE(matrices, nullptr);
   EXPECT_EQ(matrices->GetCameraList().GetAt(1)->GetName().GetName(), "Side");
   EXPECT_EQ(matrices->GetCameraList().GetAt(1)->GetLTM(), CCameraOrtho::CameraMatrix(0));
 
   // 20.2.2.0 and newer change no camera.
-  for (const QByteArray& data : {WithVersion(bytes, 20, 2, 2, 0), bytes}) {
+  for (const QByteArray& data : {pomtest::WithFileVersion(bytes, 20, 2, 2, 0), bytes}) {
     CScene* recent = LoadBytes(data);
     ASSERT_NE(recent, nullptr);
     EXPECT_EQ(recent->GetCameraList().GetCount(), 8u);

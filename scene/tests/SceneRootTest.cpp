@@ -14,6 +14,7 @@
 #include "scene/RetargetingMatching.h"
 #include "scene/Scene.h"
 #include "scene/tests/SceneTestSupport.h"
+#include "tests/support/FileVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -32,13 +33,6 @@ QStringList ChildNames(const CDataObject* parent) {
   QStringList names;
   for (CDataObject* child : parent->GetChildren()) names << child->GetName().GetName();
   return names;
-}
-
-// `bytes` with the version header set to year.package.minor.wip.
-QByteArray WithVersion(QByteArray bytes, short year, short package, short minor, short wip) {
-  const short fields[4] = {year, package, minor, wip};
-  std::memcpy(bytes.data(), fields, sizeof(fields));
-  return bytes;
 }
 
 class SceneRootTest : public SceneFixture {};
@@ -90,7 +84,7 @@ TEST_F(SceneRootTest, OlderDocumentsAreUpgraded) {
   ASSERT_FALSE(bytes.isEmpty());
 
   // 19.2.0.0: the rate from the table, the high-density size from the joint size.
-  CScene* old = LoadBytes(WithVersion(bytes, 19, 2, 0, 0));
+  CScene* old = LoadBytes(pomtest::WithFileVersion(bytes, 19, 2, 0, 0));
   ASSERT_NE(old, nullptr);
   EXPECT_EQ(old->GetFrameRate(), 25u);
   CAccessor highDensity(old, CScene::__JointRenderSizeHighDensity);
@@ -111,7 +105,7 @@ TEST_F(SceneRootTest, OlderDocumentsAreUpgraded) {
   // An index outside the table keeps the rate.
   SetMemberValue(_scene, CScene::__FrameRateIndex, 9);
   Finalize();
-  CScene* outside = LoadBytes(WithVersion(SaveBytes(), 19, 2, 0, 0));
+  CScene* outside = LoadBytes(pomtest::WithFileVersion(SaveBytes(), 19, 2, 0, 0));
   ASSERT_NE(outside, nullptr);
   EXPECT_EQ(outside->GetFrameRate(), 60u);
 }
