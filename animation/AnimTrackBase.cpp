@@ -27,9 +27,11 @@ POM_MEMBER(CAnimTrackBase, TangentInfoArray, _tangentInfoArray, 0);
 
 namespace {
 
-using KeyAccessor = CArrayAccessor<CSmartPointer<CKeyBase>>;
+// The lists follow the time array element by element, so that the undo step of an edit of the
+// time array keeps the inserted, removed or moved entries rather than whole lists.
+using KeyAccessor = CArrayElementsAccessor<CSmartPointer<CKeyBase>>;
 using KeyElementsAccessor = CArrayAccessorTrackElements<CSmartPointer<CKeyBase>>;
-using TangentAccessor = CArrayAccessor<CSmartPointer<CTangentInfoListBase>>;
+using TangentAccessor = CArrayElementsAccessor<CSmartPointer<CTangentInfoListBase>>;
 
 const CAtom& TimeArrayAtom() {
   return CAnimStack::__TimeArray;
@@ -44,7 +46,8 @@ const CTangentInfo* TangentInfoAt(const CAnimTrackBase::TangentInfoList& lists, 
 
 // Position i of `array` takes former element sources[i] (an empty one past the end).
 template <class T>
-void RebuildList(CArrayAccessor<T>& accessor, const std::vector<uint32_t>& sources) {
+void RebuildList(CArrayElementsAccessor<T>& accessor, const std::vector<uint32_t>& sources) {
+  accessor.ReportRebuild(sources);
   if (CArrayAccessorTrackElements<T>::RebuildFromSources(accessor.Array(), sources))
     accessor.GetObject()->NotifyOnReorderRCP(accessor.GetMember(), sources);
 }
@@ -290,6 +293,7 @@ void CAnimTrackBase::SetTangentType(int key, unsigned channel, unsigned type, bo
   {
     TangentAccessor accessor(this, __TangentInfoArray);
     if (!TangentInfoAt(_tangentInfoArray, key, channel)) return;
+    accessor.MarkElement(static_cast<uint32_t>(key));
     _tangentInfoArray[static_cast<size_t>(key)]->TangentInfoChannels[channel].SetType(type, in);
   }
   // The target's reaction to a new tangent type (IK controllers) comes with the controllers.
@@ -316,6 +320,7 @@ int CAnimTrackBase::GetTangentOutType(int key, unsigned channel) const {
 void CAnimTrackBase::SetTangentUnified(int key, unsigned channel, bool unified) {
   if (!TangentInfoAt(_tangentInfoArray, key, channel)) return;
   TangentAccessor accessor(this, __TangentInfoArray);
+  accessor.MarkElement(static_cast<uint32_t>(key));
   _tangentInfoArray[static_cast<size_t>(key)]->TangentInfoChannels[channel].SetUnified(unified);
 }
 

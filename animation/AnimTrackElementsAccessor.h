@@ -9,13 +9,14 @@
 // The array accessor of a track's per-key list ("KeyList"): besides the array edits it keeps the
 // current undo step's per-element change bits of that member (one bit per element) in step with
 // the list. Inserted elements are marked, removed and reordered ones take their bits along, and
-// MarkElement records an element as changed. Outside an undo step (no document, loading, undo
+// MarkElement records an element as changed (before it is written: the undo step keeps the
+// elements so announced, see CArrayElementsAccessor). Outside an undo step (no document, loading, undo
 // suspended) there are no bits and the marking does nothing.
 template <class T>
-class CArrayAccessorTrackElements : public CArrayAccessor<T> {
+class CArrayAccessorTrackElements : public CArrayElementsAccessor<T> {
  public:
   CArrayAccessorTrackElements(CDataObject* object, const CMemberArrayStructAtom<T>& member)
-      : CArrayAccessor<T>(object, member) {
+      : CArrayElementsAccessor<T>(object, member) {
     if (object->IsInDocument() && !object->IsDocumentLoading() && !object->IsDocumentUndoSuspended()) {
       const uint32_t count = static_cast<uint32_t>(this->Array().size());
       _bits = CUndoRedoManager::Get()->GetTrackElementsArray(object, member, count);
@@ -25,11 +26,12 @@ class CArrayAccessorTrackElements : public CArrayAccessor<T> {
 
   // Records element `index` as changed (nothing past the end).
   void MarkElement(uint32_t index) {
+    CArrayElementsAccessor<T>::MarkElement(index);
     if (_bits && index < _bits->size()) (*_bits)[index] = true;
   }
   // Records elements 0 to `index` as changed.
   void MarkElementsUpTo(uint32_t index) {
-    for (uint32_t i = 0; _bits && i <= index && i < _bits->size(); ++i) (*_bits)[i] = true;
+    for (uint32_t i = 0; i <= index && i < this->Array().size(); ++i) MarkElement(i);
   }
   // The step's bits, or null.
   const std::vector<bool>* GetBits() const { return _bits; }
@@ -59,6 +61,7 @@ class CArrayAccessorTrackElements : public CArrayAccessor<T> {
   void ReorderRCP(const std::vector<uint32_t>& sources) override {
     std::vector<T>& array = this->Array();
     const size_t before = array.size();
+    this->ReportRebuild(sources);
     if (!RebuildFromSources(array, sources)) return;
     if (_bits) {
       std::vector<bool> rebuilt(sources.size(), true);

@@ -17,8 +17,10 @@ POM_DATA_OBJECT_CLASS(CAnimTrackMRS, CAnimTrackBase, "AnimTrack", 0, "");
 namespace {
 
 using KeyAccessor = CArrayAccessor<CSmartPointer<CKeyBase>>;
+using KeyListAccessor = CArrayElementsAccessor<CSmartPointer<CKeyBase>>;
 using KeyElementsAccessor = CArrayAccessorTrackElements<CSmartPointer<CKeyBase>>;
 using TangentAccessor = CArrayAccessor<CSmartPointer<CTangentInfoListBase>>;
+using TangentListAccessor = CArrayElementsAccessor<CSmartPointer<CTangentInfoListBase>>;
 
 // Context-menu word that hides an entry, and the text of "Unify tangents".
 constexpr unsigned HiddenMenuEntry = 0xFFFFFFFE;
@@ -71,14 +73,18 @@ CKeyMRS* CAnimTrackMRS::GetTOutKey(uint32_t key) const {
 // ---- Lists ----
 
 void CAnimTrackMRS::InitListsOrNotAndSetDefaultValues(bool create, uint32_t first, uint32_t count) {
-  TangentAccessor tangents(this, __TangentInfoArray);
+  // Every entry written here is announced first: the undo step keeps only those.
+  TangentListAccessor tangents(this, __TangentInfoArray);
   {
     KeyElementsAccessor keys(this, __KeyList);
-    KeyAccessor in(this, __TInList);
-    KeyAccessor out(this, __TOutList);
+    KeyListAccessor in(this, __TInList);
+    KeyListAccessor out(this, __TOutList);
     for (uint32_t i = first; i < first + count; ++i) {
       if (i >= keys.Array().size()) break;
       keys.MarkElement(i);
+      in.MarkElement(i);
+      out.MarkElement(i);
+      tangents.MarkElement(i);
       if (create) {
         keys.Array()[i].Reset(NewKeyMRS());
         if (i < in.Array().size()) in.Array()[i].Reset(NewKeyMRS());
@@ -91,8 +97,10 @@ void CAnimTrackMRS::InitListsOrNotAndSetDefaultValues(bool create, uint32_t firs
   if (count == 0) return;
   const CObject3D* target = GetTarget();
   const uint32_t type = static_cast<uint32_t>(target ? target->GetDefaultTangentType() : 0);
-  for (uint32_t i = first; i < first + count && i < tangents.Array().size(); ++i)
+  for (uint32_t i = first; i < first + count && i < tangents.Array().size(); ++i) {
+    tangents.MarkElement(i);
     if (CTangentInfoListBase* list = tangents.Array()[i].Get()) SetDefaultModes(*list, type);
+  }
 }
 
 void CAnimTrackMRS::OnFileLoaded() {

@@ -6,13 +6,17 @@
 
 #include <cstring>
 
-void CAccessorBase::Open() {
+void CAccessorBase::Open(const CArrayElementOps* elementOps) {
   _object->MemberAccessed(*_member);
   CSerializerStaticBase* serializer = _member->GetSerializer();
   if (!serializer) return;
   if (!_member->HasAnyFlag(CMemberAtomBase::FlagNoUndo) && !_object->IsDocumentUndoSuspended()) {
     // A stale computed member has no value worth restoring.
-    if (!_object->IsMemberInvalid(*_member)) CUndoRedoManager::Get()->OnObjectChange(_object, *_member);
+    if (_object->IsMemberInvalid(*_member)) return;
+    if (elementOps)
+      _elements = CUndoRedoManager::Get()->OnObjectElementsChange(_object, *_member, *elementOps);
+    else
+      CUndoRedoManager::Get()->OnObjectChange(_object, *_member);
     return;
   }
   _oldValue = CChunk::Create();

@@ -3,6 +3,8 @@
 #include "objectmodel/DataObject.h"
 #include "objectmodel/MemberAtom.h"
 
+class CArrayElementOps;
+class CArrayElementsRecord;
 class CChunk;
 
 // Scoped write access to one member of one data object. Open it, change the member in place, let
@@ -17,12 +19,18 @@ class CChunk;
 //
 // Closing, when an old value was kept: the new value is serialized and, when the bytes differ, the
 // object's MemberChange(name, old bytes) runs. Writes outside any document report nothing.
+//
+// An accessor of an array member opened with element operations (CArrayElementsAccessor) asks the
+// undo manager for a record of single elements instead of the whole value; it then reports every
+// change of the array to that record (GetElementsRecord), and writers report in-place writes.
 class CAccessorBase {
  public:
-  CAccessorBase(CDataObject* object, const CMemberAtomBase& member) : _object(object), _member(&member) {
+  CAccessorBase(CDataObject* object, const CMemberAtomBase& member,
+                const CArrayElementOps* elementOps = nullptr)
+      : _object(object), _member(&member) {
     if (object->IsInDocument() && !(object->GetObjectFlags() & (CDataObject::ObjectFlagAddedInOpenStep |
                                                                 CDataObject::ObjectFlagBeingDestroyed)))
-      Open();
+      Open(elementOps);
     ClearStaleState();
   }
   ~CAccessorBase() {
@@ -36,8 +44,13 @@ class CAccessorBase {
   // Address of the member's value in the object.
   void* GetValuePtr() const { return _member->GetPtr(static_cast<CDataObjectBase*>(_object)); }
 
+ protected:
+  // The undo step's record of single elements of the member, or null (the member is recorded whole,
+  // or not at all). Valid while the accessor is open.
+  CArrayElementsRecord* GetElementsRecord() const { return _elements; }
+
  private:
-  void Open();
+  void Open(const CArrayElementOps* elementOps);
   void Close();
   void ClearStaleState() {
     const uint32_t bit = _member->GetValidMask();
@@ -51,6 +64,7 @@ class CAccessorBase {
   CDataObject* _object;
   const CMemberAtomBase* _member;
   CChunk* _oldValue = nullptr;
+  CArrayElementsRecord* _elements = nullptr;
 };
 
 // Typed accessor: `Value()` is the member's value, of the descriptor's value type.

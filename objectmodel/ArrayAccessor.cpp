@@ -1,5 +1,7 @@
 #include "objectmodel/ArrayAccessor.h"
 
+#include "objectmodel/SerializerStaticBase.h"
+
 uint32_t BuildReorderArrayForRemoval(const std::vector<uint8_t>& flags, std::vector<uint32_t>& order) {
   order.assign(flags.size(), 0);
   uint32_t kept = 0;
@@ -18,4 +20,8 @@ bool IsPermutation(const std::vector<uint32_t>& order, size_t count) {
     seen[position] = true;
   }
   return true;
+}
+
+CSerializerStaticBase* FindElementSerializer(const CAtom& type) {
+  return CSerializerStaticBase::GetSerializerStaticByType(type);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "objectmodel/AccessorBase.h"
+#include "objectmodel/ArrayElementsRecord.h"
 #include "objectmodel/ReferenceArray.h"
 
 #include <algorithm>
@@ -15,6 +16,40 @@
 uint32_t BuildReorderArrayForRemoval(const std::vector<uint8_t>& flags, std::vector<uint32_t>& order);
 // True when `order` holds each position 0 .. count-1 exactly once.
 bool IsPermutation(const std::vector<uint32_t>& order, size_t count);
+// The registered serializer of the type with type atom `type`; null when there is none.
+CSerializerStaticBase* FindElementSerializer(const CAtom& type);
+
+// The element operations of std::vector<T> for undo records of single elements; T's serializer
+// must be registered.
+template <class T>
+class CArrayElementOpsT : public CArrayElementOps {
+ public:
+  static const CArrayElementOpsT& Get() {
+    static const CArrayElementOpsT ops;
+    return ops;
+  }
+  CSerializerStaticBase* GetElementSerializer() const override {
+    if (!_serializer) _serializer = FindElementSerializer(CTypeAtom<T>::GetAtom());
+    return _serializer;
+  }
+  uint32_t GetSize(const void* array) const override {
+    return static_cast<uint32_t>(static_cast<const std::vector<T>*>(array)->size());
+  }
+  void* GetElement(void* array, uint32_t index) const override {
+    return &(*static_cast<std::vector<T>*>(array))[index];
+  }
+  void Rebuild(void* array, const std::vector<int64_t>& sources) const override {
+    std::vector<T>& elements = *static_cast<std::vector<T>*>(array);
+    std::vector<T> rebuilt(sources.size());
+    for (size_t i = 0; i < sources.size(); ++i)
+      if (sources[i] >= 0 && static_cast<size_t>(sources[i]) < elements.size())
+        rebuilt[i] = std::move(elements[static_cast<size_t>(sources[i])]);
+    elements.swap(rebuilt);
+  }
+
+ private:
+  mutable CSerializerStaticBase* _serializer = nullptr;
+};
 
 // Accessor of a vector member with element insertion, removal and reordering; each change is
 // followed by the object's array notification (NotifyOnAdd, ...), which dependants follow.
@@ -36,6 +71,7 @@ class CArrayAccessor : public CAccessorBase {
     index = std::min<uint32_t>(index, static_cast<uint32_t>(array.size()));
     if (count == 0) return index;
     array.insert(array.begin() + index, count, T());
+    if (CArrayElementsRecord* record = GetElementsRecord()) record->OnInsert(index, count);
     GetObject()->NotifyOnAdd(GetMember(), index, count);
     return index;
   }
@@ -45,6 +81,7 @@ class CArrayAccessor : public CAccessorBase {
     std::vector<T>& array = Array();
     if (count == 0 || index >= array.size()) return;
     count = std::min<uint32_t>(count, static_cast<uint32_t>(array.size()) - index);
+    if (CArrayElementsRecord* record = GetElementsRecord()) record->OnRemove(&array, index, count);
     array.erase(array.begin() + index, array.begin() + index + count);
     GetObject()->NotifyOnRemove(GetMember(), index, count);
   }
@@ -59,6 +96,7 @@ class CArrayAccessor : public CAccessorBase {
     std::vector<T> reordered(array.size());
     for (size_t i = 0; i < order.size(); ++i) reordered[order[i]] = std::move(array[i]);
     array.swap(reordered);
+    if (CArrayElementsRecord* record = GetElementsRecord()) record->OnReorder(order);
     GetObject()->NotifyOnReorder(GetMember(), order);
   }
   // Rebuilds the array from old elements: element i becomes a copy of old element sources[i].
@@ -70,11 +108,39 @@ class CArrayAccessor : public CAccessorBase {
     bool changed = sources.size() != array.size();
     for (size_t i = 0; i < sources.size() && !changed; ++i) changed = sources[i] != i;
     if (!changed) return;
+    if (CArrayElementsRecord* record = GetElementsRecord()) record->OnRebuild(&array, sources);
     std::vector<T> rebuilt;
     rebuilt.reserve(sources.size());
     for (uint32_t source : sources) rebuilt.push_back(array[source]);
     array.swap(rebuilt);
     GetObject()->NotifyOnReorderRCP(GetMember(), sources);
+  }
+
+ protected:
+  CArrayAccessor(CDataObject* object, const CMemberArrayStructAtom<T>& member, const CArrayElementOps* ops)
+      : CAccessorBase(object, member, ops) {}
+};
+
+// Array accessor whose undo record keeps single elements: the insertion of one element into a long
+// array records the insertion, the removal of one the removed element, a write the written element,
+// instead of the whole array. Every in-place write of an element must be announced first with
+// MarkElement; the insertions, removals and reorders of the accessor are followed by themselves.
+// Where the step already recorded the member whole, it stays recorded whole.
+template <class T>
+class CArrayElementsAccessor : public CArrayAccessor<T> {
+ public:
+  CArrayElementsAccessor(CDataObject* object, const CMemberArrayStructAtom<T>& member)
+      : CArrayAccessor<T>(object, member, &CArrayElementOpsT<T>::Get()) {}
+
+  // Element `index` is about to be written in place (nothing past the end).
+  void MarkElement(uint32_t index) {
+    CArrayElementsRecord* record = this->GetElementsRecord();
+    if (record && index < this->Array().size()) record->OnWrite(&this->Array(), index);
+  }
+  // Reports a rebuild of the array made without ReorderRCP (see CArrayElementsRecord::OnRebuild),
+  // before it is made.
+  void ReportRebuild(const std::vector<uint32_t>& sources) {
+    if (CArrayElementsRecord* record = this->GetElementsRecord()) record->OnRebuild(&this->Array(), sources);
   }
 };
 

@@ -1,5 +1,6 @@
 #include "objectmodel/Snapshot.h"
 
+#include "objectmodel/ArrayElementsRecord.h"
 #include "objectmodel/Chunk.h"
 #include "objectmodel/DataObject.h"
 #include "objectmodel/DataObjectRegBase.h"
@@ -83,6 +84,7 @@ CSnapshot::~CSnapshot() {
     ReleaseTarget(entry.target);
   }
   for (auto& entry : _trackElements) ReleaseTarget(entry.first.first);
+  for (auto& entry : _elementRecords) ReleaseTarget(entry.first.first);
 }
 
 // ---- recording ----
@@ -103,9 +105,51 @@ void CSnapshot::OnObjectChange(CDataObject* object, const CMemberAtomBase& membe
   if (!added) return;
   HoldTarget(target);
   CChunk* chunk = CChunk::Create();
-  serializer->Write(ValuePtr(object, member), *chunk);
+  CArrayElementsRecord* elements = FindLiveElementRecord(key);
+  // A member recorded by elements so far is recorded whole with its value from before the step.
+  if (elements)
+    elements->WriteFormerValue(ValuePtr(object, member), *chunk);
+  else
+    serializer->Write(ValuePtr(object, member), *chunk);
   HoldChunkTargets(*chunk);
+  if (elements) elements->Retire();
   it->second.chunk = chunk;
+}
+
+CArrayElementsRecord* CSnapshot::OnObjectElementsChange(CDataObject* object, const CMemberAtomBase& member,
+                                                        const CArrayElementOps& ops) {
+  if (!member.GetSerializer() || member.HasAnyFlag(CMemberAtomBase::FlagNoUndo)) return nullptr;
+  CRefTarget* target = object->GetOrBuildRefTarget();
+  const MemberKey key(target, &member);
+  if (_memberChanges.count(key)) return nullptr;
+  auto found = _elementRecords.find(key);
+  if (found != _elementRecords.end()) return found->second->IsRetired() ? nullptr : found->second.get();
+  // A member that turned stale in the step keeps the value it had then: recorded whole.
+  if (IsInvalidMember(target, &member)) {
+    OnObjectChange(object, member);
+    return nullptr;
+  }
+  HoldTarget(target);
+  auto record = std::make_unique<CArrayElementsRecord>(ops, ops.GetSize(ValuePtr(object, member)));
+  return _elementRecords.emplace(key, std::move(record)).first->second.get();
+}
+
+CArrayElementsRecord* CSnapshot::FindLiveElementRecord(const MemberKey& key) const {
+  auto found = _elementRecords.find(key);
+  return found == _elementRecords.end() || found->second->IsRetired() ? nullptr : found->second.get();
+}
+
+const CArrayElementsRecord* CSnapshot::FindElementRecord(const CDataObject* object,
+                                                         const CMemberAtomBase& member) const {
+  CRefTarget* target = object->GetRefTarget();
+  return target ? FindLiveElementRecord(MemberKey(target, &member)) : nullptr;
+}
+
+bool CSnapshot::IsInvalidMember(const CRefTarget* target, const CMemberAtomBase* member) const {
+  if (!_invalidCounts.count(target)) return false;
+  for (const InvalidMember& entry : _invalidMembers)
+    if (entry.target == target && entry.member == member) return true;
+  return false;
 }
 
 void CSnapshot::OnObjectReparent(CDataObject* object, CDataObject* previousParent,
@@ -190,6 +234,11 @@ void CSnapshot::DropMemberRecords(CRefTarget* target) {
     ReleaseTarget(target);
     tracked = _trackElements.erase(tracked);
   }
+  auto elements = _elementRecords.lower_bound(MemberKey(target, nullptr));
+  while (elements != _elementRecords.end() && IsMemberOf(elements->first, target)) {
+    ReleaseTarget(target);
+    elements = _elementRecords.erase(elements);
+  }
 }
 
 void CSnapshot::RecordRemoval(CDataObject* object, bool topLevel) {
@@ -215,10 +264,20 @@ void CSnapshot::RecordRemoval(CDataObject* object, bool topLevel) {
   if (_invalidCounts.count(target))
     for (const InvalidMember& entry : _invalidMembers)
       if (entry.target == target && entry.chunk) recorded.emplace(entry.member, entry.chunk);
+  std::vector<CChunk*> formerValues;
+  for (auto it = _elementRecords.lower_bound(MemberKey(target, nullptr));
+       it != _elementRecords.end() && IsMemberOf(it->first, target); ++it) {
+    if (it->second->IsRetired()) continue;
+    CChunk* chunk = CChunk::Create();
+    it->second->WriteFormerValue(ValuePtr(object, *it->first.second), *chunk);
+    formerValues.push_back(chunk);
+    recorded.emplace(it->first.second, chunk);
+  }
   // A child is put back as the first child: its earlier siblings, erased with it, are re-created
   // after it (the records are reverted in reverse order).
   CUndoRedoHierarchyChangeBase* record =
       CUndoRedoObjectRemoved::Create(object, topLevel ? object->GetPreviousSibling() : nullptr, &recorded);
+  for (CChunk* chunk : formerValues) CChunk::Free(chunk);
   DropMemberRecords(target);
   AppendRecord(record);
 }
@@ -228,7 +287,8 @@ void CSnapshot::AddInvalidMember(CDataObject* object, const CMemberAtomBase& mem
   HoldTarget(target);
   CChunk* chunk = nullptr;
   const bool added = (object->GetObjectFlags() & CDataObject::ObjectFlagAddedInOpenStep) != 0;
-  if (!added && member.GetSerializer() && !_memberChanges.count(MemberKey(target, &member))) {
+  const MemberKey key(target, &member);
+  if (!added && member.GetSerializer() && !_memberChanges.count(key) && !FindLiveElementRecord(key)) {
     chunk = CChunk::Create();
     member.GetSerializer()->Write(ValuePtr(object, member), *chunk);
     HoldChunkTargets(*chunk);
@@ -290,6 +350,14 @@ void CSnapshot::NotifyMemberChanges() {
     object->MemberChange(key.second->GetNameAtom(), info.chunk);
     if (key.first->GetObject() == object) object->MemberModified(key.second->GetNameAtom());
   });
+  ForEachMemberRecord(_elementRecords,
+                      [](const MemberKey& key, std::unique_ptr<CArrayElementsRecord>& record) {
+                        CDataObject* object = key.first->GetObject();
+                        if (!object || record->IsRetired()) return;
+                        object->MemberChange(key.second->GetNameAtom(), nullptr);
+                        if (key.first->GetObject() == object)
+                          object->MemberModified(key.second->GetNameAtom());
+                      });
 
   SortInvalidMembers();
   size_t pending = 0;
@@ -336,6 +404,15 @@ bool CSnapshot::Compress(const CAtom& name) {
     ReleaseTarget(it->first.first);
     it = _memberChanges.erase(it);
   }
+  for (auto it = _elementRecords.begin(); it != _elementRecords.end();) {
+    CDataObject* object = it->first.first->GetObject();
+    if (object && !it->second->IsRetired() && it->second->Compress(ValuePtr(object, *it->first.second))) {
+      ++it;
+      continue;
+    }
+    ReleaseTarget(it->first.first);
+    it = _elementRecords.erase(it);
+  }
 
   for (InvalidMember& entry : _invalidMembers) {
     CDataObject* object = entry.target->GetObject();
@@ -370,18 +447,22 @@ bool CSnapshot::Compress(const CAtom& name) {
         object->RemoveObjectFlags(CDataObject::ObjectFlagAddedInOpenStep);
 
   _writable = ComputeWritable();
-  return !_memberChanges.empty() || !_hierarchyChanges.empty();
+  return !_memberChanges.empty() || !_elementRecords.empty() || !_hierarchyChanges.empty();
 }
 
 bool CSnapshot::ComputeWritable() const {
-  for (const auto& [key, info] : _memberChanges) {
+  const auto counts = [](const MemberKey& key) {
     const CDataObject* object = key.first->GetObject();
-    if (!object) continue;
+    if (!object) return false;
     if (object->DataObjectRegVirtual()->HasAnyFlag(CDataObjectRegBase::FlagNotStored |
                                                    CDataObjectRegBase::FlagNotModification))
-      continue;
-    if (!key.second->HasAnyFlag(CMemberAtomBase::FlagNotModification)) return true;
-  }
+      return false;
+    return !key.second->HasAnyFlag(CMemberAtomBase::FlagNotModification);
+  };
+  for (const auto& entry : _memberChanges)
+    if (counts(entry.first)) return true;
+  for (const auto& entry : _elementRecords)
+    if (counts(entry.first)) return true;
   for (auto it = _hierarchyChanges.rbegin(); it != _hierarchyChanges.rend(); ++it)
     if ((*it)->ContainsWritableModifs()) return true;
   return false;
@@ -417,6 +498,8 @@ void CSnapshot::Apply() {
     info.chunk->SwapContent(current);
     ReleaseChunkTargets(current);
   }
+  for (auto& [key, record] : _elementRecords)
+    if (CDataObject* object = key.first->GetObject()) record->Apply(ValuePtr(object, *key.second));
 
   std::vector<CUndoRedoHierarchyChangeBase*> inverses;
   RevertHierarchy(inverses);
@@ -428,9 +511,15 @@ void CSnapshot::Apply() {
   for (auto& [key, info] : _memberChanges)
     if (CDataObject* object = key.first->GetObject())
       object->OnUndoMemberChangeFirst(key.second->GetNameAtom(), info.chunk);
+  for (auto& entry : _elementRecords)
+    if (CDataObject* object = entry.first.first->GetObject())
+      object->OnUndoMemberChangeFirst(entry.first.second->GetNameAtom(), nullptr);
   for (auto& [key, info] : _memberChanges)
     if (CDataObject* object = key.first->GetObject())
       object->OnUndoMemberChange(key.second->GetNameAtom(), info.chunk);
+  for (auto& entry : _elementRecords)
+    if (CDataObject* object = entry.first.first->GetObject())
+      object->OnUndoMemberChange(entry.first.second->GetNameAtom(), nullptr);
 }
 
 void CSnapshot::UndoCurrent() {
@@ -440,6 +529,8 @@ void CSnapshot::UndoCurrent() {
     info.chunk->SetPosition(0);
     key.second->GetSerializer()->Read(ValuePtr(object, *key.second), *info.chunk);
   }
+  for (auto& [key, record] : _elementRecords)
+    if (CDataObject* object = key.first->GetObject()) record->Restore(ValuePtr(object, *key.second));
   for (InvalidMember& entry : _invalidMembers) {
     if (CDataObject* object = entry.target->GetObject()) {
       object->ClearInvalidBits(entry.member->GetValidMask());
@@ -457,6 +548,11 @@ void CSnapshot::UndoCurrent() {
     if (CDataObject* object = key.first->GetObject())
       object->MemberChange(key.second->GetNameAtom(), info.chunk);
   });
+  ForEachMemberRecord(_elementRecords,
+                      [](const MemberKey& key, std::unique_ptr<CArrayElementsRecord>& record) {
+                        if (CDataObject* object = key.first->GetObject(); object && !record->IsRetired())
+                          object->MemberChange(key.second->GetNameAtom(), nullptr);
+                      });
 
   std::vector<CUndoRedoHierarchyChangeBase*> inverses;
   RevertHierarchy(inverses);

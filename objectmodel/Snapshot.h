@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+class CArrayElementOps;
+class CArrayElementsRecord;
 class CChunk;
 class CDataObject;
 class CMemberAtomBase;
@@ -46,6 +48,13 @@ class CSnapshot {
   // Recording (the stack has checked the document and the class). `member` of `object` is about to
   // be written: its value is kept unless the step holds one already.
   void OnObjectChange(CDataObject* object, const CMemberAtomBase& member);
+  // Array member `member` of `object` is about to be changed element by element: the step's record
+  // of its single elements, made when absent; null when the step records the member whole (it
+  // already does, or the member turned stale in the step: it is recorded whole now). A member
+  // recorded by elements and then written through a plain accessor is recorded whole from then on,
+  // with its value from before the step.
+  CArrayElementsRecord* OnObjectElementsChange(CDataObject* object, const CMemberAtomBase& member,
+                                               const CArrayElementOps& ops);
   // `object` moved from `previousParent` (null: it got its first parent, and is marked as added in
   // this step), where it followed `previousSibling` (null: it was first).
   void OnObjectReparent(CDataObject* object, CDataObject* previousParent, CDataObject* previousSibling);
@@ -82,6 +91,11 @@ class CSnapshot {
   size_t GetMemberChangeCount() const { return _memberChanges.size(); }
   size_t GetHierarchyChangeCount() const { return _hierarchyChanges.size() - _droppedRecords; }
   size_t GetInvalidMemberCount() const { return _invalidMembers.size(); }
+  // Array members recorded by single elements.
+  size_t GetElementRecordCount() const { return _elementRecords.size(); }
+  // The record of single elements of `member` of `object`, or null.
+  const CArrayElementsRecord* FindElementRecord(const CDataObject* object,
+                                                const CMemberAtomBase& member) const;
 
  private:
   struct InvalidMember {
@@ -111,6 +125,9 @@ class CSnapshot {
   void RevertHierarchy(std::vector<CUndoRedoHierarchyChangeBase*>& inverses);
   void SortInvalidMembers();
   bool ComputeWritable() const;
+  // The live (not retired) element record of `key`, or null.
+  CArrayElementsRecord* FindLiveElementRecord(const MemberKey& key) const;
+  bool IsInvalidMember(const CRefTarget* target, const CMemberAtomBase* member) const;
 
   std::map<MemberKey, MemberChangeInfo> _memberChanges;
   // In order of the changes; while the step is open, dropped records leave null slots.
@@ -121,6 +138,9 @@ class CSnapshot {
   // Number of entries of each target in _invalidMembers.
   std::unordered_map<const CRefTarget*, uint32_t> _invalidCounts;
   std::map<MemberKey, std::vector<bool>> _trackElements;
+  // Array members recorded by single elements; a member recorded whole later in the step keeps a
+  // retired record until the step closes (accessors still open may reach it).
+  std::map<MemberKey, std::unique_ptr<CArrayElementsRecord>> _elementRecords;
   CAtom _name;
   bool _notified = false;
   bool _writable = false;

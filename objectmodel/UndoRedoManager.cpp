@@ -6,6 +6,7 @@
 #include "objectmodel/MemberAtom.h"
 #include "objectmodel/RefTarget.h"
 #include "objectmodel/SingletonDestruction.h"
+#include "objectmodel/Snapshot.h"
 #include "objectmodel/UndoRedoStack.h"
 
 #include <iterator>
@@ -94,6 +95,16 @@ void CUndoRedoManager::OnObjectChange(CDataObject* object, const CMemberAtomBase
   CUndoRedoStack* stack = GetOrCreateStack(root);
   if (!IsUndone(object) || member.HasAnyFlag(CMemberAtomBase::FlagNoUndo)) return;
   stack->OnObjectChange(object, member);
+}
+
+CArrayElementsRecord* CUndoRedoManager::OnObjectElementsChange(CDataObject* object,
+                                                               const CMemberAtomBase& member,
+                                                               const CArrayElementOps& ops) {
+  CDataObject* root = object->GetFileRootObject();
+  if (!root || object->IsDocumentLoading()) return nullptr;
+  CUndoRedoStack* stack = GetOrCreateStack(root);
+  if (!IsUndone(object) || member.HasAnyFlag(CMemberAtomBase::FlagNoUndo)) return nullptr;
+  return stack->GetCurrentSnapshot()->OnObjectElementsChange(object, member, ops);
 }
 
 void CUndoRedoManager::OnObjectReparent(CDataObject* object, CDataObject* previousParent,

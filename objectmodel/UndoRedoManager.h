@@ -4,6 +4,8 @@
 #include <map>
 #include <vector>
 
+class CArrayElementOps;
+class CArrayElementsRecord;
 class CAtom;
 class CDataObject;
 class CMemberAtomBase;
@@ -46,6 +48,12 @@ class CUndoRedoManager {
   // now is the one undo restores. Nothing outside a document, while it loads, or for classes that
   // are not undone (class flag 0x02).
   void OnObjectChange(CDataObject* object, const CMemberAtomBase& member);
+  // As OnObjectChange, for an array member whose elements `ops` reaches: answers the open step's
+  // record of single elements of that member (made when absent), to which the caller reports every
+  // change. Null when nothing is recorded, or when the step records the member whole (it already
+  // did, or the member turned stale in the step: it is then recorded whole now).
+  CArrayElementsRecord* OnObjectElementsChange(CDataObject* object, const CMemberAtomBase& member,
+                                               const CArrayElementOps& ops);
   // `object` changed parent, after the change. `previousParent` null means it got its first
   // parent; `previousSibling` is the sibling it followed under its previous parent (null: it was
   // the first child). Recorded in the object's document, or the previous parent's when the object

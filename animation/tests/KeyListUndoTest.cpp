@@ -1,0 +1,153 @@
+// Undo steps of key edits keep what changed in the tracks' lists (inserted entries, removed keys,
+// written keys) rather than whole lists, and undo and redo give every list back exactly: key
+// values, tangents, tangent modes and the keys' space references.
+#include "animation/AnimStack.h"
+#include "animation/AnimTrackMRS.h"
+#include "animation/Animation.h"
+#include "animation/KeyMRS.h"
+#include "animation/TangentInfo.h"
+#include "objectmodel/ArrayElementsRecord.h"
+#include "objectmodel/Chunk.h"
+#include "objectmodel/Dummy.h"
+#include "objectmodel/SerializerStaticBase.h"
+#include "objectmodel/Snapshot.h"
+#include "objectmodel/UndoRedoManager.h"
+#include "objectmodel/UndoRedoStack.h"
+#include "scene/Character.h"
+#include "scene/Joint.h"
+#include "scene/tests/SceneTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every list of a track as undo stores it (references as their targets), and the layer's times.
+struct LayerState {
+  std::vector<std::vector<uint8_t>> lists;
+  std::vector<int32_t> times;
+  bool operator==(const LayerState& other) const { return lists == other.lists && times == other.times; }
+};
+
+const CMemberAtomBase* const kLists[] = {&CAnimTrackBase::__KeyList, &CAnimTrackBase::__TInList,
+                                         &CAnimTrackBase::__TOutList, &CAnimTrackBase::__TangentInfoArray};
+
+class KeyListUndo : public scenetest::SceneKeysFixture {
+ protected:
+  void SetUp() override {
+    SceneKeysFixture::SetUp();
+    _character = NewCharacter("Hero");
+    _hip = Joint("Hip", _character, Vec3f(0.f, 1.f, 0.f));
+    _prop = Joint("Prop", _character, Vec3f(2.f, 0.f, 0.f));
+    _animation = Make<CAnimation>("Walk", _character->GetAnimDummy());
+    _character->SetCurrentAnim(_animation);
+    _stack = NewKeyedLayer(_animation, {0, 10, 20, 30}, {_hip, _prop});
+    for (CObject3D* object : {static_cast<CObject3D*>(_hip), static_cast<CObject3D*>(_prop)}) {
+      CAnimTrackMRS* track = TrackIn(_stack, object);
+      for (uint32_t key = 0; key < 3; ++key) {
+        const float x = float(key + 1) * (object == _hip ? 1.f : -2.f);
+        track->GetKeyMRS(key)->SetMRS(
+            CMRSKey(Vec3f(x, 0.5f * x, 0.f), Quatf(1.f, 0.f, 0.f, 0.f), Vec3f(1.f)));
+      }
+    }
+    // The hip sits on the prop at key 1; key 2 has a custom out tangent mode.
+    TrackIn(_stack, _hip)->GetKeyMRS(1)->SetSpace(_prop);
+    TrackIn(_stack, _hip)->SetTangentType(2, 0, CTangentInfo::Linear, false);
+    TrackIn(_stack, _hip)->CleanCache();
+    Finalize("Build");
+  }
+
+  LayerState State() const {
+    LayerState state;
+    for (CObject3D* object : {static_cast<CObject3D*>(_hip), static_cast<CObject3D*>(_prop)}) {
+      CAnimTrackMRS* track = TrackIn(_stack, object);
+      for (const CMemberAtomBase* member : kLists) {
+        CChunk chunk;
+        member->GetSerializer()->Write(member->GetPtr(static_cast<CDataObjectBase*>(track)), chunk);
+        state.lists.emplace_back(chunk.GetData(), chunk.GetData() + chunk.GetLength());
+      }
+    }
+    for (const CAnimStackKey& entry : _stack->GetTimeArray()) state.times.push_back(entry.Time);
+    return state;
+  }
+  const CArrayElementsRecord* OpenRecord(CObject3D* object, const CMemberAtomBase& member) const {
+    CUndoRedoStack* history = CUndoRedoManager::Get()->GetStack(_stack->GetFileRootObject());
+    CSnapshot* step = history ? history->GetOpenSnapshot() : nullptr;
+    return step ? step->FindElementRecord(TrackIn(_stack, object), member) : nullptr;
+  }
+
+  // Open to the edits of the test table.
+ public:
+  CCharacter* _character = nullptr;
+  CJoint* _hip = nullptr;
+  CJoint* _prop = nullptr;
+  CAnimation* _animation = nullptr;
+  CAnimStack* _stack = nullptr;
+};
+
+struct KeyEdit {
+  const char* name;
+  std::function<void(KeyListUndo&)> edit;
+  // Former hip keys the step keeps; -1: not checked.
+  int keptHipKeys;
+};
+
+TEST_F(KeyListUndo, UndoAndRedoGiveEveryListBackExactly) {
+  const std::vector<KeyEdit> edits = {
+      {"a key created from a frame", [](KeyListUndo& t) { t._stack->CopyFrameToKey(15, 2, true); }, 0},
+      {"the key in the prop's space removed", [](KeyListUndo& t) { t._stack->TimeArrayRemoveKey(1, 1); }, 1},
+      {"a key written and a key's space cleared",
+       [](KeyListUndo& t) {
+         CAnimTrackMRS* hip = TrackIn(t._stack, t._hip);
+         hip->SetValue(0, TrackTypeMRS::TranslateX, 7.f);
+         hip->ResetValue(1, TrackTypeMRS::AllTracksMRS);
+       },
+       2},
+      {"a key moved past its neighbour", [](KeyListUndo& t) { t._stack->TimeArraySetKeyTime(0, 25); }, -1},
+  };
+  const LayerState before = State();
+  for (const KeyEdit& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    edit.edit(*this);
+    if (edit.keptHipKeys >= 0) {
+      const CArrayElementsRecord* record = OpenRecord(_hip, CAnimTrackBase::__KeyList);
+      ASSERT_NE(record, nullptr);
+      EXPECT_EQ(record->GetKeptValueCount(), static_cast<size_t>(edit.keptHipKeys));
+    }
+    Finalize("Edit");
+    const LayerState after = State();
+    ASSERT_FALSE(after == before);
+    Undo(_stack);
+    EXPECT_TRUE(State() == before);
+    EXPECT_EQ(TrackIn(_stack, _hip)->GetKeyMRS(1)->GetSpace(), _prop);
+    Redo(_stack);
+    EXPECT_TRUE(State() == after);
+    Undo(_stack);
+    EXPECT_TRUE(State() == before);
+  }
+}
+
+TEST_F(KeyListUndo, ARestoredKeyStillFollowsItsSpace) {
+  // The key removed and brought back by undo holds a live reference: erasing the prop afterwards
+  // takes the space from it, and undoing that erasure gives it back.
+  _stack->TimeArrayRemoveKey(1, 1);
+  Finalize("Remove");
+  Undo(_stack);
+  CKeyMRS* key = TrackIn(_stack, _hip)->GetKeyMRS(1);
+  ASSERT_EQ(key->GetSpace(), _prop);
+  _prop->Erase();
+  Finalize("Erase");
+  EXPECT_EQ(TrackIn(_stack, _hip)->GetKeyMRS(1)->GetSpace(), nullptr);
+  Undo(_stack);
+  ASSERT_EQ(_character->GetChildCount() > 0, true);
+  CObject3D* prop = nullptr;
+  for (CDataObject* child : _character->GetChildren())
+    if (child->GetName() == CAtom("Prop")) prop = static_cast<CObject3D*>(child);
+  ASSERT_NE(prop, nullptr);
+  EXPECT_EQ(TrackIn(_stack, _hip)->GetKeyMRS(1)->GetSpace(), prop);
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class CChunk;
+class CSerializerStaticBase;
+
+// Untyped access to the vector behind an array member, for undo records that keep single
+// elements. One instance per element type (CArrayElementOpsT in ArrayAccessor.h).
+class CArrayElementOps {
+ public:
+  virtual ~CArrayElementOps() = default;
+  // The serializer of one element; never null.
+  virtual CSerializerStaticBase* GetElementSerializer() const = 0;
+  virtual uint32_t GetSize(const void* array) const = 0;
+  // Address of element `index` (< GetSize).
+  virtual void* GetElement(void* array, uint32_t index) const = 0;
+  // Position i of the array takes its former element sources[i], moved, or a default element when
+  // sources[i] is negative; the array takes the table's length. Each former element is used at
+  // most once.
+  virtual void Rebuild(void* array, const std::vector<int64_t>& sources) const = 0;
+};
+
+// What one undo step did to an array member, element by element: for each current element, the
+// position it had before the step (or none: it was inserted, or is a copy), and the serialized
+// value, from before the step, of every former element that was removed or written in place. Undo
+// puts the untouched elements back in their places and reads the recorded ones back, so a step
+// that inserts one element into a long array keeps nothing but the insertion.
+//
+// The array accessor that opened the record reports every change it makes to the array, and
+// before an element is written in place its writer reports the write (CArrayElementsAccessor::
+// MarkElement). Apply turns the record into its own inverse, so the same record serves undo and
+// redo. Owned by the step (CSnapshot); values are held like those of member records.
+class CArrayElementsRecord {
+ public:
+  // A record of an array of `count` elements that nothing changed yet.
+  CArrayElementsRecord(const CArrayElementOps& ops, uint32_t count);
+  ~CArrayElementsRecord();
+  CArrayElementsRecord(const CArrayElementsRecord&) = delete;
+  CArrayElementsRecord& operator=(const CArrayElementsRecord&) = delete;
+
+  // ---- Reports of the accessor, on the array `array` (the member's vector) ----
+  // Element `index` is about to be written in place.
+  void OnWrite(const void* array, uint32_t index);
+  // `count` elements were inserted at `index`.
+  void OnInsert(uint32_t index, uint32_t count);
+  // `count` elements from `index` are about to be removed.
+  void OnRemove(const void* array, uint32_t index, uint32_t count);
+  // Element i moved to position order[i] (a permutation).
+  void OnReorder(const std::vector<uint32_t>& order);
+  // The array is about to be rebuilt: position i takes former element sources[i] (a copy, except at
+  // its last use), or a new element when sources[i] is past the end.
+  void OnRebuild(const void* array, const std::vector<uint32_t>& sources);
+
+  // A record whose member was then recorded whole in the same step: it reports nothing further,
+  // restores nothing and goes at the step's closing.
+  bool IsRetired() const { return _retired; }
+  void Retire();
+
+  // Writes the array's value from before the step, as the member's serializer writes a vector
+  // (count, then each element), into `chunk`.
+  void WriteFormerValue(void* array, CChunk& chunk) const;
+  // At the step's closing: forgets written elements that hold their former bytes again; true when
+  // the array differs from its former state.
+  bool Compress(void* array);
+  // Restores the array recorded here and keeps what undoes that in turn.
+  void Apply(void* array);
+  // Restores the array recorded here (the record is then spent).
+  void Restore(void* array);
+
+  uint32_t GetFormerCount() const { return _formerCount; }
+  // Number of former elements whose value the record keeps.
+  size_t GetKeptValueCount() const { return _kept.size(); }
+
+ private:
+  // Serializes element `index` of `array` into a new held chunk.
+  CChunk* KeepElement(const void* array, uint32_t index) const;
+  // The former element of each current one is this element itself when it has no kept value.
+  bool IsUnchanged(int64_t former) const {
+    return former >= 0 && !_kept.count(static_cast<uint32_t>(former));
+  }
+  // Keeps the value of current element `index` when it is an untouched former element.
+  void KeepIfUnchanged(const void* array, uint32_t index);
+  // Position of the current element holding each untouched former element (-1: none).
+  std::vector<int64_t> SourcesOfFormer() const;
+  void FreeKept();
+
+  const CArrayElementOps* _ops;
+  uint32_t _formerCount;
+  // One entry per current element: its position before the step, or -1.
+  std::vector<int64_t> _former;
+  // Values from before the step, by former position.
+  std::map<uint32_t, CChunk*> _kept;
+  bool _retired = false;
+};

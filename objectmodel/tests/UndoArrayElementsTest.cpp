@@ -1,0 +1,241 @@
+// Undo records of single array elements: an edit through an element accessor keeps what it
+// inserted, removed, moved or wrote, and undo and redo give the array back exactly, also when the
+// step mixes element edits with whole-member writes, a mouse drag restores it, or the object is
+// erased in the same step.
+#include "objectmodel/AccessorBase.h"
+#include "objectmodel/ArrayAccessor.h"
+#include "objectmodel/ArrayElementsRecord.h"
+#include "objectmodel/DataObjectRegistration.h"
+#include "objectmodel/FileObject.h"
+#include "objectmodel/Snapshot.h"
+#include "objectmodel/UndoRedoManager.h"
+#include "objectmodel/UndoRedoStack.h"
+#include "objectmodel/tests/PersistenceFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// A node with one undoable array member.
+class CElementsProbe : public CDataObject {
+  POM_DATA_OBJECT(CElementsProbe)
+
+ public:
+  static CMemberArrayStructAtom<int> __Values;
+  std::vector<int> _values;
+  // Undo hooks heard, by member name.
+  std::vector<std::string> undoHooks;
+
+  void OnUndoMemberChange(const CAtom& name, CChunk* oldValue) override {
+    undoHooks.push_back(name.GetName().toStdString());
+    CDataObject::OnUndoMemberChange(name, oldValue);
+  }
+};
+
+POM_DATA_OBJECT_CLASS(CElementsProbe, CDataObject, "Elements Probe", 0, "");
+POM_MEMBER(CElementsProbe, Values, _values, 0);
+
+namespace {
+
+using Values = std::vector<int>;
+using ElementsAccessor = CArrayElementsAccessor<int>;
+
+CUndoRedoManager* Manager() {
+  return CUndoRedoManager::Get();
+}
+
+class UndoArrayElements : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { persisttest::FinalizeRegistrations(); }
+  void SetUp() override {
+    // The probe is part of the document as built: nothing to undo before the tests' edits.
+    _doc = persisttest::NewDocument();
+    _doc->SetUndoSuspended(true);
+    _probe = CElementsProbe::Create_();
+    _probe->SetName(CAtom("Probe"));
+    _probe->SetParent(_doc);
+    _probe->_values = {10, 20, 30, 40, 50};
+    _doc->SetUndoSuspended(false);
+    Finalize();
+  }
+  void TearDown() override { _doc->Destroy(); }
+
+  static bool Finalize(const char* name = "Edit") { return Manager()->FinalizeAction(CAtom(name), 0); }
+  CSnapshot* OpenStep() const { return Manager()->GetStack(_doc)->GetOpenSnapshot(); }
+  const CArrayElementsRecord* Record() const {
+    CSnapshot* step = OpenStep();
+    return step ? step->FindElementRecord(_probe, CElementsProbe::__Values) : nullptr;
+  }
+
+  CFileObject* _doc = nullptr;
+  CElementsProbe* _probe = nullptr;
+};
+
+struct EditCase {
+  const char* name;
+  std::function<void(ElementsAccessor&)> edit;
+  Values after;
+  // Former values the step keeps (only removed and written ones).
+  size_t kept;
+};
+
+TEST_F(UndoArrayElements, UndoAndRedoRestoreTheArrayFromWhatTheStepKept) {
+  const std::vector<EditCase> cases = {
+      {"insertion",
+       [](ElementsAccessor& a) {
+         a.Insert(1, 2);
+         a.Array()[1] = 11;
+         a.Array()[2] = 12;
+       },
+       {10, 11, 12, 20, 30, 40, 50},
+       0},
+      {"insertion at the end", [](ElementsAccessor& a) { a.Insert(9, 1); }, {10, 20, 30, 40, 50, 0}, 0},
+      {"removal", [](ElementsAccessor& a) { a.Remove(1, 2); }, {10, 40, 50}, 2},
+      {"write",
+       [](ElementsAccessor& a) {
+         a.MarkElement(3);
+         a.Array()[3] = 44;
+       },
+       {10, 20, 30, 44, 50},
+       1},
+      {"reorder",
+       [](ElementsAccessor& a) {
+         a.Reorder({4, 3, 2, 1, 0});
+       },
+       {50, 40, 30, 20, 10},
+       0},
+      {"rebuild with copies and a drop",
+       [](ElementsAccessor& a) {
+         a.ReorderRCP({2, 2, 0});
+       },
+       {30, 30, 10},
+       3},
+      {"everything at once",
+       [](ElementsAccessor& a) {
+         a.Insert(0, 1);
+         a.Array()[0] = 5;
+         a.MarkElement(3);  // former element 2
+         a.Array()[3] = 33;
+         a.MarkElement(3);  // a second write keeps the first former value
+         a.Array()[3] = 34;
+         a.Remove(4, 1);  // former element 3
+         a.Reorder({1, 0, 2, 3, 4});
+         a.Insert(5, 1);
+         a.Array()[5] = 60;
+       },
+       {10, 5, 20, 34, 50, 60},
+       2},
+      {"written element removed",
+       [](ElementsAccessor& a) {
+         a.MarkElement(1);
+         a.Array()[1] = 21;
+         a.Remove(0, 2);
+       },
+       {30, 40, 50},
+       2},
+  };
+  const Values before = _probe->_values;
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      ElementsAccessor accessor(_probe, CElementsProbe::__Values);
+      c.edit(accessor);
+    }
+    ASSERT_NE(Record(), nullptr);
+    EXPECT_EQ(Record()->GetKeptValueCount(), c.kept);
+    EXPECT_EQ(OpenStep()->GetMemberChangeCount(), 0u);
+    ASSERT_TRUE(Finalize());
+    EXPECT_EQ(_probe->_values, c.after);
+    ASSERT_TRUE(Manager()->CanUndo(_doc));
+    _probe->undoHooks.clear();
+    Manager()->Undo(_doc);
+    EXPECT_EQ(_probe->_values, before);
+    EXPECT_EQ(_probe->undoHooks, std::vector<std::string>{"Values"});
+    Manager()->Redo(_doc);
+    EXPECT_EQ(_probe->_values, c.after);
+    Manager()->Undo(_doc);
+    EXPECT_EQ(_probe->_values, before);
+    EXPECT_FALSE(Manager()->CanUndo(_doc));
+  }
+}
+
+TEST_F(UndoArrayElements, WritingTheFormerValuesBackLeavesNoStep) {
+  {
+    ElementsAccessor accessor(_probe, CElementsProbe::__Values);
+    accessor.MarkElement(2);
+    accessor.Array()[2] = 31;
+    accessor.Array()[2] = 30;
+    accessor.Reorder({1, 0, 2, 3, 4});
+    accessor.Reorder({1, 0, 2, 3, 4});
+  }
+  EXPECT_FALSE(Finalize());
+  EXPECT_FALSE(Manager()->CanUndo(_doc));
+}
+
+TEST_F(UndoArrayElements, AWholeWriteInTheSameStepRecordsTheValueFromBeforeTheStep) {
+  // Element edits, then a plain accessor (the member is recorded whole from then on with its value
+  // from before the step), then element edits again.
+  {
+    ElementsAccessor accessor(_probe, CElementsProbe::__Values);
+    accessor.Remove(0, 1);
+    accessor.MarkElement(1);
+    accessor.Array()[1] = 33;
+    accessor.Insert(4, 1);
+  }
+  {
+    CArrayAccessor<int> plain(_probe, CElementsProbe::__Values);
+    plain.Array().push_back(70);
+  }
+  EXPECT_EQ(Record(), nullptr);
+  EXPECT_EQ(OpenStep()->GetMemberChangeCount(), 1u);
+  {
+    ElementsAccessor accessor(_probe, CElementsProbe::__Values);
+    accessor.Remove(0, 1);
+  }
+  const Values after = {33, 40, 50, 0, 70};
+  ASSERT_TRUE(Finalize());
+  ASSERT_EQ(_probe->_values, after);
+  Manager()->Undo(_doc);
+  EXPECT_EQ(_probe->_values, (Values{10, 20, 30, 40, 50}));
+  Manager()->Redo(_doc);
+  EXPECT_EQ(_probe->_values, after);
+}
+
+TEST_F(UndoArrayElements, AMouseDragRestoresTheArrayBeforeEachMove) {
+  for (int move = 1; move <= 3; ++move) {
+    Manager()->UndoCurrent(_doc);
+    ASSERT_EQ(_probe->_values, (Values{10, 20, 30, 40, 50}));
+    ElementsAccessor accessor(_probe, CElementsProbe::__Values);
+    accessor.Insert(0, 1);
+    accessor.Array()[0] = move;
+    accessor.MarkElement(2);
+    accessor.Array()[2] = 20 + move;
+  }
+  ASSERT_TRUE(Finalize());
+  EXPECT_EQ(_probe->_values, (Values{3, 10, 23, 30, 40, 50}));
+  Manager()->Undo(_doc);
+  EXPECT_EQ(_probe->_values, (Values{10, 20, 30, 40, 50}));
+  Manager()->Redo(_doc);
+  EXPECT_EQ(_probe->_values, (Values{3, 10, 23, 30, 40, 50}));
+}
+
+TEST_F(UndoArrayElements, AnObjectEditedThenErasedComesBackWithItsFormerArray) {
+  {
+    ElementsAccessor accessor(_probe, CElementsProbe::__Values);
+    accessor.Insert(2, 1);
+    accessor.MarkElement(0);
+    accessor.Array()[0] = 1;
+    accessor.Remove(4, 1);
+  }
+  _probe->Erase();
+  ASSERT_TRUE(Finalize());
+  ASSERT_EQ(_doc->GetChildCount(), 0u);
+  Manager()->Undo(_doc);
+  ASSERT_EQ(_doc->GetChildCount(), 1u);
+  auto* restored = static_cast<CElementsProbe*>(_doc->GetFirstChild());
+  EXPECT_EQ(restored->_values, (Values{10, 20, 30, 40, 50}));
+}
+
+}  // namespace
