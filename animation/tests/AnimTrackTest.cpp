@@ -37,14 +37,10 @@ namespace {
 using keymathtest::RotationNear;
 using keymathtest::Vec3Near;
 
-class AnimTrackTest : public scenetest::SceneFixture {
+class AnimTrackTest : public scenetest::SceneKeysFixture {
  public:
-  static void SetUpTestSuite() {
-    SceneFixture::SetUpTestSuite();
-    keymathtest::PrepareAdapters();
-  }
   void SetUp() override {
-    SceneFixture::SetUp();
+    SceneKeysFixture::SetUp();
     _character = NewCharacter("Héros");
     _hip = Make<CJoint>("Hip", _character);
     _knee = Make<CJoint>("Knee", _hip);

@@ -6,8 +6,8 @@
 #include "animation/FrameList.h"
 #include "animation/KeyMRS.h"
 #include "animation/LayerMixFn.h"
+#include "animation/MRSKey.h"
 #include "animation/MRSTrackReading.h"
-#include "animation/tests/KeyMathTestSupport.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
@@ -19,14 +19,10 @@
 
 namespace {
 
-class LayerMixFnTest : public scenetest::SceneFixture {
+class LayerMixFnTest : public scenetest::SceneKeysFixture {
  public:
-  static void SetUpTestSuite() {
-    SceneFixture::SetUpTestSuite();
-    keymathtest::PrepareAdapters();
-  }
   void SetUp() override {
-    SceneFixture::SetUp();
+    SceneKeysFixture::SetUp();
     _character = NewCharacter("Runner");
     _hip = Make<CJoint>("Hip", _character);
     _animation = Make<CAnimation>("Run", _character->GetAnimDummy());

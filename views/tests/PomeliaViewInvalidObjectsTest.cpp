@@ -9,7 +9,6 @@
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
 #include "animation/MRSKey.h"
-#include "animation/MRSKeyStaticsManager.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/Dummy.h"
 #include "scene/Character.h"
@@ -24,15 +23,10 @@
 
 namespace {
 
-class PomeliaViewInvalidObjectsTest : public scenetest::SceneFixture {
+class PomeliaViewInvalidObjectsTest : public scenetest::SceneKeysFixture {
  protected:
-  static void SetUpTestSuite() {
-    SceneFixture::SetUpTestSuite();
-    CMRSKey::BuildAdaptersList();
-  }
-  static void TearDownTestSuite() { CMRSKeyStaticsManager::Release(); }
   void SetUp() override {
-    SceneFixture::SetUp();
+    SceneKeysFixture::SetUp();
     _lamp = Make<CJoint>("Lamp", _scene);
     _runner = NewCharacter("Runner");
     _hip = Make<CJoint>("Hip", _runner);
