@@ -9,7 +9,7 @@
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
 #include "animation/LayerMixFn.h"
-#include "animation/tests/KeyMathTestSupport.h"
+#include "animation/MRSKey.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/Dummy.h"
 #include "scene/Character.h"
@@ -30,14 +30,10 @@ Vec3f TranslationOf(const Transform& transform) {
   return Vec3f(transform.matrix[3]);
 }
 
-class AnimCacheManagerTest : public scenetest::SceneFixture {
+class AnimCacheManagerTest : public scenetest::SceneKeysFixture {
  protected:
-  static void SetUpTestSuite() {
-    SceneFixture::SetUpTestSuite();
-    keymathtest::PrepareAdapters();
-  }
   void SetUp() override {
-    SceneFixture::SetUp();
+    SceneKeysFixture::SetUp();
     SetMemberValue(_scene, CScene::__InterfaceContextIndex, uint8_t{1});
     _runner = NewCharacter("Runner");
     _hip = Make<CJoint>("Hip", _runner);
