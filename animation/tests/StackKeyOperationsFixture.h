@@ -40,10 +40,7 @@ class LayerKeysFixture : public scenetest::SceneKeysFixture {
 
   // A new keyed layer at the bottom of the animation with entries at `times` (the last closing it).
   CAnimStack* NewLayer(const std::vector<int32_t>& times, bool loop = false) {
-    CAnimStack* stack = nullptr;
-    int index = 0;
-    CAnimStack::CreateMRSStack(stack, index, _animation);
-    SetTimes(stack, times);
+    CAnimStack* stack = NewKeyedLayer(_animation, times, {});
     if (loop) stack->ModifyFlags(CAnimStack::FlagLoop, 0);
     return stack;
   }
@@ -62,8 +59,7 @@ class LayerKeysFixture : public scenetest::SceneKeysFixture {
     return track;
   }
   static CAnimTrackMRS* TrackOf(const CAnimStack* stack, const CObject3D* object) {
-    CAnimTrackBase* track = object->GetTrack(stack);
-    return track && track->IsKindOf(CAnimTrackMRS::ClassReg()) ? static_cast<CAnimTrackMRS*>(track) : nullptr;
+    return TrackIn(stack, object);
   }
   // Key `key`'s space (null: the parent), its track's caches dropped.
   static void SetSpace(CAnimTrackMRS* track, uint32_t key, CObject3D* space) {
