@@ -892,7 +892,8 @@ glm::mat4 CRenderEngine::_computedModelViewMatrix(1.0f);
 bool CRenderEngine::_mustComputeModelViewMatrix = true;
 RGBAf CRenderEngine::_actualColor{0.f, 0.f, 0.f, 0.f};
 RGBAi CRenderEngine::_colorReset{255, 255, 255, 255};
-float CRenderEngine::_actualLineWidth = 0.f;
+// Drawers that change the width put 1 back when they are done.
+float CRenderEngine::_actualLineWidth = 1.f;
 
 POM_SINGLETON_DESTRUCTOR(CRenderEngine);
 
