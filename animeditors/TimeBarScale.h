@@ -8,7 +8,9 @@ class CTimeBarScale {
   CTimeBarScale(int left, float firstFrame, float pixelsPerFrame)
       : _left(left), _firstFrame(firstFrame), _pixelsPerFrame(pixelsPerFrame) {}
 
-  // The x of a frame, rounded down to the pixel that holds it.
+  // The x of a frame, rounded down to the pixel that holds it; clamped to +-MaxX (far outside any
+  // window) so that callers may add widths to it without overflow, whatever the frame.
+  static constexpr int MaxX = 1 << 29;
   int ConvertTimeToX(int frame) const;
   float ConvertTimeToXF(float frame) const;
   float GetPixelsPerFrame() const { return _pixelsPerFrame; }

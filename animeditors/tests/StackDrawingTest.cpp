@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 namespace {
 
 using namespace StackDrawing;
@@ -35,6 +38,15 @@ TEST(TimeBarScaleTest, MapsFramesLinearlyAndRoundsDown) {
   EXPECT_EQ(scale.ConvertTimeToX(0), 75);
   // A fractional scale whose products are whole numbers gives them exactly.
   EXPECT_EQ(CTimeBarScale(0, 0.f, 0.1f).ConvertTimeToX(30), 3);
+}
+
+// Frames of any value (a damaged file's keys) give an x that widths can still be added to.
+TEST(TimeBarScaleTest, FarFramesStayWithinTheClampedRange) {
+  const CTimeBarScale scale(10, 0.f, 40.f);
+  EXPECT_EQ(scale.ConvertTimeToX(INT32_MAX), CTimeBarScale::MaxX);
+  EXPECT_EQ(scale.ConvertTimeToX(INT32_MIN), -CTimeBarScale::MaxX);
+  EXPECT_EQ(CTimeBarScale(0, 0.f, std::numeric_limits<float>::quiet_NaN()).ConvertTimeToX(5),
+            -CTimeBarScale::MaxX);
 }
 
 TEST(StackDrawingTest, KeyTextIsDarkOnLightColoursAndOnSelectedKeys) {
