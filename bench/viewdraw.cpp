@@ -1,12 +1,14 @@
 // A repaint of the four-view layout at 1920 x 1080 (run under xvfb-run) showing a character of 200
-// joints in the Light joint style (no display preference chooses another style yet), against the
-// same repaint of views that only clear: what drawing the joints costs per frame, to hold against
+// joints in the Light and in the Classic joint style, against the same repaint of views that only
+// clear: what drawing the joints costs per frame, to hold against
 // the 16.7 ms of a 60 Hz frame. Each frame runs what the host runs: the drawing transforms of the
 // whole document, the views, the frames; the placement of the joints is also measured alone, and a
 // pick through the four views' identifier drawing.
 #include "animation/Transform.h"
+#include "app/preferences/DisplayPreferences.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "bench/support/BenchGLHost.h"
+#include "objectmodel/AccessorBase.h"
 #include "render/CustomControlGL.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
@@ -115,6 +117,21 @@ void BM_RepaintFourViews200JointsLight(benchmark::State& state) {
   Repaint(state, true);
 }
 
+// The display preference chooses Classic for the repaint, Light again afterwards.
+void BM_RepaintFourViews200JointsClassic(benchmark::State& state) {
+  Setup();
+  CDisplayPreferences* display = CDisplayPreferences::Find();
+  if (!display) {
+    state.SkipWithError("no display preferences");
+    return;
+  }
+  SetMemberValue(display, CDisplayPreferences::__JointDisplayMode,
+                 int32_t{CDisplayPreferences::JointDisplayClassic});
+  Repaint(state, true);
+  SetMemberValue(display, CDisplayPreferences::__JointDisplayMode,
+                 int32_t{CDisplayPreferences::JointDisplayLight});
+}
+
 // The part of each repaint that places the 200 joints before any drawing.
 void BM_DrawingTransforms200Joints(benchmark::State& state) {
   Bench& bench = Setup();
@@ -154,6 +171,7 @@ void BM_PickFourViews200JointsLight(benchmark::State& state) {
 BENCHMARK(BM_DrawingTransforms200Joints)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintFourViewsClearingOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RepaintFourViews200JointsLight)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RepaintFourViews200JointsClassic)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PickFourViews200JointsLight)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

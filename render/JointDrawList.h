@@ -47,7 +47,8 @@ class DrawList {
   const DrawGroup* begin() const { return _groups.data(); }
   const DrawGroup* end() const { return _groups.data() + _used; }
   size_t GroupCount() const { return _used; }
-  bool Empty() const { return _used == 0; }
+  // Nothing to draw and no render state to leave.
+  bool Empty() const { return _used == 0 && _finalDepthTest < 0 && _finalCull < 0; }
   // Whether thick lines were appended (the line width is reset after drawing them).
   bool HasThickLines() const { return _thickLines; }
   // The depth test and culling of the last plan appended (-1: left as the groups left them).

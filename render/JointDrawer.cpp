@@ -122,11 +122,13 @@ void SetUniform(CShaderProgram* program, const CAtom& name, float value) {
 
 // Draws the gathered groups and empties the list.
 void Flush(jointdraw::DrawList& list) {
+  // A pass without joints touches neither the shader manager nor the context.
+  if (list.Empty()) return;
   CRenderEngine* engine = CRenderEngine::GetOrNot();
   QOpenGLFunctions_3_3_Core* gl = GLF();
   CShaderManager* manager = engine && gl ? CShaderManager::Get() : nullptr;
   Stream* stream = manager ? CurrentStream(gl) : nullptr;
-  if (!stream || list.Empty()) {
+  if (!stream) {
     list.Clear();
     return;
   }

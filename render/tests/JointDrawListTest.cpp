@@ -100,6 +100,14 @@ TEST(JointDrawList, JointsOfAPassShareOneGroupPerProgramAndState) {
   EXPECT_EQ(list.VertexCount(), 0u);
   EXPECT_FALSE(list.HasThickLines());
   EXPECT_EQ(list.FinalDepthTest(), -1);
+
+  // A joint asked to draw nothing still leaves its render states.
+  list.Append(PlanLightShapes(LightJoint(glm::vec3(0.f), DisplayJoints), nullptr, true, RGBAi{}),
+              Projection(), kViewport);
+  EXPECT_EQ(list.GroupCount(), 0u);
+  EXPECT_FALSE(list.Empty());
+  EXPECT_EQ(list.FinalDepthTest(), 0);
+  EXPECT_EQ(list.FinalCull(), 1);
 }
 
 // Pick numbers travel with the vertices: each bone's shapes keep the colour of its number.
