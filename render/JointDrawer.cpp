@@ -173,7 +173,6 @@ void Flush(jointdraw::DrawList& list) {
     }
     gl->glBindVertexArray(0);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   }
   if (list.FinalDepthTest() >= 0) engine->EnableDepthTest(list.FinalDepthTest() != 0);
   if (list.FinalCull() >= 0) engine->EnableCull(list.FinalCull() != 0);
