@@ -2,6 +2,7 @@
 // pass, as screenshots compared with goldens, ids read back from the picking target, and the GL
 // calls recorded by apitrace.
 
+#include "render/GLFunctions.h"
 #include "render/JointDrawPlan.h"
 #include "render/JointDrawer.h"
 #include "render/JointShapes.h"
@@ -10,6 +11,7 @@
 #include "tests/support/ScreenshotCompare.h"
 
 #include <QCoreApplication>
+#include <QOpenGLFunctions_3_3_Core>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -194,6 +196,7 @@ TEST_F(JointDrawerGL, LightChainInOnePass) {
   EXPECT_EQ(image.pixelColor(Screen(_positions[0]) + QPoint(-8, 8)), QColor(7, 199, 107));
   EXPECT_TRUE(pomtest::MatchesGolden(image, Golden("joints-light.png")));
   EXPECT_EQ(CRenderEngine::_actualLineWidth, 1.f);
+  EXPECT_EQ(GLF()->glGetError(), GLenum(GL_NO_ERROR));
 }
 
 // Picking in one pass draws exactly the ids of the joints drawn one by one, in both styles.
