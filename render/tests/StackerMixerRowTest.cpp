@@ -24,7 +24,7 @@
 #include "render/InterfaceDrawEngine.h"
 #include "render/OpenGLRenderEngine.h"
 #include "render/RenderingFont.h"
-#include "render/tests/RenderFixture.h"
+#include "render/tests/AnimEditorFixture.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
@@ -47,30 +47,9 @@ namespace {
 using E = CInterfaceDrawEngine;
 
 const CDataObject* s_selected = nullptr;
-CScene* s_scene = nullptr;
-
-QString Golden(const char* name) {
-  return QStringLiteral(POM_SOURCE_DIR "/render/tests/data/golden/") + QLatin1String(name);
-}
 
 bool Same(const QColor& c, const RGBAi& rgb) {
   return c.red() == rgb.r && c.green() == rgb.g && c.blue() == rgb.b;
-}
-
-// Pixels of `image` inside `rect` (inclusive) within 8 per channel of `colour`: the inside of an
-// image tinted `colour`, whatever filtering did at its edges.
-int Count(const QImage& image, const QRectangle& rect, const RGBAi& colour) {
-  int count = 0;
-  for (int y = rect.top; y <= rect.bottom; ++y) {
-    for (int x = rect.left; x <= rect.right; ++x) {
-      const QColor c = image.pixelColor(x, y);
-      count += std::abs(c.red() - colour.r) <= 8 && std::abs(c.green() - colour.g) <= 8 &&
-                       std::abs(c.blue() - colour.b) <= 8
-                   ? 1
-                   : 0;
-    }
-  }
-  return count;
 }
 
 // The left and right quarters of a key cell, where the mark signs and the switch sign go and the
@@ -82,42 +61,21 @@ QRectangle RightEnd(const QRectangle& cell) {
   return QRectangle(cell.right - cell.Width() / 4 + 1, cell.top, cell.right, cell.bottom);
 }
 
-// Hero (Hip > Hand, and Prop under the hip) with its current animation "Walk", in the animation
-// context of a scene the dialog manager follows; the hand is the selected controller.
-class StackerMixerGL : public RenderFixture {
+// Hero (Hip > Hand, and Prop under the hip) with its current animation "Walk"; the hand is the
+// selected controller.
+class StackerMixerGL : public AnimEditorGL {
  protected:
-  static void SetUpTestSuite() {
-    RenderFixture::SetUpTestSuite();
-    CDataObjectContentRegManager::FinalizeAll();
-    CMRSKey::BuildAdaptersList();
-  }
-  static void TearDownTestSuite() {
-    CMRSKeyStaticsManager::Release();
-    RenderFixture::TearDownTestSuite();
+  void AddJoints() override {
+    _hand = Make<CJoint>("Hand", _hip);
+    _prop = Make<CJoint>("Prop", _hip);
   }
 
   void SetUp() override {
-    RenderFixture::SetUp();
-    CHostServices::MakeInterfaceFonts(_fonts);
-    _savedObjectHooks = ObjectModelHooks();
-    _savedDialogHooks = DialogManagerHooks();
+    AnimEditorGL::SetUp();
     ObjectModelHooks().isSelected = [](const CDataObject* o) { return o == s_selected; };
     ObjectModelHooks().isLastSelected = [](const CDataObject* o) { return o == s_selected; };
-    _document = CFileObject::Create_();
-    _scene = CScene::Create_();
-    _scene->SetParent(_document);
-    SetMemberValue(_scene, CScene::__InterfaceContextIndex, uint8_t{1});
-    _hero = Make<CCharacter>("Hero", _scene);
-    _hip = Make<CJoint>("Hip", _hero);
-    _hand = Make<CJoint>("Hand", _hip);
-    _prop = Make<CJoint>("Prop", _hip);
-    _walk = Make<CAnimation>("Walk", _hero->GetAnimDummy());
-    _hero->SetCurrentAnim(_walk);
-    _scene->SetCurrentCharacter(_hero);
     CUndoRedoManager::Get()->FinalizeAction(CAtom("New"), 0);
     s_selected = _hand;
-    s_scene = _scene;
-    DialogManagerHooks().currentScene = []() -> CDataObject* { return s_scene; };
     Follow();
     _host = std::make_unique<CControlHost>();
     _engine->Clear(E::colorBackBottom);
@@ -128,24 +86,8 @@ class StackerMixerGL : public RenderFixture {
 
   void TearDown() override {
     _host.reset();
-    CDialogManager::Release();
-    _document->Destroy();
-    ObjectModelHooks() = _savedObjectHooks;
-    DialogManagerHooks() = _savedDialogHooks;
     s_selected = nullptr;
-    s_scene = nullptr;
-    CHostServices::Reset();
-    _fonts.clear();
-    CInterfaceDrawEngine::Release();
-    RenderFixture::TearDown();
-  }
-
-  template <class T>
-  static T* Make(const char* name, CDataObject* parent) {
-    T* object = T::Create_();
-    object->SetName(CAtom(QString::fromUtf8(name)));
-    object->SetParent(parent);
-    return object;
+    AnimEditorGL::TearDown();
   }
 
   // The dialog manager takes the scene's current character, animation and layer.
@@ -154,44 +96,12 @@ class StackerMixerGL : public RenderFixture {
     CDialogManager::Get()->OnAfterCommand();
   }
 
-  // A new keyed layer of "Walk" with entries at `times`, coloured `colour`, looping or not.
-  CAnimStack* Layer(const std::vector<int32_t>& times, const RGBAi& colour, bool loop) {
-    CAnimStack* layer = nullptr;
-    int index = 0;
-    CAnimStack::CreateMRSStack(layer, index, _walk);
-    layer->TimeArrayResize(static_cast<uint32_t>(times.size()));
-    for (uint32_t i = 0; i < times.size(); ++i) layer->TimeArraySetKeyTime(i, times[i]);
-    SetMemberValue(layer, CAnimStack::__Color, colour);
-    if (loop) layer->ModifyFlags(CAnimStack::FlagLoop, 0);
-    return layer;
-  }
-
-  // `object` takes `space` from key `key` of `layer` on: that key switches the object's space.
-  static void Switch(CAnimStack* layer, CObject3D* object, uint32_t key, CObject3D* space) {
-    auto* track = dynamic_cast<CAnimTrackMRS*>(object->GetTrack(layer));
-    if (!track) {
-      track = CAnimTrackMRS::Create_();
-      track->SetupAdditionalInfo(layer, object);
-    }
-    CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> accessor(track, CAnimTrackBase::__KeyList);
-    accessor.MarkElement(key);
-    track->GetKeyMRS(key)->SetSpace(space);
-  }
-
   // Top row first.
   QImage Grab() { return GrabHost().mirrored(false, true); }
 
-  std::vector<std::unique_ptr<CRenderingFont>> _fonts;
   std::unique_ptr<CControlHost> _host;
-  CObjectModelHooks _savedObjectHooks;
-  CDialogManagerHooks _savedDialogHooks;
-  CFileObject* _document = nullptr;
-  CScene* _scene = nullptr;
-  CCharacter* _hero = nullptr;
-  CJoint* _hip = nullptr;
   CJoint* _hand = nullptr;
   CJoint* _prop = nullptr;
-  CAnimation* _walk = nullptr;
 };
 
 // Column of key cells of one layer, as the Stacker's key list lays them out.
@@ -210,15 +120,15 @@ struct KeyColumn {
 TEST_F(StackerMixerGL, StackerKeys) {
   // A dark looping layer: plain, selected, extreme, breakdown, switch (the selected hand), loop.
   const RGBAi dark{40, 60, 120, 255};
-  CAnimStack* looping = Layer({0, 10, 20, 30, 40, 50}, dark, true);
+  CAnimStack* looping = NewLayer({0, 10, 20, 30, 40, 50}, dark, true);
   looping->TimeArraySetFlags(2, 0x1);
   looping->TimeArraySetFlags(3, 0x2);
   // Looping back to key 0 returns the hand to its parent: the loop key switches too.
-  Switch(looping, _hand, 4, _prop);
+  SwitchSpace(_hand, looping, 4, _prop);
   // A light layer: plain, a switch of the hip (not selected: grey), closing entry not shown.
   const RGBAi light{230, 200, 90, 255};
-  CAnimStack* plain = Layer({0, 10, 20}, light, false);
-  Switch(plain, _hip, 1, _prop);
+  CAnimStack* plain = NewLayer({0, 10, 20}, light, false);
+  SwitchSpace(_hip, plain, 1, _prop);
   CUndoRedoManager::Get()->FinalizeAction(CAtom("Layers"), 0);
   ASSERT_TRUE(looping->IsASwitchKey(40, nullptr));
   ASSERT_TRUE(plain->IsASwitchKey(10, nullptr));
@@ -253,28 +163,28 @@ TEST_F(StackerMixerGL, StackerKeys) {
   EXPECT_TRUE(Same(corner(0, 1), StackDrawing::SelectedKeyColor));
   EXPECT_TRUE(Same(corner(1, 0), light));
   // Light numbers on the dark layer, dark ones on the selected key and on the light layer.
-  EXPECT_GT(Count(image, columns[0].Cell(0), StackDrawing::LightTextColor), 0);
-  EXPECT_GT(Count(image, columns[0].Cell(1), StackDrawing::DarkTextColor), 0);
-  EXPECT_GT(Count(image, columns[1].Cell(0), StackDrawing::DarkTextColor), 0);
-  EXPECT_EQ(Count(image, columns[1].Cell(0), StackDrawing::LightTextColor), 0);
+  EXPECT_GT(CountNear(image, columns[0].Cell(0), StackDrawing::LightTextColor), 0);
+  EXPECT_GT(CountNear(image, columns[0].Cell(1), StackDrawing::DarkTextColor), 0);
+  EXPECT_GT(CountNear(image, columns[1].Cell(0), StackDrawing::DarkTextColor), 0);
+  EXPECT_EQ(CountNear(image, columns[1].Cell(0), StackDrawing::LightTextColor), 0);
   // The loop key is labelled in the loop colour.
   EXPECT_TRUE(
       Same(QColor(drawnText[0][5].r, drawnText[0][5].g, drawnText[0][5].b), StackDrawing::LoopKeyColor));
-  EXPECT_GT(Count(image, columns[0].Cell(5), StackDrawing::LoopKeyColor), 10);
+  EXPECT_GT(CountNear(image, columns[0].Cell(5), StackDrawing::LoopKeyColor), 10);
   // Extreme and breakdown signs at both ends of their keys in the text colour; the switch sign at
   // the right end, in the text colour for the selected hand, grey for the hip.
   const RGBAi text = StackDrawing::LightTextColor;
   const QRectangle plainKey = columns[0].Cell(0);
-  EXPECT_EQ(Count(image, LeftEnd(plainKey), text) + Count(image, RightEnd(plainKey), text), 0);
+  EXPECT_EQ(CountNear(image, LeftEnd(plainKey), text) + CountNear(image, RightEnd(plainKey), text), 0);
   for (int k : {2, 3}) {
     SCOPED_TRACE(k);
-    EXPECT_GT(Count(image, LeftEnd(columns[0].Cell(k)), text), 3);
-    EXPECT_GT(Count(image, RightEnd(columns[0].Cell(k)), text), 3);
+    EXPECT_GT(CountNear(image, LeftEnd(columns[0].Cell(k)), text), 3);
+    EXPECT_GT(CountNear(image, RightEnd(columns[0].Cell(k)), text), 3);
   }
-  EXPECT_GT(Count(image, RightEnd(columns[0].Cell(4)), text), 5);
-  EXPECT_EQ(Count(image, columns[0].Cell(4), StackDrawing::UnswitchedKeyGrey), 0);
-  EXPECT_GT(Count(image, RightEnd(columns[1].Cell(1)), StackDrawing::UnswitchedKeyGrey), 5);
-  EXPECT_EQ(Count(image, RightEnd(columns[1].Cell(0)), StackDrawing::UnswitchedKeyGrey), 0);
+  EXPECT_GT(CountNear(image, RightEnd(columns[0].Cell(4)), text), 5);
+  EXPECT_EQ(CountNear(image, columns[0].Cell(4), StackDrawing::UnswitchedKeyGrey), 0);
+  EXPECT_GT(CountNear(image, RightEnd(columns[1].Cell(1)), StackDrawing::UnswitchedKeyGrey), 5);
+  EXPECT_EQ(CountNear(image, RightEnd(columns[1].Cell(0)), StackDrawing::UnswitchedKeyGrey), 0);
   // The non-looping layer shows no row for its closing entry.
   EXPECT_TRUE(
       Same(image.pixelColor(columns[1].Cell(2).left + 1, columns[1].Cell(2).top + 1), E::colorBackBottom));
@@ -283,7 +193,7 @@ TEST_F(StackerMixerGL, StackerKeys) {
 }
 
 TEST_F(StackerMixerGL, StackerButtonsTakeTheFramePicture) {
-  CAnimStack* layer = Layer({0, 10}, RGBAi{40, 60, 120, 255}, false);
+  CAnimStack* layer = NewLayer({0, 10}, RGBAi{40, 60, 120, 255}, false);
   CUndoRedoManager::Get()->FinalizeAction(CAtom("Layer"), 0);
   auto* dialog = new CStackerDialog(_host->GetRoot());
   ASSERT_NE(dialog->GetDefaultButtonImage(), nullptr);
@@ -299,9 +209,9 @@ TEST_F(StackerMixerGL, StackerButtonsTakeTheFramePicture) {
 }
 
 TEST_F(StackerMixerGL, MixerRows) {
-  CAnimStack* a = Layer({0, 10}, RGBAi{40, 60, 120, 255}, false);
-  CAnimStack* b = Layer({0, 10}, RGBAi{230, 200, 90, 255}, false);
-  CAnimStack* c = Layer({0, 10}, RGBAi{150, 60, 60, 255}, false);
+  CAnimStack* a = NewLayer({0, 10}, RGBAi{40, 60, 120, 255}, false);
+  CAnimStack* b = NewLayer({0, 10}, RGBAi{230, 200, 90, 255}, false);
+  CAnimStack* c = NewLayer({0, 10}, RGBAi{150, 60, 60, 255}, false);
   // Rows in list order: first shown and weighted 1, second hidden and edited at half weight, third
   // shown at a quarter, selected and current.
   CAnimStack* rows[3] = {_walk->GetStackList()[0], _walk->GetStackList()[1], _walk->GetStackList()[2]};
@@ -347,13 +257,13 @@ TEST_F(StackerMixerGL, MixerRows) {
   }
   // Pushed switches show the on colour; released ones the flag-button colour, or the switch's own
   // off colour on the selected layer.
-  EXPECT_GT(Count(image, window(made[0].show), E::colorText), 3);
-  EXPECT_EQ(Count(image, window(made[0].hammer), E::colorText), 0);
-  EXPECT_GT(Count(image, window(made[0].hammer), E::colorFlagButton), 3);
-  EXPECT_GT(Count(image, window(made[1].hammer), E::colorText), 3);
-  EXPECT_GT(Count(image, window(made[1].show), E::colorFlagButton), 3);
-  EXPECT_GT(Count(image, window(made[2].show), E::colorBlack), 1);
-  EXPECT_GT(Count(image, window(made[2].hammer), E::colorLight), 3);
+  EXPECT_GT(CountNear(image, window(made[0].show), E::colorText), 3);
+  EXPECT_EQ(CountNear(image, window(made[0].hammer), E::colorText), 0);
+  EXPECT_GT(CountNear(image, window(made[0].hammer), E::colorFlagButton), 3);
+  EXPECT_GT(CountNear(image, window(made[1].hammer), E::colorText), 3);
+  EXPECT_GT(CountNear(image, window(made[1].show), E::colorFlagButton), 3);
+  EXPECT_GT(CountNear(image, window(made[2].show), E::colorBlack), 1);
+  EXPECT_GT(CountNear(image, window(made[2].hammer), E::colorLight), 3);
 
   EXPECT_TRUE(pomtest::MatchesGolden(image, Golden("mixer-row.png")));
 }

@@ -19,7 +19,7 @@
 #include "render/InterfaceDrawEngine.h"
 #include "render/OpenGLRenderEngine.h"
 #include "render/RenderingFont.h"
-#include "render/tests/RenderFixture.h"
+#include "render/tests/AnimEditorFixture.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
@@ -50,41 +50,23 @@ constexpr RGBAi LoopRed{244, 67, 54, 255};
 //   the loop key at 30; timings 10 (text on the selection bar), 6 (only a line), 1 (nothing), 13;
 // - the current layer, light: keys at 0, 20 (fade-in 6, fade-out 8) and 40 (the selected hand
 //   switches into the prop's space), closing at 60.
-class TimelineRowGL : public RenderFixture {
+class TimelineRowGL : public AnimEditorGL {
  protected:
   static constexpr int RowA = 10;
   static constexpr int RowB = 50;
   static constexpr int RowWidth = 640;
 
-  static void SetUpTestSuite() {
-    RenderFixture::SetUpTestSuite();
-    CDataObjectContentRegManager::FinalizeAll();
-    CMRSKey::BuildAdaptersList();
-  }
-  static void TearDownTestSuite() {
-    CMRSKeyStaticsManager::Release();
-    RenderFixture::TearDownTestSuite();
-  }
-
-  void SetUp() override {
-    RenderFixture::SetUp();
-    CHostServices::MakeInterfaceFonts(_fonts);
-    _document = CFileObject::Create_();
-    _scene = CScene::Create_();
-    _scene->SetParent(_document);
-    SetMemberValue(_scene, CScene::__InterfaceContextIndex, uint8_t{1});
-    _hero = Make<CCharacter>("Hero", _scene);
-    _hip = Make<CJoint>("Hip", _hero);
+  void AddJoints() override {
     _spine = Make<CJoint>("Spine", _hip);
     _hand = Make<CJoint>("Hand", _spine);
     _prop = Make<CJoint>("Prop", _hip);
-    _walk = Make<CAnimation>("Walk", _hero->GetAnimDummy());
-    _hero->SetCurrentAnim(_walk);
+  }
 
-    _looping = NewLayer({0, 10, 16, 17, 30}, DarkLayer);
-    _looping->ModifyFlags(CAnimStack::FlagLoop, 0);
-    SetSpace(_prop, _looping, 3, _spine);
-    SetSpace(_hand, _looping, 0, nullptr);
+  void SetUp() override {
+    AnimEditorGL::SetUp();
+    _looping = NewLayer({0, 10, 16, 17, 30}, DarkLayer, true);
+    SwitchSpace(_prop, _looping, 3, _spine);
+    SwitchSpace(_hand, _looping, 0, nullptr);
     auto* selection = CAnimStackSelection::Create_();
     selection->SetParent(_looping);
     selection->SetSelectionArray({0, 1, 0, 0, 0});
@@ -92,62 +74,15 @@ class TimelineRowGL : public RenderFixture {
     _faded = NewLayer({0, 20, 40, 60}, LightLayer);
     _faded->TimeArraySetFadeIn(1, 6);
     _faded->TimeArraySetFadeOut(1, 8);
-    SetSpace(_hand, _faded, 2, _prop);
+    SwitchSpace(_hand, _faded, 2, _prop);
     CSelection::SelectObject(_hand);
     CUndoRedoManager::Get()->FinalizeAction(CAtom("Build"), 0);
 
-    _scene->SetCurrentCharacter(_hero);
-    s_scene = _scene;
-    DialogManagerHooks().currentScene = []() -> CDataObject* { return s_scene; };
     CDialogManager::Get()->OnFileChanged();
     CDialogManager::Get()->OnAfterCommand();
     ASSERT_EQ(CDialogManager::Get()->GetCurrentCharacter(), _hero);
     CDialogManager::Get()->SetCurrentStack(_faded);
     _dialog.SetScale(CTimeBarScale(10, 0.f, 10.f));
-  }
-
-  void TearDown() override {
-    _document->Destroy();
-    DialogManagerHooks().currentScene = nullptr;
-    s_scene = nullptr;
-    pomtest::ReleaseWorkspace();
-    CDialogManager::Release();
-    CHostServices::Reset();
-    _fonts.clear();
-    CInterfaceDrawEngine::Release();
-    RenderFixture::TearDown();
-  }
-
-  template <class T>
-  static T* Make(const char* name, CDataObject* parent) {
-    T* object = T::Create_();
-    object->SetName(CAtom(QString::fromUtf8(name)));
-    object->SetParent(parent);
-    return object;
-  }
-
-  CAnimStack* NewLayer(const std::vector<int32_t>& times, const RGBAi& color) {
-    CAnimStack* stack = nullptr;
-    int index = 0;
-    CAnimStack::CreateMRSStack(stack, index, _walk);
-    stack->TimeArrayResize(static_cast<uint32_t>(times.size()));
-    for (uint32_t i = 0; i < times.size(); ++i) stack->TimeArraySetKeyTime(i, times[i]);
-    SetMemberValue(stack, CAnimStack::__Color, color);
-    return stack;
-  }
-
-  // Key `key` of the object's track in `stack` (made on first use) names `space`.
-  static void SetSpace(CObject3D* object, CAnimStack* stack, uint32_t key, CObject3D* space) {
-    auto* track = dynamic_cast<CAnimTrackMRS*>(object->GetTrack(stack));
-    if (!track) {
-      track = CAnimTrackMRS::Create_();
-      track->SetupAdditionalInfo(stack, object);
-    }
-    CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> accessor(track, CAnimTrackBase::__KeyList);
-    accessor.MarkElement(key);
-    CKeyMRS* mrs = track->GetKeyMRS(key);
-    ASSERT_NE(mrs, nullptr);
-    mrs->SetSpace(space);
   }
 
   static QRectangle Row(int top, int left = 0) { return QRectangle(left, top, RowWidth - 1, top + 25); }
@@ -164,43 +99,17 @@ class TimelineRowGL : public RenderFixture {
   QImage Grab(const QRectangle& rect) {
     return GrabHost().mirrored(false, true).copy(rect.left, rect.top, rect.Width(), rect.Height());
   }
-
-  // Pixels of `image` inside `rect` within 8 of `color` on every channel.
-  static int CountNear(const QImage& image, const QRectangle& rect, const RGBAi& color) {
-    int count = 0;
-    for (int y = rect.top; y <= rect.bottom; ++y)
-      for (int x = rect.left; x <= rect.right; ++x) {
-        const QColor c = image.pixelColor(x, y);
-        if (std::abs(c.red() - color.r) <= 8 && std::abs(c.green() - color.g) <= 8 &&
-            std::abs(c.blue() - color.b) <= 8)
-          ++count;
-      }
-    return count;
-  }
   static QColor Q(const RGBAi& c) { return QColor(c.r, c.g, c.b); }
 
   unsigned IdAt(int x, int y) { return CTimelineDialog::GetStackIdFromPickColor(ReadPixel(x, y)); }
 
-  static CScene* s_scene;
-  std::vector<std::unique_ptr<CRenderingFont>> _fonts;
-  CFileObject* _document = nullptr;
-  CScene* _scene = nullptr;
-  CCharacter* _hero = nullptr;
-  CJoint* _hip = nullptr;
   CJoint* _spine = nullptr;
   CJoint* _hand = nullptr;
   CJoint* _prop = nullptr;
-  CAnimation* _walk = nullptr;
   CAnimStack* _looping = nullptr;
   CAnimStack* _faded = nullptr;
   CTimelineDialog _dialog{nullptr};
 };
-
-CScene* TimelineRowGL::s_scene = nullptr;
-
-QString Golden(const char* name) {
-  return QStringLiteral(POM_SOURCE_DIR "/render/tests/data/golden/") + QLatin1String(name);
-}
 
 TEST_F(TimelineRowGL, KeysFadesStampsAndTimings) {
   // No drawer ran: the wide fade-in outline takes the width the engine starts with.

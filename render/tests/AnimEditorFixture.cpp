@@ -1,0 +1,112 @@
+#include "render/tests/AnimEditorFixture.h"
+
+#include "animation/AnimStack.h"
+#include "animation/AnimTrackElementsAccessor.h"
+#include "animation/AnimTrackMRS.h"
+#include "animation/Animation.h"
+#include "animation/KeyMRS.h"
+#include "animation/MRSKey.h"
+#include "animation/MRSKeyStaticsManager.h"
+#include "objectmodel/AccessorBase.h"
+#include "objectmodel/DataObjectContentRegManager.h"
+#include "objectmodel/Dummy.h"
+#include "objectmodel/FileObject.h"
+#include "render/InterfaceDrawEngine.h"
+#include "render/Rectangle.h"
+#include "render/RenderingFont.h"
+#include "scene/Character.h"
+#include "scene/Joint.h"
+#include "scene/Scene.h"
+#include "tests/support/WorkspaceTestSupport.h"
+#include "ui/HostServices.h"
+
+#include <QColor>
+
+#include <cstdlib>
+
+namespace {
+CScene* s_scene = nullptr;
+}  // namespace
+
+void AnimEditorGL::SetUpTestSuite() {
+  RenderFixture::SetUpTestSuite();
+  CDataObjectContentRegManager::FinalizeAll();
+  CMRSKey::BuildAdaptersList();
+}
+
+void AnimEditorGL::TearDownTestSuite() {
+  CMRSKeyStaticsManager::Release();
+  RenderFixture::TearDownTestSuite();
+}
+
+void AnimEditorGL::SetUp() {
+  RenderFixture::SetUp();
+  CHostServices::MakeInterfaceFonts(_fonts);
+  _savedObjectHooks = ObjectModelHooks();
+  _savedDialogHooks = DialogManagerHooks();
+  _document = CFileObject::Create_();
+  _scene = CScene::Create_();
+  _scene->SetParent(_document);
+  SetMemberValue(_scene, CScene::__InterfaceContextIndex, uint8_t{1});
+  _hero = Make<CCharacter>("Hero", _scene);
+  _hip = Make<CJoint>("Hip", _hero);
+  AddJoints();
+  _walk = Make<CAnimation>("Walk", _hero->GetAnimDummy());
+  _hero->SetCurrentAnim(_walk);
+  _scene->SetCurrentCharacter(_hero);
+  s_scene = _scene;
+  DialogManagerHooks().currentScene = []() -> CDataObject* { return s_scene; };
+}
+
+void AnimEditorGL::TearDown() {
+  CDialogManager::Release();
+  _document->Destroy();
+  ObjectModelHooks() = _savedObjectHooks;
+  DialogManagerHooks() = _savedDialogHooks;
+  s_scene = nullptr;
+  pomtest::ReleaseWorkspace();
+  CHostServices::Reset();
+  _fonts.clear();
+  CInterfaceDrawEngine::Release();
+  RenderFixture::TearDown();
+}
+
+CAnimStack* AnimEditorGL::NewLayer(const std::vector<int32_t>& times, const RGBAi& colour, bool loop) {
+  CAnimStack* layer = nullptr;
+  int index = 0;
+  CAnimStack::CreateMRSStack(layer, index, _walk);
+  layer->TimeArrayResize(static_cast<uint32_t>(times.size()));
+  for (uint32_t i = 0; i < times.size(); ++i) layer->TimeArraySetKeyTime(i, times[i]);
+  SetMemberValue(layer, CAnimStack::__Color, colour);
+  if (loop) layer->ModifyFlags(CAnimStack::FlagLoop, 0);
+  return layer;
+}
+
+void AnimEditorGL::SwitchSpace(CObject3D* object, CAnimStack* layer, uint32_t key, CObject3D* space) {
+  auto* track = dynamic_cast<CAnimTrackMRS*>(object->GetTrack(layer));
+  if (!track) {
+    track = CAnimTrackMRS::Create_();
+    track->SetupAdditionalInfo(layer, object);
+  }
+  CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> accessor(track, CAnimTrackBase::__KeyList);
+  accessor.MarkElement(key);
+  CKeyMRS* mrs = track->GetKeyMRS(key);
+  ASSERT_NE(mrs, nullptr);
+  mrs->SetSpace(space);
+}
+
+int AnimEditorGL::CountNear(const QImage& image, const QRectangle& rect, const RGBAi& colour) {
+  int count = 0;
+  for (int y = rect.top; y <= rect.bottom; ++y)
+    for (int x = rect.left; x <= rect.right; ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::abs(c.red() - colour.r) <= 8 && std::abs(c.green() - colour.g) <= 8 &&
+          std::abs(c.blue() - colour.b) <= 8)
+        ++count;
+    }
+  return count;
+}
+
+QString AnimEditorGL::Golden(const char* name) {
+  return QStringLiteral(POM_SOURCE_DIR "/render/tests/data/golden/") + QLatin1String(name);
+}
