@@ -231,6 +231,7 @@ void CAnimTrackMRS::CleanCache() {
   CAnimTrackBase::CleanCache();
   _valueCache.reset();
   _spaceCache.reset();
+  _spaceReadsWithoutCache = 0;
 }
 
 float CAnimTrackMRS::GetInterpolChannelValue(CAnimStack* stack, unsigned channel) {
@@ -348,18 +349,23 @@ void CAnimTrackMRS::GetSpaceByKeyIndexArray(std::vector<CObject3D*>& out) const 
   }
 }
 
-std::vector<CObject3D*> CAnimTrackMRS::SpaceFrames(int frames, const std::vector<int32_t>& times, bool loop,
-                                                   const std::vector<CObject3D*>& keySpaces) {
-  std::vector<CObject3D*> list(frames > 0 ? static_cast<size_t>(frames) : 0, nullptr);
+namespace {
+
+// The walk behind SpaceFrames: hands the space of entries 0 to `to` - 1 (at most `frames`) to
+// `emit(entry, space)`, in order; entries of a layer of fewer than two entries are not handed.
+template <class Emit>
+void WalkSpaceFrames(int frames, const std::vector<int32_t>& times, bool loop,
+                     const std::vector<CObject3D*>& keySpaces, int64_t to, Emit&& emit) {
   const size_t n = times.size();
+  const int64_t stop = std::min<int64_t>(frames, to);
   const auto spaceOf = [&](int index) -> CObject3D* {
     const uint32_t key = ConvertPotentialOutsideToInsideArrayKeyIndex(index, n, loop);
     return key < keySpaces.size() ? keySpaces[key] : nullptr;
   };
-  if (n < 2 || list.empty()) return list;
+  if (n < 2 || stop <= 0) return;
   if (n == 2) {
-    list[0] = spaceOf(0);
-    return list;
+    emit(0, spaceOf(0));
+    return;
   }
   // The time of key `index`, one loop length on (or back) past the ends of a looping layer.
   const auto timeOf = [&](int index) -> int64_t {
@@ -380,36 +386,69 @@ std::vector<CObject3D*> CAnimTrackMRS::SpaceFrames(int frames, const std::vector
   CObject3D* current = spaceOf(0);
   CObject3D* following = spaceOf(1);
   int k = 0;
-  for (int i = 0; i < frames; ++i) {
+  for (int64_t i = 0; i < stop; ++i) {
     const int64_t frame = t0 + i;
     if (frame == next) {
       const int64_t time2 = timeOf(k + 2);
       CObject3D* following2 = spaceOf(k + 2);
       if (time2 > t0 + frames) {
         // The last key inside the range: every later frame keeps its space.
-        for (int64_t j = next - t0; j < frames; ++j) list[static_cast<size_t>(j)] = following;
-        return list;
+        for (int64_t j = next - t0; j < stop; ++j) emit(j, following);
+        return;
       }
       ++k;
       current = following;
       next = time2;
       following = following2;
     }
-    list[static_cast<size_t>(i)] = current;
+    emit(i, current);
   }
+}
+
+}  // namespace
+
+std::vector<CObject3D*> CAnimTrackMRS::SpaceFrames(int frames, const std::vector<int32_t>& times, bool loop,
+                                                   const std::vector<CObject3D*>& keySpaces) {
+  std::vector<CObject3D*> list(frames > 0 ? static_cast<size_t>(frames) : 0, nullptr);
+  WalkSpaceFrames(frames, times, loop, keySpaces, frames,
+                  [&](int64_t entry, CObject3D* space) { list[static_cast<size_t>(entry)] = space; });
   return list;
 }
+
+CObject3D* CAnimTrackMRS::SpaceFrameEntry(int frames, const std::vector<int32_t>& times, bool loop,
+                                          const std::vector<CObject3D*>& keySpaces, int64_t entry) {
+  CObject3D* found = nullptr;
+  if (entry < 0 || entry >= frames) return found;
+  WalkSpaceFrames(frames, times, loop, keySpaces, entry + 1, [&](int64_t at, CObject3D* space) {
+    if (at == entry) found = space;
+  });
+  return found;
+}
+
+namespace {
+
+void ReadSpaceFrameInputs(const CAnimTrackMRS& track, const std::vector<CAnimStackKey>& times,
+                          std::vector<int32_t>& frameTimes, std::vector<CObject3D*>& keySpaces) {
+  frameTimes.resize(times.size());
+  for (size_t i = 0; i < times.size(); ++i) frameTimes[i] = times[i].Time;
+  for (uint32_t i = 0; i < track.GetKeyCount(); ++i) {
+    const CKeyMRS* mrs = track.GetKeyMRS(i);
+    keySpaces.push_back(mrs ? mrs->GetSpace() : nullptr);
+  }
+}
+
+// Reads of a frame's space between two changes of a track that are answered without building the
+// track's per-frame spaces; later reads build them.
+constexpr uint32_t kSpaceReadsWithoutCache = 4;
+
+}  // namespace
 
 std::vector<CObject3D*> CAnimTrackMRS::BuildFrameListSpace(int frames,
                                                            const std::vector<CAnimStackKey>& times,
                                                            bool loop) const {
-  std::vector<int32_t> frameTimes(times.size());
-  for (size_t i = 0; i < times.size(); ++i) frameTimes[i] = times[i].Time;
+  std::vector<int32_t> frameTimes;
   std::vector<CObject3D*> keySpaces;
-  for (uint32_t i = 0; i < GetKeyCount(); ++i) {
-    const CKeyMRS* mrs = GetKeyMRS(i);
-    keySpaces.push_back(mrs ? mrs->GetSpace() : nullptr);
-  }
+  ReadSpaceFrameInputs(*this, times, frameTimes, keySpaces);
   return SpaceFrames(frames, frameTimes, loop, keySpaces);
 }
 
@@ -448,6 +487,20 @@ const std::vector<CObject3D*>* CAnimTrackMRS::GetCacheSpace(const CAnimStack* st
 CObject3D* CAnimTrackMRS::GetSpaceFromFrame(int frame) {
   CObject3D* parent = GetTargetParent3D();
   const CAnimStack* stack = GetAnimStack();
+  // A command that reads one frame of many tracks (and then changes them) walks the keys instead
+  // of building every track's per-frame spaces.
+  if (stack && !_spaceCache && _spaceReadsWithoutCache < kSpaceReadsWithoutCache) {
+    ++_spaceReadsWithoutCache;
+    const int frames = static_cast<int>(GetNbFrames(stack));
+    if (frames <= 0 || stack->GetTimeArraySize() == 0) return parent;
+    const int64_t entry =
+        FrameListEntryIndex(frame, stack->Time(0), static_cast<size_t>(frames), stack->IsLooping());
+    std::vector<int32_t> frameTimes;
+    std::vector<CObject3D*> keySpaces;
+    ReadSpaceFrameInputs(*this, stack->GetTimeArray(), frameTimes, keySpaces);
+    CObject3D* space = SpaceFrameEntry(frames, frameTimes, stack->IsLooping(), keySpaces, entry);
+    return space ? space : parent;
+  }
   const std::vector<CObject3D*>* cache = GetCacheSpace(stack);
   if (!stack || !cache || cache->empty() || stack->GetTimeArraySize() == 0) return parent;
   const int64_t entry = FrameListEntryIndex(frame, stack->Time(0), cache->size(), stack->IsLooping());

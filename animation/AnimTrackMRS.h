@@ -140,6 +140,9 @@ class CAnimTrackMRS : public CAnimTrackBase {
   // rules (wrapping in a looping layer). n < 2 gives `frames` nulls; n = 2 sets frame 0 only.
   static std::vector<CObject3D*> SpaceFrames(int frames, const std::vector<int32_t>& times, bool loop,
                                              const std::vector<CObject3D*>& keySpaces);
+  // Entry `entry` of SpaceFrames(frames, times, loop, keySpaces), computed alone (null outside).
+  static CObject3D* SpaceFrameEntry(int frames, const std::vector<int32_t>& times, bool loop,
+                                    const std::vector<CObject3D*>& keySpaces, int64_t entry);
 
  protected:
   // Every entry of the lists is present, the keys are CKeyMRS and the tangent lists
@@ -149,9 +152,13 @@ class CAnimTrackMRS : public CAnimTrackBase {
  private:
   // Writes `value` into key `key` under a "KeyList" accessor that marks the key.
   void WriteKeyValue(unsigned key, const CMRSKey& value);
+  // GetInterpolValue's value at `frame`, computed alone when the per-frame cache is not built.
+  CMRSKey ValueForElement(CAnimStack* stack, int frame);
 
   std::unique_ptr<FrameList<CMRSKey>> _valueCache;
   // What GetInterpolValue answers when the cache holds no frame.
   CMRSKey _valueWithoutFrame;
   std::unique_ptr<std::vector<CObject3D*>> _spaceCache;
+  // Frame space reads answered without _spaceCache since the last CleanCache.
+  uint32_t _spaceReadsWithoutCache = 0;
 };

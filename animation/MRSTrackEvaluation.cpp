@@ -115,48 +115,58 @@ void ComputeMRSTangents(MRSTrackData& data, const MRSTrackHooks* hooks) {
   data.tangentsOut[n - 1] = data.tangentsOut[0];
 }
 
-std::unique_ptr<FrameList<CMRSKey>> BuildMRSFrameList(int frames, const MRSTrackData& data,
-                                                      const MRSTrackHooks* hooks) {
-  auto list = std::make_unique<FrameList<CMRSKey>>(frames > 0 ? static_cast<size_t>(frames) : 0);
+namespace {
+
+// The walk behind BuildMRSFrameList: the entries from..to-1 of the per-frame list, each handed to
+// `emit(entry, value)`; entries before `from` cost only the walk over the keys, entries the list
+// leaves at the identity are not emitted. The next key of a segment is re-expressed when the first
+// entry of the segment that is emitted needs it.
+template <class Emit>
+void WalkMRSFrames(int frames, const MRSTrackData& data, const MRSTrackHooks* hooks, int64_t from, int64_t to,
+                   Emit&& emit) {
   const size_t n = data.times.size();
-  if (data.values.size() < n || data.tangentsIn.size() < n || data.tangentsOut.size() < n) return list;
+  if (data.values.size() < n || data.tangentsIn.size() < n || data.tangentsOut.size() < n) return;
   if (n <= 2 || frames <= 0) {
-    if (n == 2 && frames > 0 && !data.values.empty()) list->values[0] = data.values[0];
-    return list;
+    if (n == 2 && frames > 0 && !data.values.empty() && from <= 0 && to > 0) emit(0, data.values[0]);
+    return;
   }
   const KeyReaderBase reader(data.loop, &data.times);
   auto value = [&](int key) { return data.values[reader.ConvertPotentialOutsideToInsideArrayKeyIndex(key)]; };
   auto space = [&](int key) {
     return SpaceOf(data, reader.ConvertPotentialOutsideToInsideArrayKeyIndex(key));
   };
-  auto convert = [&](CMRSKey& key, int keyIndex, CObject3D* to) {
-    if (hooks) hooks->ConvertKeyToNewSpace(key, keyIndex, to, nullptr);
-  };
   const std::vector<uint32_t> first = FirstChannels();
   const int64_t t0 = data.times[0].Time;
   const int64_t last = t0 + frames;  // one past the last frame
+  const int64_t stop = t0 + std::min<int64_t>(to, frames);
   int64_t start = t0;
   int64_t end = data.times[1].Time;
   int k = 0;
   CMRSKey a = value(0);
   CMRSKey b = value(1);
   CObject3D* sb = space(1);
-  if (space(0) != sb) {
-    convert(b, 1, space(0));
-  }
-  for (int64_t f = t0; f < last; ++f) {
-    CMRSKey& entry = list->values[static_cast<size_t>(f - t0)];
+  // The pending re-expression of b: its key index and the space it goes into.
+  bool convertB = space(0) != sb;
+  int convertIndex = 1;
+  CObject3D* convertTo = space(0);
+  for (int64_t f = t0; f < stop; ++f) {
+    const bool wanted = f - t0 >= from;
     float alpha = 0.f;
     if (f == end) {
       const int64_t time2 = reader.KeyTime(k + 2);
       a = value(k + 1);
       b = value(k + 2);
       CObject3D* s2 = space(k + 2);
-      if (s2 != sb)
-        convert(b, static_cast<int>(reader.ConvertPotentialOutsideToInsideArrayKeyIndex(k + 2)), sb);
+      convertB = s2 != sb;
+      convertIndex = static_cast<int>(reader.ConvertPotentialOutsideToInsideArrayKeyIndex(k + 2));
+      convertTo = sb;
       if (time2 > last) {
-        entry.Copy(a, TrackTypeMRS::AllTracksMRS);
-        break;
+        if (wanted) {
+          CMRSKey held;
+          held.Copy(a, TrackTypeMRS::AllTracksMRS);
+          emit(f - t0, held);
+        }
+        return;
       }
       ++k;
       start = f;
@@ -164,6 +174,11 @@ std::unique_ptr<FrameList<CMRSKey>> BuildMRSFrameList(int frames, const MRSTrack
       sb = s2;
     } else {
       alpha = static_cast<float>(f - start) / static_cast<float>(end - start);
+    }
+    if (!wanted) continue;
+    if (convertB) {
+      if (hooks) hooks->ConvertKeyToNewSpace(b, convertIndex, convertTo, nullptr);
+      convertB = false;
     }
     const uint32_t key = reader.ConvertPotentialOutsideToInsideArrayKeyIndex(k);
     const CMRSKey& tOut = data.tangentsOut[key];
@@ -176,7 +191,26 @@ std::unique_ptr<FrameList<CMRSKey>> BuildMRSFrameList(int frames, const MRSTrack
       else
         adapter.HermiteInterpolate(result, a, b, tOut, tIn, alpha);
     }
-    entry = result;
+    emit(f - t0, result);
   }
+}
+
+}  // namespace
+
+std::unique_ptr<FrameList<CMRSKey>> BuildMRSFrameList(int frames, const MRSTrackData& data,
+                                                      const MRSTrackHooks* hooks) {
+  auto list = std::make_unique<FrameList<CMRSKey>>(frames > 0 ? static_cast<size_t>(frames) : 0);
+  WalkMRSFrames(frames, data, hooks, 0, frames, [&](int64_t entry, const CMRSKey& value) {
+    list->values[static_cast<size_t>(entry)] = value;
+  });
   return list;
+}
+
+CMRSKey EvaluateMRSFrameEntry(int frames, const MRSTrackData& data, const MRSTrackHooks* hooks,
+                              int64_t entry) {
+  CMRSKey value;
+  if (entry < 0 || entry >= frames) return value;
+  WalkMRSFrames(frames, data, hooks, entry, entry + 1,
+                [&](int64_t, const CMRSKey& result) { value = result; });
+  return value;
 }

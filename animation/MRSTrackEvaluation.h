@@ -49,6 +49,11 @@ uint32_t MRSTangentOutType(const MRSTrackData& data, uint32_t key, uint32_t chan
 std::unique_ptr<FrameList<CMRSKey>> BuildMRSFrameList(int frames, const MRSTrackData& data,
                                                       const MRSTrackHooks* hooks);
 
+// Entry `entry` of the list BuildMRSFrameList(frames, data, hooks) gives, computed alone: the keys
+// before it are walked, only its own segment is interpolated. The identity outside the list.
+CMRSKey EvaluateMRSFrameEntry(int frames, const MRSTrackData& data, const MRSTrackHooks* hooks,
+                              int64_t entry);
+
 // The number of frames of the per-frame cache of a layer with these entries: 0 for fewer than two,
 // 1 for two, otherwise Time(n - 2 + loop) - Time(0) + 1.
 int MRSFrameCount(const std::vector<CAnimStackKey>& times, bool loop);

@@ -75,7 +75,17 @@ CMRSKey EvaluateMRSTrackAt(const CAnimTrackMRS& track, const CAnimStack& stack, 
   if (data.values.empty()) return CMRSKey();
   const int frames = MRSFrameCount(data.times, data.loop);
   if (frames <= 0) return data.values[0];
-  const auto list = BuildMRSTrackFrameList(track, stack, frames);
-  return list->values[static_cast<size_t>(
-      FrameListEntryIndex(frame, data.times[0].Time, list->values.size(), data.loop))];
+  const std::unique_ptr<TrackTargetHooks> hooks = HooksFor(track, stack);
+  ComputeMRSTangents(data, hooks.get());
+  return EvaluateMRSFrameEntry(
+      frames, data, hooks.get(),
+      FrameListEntryIndex(frame, data.times[0].Time, static_cast<size_t>(frames), data.loop));
+}
+
+CMRSKey EvaluateMRSTrackEntry(const CAnimTrackMRS& track, const CAnimStack& stack, int frames,
+                              int64_t entry) {
+  MRSTrackData data = ReadMRSTrackData(track, stack);
+  const std::unique_ptr<TrackTargetHooks> hooks = HooksFor(track, stack);
+  ComputeMRSTangents(data, hooks.get());
+  return EvaluateMRSFrameEntry(frames, data, hooks.get(), entry);
 }

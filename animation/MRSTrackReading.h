@@ -39,3 +39,7 @@ std::unique_ptr<FrameList<CMRSKey>> BuildMRSTrackFrameList(const CAnimTrackMRS& 
 // looping layer and hold the end keys otherwise. A layer without a frame (a single entry) gives key 0's
 // value, a track without keys the identity.
 CMRSKey EvaluateMRSTrackAt(const CAnimTrackMRS& track, const CAnimStack& stack, int frame);
+
+// Entry `entry` of BuildMRSTrackFrameList(track, stack, frames), computed alone (only the entry's
+// segment is interpolated): what the track's per-frame cache would hold there.
+CMRSKey EvaluateMRSTrackEntry(const CAnimTrackMRS& track, const CAnimStack& stack, int frames, int64_t entry);

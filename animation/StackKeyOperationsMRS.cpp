@@ -7,6 +7,7 @@
 #include "animation/AnimTrackElementsAccessor.h"
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
+#include "animation/MRSTrackReading.h"
 #include "animation/StackKeyOperationsData.h"
 #include "animation/TangentInfo.h"
 #include "animation/TangentInfoListBase.h"
@@ -34,10 +35,24 @@ void CAnimTrackMRS::CopyObjectKeyDataElementBase(int frame, ObjectKeyDataElement
   }
   auto* mrs = dynamic_cast<ObjectKeyDataElementMRS*>(element);
   if (!mrs) return;
-  mrs->value = *GetInterpolValue(stack, frame);
+  mrs->value = ValueForElement(stack, frame);
   mrs->space = target ? target->GetSpaceFromFrame(stack ? stack->GetAnimation() : nullptr,
                                                   static_cast<unsigned>(frame), nullptr)
                       : nullptr;
+}
+
+CMRSKey CAnimTrackMRS::ValueForElement(CAnimStack* stack, int frame) {
+  // The value the per-frame cache gives, without building the whole cache for one frame when it
+  // is not there: the key about to be written drops it anyway.
+  if (_valueCache || !stack) return *GetInterpolValue(stack, frame);
+  const int frames = static_cast<int>(GetNbFrames(stack));
+  if (frames <= 0 || stack->GetTimeArraySize() == 0) {
+    const CKeyMRS* first = GetKeyMRS(0);
+    return first ? first->GetMRS() : CMRSKey();
+  }
+  return EvaluateMRSTrackEntry(
+      *this, *stack, frames,
+      FrameListEntryIndex(frame, stack->Time(0), static_cast<size_t>(frames), stack->IsLooping()));
 }
 
 void CAnimTrackMRS::PasteObjectKeyDataElementBase(unsigned key, const ObjectKeyDataElementBase* element,

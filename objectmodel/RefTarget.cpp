@@ -7,6 +7,7 @@
 #include "objectmodel/ReferenceBase.h"
 
 #include <algorithm>
+#include <deque>
 #include <new>
 
 CRefTarget* CRefTarget::BuildTarget(CDataObject* object) {
@@ -21,7 +22,10 @@ void CRefTarget::Free() {
 void CRefTarget::UnregisterRef(CRefTarget* target, CReferenceBase* reference) {
   if (!target) return;
   auto it = std::lower_bound(target->_refs.begin(), target->_refs.end(), reference);
-  if (it != target->_refs.end() && *it == reference) target->_refs.erase(it);
+  if (it != target->_refs.end() && *it == reference) {
+    target->_refs.erase(it);
+    ++target->_removals;
+  }
   if (target->IsUnused()) target->Free();
 }
 
@@ -58,14 +62,26 @@ bool CRefTarget::HasRef(const CReferenceBase* reference) const {
 // Owners may clear or drop references while being told, and the target may then lose its last
 // reference: the walk goes over a copy, skips references that left meanwhile, and the target is
 // kept alive (held) until the walk ends.
+// The copy goes into a scratch vector of the walk's nesting depth (owners told may start walks of
+// other targets), and a reference is looked up again only when some reference left meanwhile:
+// value notices run for every accessor, on targets that many keys may reference.
 template <class F>
 void CRefTarget::ForEachRef(F&& tell) {
   if (_refs.empty()) return;
-  const std::vector<CReferenceBase*> copy = _refs;
+  static thread_local std::deque<std::vector<CReferenceBase*>> t_copies;
+  static thread_local size_t t_depth = 0;
+  struct Nesting {
+    Nesting() { ++t_depth; }
+    ~Nesting() { --t_depth; }
+  } nesting;
+  if (t_copies.size() < t_depth) t_copies.emplace_back();
+  std::vector<CReferenceBase*>& copy = t_copies[t_depth - 1];
+  copy.assign(_refs.begin(), _refs.end());
+  const uint32_t removals = _removals;
   const bool wasHeld = _held;
   _held = true;
   for (CReferenceBase* reference : copy)
-    if (HasRef(reference)) tell(reference);
+    if (_removals == removals || HasRef(reference)) tell(reference);
   _held = wasHeld;
   if (IsUnused()) Free();
 }
@@ -89,7 +105,7 @@ void CRefTarget::NotifyDeletion() {
 template <class F>
 static void TellOwnerAndProxies(const CRefTarget& target, CReferenceBase* reference, F&& tell) {
   if (CRefOwner* owner = reference->GetOwner()) tell(owner);
-  if (!target.HasRef(reference) || !reference->HasProxies()) return;
+  if (!reference->HasProxies() || !target.HasRef(reference)) return;
   for (CRefProxyBase* proxy : reference->GetProxies()) {
     if (!target.HasRef(reference)) return;
     if (!reference->HasProxy(proxy)) continue;

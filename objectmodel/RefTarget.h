@@ -77,4 +77,7 @@ class CRefTarget {
   std::vector<CReferenceBase*> _refs;
   bool _held = false;
   uint32_t _undoHolds = 0;
+  // References removed from the set so far (wrapping): walks look references up again only when
+  // it moved.
+  uint32_t _removals = 0;
 };
