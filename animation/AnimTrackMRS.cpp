@@ -231,7 +231,7 @@ void CAnimTrackMRS::CleanCache() {
   CAnimTrackBase::CleanCache();
   _valueCache.reset();
   _spaceCache.reset();
-  _spaceReadsWithoutCache = 0;
+  _spaceRuns.reset();
 }
 
 float CAnimTrackMRS::GetInterpolChannelValue(CAnimStack* stack, unsigned channel) {
@@ -349,23 +349,18 @@ void CAnimTrackMRS::GetSpaceByKeyIndexArray(std::vector<CObject3D*>& out) const 
   }
 }
 
-namespace {
-
-// The walk behind SpaceFrames: hands the space of entries 0 to `to` - 1 (at most `frames`) to
-// `emit(entry, space)`, in order; entries of a layer of fewer than two entries are not handed.
-template <class Emit>
-void WalkSpaceFrames(int frames, const std::vector<int32_t>& times, bool loop,
-                     const std::vector<CObject3D*>& keySpaces, int64_t to, Emit&& emit) {
+std::vector<CObject3D*> CAnimTrackMRS::SpaceFrames(int frames, const std::vector<int32_t>& times, bool loop,
+                                                   const std::vector<CObject3D*>& keySpaces) {
+  std::vector<CObject3D*> list(frames > 0 ? static_cast<size_t>(frames) : 0, nullptr);
   const size_t n = times.size();
-  const int64_t stop = std::min<int64_t>(frames, to);
   const auto spaceOf = [&](int index) -> CObject3D* {
     const uint32_t key = ConvertPotentialOutsideToInsideArrayKeyIndex(index, n, loop);
     return key < keySpaces.size() ? keySpaces[key] : nullptr;
   };
-  if (n < 2 || stop <= 0) return;
+  if (n < 2 || list.empty()) return list;
   if (n == 2) {
-    emit(0, spaceOf(0));
-    return;
+    list[0] = spaceOf(0);
+    return list;
   }
   // The time of key `index`, one loop length on (or back) past the ends of a looping layer.
   const auto timeOf = [&](int index) -> int64_t {
@@ -386,43 +381,82 @@ void WalkSpaceFrames(int frames, const std::vector<int32_t>& times, bool loop,
   CObject3D* current = spaceOf(0);
   CObject3D* following = spaceOf(1);
   int k = 0;
-  for (int64_t i = 0; i < stop; ++i) {
+  for (int i = 0; i < frames; ++i) {
     const int64_t frame = t0 + i;
     if (frame == next) {
       const int64_t time2 = timeOf(k + 2);
       CObject3D* following2 = spaceOf(k + 2);
       if (time2 > t0 + frames) {
         // The last key inside the range: every later frame keeps its space.
-        for (int64_t j = next - t0; j < stop; ++j) emit(j, following);
-        return;
+        for (int64_t j = next - t0; j < frames; ++j) list[static_cast<size_t>(j)] = following;
+        return list;
       }
       ++k;
       current = following;
       next = time2;
       following = following2;
     }
-    emit(i, current);
+    list[static_cast<size_t>(i)] = current;
   }
-}
-
-}  // namespace
-
-std::vector<CObject3D*> CAnimTrackMRS::SpaceFrames(int frames, const std::vector<int32_t>& times, bool loop,
-                                                   const std::vector<CObject3D*>& keySpaces) {
-  std::vector<CObject3D*> list(frames > 0 ? static_cast<size_t>(frames) : 0, nullptr);
-  WalkSpaceFrames(frames, times, loop, keySpaces, frames,
-                  [&](int64_t entry, CObject3D* space) { list[static_cast<size_t>(entry)] = space; });
   return list;
 }
 
-CObject3D* CAnimTrackMRS::SpaceFrameEntry(int frames, const std::vector<int32_t>& times, bool loop,
-                                          const std::vector<CObject3D*>& keySpaces, int64_t entry) {
-  CObject3D* found = nullptr;
-  if (entry < 0 || entry >= frames) return found;
-  WalkSpaceFrames(frames, times, loop, keySpaces, entry + 1, [&](int64_t at, CObject3D* space) {
-    if (at == entry) found = space;
-  });
-  return found;
+std::vector<CAnimTrackMRS::SpaceRun> CAnimTrackMRS::SpaceRuns(int frames, const std::vector<int32_t>& times,
+                                                              bool loop,
+                                                              const std::vector<CObject3D*>& keySpaces) {
+  // SpaceFrames' walk, taken from one key's frame to the next instead of frame by frame: the same
+  // keys are read in the same order, and each change of space starts a run.
+  std::vector<SpaceRun> runs;
+  const size_t n = times.size();
+  const auto spaceOf = [&](int index) -> CObject3D* {
+    const uint32_t key = ConvertPotentialOutsideToInsideArrayKeyIndex(index, n, loop);
+    return key < keySpaces.size() ? keySpaces[key] : nullptr;
+  };
+  if (n < 2 || frames <= 0) return runs;
+  if (n == 2) {
+    runs.push_back({0, spaceOf(0)});
+    runs.push_back({1, nullptr});
+    return runs;
+  }
+  const auto timeOf = [&](int index) -> int64_t {
+    const int last = static_cast<int>(n) - 1;
+    if (loop) {
+      if (index < 0)
+        return int64_t(times[static_cast<size_t>(last + index)]) - times[static_cast<size_t>(last)] +
+               times[0];
+      if (index >= last)
+        return int64_t(times[static_cast<size_t>(last)]) + times[static_cast<size_t>(index - last)] -
+               times[0];
+      return times[static_cast<size_t>(index)];
+    }
+    return times[static_cast<size_t>(std::min(std::max(index, 0), last - 1))];
+  };
+  const int64_t t0 = times[0];
+  const int64_t end = t0 + frames;
+  int64_t next = times[1];
+  CObject3D* following = spaceOf(1);
+  int k = 0;
+  int64_t position = t0;  // the first frame the walk has not reached
+  runs.push_back({0, spaceOf(0)});
+  // A key time the walk has passed, or beyond the frames, is never met: the space holds to the end.
+  while (next >= position && next < end) {
+    const int64_t time2 = timeOf(k + 2);
+    CObject3D* following2 = spaceOf(k + 2);
+    runs.push_back({next - t0, following});
+    if (time2 > end) break;
+    ++k;
+    position = next + 1;
+    next = time2;
+    following = following2;
+  }
+  return runs;
+}
+
+CObject3D* CAnimTrackMRS::SpaceOfRuns(const std::vector<SpaceRun>& runs, int64_t entry) {
+  // The last run starting at or before the entry (a later run at the same start replaces it).
+  auto after = std::upper_bound(runs.begin(), runs.end(), entry,
+                                [](int64_t at, const SpaceRun& run) { return at < run.first; });
+  return after == runs.begin() ? nullptr : std::prev(after)->space;
 }
 
 namespace {
@@ -436,10 +470,6 @@ void ReadSpaceFrameInputs(const CAnimTrackMRS& track, const std::vector<CAnimSta
     keySpaces.push_back(mrs ? mrs->GetSpace() : nullptr);
   }
 }
-
-// Reads of a frame's space between two changes of a track that are answered without building the
-// track's per-frame spaces; later reads build them.
-constexpr uint32_t kSpaceReadsWithoutCache = 4;
 
 }  // namespace
 
@@ -487,24 +517,21 @@ const std::vector<CObject3D*>* CAnimTrackMRS::GetCacheSpace(const CAnimStack* st
 CObject3D* CAnimTrackMRS::GetSpaceFromFrame(int frame) {
   CObject3D* parent = GetTargetParent3D();
   const CAnimStack* stack = GetAnimStack();
-  // A command that reads one frame of many tracks (and then changes them) walks the keys instead
-  // of building every track's per-frame spaces.
-  if (stack && !_spaceCache && _spaceReadsWithoutCache < kSpaceReadsWithoutCache) {
-    ++_spaceReadsWithoutCache;
-    const int frames = static_cast<int>(GetNbFrames(stack));
-    if (frames <= 0 || stack->GetTimeArraySize() == 0) return parent;
-    const int64_t entry =
-        FrameListEntryIndex(frame, stack->Time(0), static_cast<size_t>(frames), stack->IsLooping());
+  // The spaces by runs of frames: built from the keys alone (per-frame spaces cost the layer's
+  // length for every track, and a command changing keys drops them again). The frame count is
+  // kept with them, as the per-frame list kept it in its length.
+  if (!stack || stack->GetTimeArraySize() == 0) return parent;
+  if (!_spaceRuns) {
+    _spaceRunFrames = static_cast<int>(GetNbFrames(stack));
     std::vector<int32_t> frameTimes;
     std::vector<CObject3D*> keySpaces;
     ReadSpaceFrameInputs(*this, stack->GetTimeArray(), frameTimes, keySpaces);
-    CObject3D* space = SpaceFrameEntry(frames, frameTimes, stack->IsLooping(), keySpaces, entry);
-    return space ? space : parent;
+    _spaceRuns = std::make_unique<std::vector<SpaceRun>>(
+        SpaceRuns(_spaceRunFrames, frameTimes, stack->IsLooping(), keySpaces));
   }
-  const std::vector<CObject3D*>* cache = GetCacheSpace(stack);
-  if (!stack || !cache || cache->empty() || stack->GetTimeArraySize() == 0) return parent;
-  const int64_t entry = FrameListEntryIndex(frame, stack->Time(0), cache->size(), stack->IsLooping());
-  if (entry < 0) return parent;
-  CObject3D* space = (*cache)[static_cast<size_t>(entry)];
+  if (_spaceRunFrames <= 0) return parent;
+  const int64_t entry =
+      FrameListEntryIndex(frame, stack->Time(0), static_cast<size_t>(_spaceRunFrames), stack->IsLooping());
+  CObject3D* space = SpaceOfRuns(*_spaceRuns, entry);
   return space ? space : parent;
 }

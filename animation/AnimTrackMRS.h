@@ -140,9 +140,15 @@ class CAnimTrackMRS : public CAnimTrackBase {
   // rules (wrapping in a looping layer). n < 2 gives `frames` nulls; n = 2 sets frame 0 only.
   static std::vector<CObject3D*> SpaceFrames(int frames, const std::vector<int32_t>& times, bool loop,
                                              const std::vector<CObject3D*>& keySpaces);
-  // Entry `entry` of SpaceFrames(frames, times, loop, keySpaces), computed alone (null outside).
-  static CObject3D* SpaceFrameEntry(int frames, const std::vector<int32_t>& times, bool loop,
-                                    const std::vector<CObject3D*>& keySpaces, int64_t entry);
+  // The same spaces by runs: entry e of SpaceFrames is the space of the last run starting at or
+  // before e (SpaceOfRuns; null before the first run). Built from the keys, not frame by frame.
+  struct SpaceRun {
+    int64_t first;
+    CObject3D* space;
+  };
+  static std::vector<SpaceRun> SpaceRuns(int frames, const std::vector<int32_t>& times, bool loop,
+                                         const std::vector<CObject3D*>& keySpaces);
+  static CObject3D* SpaceOfRuns(const std::vector<SpaceRun>& runs, int64_t entry);
 
  protected:
   // Every entry of the lists is present, the keys are CKeyMRS and the tangent lists
@@ -159,6 +165,8 @@ class CAnimTrackMRS : public CAnimTrackBase {
   // What GetInterpolValue answers when the cache holds no frame.
   CMRSKey _valueWithoutFrame;
   std::unique_ptr<std::vector<CObject3D*>> _spaceCache;
-  // Frame space reads answered without _spaceCache since the last CleanCache.
-  uint32_t _spaceReadsWithoutCache = 0;
+  // The spaces of the frames by runs (GetSpaceFromFrame), until CleanCache.
+  std::unique_ptr<std::vector<SpaceRun>> _spaceRuns;
+  // The layer's frame count when _spaceRuns was built.
+  int _spaceRunFrames = 0;
 };

@@ -1,6 +1,6 @@
 // One frame of a move/rotate/scale track computed alone gives exactly the entry of the whole
 // per-frame list: in every segment, past the last key, across loops, with stepped channels and with
-// keys re-expressed between spaces; the same for the space of a frame.
+// keys re-expressed between spaces; the spaces of the frames taken by runs from the keys.
 
 #include "animation/AnimStackKey.h"
 #include "animation/AnimTrackMRS.h"
@@ -109,7 +109,7 @@ TEST(FrameEntry, OnlyTheEntrysSegmentIsReexpressed) {
   EXPECT_EQ(hooks.calls, 1);
 }
 
-TEST(FrameEntry, EachFramesSpaceAloneEqualsTheWholeListsEntry) {
+TEST(FrameEntry, SpaceRunsGiveEveryFramesSpace) {
   CObject3D* const a = reinterpret_cast<CObject3D*>(0x10);
   CObject3D* const b = reinterpret_cast<CObject3D*>(0x20);
   struct SpaceCase {
@@ -125,6 +125,9 @@ TEST(FrameEntry, EachFramesSpaceAloneEqualsTheWholeListsEntry) {
       {"fewer spaces than keys", {0, 3, 8, 12}, false, {b}},
       {"two entries", {3, 9}, false, {a}},
       {"one entry", {3}, false, {a}},
+      {"keys sharing a time", {0, 4, 4, 9, 12}, false, {a, b, nullptr, b}},
+      {"keys out of order", {0, 8, 3, 12, 15}, false, {b, a, b, a}},
+      {"first keys at one time", {2, 2, 6, 9}, true, {a, b, a}},
   };
   for (const SpaceCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,10 +135,12 @@ TEST(FrameEntry, EachFramesSpaceAloneEqualsTheWholeListsEntry) {
     for (size_t i = 0; i < c.times.size(); ++i) entries[i].Time = c.times[i];
     const int frames = MRSFrameCount(entries, c.loop) + 3;  // a few entries past the layer as well
     const std::vector<CObject3D*> list = CAnimTrackMRS::SpaceFrames(frames, c.times, c.loop, c.keySpaces);
-    for (int entry = -1; entry <= frames; ++entry) {
+    const std::vector<CAnimTrackMRS::SpaceRun> runs =
+        CAnimTrackMRS::SpaceRuns(frames, c.times, c.loop, c.keySpaces);
+    EXPECT_LE(runs.size(), c.times.size() + 1);
+    for (int entry = 0; entry < frames; ++entry) {
       SCOPED_TRACE(entry);
-      EXPECT_EQ(CAnimTrackMRS::SpaceFrameEntry(frames, c.times, c.loop, c.keySpaces, entry),
-                entry >= 0 && entry < frames ? list[size_t(entry)] : nullptr);
+      EXPECT_EQ(CAnimTrackMRS::SpaceOfRuns(runs, entry), list[size_t(entry)]);
     }
   }
 }
