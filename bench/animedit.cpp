@@ -6,6 +6,8 @@
 //   four times as much (a walk over every pair of tracks would cost sixteen times).
 // - CopyFrameToKey creating a key between two keys of a layer of 300 tracks of 100 keys, alone and
 //   with the closing of the action's undo step; the key is removed again outside the measurement.
+//   The step keeps the inserted entries of the tracks' lists, not the lists.
+// - Undo and redo of that creation.
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
@@ -120,5 +122,24 @@ void BM_CopyFrameToKeyCreate(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CopyFrameToKeyCreate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_CopyFrameToKeyUndoRedo(benchmark::State& state) {
+  Document document(300, 1, kKeys);
+  CAnimStack* stack = document.stacks.front();
+  CUndoRedoManager* manager = CUndoRedoManager::Get();
+  for (auto _ : state) {
+    state.PauseTiming();
+    stack->CopyFrameToKey(kKeys * 5 + 5, kKeys / 2 + 1, true);
+    manager->FinalizeAction(CAtom("Create Key"), 0);
+    state.ResumeTiming();
+    manager->Undo(document.root);
+    manager->Redo(document.root);
+    state.PauseTiming();
+    stack->TimeArrayRemoveKey(kKeys / 2 + 1, 1);
+    manager->FinalizeAction(CAtom("Remove Key"), 0);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CopyFrameToKeyUndoRedo)->Unit(benchmark::kMillisecond);
 
 }  // namespace
