@@ -1,5 +1,6 @@
 #include "objectmodel/UndoRedoManager.h"
 
+#include "objectmodel/ArrayElementsRecord.h"
 #include "objectmodel/Atom.h"
 #include "objectmodel/DataObject.h"
 #include "objectmodel/DataObjectRegBase.h"
@@ -104,6 +105,11 @@ CArrayElementsRecord* CUndoRedoManager::OnObjectElementsChange(CDataObject* obje
   if (!root || object->IsDocumentLoading()) return nullptr;
   CUndoRedoStack* stack = GetOrCreateStack(root);
   if (!IsUndone(object) || member.HasAnyFlag(CMemberAtomBase::FlagNoUndo)) return nullptr;
+  // Elements without a serializer of their own are recorded with the whole member.
+  if (!ops.GetElementSerializer()) {
+    stack->OnObjectChange(object, member);
+    return nullptr;
+  }
   return stack->GetCurrentSnapshot()->OnObjectElementsChange(object, member, ops);
 }
 
