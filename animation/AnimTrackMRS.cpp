@@ -53,6 +53,20 @@ void SetDefaultModes(CTangentInfoListBase& list, uint32_t type) {
     info.TangentMode = (info.TangentMode & ~0xFFu) | ((type & 0xFu) * 0x11u);
 }
 
+// The time of key `index` of a walk over `times` (at least three entries): one loop length on (or
+// back) past the ends of a looping layer, else clamped to the keys before the closing entry.
+int64_t WalkKeyTime(const std::vector<int32_t>& times, bool loop, int index) {
+  const int last = static_cast<int>(times.size()) - 1;
+  if (loop) {
+    if (index < 0)
+      return int64_t(times[static_cast<size_t>(last + index)]) - times[static_cast<size_t>(last)] + times[0];
+    if (index >= last)
+      return int64_t(times[static_cast<size_t>(last)]) + times[static_cast<size_t>(index - last)] - times[0];
+    return times[static_cast<size_t>(index)];
+  }
+  return times[static_cast<size_t>(std::min(std::max(index, 0), last - 1))];
+}
+
 }  // namespace
 
 CAnimTrackMRS::CAnimTrackMRS() = default;
@@ -362,20 +376,7 @@ std::vector<CObject3D*> CAnimTrackMRS::SpaceFrames(int frames, const std::vector
     list[0] = spaceOf(0);
     return list;
   }
-  // The time of key `index`, one loop length on (or back) past the ends of a looping layer.
-  const auto timeOf = [&](int index) -> int64_t {
-    const int last = static_cast<int>(n) - 1;
-    if (loop) {
-      if (index < 0)
-        return int64_t(times[static_cast<size_t>(last + index)]) - times[static_cast<size_t>(last)] +
-               times[0];
-      if (index >= last)
-        return int64_t(times[static_cast<size_t>(last)]) + times[static_cast<size_t>(index - last)] -
-               times[0];
-      return times[static_cast<size_t>(index)];
-    }
-    return times[static_cast<size_t>(std::min(std::max(index, 0), last - 1))];
-  };
+  const auto timeOf = [&](int index) { return WalkKeyTime(times, loop, index); };
   const int64_t t0 = times[0];
   int64_t next = times[1];
   CObject3D* current = spaceOf(0);
@@ -418,19 +419,7 @@ std::vector<CAnimTrackMRS::SpaceRun> CAnimTrackMRS::SpaceRuns(int frames, const 
     runs.push_back({1, nullptr});
     return runs;
   }
-  const auto timeOf = [&](int index) -> int64_t {
-    const int last = static_cast<int>(n) - 1;
-    if (loop) {
-      if (index < 0)
-        return int64_t(times[static_cast<size_t>(last + index)]) - times[static_cast<size_t>(last)] +
-               times[0];
-      if (index >= last)
-        return int64_t(times[static_cast<size_t>(last)]) + times[static_cast<size_t>(index - last)] -
-               times[0];
-      return times[static_cast<size_t>(index)];
-    }
-    return times[static_cast<size_t>(std::min(std::max(index, 0), last - 1))];
-  };
+  const auto timeOf = [&](int index) { return WalkKeyTime(times, loop, index); };
   const int64_t t0 = times[0];
   const int64_t end = t0 + frames;
   int64_t next = times[1];
