@@ -94,9 +94,12 @@ CObject3D* CObject3D::GetSpaceFromFrameFromSpaceSwitchingStack(CAnimation* anima
 
 CObject3D* CObject3D::GetSpaceFromFrameFromParticularStack(CAnimation* animation, unsigned frame,
                                                            const CAnimStack* stack) const {
+  // The one-stack walk of SpaceFromStacks, without a list made on every call (the switch-key and
+  // warning-frame scans ask this for every key of every controller).
   if (!animation) return DefaultSpace(this);
-  unsigned isDefault = 1;
-  return GetSpaceFromFrameFromStackList({stack}, frame, isDefault);
+  CAnimTrackMRS* track = VisibleTrack(this, stack);
+  CObject3D* space = track ? track->GetSpaceFromFrame(static_cast<int>(frame)) : nullptr;
+  return space ? space : DefaultSpace(this);
 }
 
 CObject3D* CObject3D::GetSpaceFromIndexFromParticularStack(CAnimation* animation, unsigned keyIndex,
