@@ -1,4 +1,5 @@
 #include "render/tests/AnimEditorFixture.h"
+#include "tests/support/NamedObject.h"
 
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackElementsAccessor.h"
@@ -48,10 +49,10 @@ void AnimEditorGL::SetUp() {
   _scene = CScene::Create_();
   _scene->SetParent(_document);
   SetMemberValue(_scene, CScene::__InterfaceContextIndex, uint8_t{1});
-  _hero = Make<CCharacter>("Hero", _scene);
-  _hip = Make<CJoint>("Hip", _hero);
+  _hero = pomtest::MakeNamed<CCharacter>("Hero", _scene);
+  _hip = pomtest::MakeNamed<CJoint>("Hip", _hero);
   AddJoints();
-  _walk = Make<CAnimation>("Walk", _hero->GetAnimDummy());
+  _walk = pomtest::MakeNamed<CAnimation>("Walk", _hero->GetAnimDummy());
   _hero->SetCurrentAnim(_walk);
   _scene->SetCurrentCharacter(_hero);
   s_scene = _scene;

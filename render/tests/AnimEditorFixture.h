@@ -3,6 +3,7 @@
 #include "objectmodel/Colors.h"
 #include "objectmodel/ObjectModelHooks.h"
 #include "render/tests/RenderFixture.h"
+#include "tests/support/NamedObject.h"
 #include "ui/DialogManager.h"
 
 #include <QString>
@@ -35,14 +36,6 @@ class AnimEditorGL : public RenderFixture {
 
   // Adds the test's joints under `_hip` before the animation is made.
   virtual void AddJoints() {}
-
-  template <class T>
-  static T* Make(const char* name, CDataObject* parent) {
-    T* object = T::Create_();
-    object->SetName(CAtom(QString::fromUtf8(name)));
-    object->SetParent(parent);
-    return object;
-  }
 
   // A new keyed layer of "Walk" with entries at `times`, coloured `colour`.
   CAnimStack* NewLayer(const std::vector<int32_t>& times, const RGBAi& colour, bool loop = false);

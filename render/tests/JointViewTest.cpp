@@ -16,6 +16,7 @@
 #include "scene/Joint.h"
 #include "scene/Scene.h"
 #include "scene/ViewHitTest.h"
+#include "tests/support/NamedObject.h"
 #include "views/Camera.h"
 #include "views/PomeliaView.h"
 
@@ -44,17 +45,17 @@ class JointViewGL : public RenderFixture {
     _document = CFileObject::Create_();
     _scene = CScene::Create_();
     _scene->SetParent(_document);
-    _character = Make<CCharacter>("Hero", _scene);
-    _hip = Make<CJoint>("Hip", _character);
-    _knee = Make<CJoint>("Knee", _hip);
-    _foot = Make<CJoint>("Foot", _knee);
+    _character = pomtest::MakeNamed<CCharacter>("Hero", _scene);
+    _hip = pomtest::MakeNamed<CJoint>("Hip", _character);
+    _knee = pomtest::MakeNamed<CJoint>("Knee", _hip);
+    _foot = pomtest::MakeNamed<CJoint>("Foot", _knee);
     CCharacterPose* pose = _character->FindRefPose();
     pose->SetMatrix(_hip->GetControllerIndex(), glm::translate(Mat4f(1.f), Vec3f(-6.f, -13.f, 0.f)));
     pose->SetMatrix(_knee->GetControllerIndex(),
                     glm::translate(Mat4f(1.f), Vec3f(6.f, 15.f, 0.f)) *
                         glm::rotate(Mat4f(1.f), glm::radians(30.f), Vec3f(0, 0, 1)));
     pose->SetMatrix(_foot->GetControllerIndex(), glm::translate(Mat4f(1.f), Vec3f(15.f, 0.f, -4.f)));
-    _camera = Make<CCamera>("Camera", _scene);
+    _camera = pomtest::MakeNamed<CCamera>("Camera", _scene);
     SetMemberValue(_camera, CObject3D::__LTM, glm::translate(Mat4f(1.f), Vec3f(0.f, 0.f, 70.f)));
     SetMemberValue(_camera, CCameraBase::___targetDistance, 70.f);
     _camera->SetRenderFlag(CCameraBase::RenderJoints, true);
@@ -78,14 +79,6 @@ class JointViewGL : public RenderFixture {
     _document->Destroy();
     ObjectModelHooks() = _savedHooks;
     RenderFixture::TearDown();
-  }
-
-  template <class T>
-  static T* Make(const char* name, CDataObject* parent) {
-    T* object = T::Create_();
-    object->SetName(CAtom(QString::fromUtf8(name)));
-    object->SetParent(parent);
-    return object;
   }
 
   // The window pixel of a world point through the view's camera.

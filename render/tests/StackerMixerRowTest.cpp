@@ -19,6 +19,7 @@
 #include "scene/Character.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
+#include "tests/support/NamedObject.h"
 #include "tests/support/ScreenshotCompare.h"
 #include "ui/ControlHost.h"
 #include "ui/DialogManager.h"
@@ -57,8 +58,8 @@ QRectangle RightEnd(const QRectangle& cell) {
 class StackerMixerGL : public AnimEditorGL {
  protected:
   void AddJoints() override {
-    _hand = Make<CJoint>("Hand", _hip);
-    _prop = Make<CJoint>("Prop", _hip);
+    _hand = pomtest::MakeNamed<CJoint>("Hand", _hip);
+    _prop = pomtest::MakeNamed<CJoint>("Prop", _hip);
   }
 
   void SetUp() override {

@@ -16,6 +16,7 @@
 #include "scene/Character.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
+#include "tests/support/NamedObject.h"
 #include "tests/support/ScreenshotCompare.h"
 #include "ui/DialogManager.h"
 #include "ui/HostServices.h"
@@ -49,9 +50,9 @@ class TimelineRowGL : public AnimEditorGL {
   static constexpr int RowWidth = 640;
 
   void AddJoints() override {
-    _spine = Make<CJoint>("Spine", _hip);
-    _hand = Make<CJoint>("Hand", _spine);
-    _prop = Make<CJoint>("Prop", _hip);
+    _spine = pomtest::MakeNamed<CJoint>("Spine", _hip);
+    _hand = pomtest::MakeNamed<CJoint>("Hand", _spine);
+    _prop = pomtest::MakeNamed<CJoint>("Prop", _hip);
   }
 
   void SetUp() override {

@@ -5,6 +5,7 @@
 
 #include "objectmodel/DataObject.h"
 #include "objectmodel/ValueTypes.h"
+#include "tests/support/NamedObject.h"
 
 #include <QByteArray>
 #include <QString>
@@ -39,14 +40,11 @@ class SceneFixture : public testing::Test {
   // A new object of class T named `name` under `parent`, through the undoable reparent.
   template <class T>
   static T* Make(const QString& name, CDataObject* parent) {
-    T* object = T::Create_();
-    object->SetName(CAtom(name));
-    object->SetParent(parent);
-    return object;
+    return pomtest::MakeNamed<T>(name, parent);
   }
   template <class T>
   static T* Make(const char* name, CDataObject* parent) {
-    return Make<T>(QString::fromUtf8(name), parent);
+    return pomtest::MakeNamed<T>(name, parent);
   }
   // A character named `name` under the scene.
   CCharacter* NewCharacter(const char* name, CScene* scene = nullptr);

@@ -10,6 +10,7 @@
 #include "scene/Joint.h"
 #include "scene/Scene.h"
 #include "tests/support/MatrixCompare.h"
+#include "tests/support/NamedObject.h"
 #include "tests/support/WorkspaceTestSupport.h"
 #include "views/TransformFromTransMat.h"
 
@@ -33,14 +34,6 @@ Mat4f Turn(float degrees, const Vec3f& axis) {
   return glm::mat4_cast(glm::angleAxis(glm::radians(degrees), axis));
 }
 
-template <class T>
-T* Make(const char* name, CDataObject* parent) {
-  T* object = T::Create_();
-  object->SetName(CAtom(QString::fromUtf8(name)));
-  object->SetParent(parent);
-  return object;
-}
-
 class TransformFromTransMatTest : public testing::Test {
  protected:
   static void SetUpTestSuite() { CDataObjectContentRegManager::FinalizeAll(); }
@@ -50,10 +43,10 @@ class TransformFromTransMatTest : public testing::Test {
     _document = CFileObject::Create_();
     _scene = CScene::Create_();
     _scene->SetParent(_document);
-    _character = Make<CCharacter>("Hero", _scene);
-    _pelvis = Make<CJoint>("Pelvis", _character);
-    _spine = Make<CJoint>("Spine", _pelvis);
-    _neck = Make<CJoint>("Neck", _spine);
+    _character = pomtest::MakeNamed<CCharacter>("Hero", _scene);
+    _pelvis = pomtest::MakeNamed<CJoint>("Pelvis", _character);
+    _spine = pomtest::MakeNamed<CJoint>("Spine", _pelvis);
+    _neck = pomtest::MakeNamed<CJoint>("Neck", _spine);
     _ref = _character->FindRefPose();
     _ref->SetMatrix(0, Translation(0.f, 10.f, 0.f) * Turn(20.f, Vec3f(1.f, 0.f, 0.f)));
     _ref->SetMatrix(1, Translation(0.f, 2.f, 0.f));
@@ -142,7 +135,7 @@ TEST_F(TransformFromTransMatTest, NothingWrittenWithoutHandleOrForAZeroScale) {
   EXPECT_EQ(_ref->GetMatrices(), before);
 
   // An object scaled to zero has no frame to turn in.
-  CObject3D* flat = Make<CObject3D>("Flat", _scene);
+  CObject3D* flat = pomtest::MakeNamed<CObject3D>("Flat", _scene);
   flat->SetLTM(glm::scale(Mat4f(1.f), Vec3f(0.f)));
   TransformFromTransMat(OrientationLocal, 0, Turn(30.f, Vec3f(0.f, 1.f, 0.f)), flat);
   EXPECT_EQ(flat->GetLTM(), glm::scale(Mat4f(1.f), Vec3f(0.f)));
@@ -150,8 +143,8 @@ TEST_F(TransformFromTransMatTest, NothingWrittenWithoutHandleOrForAZeroScale) {
 }
 
 TEST_F(TransformFromTransMatTest, ObjectOutsideCharactersEditsItsLTM) {
-  CObject3D* lamp = Make<CObject3D>("Lamp", _scene);
-  CObject3D* shade = Make<CObject3D>("Shade", lamp);
+  CObject3D* lamp = pomtest::MakeNamed<CObject3D>("Lamp", _scene);
+  CObject3D* shade = pomtest::MakeNamed<CObject3D>("Shade", lamp);
   lamp->SetLTM(Translation(2.f, 0.f, 0.f));
   shade->SetLTM(Translation(0.f, 1.f, 0.f));
   const Mat4f shadeGlobal = shade->GetNoPoseGTT().matrix;
