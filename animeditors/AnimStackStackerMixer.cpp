@@ -10,8 +10,8 @@
 #include "animeditors/StackMenus.h"
 #include "animeditors/StackerDialog.h"
 #include "animeditors/StackerListCtrl.h"
+#include "animeditors/internal/SwitchKeyTint.h"
 #include "app/text/LocalString.h"
-#include "legacy/SpaceSwitchingDialog.h"
 #include "render/InterfaceDrawEngine.h"
 #include "render/Rectangle.h"
 #include "render/RenderEngine.h"
@@ -28,15 +28,6 @@ constexpr unsigned kCreateKeyText = 679;      // "Create Key: ..."
 constexpr unsigned kDeleteKeyText = 682;      // "Delete Key: ..."
 constexpr unsigned kHideShowLayerText = 356;  // "Hide/Show Layer"
 constexpr unsigned kEditLockLayerText = 353;  // "Edit/Lock layer joints/controllers"
-
-// Whether a selected controller of the current character changes its space at `frame` in `stack`.
-bool SelectedControllerSwitchesAt(const CAnimStack& stack, int frame) {
-  std::vector<CObject3D*> controllers;
-  CSpaceSwitchingDialog::GetSelectedControllersOfCurrentCharacter(controllers);
-  for (CObject3D* controller : controllers)
-    if (controller && stack.IsASwitchKey(frame, controller)) return true;
-  return false;
-}
 
 }  // namespace
 
@@ -77,7 +68,7 @@ void CAnimStack::StackerDrawKey(CRenderKeyList* list, int key, const QRectangle&
   const int32_t time = Time(static_cast<uint32_t>(key));
   const InterfaceTexture* sign = list ? list->GetSpaceSwitchSign() : nullptr;
   if (!sign || !IsASwitchKey(time, nullptr)) return;
-  const RGBAi tint = SelectedControllerSwitchesAt(*this, time) ? textColor : StackDrawing::UnswitchedKeyGrey;
+  const RGBAi tint = animeditors::SwitchSignTint(*this, time, textColor);
   // At the right end of the key, clear of a centred label, vertically centred.
   const int left = rect.right - sign->width;
   const int top = rect.top + (rect.Height() - sign->height) / 2;

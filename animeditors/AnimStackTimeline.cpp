@@ -6,7 +6,7 @@
 #include "animation/AnimStackSelection.h"
 #include "animeditors/StackDrawing.h"
 #include "animeditors/TimelineDialog.h"
-#include "legacy/SpaceSwitchingDialog.h"
+#include "animeditors/internal/SwitchKeyTint.h"
 #include "render/InterfaceDrawEngine.h"
 #include "render/InterfacePolygons.h"
 #include "render/Rectangle.h"
@@ -194,17 +194,9 @@ void CAnimStack::TimelinePaintKey(int key, CCustomControlGL* mainWindow, const Q
   }
   const int32_t time = Time(static_cast<uint32_t>(key));
   if (IsASwitchKey(time, nullptr)) {
-    // Bright when a selected controller switches here, so the user sees which keys are theirs.
-    RGBAi tint = UnswitchedKeyGrey;
-    std::vector<CObject3D*> selected;
-    CSpaceSwitchingDialog::GetSelectedControllersOfCurrentCharacter(selected);
-    for (CObject3D* controller : selected) {
-      if (IsASwitchKey(time, controller)) {
-        tint = textColor;
-        break;
-      }
-    }
-    if (look) TimelineDrawTexture(look->stampSpaceSwitch, keyRect, tint);
+    if (look)
+      TimelineDrawTexture(look->stampSpaceSwitch, keyRect,
+                          animeditors::SwitchSignTint(*this, time, textColor));
     return;
   }
   TimelineDrawText(static_cast<unsigned>(key), mainWindow, x, y, textColor);
