@@ -1,0 +1,91 @@
+#pragma once
+// The running program seen as a user sees it: its main window with the OpenGL host, documents
+// opened as a dropped file is, mouse and key events sent to the host widget, and what comes back
+// (the host's picture, the selection, the properties window, the dialogs, the focused view's
+// camera). The program itself is started once per process by the test main.
+
+#include "objectmodel/ValueTypes.h"
+#include "render/Rectangle.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <string>
+
+class CCustomControlGL;
+class CFileObject;
+class CObject3D;
+class CScene;
+class PomeliaWindow;
+
+class UserSession : public testing::Test {
+ public:
+  // The joints of the written character, root first: a chain standing up from the origin.
+  static const QStringList JointNames;
+  // The scene's frame rate and the hip's keys: x 0 at frame 0, Stride at frame 10, 0 at frame 20.
+  static constexpr uint32_t FrameRate = 25;
+  static constexpr float Stride = 12.f;
+  // The joints' colour and the colour of the last selected joint.
+  static const QRgb JointColour;
+  static const QRgb LastSelectedColour;
+
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes a scene document `fileName` in the test's folder and answers its path: a scene as a new
+  // document makes it, in the interface context `context`, showing one perspective view that looks
+  // at the character "Walker" from 90 units in front; the character's joint chain JointNames and
+  // its current animation "Walk", one layer keyed at frames 0, 10 and 20 in which the hip walks
+  // along x.
+  QString WriteCharacterDocument(const QString& fileName, int context);
+  // Opens `path` as a file dropped on the window is opened; the document, once it is current.
+  CFileObject* Open(const QString& path);
+  CFileObject* Document() const;
+  CScene* Scene() const;
+  // The current scene's 3D object named `name`, or null.
+  CObject3D* Find(const QString& name) const;
+  // Runs `change` as one command of the program's action manager (one undo step).
+  void Edit(const std::function<void()>& change);
+  // Runs the registered command `name` without parameters as a shortcut does; false when the
+  // program has no such command.
+  bool Run(const char* name);
+
+  // Input to the host widget. Drags move in steps, as a hand does, past the drag threshold.
+  void Press(Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  void Release(Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  void Move(QPoint to, Qt::MouseButtons held);
+  void Click(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  void Drag(Qt::MouseButton button, QPoint from, QPoint to);
+  void Wheel(QPoint at, int delta);
+  // Lets the event loop run for `ms` (render-timer ticks, queued requests).
+  static void Wait(int ms);
+
+  // What the user sees. Frame draws the host's next frame and answers it.
+  QImage Frame();
+  // The window pixel of a world point through the focused view's camera as last drawn.
+  QPoint OnScreen(const Vec3f& world) const;
+  // The window pixel of the named object's drawn position as last drawn.
+  QPoint ScreenOf(const QString& name) const;
+  // Whether a pixel of `colour` (within a few levels) lies within `radius` pixels of `at`.
+  static bool ColourNear(const QImage& frame, QPoint at, QRgb colour, int radius = 8);
+  // The names of the selected objects of the current scene in selection order, ", " between them.
+  std::string Selected() const;
+  // The name the properties window shows (its name field), empty when it shows none.
+  std::string PropertiesShownName() const;
+  // The properties window's rectangle in the host; empty when it is not open.
+  QRectangle PropertiesRect() const;
+  // The focused view's camera: its view matrix as last drawn.
+  Mat4f FocusedViewMatrix() const;
+
+  PomeliaWindow* _window = nullptr;
+  // The buttons held by the events sent so far.
+  Qt::MouseButtons _held = Qt::NoButton;
+  CCustomControlGL* _host = nullptr;
+  QString _folder;
+};

@@ -1,0 +1,258 @@
+// The program end to end, as a user works with it: a character document opened as a dropped file,
+// joints selected with clicks, the camera turned with drags and the wheel, the interface context
+// and the open document switched, the animation played, the background colours changed and the
+// document saved, closed and opened again. Each test reads what the user sees: the picture, the
+// selection, the properties window, the dialogs, the focused camera.
+#include "render/tests/program/UserSession.h"
+
+#include "app/preferences/ColorsPreferences.h"
+#include "app/preferences/GeneralPreferences.h"
+#include "app/preferences/Preferences.h"
+#include "app/workspace/WorkspaceManager.h"
+#include "objectmodel/AccessorBase.h"
+#include "objectmodel/FileObject.h"
+#include "render/CustomControlGL.h"
+#include "scene/Object3D.h"
+#include "scene/Scene.h"
+#include "ui/DialogManager.h"
+#include "ui/PlaybackClock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+CGeneralPreferences* General() {
+  return CPreferences::Get()->GetPrefNode<CGeneralPreferences>();
+}
+
+int Distance(QPoint a, QPoint b) {
+  return int(std::lround(std::hypot(double(a.x() - b.x()), double(a.y() - b.y()))));
+}
+
+bool SameMatrix(const Mat4f& a, const Mat4f& b) {
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r)
+      if (std::abs(a[c][r] - b[c][r]) > 1e-4f) return false;
+  return true;
+}
+
+// A point of the view where nothing is drawn: well to the right of the character.
+QPoint EmptySpace(QPoint hip) {
+  return hip + QPoint(350, 0);
+}
+
+TEST_F(UserSession, AClickSelectsAJointControlClickAddsOneAnEmptyClickClearsAndUndoBringsThemBack) {
+  ASSERT_NE(Open(WriteCharacterDocument("select.pom", 0)), nullptr);
+  QImage frame = Frame();
+  const QPoint chest = ScreenOf("Chest");
+  const QPoint head = ScreenOf("Head");
+  ASSERT_TRUE(ColourNear(frame, chest, JointColour))
+      << "the chest is drawn at " << chest.x() << "," << chest.y();
+  ASSERT_TRUE(ColourNear(frame, head, JointColour)) << "the head is drawn at " << head.x() << "," << head.y();
+
+  Click(chest);
+  EXPECT_EQ(Selected(), "Chest");
+  frame = Frame();
+  EXPECT_EQ(PropertiesShownName(), "Chest");
+  EXPECT_TRUE(ColourNear(frame, chest, LastSelectedColour)) << "the selected chest is drawn white";
+  EXPECT_FALSE(ColourNear(frame, head, LastSelectedColour)) << "the head is not selected";
+
+  Click(head, Qt::ControlModifier);
+  EXPECT_EQ(Selected(), "Chest, Head");
+  frame = Frame();
+  EXPECT_EQ(PropertiesShownName(), "Head") << "the properties follow the last selected joint";
+  EXPECT_TRUE(ColourNear(frame, head, LastSelectedColour));
+  EXPECT_FALSE(ColourNear(frame, chest, JointColour)) << "the chest stays selected";
+
+  Click(EmptySpace(ScreenOf("Hip")));
+  EXPECT_TRUE(Selected().empty());
+  frame = Frame();
+  EXPECT_EQ(PropertiesShownName(), "");
+  EXPECT_TRUE(ColourNear(frame, chest, JointColour));
+  EXPECT_TRUE(ColourNear(frame, head, JointColour));
+
+  EXPECT_TRUE(Run("Undo")) << "the program has an \"Undo\" command";
+  EXPECT_EQ(Selected(), "Chest, Head");
+  frame = Frame();
+  EXPECT_TRUE(ColourNear(frame, head, LastSelectedColour));
+}
+
+TEST_F(UserSession, DragsAndTheWheelTurnMoveAndZoomTheFocusedCameraAndThePicture) {
+  SetMemberValue(General(), CGeneralPreferences::__RotateAroundSelection, false);
+  ASSERT_NE(Open(WriteCharacterDocument("navigate.pom", 0)), nullptr);
+  Frame();
+  const std::string selected = Selected();
+  const QPoint start = EmptySpace(ScreenOf("Hip"));
+
+  // Each gesture changes the camera and moves the joints on the screen: the pan moves both joints
+  // the same way, the orbit turns them, the zooms change the distance between them.
+  struct Case {
+    const char* gesture;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"orbit (left drag)", [&] { Drag(Qt::LeftButton, start, start + QPoint(120, 0)); }},
+      {"pan (middle drag)", [&] { Drag(Qt::MiddleButton, start, start + QPoint(60, 40)); }},
+      {"zoom (right drag)", [&] { Drag(Qt::RightButton, start, start + QPoint(0, 80)); }},
+      {"zoom (wheel)", [&] { Wheel(start, 120); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gesture);
+    const Mat4f camera = FocusedViewMatrix();
+    const QPoint hip = ScreenOf("Hip");
+    const QPoint head = ScreenOf("Head");
+    c.act();
+    const QImage frame = Frame();
+    EXPECT_FALSE(SameMatrix(FocusedViewMatrix(), camera)) << "the focused camera moved";
+    const QPoint hipNow = ScreenOf("Hip");
+    const QPoint headNow = ScreenOf("Head");
+    EXPECT_GE(Distance(hip, hipNow) + Distance(head, headNow), 6) << "the joints moved on the screen";
+    EXPECT_TRUE(ColourNear(frame, headNow, JointColour)) << "the head is drawn where it now projects";
+  }
+  EXPECT_EQ(Selected(), selected) << "drags select nothing";
+}
+
+TEST_F(UserSession, WithRotateAroundSelectionTheOrbitPivotsOnTheSelectedJoint) {
+  SetMemberValue(General(), CGeneralPreferences::__RotateAroundSelection, true);
+  ASSERT_NE(Open(WriteCharacterDocument("pivot.pom", 0)), nullptr);
+  Frame();
+  const QPoint neck = ScreenOf("Neck");
+  Click(neck);
+  ASSERT_EQ(Selected(), "Neck");
+  Frame();
+  const QPoint hip = ScreenOf("Hip");
+  const QPoint start = EmptySpace(hip);
+  Drag(Qt::LeftButton, start, start + QPoint(150, 60));
+  const QImage frame = Frame();
+  EXPECT_LE(Distance(ScreenOf("Neck"), neck), 2) << "the selected neck stays where it was";
+  EXPECT_GE(Distance(ScreenOf("Hip"), hip), 10) << "the rest of the character turns around it";
+  EXPECT_TRUE(ColourNear(frame, neck, LastSelectedColour));
+}
+
+TEST_F(UserSession, TheAnimationContextChangesTheDialogLayoutAndAnotherDocumentShowsItsScene) {
+  CFileObject* first = Open(WriteCharacterDocument("rigging.pom", 0));
+  ASSERT_NE(first, nullptr);
+  CScene* firstScene = Scene();
+  const QRectangle rigging = PropertiesRect();
+  ASSERT_FALSE(rigging.IsEmpty()) << "the properties window is open in the rigging layout";
+
+  Edit([&] { SetMemberValue(firstScene, CScene::__InterfaceContextIndex, uint8_t(1)); });
+  Frame();
+  EXPECT_EQ(CDialogManager::Get()->GetInterfaceContext(), 1);
+  const QRectangle animation = PropertiesRect();
+  EXPECT_NE(animation.top, rigging.top) << "the animation layout places the properties window lower";
+  EXPECT_LT(animation.Height(), rigging.Height()) << "and folds it";
+
+  Edit([&] { SetMemberValue(firstScene, CScene::__InterfaceContextIndex, uint8_t(0)); });
+  Frame();
+  EXPECT_EQ(PropertiesRect().top, rigging.top) << "back in rigging, the rigging layout again";
+
+  // A second document, then the first again: the dialogs show the scene of the current one.
+  CFileObject* second = Open(WriteCharacterDocument("second.pom", 1));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(CDialogManager::Get()->GetCurrentScene(), Scene());
+  EXPECT_EQ(CDialogManager::Get()->GetInterfaceContext(), 1);
+  EXPECT_LT(PropertiesRect().Height(), rigging.Height());
+  CWorkspaceManager::Get()->ActivateFile(first);
+  Frame();
+  EXPECT_EQ(CDialogManager::Get()->GetCurrentScene(), firstScene);
+  EXPECT_EQ(CDialogManager::Get()->GetInterfaceContext(), 0);
+  EXPECT_EQ(PropertiesRect().top, rigging.top);
+}
+
+TEST_F(UserSession, PlayAdvancesTheFrameAtTheSceneRateAndMovesTheJointsPlayAgainKeepsTheFrame) {
+  ASSERT_NE(Open(WriteCharacterDocument("play.pom", 1)), nullptr);
+  static int64_t s_now = 0;
+  s_now = 0;
+  _host->GetPlaybackClock().SetTimeSource([] { return s_now; });
+  // The head is not selected: it shows the joints' colour wherever the walking hip carries it.
+  QImage frame = Frame();
+  const QPoint head = ScreenOf("Head");
+  ASSERT_TRUE(ColourNear(frame, head, JointColour)) << head.x() << "," << head.y();
+
+  ASSERT_TRUE(Run("Play")) << "the program has a \"Play\" command";
+  EXPECT_NE(_host->GetPlayMode(), 0);
+  // 200 ms at 25 frames a second: frame 5, the hip half-way to its second key.
+  s_now = 200;
+  Wait(60);
+  frame = Frame();
+  EXPECT_EQ(Document()->GetCurrentFrame(), 5);
+  const QPoint moved = ScreenOf("Head");
+  EXPECT_GE(moved.x() - head.x(), 10) << "the character walks to the right";
+  EXPECT_TRUE(ColourNear(frame, moved, JointColour)) << "and is drawn there";
+  EXPECT_FALSE(ColourNear(frame, head, JointColour, 2)) << "and no longer where it stood";
+
+  // Playing again stops: the clock runs on, the frame and the picture stay.
+  ASSERT_TRUE(Run("Play"));
+  EXPECT_EQ(_host->GetPlayMode(), 0);
+  s_now = 320;
+  Wait(60);
+  frame = Frame();
+  EXPECT_EQ(Document()->GetCurrentFrame(), 5);
+  EXPECT_EQ(ScreenOf("Head"), moved);
+  EXPECT_TRUE(ColourNear(frame, moved, JointColour));
+  _host->GetPlaybackClock().SetTimeSource(nullptr);
+}
+
+TEST_F(UserSession, TheBackgroundColoursOfThePreferencesShowAtOnce) {
+  ASSERT_NE(Open(WriteCharacterDocument("colours.pom", 0)), nullptr);
+  QImage frame = Frame();
+  // Probes on the right of the view, clear of the character and of the dialogs on the left.
+  const QPoint top(frame.width() * 7 / 8, frame.height() / 5);
+  const QPoint bottom(frame.width() * 7 / 8, frame.height() * 4 / 5);
+  EXPECT_GT(qBlue(frame.pixel(top)), qRed(frame.pixel(top))) << "the default background is blue-grey";
+
+  auto* colours = CPreferences::Get()->GetPrefNode<CColorsPreferences>();
+  ASSERT_NE(colours, nullptr);
+  SetMemberValue(colours, CColorsPreferences::__FirstColorGradient, RGBAi{220, 40, 30, 255});
+  SetMemberValue(colours, CColorsPreferences::__SecondColorGradient, RGBAi{20, 40, 210, 255});
+  frame = Frame();
+  // The gradient runs from the first colour at the top to the second at the bottom.
+  EXPECT_GT(qRed(frame.pixel(top)), qBlue(frame.pixel(top)) + 60);
+  EXPECT_GT(qBlue(frame.pixel(bottom)), qRed(frame.pixel(bottom)) + 60);
+
+  SetMemberValue(colours, CColorsPreferences::__FirstColorGradient,
+                 CColorsPreferences::DefaultFirstColorGradient);
+  SetMemberValue(colours, CColorsPreferences::__SecondColorGradient,
+                 CColorsPreferences::DefaultSecondColorGradient);
+  frame = Frame();
+  EXPECT_GT(qBlue(frame.pixel(top)), qRed(frame.pixel(top)));
+}
+
+TEST_F(UserSession, SaveCloseAndOpenBringBackTheSelectionTheContextAndTheFrame) {
+  const QString path = WriteCharacterDocument("round trip.pom", 0);
+  ASSERT_NE(Open(path), nullptr);
+  Click(ScreenOf("Neck"));
+  Click(ScreenOf("Hip"), Qt::ControlModifier);
+  ASSERT_EQ(Selected(), "Neck, Hip");
+  CScene* scene = Scene();
+  Edit([&] {
+    SetMemberValue(scene, CScene::__InterfaceContextIndex, uint8_t(1));
+    scene->SetCurrentTimeOnTimeLine(7);
+  });
+  Frame();
+  const QRectangle animationLayout = PropertiesRect();
+  const QPoint hipAt7 = ScreenOf("Hip");
+
+  CWorkspaceManager* workspace = CWorkspaceManager::Get();
+  ASSERT_TRUE(workspace->SaveFile(Document()));
+  workspace->CloseFile(unsigned(workspace->IndexOf(Document())));
+  Frame();
+  ASSERT_NE(Document()->GetName(), CAtom(path)) << "closed";
+
+  ASSERT_NE(Open(path), nullptr);
+  const QImage frame = Frame();
+  EXPECT_EQ(Selected(), "Neck, Hip");
+  EXPECT_EQ(Scene()->GetInterfaceContextIndex(), 1);
+  EXPECT_EQ(CDialogManager::Get()->GetInterfaceContext(), 1);
+  EXPECT_EQ(Scene()->GetCurrentTimeOnTimeLine(), 7);
+  EXPECT_EQ(PropertiesRect().top, animationLayout.top);
+  EXPECT_EQ(ScreenOf("Hip"), hipAt7) << "the hip stands where frame 7 puts it";
+  EXPECT_TRUE(ColourNear(frame, hipAt7, LastSelectedColour)) << "drawn as the last selected joint";
+  EXPECT_EQ(PropertiesShownName(), "Hip");
+}
+
+}  // namespace
