@@ -104,7 +104,7 @@ void UserSession::TearDown() {
   Wait(20);
 }
 
-QString UserSession::WriteCharacterDocument(const QString& fileName, int context) {
+QString UserSession::WriteCharacterDocument(const QString& fileName, int context, bool fourViews) {
   CFileObject* document = CFileObject::Create_();
   document->SetUndoSuspended(true);
   CScene* scene = CScene::Create_();
@@ -129,12 +129,18 @@ QString UserSession::WriteCharacterDocument(const QString& fileName, int context
     joints[i]->SetLTM(local);
   }
 
-  // One perspective view, 90 units in front of the character, showing the joints.
-  scene->ChangeLayout(CScene::LayoutSingle, 0, 0);
+  // The perspective camera 90 units in front of the character, showing the joints.
+  if (fourViews) {
+    scene->ChangeLayout(CScene::LayoutFourViews, 0, 1);
+    scene->ChangeLayout(CScene::LayoutFourViews, 3, 0);
+  } else {
+    scene->ChangeLayout(CScene::LayoutSingle, 0, 0);
+  }
   CCameraBase* camera = scene->GetCameraList()[0];
   SetMemberValue(camera, CObject3D::__LTM, glm::translate(Mat4f(1.f), Vec3f(0.f, 0.f, 90.f)));
   SetMemberValue(camera, CCameraBase::___targetDistance, 90.f);
-  camera->SetRenderFlag(CCameraBase::RenderJoints, true);
+  for (size_t i = 0; i < scene->GetCameraList().GetCount(); ++i)
+    if (CCameraBase* each = scene->GetCameraList()[i]) each->SetRenderFlag(CCameraBase::RenderJoints, true);
 
   // "Walk": the hip goes from x 0 at frame 0 to x Stride at frame 10; the layer closes at 20.
   auto* walk = pomtest::MakeNamed<CAnimation>("Walk", walker->GetAnimDummy());
@@ -235,7 +241,8 @@ void UserSession::Click(QPoint at, Qt::KeyboardModifiers modifiers) {
   Release(Qt::LeftButton, at, modifiers);
 }
 
-void UserSession::Drag(Qt::MouseButton button, QPoint from, QPoint to) {
+void UserSession::Drag(Qt::MouseButton button, QPoint from, QPoint to,
+                       const std::function<void()>& whileHeld) {
   Move(from, Qt::NoButton);
   Press(button, from);
   constexpr int steps = 10;
@@ -243,6 +250,7 @@ void UserSession::Drag(Qt::MouseButton button, QPoint from, QPoint to) {
     Move(from + (to - from) * i / steps, _held);
     Wait(1);
   }
+  if (whileHeld) whileHeld();
   Release(button, to);
 }
 
@@ -263,9 +271,19 @@ QImage UserSession::Frame() {
   return _host->grabFramebuffer();
 }
 
-QPoint UserSession::OnScreen(const Vec3f& world) const {
-  CScene* scene = Scene();
-  CPomeliaView* view = scene ? scene->GetFocusedView() : nullptr;
+namespace {
+
+CPomeliaView* ViewOf(CScene* scene, int view) {
+  if (!scene) return nullptr;
+  if (view < 0) return scene->GetFocusedView();
+  std::vector<CPomeliaView>* views = scene->GetLayoutViews(scene->GetLayoutIndex());
+  return views && size_t(view) < views->size() ? &(*views)[size_t(view)] : nullptr;
+}
+
+}  // namespace
+
+QPoint UserSession::OnScreen(const Vec3f& world, int viewIndex) const {
+  const CPomeliaView* view = ViewOf(Scene(), viewIndex);
   if (!view || !view->m_camera) return QPoint(-1, -1);
   const CCameraBase* camera = view->m_camera;
   const glm::vec4 clip = camera->GetProjMatrix() * camera->GetViewMatrix() * glm::vec4(world, 1.f);
@@ -275,9 +293,42 @@ QPoint UserSession::OnScreen(const Vec3f& world) const {
                 r.top + int((1.f - ndc.y) * 0.5f * float(r.Height())));
 }
 
-QPoint UserSession::ScreenOf(const QString& name) const {
+QPoint UserSession::ScreenOf(const QString& name, int view) const {
   const CObject3D* object = Find(name);
-  return object ? OnScreen(Vec3f(object->GetRenderGTM()[3])) : QPoint(-1, -1);
+  return object ? OnScreen(Vec3f(object->GetRenderGTM()[3]), view) : QPoint(-1, -1);
+}
+
+QPoint UserSession::InView(int viewIndex, float fx, float fy) const {
+  const CPomeliaView* view = ViewOf(Scene(), viewIndex);
+  if (!view) return QPoint(-1, -1);
+  const QRectangle& r = view->m_rect;
+  return QPoint(r.left + int(fx * float(r.Width())), r.top + int(fy * float(r.Height())));
+}
+
+int UserSession::ViewShowing(const QString& camera) const {
+  CScene* scene = Scene();
+  std::vector<CPomeliaView>* views = scene ? scene->GetLayoutViews(scene->GetLayoutIndex()) : nullptr;
+  if (!views) return -1;
+  for (const CPomeliaView& view : *views)
+    if (view.m_camera && view.m_camera->GetName() == CAtom(camera)) return int(view.m_viewIndex);
+  return -1;
+}
+
+bool UserSession::Outlined(const QImage& frame, int viewIndex) const {
+  const CPomeliaView* view = ViewOf(Scene(), viewIndex);
+  if (!view) return false;
+  const QPoint edge(view->m_rect.left, (view->m_rect.top + view->m_rect.bottom) / 2);
+  for (int x = edge.x() - 1; x <= edge.x() + 1; ++x) {
+    if (!frame.valid(x, edge.y())) continue;
+    const QRgb p = frame.pixel(x, edge.y());
+    if (qRed(p) > 180 && qGreen(p) > 180 && qBlue(p) > 180) return true;
+  }
+  return false;
+}
+
+int UserSession::FocusedView() const {
+  const CPomeliaView* view = ViewOf(Scene(), -1);
+  return view ? int(view->m_viewIndex) : -1;
 }
 
 bool UserSession::ColourNear(const QImage& frame, QPoint at, QRgb colour, int radius) {
@@ -320,8 +371,7 @@ QRectangle UserSession::PropertiesRect() const {
   return window ? window->GetWindowRect() : QRectangle();
 }
 
-Mat4f UserSession::FocusedViewMatrix() const {
-  CScene* scene = Scene();
-  CPomeliaView* view = scene ? scene->GetFocusedView() : nullptr;
+Mat4f UserSession::ViewMatrix(int viewIndex) const {
+  const CPomeliaView* view = ViewOf(Scene(), viewIndex);
   return view && view->m_camera ? view->m_camera->GetViewMatrix() : Mat4f(0.f);
 }

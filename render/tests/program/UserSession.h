@@ -39,11 +39,12 @@ class UserSession : public testing::Test {
   void TearDown() override;
 
   // Writes a scene document `fileName` in the test's folder and answers its path: a scene as a new
-  // document makes it, in the interface context `context`, showing one perspective view that looks
-  // at the character "Walker" from 90 units in front; the character's joint chain JointNames and
-  // its current animation "Walk", one layer keyed at frames 0, 10 and 20 in which the hip walks
-  // along x.
-  QString WriteCharacterDocument(const QString& fileName, int context);
+  // document makes it, in the interface context `context`, whose perspective camera looks at the
+  // character "Walker" from 90 units in front; the character's joint chain JointNames and its
+  // current animation "Walk", one layer keyed at frames 0, 10 and 20 in which the hip walks along
+  // x. The perspective camera shows in the one view of the single layout, or with `fourViews` in
+  // the four-view layout, in another view than the first, which has the focus when it opens.
+  QString WriteCharacterDocument(const QString& fileName, int context, bool fourViews = false);
   // Opens `path` as a file dropped on the window is opened; the document, once it is current.
   CFileObject* Open(const QString& path);
   CFileObject* Document() const;
@@ -61,17 +62,27 @@ class UserSession : public testing::Test {
   void Release(Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   void Move(QPoint to, Qt::MouseButtons held);
   void Click(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-  void Drag(Qt::MouseButton button, QPoint from, QPoint to);
+  // `whileHeld` runs before the release.
+  void Drag(Qt::MouseButton button, QPoint from, QPoint to, const std::function<void()>& whileHeld = nullptr);
   void Wheel(QPoint at, int delta);
   // Lets the event loop run for `ms` (render-timer ticks, queued requests).
   static void Wait(int ms);
 
   // What the user sees. Frame draws the host's next frame and answers it.
   QImage Frame();
-  // The window pixel of a world point through the focused view's camera as last drawn.
-  QPoint OnScreen(const Vec3f& world) const;
+  // The window pixel of a world point through the camera of view `view` of the current layout as
+  // last drawn (-1: the focused view).
+  QPoint OnScreen(const Vec3f& world, int view = -1) const;
   // The window pixel of the named object's drawn position as last drawn.
-  QPoint ScreenOf(const QString& name) const;
+  QPoint ScreenOf(const QString& name, int view = -1) const;
+  // The point at fractions (fx, fy) of the rectangle of view `view` of the current layout.
+  QPoint InView(int view, float fx, float fy) const;
+  // The index of the focused view, -1 when none.
+  int FocusedView() const;
+  // The index of the view of the current layout that shows the camera named `camera`, or -1.
+  int ViewShowing(const QString& camera) const;
+  // Whether the view `view` of the current layout is outlined (a light frame on its left edge).
+  bool Outlined(const QImage& frame, int view) const;
   // Whether a pixel of `colour` (within a few levels) lies within `radius` pixels of `at`.
   static bool ColourNear(const QImage& frame, QPoint at, QRgb colour, int radius = 8);
   // The names of the selected objects of the current scene in selection order, ", " between them.
@@ -80,8 +91,8 @@ class UserSession : public testing::Test {
   std::string PropertiesShownName() const;
   // The properties window's rectangle in the host; empty when it is not open.
   QRectangle PropertiesRect() const;
-  // The focused view's camera: its view matrix as last drawn.
-  Mat4f FocusedViewMatrix() const;
+  // The view matrix of the camera of view `view` (-1: the focused view) as last drawn.
+  Mat4f ViewMatrix(int view = -1) const;
 
   PomeliaWindow* _window = nullptr;
   // The buttons held by the events sent so far.

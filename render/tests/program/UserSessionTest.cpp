@@ -12,12 +12,16 @@
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/FileObject.h"
 #include "render/CustomControlGL.h"
+#include "render/RenderEngine.h"
 #include "scene/Object3D.h"
 #include "scene/Scene.h"
 #include "ui/DialogManager.h"
 #include "ui/PlaybackClock.h"
 
 #include <gtest/gtest.h>
+
+#include <QCursor>
+#include <QPixmap>
 
 #include <cmath>
 #include <cstdint>
@@ -80,38 +84,57 @@ TEST_F(UserSession, AClickSelectsAJointControlClickAddsOneAnEmptyClickClearsAndU
   EXPECT_TRUE(ColourNear(frame, head, LastSelectedColour));
 }
 
-TEST_F(UserSession, DragsAndTheWheelTurnMoveAndZoomTheFocusedCameraAndThePicture) {
+TEST_F(UserSession, DragsAndTheWheelTurnMoveAndZoomTheCameraOfTheViewUnderTheMouse) {
   SetMemberValue(General(), CGeneralPreferences::__RotateAroundSelection, false);
-  ASSERT_NE(Open(WriteCharacterDocument("navigate.pom", 0)), nullptr);
-  Frame();
+  ASSERT_NE(Open(WriteCharacterDocument("navigate.pom", 0, true)), nullptr);
+  QImage frame = Frame();
+  const int perspective = ViewShowing("Perspective");
+  ASSERT_GE(perspective, 0);
+  ASSERT_NE(FocusedView(), perspective) << "the document opens with another view focused";
+  const int other = FocusedView();
+  EXPECT_TRUE(Outlined(frame, other)) << "the focused view is outlined";
   const std::string selected = Selected();
-  const QPoint start = EmptySpace(ScreenOf("Hip"));
+  const QPoint start = InView(perspective, 0.85f, 0.25f);
+  const Mat4f otherCamera = ViewMatrix(other);
 
-  // Each gesture changes the camera and moves the joints on the screen: the pan moves both joints
-  // the same way, the orbit turns them, the zooms change the distance between them.
+  // Each gesture in the perspective view focuses it and changes its camera, and the joints move
+  // in the picture: the orbit turns them, the pan shifts them, the zooms change their spacing.
   struct Case {
     const char* gesture;
     std::function<void()> act;
   };
+  QCursor heldCursor;
   const Case cases[] = {
-      {"orbit (left drag)", [&] { Drag(Qt::LeftButton, start, start + QPoint(120, 0)); }},
+      {"orbit (left drag)",
+       [&] {
+         Drag(Qt::LeftButton, start, start + QPoint(120, 0), [&] {
+           Wait(20);
+           heldCursor = _host->cursor();
+         });
+       }},
       {"pan (middle drag)", [&] { Drag(Qt::MiddleButton, start, start + QPoint(60, 40)); }},
       {"zoom (right drag)", [&] { Drag(Qt::RightButton, start, start + QPoint(0, 80)); }},
       {"zoom (wheel)", [&] { Wheel(start, 120); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.gesture);
-    const Mat4f camera = FocusedViewMatrix();
-    const QPoint hip = ScreenOf("Hip");
-    const QPoint head = ScreenOf("Head");
+    const Mat4f camera = ViewMatrix(perspective);
+    const QPoint hip = ScreenOf("Hip", perspective);
+    const QPoint head = ScreenOf("Head", perspective);
     c.act();
-    const QImage frame = Frame();
-    EXPECT_FALSE(SameMatrix(FocusedViewMatrix(), camera)) << "the focused camera moved";
-    const QPoint hipNow = ScreenOf("Hip");
-    const QPoint headNow = ScreenOf("Head");
+    frame = Frame();
+    EXPECT_EQ(FocusedView(), perspective) << "the view under the mouse has the focus";
+    EXPECT_TRUE(Outlined(frame, perspective));
+    EXPECT_FALSE(Outlined(frame, other));
+    EXPECT_FALSE(SameMatrix(ViewMatrix(perspective), camera)) << "its camera moved";
+    const QPoint hipNow = ScreenOf("Hip", perspective);
+    const QPoint headNow = ScreenOf("Head", perspective);
     EXPECT_GE(Distance(hip, hipNow) + Distance(head, headNow), 6) << "the joints moved on the screen";
     EXPECT_TRUE(ColourNear(frame, headNow, JointColour)) << "the head is drawn where it now projects";
   }
+  EXPECT_TRUE(SameMatrix(ViewMatrix(other), otherCamera)) << "the other views keep their cameras";
+  EXPECT_TRUE(heldCursor.pixmap().toImage() == CRenderEngine::_cursorCamRotation.pixmap().toImage())
+      << "an orbit shows the rotation cursor";
   EXPECT_EQ(Selected(), selected) << "drags select nothing";
 }
 
@@ -229,13 +252,14 @@ TEST_F(UserSession, SaveCloseAndOpenBringBackTheSelectionTheContextAndTheFrame) 
   Click(ScreenOf("Hip"), Qt::ControlModifier);
   ASSERT_EQ(Selected(), "Neck, Hip");
   CScene* scene = Scene();
-  Edit([&] {
-    SetMemberValue(scene, CScene::__InterfaceContextIndex, uint8_t(1));
-    scene->SetCurrentTimeOnTimeLine(7);
-  });
+  Edit([&] { SetMemberValue(scene, CScene::__InterfaceContextIndex, uint8_t(1)); });
   Frame();
   const QRectangle animationLayout = PropertiesRect();
+  const QPoint hipAt0 = ScreenOf("Hip");
+  Edit([&] { scene->SetCurrentTimeOnTimeLine(7); });
+  Frame();
   const QPoint hipAt7 = ScreenOf("Hip");
+  EXPECT_GE(hipAt7.x() - hipAt0.x(), 10) << "at frame 7 the hip has walked to the right";
 
   CWorkspaceManager* workspace = CWorkspaceManager::Get();
   ASSERT_TRUE(workspace->SaveFile(Document()));
