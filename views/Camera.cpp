@@ -144,7 +144,8 @@ void CCamera::OnZoom(long step, bool aroundSelection) {
     }
   Vec3f newEye;
   float newDistance = 0.f;
-  if (!ZoomEye(eye, offset, step, newEye, newDistance)) return;
+  // A camera that cannot move keeps its distance too, or its pivot would shift.
+  if (!CanUpdateLTM() || !ZoomEye(eye, offset, step, newEye, newDistance)) return;
   // The distance first, so that the change report of the move covers it too.
   SetTargetDistance(newDistance);
   global[3] = Vec4f(newEye, 1.f);

@@ -178,6 +178,12 @@ float CCameraBase::ClampZoomLength(double length) {
   return static_cast<float>(std::min(std::max(length, 1e-5), 1e6));
 }
 
+bool CCameraBase::CanUpdateLTM() const {
+  // The transform modes whose matrix the transform engine edits.
+  const int mode = GetCurrentTransformMode(false);
+  return mode >= 1 && mode <= 4;
+}
+
 void CCameraBase::UpdateLTM(const Mat4f& matrix) {
   Mat4f target = matrix;
   glm::OrthonormalizeMatrix(target);

@@ -143,6 +143,8 @@ class CCameraBase : public CObject3D {
   static void CurrentViewportSize(int& width, int& height);
   // The camera's current global matrix.
   Mat4f CurrentGlobalMatrix();
+  // Whether UpdateLTM can move the camera now: its transform is an editable matrix, not keys.
+  bool CanUpdateLTM() const;
   // The focused view of the camera's scene, or null.
   CPomeliaView* FocusedView();
   // The last selected 3D object of the camera's scene, or null.

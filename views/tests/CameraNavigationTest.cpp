@@ -2,9 +2,13 @@
 // animated cameras, checked against the motion computed here with glm: the pivot a perspective zoom
 // moves toward, the point that follows the cursor in a pan, the point that stays still in an
 // orthographic zoom about the selection, and the bounds no zoom crosses.
+#include "animation/AnimStack.h"
+#include "animation/Animation.h"
 #include "animation/Transform.h"
 #include "app/selection/Selection.h"
 #include "objectmodel/AccessorBase.h"
+#include "objectmodel/Dummy.h"
+#include "scene/Character.h"
 #include "scene/Object3D.h"
 #include "scene/Scene.h"
 #include "scene/tests/SceneTestSupport.h"
@@ -404,6 +408,31 @@ TEST_F(CameraNavigationTest, OnlyTheAnimatedCameraTiltsAndItsTiltIsUndone) {
   const Mat4f front = Global(_front);
   _front->OnTilt(100);
   EXPECT_TRUE(pomtest::MatricesNear(Global(_front), front));
+}
+
+// An animated camera keyed in the current layer, in the animation context: its transform is its
+// keys, which navigation does not write.
+class KeyedCameraNavigationTest : public scenetest::SceneKeysFixture {};
+
+TEST_F(KeyedCameraNavigationTest, AKeyedCameraIsLeftAsItIsDistanceIncluded) {
+  CCharacter* crew = NewCharacter("Crew");
+  CCameraAnimated* shot = Make<CCameraAnimated>("Shot", crew);
+  shot->SetLTM(LookFrom(Vec3f(0.f, 80.f, 250.f), Vec3f(0.f)));
+  CAnimation* take = Make<CAnimation>("Take", crew->GetAnimDummy());
+  CAnimStack* layer = NewKeyedLayer(take, {0, 10, 20}, {shot});
+  crew->SetCurrentAnim(take);
+  take->SetCurrentStack(layer);
+  _scene->SetCurrentCharacter(crew);
+  SetMemberValue(_scene, CScene::__InterfaceContextIndex, uint8_t{1});
+  Finalize("Build");
+  ASSERT_EQ(shot->GetCurrentTransformMode(false), 6);
+
+  const Mat4f before = shot->GetCurrentGTT().matrix;
+  const float distance = shot->GetTargetDistance();
+  shot->OnZoom(-40, false);
+  shot->OnTilt(100);
+  EXPECT_TRUE(pomtest::MatricesNear(shot->GetCurrentGTT().matrix, before));
+  EXPECT_EQ(shot->GetTargetDistance(), distance);
 }
 
 }  // namespace
