@@ -108,7 +108,7 @@ class CCameraBase : public CObject3D {
   virtual bool RecordsCameraMoves() const { return false; }
   // Moves the camera so that its global matrix becomes `matrix`, orthonormalised: the change goes
   // through the transform engine's rig path (an edit of the camera's editable matrix, which joins
-  // the current undo step where the camera's class is undone), the current document is told of the
+  // the current undo step where the camera's class is undone), the camera's document is told of the
   // changes and the host repaints. Nothing for a matrix that is not finite, or where the transform
   // engine edits nothing (keyed transforms).
   void UpdateLTM(const Mat4f& matrix);
@@ -149,7 +149,7 @@ class CCameraBase : public CObject3D {
   CPomeliaView* FocusedView();
   // The last selected 3D object of the camera's scene, or null.
   CObject3D* LastSelectedObject();
-  // After a navigation step: the current document is told of the member changes, the host
+  // After a navigation step: the camera's document is told of the member changes, the host
   // repaints and the cached matrices are stale.
   void AfterNavigation();
 
