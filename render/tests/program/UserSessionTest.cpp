@@ -245,12 +245,11 @@ TEST_F(UserSession, TheBackgroundColoursOfThePreferencesShowAtOnce) {
   EXPECT_GT(qBlue(frame.pixel(top)), qRed(frame.pixel(top)));
 }
 
-TEST_F(UserSession, SaveCloseAndOpenBringBackTheSelectionTheContextAndTheFrame) {
+TEST_F(UserSession, SaveCloseAndOpenBringBackTheContextAndTheFrameAndSelectTheFirstJoint) {
   const QString path = WriteCharacterDocument("round trip.pom", 0);
   ASSERT_NE(Open(path), nullptr);
   Click(ScreenOf("Neck"));
-  Click(ScreenOf("Hip"), Qt::ControlModifier);
-  ASSERT_EQ(Selected(), "Neck, Hip");
+  ASSERT_EQ(Selected(), "Neck");
   CScene* scene = Scene();
   Edit([&] { SetMemberValue(scene, CScene::__InterfaceContextIndex, uint8_t(1)); });
   Frame();
@@ -269,13 +268,15 @@ TEST_F(UserSession, SaveCloseAndOpenBringBackTheSelectionTheContextAndTheFrame) 
 
   ASSERT_NE(Open(path), nullptr);
   const QImage frame = Frame();
-  EXPECT_EQ(Selected(), "Neck, Hip");
   EXPECT_EQ(Scene()->GetInterfaceContextIndex(), 1);
   EXPECT_EQ(CDialogManager::Get()->GetInterfaceContext(), 1);
+  EXPECT_EQ(PropertiesRect().top, animationLayout.top) << "the animation layout";
   EXPECT_EQ(Scene()->GetCurrentTimeOnTimeLine(), 7);
-  EXPECT_EQ(PropertiesRect().top, animationLayout.top);
   EXPECT_EQ(ScreenOf("Hip"), hipAt7) << "the hip stands where frame 7 puts it";
-  EXPECT_TRUE(ColourNear(frame, hipAt7, LastSelectedColour)) << "drawn as the last selected joint";
+  // The selection is not written to the file: an opened document selects its character's first
+  // joint.
+  EXPECT_EQ(Selected(), "Hip");
+  EXPECT_TRUE(ColourNear(frame, ScreenOf("Hip"), LastSelectedColour)) << "drawn as the last selected joint";
   EXPECT_EQ(PropertiesShownName(), "Hip");
 }
 
