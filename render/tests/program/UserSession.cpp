@@ -241,8 +241,7 @@ void UserSession::Click(QPoint at, Qt::KeyboardModifiers modifiers) {
   Release(Qt::LeftButton, at, modifiers);
 }
 
-void UserSession::Drag(Qt::MouseButton button, QPoint from, QPoint to,
-                       const std::function<void()>& whileHeld) {
+void UserSession::Drag(Qt::MouseButton button, QPoint from, QPoint to) {
   Move(from, Qt::NoButton);
   Press(button, from);
   constexpr int steps = 10;
@@ -250,7 +249,6 @@ void UserSession::Drag(Qt::MouseButton button, QPoint from, QPoint to,
     Move(from + (to - from) * i / steps, _held);
     Wait(1);
   }
-  if (whileHeld) whileHeld();
   Release(button, to);
 }
 

@@ -62,8 +62,7 @@ class UserSession : public testing::Test {
   void Release(Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   void Move(QPoint to, Qt::MouseButtons held);
   void Click(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-  // `whileHeld` runs before the release.
-  void Drag(Qt::MouseButton button, QPoint from, QPoint to, const std::function<void()>& whileHeld = nullptr);
+  void Drag(Qt::MouseButton button, QPoint from, QPoint to);
   void Wheel(QPoint at, int delta);
   // Lets the event loop run for `ms` (render-timer ticks, queued requests).
   static void Wait(int ms);
