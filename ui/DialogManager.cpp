@@ -160,12 +160,13 @@ CDialogManager::CDialogManager() {
 
 CDialogManager::~CDialogManager() = default;
 
-void CDialogManager::FollowCurrentFile() {
+bool CDialogManager::FollowCurrentFile() {
   CWorkspaceManager* workspace = CWorkspaceManager::GetOrNot();
-  if (!workspace) return;
+  if (!workspace) return false;
   CReference<CFileObject>* current = &workspace->GetCurrentDocumentReference();
-  if (_fileProxy && _fileProxy->GetReference() == current) return;
+  if (_fileProxy && _fileProxy->GetReference() == current) return false;
   _fileProxy = std::make_unique<CRefProxy<CReference<CFileObject>>>(this, current);
+  return true;
 }
 
 void CDialogManager::OnProxyTargetChanged(const CRefProxyBase* proxy) {
@@ -193,7 +194,8 @@ void CDialogManager::OnMainWindowResize(const QRectangle&) {
 }
 
 bool CDialogManager::UpdateDialogPositions() {
-  FollowCurrentFile();
+  // A workspace made (or replaced) since the manager last looked switched documents unheard.
+  if (FollowCurrentFile()) OnFileChanged();
   // A resize of the main window seen here even when the host did not report it.
   const QRectangle client = CHostServices::GetClientRect();
   if (client != _lastClient) {

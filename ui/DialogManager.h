@@ -128,8 +128,8 @@ class CDialogManager : public CRefOwner {
 
   // Attaches the file proxy to the current-document reference of the workspace when a workspace
   // exists and the proxy does not follow it yet (the workspace is made after the manager, or a new
-  // one replaced it).
-  void FollowCurrentFile();
+  // one replaced it); true when it attached now.
+  bool FollowCurrentFile();
 
   std::unique_ptr<CSubscriptionBase> _selectionSubscription;
   std::unique_ptr<CSubscriptionBase> _commandSubscription;
