@@ -2,6 +2,8 @@
 
 #include "app/actions/UserActionHooks.h"
 #include "app/actions/UserActionManager.h"
+#include "app/preferences/ColorsPreferences.h"
+#include "app/preferences/Preferences.h"
 #include "app/preferences/PreferencesHooks.h"
 #include "app/shell/AppShellHooks.h"
 #include "app/shell/PomeliaApp.h"
@@ -11,6 +13,8 @@
 #include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/Atom.h"
 #include "objectmodel/MouseCycle.h"
+#include "objectmodel/RefOwner.h"
+#include "objectmodel/Reference.h"
 #include "render/DrawingContext.h"
 #include "render/InterfaceDrawEngine.h"
 #include "render/PerfFeedback.h"
@@ -213,6 +217,26 @@ struct CCustomControlGL::Impl {
   bool backgroundDirty = true;
   RGBAi backgroundColor1{0, 0, 0, 255};
   RGBAi backgroundColor2{0, 0, 0, 255};
+  // Holds the colours preferences node and hears its member changes: a change of a member the view
+  // background is drawn from reads the colours again and refills both textures on the next frame.
+  struct ColorsFollower : CRefOwner {
+    void OnRefValueChanged(const CDataObject*, const CAtom& member) override {
+      if (host && (member == CColorsPreferences::__FirstColorGradient ||
+                   member == CColorsPreferences::__SecondColorGradient ||
+                   member == CColorsPreferences::__SingleOrGradientColor ||
+                   member == CColorsPreferences::__InverseColorGradient))
+        host->OnBackgroundColorsChanged();
+    }
+    // The node is going (the preferences were released): the next fill looks for the node again,
+    // or falls back on the default colours.
+    void OnRefDeleted(CReferenceBase*, CDataObject*) override {
+      if (!host) return;
+      host->_d->backgroundDirty = true;
+      host->Invalidate();
+    }
+    CCustomControlGL* host = nullptr;
+    CReference<CColorsPreferences> node{this};
+  } colors;
   CTextureContext* viewBackground[2] = {};
   CPickingContext* pickingInterface = nullptr;
   CPickingContext* picking3D = nullptr;
@@ -763,15 +787,12 @@ void CCustomControlGL::DrawSelectionDrag() {
 }
 
 void CCustomControlGL::SetBackgroundColors() {
-  RGBAi top = kDefaultTop, bottom = kDefaultBottom;
-  if (auto colors = GLHostHooks().backgroundColors) {
-    if (!colors(top, bottom)) {
-      top = kDefaultTop;
-      bottom = kDefaultBottom;
-    }
-  }
-  _d->backgroundColor1 = top;
-  _d->backgroundColor2 = bottom;
+  Impl::ColorsFollower& follower = _d->colors;
+  follower.host = this;
+  if (!follower.node.Get()) follower.node = CPreferences::Get()->GetPrefNode<CColorsPreferences>();
+  const CColorsPreferences* colors = follower.node.Get();
+  _d->backgroundColor1 = colors ? colors->GetFirstColorGradient() : kDefaultTop;
+  _d->backgroundColor2 = colors ? colors->GetSecondColorGradient() : kDefaultBottom;
 }
 
 void CCustomControlGL::OnBackgroundColorsChanged() {

@@ -292,6 +292,10 @@ CFileObject* CWorkspaceManager::GetCurrentDocument() const {
   return _impl->current.Get();
 }
 
+CReference<CFileObject>& CWorkspaceManager::GetCurrentDocumentReference() {
+  return _impl->current;
+}
+
 size_t CWorkspaceManager::GetDocumentCount() const {
   return _impl->documents.GetCount();
 }
