@@ -40,6 +40,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <map>
 #include <vector>
 
 // The change a session test runs as one command (see UserSession::Edit).
@@ -322,6 +324,23 @@ bool UserSession::Outlined(const QImage& frame, int viewIndex) const {
     if (qRed(p) > 180 && qGreen(p) > 180 && qBlue(p) > 180) return true;
   }
   return false;
+}
+
+QPoint UserSession::TabOf(unsigned index) {
+  CRenderControl* tabs = _host->GetWorkspaceTabs();
+  if (!tabs) return QPoint(-1, -1);
+  // The picked parts of the tabs rise from left to right; the first point of each is kept.
+  const QRectangle bar = tabs->GetWindowRect();
+  const int y = (bar.top + bar.bottom) / 2;
+  std::map<unsigned, QPoint> firstPointOfPart;
+  _host->makeCurrent();
+  for (int x = bar.left; x <= bar.right; x += 4) {
+    unsigned part = 0;
+    if (_host->InterfacePick(QPoint(x, y), part) == tabs) firstPointOfPart.emplace(part, QPoint(x + 12, y));
+  }
+  _host->doneCurrent();
+  if (index >= firstPointOfPart.size()) return QPoint(-1, -1);
+  return std::next(firstPointOfPart.begin(), index)->second;
 }
 
 int UserSession::FocusedView() const {

@@ -76,6 +76,9 @@ class UserSession : public testing::Test {
   QPoint ScreenOf(const QString& name, int view = -1) const;
   // The point at fractions (fx, fy) of the rectangle of view `view` of the current layout.
   QPoint InView(int view, float fx, float fy) const;
+  // A point on the document tab `index` of the tab bar (found by picking along the bar), or
+  // (-1, -1).
+  QPoint TabOf(unsigned index);
   // The index of the focused view, -1 when none.
   int FocusedView() const;
   // The index of the view of the current layout that shows the camera named `camera`, or -1.

@@ -166,8 +166,11 @@ TEST_F(UserSession, TheAnimationContextChangesTheDialogLayoutAndAnotherDocumentS
   EXPECT_EQ(CDialogManager::Get()->GetCurrentScene(), Scene());
   EXPECT_EQ(CDialogManager::Get()->GetInterfaceContext(), 1);
   EXPECT_LT(PropertiesRect().Height(), rigging.Height());
-  CWorkspaceManager::Get()->ActivateFile(first);
+  const QPoint firstTab = TabOf(0);
+  ASSERT_GE(firstTab.x(), 0) << "the first document's tab is on the tab bar";
+  Click(firstTab);
   Frame();
+  EXPECT_EQ(Document(), first);
   EXPECT_EQ(CDialogManager::Get()->GetCurrentScene(), firstScene);
   EXPECT_EQ(CDialogManager::Get()->GetInterfaceContext(), 0);
   EXPECT_EQ(PropertiesRect().top, rigging.top);
