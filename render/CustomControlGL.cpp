@@ -122,7 +122,7 @@ void ShowTooltipText(void* context, const QString& text) {
 }
 
 // The GL host's services that the action manager, the workspace and the preferences call from
-// below it.
+// below it, and the render engine's scale class that the application shell reads.
 const bool s_hooksInstalled = [] {
   UserActionHooks().invalidateMainFrame = [] {
     if (CCustomControlGL* host = CCustomControlGL::GetMainFrame()) host->Invalidate();
@@ -142,6 +142,14 @@ const bool s_hooksInstalled = [] {
   };
   PreferencesHooks().setAutosaveTime = [](unsigned minutes) {
     if (CCustomControlGL* host = CCustomControlGL::GetMainFrame()) host->SetAutosaveTime(minutes);
+  };
+  // The splash screen's pictures follow the engine's resource scale class; reading it leaves the
+  // engine's scales as they are.
+  AppShellHooks().resourceScaleLevel = [] {
+    float scale = 1.0f;
+    CRenderEngine::EResourceScale level = CRenderEngine::ResourceScaleNormal;
+    CRenderEngine::GetResourceScale(scale, level, true);
+    return int(level);
   };
   return true;
 }();

@@ -27,7 +27,6 @@ std::map<std::string, bool> SlotStates() {
   return {
       {"WorkspaceHooks.isKeptOutOfMerge", WorkspaceHooks().isKeptOutOfMerge != nullptr},
       {"WorkspaceHooks.getSelectedAnimationNames", WorkspaceHooks().getSelectedAnimationNames != nullptr},
-      {"WorkspaceHooks.getFileName", WorkspaceHooks().getFileName != nullptr},
       {"WorkspaceHooks.showMessage", WorkspaceHooks().showMessage != nullptr},
       {"WorkspaceHooks.openCloseFileDialog", WorkspaceHooks().openCloseFileDialog != nullptr},
       {"WorkspaceHooks.openExitDialog", WorkspaceHooks().openExitDialog != nullptr},
