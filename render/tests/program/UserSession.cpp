@@ -82,6 +82,10 @@ CRenderDialog* PropertiesWindow() {
 
 }  // namespace
 
+void PrintTo(const QPoint& point, std::ostream* os) {
+  *os << "(" << point.x() << ", " << point.y() << ")";
+}
+
 const QStringList UserSession::JointNames = {"Hip", "Chest", "Neck", "Head"};
 const QRgb UserSession::JointColour = qRgb(7, 199, 107);
 const QRgb UserSession::LastSelectedColour = qRgb(255, 255, 255);
@@ -232,8 +236,8 @@ void UserSession::Release(Qt::MouseButton button, QPoint at, Qt::KeyboardModifie
   Wait(1);
 }
 
-void UserSession::Move(QPoint to, Qt::MouseButtons held) {
-  QMouseEvent event(QEvent::MouseMove, to, _host->mapToGlobal(to), Qt::NoButton, held, Qt::NoModifier);
+void UserSession::Move(QPoint to, Qt::MouseButtons held, Qt::KeyboardModifiers modifiers) {
+  QMouseEvent event(QEvent::MouseMove, to, _host->mapToGlobal(to), Qt::NoButton, held, modifiers);
   QApplication::sendEvent(_host, &event);
 }
 

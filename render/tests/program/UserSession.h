@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 class CCustomControlGL;
@@ -22,6 +23,9 @@ class CFileObject;
 class CObject3D;
 class CScene;
 class PomeliaWindow;
+
+// Points print as "(x, y)" in failures.
+void PrintTo(const QPoint& point, std::ostream* os);
 
 class UserSession : public testing::Test {
  public:
@@ -60,7 +64,7 @@ class UserSession : public testing::Test {
   // Input to the host widget. Drags move in steps, as a hand does, past the drag threshold.
   void Press(Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   void Release(Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-  void Move(QPoint to, Qt::MouseButtons held);
+  void Move(QPoint to, Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   void Click(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   void Drag(Qt::MouseButton button, QPoint from, QPoint to);
   void Wheel(QPoint at, int delta);

@@ -45,7 +45,7 @@ QPoint EmptySpace(QPoint hip) {
   return hip + QPoint(350, 0);
 }
 
-TEST_F(UserSession, AClickSelectsAJointControlClickAddsOneAndAnEmptyClickClearsThem) {
+TEST_F(UserSession, AClickSelectsAJointControlClickAddsOneAShiftDragOutlinesARectangleAndAnEmptyClickClears) {
   ASSERT_NE(Open(WriteCharacterDocument("select.pom", 0)), nullptr);
   QImage frame = Frame();
   const QPoint chest = ScreenOf("Chest");
@@ -65,6 +65,28 @@ TEST_F(UserSession, AClickSelectsAJointControlClickAddsOneAndAnEmptyClickClearsT
   frame = Frame();
   EXPECT_TRUE(ColourNear(frame, head, LastSelectedColour));
   EXPECT_FALSE(ColourNear(frame, chest, JointColour)) << "the chest stays selected";
+
+  // A Shift drag over empty space draws the selection rectangle while it lasts and leaves the
+  // joints selected (it picks vertices, and there are none).
+  const QPoint corner = EmptySpace(ScreenOf("Hip"));
+  const QPoint across = corner + QPoint(120, -90);
+  const QPoint topEdge((corner.x() + across.x()) / 2, across.y());
+  // A light pixel on the rectangle's top edge (the outline is white at half opacity).
+  const auto outlined = [&](const QImage& frame) {
+    for (int y = topEdge.y() - 2; y <= topEdge.y() + 2; ++y) {
+      const QRgb p = frame.pixel(topEdge.x(), y);
+      if (qRed(p) > 120 && qGreen(p) > 120 && qBlue(p) > 120) return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(outlined(Frame()));
+  Move(corner, Qt::NoButton, Qt::ShiftModifier);
+  Press(Qt::LeftButton, corner, Qt::ShiftModifier);
+  for (int i = 1; i <= 10; ++i) Move(corner + (across - corner) * i / 10, Qt::LeftButton, Qt::ShiftModifier);
+  EXPECT_TRUE(outlined(Frame())) << "the rectangle's outline";
+  Release(Qt::LeftButton, across, Qt::ShiftModifier);
+  EXPECT_FALSE(outlined(Frame())) << "gone after the release";
+  EXPECT_EQ(Selected(), "Chest, Head");
 
   Click(EmptySpace(ScreenOf("Hip")));
   EXPECT_EQ(Selected(), "");
@@ -107,17 +129,18 @@ TEST_F(UserSession, DragsAndTheWheelTurnMoveAndZoomTheCameraOfTheViewUnderTheMou
   const QPoint start = InView(perspective, 0.85f, 0.25f);
   const Mat4f otherCamera = ViewMatrix(other);
 
-  // Each gesture in the perspective view focuses it and changes its camera, and the joints move
-  // in the picture: the orbit turns them, the pan shifts them, the zooms change their spacing.
+  // Each gesture in the perspective view focuses it (the first, the wheel, moves the focus there)
+  // and changes its camera, and the joints move in the picture: the zooms change their spacing,
+  // the orbit turns them, the pan shifts them.
   struct Case {
     const char* gesture;
     std::function<void()> act;
   };
   const Case cases[] = {
+      {"zoom (wheel)", [&] { Wheel(start, 120); }},
       {"orbit (left drag)", [&] { Drag(Qt::LeftButton, start, start + QPoint(120, 0)); }},
       {"pan (middle drag)", [&] { Drag(Qt::MiddleButton, start, start + QPoint(60, 40)); }},
       {"zoom (right drag)", [&] { Drag(Qt::RightButton, start, start + QPoint(0, 80)); }},
-      {"zoom (wheel)", [&] { Wheel(start, 120); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.gesture);
@@ -225,15 +248,29 @@ TEST_F(UserSession, PlayAdvancesTheFrameAtTheSceneRateAndMovesTheJointsPlayAgain
   EXPECT_EQ(ScreenOf("Head"), moved);
   EXPECT_TRUE(ColourNear(frame, moved, JointColour));
 
-  // The timeline moved back to frame 0 shows the first pose again.
-  CScene* scene = Scene();
-  Edit([&] { scene->SetCurrentTimeOnTimeLine(0); });
-  frame = Frame();
-  EXPECT_EQ(Document()->GetCurrentFrame(), 0);
-  EXPECT_EQ(ScreenOf("Head"), head);
-  EXPECT_TRUE(ColourNear(frame, head, JointColour));
   _host->GetPlaybackClock().SetTimeSource(nullptr);
   SetMemberValue(timeline, CTimelinePreferences::__UnifiedTimeline, false);
+}
+
+TEST_F(UserSession, MovingTheTimelineShowsThePoseOfItsFrame) {
+  ASSERT_NE(Open(WriteCharacterDocument("timeline.pom", 1)), nullptr);
+  QImage frame = Frame();
+  const QPoint head = ScreenOf("Head");
+  ASSERT_TRUE(ColourNear(frame, head, JointColour));
+  CScene* scene = Scene();
+  // Frame 10 holds the hip's second key: the whole stride to the right.
+  Edit([&] { scene->SetCurrentTimeOnTimeLine(10); });
+  frame = Frame();
+  EXPECT_EQ(Document()->GetCurrentFrame(), 10) << "the views draw the timeline's frame";
+  const QPoint strode = ScreenOf("Head");
+  EXPECT_GE(strode.x() - head.x(), 20);
+  EXPECT_TRUE(ColourNear(frame, strode, JointColour));
+  EXPECT_FALSE(ColourNear(frame, head, JointColour, 2));
+
+  Edit([&] { scene->SetCurrentTimeOnTimeLine(0); });
+  frame = Frame();
+  EXPECT_EQ(ScreenOf("Head"), head);
+  EXPECT_TRUE(ColourNear(frame, head, JointColour));
 }
 
 TEST_F(UserSession, TheBackgroundColoursOfThePreferencesShowAtOnce) {
