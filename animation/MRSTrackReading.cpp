@@ -38,6 +38,8 @@ MRSTrackData ReadMRSTrackData(const CAnimTrackMRS& track, const CAnimStack& stac
   data.loop = stack.IsLooping();
   const uint32_t n = static_cast<uint32_t>(data.times.size());
   data.values.reserve(n);
+  data.tangentsIn.reserve(n);
+  data.tangentsOut.reserve(n);
   data.modes.reserve(static_cast<size_t>(n) * kChannels);
   for (uint32_t k = 0; k < n; ++k) {
     const bool present = k < track.GetKeyCount();
