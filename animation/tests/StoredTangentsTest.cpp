@@ -189,7 +189,9 @@ TEST_F(StoredTangentsTest, EditsRecomputeTheTangentsOfTheKeysAround) {
   Finalize("Type");
   EXPECT_NEAR(Tangent(1, false), -2.f, kTolerance);
   EXPECT_NEAR(Tangent(1, true), 0.f, kTolerance);
-  // A key time: key 1 at frame 20 splits the span 0 to 30 in 20 and 10.
+  // A key time: key 1 moved to frame 20. Key 2 (frame 30) now lies half way between its neighbours
+  // (20 and 40): its in tangent takes half of their rise of 4.05; key 0's out tangent is the whole
+  // rise to key 1.
   _track->SetTangentOutType(1, 0, CTangentInfo::Spline);
   _stack->TimeArraySetKeyTime(1, 20);
   Finalize("Time");
