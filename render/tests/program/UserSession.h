@@ -1,8 +1,9 @@
 #pragma once
 // The running program seen as a user sees it: its main window with the OpenGL host, documents
-// opened as a dropped file is, mouse and key events sent to the host widget, and what comes back
-// (the host's picture, the selection, the properties window, the dialogs, the focused view's
-// camera). The program itself is started once per process by the test main.
+// opened as a dropped file is, mouse events sent to the host widget, commands run as their
+// shortcuts run them, and what comes back (the host's picture, the selection, the properties
+// window, the dialogs, the cameras of the views). The program itself is started once per process
+// by the test main.
 
 #include "objectmodel/ValueTypes.h"
 #include "render/Rectangle.h"
@@ -31,7 +32,7 @@ class UserSession : public testing::Test {
  public:
   // The joints of the written character, root first: a chain standing up from the origin.
   static const QStringList JointNames;
-  // The scene's frame rate and the hip's keys: x 0 at frame 0, Stride at frame 10, 0 at frame 20.
+  // The scene's frame rate and the hip's keys: x 0 at frame 0, Stride at frame 10.
   static constexpr uint32_t FrameRate = 25;
   static constexpr float Stride = 12.f;
   // The joints' colour and the colour of the last selected joint.
