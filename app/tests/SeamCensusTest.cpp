@@ -4,12 +4,9 @@
 #include "app/shell/PomeliaApp.h"
 #include "app/workspace/WorkspaceHooks.h"
 #include "objectmodel/ObjectModelHooks.h"
-#include "ui/CameraNavigation.h"
 #include "ui/DialogManager.h"
 #include "ui/GLHostHooks.h"
-#include "ui/PlaybackClock.h"
 #include "ui/RenameDialog.h"
-#include "ui/ViewGestures.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +74,9 @@ std::map<std::string, bool> SlotStates() {
       {"GLHostHooks.viewButtonUp", GLHostHooks().viewButtonUp != nullptr},
       {"GLHostHooks.viewMouseMove", GLHostHooks().viewMouseMove != nullptr},
       {"GLHostHooks.cameraZoom", GLHostHooks().cameraZoom != nullptr},
+      {"GLHostHooks.drawSelectionOutline", GLHostHooks().drawSelectionOutline != nullptr},
+      {"GLHostHooks.playMode", GLHostHooks().playMode != nullptr},
+      {"GLHostHooks.updatePlayback", GLHostHooks().updatePlayback != nullptr},
       {"GLHostHooks.curveboardWheel", GLHostHooks().curveboardWheel != nullptr},
       {"GLHostHooks.updateFocusedViewStatus", GLHostHooks().updateFocusedViewStatus != nullptr},
       {"GLHostHooks.endBlendshapeAxisDrag", GLHostHooks().endBlendshapeAxisDrag != nullptr},
@@ -85,9 +85,6 @@ std::map<std::string, bool> SlotStates() {
       {"GLHostHooks.updatePainterView", GLHostHooks().updatePainterView != nullptr},
       {"GLHostHooks.drawViewPick", GLHostHooks().drawViewPick != nullptr},
       {"GLHostHooks.releaseSceneResources", GLHostHooks().releaseSceneResources != nullptr},
-      {"CameraNavigationHooks.focusedCamera", CameraNavigationHooks().focusedCamera != nullptr},
-      {"CameraNavigationHooks.selectionPivot", CameraNavigationHooks().selectionPivot != nullptr},
-      {"CameraNavigationHooks.invalidate", CameraNavigationHooks().invalidate != nullptr},
       {"DialogManagerHooks.currentScene", DialogManagerHooks().currentScene != nullptr},
       {"DialogManagerHooks.interfaceContext", DialogManagerHooks().interfaceContext != nullptr},
       {"DialogManagerHooks.editingContext", DialogManagerHooks().editingContext != nullptr},
@@ -95,32 +92,7 @@ std::map<std::string, bool> SlotStates() {
       {"DialogManagerHooks.watchedMemberChanged", DialogManagerHooks().watchedMemberChanged != nullptr},
       {"DialogManagerHooks.openPreferences", DialogManagerHooks().openPreferences != nullptr},
       {"DialogManagerHooks.openUrl", DialogManagerHooks().openUrl != nullptr},
-      {"PlaybackHooks.canPlay", PlaybackHooks().canPlay != nullptr},
-      {"PlaybackHooks.currentTimeOnTimeLine", PlaybackHooks().currentTimeOnTimeLine != nullptr},
-      {"PlaybackHooks.setCurrentTimeOnTimeLine", PlaybackHooks().setCurrentTimeOnTimeLine != nullptr},
-      {"PlaybackHooks.setRenderFrame", PlaybackHooks().setRenderFrame != nullptr},
-      {"PlaybackHooks.frameRate", PlaybackHooks().frameRate != nullptr},
-      {"PlaybackHooks.playSpeed", PlaybackHooks().playSpeed != nullptr},
-      {"PlaybackHooks.unifiedTimeline", PlaybackHooks().unifiedTimeline != nullptr},
-      {"PlaybackHooks.timeBar", PlaybackHooks().timeBar != nullptr},
-      {"PlaybackHooks.stacksRange", PlaybackHooks().stacksRange != nullptr},
-      {"PlaybackHooks.flushAudio", PlaybackHooks().flushAudio != nullptr},
-      {"PlaybackHooks.invalidate", PlaybackHooks().invalidate != nullptr},
-      {"ViewGestureHooks.isSelectionMode", ViewGestureHooks().isSelectionMode != nullptr},
-      {"ViewGestureHooks.interfaceContext", ViewGestureHooks().interfaceContext != nullptr},
-      {"ViewGestureHooks.toolHandler", ViewGestureHooks().toolHandler != nullptr},
-      {"ViewGestureHooks.viewPick", ViewGestureHooks().viewPick != nullptr},
-      {"ViewGestureHooks.objectHandler", ViewGestureHooks().objectHandler != nullptr},
-      {"ViewGestureHooks.pickObject", ViewGestureHooks().pickObject != nullptr},
-      {"ViewGestureHooks.children", ViewGestureHooks().children != nullptr},
-      {"ViewGestureHooks.runCommand", ViewGestureHooks().runCommand != nullptr},
-      {"ViewGestureHooks.vertexPick", ViewGestureHooks().vertexPick != nullptr},
-      {"ViewGestureHooks.curveRectanglePick", ViewGestureHooks().curveRectanglePick != nullptr},
-      {"ViewGestureHooks.invalidate", ViewGestureHooks().invalidate != nullptr},
       {"RenameDialogHooks.createOrUpdateDialog", RenameDialogHooks().createOrUpdateDialog != nullptr},
-      {"ViewGestureHooks.supportsLongClick", ViewGestureHooks().supportsLongClick != nullptr},
-      {"ViewGestureHooks.beginBlendshapeAxisDrag", ViewGestureHooks().beginBlendshapeAxisDrag != nullptr},
-      {"ViewGestureHooks.frontBackSelect", ViewGestureHooks().frontBackSelect != nullptr},
   };
 }
 
