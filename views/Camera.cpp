@@ -1,10 +1,12 @@
 #include "views/Camera.h"
 
+#include "animation/Transform.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "render/Rectangle.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
+#include "views/PomeliaView.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -26,6 +28,16 @@ Vec3f Column(const Mat4f& m, int i) {
 Vec3f NormalisedOrKept(const Vec3f& v) {
   const float length = glm::length(v);
   return length < kTiny ? v : v / length;
+}
+
+bool IsFinite(const Vec3f& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// The x of `point` in normalised device coordinates through `matrix`.
+float NdcX(const Mat4f& matrix, const Vec3f& point) {
+  const Vec4f clip = matrix * Vec4f(point, 1.f);
+  return clip.x / clip.w;
 }
 }  // namespace
 
@@ -110,4 +122,55 @@ Mat4f CCamera::ComputeProjMatrix(bool reference, int frame) {
   const float aspect = width > 0 && height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.f;
   return PerspectiveMatrix(GetFOV(frame), aspect, ComputeNearClipPlane(reference),
                            ComputeFarClipPlane(reference));
+}
+
+bool CCamera::ZoomEye(const Vec3f& eye, const Vec3f& offset, long step, Vec3f& newEye, float& newDistance) {
+  const float length = glm::length(offset);
+  if (!std::isfinite(length) || !IsFinite(eye)) return false;
+  const float clamped = std::max(length, kTiny);
+  newDistance = ClampZoomLength(ZoomFactor(step) * clamped);
+  newEye = eye + ((clamped - newDistance) / clamped) * offset;
+  return true;
+}
+
+void CCamera::OnZoom(long step, bool aroundSelection) {
+  Mat4f global = CurrentGlobalMatrix();
+  const Vec3f eye(global[3]);
+  Vec3f offset = -GetTargetDistance() * NormalisedOrKept(Column(global, 2));
+  if (aroundSelection)
+    if (CObject3D* selected = LastSelectedObject()) {
+      const Vec3f toSelection = Vec3f(selected->GetCurrentGTT().matrix[3]) - eye;
+      if (glm::length(toSelection) > 1.f) offset = toSelection;
+    }
+  Vec3f newEye;
+  float newDistance = 0.f;
+  // A camera that cannot move keeps its distance too, or its pivot would shift.
+  if (!CanUpdateLTM() || !ZoomEye(eye, offset, step, newEye, newDistance)) return;
+  // The distance first, so that the change report of the move covers it too.
+  SetTargetDistance(newDistance);
+  global[3] = Vec4f(newEye, 1.f);
+  UpdateLTM(global);
+}
+
+void CCamera::OnPan(long dx, long dy, bool aroundSelection) {
+  const CPomeliaView* view = FocusedView();
+  const int width = view ? view->m_rect.Width() : 0;
+  if (width <= 0) return;
+  Mat4f global = CurrentGlobalMatrix();
+  const Vec3f eye(global[3]);
+  const Vec3f x = NormalisedOrKept(Column(global, 0));
+  const Vec3f y = NormalisedOrKept(Column(global, 1));
+  Vec3f pivot = eye - GetTargetDistance() * NormalisedOrKept(Column(global, 2));
+  if (aroundSelection)
+    if (CObject3D* selected = LastSelectedObject(); selected && selected != this)
+      pivot = Vec3f(selected->GetCurrentGTT().matrix[3]);
+  // Units per pixel at the pivot's depth: one unit along X spans |ndc difference| x width / 2
+  // pixels.
+  const Mat4f projection = view->m_projMatrix * ComputeViewMatrix(false, CurrentFrame);
+  const float span = std::fabs(NdcX(projection, pivot) - NdcX(projection, pivot + x));
+  const float s = -2.f / (span * static_cast<float>(width));
+  const Vec3f move = static_cast<float>(dx) * s * x - static_cast<float>(dy) * s * y;
+  if (!std::isfinite(s) || !IsFinite(move)) return;
+  global[3] = Vec4f(eye + move, 1.f);
+  UpdateLTM(global);
 }

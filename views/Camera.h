@@ -27,6 +27,20 @@ class CCamera : public CCameraBase {
   Mat4f ComputeProjMatrix(bool reference, int frame) override;
   bool IsPerspective() const override { return true; }
 
+  // Moves the eye toward its pivot (the target point, or with `aroundSelection` the last selected
+  // 3D object when it lies more than 1 unit away) or away from it, keeping the orientation; the
+  // distance to the pivot becomes the new "_targetDistance". The eye never reaches nor passes the
+  // pivot: the distance stays within [1e-5, 1e6].
+  void OnZoom(long step, bool aroundSelection) override;
+  // Moves the eye in its view plane so that the pivot (the target point, or with `aroundSelection`
+  // the last selected 3D object other than the camera) follows the cursor in the focused view.
+  // Nothing without a focused view or where the pivot does not project to a finite width.
+  void OnPan(long dx, long dy, bool aroundSelection) override;
+
+  // The new eye position of a zoom by `step` of an eye at `eye` whose offset to its pivot is
+  // `offset`, and the new distance to the pivot; false when the offset is not finite. Pure.
+  static bool ZoomEye(const Vec3f& eye, const Vec3f& offset, long step, Vec3f& newEye, float& newDistance);
+
   // The look-at rebuild of the view matrix for a camera whose global matrix is `global` and whose
   // target lies `distance` ahead; pure, for tests and for the animated camera.
   static Mat4f LookAtViewMatrix(const Mat4f& global, float distance, bool reference);

@@ -27,6 +27,11 @@ class CCameraAnimated : public CCamera {
   float GetRatio() const override;
   bool KeepsRatio() const override { return true; }
   bool CanZoomWithWheel() const override { return false; }
+  bool IsAnimatedCamera() const override { return true; }
+  bool RecordsCameraMoves() const override { return true; }
+  // Rolls the camera by `step` x 0.005 radian about its viewing (Z) axis through the transform
+  // engine's rig path; a keyed camera (animation context) is left as it is.
+  void OnTilt(long step) override;
   bool HasFOVChannel() const override { return true; }
   bool NeedsSceneUniqueName() const override { return true; }
   int GetDefaultTangentType() const override { return 3; }

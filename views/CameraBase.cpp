@@ -1,14 +1,27 @@
 #include "views/CameraBase.h"
 
 #include "animation/Transform.h"
+#include "app/selection/Selection.h"
+#include "app/selection/SelectionManager.h"
 #include "app/text/LocalString.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
+#include "objectmodel/UndoRedoManager.h"
+#include "render/CustomControlGL.h"
 #include "render/RenderEngine.h"
 #include "render/RenderManager.h"
+#include "scene/MatrixUtils.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
+#include "scene/TransformComposition.h"
+#include "views/PomeliaView.h"
+#include "views/TransformFromTransMat.h"
+
+#include <glm/matrix.hpp>
+
+#include <algorithm>
+#include <cmath>
 
 POM_DATA_OBJECT_CLASS(CCameraBase, CObject3D, "CameraBase", 0, "Camera");
 POM_MEMBER(CCameraBase, CameraType, _cameraType, 0);
@@ -61,6 +74,10 @@ void CCameraBase::OnMemberModified(const CAtom& name) {
 int32_t CCameraBase::GetCameraId() {
   DoUpdateMemberValue(__CameraId);
   return _cameraId;
+}
+
+void CCameraBase::SetTargetDistance(float distance) {
+  SetMemberValue(this, ___targetDistance, distance);
 }
 
 void CCameraBase::ToggleRenderFlag(uint32_t bits) {
@@ -137,4 +154,55 @@ void CCameraBase::CurrentViewportSize(int& width, int& height) {
 
 Mat4f CCameraBase::CurrentGlobalMatrix() {
   return GetCurrentGTT().matrix;
+}
+
+CPomeliaView* CCameraBase::FocusedView() {
+  CScene* scene = scenedocument::SceneOf(this);
+  return scene ? scene->GetFocusedView() : nullptr;
+}
+
+CObject3D* CCameraBase::LastSelectedObject() {
+  CScene* scene = scenedocument::SceneOf(this);
+  if (!scene) return nullptr;
+  CSelection* last = CSelectionManager::Get(scene)->GetLastSelection();
+  CDataObject* object = last ? last->GetParent() : nullptr;
+  return object && object->IsObject3D() ? static_cast<CObject3D*>(object) : nullptr;
+}
+
+double CCameraBase::ZoomFactor(long step) {
+  // Negated as a double: -step overflows for the most negative long.
+  return std::pow(0.995, -static_cast<double>(step));
+}
+
+float CCameraBase::ClampZoomLength(double length) {
+  return static_cast<float>(std::min(std::max(length, 1e-5), 1e6));
+}
+
+bool CCameraBase::CanUpdateLTM() const {
+  // The transform modes whose matrix the transform engine edits.
+  const int mode = GetCurrentTransformMode(false);
+  return mode >= 1 && mode <= 4;
+}
+
+void CCameraBase::UpdateLTM(const Mat4f& matrix) {
+  Mat4f target = matrix;
+  glm::OrthonormalizeMatrix(target);
+  const Mat4f global = CurrentGlobalMatrix();
+  const Mat4f delta = target * glm::inverse(global);
+  if (!TransformComposition::IsFinite(target) || !TransformComposition::IsFinite(delta)) return;
+  // The engine applies a world-oriented matrix about the object's position (P × m × inverse(P)
+  // before the global matrix): handing it inverse(P) × delta × P makes the new global matrix
+  // delta × global, the target.
+  Mat4f at(1.f);
+  at[3] = global[3];
+  TransformEngine::TransformFromTransMat(TransformEngine::OrientationWorld, 0, glm::inverse(at) * delta * at,
+                                         this);
+  AfterNavigation();
+}
+
+void CCameraBase::AfterNavigation() {
+  if (CDataObject* document = GetFileRootObject())
+    if (CUndoRedoManager* undo = CUndoRedoManager::GetOrNot()) undo->NotifyMemberChanges(document);
+  if (CCustomControlGL* host = CCustomControlGL::GetRenderingHost()) host->Invalidate();
+  InvalidateMatrices();
 }

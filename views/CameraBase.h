@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class CPomeliaView;
+
 // The base of the cameras that the scene lists in "CameraList" and shows in its views. A camera is
 // a 3D object whose global matrix places it; it turns that matrix into the view and projection
 // matrices of the render engine and carries the display options ("RenderFlags") of the views that
@@ -60,7 +62,10 @@ class CCameraBase : public CObject3D {
   void ToggleRenderFlag(uint32_t bits);
   // Sets or clears `bits`; one accessor write.
   void SetRenderFlag(uint32_t bits, bool on);
+  // The distance from the camera to the point it orbits and zooms about, along its viewing axis.
   float GetTargetDistance() const { return _targetDistance; }
+  // Writes "_targetDistance" through an accessor.
+  void SetTargetDistance(float distance);
   // The camera's position in its scene's "CameraList" minus 1 (-1 for camera 0); a camera of a
   // scene missing from the list is appended first. -2 outside a scene.
   int32_t GetCameraId();
@@ -70,7 +75,9 @@ class CCameraBase : public CObject3D {
   // The view matrix from the camera's placement at `frame` (CurrentFrame: its current transform).
   virtual Mat4f ComputeViewMatrix(bool reference, int frame);
   virtual Mat4f ComputeProjMatrix(bool reference, int frame);
+  // False: the wheel does not zoom this camera (animated cameras).
   virtual bool CanZoomWithWheel() const { return true; }
+  // True: the camera refuses orbiting (the axis cameras).
   virtual bool IsOrthographic() const { return false; }
   virtual bool IsPerspective() const { return false; }
   // Whether the view draws the grid's direction triangle.
@@ -81,6 +88,35 @@ class CCameraBase : public CObject3D {
   virtual float GetRatio() const { return 16.f / 9.f; }
   // True when the views fit their rectangle to GetRatio (letter-boxing): animated cameras only.
   virtual bool KeepsRatio() const { return false; }
+
+  // ---- Navigation of the focused view's camera ----
+  // Zoom by `step` pixels of a drag (a wheel step counts 20): by a factor of 0.995 per pixel,
+  // closer for a negative step, farther for a positive one. With `aroundSelection` the zoom is
+  // about the last selected 3D object. Nothing in the base.
+  virtual void OnZoom(long /*step*/, bool /*aroundSelection*/) {}
+  // Roll by `step` pixels. Nothing in the base.
+  virtual void OnTilt(long /*step*/) {}
+  // Pan by `dx`, `dy` pixels of the focused view so that the scene follows the cursor; with
+  // `aroundSelection` the last selected 3D object follows it exactly. Nothing in the base.
+  virtual void OnPan(long /*dx*/, long /*dy*/, bool /*aroundSelection*/) {}
+  // The names navigation asks under; each answers through the camera's own query.
+  virtual bool LocksOrbit() const { return IsOrthographic(); }
+  virtual bool AllowsWheelZoom() const { return CanZoomWithWheel(); }
+  // True for the cameras the user animates: their orbit turns them about their target.
+  virtual bool IsAnimatedCamera() const { return false; }
+  // True when a navigation drag of this camera is recorded as one undoable camera move.
+  virtual bool RecordsCameraMoves() const { return false; }
+  // Moves the camera so that its global matrix becomes `matrix`, orthonormalised: the change goes
+  // through the transform engine's rig path (an edit of the camera's editable matrix, which joins
+  // the current undo step where the camera's class is undone), the camera's document is told of the
+  // changes and the host repaints. Nothing for a matrix that is not finite, or where the transform
+  // engine edits nothing (keyed transforms).
+  void UpdateLTM(const Mat4f& matrix);
+
+  // The pure steps of a zoom. The factor of `step` pixels, 0.995 to the power -step.
+  static double ZoomFactor(long step);
+  // A zoomed length or height kept within [1e-5, 1e6].
+  static float ClampZoomLength(double length);
 
   // ---- Matrices ----
   // Recomputes the view matrices when they are stale.
@@ -107,6 +143,15 @@ class CCameraBase : public CObject3D {
   static void CurrentViewportSize(int& width, int& height);
   // The camera's current global matrix.
   Mat4f CurrentGlobalMatrix();
+  // Whether UpdateLTM can move the camera now: its transform is an editable matrix, not keys.
+  bool CanUpdateLTM() const;
+  // The focused view of the camera's scene, or null.
+  CPomeliaView* FocusedView();
+  // The last selected 3D object of the camera's scene, or null.
+  CObject3D* LastSelectedObject();
+  // After a navigation step: the camera's document is told of the member changes, the host
+  // repaints and the cached matrices are stale.
+  void AfterNavigation();
 
   bool _projDirty = true;
   bool _viewDirty = true;

@@ -1,11 +1,33 @@
 #include "views/CameraOrtho.h"
 
+#include "animation/Transform.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegistration.h"
+#include "scene/TransformComposition.h"
+#include "views/PomeliaView.h"
 
+#include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
+
+#include <cmath>
+
+namespace {
+
+// The camera's local matrix moved by `x` along its own X axis and `y` along its own Y axis.
+Mat4f ShiftedInViewPlane(const Mat4f& ltm, float x, float y) {
+  Mat4f result = ltm;
+  auto axis = [&](int i) {
+    const Vec3f column(ltm[i]);
+    const float length = glm::length(column);
+    return length < 1e-5f ? column : column / length;
+  };
+  result[3] += Vec4f(x * axis(0) + y * axis(1), 0.f);
+  return result;
+}
+
+}  // namespace
 
 POM_DATA_OBJECT_CLASS(CCameraOrtho, CCameraBase, "CameraOrtho", 0x202, "Camera");
 POM_MEMBER(CCameraOrtho, CentimetersInHeight, _centimetersInHeight, 0);
@@ -53,4 +75,41 @@ Mat4f CCameraOrtho::ComputeProjMatrix(bool reference, int) {
   CurrentViewportSize(width, height);
   const float aspect = width > 0 && height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.f;
   return OrthographicMatrix(reference ? 2.f : _centimetersInHeight, aspect);
+}
+
+Vec2f CCameraOrtho::ZoomShift(const Vec2f& ndc, float oldHeight, float newHeight, float aspect) {
+  const float change = oldHeight - newHeight;
+  return Vec2f(change * ndc.x * 0.5f * aspect, change * ndc.y * 0.5f);
+}
+
+void CCameraOrtho::OnZoom(long step, bool aroundSelection) {
+  const float oldHeight = _centimetersInHeight;
+  if (std::isnan(oldHeight)) return;
+  const float newHeight = ClampZoomLength(ZoomFactor(step) * static_cast<double>(oldHeight));
+  if (aroundSelection) {
+    const CPomeliaView* view = FocusedView();
+    CObject3D* selected = LastSelectedObject();
+    if (view && selected && view->m_rect.Width() > 0 && view->m_rect.Height() > 0) {
+      const Vec4f clip = view->m_projMatrix * ComputeViewMatrix(false, CurrentFrame) *
+                         Vec4f(Vec3f(selected->GetCurrentGTT().matrix[3]), 1.f);
+      const float aspect =
+          static_cast<float>(view->m_rect.Width()) / static_cast<float>(view->m_rect.Height());
+      const Vec2f shift = ZoomShift(Vec2f(clip) / clip.w, oldHeight, newHeight, aspect);
+      const Mat4f moved = ShiftedInViewPlane(GetLTM(), shift.x, shift.y);
+      if (TransformComposition::IsFinite(moved)) SetLTM(moved);
+    }
+  }
+  SetMemberValue(this, __CentimetersInHeight, newHeight);
+  AfterNavigation();
+}
+
+void CCameraOrtho::OnPan(long dx, long dy, bool) {
+  const CPomeliaView* view = FocusedView();
+  const int height = view ? view->m_rect.Height() : 0;
+  if (height <= 0 || std::isnan(_centimetersInHeight)) return;
+  const float s = _centimetersInHeight / static_cast<float>(height);
+  const Mat4f moved = ShiftedInViewPlane(GetLTM(), -static_cast<float>(dx) * s, static_cast<float>(dy) * s);
+  if (!TransformComposition::IsFinite(moved)) return;
+  SetLTM(moved);
+  AfterNavigation();
 }

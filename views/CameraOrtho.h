@@ -30,6 +30,19 @@ class CCameraOrtho : public CCameraBase {
   // aspect; depth -1000 to 1000 around the camera plane.
   Mat4f ComputeProjMatrix(bool reference, int frame) override;
   bool IsOrthographic() const override { return true; }
+  // Scales "CentimetersInHeight" by 0.995 per pixel of `step` (larger for a positive step), kept
+  // within [1e-5, 1e6]. With `aroundSelection` the last selected 3D object keeps its place in the
+  // focused view: the camera moves in its view plane. Nothing for a height that is not a number.
+  void OnZoom(long step, bool aroundSelection) override;
+  // Moves the camera in its view plane so that the scene follows the cursor in the focused view.
+  // Nothing without a focused view.
+  void OnPan(long dx, long dy, bool aroundSelection) override;
+
+  // The offset along the camera's X and Y axes that keeps a point at normalised device position
+  // `ndc` still when the view height goes from `oldHeight` to `newHeight` in a view of `aspect`
+  // width over height. Pure.
+  static Vec2f ZoomShift(const Vec2f& ndc, float oldHeight, float newHeight, float aspect);
+
   // Front and Back draw none.
   bool DrawGridDirectionTriangle() override { return GetCameraId() > 1; }
 
