@@ -6,7 +6,6 @@
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
 #include "app/workspace/WorkspaceManager.h"
-#include "interaction/internal/CameraCalls.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
@@ -15,6 +14,7 @@
 #include "ui/ControlHost.h"
 #include "ui/DialogManager.h"
 #include "ui/HostInput.h"
+#include "views/CameraBase.h"
 #include "views/PomeliaView.h"
 #include "views/TransformFromTransMat.h"
 
@@ -125,7 +125,7 @@ void CCameraNavigation::CameraOnMouseMoved(long dx, long dy) {
   CCameraBase* camera = FocusedCamera();
   switch (mode) {
     case ManipOrbit:
-      if (!camera || cameracalls::LocksOrbit(*camera)) {
+      if (!camera || camera->LocksOrbit()) {
         _input._cameraManipulating = true;
         Invalidate();
         return;
@@ -134,16 +134,16 @@ void CCameraNavigation::CameraOnMouseMoved(long dx, long dy) {
       OnTargetRotation(_orbitInverted ? -dx : dx, dy);
       break;
     case ManipPan:
-      if (camera) cameracalls::Pan(*camera, dx, dy, _rotateAroundSelection);
+      if (camera) camera->OnPan(dx, dy, _rotateAroundSelection);
       break;
     case ManipZoom: {
       CGeneralPreferences* general = General();
       const long s = general && general->GetReverseRMBZoomView() ? -1 : 1;
-      if (camera) cameracalls::Zoom(*camera, s * (dy - dx), _rotateAroundSelection);
+      if (camera) camera->OnZoom(s * (dy - dx), _rotateAroundSelection);
       break;
     }
     case ManipTilt:
-      if (camera) cameracalls::Tilt(*camera, dy - dx);
+      if (camera) camera->OnTilt(dy - dx);
       break;
     default:
       _input._cameraManipulating = true;
@@ -156,8 +156,7 @@ void CCameraNavigation::CameraOnMouseMoved(long dx, long dy) {
 void CCameraNavigation::OnWheelZoom(long step) {
   TestRotateAroundSelection();
   CCameraBase* camera = FocusedCamera();
-  if (camera && cameracalls::AllowsWheelZoom(*camera))
-    cameracalls::Zoom(*camera, step, _rotateAroundSelection);
+  if (camera && camera->AllowsWheelZoom()) camera->OnZoom(step, _rotateAroundSelection);
 }
 
 glm::mat4 CCameraNavigation::Orbit(const glm::mat4& global, const glm::vec3& pivot, long dx, long dy) {
@@ -216,7 +215,7 @@ void CCameraNavigation::SetPointer(int pressX, int pressY, int x, int y, int wid
 void CCameraNavigation::OnTargetRotation(long dx, long dy) {
   CCameraBase* camera = FocusedCamera();
   if (!camera) return;
-  if (cameracalls::IsAnimated(*camera)) {
+  if (camera->IsAnimatedCamera()) {
     // An animated camera's orbit is a transform of its keyed motion, redone from the press on
     // every move rather than accumulated: the previous move's rotation is undone first.
     CFileObject* document = camera->GetFileRoot();

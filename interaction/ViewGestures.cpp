@@ -9,7 +9,6 @@
 #include "app/selection/SelectionActions.h"
 #include "app/selection/SelectionManager.h"
 #include "interaction/CameraNavigation.h"
-#include "interaction/internal/CameraCalls.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/FileObject.h"
 #include "render/RenderEngine.h"
@@ -20,6 +19,7 @@
 #include "ui/DialogManager.h"
 #include "ui/HostInput.h"
 #include "ui/HostServices.h"
+#include "views/ActionCameraMove.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -134,7 +134,7 @@ void CViewGestures::StartNavigation(int mode, QPoint point) {
   if (_host) _host->RegenerateLongClickTimer();
   // A release the routing lost (outside the widget) cleared the host's mode: a new drag may start.
   if (_input._viewManipMode != CCameraNavigation::ManipNone) return;
-  cameracalls::BeginMove();
+  CActionCameraMove::BeginAction();
   _dragStarted = false;
   _pressPoint = _lastPoint = point;
   _navigation.OnMouseBtDown(CCameraNavigation::ViewManipMode(mode));
@@ -290,7 +290,7 @@ bool CViewGestures::PickObjectUnderMouse(unsigned flags, QPoint point) {
 }
 
 void CViewGestures::OnViewLButtonUp(unsigned flags, QPoint point) {
-  cameracalls::EndMove();
+  CActionCameraMove::EndAction();
   if (Tool(Left, false, flags, point)) return;
   if (_navigation.GetMode() != CCameraNavigation::ManipNone) {
     if (_navigation.GetMode() == CCameraNavigation::ManipOrbit && !_dragStarted)
@@ -325,7 +325,7 @@ void CViewGestures::ClickSelect(int button, unsigned flags, QPoint point) {
 }
 
 bool CViewGestures::ReleaseToToolOrNavigation(int button, unsigned flags, QPoint point) {
-  cameracalls::EndMove();
+  CActionCameraMove::EndAction();
   if (Tool(button, false, flags, point)) return true;
   if (_navigation.GetMode() == CCameraNavigation::ManipNone) return false;
   if (!_dragStarted) ClickSelect(button, flags, point);

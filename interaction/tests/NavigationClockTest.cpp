@@ -163,7 +163,8 @@ TEST_F(Navigation, AnUpsideDownCameraOrbitsReversedForTheWholeDrag) {
 }
 
 // Pan, zoom and tilt are the camera's own operations: the drag hands them on and counts as a
-// camera manipulation without orbiting; a second press during a drag changes nothing.
+// camera manipulation without orbiting (the zoom moves the camera along its line of sight, the
+// view without a size pans nothing); a second press during a drag changes nothing.
 TEST_F(Navigation, PanZoomAndTiltDragsDoNotOrbit) {
   for (auto mode :
        {CCameraNavigation::ManipPan, CCameraNavigation::ManipZoom, CCameraNavigation::ManipTilt}) {
@@ -176,7 +177,13 @@ TEST_F(Navigation, PanZoomAndTiltDragsDoNotOrbit) {
     navigation.CameraOnMouseMoved(30, 10);
     EXPECT_TRUE(input._cameraManipulating);
     navigation.OnMouseBtUp();
-    EXPECT_EQ(LTM(), before);
+    EXPECT_EQ(glm::mat3(LTM()), glm::mat3(before));
+    EXPECT_EQ(LTM()[3].x, before[3].x);
+    EXPECT_EQ(LTM()[3].y, before[3].y);
+    if (mode == CCameraNavigation::ManipZoom)
+      EXPECT_NE(LTM()[3].z, before[3].z);
+    else
+      EXPECT_EQ(LTM()[3].z, before[3].z);
   }
 }
 

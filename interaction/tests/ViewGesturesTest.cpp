@@ -2,6 +2,7 @@
 // through the selection commands (one undo step each), Control adds, empty space clears when the
 // preference says so, drags past 5 pixels orbit instead, the other buttons start their
 // navigation, and a Shift drag draws its rectangle's outline in the frame.
+#include "animation/Transform.h"
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
 #include "interaction/CameraNavigation.h"
@@ -16,9 +17,12 @@
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
+#include "tests/support/NamedObject.h"
 #include "ui/ControlHost.h"
 #include "ui/HostInput.h"
+#include "views/CameraAnimated.h"
 #include "views/CameraBase.h"
+#include "views/PomeliaView.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +176,94 @@ TEST_F(ViewGestures, TheOtherButtonsStartTheirNavigation) {
     EXPECT_EQ(Input()._viewManipMode, 0);
     EXPECT_TRUE(Selected().empty()) << "a drag selects nothing";
   }
+}
+
+// A middle drag pans so that the pivot follows the cursor; a right drag and the wheel zoom along
+// the line of sight, the other way with "ReverseRMBZoomView"; a drag that ends selects nothing.
+TEST_F(ViewGestures, TheFocusedCameraPansAndZoomsWithTheDragsAndTheWheel) {
+  const QPoint start = Empty();
+  const QPoint hip = ScreenOf(_hip);
+  Press(Qt::MiddleButton, start);
+  Move(start + QPoint(30, 0), Qt::MiddleButton);
+  Release(Qt::MiddleButton, start + QPoint(30, 0));
+  AfterMessage();
+  Frame();
+  EXPECT_NEAR(ScreenOf(_hip).x(), hip.x() + 30, 1);
+  EXPECT_NEAR(ScreenOf(_hip).y(), hip.y(), 1);
+  EXPECT_NEAR(CameraLTM()[3].z, 70.f, 1e-3f);
+
+  // The zoom's direction: the distance change of a right drag down by 20 pixels.
+  auto zoomBy = [&](bool reversed) {
+    SetMemberValue(General(), CGeneralPreferences::__ReverseRMBZoomView, reversed);
+    SetMemberValue(_camera, CObject3D::__LTM, glm::translate(Mat4f(1.f), Vec3f(0.f, 0.f, 70.f)));
+    Press(Qt::RightButton, start);
+    Move(start + QPoint(0, 20), Qt::RightButton);
+    Release(Qt::RightButton, start + QPoint(0, 20));
+    AfterMessage();
+    const Vec3f eye(CameraLTM()[3]);
+    EXPECT_NEAR(eye.x, 0.f, 1e-3f);
+    EXPECT_NEAR(eye.y, 0.f, 1e-3f);
+    return eye.z - 70.f;
+  };
+  const float normal = zoomBy(false);
+  const float reversed = zoomBy(true);
+  EXPECT_NE(normal, 0.f);
+  EXPECT_LT(normal * reversed, 0.f) << normal << " " << reversed;
+  SetMemberValue(General(), CGeneralPreferences::__ReverseRMBZoomView, false);
+
+  // The wheel turned away from the user zooms as a right drag up does.
+  SetMemberValue(_camera, CObject3D::__LTM, glm::translate(Mat4f(1.f), Vec3f(0.f, 0.f, 70.f)));
+  Wheel(start, 120);
+  const float away = CameraLTM()[3].z - 70.f;
+  EXPECT_LT(away * normal, 0.f);
+  Wheel(start, -120);
+  Wheel(start, -120);
+  EXPECT_GT((CameraLTM()[3].z - 70.f) * normal, 0.f);
+  EXPECT_TRUE(Selected().empty());
+}
+
+// The focused view showing an animated camera: a left drag turns it about its own position by pi
+// per half widget width since the press (each move redoes the turn from the press), the drag is
+// one undoable step, both buttons roll it, and the wheel leaves it alone.
+TEST_F(ViewGestures, AnAnimatedCameraTurnsByTheDragSinceThePressAsOneStep) {
+  CCameraAnimated* shot = pomtest::MakeNamed<CCameraAnimated>("Shot", _scene);
+  const Mat4f placed = glm::translate(Mat4f(1.f), Vec3f(0.f, 0.f, 70.f));
+  SetMemberValue(shot, CObject3D::__LTM, placed);
+  _scene->GetFocusedView()->ChangeCamera(shot);
+  Rename(_hip, "Pelvis");
+  ASSERT_EQ(_scene->GetFocusedCam(), shot);
+  auto global = [&] { return Mat4f(shot->GetCurrentGTT().matrix); };
+
+  const QPoint start = Empty();
+  Wheel(start, 120);
+  EXPECT_EQ(global(), placed) << "no wheel zoom";
+
+  Press(Qt::LeftButton, start);
+  Move(start - QPoint(50, 0), Qt::LeftButton);
+  Move(start - QPoint(100, 0), Qt::LeftButton);
+  Release(Qt::LeftButton, start - QPoint(100, 0));
+  AfterMessage();
+  // 100 pixels of a 800-pixel widget: a quarter turn of pi, about the vertical through the camera.
+  const Mat4f turned = glm::translate(Mat4f(1.f), Vec3f(0.f, 0.f, 70.f)) *
+                       glm::rotate(Mat4f(1.f), 3.14159265f / 4.f, Vec3f(0.f, 1.f, 0.f));
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) EXPECT_NEAR(global()[c][r], turned[c][r], 1e-4f) << c << "," << r;
+  EXPECT_TRUE(Selected().empty());
+  Undo();
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) EXPECT_NEAR(global()[c][r], placed[c][r], 1e-5f) << c << "," << r;
+  EXPECT_EQ(_hip->GetName(), CAtom("Pelvis")) << "the drag alone is undone";
+
+  // Both buttons: 20 pixels down roll it by 0.1 radian about its line of sight.
+  Press(Qt::LeftButton, start);
+  Press(Qt::RightButton, start);
+  Move(start + QPoint(0, 20), Qt::LeftButton | Qt::RightButton);
+  Release(Qt::RightButton, start + QPoint(0, 20));
+  Release(Qt::LeftButton, start + QPoint(0, 20));
+  AfterMessage();
+  const Vec3f up(global()[1]);
+  EXPECT_NEAR(std::fabs(std::atan2(up.x, up.y)), 0.1f, 1e-4f);
+  EXPECT_NEAR(up.z, 0.f, 1e-5f);
 }
 
 // The routing's capture recovery (a button released outside the widget) clears the host's drag
