@@ -108,6 +108,14 @@ QPoint ViewFixture::Empty() {
   return QPoint((hip.x() + _scene->GetFocusedView()->m_rect.left) / 2, hip.y() + 100);
 }
 
+bool ViewFixture::IsViewSpace(QPoint point) {
+  unsigned part = 0;
+  _host->makeCurrent();
+  const bool free = _host->InterfacePick(point, part) == nullptr;
+  _host->doneCurrent();
+  return free;
+}
+
 void ViewFixture::Press(Qt::MouseButton button, QPoint point, Qt::KeyboardModifiers modifiers) {
   QTest::mousePress(_host->windowHandle(), button, modifiers, point);
 }

@@ -34,6 +34,8 @@ class ViewFixture : public testing::Test {
   QPoint ScreenOf(const CObject3D* object);
   // A point of the focused view where nothing is drawn.
   QPoint Empty();
+  // Whether no interface control lies at `point`: presses there reach the views.
+  bool IsViewSpace(QPoint point);
   // Mouse events on the host; `buttons` are the buttons held during a move.
   void Press(Qt::MouseButton button, QPoint point, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   void Release(Qt::MouseButton button, QPoint point, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

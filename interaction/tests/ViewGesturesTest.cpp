@@ -43,6 +43,7 @@ class ViewGestures : public ViewFixture {
     ViewFixture::SetUp();
     SetDeselectOnEmptySpace(false);
     SetRotateAroundSelection(false);
+    ASSERT_TRUE(IsViewSpace(Empty()));
   }
   static CGeneralPreferences* General() { return CPreferences::Get()->GetPrefNode<CGeneralPreferences>(); }
   static void SetDeselectOnEmptySpace(bool on) {
@@ -335,6 +336,44 @@ TEST_F(ViewGestures, AShiftDragIsOutlinedInTheFrameAndReleasingShiftCancelsIt) {
   AfterMessage();
   EXPECT_TRUE(Selected().empty());
   EXPECT_EQ(Input()._viewManipMode, 0);
+}
+
+// A lasso drawn with Shift and the middle button gains a corner whenever the pointer is more than
+// the closing distance (6 pixels) from the last one, stays open between middle presses, and closes
+// when it comes back within that distance of its start; a left press in selection mode starts a
+// rectangle instead, discarding an open lasso.
+TEST_F(ViewGestures, ALassoGrowsWithTheMiddleButtonAndClosesNearItsStart) {
+  CViewGestures& gestures = *CViewInteraction::Get().GetGestures();
+  const QPoint start = ScreenOf(_hip) + QPoint(50, 30);
+  for (QPoint corner : {start, start + QPoint(60, 0), start + QPoint(60, 60), start + QPoint(0, 60)})
+    ASSERT_TRUE(IsViewSpace(corner)) << corner.x() << "," << corner.y();
+  Press(Qt::MiddleButton, start, Qt::ShiftModifier);
+  ASSERT_TRUE(Input()._selectionDrag);
+  Move(start + QPoint(4, 0), Qt::MiddleButton, Qt::ShiftModifier);  // too close for a corner
+  Move(start + QPoint(60, 0), Qt::MiddleButton, Qt::ShiftModifier);
+  Move(start + QPoint(60, 60), Qt::MiddleButton, Qt::ShiftModifier);
+  EXPECT_EQ(gestures.GetLassoPoints().size(), 3u);
+  // Released, the lasso stays open; the next middle press far away adds a corner.
+  Release(Qt::MiddleButton, start + QPoint(60, 60), Qt::ShiftModifier);
+  EXPECT_TRUE(Input()._selectionDrag);
+  Press(Qt::MiddleButton, start + QPoint(0, 60), Qt::ShiftModifier);
+  EXPECT_EQ(gestures.GetLassoPoints().size(), 4u);
+  Move(start + QPoint(3, 3), Qt::MiddleButton, Qt::ShiftModifier);
+  EXPECT_FALSE(Input()._selectionDrag) << "back near its start: closed";
+  EXPECT_TRUE(gestures.GetLassoPoints().empty());
+  Release(Qt::MiddleButton, start + QPoint(3, 3), Qt::ShiftModifier);
+
+  Press(Qt::MiddleButton, start, Qt::ShiftModifier);
+  Release(Qt::MiddleButton, start, Qt::ShiftModifier);
+  ASSERT_EQ(gestures.GetLassoPoints().size(), 1u);
+  Press(Qt::LeftButton, start + QPoint(20, 20), Qt::ShiftModifier);
+  EXPECT_TRUE(Input()._selectionDrag);
+  EXPECT_TRUE(gestures.GetLassoPoints().empty());
+  Release(Qt::LeftButton, start + QPoint(40, 40), Qt::ShiftModifier);
+  AfterMessage();
+  EXPECT_FALSE(Input()._selectionDrag);
+  EXPECT_EQ(Input()._viewManipMode, 0);
+  EXPECT_TRUE(Selected().empty());
 }
 
 // The pure parts of the gestures: the lasso's closing distance and the picking mode's rules.
