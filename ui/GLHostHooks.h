@@ -1,9 +1,10 @@
 #pragma once
 // What the GL host and its input routing ask of subsystems built above the interface toolkit: the
-// scene and its 3D views, cameras and the manipulator, the curve editor, the logo, mode and
-// view-option buttons, the colours and curve-editor preferences, and audio. Every hook may be left
-// null; the documented fallback then applies, which is what a host without a scene needs (the frame
-// draws the background and the controls, view input goes nowhere).
+// scene and its 3D views, the views' gestures, camera navigation and playback, the manipulator, the
+// curve editor, the logo, mode and view-option buttons, the colours and curve-editor preferences,
+// and audio. Every hook may be left null; the documented fallback then applies, which is what a
+// host without a scene needs (the frame draws the background and the controls, view input goes
+// nowhere, nothing plays).
 
 #include "objectmodel/Colors.h"
 
