@@ -306,15 +306,18 @@ void CViewGestures::ClickSelect(int button, unsigned flags, QPoint point) {
   if (!object) return;
   const bool control = (flags & FlagControl) != 0;
   if (button == Middle) {
-    // The hierarchies of the object's children instead of its own.
+    // The hierarchies of the object's 3D children instead of its own. Other children (the
+    // selection markers among them, which the deselection erases) are left out.
     std::vector<CDataObject*> children;
     for (CDataObject* child : object->GetChildren())
       if (child->IsObject3D()) children.push_back(child);
     if (!control) Run(CActionDeselectAllControllers::ActionInfo, SceneOf(object));
-    for (CDataObject* child : children)
-      Run(control ? static_cast<const CUserActionInfoBase&>(CActionToggleHierarchySelection::ActionInfo)
-                  : static_cast<const CUserActionInfoBase&>(CActionSelectHierarchy::ActionInfo),
-          child);
+    for (CDataObject* child : children) {
+      if (control)
+        Run(CActionToggleHierarchySelection::ActionInfo, child);
+      else
+        Run(CActionSelectHierarchy::ActionInfo, child);
+    }
   } else if (control) {
     Run(CActionToggleHierarchySelection::ActionInfo, object);
   } else {
