@@ -12,6 +12,7 @@
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
+#include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
@@ -21,6 +22,8 @@
 #include "scene/Scene.h"
 #include "ui/DialogManager.h"
 
+#include <QApplication>
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -29,6 +32,17 @@ namespace {
 
 constexpr uint32_t kLayers = 5;
 constexpr uint32_t kKeys = 100;
+
+// The workspace, whose current document the dialog manager follows, is a widget: it needs the
+// application object, made once, off-screen unless a platform is chosen.
+void EnsureApplication() {
+  static int argc = 1;
+  static char name[] = "bench_animedit";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication* app = new QApplication(argc, argv);
+  (void)app;
+}
 
 struct Document {
   CFileObject* root = nullptr;
@@ -42,6 +56,7 @@ struct Document {
   // 10 frames and puts each controller in the prop's space at a few keys, the last keys at 5, 15 ...
   Document(uint32_t controllers, uint32_t layers, uint32_t keys) {
     CDataObjectContentRegManager::FinalizeAll();
+    EnsureApplication();
     root = CFileObject::Create_();
     scene = CScene::Create_();
     scene->SetParent(root);
@@ -82,14 +97,12 @@ struct Document {
     CUndoRedoManager::Get()->FinalizeAction(CAtom("Layers"), 0);
     // Switch keys are looked for among the current character's controllers.
     scene->SetCurrentCharacter(character);
-    static CScene* s_scene = nullptr;
-    s_scene = scene;
-    DialogManagerHooks().currentScene = []() -> CDataObject* { return s_scene; };
+    CWorkspaceManager::Get()->ActivateFile(root);
     CDialogManager::Get()->OnAfterCommand();
   }
   ~Document() {
-    DialogManagerHooks().currentScene = nullptr;
     CDialogManager::Release();
+    CWorkspaceManager::Release();
     root->Destroy();
   }
 };

@@ -2,6 +2,8 @@
 
 #include "app/actions/UserActionHooks.h"
 #include "app/actions/UserActionManager.h"
+#include "app/preferences/ColorsPreferences.h"
+#include "app/preferences/Preferences.h"
 #include "app/preferences/PreferencesHooks.h"
 #include "app/shell/AppShellHooks.h"
 #include "app/shell/PomeliaApp.h"
@@ -11,6 +13,8 @@
 #include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/Atom.h"
 #include "objectmodel/MouseCycle.h"
+#include "objectmodel/RefOwner.h"
+#include "objectmodel/Reference.h"
 #include "render/DrawingContext.h"
 #include "render/InterfaceDrawEngine.h"
 #include "render/PerfFeedback.h"
@@ -115,7 +119,7 @@ void ShowTooltipText(void* context, const QString& text) {
 }
 
 // The GL host's services that the action manager, the workspace and the preferences call from
-// below it.
+// below it, and the render engine's scale class that the application shell reads.
 const bool s_hooksInstalled = [] {
   UserActionHooks().invalidateMainFrame = [] {
     if (CCustomControlGL* host = CCustomControlGL::GetMainFrame()) host->Invalidate();
@@ -135,6 +139,14 @@ const bool s_hooksInstalled = [] {
   };
   PreferencesHooks().setAutosaveTime = [](unsigned minutes) {
     if (CCustomControlGL* host = CCustomControlGL::GetMainFrame()) host->SetAutosaveTime(minutes);
+  };
+  // The splash screen's pictures follow the engine's resource scale class; reading it leaves the
+  // engine's scales as they are.
+  AppShellHooks().resourceScaleLevel = [] {
+    float scale = 1.0f;
+    CRenderEngine::EResourceScale level = CRenderEngine::ResourceScaleNormal;
+    CRenderEngine::GetResourceScale(scale, level, true);
+    return int(level);
   };
   return true;
 }();
@@ -209,6 +221,26 @@ struct CCustomControlGL::Impl {
   bool backgroundDirty = true;
   RGBAi backgroundColor1{0, 0, 0, 255};
   RGBAi backgroundColor2{0, 0, 0, 255};
+  // Holds the colours preferences node and hears its member changes: a change of a member the view
+  // background is drawn from reads the colours again and refills both textures on the next frame.
+  struct ColorsFollower : CRefOwner {
+    void OnRefValueChanged(const CDataObject*, const CAtom& member) override {
+      if (host && (member == CColorsPreferences::__FirstColorGradient ||
+                   member == CColorsPreferences::__SecondColorGradient ||
+                   member == CColorsPreferences::__SingleOrGradientColor ||
+                   member == CColorsPreferences::__InverseColorGradient))
+        host->OnBackgroundColorsChanged();
+    }
+    // The node is going (the preferences were released): the next fill looks for the node again,
+    // or falls back on the default colours.
+    void OnRefDeleted(CReferenceBase*, CDataObject*) override {
+      if (!host) return;
+      host->_d->backgroundDirty = true;
+      host->Invalidate();
+    }
+    CCustomControlGL* host = nullptr;
+    CReference<CColorsPreferences> node{this};
+  } colors;
   CTextureContext* viewBackground[2] = {};
   CPickingContext* pickingInterface = nullptr;
   CPickingContext* picking3D = nullptr;
@@ -743,15 +775,12 @@ void CCustomControlGL::Render() {
 }
 
 void CCustomControlGL::SetBackgroundColors() {
-  RGBAi top = kDefaultTop, bottom = kDefaultBottom;
-  if (auto colors = GLHostHooks().backgroundColors) {
-    if (!colors(top, bottom)) {
-      top = kDefaultTop;
-      bottom = kDefaultBottom;
-    }
-  }
-  _d->backgroundColor1 = top;
-  _d->backgroundColor2 = bottom;
+  Impl::ColorsFollower& follower = _d->colors;
+  follower.host = this;
+  if (!follower.node.Get()) follower.node = CPreferences::Get()->GetPrefNode<CColorsPreferences>();
+  const CColorsPreferences* colors = follower.node.Get();
+  _d->backgroundColor1 = colors ? colors->GetFirstColorGradient() : kDefaultTop;
+  _d->backgroundColor2 = colors ? colors->GetSecondColorGradient() : kDefaultBottom;
 }
 
 void CCustomControlGL::OnBackgroundColorsChanged() {

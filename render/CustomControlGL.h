@@ -105,9 +105,10 @@ class CCustomControlGL : public QOpenGLWidget {
   // Hides the three caption buttons (the window manager draws them).
   void EnableCaptionButtons(bool enable);
 
-  // View background: the colours of the colours preferences, or (68, 68, 89) to (25, 29, 51)
-  // without a colours node. OnBackgroundColorsChanged reads them again and refills both textures
-  // on the next frame (the dimmed one at 90 %, alpha included, truncated).
+  // View background: the colours of the colours preferences node, read directly, or (68, 68, 89)
+  // to (25, 29, 51) without a colours node. OnBackgroundColorsChanged reads them again and refills
+  // both textures on the next frame (the dimmed one at 90 %, alpha included, truncated); the host
+  // calls it itself when a member of the node that the background is drawn from changes.
   void SetBackgroundColors();
   void OnBackgroundColorsChanged();
   RGBAi GetBackgroundColor(int index) const;

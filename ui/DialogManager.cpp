@@ -118,7 +118,6 @@ CDialogPosition* PositionOrNot(unsigned context, const char* className) {
 }
 
 CDataObject* CurrentScene() {
-  if (auto hook = DialogManagerHooks().currentScene) return hook();
   CWorkspaceManager* workspace = CWorkspaceManager::GetOrNot();
   return workspace ? workspace->GetCurrentSceneObject() : nullptr;
 }
@@ -156,15 +155,30 @@ CDialogManager::CDialogManager() {
   _commandSubscription = std::make_unique<CSubscription<CDialogManager>>(
       CUserActionManager::AfterCommandEvent, this, &CDialogManager::OnAfterCommand);
   _root = CHostServices::GetMainRoot();
+  FollowCurrentFile();
 }
 
 CDialogManager::~CDialogManager() = default;
+
+bool CDialogManager::FollowCurrentFile() {
+  CWorkspaceManager* workspace = CWorkspaceManager::GetOrNot();
+  if (!workspace) return false;
+  CReference<CFileObject>* current = &workspace->GetCurrentDocumentReference();
+  if (_fileProxy && _fileProxy->GetReference() == current) return false;
+  _fileProxy = std::make_unique<CRefProxy<CReference<CFileObject>>>(this, current);
+  return true;
+}
+
+void CDialogManager::OnProxyTargetChanged(const CRefProxyBase* proxy) {
+  if (_fileProxy && proxy == _fileProxy.get()) OnFileChanged();
+}
 
 CRenderControl* CDialogManager::GetRoot() const {
   return _root ? _root : CHostServices::GetMainRoot();
 }
 
 void CDialogManager::Init() {
+  FollowCurrentFile();
   OnFileChanged();
 }
 
@@ -180,6 +194,8 @@ void CDialogManager::OnMainWindowResize(const QRectangle&) {
 }
 
 bool CDialogManager::UpdateDialogPositions() {
+  // A workspace made (or replaced) since the manager last looked switched documents unheard.
+  if (FollowCurrentFile()) OnFileChanged();
   // A resize of the main window seen here even when the host did not report it.
   const QRectangle client = CHostServices::GetClientRect();
   if (client != _lastClient) {

@@ -6,6 +6,7 @@
 
 #include "objectmodel/Atom.h"
 #include "objectmodel/RefOwner.h"
+#include "objectmodel/RefProxy.h"
 #include "objectmodel/Reference.h"
 #include "render/Rectangle.h"
 
@@ -16,6 +17,7 @@
 
 class CDataObject;
 class CDialogRegBase;
+class CFileObject;
 class CRenderControl;
 class CRenderDialog;
 class CSubscriptionBase;
@@ -23,9 +25,7 @@ class CSubscriptionBase;
 // What the dialog manager asks of the scene, animation and preference subsystems built above the
 // toolkit. Every hook may be left null; the documented fallback then applies.
 struct CDialogManagerHooks {
-  // The current scene. Unset: the workspace's current scene.
-  CDataObject* (*currentScene)() = nullptr;
-  // The current scene's "InterfaceContextIndex" (0 Rigging, 1 Animation) of `scene`. Unset: 0.
+  // The "InterfaceContextIndex" (0 Rigging, 1 Animation) of `scene`. Unset: 0.
   int (*interfaceContext)(CDataObject* scene) = nullptr;
   // The editing context of `scene`: its "CurrentCharacter" and, from it, the pose, animation,
   // animation stack and stack selection the dialogs show (null where there is none). Unset: all
@@ -41,8 +41,6 @@ struct CDialogManagerHooks {
   int (*watchedMemberChanged)(const CDataObject* object, const CAtom& member) = nullptr;
   // Opens the preferences window (parent `parent`) showing `node`. Unset: nothing.
   void (*openPreferences)(CRenderControl* parent, CDataObject* node) = nullptr;
-  // Opens `url` in the system browser. Unset: QDesktopServices::openUrl.
-  void (*openUrl)(const QString& url) = nullptr;
 };
 
 CDialogManagerHooks& DialogManagerHooks();
@@ -62,7 +60,8 @@ class CDialogManager : public CRefOwner {
   // Deletes the singleton (the dialogs stay with the control tree).
   static void Release();
 
-  // OnFileChanged(); the GL host calls it when it creates its interface.
+  // Follows the workspace's current document from now on, then OnFileChanged(); the GL host calls
+  // it when it creates its interface.
   void Init();
   // The current scene's interface context; -1 while there is no current scene.
   int GetInterfaceContext() const;
@@ -120,10 +119,17 @@ class CDialogManager : public CRefOwner {
   void OnFileChanged();
   void OnRefValueChanged(const CDataObject* object, const CAtom& member) override;
   void OnRefDeleted(CReferenceBase* reference, CDataObject* target) override;
+  // The workspace's current document changed: OnFileChanged().
+  void OnProxyTargetChanged(const CRefProxyBase* proxy) override;
 
  private:
   CDialogManager();
   ~CDialogManager() override;
+
+  // Attaches the file proxy to the current-document reference of the workspace when a workspace
+  // exists and the proxy does not follow it yet (the workspace is made after the manager, or a new
+  // one replaced it); true when it attached now.
+  bool FollowCurrentFile();
 
   std::unique_ptr<CSubscriptionBase> _selectionSubscription;
   std::unique_ptr<CSubscriptionBase> _commandSubscription;
@@ -133,6 +139,8 @@ class CDialogManager : public CRefOwner {
   bool _positionsNeedUpdate = true;
   // The host's client rectangle at the last update; a change means the main window was resized.
   QRectangle _lastClient;
+  // Follows the workspace's current document: every switch of document calls OnFileChanged.
+  std::unique_ptr<CRefProxy<CReference<CFileObject>>> _fileProxy;
   CReference<CDataObject> _scene{this};
   CReference<CDataObject> _character{this};
   CReference<CDataObject> _pose{this};

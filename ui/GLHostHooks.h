@@ -33,9 +33,6 @@ struct CGLHostHooks {
 
   // Preferences.
 
-  // The view background's top and bottom colours from the colours preferences; false when there is
-  // no colours node (the host then uses its defaults). Unset: false.
-  bool (*backgroundColors)(RGBAi& top, RGBAi& bottom) = nullptr;
   // The curve editor's "DrawCurveFront": true draws it in front of the views. Unset: false.
   bool (*drawCurveFront)() = nullptr;
 

@@ -33,7 +33,6 @@ class LayerKeysFixture : public scenetest::SceneKeysFixture {
     _character->SetCurrentAnim(_animation);
   }
   void TearDown() override {
-    DialogManagerHooks().currentScene = nullptr;
     CDialogManager::Release();
     SceneKeysFixture::TearDown();
   }
@@ -80,9 +79,7 @@ class LayerKeysFixture : public scenetest::SceneKeysFixture {
   // The character becomes the dialog manager's current one.
   void MakeCharacterCurrent() {
     _scene->SetCurrentCharacter(_character);
-    static CScene* s_scene = nullptr;
-    s_scene = _scene;
-    DialogManagerHooks().currentScene = []() -> CDataObject* { return s_scene; };
+    MakeCurrent();
     CDialogManager::Get()->OnAfterCommand();
     ASSERT_EQ(CDialogManager::Get()->GetCurrentCharacter(), _character);
   }

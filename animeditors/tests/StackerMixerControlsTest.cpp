@@ -17,6 +17,7 @@
 #include "objectmodel/UndoRedoManager.h"
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
+#include "scene/Scene.h"
 #include "tests/support/ActionTestSupport.h"
 #include "ui/ControlHost.h"
 #include "ui/DialogManager.h"
@@ -32,7 +33,6 @@ using Entries = std::vector<unsigned>;
 constexpr unsigned kOver = 0;
 constexpr unsigned kElsewhere = 0xFFFFFFFFu;
 
-CDataObject* s_scene = nullptr;
 CDataObject* s_animation = nullptr;
 CDataObject* s_stack = nullptr;
 
@@ -56,11 +56,10 @@ class StackerMixerControls : public ActionTest {
       layer->TimeArraySetKeyTime(1, 10);
       layer->TimeArraySetKeyTime(2, 20);
     }
-    CloseSetUpStep();
-    s_scene = _document;
+    // The current document's scene: the dialog manager follows the editing context while one is open.
+    Make<CScene>(QStringLiteral("Scene"));
     s_animation = _animation;
     s_stack = _layers[0];
-    DialogManagerHooks().currentScene = [] { return s_scene; };
     DialogManagerHooks().editingContext = [](CDataObject*, CDataObject*& character, CDataObject*& pose,
                                              CDataObject*& animation, CDataObject*& stack,
                                              CDataObject*& selection) {
@@ -75,7 +74,7 @@ class StackerMixerControls : public ActionTest {
     delete _host;
     _host = nullptr;
     DialogManagerHooks() = _savedHooks;
-    s_scene = s_animation = s_stack = nullptr;
+    s_animation = s_stack = nullptr;
     CDialogManager::Release();
     ActionTest::TearDown();
   }

@@ -24,7 +24,6 @@ std::map<std::string, bool> SlotStates() {
   return {
       {"WorkspaceHooks.isKeptOutOfMerge", WorkspaceHooks().isKeptOutOfMerge != nullptr},
       {"WorkspaceHooks.getSelectedAnimationNames", WorkspaceHooks().getSelectedAnimationNames != nullptr},
-      {"WorkspaceHooks.getFileName", WorkspaceHooks().getFileName != nullptr},
       {"WorkspaceHooks.showMessage", WorkspaceHooks().showMessage != nullptr},
       {"WorkspaceHooks.openCloseFileDialog", WorkspaceHooks().openCloseFileDialog != nullptr},
       {"WorkspaceHooks.openExitDialog", WorkspaceHooks().openExitDialog != nullptr},
@@ -64,7 +63,6 @@ std::map<std::string, bool> SlotStates() {
       {"GLHostHooks.drawViewFrames", GLHostHooks().drawViewFrames != nullptr},
       {"GLHostHooks.drawTool", GLHostHooks().drawTool != nullptr},
       {"GLHostHooks.currentFrame", GLHostHooks().currentFrame != nullptr},
-      {"GLHostHooks.backgroundColors", GLHostHooks().backgroundColors != nullptr},
       {"GLHostHooks.drawCurveFront", GLHostHooks().drawCurveFront != nullptr},
       {"GLHostHooks.createCurveboard", GLHostHooks().createCurveboard != nullptr},
       {"GLHostHooks.createLogoButton", GLHostHooks().createLogoButton != nullptr},
@@ -85,13 +83,11 @@ std::map<std::string, bool> SlotStates() {
       {"GLHostHooks.updatePainterView", GLHostHooks().updatePainterView != nullptr},
       {"GLHostHooks.drawViewPick", GLHostHooks().drawViewPick != nullptr},
       {"GLHostHooks.releaseSceneResources", GLHostHooks().releaseSceneResources != nullptr},
-      {"DialogManagerHooks.currentScene", DialogManagerHooks().currentScene != nullptr},
       {"DialogManagerHooks.interfaceContext", DialogManagerHooks().interfaceContext != nullptr},
       {"DialogManagerHooks.editingContext", DialogManagerHooks().editingContext != nullptr},
       {"DialogManagerHooks.setPainterScene", DialogManagerHooks().setPainterScene != nullptr},
       {"DialogManagerHooks.watchedMemberChanged", DialogManagerHooks().watchedMemberChanged != nullptr},
       {"DialogManagerHooks.openPreferences", DialogManagerHooks().openPreferences != nullptr},
-      {"DialogManagerHooks.openUrl", DialogManagerHooks().openUrl != nullptr},
       {"RenameDialogHooks.createOrUpdateDialog", RenameDialogHooks().createOrUpdateDialog != nullptr},
   };
 }

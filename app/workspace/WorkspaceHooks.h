@@ -3,7 +3,6 @@
 class CDataObject;
 class QString;
 class QStringList;
-class QWidget;
 
 // Services of subsystems not built yet (scene animations, the interface toolkit, audio, the online
 // services) that the workspace manager calls. Each service is a function pointer that the owning
@@ -18,12 +17,6 @@ struct CWorkspaceHooks {
   void (*getSelectedAnimationNames)(CDataObject* scene, QStringList& names) = nullptr;
 
   // ---- Interface and application shell ----
-  // The file dialog: `save` chooses a save dialog, else an open dialog, with `parent`, `caption`,
-  // the start path (a folder ending with "/", or a folder followed by a suggested file name) and
-  // the filter. Returns true with the chosen path in `chosen`, false when cancelled. Unset: the
-  // platform's standard dialog (QFileDialog).
-  bool (*getFileName)(QWidget* parent, bool save, const QString& caption, const QString& startPath,
-                      const QString& filter, QString& chosen) = nullptr;
   // A modal message box with `text` and an OK button. Unset: a standard Qt warning box.
   void (*showMessage)(const QString& text) = nullptr;
   // Opens the close confirmation of the modified document at `index`, whose buttons call

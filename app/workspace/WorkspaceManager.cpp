@@ -166,13 +166,8 @@ void ShowLoadFailure(QWidget* parent, const QString& path, const QString& reason
 
 bool AskFileName(QWidget* parent, bool save, unsigned caption, const QString& start, const QString& filter,
                  QString& chosen) {
-  chosen.clear();
-  if (auto ask = WorkspaceHooks().getFileName) {
-    if (!ask(parent, save, Text(caption), start, filter, chosen)) return false;
-  } else {
-    chosen = save ? QFileDialog::getSaveFileName(parent, Text(caption), start, filter)
-                  : QFileDialog::getOpenFileName(parent, Text(caption), start, filter);
-  }
+  chosen = save ? QFileDialog::getSaveFileName(parent, Text(caption), start, filter)
+                : QFileDialog::getOpenFileName(parent, Text(caption), start, filter);
   return !chosen.isEmpty();
 }
 
@@ -290,6 +285,10 @@ CDataObject* CWorkspaceManager::GetCurrentSceneObject() const {
 
 CFileObject* CWorkspaceManager::GetCurrentDocument() const {
   return _impl->current.Get();
+}
+
+CReference<CFileObject>& CWorkspaceManager::GetCurrentDocumentReference() {
+  return _impl->current;
 }
 
 size_t CWorkspaceManager::GetDocumentCount() const {

@@ -8,6 +8,8 @@
 class CAtom;
 class CDataObject;
 class CFileObject;
+template <class T>
+class CReference;
 
 // The single owner of the open documents. A document is a document root (CFileObject) whose child
 // is the scene. The workspace keeps the documents in opening order (also the tab order) and the
@@ -43,6 +45,10 @@ class CWorkspaceManager : public QWidget, public CRefOwner {
   // The first scene child of `document`, or null.
   static CDataObject* GetSceneOf(const CDataObject* document);
   CFileObject* GetCurrentDocument() const;
+  // The reference that holds the current document. Every switch of the current document re-targets
+  // it, so a CRefProxy on it hears each switch (OnProxyTargetChanged); it lives as long as the
+  // workspace.
+  CReference<CFileObject>& GetCurrentDocumentReference();
   size_t GetDocumentCount() const;
   // The open document at `index` (CurrentDocument: the current one), or null past the end.
   CFileObject* GetDocument(unsigned index) const;

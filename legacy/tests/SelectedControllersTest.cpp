@@ -14,10 +14,8 @@ class SelectedControllersTest : public scenetest::SpaceSwitchFixture {
  public:
   void Follow(CCharacter* character) {
     _scene->SetCurrentCharacter(character);
-    static CScene* s_scene = nullptr;
-    s_scene = _scene;
-    DialogManagerHooks().currentScene = []() -> CDataObject* { return s_scene; };
-    CDialogManager::Get()->OnFileChanged();
+    MakeCurrent();
+    CDialogManager::Get()->Init();
     CDialogManager::Get()->OnAfterCommand();
     ASSERT_EQ(CDialogManager::Get()->GetCurrentCharacter(), character);
   }

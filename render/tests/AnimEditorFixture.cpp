@@ -25,10 +25,6 @@
 
 #include <cstdlib>
 
-namespace {
-CScene* s_scene = nullptr;
-}  // namespace
-
 void AnimEditorGL::SetUpTestSuite() {
   RenderFixture::SetUpTestSuite();
   CDataObjectContentRegManager::FinalizeAll();
@@ -55,8 +51,7 @@ void AnimEditorGL::SetUp() {
   _walk = pomtest::MakeNamed<CAnimation>("Walk", _hero->GetAnimDummy());
   _hero->SetCurrentAnim(_walk);
   _scene->SetCurrentCharacter(_hero);
-  s_scene = _scene;
-  DialogManagerHooks().currentScene = []() -> CDataObject* { return s_scene; };
+  pomtest::MakeCurrent(_document);
 }
 
 void AnimEditorGL::TearDown() {
@@ -64,7 +59,6 @@ void AnimEditorGL::TearDown() {
   _document->Destroy();
   ObjectModelHooks() = _savedObjectHooks;
   DialogManagerHooks() = _savedDialogHooks;
-  s_scene = nullptr;
   pomtest::ReleaseWorkspace();
   CHostServices::Reset();
   _fonts.clear();

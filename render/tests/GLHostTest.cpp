@@ -2,9 +2,12 @@
 // autosave, the frame and its background, the golden images of the main screen.
 #include "render/CustomControlGL.h"
 
+#include "app/preferences/ColorsPreferences.h"
+#include "app/preferences/Preferences.h"
 #include "app/services/LogProgressManager.h"
 #include "app/shell/AppShellHooks.h"
 #include "app/workspace/WorkspaceManager.h"
+#include "objectmodel/AccessorBase.h"
 #include "render/DrawingContext.h"
 #include "render/RenderEngine.h"
 #include "tests/support/ScreenshotCompare.h"
@@ -96,8 +99,6 @@ class RecordingCurveboard : public CCurveboardStub {
 
 bool s_drawCurveFront = false;
 int s_viewPicks = 0;
-RGBAi s_top{0, 0, 0, 255}, s_bottom{0, 0, 0, 255};
-bool s_haveColours = false;
 
 void InstallRecordingHooks() {
   CGLHostHooks& hooks = GLHostHooks();
@@ -114,11 +115,6 @@ void InstallRecordingHooks() {
     return new RecordingCurveboard(root);
   };
   hooks.drawViewPick = [](unsigned&) { ++s_viewPicks; };
-  hooks.backgroundColors = [](RGBAi& top, RGBAi& bottom) {
-    top = s_top;
-    bottom = s_bottom;
-    return s_haveColours;
-  };
 }
 
 void Pump() {
@@ -142,7 +138,6 @@ class GLHost : public testing::Test {
     Log().clear();
     s_drawCurveFront = false;
     s_viewPicks = 0;
-    s_haveColours = false;
     InstallRecordingHooks();
     host = new CCustomControlGL(nullptr);
     host->resize(800, 600);
@@ -570,8 +565,8 @@ TEST_F(GLHost, RepaintRequestsMergeAndNothingInvalidatedDrawsNothing) {
   EXPECT_EQ(host->GetFrameCount(), before + 1);
 }
 
-// Reads the top-left texel of a background texture.
-RGBAi TopTexel(CCustomControlGL* host, int index) {
+// Reads the left texel of row `row` of a background texture (row 0 is the top of the views).
+RGBAi Texel(CCustomControlGL* host, int index, int row) {
   host->makeCurrent();
   QOpenGLFunctions_3_3_Core* gl = host->context()->versionFunctions<QOpenGLFunctions_3_3_Core>();
   std::vector<uint8_t> pixels(size_t(4) * 600 * 4);
@@ -580,9 +575,14 @@ RGBAi TopTexel(CCustomControlGL* host, int index) {
   gl->glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   gl->glBindTexture(GL_TEXTURE_2D, 0);
   host->doneCurrent();
-  // The first row holds the top of the view.
-  const size_t top = 0;
-  return RGBAi{pixels[top], pixels[top + 1], pixels[top + 2], pixels[top + 3]};
+  const size_t at = size_t(row) * 4 * 4;
+  return RGBAi{pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]};
+}
+RGBAi TopTexel(CCustomControlGL* host, int index) {
+  return Texel(host, index, 0);
+}
+RGBAi BottomTexel(CCustomControlGL* host, int index) {
+  return Texel(host, index, 599);
 }
 
 testing::AssertionResult Near(const RGBAi& expected, const RGBAi& actual) {
@@ -602,13 +602,39 @@ TEST_F(GLHost, BackgroundColoursAndTheirChange) {
   EXPECT_TRUE(Near(RGBAi{68, 68, 89, 255}, TopTexel(host, 0)));
   EXPECT_TRUE(Near(RGBAi{61, 61, 80, 229}, TopTexel(host, 1)));  // 90 %, truncated
 
-  s_haveColours = true;
-  s_top = s_bottom = RGBAi{255, 255, 255, 255};
-  host->OnBackgroundColorsChanged();
+  EXPECT_TRUE(Near(RGBAi{25, 29, 51, 255}, BottomTexel(host, 0)));
+
+  // Each colour changed in the colours preferences, as the colour picker writes it, reaches the
+  // textures at the next frame, without anybody telling the host.
+  CColorsPreferences* colors = CPreferences::Get()->GetPrefNode<CColorsPreferences>();
+  ASSERT_NE(colors, nullptr);
+  SetMemberValue(colors, CColorsPreferences::__FirstColorGradient, RGBAi{255, 255, 255, 255});
   EXPECT_TRUE(host->NeedsRepaint());
   host->grabFramebuffer();
   EXPECT_TRUE(Near(RGBAi{255, 255, 255, 255}, TopTexel(host, 0)));
   EXPECT_TRUE(Near(RGBAi{229, 229, 229, 229}, TopTexel(host, 1)));
+  EXPECT_TRUE(Near(RGBAi{25, 29, 51, 255}, BottomTexel(host, 0)));
+  SetMemberValue(colors, CColorsPreferences::__SecondColorGradient, RGBAi{0, 100, 200, 255});
+  EXPECT_TRUE(host->NeedsRepaint());
+  host->grabFramebuffer();
+  EXPECT_TRUE(Near(RGBAi{0, 100, 200, 255}, BottomTexel(host, 0)));
+  EXPECT_TRUE(Near(RGBAi{0, 90, 180, 229}, BottomTexel(host, 1)));
+  // The single-colour choice is drawn into the textures too: they are filled again.
+  SetMemberValue(colors, CColorsPreferences::__SingleOrGradientColor, int32_t{0});
+  host->grabFramebuffer();
+  EXPECT_TRUE(Near(RGBAi{255, 255, 255, 255}, BottomTexel(host, 0)));
+  // A member the background does not use leaves the textures alone.
+  host->NeedUpdateRender();  // takes the pending repaint request
+  Pump();
+  ASSERT_FALSE(host->NeedsRepaint());
+  SetMemberValue(colors, CColorsPreferences::__JointsColor, RGBAi{1, 2, 3, 255});
+  EXPECT_FALSE(host->NeedsRepaint());
+
+  // Without a colours node the defaults come back.
+  colors->Erase();
+  host->grabFramebuffer();
+  EXPECT_TRUE(Near(RGBAi{68, 68, 89, 255}, TopTexel(host, 0)));
+  EXPECT_TRUE(Near(RGBAi{25, 29, 51, 255}, BottomTexel(host, 0)));
 }
 
 TEST_F(GLHost, SampleCountFollowsThePreferenceWithinTheLimit) {

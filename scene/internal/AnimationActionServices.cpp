@@ -1,8 +1,8 @@
 // The animation part of the services that lower layers call through their hook tables: making an
 // animation a character's current one, the names of the selected animations, and the editing
 // context the dialog manager follows (current character, pose, animation, layer and key
-// selection). Installed during static initialisation; the installation only stores function
-// pointers.
+// selection) with the interface context it depends on. Installed during static initialisation; the
+// installation only stores function pointers.
 
 #include "animation/AnimStack.h"
 #include "animation/AnimStackSelection.h"
@@ -42,6 +42,13 @@ void EditingContext(CDataObject* sceneObject, CDataObject*& character, CDataObje
   if (currentStack) stackSelection = currentStack->GetChild(CAnimStackSelection::ClassReg());
 }
 
+// The scene's interface context: 0 Rigging, 1 Animation (any stored value but 0 is the Animation
+// context).
+int InterfaceContext(CDataObject* sceneObject) {
+  const CScene* scene = scenedocument::AsScene(sceneObject);
+  return scene && scene->GetInterfaceContextIndex() != 0 ? 1 : 0;
+}
+
 // The members whose change alters the editing context: 2 for the interface context, else 1.
 int WatchedMemberChanged(const CDataObject*, const CAtom& member) {
   if (member == CScene::__InterfaceContextIndex) return 2;
@@ -68,6 +75,7 @@ bool Install() {
       if (selected && selected->IsKindOf(CAnimation::ClassReg())) names << selected->GetName().GetName();
     }
   };
+  DialogManagerHooks().interfaceContext = InterfaceContext;
   DialogManagerHooks().editingContext = EditingContext;
   DialogManagerHooks().watchedMemberChanged = WatchedMemberChanged;
   return true;

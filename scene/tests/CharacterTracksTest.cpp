@@ -21,12 +21,13 @@
 
 #include <QStringList>
 
+#include <utility>
+
 namespace {
 
 class CharacterTracksTest : public scenetest::SceneFixture {
  protected:
   void TearDown() override {
-    DialogManagerHooks().currentScene = nullptr;
     CDialogManager::Release();
     SceneFixture::TearDown();
   }
@@ -83,9 +84,7 @@ TEST_F(CharacterTracksTest, LoadingSetsOnlyTheLoadedDocumentsTime) {
   _scene->SetCurrentCharacter(hero);
   AnimationContext(_scene);
   SetMemberValue(walk, CAnimation::__CurrentTime, int32_t(7));
-  static CScene* s_followed = nullptr;
-  s_followed = _scene;
-  DialogManagerHooks().currentScene = []() -> CDataObject* { return s_followed; };
+  MakeCurrent();
   CDialogManager::Get()->OnAfterCommand();
   ASSERT_EQ(CDialogManager::Get()->GetCurrentAnimation(), walk);
 
@@ -178,6 +177,12 @@ TEST_F(CharacterTracksTest, TheDialogManagerFollowsTheEditingContext) {
   EXPECT_EQ(DialogManagerHooks().watchedMemberChanged(walk, CAnimation::__CurrentStack), 1);
   EXPECT_EQ(DialogManagerHooks().watchedMemberChanged(_scene, CScene::__InterfaceContextIndex), 2);
   EXPECT_EQ(DialogManagerHooks().watchedMemberChanged(walk, CAnimation::__CurrentTime), 0);
+  // The interface context: any stored index but 0 is the Animation context.
+  for (const auto& [index, context] : {std::pair<uint8_t, int>{0, 0}, {1, 1}, {2, 1}}) {
+    SetMemberValue(_scene, CScene::__InterfaceContextIndex, index);
+    EXPECT_EQ(DialogManagerHooks().interfaceContext(_scene), context) << int(index);
+  }
+  EXPECT_EQ(DialogManagerHooks().interfaceContext(hero), 0);  // not a scene
 
   // The workspace names the selected animations in selection order.
   CAnimation* run = NewAnimation(hero, "Run", 1);

@@ -25,7 +25,6 @@ namespace {
 using scenetest::SceneFixture;
 using Action = CUserActionRenderEditFrameRate;
 
-CDataObject* g_scene = nullptr;
 CDataObject* g_animation = nullptr;
 
 class FrameRateEditTest : public SceneFixture {
@@ -48,8 +47,7 @@ class FrameRateEditTest : public SceneFixture {
     SetMemberValue(_scene, CScene::__TimeBarInfo, CTimeBarInfo{0, 90, 0, 90});
     SetMemberValue(_scene, CScene::__Time, 45);
     Finalize("Build");
-    g_scene = _scene;
-    DialogManagerHooks().currentScene = [] { return g_scene; };
+    MakeCurrent();
     DialogManagerHooks().editingContext = [](CDataObject*, CDataObject*&, CDataObject*&,
                                              CDataObject*& animation, CDataObject*&,
                                              CDataObject*&) { animation = g_animation; };
@@ -57,7 +55,7 @@ class FrameRateEditTest : public SceneFixture {
   void TearDown() override {
     CDialogManager::Release();
     DialogManagerHooks() = CDialogManagerHooks();
-    g_scene = g_animation = nullptr;
+    g_animation = nullptr;
     SetUnified(false);
     SceneFixture::TearDown();
   }

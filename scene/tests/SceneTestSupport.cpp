@@ -6,6 +6,7 @@
 #include "animation/Animation.h"
 #include "animation/MRSKey.h"
 #include "animation/MRSKeyStaticsManager.h"
+#include "app/workspace/WorkspaceManager.h"
 #include "legacy/AnimStackSpaceSwitching.h"
 #include "legacy/AnimTrackSpaceSwitching.h"
 #include "legacy/KeySpaceSwitching.h"
@@ -51,6 +52,12 @@ CScene* SceneFixture::NewScene() {
   scene->SetParent(document);
   Finalize("New");
   return scene;
+}
+
+void SceneFixture::MakeCurrent(CScene* scene) {
+  CFileObject* document = (scene ? scene : _scene)->GetFileRoot<CFileObject>();
+  ASSERT_NE(document, nullptr);
+  CWorkspaceManager::Get()->ActivateFile(document);
 }
 
 CCharacter* SceneFixture::NewCharacter(const char* name, CScene* scene) {

@@ -37,6 +37,9 @@ class SceneFixture : public testing::Test {
 
   // A new document with a scene (its parent) in it.
   CScene* NewScene();
+  // Makes the document holding `scene` (the fixture's scene when null) the workspace's current
+  // document, as activating its tab does: the dialog manager then shows that scene.
+  void MakeCurrent(CScene* scene = nullptr);
   // A new object of class T named `name` under `parent`, through the undoable reparent.
   template <class T>
   static T* Make(const QString& name, CDataObject* parent) {

@@ -21,8 +21,6 @@ namespace {
 
 using scenetest::SceneFixture;
 
-CDataObject* g_scene = nullptr;
-
 class UnitEditTest : public SceneFixture {
  protected:
   void SetUp() override {
@@ -31,15 +29,12 @@ class UnitEditTest : public SceneFixture {
     SetMemberValue(_scene, CScene::__SizeUnit, int32_t{3});  // metres
     SetMemberValue(_scene, CScene::__JointRenderSize, 2.f);  // centimetres
     Finalize("Build");
-    g_scene = _scene;
-    DialogManagerHooks().currentScene = [] { return g_scene; };
-    CDialogManager::Get()->OnFileChanged();
+    MakeCurrent(_scene);
+    CDialogManager::Get()->Init();
   }
   void TearDown() override {
     host.reset();
     CDialogManager::Release();
-    DialogManagerHooks() = CDialogManagerHooks();
-    g_scene = nullptr;
     SceneFixture::TearDown();
   }
   static float Scan(CRenderFloatEditData* edit, const QString& text, float start) {

@@ -1,5 +1,5 @@
-// The workspace with real scene documents: the file dialogs, message boxes and confirmations are
-// answered by the tests through the workspace hooks.
+// The workspace with real scene documents: the file dialogs are answered as a user would, the
+// message boxes and confirmations by the tests through the workspace hooks.
 
 #include "app/actions/ParamList.h"
 #include "app/actions/UserAction.h"
@@ -23,6 +23,7 @@
 #include "objectmodel/UndoRedoManager.h"
 #include "scene/Character.h"
 #include "scene/Scene.h"
+#include "tests/support/FileDialogAnswers.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/WorkspaceTestSupport.h"
 
@@ -35,7 +36,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 
 namespace {
@@ -78,9 +78,6 @@ CUserActionInfo<CActionTestBlock> CActionTestBlock::ActionInfo("CActionTestBlock
 
 // What the interface was asked, and the answers it gives.
 struct Answers {
-  std::deque<QString> files;  // next answers of file dialogs; an empty text cancels
-  QStringList captions;
-  QStringList starts;
   QStringList messages;
   std::vector<unsigned> closeDialogs;
   int exitDialogs = 0;
@@ -105,15 +102,6 @@ class WorkspaceTest : public testing::Test {
   void SetUp() override {
     Asked() = Answers();
     CWorkspaceHooks& hooks = WorkspaceHooks();
-    hooks.getFileName = [](QWidget*, bool, const QString& caption, const QString& start, const QString&,
-                           QString& chosen) {
-      Answers& asked = Asked();
-      asked.captions << caption;
-      asked.starts << start;
-      chosen = asked.files.empty() ? QString() : asked.files.front();
-      if (!asked.files.empty()) asked.files.pop_front();
-      return !chosen.isEmpty();
-    };
     hooks.showMessage = [](const QString& text) { Asked().messages << text; };
     hooks.openCloseFileDialog = [](unsigned index) { Asked().closeDialogs.push_back(index); };
     hooks.openExitDialog = []() { ++Asked().exitDialogs; };
@@ -126,13 +114,15 @@ class WorkspaceTest : public testing::Test {
   void TearDown() override {
     pomtest::ReleaseWorkspace();
     CWorkspaceHooks& hooks = WorkspaceHooks();
-    hooks.getFileName = nullptr;
     hooks.showMessage = nullptr;
     hooks.openCloseFileDialog = nullptr;
     hooks.openExitDialog = nullptr;
     hooks.openReloadDialog = nullptr;
     hooks.enableAutosave = nullptr;
   }
+
+  // The workspace's file dialogs, answered as a user would.
+  pomtest::FileDialogAnswers fileDialogs;
 
   static CWorkspaceManager* Workspace() { return CWorkspaceManager::Get(); }
   static CScene* Scene() { return Workspace()->GetCurrentScene<CScene>(); }
@@ -244,9 +234,9 @@ TEST_F(WorkspaceTest, NewOpenModifySaveCloseReopen) {
   WriteSceneFile(path, "Hero");
   const QByteArray original = ReadBytes(path);
 
-  Asked().files = {path};
+  fileDialogs.files = {path};
   Workspace()->LoadFile();
-  EXPECT_EQ(Asked().captions, QStringList{QString(CLocalString(879))});
+  EXPECT_EQ(fileDialogs.captions, QStringList{QString(CLocalString(879))});
   CFileObject* opened = Current();
   ASSERT_TRUE(opened);
   EXPECT_EQ(Scene()->GetSavePath(), _folder);
@@ -336,7 +326,7 @@ TEST_F(WorkspaceTest, SaveAsAppendsTheExtensionUnlessPresentInAnyCase) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     Workspace()->NewFile();
-    Asked().files = {_folder + c.typed};
+    fileDialogs.files = {_folder + c.typed};
     ASSERT_TRUE(Workspace()->SaveFileAs(CWorkspaceManager::CurrentDocument));
     const QString path = _folder + c.saved;
     EXPECT_TRUE(QFileInfo(path).isFile());
@@ -348,7 +338,7 @@ TEST_F(WorkspaceTest, SaveAsAppendsTheExtensionUnlessPresentInAnyCase) {
     EXPECT_EQ(CPreferences::Get()->GetPrefNode<CGeneralPreferences>()->GetPreferredPaths().savePath, _folder);
   }
   // The next dialog of a document starts in its scene's folder.
-  EXPECT_EQ(Asked().starts.last(), _folder);
+  EXPECT_EQ(fileDialogs.starts.last(), _folder);
 }
 
 // A write that fails renames nothing, closes nothing, keeps the modified state and says so.
@@ -358,13 +348,13 @@ TEST_F(WorkspaceTest, FailedSavesChangeNothingAndAreShown) {
   const QString unwritable = _folder + "missing/Scene.pom";
 
   // Saving an untitled document asks for a file: nothing is written under its tab's name.
-  Asked().files = {QString()};
+  fileDialogs.files = {QString()};
   EXPECT_FALSE(Workspace()->SaveFile(CWorkspaceManager::CurrentDocument));
-  EXPECT_EQ(Asked().captions, QStringList{QString(CLocalString(923))});
+  EXPECT_EQ(fileDialogs.captions, QStringList{QString(CLocalString(923))});
   EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(untitled)));
   EXPECT_TRUE(Current()->IsUntitled());
 
-  Asked().files = {unwritable};
+  fileDialogs.files = {unwritable};
   EXPECT_FALSE(Workspace()->SaveFileAs(CWorkspaceManager::CurrentDocument));
   // The first line of text 1024, then why the save failed.
   ASSERT_EQ(Asked().messages.size(), 1);
@@ -383,9 +373,9 @@ TEST_F(WorkspaceTest, FailedSavesChangeNothingAndAreShown) {
   // cancelled.
   Workspace()->TryCloseFile(CWorkspaceManager::CurrentDocument);
   ASSERT_EQ(Asked().closeDialogs, std::vector<unsigned>{0});
-  Asked().files = {unwritable};
+  fileDialogs.files = {unwritable};
   EXPECT_FALSE(Workspace()->SaveAndCloseFile(0));
-  Asked().files = {QString()};
+  fileDialogs.files = {QString()};
   EXPECT_FALSE(Workspace()->SaveAndCloseFile(0));
   EXPECT_EQ(Names(), QStringList{untitled});
   EXPECT_TRUE(Current()->IsModified());
@@ -393,7 +383,7 @@ TEST_F(WorkspaceTest, FailedSavesChangeNothingAndAreShown) {
   // A titled document whose folder went away.
   const QString folder = _folder + "gone/";
   ASSERT_TRUE(QDir().mkpath(folder));
-  Asked().files = {folder + "Scene"};
+  fileDialogs.files = {folder + "Scene"};
   ASSERT_TRUE(Workspace()->SaveFileAs(CWorkspaceManager::CurrentDocument));
   Rename(Scene()->GetCurrentCharacter(), "Again");
   ASSERT_TRUE(QDir(folder).removeRecursively());
@@ -458,7 +448,7 @@ TEST_F(WorkspaceTest, ExitAsksAndSaveAllGoesThroughSaveAs) {
   EXPECT_EQ(Asked().exitDialogs, 1);
   EXPECT_EQ(Asked().autosave, std::vector<bool>{false});
 
-  Asked().files = {QString()};
+  fileDialogs.files = {QString()};
   EXPECT_FALSE(Workspace()->ExitSaveAll());
   EXPECT_EQ(Asked().autosave.back(), true);
   EXPECT_EQ(NameOf(0), untitled);
@@ -468,7 +458,7 @@ TEST_F(WorkspaceTest, ExitAsksAndSaveAllGoesThroughSaveAs) {
   // The titled document, last in the list, was saved first.
   EXPECT_EQ(CharacterInFile(titled), QString("Heroine"));
 
-  Asked().files = {_folder + "Untitled"};
+  fileDialogs.files = {_folder + "Untitled"};
   EXPECT_TRUE(Workspace()->ExitSaveAll());
   EXPECT_EQ(CharacterInFile(_folder + "Untitled.pom"), QString("Edited"));
   EXPECT_FALSE(Workspace()->ContainsModifiedUnsavedFiles());
@@ -667,33 +657,33 @@ TEST_F(WorkspaceTest, ChoseLoadOrImportBySuffixInAnyCase) {
 
 // The remembered folder holds only folders: a cancelled export leaves no suggested file name in it.
 TEST_F(WorkspaceTest, ExportDialogsSuggestANameButRememberFolders) {
-  Asked().files = {QString()};
+  fileDialogs.files = {QString()};
   EXPECT_FALSE(Workspace()->ExportFBXFile(0ul));
-  const QString suggested = Asked().starts.last();
+  const QString suggested = fileDialogs.starts.last();
   EXPECT_TRUE(suggested.endsWith("/" + NameOf(0)));
   EXPECT_TRUE(Workspace()->GetLastFolder().endsWith("/"));
   EXPECT_EQ(Workspace()->GetLastFolder() + NameOf(0), suggested);
 
-  Asked().files = {QString()};
+  fileDialogs.files = {QString()};
   Workspace()->ExportBlendshapeSetUpFile();
-  EXPECT_TRUE(Asked().starts.last().endsWith(QString(CLocalString(843))));
+  EXPECT_TRUE(fileDialogs.starts.last().endsWith(QString(CLocalString(843))));
   EXPECT_TRUE(Workspace()->GetLastFolder().endsWith("/"));
 
   // A chosen file: extension forced, folders written back; the next FBX dialog starts there.
-  Asked().files = {_folder + "Hero.FBX"};
+  fileDialogs.files = {_folder + "Hero.FBX"};
   EXPECT_TRUE(Workspace()->ExportFBXFile(0ul));
   EXPECT_EQ(Workspace()->GetLastFolder(), _folder);
   EXPECT_EQ(Scene()->GetFBXPath(), _folder);
   EXPECT_EQ(CPreferences::Get()->GetPrefNode<CGeneralPreferences>()->GetPreferredPaths().exportFBXPath,
             _folder);
-  Asked().files = {QString()};
+  fileDialogs.files = {QString()};
   Workspace()->ExportFBXFile(0ul);
-  EXPECT_EQ(Asked().starts.last(), _folder + NameOf(0));
+  EXPECT_EQ(fileDialogs.starts.last(), _folder + NameOf(0));
 
   // A loaded document afterwards remembers a folder, never a file name.
   const QString path = _folder + "Hero.pom";
   WriteSceneFile(path, "Hero");
-  Asked().files = {QString()};
+  fileDialogs.files = {QString()};
   Workspace()->ExportFBXFile(0ul);
   Workspace()->LoadFile(path, false);
   EXPECT_TRUE(Scene()->GetSavePath().endsWith("/"));

@@ -4,8 +4,10 @@
 #include "app/actions/ParamList.h"
 #include "app/actions/UserActionManager.h"
 #include "app/selection/SelectionActions.h"
+#include "objectmodel/AccessorBase.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
+#include "scene/Scene.h"
 #include "tests/support/ActionTestSupport.h"
 #include "ui/ControlHost.h"
 #include "ui/DialogManager.h"
@@ -23,9 +25,6 @@
 namespace {
 
 constexpr unsigned kOff = 0xFFFFFFFFu;
-
-// The scene the dialog manager takes as the current document's (test scenes are plain nodes).
-CDataObject* g_currentScene = nullptr;
 
 // A string combo that counts its writes.
 class CountingCombo : public CRenderComboTextString {
@@ -46,8 +45,6 @@ class ComboTest : public ActionTest {
   void TearDown() override {
     host.reset();
     CDialogManager::Release();
-    DialogManagerHooks() = CDialogManagerHooks();
-    g_currentScene = nullptr;
     ActionTest::TearDown();
   }
   // A combo of `count` texts, 120 x 20 at (10, 30) under the root.
@@ -267,32 +264,29 @@ TEST_F(ComboTest, BoundTextCombosWriteOneCommandAndNothingWithoutTheirObject) {
 }
 
 TEST_F(ComboTest, OnSceneCombosFollowTheCurrentDocument) {
-  CActionTestNode* first = MakeScene();
-  first->count = 1;
+  auto* first = Make<CScene>(QStringLiteral("Stage"));
+  SetMemberValue(first, CScene::__SizeUnit, int32_t{1});
   CFileObject* other = NewDocument();
-  auto* second = Make<CActionTestNode>(QStringLiteral("Stage"), other);
-  other->SetScene(second);
-  second->count = 2;
-  DialogManagerHooks().currentScene = [] { return g_currentScene; };
-  g_currentScene = first;
-  CDialogManager::Get()->OnFileChanged();
+  auto* second = Make<CScene>(QStringLiteral("Stage"), other);
+  SetMemberValue(second, CScene::__SizeUnit, int32_t{2});
+  CloseSetUpStep();
+  // The dialog manager follows the workspace's current document, as in the program.
+  CDialogManager::Get()->Init();
   ASSERT_EQ(CDialogManager::Get()->GetCurrentScene(), first);
   const CRenderComboTextDataParam items(3, 101u, 102u, 103u);
-  auto* combo =
-      new CRenderComboTextDataOnScene(host->GetRoot(), 705, nullptr, CActionTestNode::__Count, items);
+  auto* combo = new CRenderComboTextDataOnScene(host->GetRoot(), 705, nullptr, CScene::__SizeUnit, items);
   combo->Paint();
   EXPECT_EQ(combo->GetSel(), 1);
   MakeCurrent(other);
-  g_currentScene = second;
-  CDialogManager::Get()->OnFileChanged();
+  ASSERT_EQ(CDialogManager::Get()->GetCurrentScene(), second);
   combo->OnRefresh();
   combo->Paint();
   EXPECT_EQ(combo->GetSel(), 2);
   // Writes the scene's own member.
   combo->SetSel(0);
   CUserActionManager::Get()->AfterMessage();
-  EXPECT_EQ(second->count, 0);
-  EXPECT_EQ(first->count, 1);
+  EXPECT_EQ(second->GetSizeUnit(), 0);
+  EXPECT_EQ(first->GetSizeUnit(), 1);
   EXPECT_EQ(CUserActionManager::Get()->GetLogLines().back().section(' ', 0, 0),
             "CUserActionEditIntOnScene<int>");
 }

@@ -1,14 +1,19 @@
 // The dialog manager: the default layouts, switching interface context with stand-ins for the
 // main dialogs, column positions and screen-edge docking, the shared Spinner position, old
-// preference files, and no restoring while no scene is open.
+// preference files, no restoring while no scene is open, and following the current scene's
+// interface context and the workspace's current document.
 #include "app/preferences/DialogPosition.h"
 #include "app/preferences/MainPreferences.h"
 #include "app/preferences/Preferences.h"
+#include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObject.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
+#include "objectmodel/UndoRedoManager.h"
 #include "render/RenderEngine.h"
+#include "scene/Character.h"
+#include "scene/Scene.h"
 #include "tests/support/FileVersion.h"
 #include "tests/support/WorkspaceTestSupport.h"
 #include "ui/ControlHost.h"
@@ -49,9 +54,6 @@ void SetMember(CDialogPosition* position, M& member, const V& value) {
   accessor.Value() = value;
 }
 
-int s_context = 0;
-CDataObject* s_scene = nullptr;
-
 class DialogManagerTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -60,21 +62,19 @@ class DialogManagerTest : public testing::Test {
       regs.push_back(
           std::make_unique<StandInReg>(name, QLatin1String(name) == QLatin1String("CSpinnerDialog")));
     CHostServices::SetMainRoot(host.GetRoot());
-    DialogManagerHooks() = CDialogManagerHooks();
-    DialogManagerHooks().currentScene = [] { return s_scene; };
-    DialogManagerHooks().interfaceContext = [](CDataObject*) { return s_context; };
-    s_scene = &scene;
-    s_context = 0;
+    // A new document of the workspace, current: its scene is the one the layouts belong to.
+    document = CWorkspaceManager::Get()->CreateNewFile();
+    CWorkspaceManager::Get()->ActivateFile(document);
+    scene = CWorkspaceManager::GetSceneOf(document);
+    ASSERT_NE(scene, nullptr);
   }
   void TearDown() override {
     for (CRenderControl* child : std::vector<CRenderControl*>(host.GetRoot()->GetChildren()))
       child->DestroyWindow();
     host.DestroyControls();
     CDialogManager::Release();
-    DialogManagerHooks() = CDialogManagerHooks();
     pomtest::ReleaseWorkspace();
     QFile::remove(CPreferences::GetDefaultPath());
-    scene.Destroy();
   }
   CDialogRegBase* Reg(const char* name) { return CDialogRegBase::FindByClassName(QLatin1String(name)); }
   CRenderDialog* Find(const char* name) { return CDialogManager::Get()->FindDialog(Reg(name)); }
@@ -85,7 +85,6 @@ class DialogManagerTest : public testing::Test {
   }
   // Restores `context`, then deletes the dialogs it closed.
   void Restore(unsigned context) {
-    s_context = int(context);
     ASSERT_TRUE(CDialogManager::Get()->RestoreDialogPositions(context, nullptr));
     host.DestroyControls();
   }
@@ -99,7 +98,8 @@ class DialogManagerTest : public testing::Test {
   TestFonts fonts;  // client rectangle 800 x 600
   CControlHost host;
   std::vector<std::unique_ptr<StandInReg>> regs;
-  CDummy& scene = *CDummy::Create_();
+  CFileObject* document = nullptr;
+  CDataObject* scene = nullptr;
 };
 
 TEST_F(DialogManagerTest, FirstLoadWritesTheDefaultLayouts) {
@@ -332,15 +332,127 @@ TEST_F(DialogManagerTest, OldPreferencesGetTheDefaultLayout) {
 
 TEST_F(DialogManagerTest, NothingIsRestoredWithoutAScene) {
   CPreferences::Get()->GetPreferences();
-  s_scene = nullptr;
+  CWorkspaceManager::Get()->ActivateFile(nullptr);
   EXPECT_EQ(CDialogManager::Get()->GetInterfaceContext(), -1);
   EXPECT_FALSE(CDialogManager::Get()->UpdateDialogPositions());
   EXPECT_TRUE(CDialogManager::Get()->GetDialogs().empty());
   // The request waits for the scene.
-  s_scene = &scene;
+  CWorkspaceManager::Get()->ActivateFile(document);
   EXPECT_TRUE(CDialogManager::Get()->UpdateDialogPositions());
   EXPECT_FALSE(CDialogManager::Get()->GetDialogs().empty());
   EXPECT_FALSE(CDialogManager::Get()->UpdateDialogPositions());
+}
+
+using Names = std::vector<QString>;
+const Names kRiggingNames{
+    "CTransformDialog", "CPickerDialog",       "CHierarchyDialog",  "CSpinnerDialog", "CCharacterBankDialog",
+    "CSkeletonDialog",  "CSkinWorkshopDialog", "CPropertiesDialog", "CFaceDialog",    "CPainterDialog"};
+const Names kAnimationNames{"CStackerDialog",  "CTransformDialog", "CMixerDialog",    "CPickerDialog",
+                            "CTimelineDialog", "CHierarchyDialog", "CAnimBankDialog", "CCycleDialog",
+                            "CSpinnerDialog",  "CPropertiesDialog"};
+
+// `member` of `object` written through an accessor in a step of its own, closed as a command closes
+// it (its observers hear of the change then).
+template <class M, class V>
+void Edit(CDataObject* object, const M& member, const V& value) {
+  SetMemberValue(object, member, value);
+  CUndoRedoManager::Get()->FinalizeAction(CAtom("Edit"), 0);
+}
+
+// The user switches the scene's interface context (the member written through an accessor, as the
+// context switch does): the next update opens, closes and places the dialogs of that context.
+TEST_F(DialogManagerTest, TheScenesContextSwitchRestoresItsLayoutAtTheNextUpdate) {
+  CPreferences::Get()->GetPreferences();
+  CDialogManager* manager = CDialogManager::Get();
+  manager->Init();
+  auto update = [&] {
+    const bool restored = manager->UpdateDialogPositions();
+    host.DestroyControls();
+    return restored;
+  };
+  auto open = [&] {
+    Names names;
+    for (const char* name : OpenNames()) names.push_back(QLatin1String(name));
+    return names;
+  };
+  ASSERT_TRUE(update());
+  EXPECT_EQ(open(), kRiggingNames);
+  EXPECT_FALSE(update());
+
+  CScene* current = CWorkspaceManager::Get()->GetCurrentScene<CScene>();
+  for (uint8_t index : {uint8_t{1}, uint8_t{0}, uint8_t{2}}) {
+    SCOPED_TRACE(int(index));
+    Edit(current, CScene::__InterfaceContextIndex, index);
+    EXPECT_TRUE(manager->PositionsNeedUpdate());
+    EXPECT_EQ(manager->GetInterfaceContext(), index == 0 ? 0 : 1);
+    ASSERT_TRUE(update());
+    EXPECT_EQ(open(), index == 0 ? kRiggingNames : kAnimationNames);
+    // Placed at the Animation places: the Stacker glued to the right edge.
+    if (index != 0) {
+      EXPECT_EQ(Find("CStackerDialog")->GetLocalRect().right, 799 - 10);
+    }
+  }
+  // Another member of the scene changes nothing in the layout.
+  Edit(current, CScene::__JointRenderSize, 3.f);
+  EXPECT_FALSE(manager->PositionsNeedUpdate());
+}
+
+// The document tabs activate a document through the workspace: the manager shows its scene, its
+// current character and the layout of its context at once, without being told.
+TEST_F(DialogManagerTest, ActivatingAnotherDocumentShowsItsSceneAndItsContextsLayout) {
+  CPreferences::Get()->GetPreferences();
+  CDialogManager* manager = CDialogManager::Get();
+  manager->Init();
+  manager->UpdateDialogPositions();
+  host.DestroyControls();
+  EXPECT_EQ(manager->GetCurrentScene(), scene);
+  CWorkspaceManager* workspace = CWorkspaceManager::Get();
+  CFileObject* other = workspace->CreateNewFile();
+  auto* otherScene = static_cast<CScene*>(CWorkspaceManager::GetSceneOf(other));
+  ASSERT_NE(otherScene, nullptr);
+  Edit(otherScene, CScene::__InterfaceContextIndex, uint8_t{1});
+  EXPECT_EQ(manager->GetCurrentScene(), scene);  // not current yet
+  EXPECT_FALSE(manager->PositionsNeedUpdate());
+
+  workspace->ActivateFile(other);
+  EXPECT_EQ(manager->GetCurrentScene(), otherScene);
+  EXPECT_EQ(manager->GetCurrentCharacter(), static_cast<CDataObject*>(otherScene->GetCurrentCharacter()));
+  ASSERT_NE(manager->GetCurrentCharacter(), nullptr);
+  EXPECT_TRUE(manager->UpdateDialogPositions());
+  host.DestroyControls();
+  EXPECT_TRUE(Find("CStackerDialog") && Find("CTimelineDialog") && !Find("CSkeletonDialog"));
+  // Its context switch is heard now, the first scene's no more.
+  Edit(scene, CScene::__InterfaceContextIndex, uint8_t{1});
+  EXPECT_FALSE(manager->PositionsNeedUpdate());
+  Edit(otherScene, CScene::__InterfaceContextIndex, uint8_t{0});
+  EXPECT_TRUE(manager->PositionsNeedUpdate());
+
+  // Closing the current document makes its left neighbour current: the manager follows.
+  workspace->CloseFile(unsigned(workspace->IndexOf(other)));
+  EXPECT_EQ(manager->GetCurrentScene(), scene);
+  EXPECT_EQ(manager->GetInterfaceContext(), 1);
+}
+
+// A manager made before the workspace (the preferences ask for it first), or outliving a workspace
+// replaced by another, follows the workspace there is once it is initialised or updates.
+TEST_F(DialogManagerTest, TheManagerFollowsAWorkspaceMadeAfterIt) {
+  CPreferences::Get()->GetPreferences();
+  CWorkspaceManager::Release();
+  CDialogManager* manager = CDialogManager::Get();
+  CFileObject* first = CWorkspaceManager::Get()->CreateNewFile();
+  CFileObject* second = CWorkspaceManager::Get()->CreateNewFile();
+  CWorkspaceManager::Get()->ActivateFile(first);
+  manager->Init();
+  EXPECT_EQ(manager->GetCurrentScene(), CWorkspaceManager::GetSceneOf(first));
+  CWorkspaceManager::Get()->ActivateFile(second);
+  EXPECT_EQ(manager->GetCurrentScene(), CWorkspaceManager::GetSceneOf(second));
+
+  CWorkspaceManager::Release();
+  EXPECT_EQ(manager->GetCurrentScene(), nullptr);  // its scene went with the workspace's documents
+  CFileObject* third = CWorkspaceManager::Get()->CreateNewFile();
+  manager->UpdateDialogPositions();
+  CWorkspaceManager::Get()->ActivateFile(third);
+  EXPECT_EQ(manager->GetCurrentScene(), CWorkspaceManager::GetSceneOf(third));
 }
 
 TEST_F(DialogManagerTest, FindDialogAndDockAnswerNullForStrangers) {

@@ -17,6 +17,7 @@
 #include "ui/tests/TestFonts.h"
 
 #include "tests/support/ActionTestSupport.h"
+#include "tests/support/FileDialogAnswers.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,6 @@
 
 namespace {
 
-QStringList s_answers;
 QStringList s_messages;
 std::vector<bool> s_autosave;
 
@@ -37,14 +37,9 @@ class ExitDialogTest : public ActionTest {
   void SetUp() override {
     ActionTest::SetUp();
     _savedHooks = WorkspaceHooks();
-    s_answers.clear();
     s_messages.clear();
     s_autosave.clear();
     CWorkspaceHooks& hooks = WorkspaceHooks();
-    hooks.getFileName = [](QWidget*, bool, const QString&, const QString&, const QString&, QString& chosen) {
-      chosen = s_answers.isEmpty() ? QString() : s_answers.takeFirst();
-      return !chosen.isEmpty();
-    };
     hooks.showMessage = [](const QString& text) { s_messages << text; };
     hooks.enableAutosave = [](bool enable) { s_autosave.push_back(enable); };
     CHostServices::SetMainRoot(host.GetRoot());
@@ -73,7 +68,7 @@ class ExitDialogTest : public ActionTest {
   // A document saved once under `name` in the test folder, then modified.
   CFileObject* TitledModified(const QString& name) {
     CFileObject* document = NewDocument();
-    s_answers << folder + name;
+    fileDialogs.files.push_back(folder + name);
     EXPECT_TRUE(Workspace()->SaveFileAs(unsigned(Workspace()->IndexOf(document))));
     EXPECT_FALSE(document->IsUntitled());
     Modify(document);
@@ -97,6 +92,8 @@ class ExitDialogTest : public ActionTest {
   TestFonts fonts;
   CControlHost host;
   QString folder;
+  // The workspace's file dialogs, answered as a user would.
+  pomtest::FileDialogAnswers fileDialogs;
   CWorkspaceHooks _savedHooks;
 };
 
@@ -126,7 +123,7 @@ TEST_F(ExitDialogTest, RowsOfModifiedDocumentsAndTheirButtons) {
             dialog->GetDiscardAllX() - CRenderEngine::ExitDialogButtonsWidthOffset);
   EXPECT_EQ(list->GetFadeLimit(), list->GetSaveButtons()[0]->GetLocalRect().left);
   // Save As on the untitled row: once saved its row goes and "Save All" is enabled.
-  s_answers << folder + "Untitled.pom";
+  fileDialogs.files.push_back(folder + "Untitled.pom");
   Press(list->GetSaveAsButtons()[1]);
   list->OnRefresh();
   EXPECT_FALSE(untitled->IsModified());
@@ -243,7 +240,7 @@ TEST_F(ExitDialogTest, AFailedOrCancelledSaveKeepsTheDocumentOpen) {
   const QString sub = folder + "gone/";
   ASSERT_TRUE(QDir().mkpath(sub));
   CFileObject* titled = NewDocument();
-  s_answers << sub + "Lost.pom";
+  fileDialogs.files.push_back(sub + "Lost.pom");
   ASSERT_TRUE(Workspace()->SaveFileAs(unsigned(Workspace()->IndexOf(titled))));
   Modify(titled);
   ASSERT_TRUE(QDir(sub).removeRecursively());

@@ -3,8 +3,10 @@
 // value lives in its parent.
 #include "app/actions/UserActionManager.h"
 #include "app/preferences/IntEditBounds.h"
+#include "objectmodel/AccessorBase.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
+#include "scene/Scene.h"
 #include "tests/support/ActionTestSupport.h"
 #include "ui/ControlHost.h"
 #include "ui/DialogManager.h"
@@ -20,25 +22,15 @@
 
 namespace {
 
-CDataObject* g_currentScene = nullptr;
-
 class OnSceneEditTest : public ActionTest {
  protected:
-  void SetUp() override {
-    ActionTest::SetUp();
-    DialogManagerHooks().currentScene = [] { return g_currentScene; };
-  }
   void TearDown() override {
     host.reset();
     CDialogManager::Release();
-    DialogManagerHooks() = CDialogManagerHooks();
-    g_currentScene = nullptr;
     ActionTest::TearDown();
   }
-  void SetCurrentScene(CDataObject* scene) {
-    g_currentScene = scene;
-    CDialogManager::Get()->OnFileChanged();
-  }
+  // A scene in `document`.
+  CScene* NewScene(CFileObject* document) { return Make<CScene>(QStringLiteral("Stage"), document); }
   // Types `text` over the whole text of `edit` and presses Return.
   void Enter(CRenderEdit* edit, const QString& text) {
     host->SetFocus(edit);
@@ -52,43 +44,47 @@ class OnSceneEditTest : public ActionTest {
 };
 
 TEST_F(OnSceneEditTest, EditsFollowTheCurrentDocumentAndWriteItsScene) {
-  CActionTestNode* first = MakeScene();
-  first->value = 1.5f;
-  first->mask = 3;
+  CScene* first = NewScene(_document);
+  SetMemberValue(first, CScene::__JointRenderSize, 1.5f);
+  SetMemberValue(first, CScene::__GridSize, 2u);
   CFileObject* other = NewDocument();
-  auto* second = Make<CActionTestNode>(QStringLiteral("Stage"), other);
-  other->SetScene(second);
-  second->value = 2.5f;
-  second->mask = 4;
-  SetCurrentScene(first);
+  CScene* second = NewScene(other);
+  SetMemberValue(second, CScene::__JointRenderSize, 2.5f);
+  SetMemberValue(second, CScene::__GridSize, 4u);
+  CloseSetUpStep();
+  // The dialog manager follows the workspace's current document from now on, as in the program.
+  CDialogManager::Get()->Init();
+  ASSERT_EQ(CDialogManager::Get()->GetCurrentScene(), first);
   // The descriptors given are only read for the member names.
-  auto* value = new CRenderFloatEditDataOnScene(host->GetRoot(), 600, nullptr, CActionTestNode::__Value,
+  auto* value = new CRenderFloatEditDataOnScene(host->GetRoot(), 600, nullptr, CScene::__JointRenderSize,
                                                 CRenderFloatEditDataParam{0.f, 10.f, 0});
-  auto* mask = new CRenderIntEditDataOnScene(host->GetRoot(), 601, nullptr, CActionTestNode::__Mask,
+  auto* mask = new CRenderIntEditDataOnScene(host->GetRoot(), 601, nullptr, CScene::__GridSize,
                                              CRenderIntEditDataParam<unsigned int>{0u, 100u, 0});
   value->Paint();
   mask->Paint();
   EXPECT_EQ(value->GetText(), "1.500");
-  EXPECT_EQ(mask->GetText(), "3");
+  EXPECT_EQ(mask->GetText(), "2");
 
+  // Activating the other document shows its scene.
   MakeCurrent(other);
-  SetCurrentScene(second);
+  ASSERT_EQ(CDialogManager::Get()->GetCurrentScene(), second);
   for (CRenderControl* edit : {static_cast<CRenderControl*>(value), static_cast<CRenderControl*>(mask)}) {
     edit->OnRefresh();
     edit->Paint();
   }
   EXPECT_EQ(value->GetText(), "2.500");
   EXPECT_EQ(mask->GetText(), "4");
-  Enter(mask, "7");
-  EXPECT_EQ(second->mask, 7u);
-  EXPECT_EQ(first->mask, 3u);
+  Enter(mask, "8");
+  EXPECT_EQ(second->GetGridSize(), 8u);
+  EXPECT_EQ(first->GetGridSize(), 2u);
   EXPECT_EQ(LastCommand(), "CUserActionEditIntOnScene<uint>");
   Enter(value, "12");
-  EXPECT_FLOAT_EQ(second->value, 10.f);
+  EXPECT_FLOAT_EQ(second->GetJointRenderSize(), 10.f);
   EXPECT_EQ(LastCommand(), "CUserActionEditFloatOnScene");
 
   // No current document: nothing to show or write.
-  SetCurrentScene(nullptr);
+  MakeCurrent(nullptr);
+  EXPECT_EQ(CDialogManager::Get()->GetCurrentScene(), nullptr);
   mask->OnRefresh();
   mask->Paint();
   EXPECT_TRUE(mask->IsDisabled());
@@ -96,23 +92,24 @@ TEST_F(OnSceneEditTest, EditsFollowTheCurrentDocumentAndWriteItsScene) {
 }
 
 TEST_F(OnSceneEditTest, TheFrameRateEditRunsItsOwnCommandAsOneUndoStep) {
-  CActionTestNode* scene = MakeScene();
-  scene->mask = 30;
-  SetCurrentScene(scene);
-  auto* rate = new CRenderEditFramerate(host->GetRoot(), 602, nullptr, CActionTestNode::__Mask,
+  CScene* scene = NewScene(_document);
+  SetMemberValue(scene, CScene::__FrameRate, 30u);
+  CloseSetUpStep();
+  CDialogManager::Get()->Init();
+  auto* rate = new CRenderEditFramerate(host->GetRoot(), 602, nullptr, CScene::__FrameRate,
                                         CRenderIntEditDataParam<unsigned int>{1u, 1000u, 0});
   rate->Paint();
   EXPECT_EQ(rate->GetText(), "30");
   Enter(rate, "24");
-  EXPECT_EQ(scene->mask, 24u);
+  EXPECT_EQ(scene->GetFrameRate(), 24u);
   EXPECT_EQ(LastCommand(), "CUserActionRenderEditFrameRate");
   rate->Paint();
   EXPECT_EQ(rate->GetText(), "24");
   CUndoRedoManager::Get()->Undo(_document);
-  EXPECT_EQ(scene->mask, 30u);
+  EXPECT_EQ(scene->GetFrameRate(), 30u);
   // Below the range: the typed 0 is clamped before the command sees it.
   Enter(rate, "0");
-  EXPECT_EQ(scene->mask, 1u);
+  EXPECT_EQ(scene->GetFrameRate(), 1u);
 }
 
 // A parent that holds the fraction.

@@ -10,6 +10,7 @@
 #include "app/preferences/ThreeDRenderingPreferences.h"
 #include "app/selection/Selection.h"
 #include "objectmodel/DataObjectRegBase.h"
+#include "scene/Scene.h"
 #include "tests/support/ActionTestSupport.h"
 #include "ui/ColorBox.h"
 #include "ui/ControlFactory.h"
@@ -35,8 +36,6 @@
 
 namespace {
 
-CDataObject* s_scene = nullptr;
-
 class PreferenceWindowsTest : public ActionTest {
  protected:
   void SetUp() override {
@@ -45,7 +44,6 @@ class PreferenceWindowsTest : public ActionTest {
     CInterfaceInformation::InitInterfaceInformation();
     CHostServices::SetMainRoot(host.GetRoot());
     saved = DialogManagerHooks();
-    DialogManagerHooks().currentScene = [] { return s_scene; };
   }
   void TearDown() override {
     for (CRenderControl* child : std::vector<CRenderControl*>(host.GetRoot()->GetChildren()))
@@ -53,7 +51,6 @@ class PreferenceWindowsTest : public ActionTest {
     host.DestroyControls();
     CDialogManager::Release();
     DialogManagerHooks() = saved;
-    s_scene = nullptr;
     CPreferences::Release();
     QFile::remove(CPreferences::GetDefaultPath());
     ActionTest::TearDown();
@@ -191,9 +188,8 @@ TEST_F(PreferenceWindowsTest, PropertiesShowBasePagesFirstAndRebuildOncePerChang
           CInterfaceInformation::NoLabel);
   CInterfaceInformation::InitInterfaceInformation();
 
-  CDataObject* scene = MakeScene();
-  s_scene = scene;
-  CDialogManager::Get()->OnFileChanged();
+  CDataObject* scene = Make<CScene>(QStringLiteral("Stage"));
+  CDialogManager::Get()->Init();  // shows the current document's scene
   auto* object = Make<CActionTestObject3D>(QStringLiteral("objet"), scene);
   auto* window = static_cast<CPropertiesDialog*>(CPropertiesDialog::DialogReg.CreateDialog(host.GetRoot()));
   CRenderControl* content = window->GetContent();
