@@ -7,9 +7,11 @@
 #include "animation/KeyMRS.h"
 #include "animation/MRSTrackReading.h"
 #include "animation/TangentInfoListMRS.h"
+#include "objectmodel/ArrayElementsRecord.h"
 #include "objectmodel/DataObjectMap.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/FileObject.h"
+#include "objectmodel/UndoRedoManager.h"
 #include "scene/Object3D.h"
 
 POM_DATA_OBJECT_CLASS(CAnimTrackMRS, CAnimTrackBase, "AnimTrack", 0, "");
@@ -141,7 +143,8 @@ void CAnimTrackMRS::OnFileLoaded() {
       for (uint32_t i = size; i < count; ++i) accessor.Array()[i].Reset(NewKeyMRS());
     }
   }
-  InvalidateAllTangentMembers();
+  UpdateMemberValue(__TInList);
+  UpdateMemberValue(__TOutList);
 }
 
 void CAnimTrackMRS::CheckLoadedEntries() const {
@@ -277,7 +280,10 @@ void CAnimTrackMRS::BuildKeyFromChannelValues(int key, const std::vector<float>&
 }
 
 void CAnimTrackMRS::ConvertTangentKeyToChannelValues(int key, bool in, std::vector<float>& values) const {
-  const_cast<CAnimTrackMRS*>(this)->DoUpdateMemberValue(in ? __TInList : __TOutList);
+  // Only the update of "TInList" recomputes the tangents, both lists at once.
+  CAnimTrackMRS* self = const_cast<CAnimTrackMRS*>(this);
+  self->DoUpdateMemberValue(__TInList);
+  if (!in) self->DoUpdateMemberValue(__TOutList);
   if (key < 0) return;
   const CKeyMRS* tangent =
       in ? GetTInKey(static_cast<uint32_t>(key)) : GetTOutKey(static_cast<uint32_t>(key));
@@ -469,6 +475,74 @@ std::vector<CObject3D*> CAnimTrackMRS::BuildFrameListSpace(int frames,
   std::vector<CObject3D*> keySpaces;
   ReadSpaceFrameInputs(*this, times, frameTimes, keySpaces);
   return SpaceFrames(frames, frameTimes, loop, keySpaces);
+}
+
+// ---- Stored tangents ----
+
+void CAnimTrackMRS::UpdateMemberValue(const CMemberAtomBase& member) {
+  CAnimTrackBase::UpdateMemberValue(member);
+  if (&member == &__KeyList) {
+    if (CObject3D* target = GetTarget()) UpdateMRSKeyValue(target);
+  } else if (&member == &__TInList) {
+    RecomputeTangents();
+  }
+}
+
+void CAnimTrackMRS::UpdateMRSKeyValue(CObject3D* target) {
+  target->UpdateMRSKeyValue(this);
+}
+
+namespace {
+
+bool SameValue(const CMRSKey& a, const CMRSKey& b) {
+  return a.translationX == b.translationX && a.translationY == b.translationY &&
+         a.translationZ == b.translationZ && a.rotation == b.rotation && a.scaleX == b.scaleX &&
+         a.scaleY == b.scaleY && a.scaleZ == b.scaleZ;
+}
+
+// The open undo step's record of single elements of the stale list `member` of `track`, to which
+// its recomputed entries are reported: the accessors record nothing for a stale member, and the step
+// kept no value of it at the invalidation when it was already recording its elements (after keys
+// were inserted, removed or reordered in the step). Null where the step records the member whole,
+// or where nothing is recorded (no document, an object added in the step, undo suspended, the
+// member current: its accessor records it then).
+CArrayElementsRecord* StaleElementsRecord(CAnimTrackMRS& track, const CMemberAtomBase& member) {
+  if (!track.IsMemberInvalid(member) || !track.IsInDocument() || track.IsDocumentLoading() ||
+      track.IsDocumentUndoSuspended() ||
+      (track.GetObjectFlags() &
+       (CDataObject::ObjectFlagAddedInOpenStep | CDataObject::ObjectFlagBeingDestroyed)))
+    return nullptr;
+  return CUndoRedoManager::Get()->OnObjectElementsChange(&track, member,
+                                                         CArrayElementOpsT<CSmartPointer<CKeyBase>>::Get());
+}
+
+// Writes `values` into the tangent keys of `accessor`'s list; only the entries whose value changes
+// are announced to the undo step (and to `stale`, the record of a stale list) and written.
+void WriteTangents(KeyListAccessor& accessor, CArrayElementsRecord* stale,
+                   const std::vector<CMRSKey>& values) {
+  std::vector<CSmartPointer<CKeyBase>>& list = accessor.Array();
+  for (size_t k = 0; k < values.size() && k < list.size(); ++k) {
+    CKeyMRS* tangent = AsKeyMRS(list[k]);
+    if (!tangent || SameValue(tangent->GetMRS(), values[k])) continue;
+    if (stale) stale->OnWrite(&list, static_cast<uint32_t>(k));
+    accessor.MarkElement(static_cast<uint32_t>(k));
+    tangent->SetMRS(values[k]);
+  }
+}
+
+}  // namespace
+
+void CAnimTrackMRS::RecomputeTangents() {
+  const CAnimStack* stack = GetAnimStack();
+  if (!stack || stack->GetTimeArraySize() == 0) return;
+  // Both lists stay under their accessors for the whole computation.
+  KeyListAccessor in(this, __TInList);
+  KeyListAccessor out(this, __TOutList);
+  CArrayElementsRecord* staleIn = StaleElementsRecord(*this, __TInList);
+  CArrayElementsRecord* staleOut = StaleElementsRecord(*this, __TOutList);
+  const MRSTrackData data = ReadMRSTrackDataWithTangents(*this, *stack);
+  WriteTangents(in, staleIn, data.tangentsIn);
+  WriteTangents(out, staleOut, data.tangentsOut);
 }
 
 // ---- Per-frame values ----

@@ -33,6 +33,14 @@ class CAnimTrackMRS : public CAnimTrackBase {
 
   // ---- Overrides ----
   void ReplaceRefsVirtual(const CDataObjectMap& map) override;
+  // Brings a stale computed member up to date. "KeyList": the target corrects the key values
+  // (UpdateMRSKeyValue; nothing without a target). "TInList": the incoming and outgoing tangents of
+  // every key are recomputed from the keys, their spaces and tangent modes, the same computation as
+  // the per-frame values use, and written into "TInList" and "TOutList" under their accessors (only
+  // the entries that change are recorded); a Custom side keeps its stored tangent and the closing
+  // entry takes entry 0's tangents. Nothing without a stack. "TOutList" and other members: nothing,
+  // so readers of the outgoing tangents bring "TInList" up to date first.
+  void UpdateMemberValue(const CMemberAtomBase& member) override;
   void OnAfterCopy(const CDataObject* source) override;
   // A document track without tangent modes gets them from the target's default tangent type, and
   // tangent lists of the key count; then the tangents are recomputed.
@@ -60,6 +68,8 @@ class CAnimTrackMRS : public CAnimTrackBase {
   void SetupAdditionalInfo(CDataObject* stack, CObject3D* target) override;
   void ConvertKeyToChannelValues(int key, std::vector<float>& values) const override;
   void BuildKeyFromChannelValues(int key, const std::vector<float>& values) override;
+  // Appends the nine channel values of the incoming (`in`) or outgoing tangent of key `key`, after
+  // bringing "TInList" (whose update recomputes both lists), then "TOutList", up to date.
   void ConvertTangentKeyToChannelValues(int key, bool in, std::vector<float>& values) const override;
   void BuildTangentKeyFromChannelValues(int key, bool in, const std::vector<float>& values) override;
   unsigned GetAllTracksMask() const override;
@@ -106,6 +116,9 @@ class CAnimTrackMRS : public CAnimTrackBase {
                          unsigned channelMask, unsigned first, unsigned count) override;
   // A new NodeMergeInfoMRS with `channelMask` and no key; the caller owns it.
   void Mixer_CreateNodeMergeInfo(NodeMergeInfo*& info, unsigned channelMask) override;
+  // Lets `target` (the track's target) correct the key values: its UpdateMRSKeyValue(this), which
+  // a constrained object passes to its constraint.
+  virtual void UpdateMRSKeyValue(CObject3D* target);
 
   // ---- Per-frame values ----
   // The value of every frame of `stack` (the track's own stack), entry i at frame Time(0) + i: built
@@ -158,6 +171,8 @@ class CAnimTrackMRS : public CAnimTrackBase {
  private:
   // Writes `value` into key `key` under a "KeyList" accessor that marks the key.
   void WriteKeyValue(unsigned key, const CMRSKey& value);
+  // The tangent recomputation of UpdateMemberValue("TInList").
+  void RecomputeTangents();
   // GetInterpolValue's value at `frame`, computed alone when the per-frame cache is not built.
   CMRSKey ValueForElement(CAnimStack* stack, int frame);
 

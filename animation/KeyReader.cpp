@@ -76,6 +76,7 @@ void FillKeyListWithBorders(std::vector<SpaceKeyData>& out, const std::vector<CM
   if (spaces.empty()) return;
   const size_t n = times.size();
   const size_t before = loop && n >= 2 ? n - 2 : 0;
+  out.reserve(out.size() + spaces.size() + 2);
   out.push_back({values[before], times[before].Time, spaces[before]});
   for (size_t i = 0; i < spaces.size(); ++i) out.push_back({values[i], times[i].Time, spaces[i]});
   const size_t after = loop ? 0 : spaces.size() - 1;

@@ -5,9 +5,29 @@
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
 #include "animation/LayerMixing.h"
+#include "objectmodel/FileObject.h"
 #include "scene/Object3D.h"
+#include "ui/DialogManager.h"
 
 namespace {
+
+// The field of view of a camera that no layer gives one.
+constexpr float kDefaultFOV = 30.f;
+// The transform mode in which a camera outside an animation shows the current layer's field of view.
+constexpr int kAnimatedTransformMode = 5;
+
+bool IsVisible(const CAnimStack* stack) {
+  return stack && (stack->GetFlags() & CAnimStack::FlagVisible);
+}
+
+// The stacks of the animation's "StackList", top layer first.
+std::vector<const CAnimStack*> StacksOf(const CAnimation* animation) {
+  std::vector<const CAnimStack*> stacks;
+  if (animation)
+    for (size_t i = 0; i < animation->GetStackList().GetCount(); ++i)
+      stacks.push_back(animation->GetStackList()[i]);
+  return stacks;
+}
 
 // The stack's contribution as a layer sample; not contributing when PrepareMixingData says so.
 LayerSample Sample(const CAnimStack* stack, CObject3D* object, int frame) {
@@ -53,11 +73,7 @@ void CLayerMixFn::AntiMixMatrix(CMRSKey& result, const CMRSKey& mixed, CObject3D
 }
 
 CMRSKey CLayerMixFn::ComputeMixedLTK(CObject3D* object, CAnimation* animation, int frame) {
-  std::vector<const CAnimStack*> stacks;
-  if (animation)
-    for (size_t i = 0; i < animation->GetStackList().GetCount(); ++i)
-      stacks.push_back(animation->GetStackList()[i]);
-  return ComputeMixedLTK(object, animation != nullptr, stacks, frame);
+  return ComputeMixedLTK(object, animation != nullptr, StacksOf(animation), frame);
 }
 
 CMRSKey CLayerMixFn::ComputeMixedLTK(CObject3D* object, bool animated,
@@ -76,4 +92,69 @@ CMRSKey CLayerMixFn::ComputeRelativeMixedMRSKey(CObject3D* object, CAnimation* a
   std::vector<LayerSample> layers;
   for (const CAnimStack* stack : stacks) layers.push_back(Sample(stack, object, frame));
   return MixLayers(layers);
+}
+
+void CLayerMixFn::MixBlendshape(BlendshapeAxisValues& key, CObject3D* controller, const CAnimStack* stack,
+                                int frame) {
+  if (!controller || !IsVisible(stack)) return;
+  auto* track = dynamic_cast<BlendshapeTrackReader*>(controller->GetTrack(stack));
+  if (!track) return;
+  const std::vector<CAnimStackKey>& times = stack->GetTimeArray();
+  const StackKeySearch search = SearchStackKey(times, frame);
+  float opacity = stack->GetOpacity();
+  std::vector<float> values;
+  if (search.exact) values = track->GetKeyValues(search.index);
+  if (values.empty()) {
+    ::ComputeOpacity(opacity, search.index, frame, times);
+    values = track->GetInterpolValues(stack, frame);
+  }
+  const unsigned additive = (stack->GetFlags() & CAnimStack::FlagAdditive) ? 1u : 0u;
+  const auto* limits = dynamic_cast<const BlendshapeAxisLimits*>(controller);
+  for (unsigned axis = 0; axis < 2 && axis < values.size(); ++axis) {
+    const float mixed = MixBlendshapeValue(key.values[axis], values[axis], opacity, additive);
+    key.values[axis] = limits ? limits->LimitAxisValue(axis, mixed) : mixed;
+  }
+}
+
+BlendshapeAxisValues CLayerMixFn::ComputeMixedBlendshapeKey(CObject3D* object, CAnimation* animation,
+                                                            const std::vector<const CAnimStack*>& stacks,
+                                                            int frame) {
+  BlendshapeAxisValues key;
+  if (!animation || !object || object->GetControllerIndex() < 0) return key;
+  for (auto it = stacks.rbegin(); it != stacks.rend(); ++it) MixBlendshape(key, object, *it, frame);
+  return key;
+}
+
+void CLayerMixFn::MixFOV(float& fov, CObject3D* camera, const CAnimStack* stack, int frame) {
+  if (!camera || !IsVisible(stack)) return;
+  auto* track = dynamic_cast<CameraFOVTrackReader*>(camera->GetTrack(stack));
+  auto* reader = dynamic_cast<CameraFOVReader*>(camera);
+  if (!track || !reader || track->IsFOVChannelDisabled()) return;
+  const std::vector<CAnimStackKey>& times = stack->GetTimeArray();
+  const StackKeySearch search = SearchStackKey(times, frame);
+  float opacity = stack->GetOpacity();
+  float value = search.exact ? track->GetKeyFOV(search.index) : -1.f;
+  if (value == -1.f) {
+    ::ComputeOpacity(opacity, search.index, frame, times);
+    value = reader->GetInterpolValueFOV(stack, frame);
+  }
+  ::MixFOV(fov, value, opacity);
+}
+
+float CLayerMixFn::ComputeFOVValue(CObject3D* object, CAnimation* animation, int frame) {
+  if (!object) return kDefaultFOV;
+  if (animation && object->GetControllerIndex() >= 0) {
+    float fov = 0.f;
+    const std::vector<const CAnimStack*> stacks = StacksOf(animation);
+    for (auto it = stacks.rbegin(); it != stacks.rend(); ++it) MixFOV(fov, object, *it, frame);
+    return fov == 0.f ? kDefaultFOV : fov;
+  }
+  auto* camera = dynamic_cast<CameraFOVReader*>(object);
+  if (!camera || object->GetCurrentTransformMode(false) != kAnimatedTransformMode) return kDefaultFOV;
+  const CDialogManager* manager = CDialogManager::GetOrNot();
+  CDataObject* current = manager ? manager->GetCurrentStack() : nullptr;
+  if (!current || !current->IsKindOf(CAnimStack::ClassReg())) return kDefaultFOV;
+  const CFileObject* document = current->GetFileRoot<CFileObject>();
+  return camera->GetInterpolValueFOV(static_cast<const CAnimStack*>(current),
+                                     document ? document->GetCurrentFrame() : 0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "animation/LayerMixReaders.h"
 #include "animation/MRSKey.h"
 
 #include <vector>
@@ -9,9 +10,14 @@ class CAnimStack;
 class CObject3D;
 struct CAnimStackKey;
 
-// Combines the layers of an animation into the local move/rotate/scale key an object shows at a
-// frame, and runs the mix backwards so that an edit of the mixed result becomes one layer's key. No
-// state: every call reads the layers, tracks and keys it is given.
+// Combines the layers of an animation into the value an object shows at a frame: its local
+// move/rotate/scale key, the two axis values of a blendshape controller and the field of view of an
+// animated camera; and runs the move/rotate/scale mix backwards so that an edit of the mixed result
+// becomes one layer's key. No state: every call reads the layers, tracks and keys it is given.
+//
+// Every mix reads a layer the same way: a hidden layer gives nothing; on the frame of a key (not
+// the closing entry) the layer gives that key at its plain opacity; elsewhere it gives the track's
+// interpolated value at its opacity times the fade weight of the keys around the frame.
 class CLayerMixFn {
  public:
   CLayerMixFn() = delete;
@@ -44,4 +50,28 @@ class CLayerMixFn {
   // The mix of the given stacks alone (last entry first) from the identity key.
   static CMRSKey ComputeRelativeMixedMRSKey(CObject3D* object, CAnimation* animation,
                                             const std::vector<const CAnimStack*>& stacks, int frame);
+
+  // Mixes the stack's axis values for a blendshape controller onto `key`, axis 0 then axis 1: the
+  // stack's value times its opacity added to the old value (additive stack) or blended with it by
+  // the opacity, then limited to the controller's range (BlendshapeAxisLimits, when the controller
+  // has one). Nothing when the stack is hidden or the controller's track in it is not a blendshape
+  // track (BlendshapeTrackReader). A key that holds no values counts as no key; an axis the values
+  // do not reach is left as it is.
+  static void MixBlendshape(BlendshapeAxisValues& key, CObject3D* controller, const CAnimStack* stack,
+                            int frame);
+  // Axis values 0 and 0 with the given stacks mixed onto them, last entry first; nothing is mixed
+  // when the animation is null or the object has no controller index.
+  static BlendshapeAxisValues ComputeMixedBlendshapeKey(CObject3D* object, CAnimation* animation,
+                                                        const std::vector<const CAnimStack*>& stacks,
+                                                        int frame);
+  // Moves `fov` toward the stack's field of view for `camera` by the stack's opacity. Nothing when
+  // the stack is hidden, the camera's track in it is not a camera track (CameraFOVTrackReader) or its
+  // field-of-view channel is disabled, or the camera reads no field of view (CameraFOVReader). A key
+  // whose field of view reads -1 counts as no key.
+  static void MixFOV(float& fov, CObject3D* camera, const CAnimStack* stack, int frame);
+  // The camera's mixed field of view: with an animation and a controller index, every stack of the
+  // animation mixed onto 0 from the last entry to the first, 30 when that gives exactly 0. Otherwise,
+  // for an object in transform mode 5, the camera's field of view in the stack the dialog manager
+  // follows at its document's current frame; 30 in every other case.
+  static float ComputeFOVValue(CObject3D* object, CAnimation* animation, int frame);
 };

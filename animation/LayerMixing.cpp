@@ -76,6 +76,10 @@ CMRSKey ComputeMixedLTK(const CMRSKey& base, const std::vector<LayerSample>& lay
   return result;
 }
 
+float MixBlendshapeValue(float old, float value, float opacity, unsigned additive) {
+  return additive ? value * opacity + old : value * opacity + old * (1.f - opacity);
+}
+
 void MixFOV(float& fov, float value, float opacity) {
   fov = opacity * value + (1.f - opacity) * fov;
 }

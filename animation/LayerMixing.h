@@ -66,6 +66,10 @@ CMRSKey MixLayers(const std::vector<LayerSample>& layers);
 // composed after `base` (its useful local key) channel by channel.
 CMRSKey ComputeMixedLTK(const CMRSKey& base, const std::vector<LayerSample>& layers);
 
+// One layer's blendshape axis value onto `old`: value·opacity + old for an additive layer (`additive`
+// 1), value·opacity + old·(1 − opacity) otherwise.
+float MixBlendshapeValue(float old, float value, float opacity, unsigned additive);
+
 // One layer's field of view: `fov` moves toward `value` by `opacity`.
 void MixFOV(float& fov, float value, float opacity);
 

@@ -38,6 +38,8 @@ MRSTrackData ReadMRSTrackData(const CAnimTrackMRS& track, const CAnimStack& stac
   data.loop = stack.IsLooping();
   const uint32_t n = static_cast<uint32_t>(data.times.size());
   data.values.reserve(n);
+  data.tangentsIn.reserve(n);
+  data.tangentsOut.reserve(n);
   data.modes.reserve(static_cast<size_t>(n) * kChannels);
   for (uint32_t k = 0; k < n; ++k) {
     const bool present = k < track.GetKeyCount();
@@ -62,12 +64,17 @@ std::unique_ptr<TrackTargetHooks> HooksFor(const CAnimTrackMRS& track, const CAn
 
 }  // namespace
 
-std::unique_ptr<FrameList<CMRSKey>> BuildMRSTrackFrameList(const CAnimTrackMRS& track,
-                                                           const CAnimStack& stack, int frames) {
+MRSTrackData ReadMRSTrackDataWithTangents(const CAnimTrackMRS& track, const CAnimStack& stack) {
   MRSTrackData data = ReadMRSTrackData(track, stack);
   const std::unique_ptr<TrackTargetHooks> hooks = HooksFor(track, stack);
   ComputeMRSTangents(data, hooks.get());
-  return BuildMRSFrameList(frames, data, hooks.get());
+  return data;
+}
+
+std::unique_ptr<FrameList<CMRSKey>> BuildMRSTrackFrameList(const CAnimTrackMRS& track,
+                                                           const CAnimStack& stack, int frames) {
+  const MRSTrackData data = ReadMRSTrackDataWithTangents(track, stack);
+  return BuildMRSFrameList(frames, data, HooksFor(track, stack).get());
 }
 
 CMRSKey EvaluateMRSTrackAt(const CAnimTrackMRS& track, const CAnimStack& stack, int frame) {
@@ -84,8 +91,6 @@ CMRSKey EvaluateMRSTrackAt(const CAnimTrackMRS& track, const CAnimStack& stack, 
 
 CMRSKey EvaluateMRSTrackEntry(const CAnimTrackMRS& track, const CAnimStack& stack, int frames,
                               int64_t entry) {
-  MRSTrackData data = ReadMRSTrackData(track, stack);
-  const std::unique_ptr<TrackTargetHooks> hooks = HooksFor(track, stack);
-  ComputeMRSTangents(data, hooks.get());
-  return EvaluateMRSFrameEntry(frames, data, hooks.get(), entry);
+  const MRSTrackData data = ReadMRSTrackDataWithTangents(track, stack);
+  return EvaluateMRSFrameEntry(frames, data, HooksFor(track, stack).get(), entry);
 }

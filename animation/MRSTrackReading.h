@@ -28,6 +28,13 @@ class TrackTargetHooks : public MRSTrackHooks {
 // tangent lists read as identity values and default modes.
 MRSTrackData ReadMRSTrackData(const CAnimTrackMRS& track, const CAnimStack& stack);
 
+// The evaluation inputs of `track` in `stack` (ReadMRSTrackData) with the tangents recomputed from
+// the keys, their spaces and tangent modes (ComputeMRSTangents; Custom sides keep the stored
+// tangents): the one computation behind both the stored tangent lists ("TInList", "TOutList") and
+// the per-frame values. Neighbouring keys stored in other spaces are re-expressed through the
+// target when the track has one and the layer belongs to an animation.
+MRSTrackData ReadMRSTrackDataWithTangents(const CAnimTrackMRS& track, const CAnimStack& stack);
+
 // The `frames` per-frame values of `track` in its layer `stack` from Time(0) on, its tangents
 // recomputed from the keys; neighbouring keys stored in other spaces are re-expressed through the
 // target when the track has one and the layer belongs to an animation.

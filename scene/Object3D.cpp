@@ -203,6 +203,10 @@ bool CObject3D::CanReparent() const {
   return !(_flags & FlagNotReparentable);
 }
 
+void CObject3D::UpdateMRSKeyValue(CAnimTrackMRS* track) {
+  if (CController3D* constraint = _constraint.Get()) constraint->UpdateConstrainedMRSKeyValue(track);
+}
+
 void CObject3D::ModifyFlags(uint32_t set, uint32_t clear) {
   SetMemberValue(this, __Flags, _flags | set);
   SetMemberValue(this, __Flags, _flags & ~clear);

@@ -338,6 +338,13 @@ class CObject3D : public CDataObject {
   virtual bool CanReparent() const;
   virtual bool CanBeTransformed() const { return true; }
   virtual uint32_t GetAllowedTangentTypeMask() const { return 0x2F; }
+  // Lets the object correct the key values of its move/rotate/scale `track` when its stale "KeyList"
+  // is brought up to date: a constrained object passes the track to its constraint's
+  // UpdateConstrainedMRSKeyValue; otherwise nothing.
+  virtual void UpdateMRSKeyValue(CAnimTrackMRS* track);
+  // Asked of a constraint (a rig controller) for the track of an object it constrains: corrects the
+  // track's key values. Nothing here; the rig controllers answer it.
+  virtual void UpdateConstrainedMRSKeyValue(CAnimTrackMRS* /*track*/) {}
   virtual bool MixesFromIdentityKey() const { return false; }
   virtual bool SkipsChildrenPivotCompensation() const { return false; }
   virtual bool EditableInBindRefPose() const { return false; }

@@ -98,15 +98,19 @@ class AnimUpgradeTest : public scenetest::SceneFixture {
       if (track->GetTarget() && track->GetTarget()->GetName() == CAtom(name)) tracks.push_back(track);
     return tracks;
   }
-  // Key i of `track` holds what NewLegacyTrack gave key i, for i below `keys`.
+  // Key i of `track` holds what NewLegacyTrack gave key i, for i below `keys`. The converted
+  // tangents are recomputed when the load's step closes: the closing entry (2) then carries key 0's
+  // tangents (the key channel adapters are not built in this fixture, so the other entries keep
+  // theirs).
   static void ExpectConvertedKeys(CAnimTrackMRS* track, uint32_t keys) {
     ASSERT_EQ(track->GetKeyCount(), 3u);
     for (uint32_t i = 0; i < 3; ++i) {
       SCOPED_TRACE(i);
       const bool converted = i < keys;
+      const uint32_t tangentKey = i == 2 ? 0 : i;
       EXPECT_EQ(track->GetKeyMRS(i)->GetMRS().translationX, converted ? float(i + 1) : 0.f);
-      EXPECT_EQ(track->GetTInKey(i)->GetMRS().translationX, converted ? float(10 * (i + 1)) : 0.f);
-      EXPECT_EQ(track->GetTOutKey(i)->GetMRS().translationX, converted ? float(20 * (i + 1)) : 0.f);
+      EXPECT_EQ(track->GetTInKey(i)->GetMRS().translationX, converted ? float(10 * (tangentKey + 1)) : 0.f);
+      EXPECT_EQ(track->GetTOutKey(i)->GetMRS().translationX, converted ? float(20 * (tangentKey + 1)) : 0.f);
       if (!converted) continue;
       for (uint32_t c = 0; c < 9; ++c)
         EXPECT_EQ(track->GetTangentInfoList(i)->TangentInfoChannels[c].TangentMode, c + 1) << "channel " << c;
