@@ -21,12 +21,21 @@ bool CViewInteraction::Attach() {
   CHostInput& input = host->GetInput();
   if (&input != _input || !_gestures) {
     // The gestures of another host: nothing of a drag on the previous one carries over.
-    _gestures.reset();
+    Detach();
     _navigation = std::make_unique<CCameraNavigation>(input, host->GetControlHost());
     _gestures = std::make_unique<CViewGestures>(*_navigation, input, host->GetControlHost());
     _input = &input;
+    // They refer to the host's input routing: they go with the host, before a new host can take
+    // its place.
+    QObject::connect(host, &QObject::destroyed, [] { CViewInteraction::Get().Detach(); });
   }
   return true;
+}
+
+void CViewInteraction::Detach() {
+  _gestures.reset();
+  _navigation.reset();
+  _input = nullptr;
 }
 
 CCameraNavigation* CViewInteraction::GetNavigation() {

@@ -30,6 +30,8 @@ class CViewInteraction {
   CViewInteraction();
   // Binds the navigation and gestures to the rendering host's input routing; false without one.
   bool Attach();
+  // Drops the navigation and gestures of the host they were made for.
+  void Detach();
 
   std::unique_ptr<CPlaybackClock> _clock;
   CHostInput* _input = nullptr;

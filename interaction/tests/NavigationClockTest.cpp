@@ -59,7 +59,10 @@ class Navigation : public testing::Test {
     SetMemberValue(_camera, CCameraBase::___targetDistance, 10.f);
     CDialogManager::Get()->OnFileChanged();
   }
-  void TearDown() override { pomtest::ReleaseWorkspace(); }
+  void TearDown() override {
+    CDialogManager::Release();
+    pomtest::ReleaseWorkspace();
+  }
   void SetLTM(const Mat4f& matrix) { SetMemberValue(_camera, CObject3D::__LTM, matrix); }
   Mat4f LTM() const { return _camera->GetLTM(); }
   void Drag(CCameraNavigation::ViewManipMode mode, long dx, long dy) {
@@ -242,6 +245,7 @@ class Playback : public testing::Test {
     Clock().SetTimeSource(nullptr);
     Clock().SetRestartHook(nullptr);
     SetUnified(false);
+    CDialogManager::Release();
     pomtest::ReleaseWorkspace();
   }
   // The dialog manager follows the scene's editing context.

@@ -85,6 +85,8 @@ void ViewFixture::SetUp() {
 void ViewFixture::TearDown() {
   delete _host;
   _host = nullptr;
+  // The dialog manager holds the host's root: the next test's host makes its own.
+  CDialogManager::Release();
   pomtest::ReleaseWorkspace();
 }
 
