@@ -27,7 +27,10 @@ bool CViewInteraction::Attach() {
     _input = &input;
     // They refer to the host's input routing: they go with the host, before a new host can take
     // its place.
-    QObject::connect(host, &QObject::destroyed, [] { CViewInteraction::Get().Detach(); });
+    QObject::connect(host, &QObject::destroyed, [gone = &input] {
+      CViewInteraction& interaction = CViewInteraction::Get();
+      if (interaction._input == gone) interaction.Detach();
+    });
   }
   return true;
 }
