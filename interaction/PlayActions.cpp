@@ -5,6 +5,9 @@
 #include "interaction/PlaybackClock.h"
 #include "interaction/ViewInteraction.h"
 #include "ui/DialogManager.h"
+#include "ui/UiHooks.h"
+
+#include <Qt>
 
 CUserActionInfo<CActionPlay> CActionPlay::ActionInfo("CActionPlay", 0);
 CUserActionInfo<CActionPlayRange> CActionPlayRange::ActionInfo("CActionPlayRange", 0);
@@ -22,6 +25,14 @@ void Play(CPlaybackClock::EPlayMode mode) {
   CUserActionManager::Get()->RunWhenNoActionRuns(
       [mode] { CViewInteraction::Get().GetPlaybackClock().Play(mode); });
 }
+
+// Return plays and stops the animation, its default binding, in the interface's own key table.
+bool BindDefaultKey() {
+  UiKeyMap().emplace(Qt::Key_Return, CAtom("Play"));
+  return true;
+}
+
+[[maybe_unused]] const bool s_keyBound = BindDefaultKey();
 
 }  // namespace
 
