@@ -383,6 +383,9 @@ void CCustomControlGL::DeInit() {
 void CCustomControlGL::OnDestroy() {
   _d->renderTimer.stop();
   if (_d->host) _d->host->DestroyControls();
+  // The dialog manager places dialogs under this host's root: it must not keep it past the host.
+  if (CDialogManager* dialogs = CDialogManager::GetOrNot())
+    if (_d->host && dialogs->GetRoot() == _d->host->GetRoot()) dialogs->SetRoot(nullptr);
   CHostServices::Reset();
   // The tree goes with its host (controls may release textures: the context is current).
   _d->input.reset();
