@@ -21,7 +21,6 @@
 #include "render/RenderEngine.h"
 #include "render/RenderManager.h"
 #include "render/RenderingFont.h"
-#include "render/SelectionOutline.h"
 #include "render/ShaderManager.h"
 #include "render/TextureManager.h"
 #include "ui/ControlGroup.h"
@@ -33,12 +32,10 @@
 #include "ui/HostInput.h"
 #include "ui/HostServices.h"
 #include "ui/LogBarCtrl.h"
-#include "ui/PlaybackClock.h"
 #include "ui/ProgressBarCtrl.h"
 #include "ui/RenderButtonMinimizeMaximizeClose.h"
 #include "ui/RenderButtonToggleHUDBack.h"
 #include "ui/RenderControlRoot.h"
-#include "ui/ViewGestures.h"
 #include "ui/WorkspaceTabCtrl.h"
 
 #include <QCursor>
@@ -212,7 +209,6 @@ struct CCustomControlGL::Impl {
   std::unique_ptr<GLControlHost> host;
   std::unique_ptr<CMouseCycle> mouseCycle;
   std::unique_ptr<CHostInput> input;
-  CPlaybackClock playback;
   std::vector<std::unique_ptr<CRenderingFont>> fonts;
   CRenderControl* curveboard = nullptr;
   CRenderControl* logoButton = nullptr;
@@ -387,6 +383,9 @@ void CCustomControlGL::DeInit() {
 void CCustomControlGL::OnDestroy() {
   _d->renderTimer.stop();
   if (_d->host) _d->host->DestroyControls();
+  // The dialog manager places dialogs under this host's root: it must not keep it past the host.
+  if (CDialogManager* dialogs = CDialogManager::GetOrNot())
+    if (_d->host && dialogs->GetRoot() == _d->host->GetRoot()) dialogs->SetRoot(nullptr);
   CHostServices::Reset();
   // The tree goes with its host (controls may release textures: the context is current).
   _d->input.reset();
@@ -478,18 +477,18 @@ bool CCustomControlGL::NeedsRepaint() const {
 }
 
 int CCustomControlGL::GetPlayMode() const {
-  return _d->playback.GetPlayMode();
-}
-
-CPlaybackClock& CCustomControlGL::GetPlaybackClock() {
-  return _d->playback;
+  auto playMode = GLHostHooks().playMode;
+  return playMode ? playMode() : 0;
 }
 
 void CCustomControlGL::NeedUpdateRender() {
   const bool controls = _d->host && _d->host->TakeInvalidate();
   // While playing, each tick moves the shown frame by the clock; the frame is drawn below.
-  if (GetPlayMode() != 0) _d->playback.UpdateRender(false);
-  if (!_d->needsRepaint && !controls && GetPlayMode() == 0) return;
+  const bool playing = GetPlayMode() != 0;
+  if (playing) {
+    if (auto update = GLHostHooks().updatePlayback) update();
+  }
+  if (!_d->needsRepaint && !controls && !playing) return;
   _d->needsRepaint = false;
   update();
 }
@@ -760,7 +759,7 @@ void CCustomControlGL::Render() {
   engine->EnableBlend(true);
   int perfRect[4] = {R.left, R.top, R.right, R.bottom};
   CPerfFeedback::Get()->Render2D(perfRect, GetFont(0));
-  DrawSelectionDrag();
+  if (hooks.drawSelectionOutline) hooks.drawSelectionOutline();
   root->Render();
   const CHostInput& input = *_d->input;
   if (hooks.drawTool)
@@ -776,22 +775,6 @@ void CCustomControlGL::Render() {
     _d->longClickFired = false;
   }
   CPerfFeedback::Get()->AddFrame();
-}
-
-void CCustomControlGL::DrawSelectionDrag() {
-  CViewGestures& gestures = _d->input->GetViewGestures();
-  CRenderEngine* engine = CRenderEngine::GetOrNot();
-  if (!gestures.IsSelectionDrag() || !engine) return;
-  // Half-transparent white, or the X channel's colour while the skin workshop selects front and
-  // back faces alike.
-  auto frontBack = ViewGestureHooks().frontBackSelect;
-  RGBAi colour = frontBack && frontBack() ? CInterfaceDrawEngine::colorChannelX : RGBAi{255, 255, 255, 255};
-  colour.a = 128;
-  const int d = CRenderEngine::LassoAndRingDetectionDistance;
-  DrawSelectionOutline(*engine,
-                       SelectionOutlinePlan(gestures.GetSelectionStart(), gestures.GetSelectionCurrent(),
-                                            gestures.GetLassoPoints(), d),
-                       colour, d);
 }
 
 void CCustomControlGL::SetBackgroundColors() {

@@ -11,7 +11,6 @@
 class CControlGroup;
 class CControlHost;
 class CHostInput;
-class CPlaybackClock;
 class CRenderControl;
 class CRenderControlRoot;
 class CRenderingFont;
@@ -55,10 +54,8 @@ class CCustomControlGL : public QOpenGLWidget {
   void DeInit();
   // The idle step: runs a due autosave. True while playback runs (it then has work every tick).
   bool OnIdle();
-  // The playback mode, 0 when no animation plays.
+  // The playback mode (GLHostHooks::playMode), 0 when no animation plays.
   int GetPlayMode() const;
-  // The clock of playback; the render timer advances it while it plays.
-  CPlaybackClock& GetPlaybackClock();
   // Sends the widget a synthetic mouse move at the current cursor position, no button held.
   void SendFakeMouseEvent();
   // Sets the widget cursor to the cursor the last cursor choice made.
@@ -199,8 +196,6 @@ class CCustomControlGL : public QOpenGLWidget {
   void ensureFBOs();
   void UpdateSize(QRectangle const& rect);
   void FillViewBackground(bool dimmed);
-  // The outline of the view gestures' rectangle or lasso selection while one is drawn.
-  void DrawSelectionDrag();
   unsigned eventToNFlags(QInputEvent* event) const;
   void AfterMouseMove();
 

@@ -1,9 +1,10 @@
 #pragma once
 // What the GL host and its input routing ask of subsystems built above the interface toolkit: the
-// scene and its 3D views, cameras and the manipulator, the curve editor, the logo, mode and
-// view-option buttons, the colours and curve-editor preferences, and audio. Every hook may be left
-// null; the documented fallback then applies, which is what a host without a scene needs (the frame
-// draws the background and the controls, view input goes nowhere).
+// scene and its 3D views, the views' gestures, camera navigation and playback, the manipulator, the
+// curve editor, the logo, mode and view-option buttons, the colours and curve-editor preferences,
+// and audio. Every hook may be left null; the documented fallback then applies, which is what a
+// host without a scene needs (the frame draws the background and the controls, view input goes
+// nowhere, nothing plays).
 
 #include "objectmodel/Colors.h"
 
@@ -15,9 +16,10 @@ class CTextureContext;
 struct CGLHostHooks {
   // Scene and views, once per frame.
 
-  // Before the control tree is refreshed: the scene's view rectangles, the manipulator, the render
-  // frame (`frame`, the playback frame or the timeline's), the audio and the global matrices of
-  // the current document. Unset: nothing.
+  // Before the control tree is refreshed: the scene's view rectangles, the manipulator, the audio
+  // and the global matrices of the current document; `frame` is the timeline's frame. The
+  // document's render frame, which playback writes while it runs, is not overwritten. Unset:
+  // nothing.
   void (*prepareFrame)(int frame) = nullptr;
   // Draws the views of the current layout on the two background textures. Unset: nothing.
   void (*renderViews)(CTextureContext* normal, CTextureContext* dimmed) = nullptr;
@@ -43,12 +45,25 @@ struct CGLHostHooks {
   CRenderControl* (*createRenderOptionsButton)(CRenderControl* root) = nullptr;
 
   // View input, reached when no control takes the event and no modal control is open. `button`:
-  // 0 left, 1 middle, 2 right, 3 left and right together. Unset: the event goes nowhere.
+  // 0 left, 1 middle, 2 right, 3 left and right together. The gestures set the host's view state
+  // (CHostInput::_viewManipMode, _selectionDrag, ...) that keeps moves and releases coming. Unset:
+  // the event goes nowhere.
   void (*viewButtonDown)(int button, unsigned flags, QPoint point) = nullptr;
   void (*viewButtonUp)(int button, unsigned flags, QPoint point) = nullptr;
   void (*viewMouseMove)(unsigned flags, QPoint point) = nullptr;
   // Camera zoom of the focused view by `step`. Unset: nothing.
   void (*cameraZoom)(long step) = nullptr;
+  // Draws the outline of a rectangle or lasso selection drag, over the views and under the
+  // control tree. Unset: nothing.
+  void (*drawSelectionOutline)() = nullptr;
+
+  // Playback.
+
+  // The playback mode: 0 stopped, 1 the whole animation, 2 the time bar's range. While it is not
+  // 0 the render timer repaints every tick and idle processing is held back. Unset: 0.
+  int (*playMode)() = nullptr;
+  // A render-timer tick while playing: the frame shown follows the clock. Unset: nothing.
+  void (*updatePlayback)() = nullptr;
   // The wheel over the curve editor with Shift held; false when the curve editor is not visible.
   // Unset: false.
   bool (*curveboardWheel)(unsigned flags, short delta, QPoint point) = nullptr;

@@ -4,14 +4,12 @@
 #include "app/actions/UserActionManager.h"
 #include "app/text/LocalString.h"
 #include "objectmodel/MouseCycle.h"
-#include "ui/CameraNavigation.h"
 #include "ui/ControlHost.h"
 #include "ui/DragAutoScroll.h"
 #include "ui/DragContentManager.h"
 #include "ui/GLHostHooks.h"
 #include "ui/RenderControl.h"
 #include "ui/RenderControlRoot.h"
-#include "ui/ViewGestures.h"
 
 namespace {
 
@@ -153,11 +151,7 @@ void ForgetDropTarget(bool tellLeft) {
 
 }  // namespace
 
-CHostInput::CHostInput(CControlHost& host, CMouseCycle* mouseCycle)
-    : _host(host),
-      _mouseCycle(mouseCycle),
-      _navigation(std::make_unique<CCameraNavigation>()),
-      _gestures(std::make_unique<CViewGestures>(*_navigation, &host)) {}
+CHostInput::CHostInput(CControlHost& host, CMouseCycle* mouseCycle) : _host(host), _mouseCycle(mouseCycle) {}
 
 CHostInput::~CHostInput() = default;
 
@@ -168,67 +162,15 @@ unsigned CHostInput::CapturePart(CRenderControl* picked, unsigned part) const {
 }
 
 void CHostInput::ViewDown(EButton button, unsigned flags, QPoint point) {
-  if (auto down = GLHostHooks().viewButtonDown) {
-    down(button, flags, point);
-    return;
-  }
-  _gestures->SetKeyState(_host._altDown, _navShortcutActive);
-  switch (button) {
-    case Left:
-      _gestures->OnViewLButtonDown(flags, point);
-      break;
-    case Middle:
-      _gestures->OnViewMButtonDown(flags, point);
-      break;
-    case Right:
-      _gestures->OnViewRButtonDown(flags, point);
-      break;
-    case LeftAndRight:
-      _gestures->OnViewLAndRButtonDown(flags, point);
-      break;
-  }
-  TakeGestureState();
+  if (auto down = GLHostHooks().viewButtonDown) down(button, flags, point);
 }
 
 void CHostInput::ViewUp(EButton button, unsigned flags, QPoint point) {
-  if (auto up = GLHostHooks().viewButtonUp) {
-    up(button, flags, point);
-    return;
-  }
-  _gestures->SetKeyState(_host._altDown, _navShortcutActive);
-  switch (button) {
-    case Left:
-      _gestures->OnViewLButtonUp(flags, point);
-      break;
-    case Middle:
-      _gestures->OnViewMButtonUp(flags, point);
-      break;
-    case Right:
-      _gestures->OnViewRButtonUp(flags, point);
-      break;
-    case LeftAndRight:
-      _gestures->OnViewLAndRButtonUp(flags, point);
-      break;
-  }
-  TakeGestureState();
+  if (auto up = GLHostHooks().viewButtonUp) up(button, flags, point);
 }
 
 void CHostInput::ViewMove(unsigned flags, QPoint point) {
-  if (auto move = GLHostHooks().viewMouseMove) {
-    move(flags, point);
-    return;
-  }
-  _gestures->SetKeyState(_host._altDown, _navShortcutActive);
-  _gestures->OnViewMouseMove(flags, point);
-  TakeGestureState();
-}
-
-void CHostInput::TakeGestureState() {
-  // The host keeps routing moves and releases to view space while a navigation or a selection
-  // drag runs, and keys go nowhere during a camera drag.
-  _viewManipMode = int(_navigation->GetMode());
-  _cameraManipulating = _navigation->IsManipulating();
-  _selectionDrag = _gestures->IsSelectionDrag();
+  if (auto move = GLHostHooks().viewMouseMove) move(flags, point);
 }
 
 void CHostInput::ButtonDown(EButton button, unsigned flags, QPoint point) {
@@ -449,10 +391,7 @@ void CHostInput::OnMouseWheel(unsigned flags, short delta, QPoint point, bool sh
   if (!_host.GetModalStack().empty()) return;
   auto curveboard = GLHostHooks().curveboardWheel;
   if (!(shift && curveboard && curveboard(flags, delta, point))) {
-    if (auto zoom = GLHostHooks().cameraZoom)
-      zoom(delta > 0 ? -20 : 20);
-    else
-      _navigation->OnWheel(short(delta > 0 ? 1 : -1));
+    if (auto zoom = GLHostHooks().cameraZoom) zoom(delta > 0 ? -20 : 20);
   }
   _host.Invalidate();
 }

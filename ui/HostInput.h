@@ -4,7 +4,7 @@
 // control under the pointer (picked through the host) and last the 3D views (GLHostHooks). Around
 // it: focus, hover, tooltip text, pop-ups closed by an outside press, the modal stack, the
 // modifier keys, the painting shortcuts and the cursor requests. View space goes to the views'
-// hooks when installed, else to the view gestures (selection and camera navigation). During a drag
+// hooks (selection and camera navigation), which set the view gesture state below. During a drag
 // that carries a payload (CDragContentManager), moves go to the control under the pointer that
 // accepts drops (the drop target), else to the capture holder, and the left release reaches that
 // control before the holder. No OpenGL here: picking is the host's. GUI thread only.
@@ -15,13 +15,9 @@
 #include <QPoint>
 #include <QString>
 
-#include <memory>
-
-class CCameraNavigation;
 class CControlHost;
 class CMouseCycle;
 class CRenderControl;
-class CViewGestures;
 
 class CHostInput {
  public:
@@ -41,10 +37,6 @@ class CHostInput {
   ~CHostInput();
   CHostInput(const CHostInput&) = delete;
   CHostInput& operator=(const CHostInput&) = delete;
-
-  // The gestures of view space and their camera navigation.
-  CViewGestures& GetViewGestures() { return *_gestures; }
-  CCameraNavigation& GetCameraNavigation() { return *_navigation; }
 
   void OnLButtonDown(unsigned flags, QPoint point) { ButtonDown(Left, flags, point); }
   void OnMButtonDown(unsigned flags, QPoint point) { ButtonDown(Middle, flags, point); }
@@ -74,7 +66,8 @@ class CHostInput {
   bool IsNavShortcutActive() const { return _navShortcutActive; }
   bool IsBrushResizeShortcutActive() const { return _brushResizeShortcutActive; }
 
-  // View gesture state, set by the view handlers: 0 none, 1 orbit, 2 pan, 3 zoom, 4 tilt.
+  // View gesture state, set by the view handlers: 0 none, 1 orbit, 2 pan, 3 zoom, 4 tilt. While a
+  // navigation or a selection drag runs, moves and releases go to view space.
   int _viewManipMode = 0;
   bool _cameraManipulating = false;
   bool _selectionDrag = false;
@@ -103,15 +96,9 @@ class CHostInput {
   void ViewDown(EButton button, unsigned flags, QPoint point);
   void ViewUp(EButton button, unsigned flags, QPoint point);
   void ViewMove(unsigned flags, QPoint point);
-  // Copies the gestures' drag state into the host's view gesture state.
-  void TakeGestureState();
 
   CControlHost& _host;
   CMouseCycle* _mouseCycle;
-  // View space: clicks and drags become selections and navigation of the focused camera, unless
-  // the views install their own routing through the host hooks.
-  std::unique_ptr<CCameraNavigation> _navigation;
-  std::unique_ptr<CViewGestures> _gestures;
   unsigned _hoveredPart = 0;
   QString _tooltipText;
   bool _navShortcutActive = false;

@@ -3,22 +3,25 @@
 #include "app/shell/AppShellHooks.h"
 #include "app/shell/PomeliaApp.h"
 #include "app/workspace/WorkspaceHooks.h"
+#include "objectmodel/Atom.h"
+#include "objectmodel/ClassRegManager.h"
 #include "objectmodel/ObjectModelHooks.h"
-#include "ui/CameraNavigation.h"
 #include "ui/DialogManager.h"
 #include "ui/GLHostHooks.h"
-#include "ui/PlaybackClock.h"
 #include "ui/RenameDialog.h"
-#include "ui/ViewGestures.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QTextStream>
 
 #include <map>
-#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -75,6 +78,9 @@ std::map<std::string, bool> SlotStates() {
       {"GLHostHooks.viewButtonUp", GLHostHooks().viewButtonUp != nullptr},
       {"GLHostHooks.viewMouseMove", GLHostHooks().viewMouseMove != nullptr},
       {"GLHostHooks.cameraZoom", GLHostHooks().cameraZoom != nullptr},
+      {"GLHostHooks.drawSelectionOutline", GLHostHooks().drawSelectionOutline != nullptr},
+      {"GLHostHooks.playMode", GLHostHooks().playMode != nullptr},
+      {"GLHostHooks.updatePlayback", GLHostHooks().updatePlayback != nullptr},
       {"GLHostHooks.curveboardWheel", GLHostHooks().curveboardWheel != nullptr},
       {"GLHostHooks.updateFocusedViewStatus", GLHostHooks().updateFocusedViewStatus != nullptr},
       {"GLHostHooks.endBlendshapeAxisDrag", GLHostHooks().endBlendshapeAxisDrag != nullptr},
@@ -83,40 +89,12 @@ std::map<std::string, bool> SlotStates() {
       {"GLHostHooks.updatePainterView", GLHostHooks().updatePainterView != nullptr},
       {"GLHostHooks.drawViewPick", GLHostHooks().drawViewPick != nullptr},
       {"GLHostHooks.releaseSceneResources", GLHostHooks().releaseSceneResources != nullptr},
-      {"CameraNavigationHooks.focusedCamera", CameraNavigationHooks().focusedCamera != nullptr},
-      {"CameraNavigationHooks.selectionPivot", CameraNavigationHooks().selectionPivot != nullptr},
-      {"CameraNavigationHooks.invalidate", CameraNavigationHooks().invalidate != nullptr},
       {"DialogManagerHooks.interfaceContext", DialogManagerHooks().interfaceContext != nullptr},
       {"DialogManagerHooks.editingContext", DialogManagerHooks().editingContext != nullptr},
       {"DialogManagerHooks.setPainterScene", DialogManagerHooks().setPainterScene != nullptr},
       {"DialogManagerHooks.watchedMemberChanged", DialogManagerHooks().watchedMemberChanged != nullptr},
       {"DialogManagerHooks.openPreferences", DialogManagerHooks().openPreferences != nullptr},
-      {"PlaybackHooks.canPlay", PlaybackHooks().canPlay != nullptr},
-      {"PlaybackHooks.currentTimeOnTimeLine", PlaybackHooks().currentTimeOnTimeLine != nullptr},
-      {"PlaybackHooks.setCurrentTimeOnTimeLine", PlaybackHooks().setCurrentTimeOnTimeLine != nullptr},
-      {"PlaybackHooks.setRenderFrame", PlaybackHooks().setRenderFrame != nullptr},
-      {"PlaybackHooks.frameRate", PlaybackHooks().frameRate != nullptr},
-      {"PlaybackHooks.playSpeed", PlaybackHooks().playSpeed != nullptr},
-      {"PlaybackHooks.unifiedTimeline", PlaybackHooks().unifiedTimeline != nullptr},
-      {"PlaybackHooks.timeBar", PlaybackHooks().timeBar != nullptr},
-      {"PlaybackHooks.stacksRange", PlaybackHooks().stacksRange != nullptr},
-      {"PlaybackHooks.flushAudio", PlaybackHooks().flushAudio != nullptr},
-      {"PlaybackHooks.invalidate", PlaybackHooks().invalidate != nullptr},
-      {"ViewGestureHooks.isSelectionMode", ViewGestureHooks().isSelectionMode != nullptr},
-      {"ViewGestureHooks.interfaceContext", ViewGestureHooks().interfaceContext != nullptr},
-      {"ViewGestureHooks.toolHandler", ViewGestureHooks().toolHandler != nullptr},
-      {"ViewGestureHooks.viewPick", ViewGestureHooks().viewPick != nullptr},
-      {"ViewGestureHooks.objectHandler", ViewGestureHooks().objectHandler != nullptr},
-      {"ViewGestureHooks.pickObject", ViewGestureHooks().pickObject != nullptr},
-      {"ViewGestureHooks.children", ViewGestureHooks().children != nullptr},
-      {"ViewGestureHooks.runCommand", ViewGestureHooks().runCommand != nullptr},
-      {"ViewGestureHooks.vertexPick", ViewGestureHooks().vertexPick != nullptr},
-      {"ViewGestureHooks.curveRectanglePick", ViewGestureHooks().curveRectanglePick != nullptr},
-      {"ViewGestureHooks.invalidate", ViewGestureHooks().invalidate != nullptr},
       {"RenameDialogHooks.createOrUpdateDialog", RenameDialogHooks().createOrUpdateDialog != nullptr},
-      {"ViewGestureHooks.supportsLongClick", ViewGestureHooks().supportsLongClick != nullptr},
-      {"ViewGestureHooks.beginBlendshapeAxisDrag", ViewGestureHooks().beginBlendshapeAxisDrag != nullptr},
-      {"ViewGestureHooks.frontBackSelect", ViewGestureHooks().frontBackSelect != nullptr},
   };
 }
 
@@ -124,17 +102,65 @@ std::map<std::string, bool> SlotStates() {
 // installed or cleared one.
 const std::map<std::string, bool> s_atLoad = SlotStates();
 
-// The checked-in list of slots whose subsystem is not built yet, one name per line.
-std::set<std::string> UnbuiltSeams() {
-  std::set<std::string> listed;
+// The checked-in list of slots that stay unset until the class that fills them exists: one
+// "<Table>.<slot> <filler>" per line, the filler being a class ("CName") or a member function
+// ("CName::Function") of the subsystem that will install the slot.
+std::map<std::string, std::string> UnbuiltSeams() {
+  std::map<std::string, std::string> listed;
   QFile file(QStringLiteral(POM_SOURCE_DIR "/app/tests/data/UnbuiltSeams.txt"));
   EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
   QTextStream stream(&file);
   while (!stream.atEnd()) {
     const QString line = stream.readLine().trimmed();
-    if (!line.isEmpty() && !line.startsWith(QLatin1Char('#'))) listed.insert(line.toStdString());
+    if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+    const QStringList fields = line.split(QRegularExpression(QStringLiteral("\\s+")));
+    EXPECT_EQ(fields.size(), 2) << "a listed slot names the class that fills it: " << line.toStdString();
+    listed[fields.value(0).toStdString()] = fields.value(1).toStdString();
   }
   return listed;
+}
+
+// The product's headers (every folder but tests, benchmarks, fuzzers and build output), read once.
+class ProductHeaders {
+ public:
+  ProductHeaders() {
+    const QString root = QDir(QStringLiteral(POM_SOURCE_DIR)).absolutePath();
+    static const QRegularExpression skipped(QStringLiteral("/(tests|bench|fuzz|build[^/]*|\\.git)/"));
+    QDirIterator it(root, {QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      if (skipped.match(path.mid(root.size())).hasMatch()) continue;
+      QFile file(path);
+      if (file.open(QIODevice::ReadOnly)) _texts.push_back(QString::fromUtf8(file.readAll()));
+    }
+  }
+
+  // The text of the header that defines class or struct `name` (with a body), or null.
+  const QString* Defining(const QString& name) const {
+    const QRegularExpression definition(QStringLiteral("\\b(class|struct)\\s+%1\\b[^;{(]*\\{").arg(name));
+    for (const QString& text : _texts)
+      if (text.contains(name) && definition.match(text).hasMatch()) return &text;
+    return nullptr;
+  }
+
+ private:
+  std::vector<QString> _texts;
+};
+
+// Whether the filler of a slot exists: a class the class registry knows or a product header
+// defines, or a member function declared in the header that defines its class.
+bool FillerExists(const ProductHeaders& headers, const std::string& filler) {
+  const QString text = QString::fromStdString(filler);
+  const int scope = text.indexOf(QStringLiteral("::"));
+  const QString className = scope < 0 ? text : text.left(scope);
+  if (scope < 0) {
+    CClassRegManager* registry = CClassRegManager::GetOrNot();
+    if (registry && registry->Find(CAtom(filler.c_str()))) return true;
+    return headers.Defining(className) != nullptr;
+  }
+  const QString* header = headers.Defining(className);
+  const QRegularExpression declared(QStringLiteral("\\b%1\\s*\\(").arg(text.mid(scope + 2)));
+  return header && declared.match(*header).hasMatch();
 }
 
 // The program installs every seam, at load time or when the application object starts, except the
@@ -146,14 +172,40 @@ TEST(SeamCensus, TheProgramInstallsEverySeamExceptTheListedUnbuiltOnes) {
   UserActionHooks() = savedActions;
   for (auto& [name, state] : installed) state = state || s_atLoad.at(name);
 
-  const std::set<std::string> unbuilt = UnbuiltSeams();
-  for (const std::string& name : unbuilt) EXPECT_TRUE(installed.count(name)) << "no such slot: " << name;
+  const std::map<std::string, std::string> unbuilt = UnbuiltSeams();
+  for (const auto& [name, filler] : unbuilt) EXPECT_TRUE(installed.count(name)) << "no such slot: " << name;
   for (const auto& [name, state] : installed) {
     if (unbuilt.count(name))
       EXPECT_FALSE(state) << name << " is installed now: remove it from UnbuiltSeams.txt";
     else
       EXPECT_TRUE(state) << name << " is not installed by the program and not listed as unbuilt";
   }
+}
+
+// A listed slot stays unset only while the class that fills it does not exist: once it arrives,
+// the slot must be installed (and leave the list).
+TEST(SeamCensus, NoListedSlotWaitsForAClassThatExists) {
+  const ProductHeaders headers;
+  for (const auto& [name, filler] : UnbuiltSeams())
+    EXPECT_FALSE(FillerExists(headers, filler)) << name << " waits for " << filler
+                                                << ", which exists now: install the slot";
+}
+
+// The filler check itself: classes and functions that exist are found, others are not.
+TEST(SeamCensus, FillersAreFoundInTheRegistryAndTheHeaders) {
+  const ProductHeaders headers;
+  struct Case {
+    const char* filler;
+    bool exists;
+  } cases[] = {
+      {"CScene", true},                             // registered data object
+      {"CDialogManager", true},                     // plain class of a header
+      {"CAudioManager::RequestPlayFromMainThread", true},
+      {"CAudioManager::NoSuchFunction", false},
+      {"CNoSuchClassAnywhere", false},
+      {"CRenameDialog::CreateOrUpdateDialog", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FillerExists(headers, c.filler), c.exists) << c.filler;
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "render/RenderEngine.h"
 #include "tests/support/ScreenshotCompare.h"
 #include "tests/support/WorkspaceTestSupport.h"
-#include "ui/CameraNavigation.h"
 #include "ui/ControlGroup.h"
 #include "ui/ControlHost.h"
 #include "ui/ControlPaint.h"
@@ -20,11 +19,9 @@
 #include "ui/DragAutoScroll.h"
 #include "ui/GLHostHooks.h"
 #include "ui/HostInput.h"
-#include "ui/PlaybackClock.h"
 #include "ui/ProgressBarCtrl.h"
 #include "ui/RenderControlRoot.h"
 #include "ui/UiHooks.h"
-#include "ui/ViewGestures.h"
 
 #include <gtest/gtest.h>
 
@@ -35,11 +32,7 @@
 #include <QTest>
 #include <QToolTip>
 
-#include <glm/gtc/matrix_transform.hpp>
-
-#include <cmath>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -160,9 +153,6 @@ class GLHost : public testing::Test {
     delete host;
     host = nullptr;
     GLHostHooks() = CGLHostHooks();
-    CameraNavigationHooks() = CCameraNavigationHooks();
-    ViewGestureHooks() = CViewGestureHooks();
-    PlaybackHooks() = CPlaybackHooks();
     UiHooks() = CUiHooks();
     UiKeyMap().clear();
     pomtest::ReleaseWorkspace();
@@ -173,13 +163,6 @@ class GLHost : public testing::Test {
   void Move(QPoint p, Qt::MouseButtons buttons = Qt::NoButton) {
     QMouseEvent move(QEvent::MouseMove, p, host->mapToGlobal(p), Qt::NoButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(host, &move);
-  }
-  // A wheel turn of `delta` eighths of a degree over empty view space.
-  void Wheel(int delta) {
-    const QPoint p(300, 300);
-    QWheelEvent wheel(QPointF(p), QPointF(host->mapToGlobal(p)), QPoint(), QPoint(0, delta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(host, &wheel);
   }
   CRenderControl* Pick(QPoint p, unsigned& part) {
     host->makeCurrent();
@@ -332,203 +315,6 @@ TEST_F(GLHost, AMouseMoveRefreshesTheTreeOnce) {
   EXPECT_EQ(counting->refreshes, 1);
   counting->DestroyWindow();
   host->DestroyControls();
-}
-
-// A perspective camera 10 units from the origin on +Z, looking at it; records its stores.
-class FakeCamera : public CNavigationCamera {
- public:
-  void OnZoom(long step, bool) override { zooms.push_back(step); }
-  void OnTilt(long step) override { tilts.push_back(step); }
-  void OnPan(long dx, long dy, bool) override { pans.push_back({dx, dy}); }
-  bool LocksOrbit() const override { return false; }
-  bool IsAnimatedCamera() const override { return false; }
-  bool AllowsWheelZoom() const override { return true; }
-  glm::mat4 GetGlobalMatrix() const override { return global; }
-  float GetTargetDistance() const override { return 10.f; }
-  glm::mat4 GetParentInverse() const override { return glm::mat4(1.f); }
-  void StoreMatrix(const glm::mat4& matrix) override {
-    global = matrix;
-    ++stores;
-  }
-  void RotateAnimated(const glm::mat4&) override {}
-
-  glm::mat4 global = glm::translate(glm::mat4(1.f), glm::vec3(0.f, 0.f, 10.f));
-  int stores = 0;
-  std::vector<long> zooms;
-  std::vector<long> tilts;
-  std::vector<std::pair<long, long>> pans;
-};
-
-FakeCamera* s_camera = nullptr;
-
-// View space without the views' own routing: the host's gestures select through the recorded
-// commands and navigate the focused camera.
-void InstallGestureFakes(bool withCamera) {
-  GLHostHooks().viewButtonDown = nullptr;
-  GLHostHooks().viewButtonUp = nullptr;
-  CameraNavigationHooks().focusedCamera = nullptr;
-  if (withCamera)
-    CameraNavigationHooks().focusedCamera = [] { return static_cast<CNavigationCamera*>(s_camera); };
-  static int object = 0;
-  ViewGestureHooks().pickObject = [](QPoint) -> void* { return &object; };
-  ViewGestureHooks().runCommand = [](const char* name, void* target) {
-    Log().push_back(std::string(name) + (target == &object ? " object" : " scene"));
-  };
-}
-
-// Left press on empty view space, a move of `dx` pixels with the button held, release.
-TEST_F(GLHost, ViewSpaceClicksSelectAndDragsPastFivePixelsOrbitTheFocusedCamera) {
-  struct Case {
-    const char* what;
-    bool camera;
-    int dx;
-    bool orbits;
-    std::vector<std::string> commands;
-  } cases[] = {
-      {"a click selects the object under the mouse",
-       true,
-       0,
-       false,
-       {"DeselectAllControllers object", "SelectObjectArray object"}},
-      {"a move of 4 px is still a click",
-       true,
-       4,
-       false,
-       {"DeselectAllControllers object", "SelectObjectArray object"}},
-      {"a drag of 5 px orbits and selects nothing", true, 5, true, {}},
-      {"a drag of 100 px orbits and selects nothing", true, 100, true, {}},
-      {"without a camera a drag moves nothing and selects nothing", false, 100, false, {}},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
-    FakeCamera camera;
-    s_camera = &camera;
-    InstallGestureFakes(k.camera);
-    Log().clear();
-    QTest::mousePress(host, Qt::LeftButton, Qt::NoModifier, kEmpty);
-    EXPECT_EQ(host->GetInput()._viewManipMode, int(CCameraNavigation::ManipOrbit));
-    if (k.dx != 0) Move(kEmpty + QPoint(k.dx, 0), Qt::LeftButton);
-    QTest::mouseRelease(host, Qt::LeftButton, Qt::NoModifier, kEmpty + QPoint(k.dx, 0));
-    EXPECT_EQ(Log(), k.commands);
-    EXPECT_EQ(camera.stores > 0, k.orbits);
-    // The orbit turns about the vertical through the pivot 10 units ahead: the distance stays.
-    const glm::vec3 position(camera.global[3]);
-    EXPECT_NEAR(glm::length(position), 10.f, 1e-4f);
-    if (k.orbits) {
-      EXPECT_NEAR(std::fabs(std::atan2(position.x, position.z)), 0.005f * float(k.dx), 1e-4f);
-    }
-    // The drag is over: keys and moves reach the interface again.
-    EXPECT_EQ(host->GetInput()._viewManipMode, 0);
-    EXPECT_FALSE(host->GetInput()._cameraManipulating);
-    s_camera = nullptr;
-  }
-}
-
-// Both buttons over view space tilt the focused camera, and a view press starts the long-click
-// delay.
-TEST_F(GLHost, BothButtonsTiltAndAViewPressStartsTheLongClickDelay) {
-  FakeCamera camera;
-  s_camera = &camera;
-  InstallGestureFakes(true);
-  EXPECT_EQ(Controls().HostTimerCount(), 0u);
-  QTest::mousePress(host->windowHandle(), Qt::LeftButton, Qt::NoModifier, kEmpty);
-  EXPECT_EQ(Controls().HostTimerCount(), 1u);
-  QTest::mousePress(host->windowHandle(), Qt::RightButton, Qt::NoModifier, kEmpty);
-  EXPECT_EQ(host->GetInput()._viewManipMode, int(CCameraNavigation::ManipTilt));
-  QTest::mouseMove(host->windowHandle(), kEmpty + QPoint(0, 20));
-  EXPECT_EQ(camera.tilts, (std::vector<long>{20}));
-  QTest::mouseRelease(host->windowHandle(), Qt::RightButton, Qt::NoModifier, kEmpty + QPoint(0, 20));
-  QTest::mouseRelease(host->windowHandle(), Qt::LeftButton, Qt::NoModifier, kEmpty + QPoint(0, 20));
-  EXPECT_EQ(host->GetInput()._viewManipMode, 0);
-  s_camera = nullptr;
-}
-
-// A Shift drag over view space draws its rectangle's outline in the frame: half-transparent
-// white, or the X channel's colour with the skin workshop's "FrontBackSelect".
-TEST_F(GLHost, ARectangleSelectionDragIsOutlinedInTheFrame) {
-  InstallGestureFakes(false);
-  static bool frontBack = false;
-  ViewGestureHooks().isSelectionMode = [](bool shift, bool, bool) { return shift; };
-  ViewGestureHooks().frontBackSelect = [] { return frontBack; };
-  const QPoint start(200, 200), end(301, 281);
-  QTest::mousePress(host, Qt::LeftButton, Qt::ShiftModifier, start);
-  QMouseEvent move(QEvent::MouseMove, end, host->mapToGlobal(end), Qt::NoButton, Qt::LeftButton,
-                   Qt::ShiftModifier);
-  QApplication::sendEvent(host, &move);
-  ASSERT_TRUE(host->GetInput().GetViewGestures().IsSelectionDrag());
-  // The brightest pixel of a short run across the left edge, and one well inside.
-  auto edgeAndInside = [this](QRgb& edge, QRgb& inside) {
-    const QImage frame = host->grabFramebuffer();
-    edge = 0;
-    for (int x = 198; x <= 202; ++x) {
-      const QRgb p = frame.pixel(x, 240);
-      if (qRed(p) + qGreen(p) + qBlue(p) > qRed(edge) + qGreen(edge) + qBlue(edge)) edge = p;
-    }
-    inside = frame.pixel(250, 240);
-  };
-  QRgb edge = 0, inside = 0;
-  edgeAndInside(edge, inside);
-  EXPECT_GT(qGreen(edge), qGreen(inside) + 50);
-  EXPECT_NEAR(qRed(edge), qGreen(edge), 12);  // grey-white over the blue-grey background
-  frontBack = true;
-  edgeAndInside(edge, inside);
-  EXPECT_GT(qRed(edge), qRed(inside) + 30);
-  EXPECT_GT(qRed(edge), qGreen(edge) + 30);
-  frontBack = false;
-  QTest::mouseRelease(host, Qt::LeftButton, Qt::ShiftModifier, end);
-  EXPECT_FALSE(host->GetInput().GetViewGestures().IsSelectionDrag());
-}
-
-TEST_F(GLHost, TheWheelOverViewSpaceZoomsTheFocusedCamera) {
-  FakeCamera camera;
-  s_camera = &camera;
-  InstallGestureFakes(true);
-  Wheel(120);
-  Wheel(-120);
-  EXPECT_EQ(camera.zooms, (std::vector<long>{-20, 20}));
-  s_camera = nullptr;
-  // No camera: nothing happens.
-  InstallGestureFakes(false);
-  Wheel(120);
-}
-
-// The render timer's tick moves the shown frame while playback runs, and asks for the frame.
-TEST_F(GLHost, TheRenderTimerDrivesThePlaybackClockWhilePlaying) {
-  static std::vector<int> shown;
-  shown.clear();
-  CPlaybackClock& clock = host->GetPlaybackClock();
-  static int64_t now = 0;
-  now = 0;
-  clock.SetTimeSource([] { return now; });
-  clock.SetRestartHook([] { now = 0; });
-  PlaybackHooks().canPlay = [] { return true; };
-  PlaybackHooks().frameRate = [] { return 25; };
-  PlaybackHooks().timeBar = [](int& first, int& length) {
-    first = 0;
-    length = 9;
-  };
-  PlaybackHooks().setRenderFrame = [](int frame) { shown.push_back(frame); };
-
-  host->NeedUpdateRender();  // stopped: the clock is not read
-  EXPECT_TRUE(shown.empty());
-  EXPECT_FALSE(host->OnIdle());
-
-  clock.Play(CPlaybackClock::PlayTimeBarRange);
-  ASSERT_EQ(host->GetPlayMode(), int(CPlaybackClock::PlayTimeBarRange));
-  EXPECT_EQ(shown, std::vector<int>{0});  // starting shows the timeline's frame
-  shown.clear();
-  EXPECT_TRUE(host->OnIdle());
-  const int framesBefore = host->GetFrameCount();
-  now = 440;  // 40 ms a frame: frame 11 wraps to 1 in 0..9
-  host->NeedUpdateRender();
-  EXPECT_EQ(shown, std::vector<int>{1});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return host->GetFrameCount() > framesBefore; }, 10000));
-
-  clock.Play(CPlaybackClock::PlayTimeBarRange);  // the same mode again stops
-  shown.clear();
-  host->NeedUpdateRender();
-  EXPECT_TRUE(shown.empty());
-  EXPECT_EQ(host->GetPlayMode(), 0);
 }
 
 TEST_F(GLHost, ALostButtonReleaseUnwindsEveryCaptureEvenAHolderThatKeepsIt) {

@@ -165,4 +165,14 @@ TEST_F(MainWindowFollow, EachBackgroundColourChangedInThePreferencesShowsInTheNe
   EXPECT_TRUE(Near(frame.pixel(point), mix(250, 10), mix(10, 250), mix(10, 10)));
 }
 
+// The dialog manager outlives the main window (tests, a window made again): it must not keep
+// placing dialogs under the root of a host that is gone.
+TEST_F(MainWindowFollow, TheDialogManagerForgetsTheRootOfAHostThatIsGone) {
+  CDialogManager* dialogs = CDialogManager::Get();
+  ASSERT_NE(dialogs->GetRoot(), nullptr);
+  _window->deInit();
+  _window.reset();
+  EXPECT_EQ(dialogs->GetRoot(), nullptr);
+}
+
 }  // namespace

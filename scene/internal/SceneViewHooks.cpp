@@ -6,10 +6,6 @@
 #include "render/ViewRenderer.h"
 #include "scene/Scene.h"
 #include "ui/GLHostHooks.h"
-#include "ui/ViewGestures.h"
-
-#include <utility>
-#include <vector>
 
 namespace {
 
@@ -26,6 +22,7 @@ bool Install() {
     return scene ? scene->GetCurrentTimeOnTimeLine() : 0;
   };
   // The view rectangles, the drawing transforms of the whole document and the audio of the frame.
+  // The document's render frame is left as it is: while playing it is the playback's frame.
   host.prepareFrame = [](int) {
     CScene* scene = CurrentScene();
     if (!scene) return;
@@ -54,13 +51,6 @@ bool Install() {
     return scene && scene->IsInViews(point, index);
   };
   host.releaseSceneResources = [] { CViewRenderer::Release(); };
-  ViewGestureHooks().viewPick = [](QPoint point, bool nearby) -> void* {
-    CScene* scene = CurrentScene();
-    if (!scene) return nullptr;
-    std::vector<std::pair<CObject3D*, unsigned>> candidates;
-    std::pair<CObject3D*, unsigned> picked{nullptr, 0};
-    return scene->ViewPick(candidates, point, picked, nearby, nullptr, nullptr) ? picked.first : nullptr;
-  };
   return true;
 }
 

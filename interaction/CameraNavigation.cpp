@@ -1,7 +1,22 @@
-#include "ui/CameraNavigation.h"
+#include "interaction/CameraNavigation.h"
 
+#include "animation/Transform.h"
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
+#include "app/selection/Selection.h"
+#include "app/selection/SelectionManager.h"
+#include "app/workspace/WorkspaceManager.h"
+#include "objectmodel/AccessorBase.h"
+#include "objectmodel/FileObject.h"
+#include "objectmodel/UndoRedoManager.h"
+#include "scene/Object3D.h"
+#include "scene/Scene.h"
+#include "ui/ControlHost.h"
+#include "ui/DialogManager.h"
+#include "ui/HostInput.h"
+#include "views/CameraBase.h"
+#include "views/PomeliaView.h"
+#include "views/TransformFromTransMat.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -21,15 +36,6 @@ CGeneralPreferences* General() {
                                                    : nullptr;
 }
 
-void Invalidate() {
-  if (auto hook = CameraNavigationHooks().invalidate) hook();
-}
-
-CNavigationCamera* Focused() {
-  auto hook = CameraNavigationHooks().focusedCamera;
-  return hook ? hook() : nullptr;
-}
-
 // Gram-Schmidt on the three axis columns; the position column is kept.
 glm::mat4 Orthonormalize(const glm::mat4& m) {
   glm::vec3 x = glm::normalize(glm::vec3(m[0]));
@@ -46,46 +52,85 @@ glm::mat4 Orthonormalize(const glm::mat4& m) {
 
 }  // namespace
 
-CCameraNavigationHooks& CameraNavigationHooks() {
-  static CCameraNavigationHooks hooks;
-  return hooks;
+CScene* CCameraNavigation::CurrentScene() {
+  CDialogManager* dialogs = CDialogManager::GetOrNot();
+  CDataObject* scene = dialogs ? dialogs->GetCurrentScene() : nullptr;
+  if (!scene) {
+    CWorkspaceManager* workspace = CWorkspaceManager::GetOrNot();
+    scene = workspace ? workspace->GetCurrentSceneObject() : nullptr;
+  }
+  return scene && scene->IsKindOf(CScene::ClassReg()) ? static_cast<CScene*>(scene) : nullptr;
 }
 
-void CCameraNavigation::BeginDrag(ViewManipMode mode) {
-  if (_mode != ManipNone) return;
-  _mode = mode;
-  _cameraManipulating = false;
+CCameraBase* CCameraNavigation::FocusedCamera() {
+  CScene* scene = CurrentScene();
+  return scene ? scene->GetFocusedCam() : nullptr;
+}
+
+bool CCameraNavigation::SelectionPivot(CScene& scene, glm::vec3& position) {
+  CSelection* selection = CSelectionManager::Get(&scene)->GetLastSelection();
+  CDataObject* object = selection ? selection->GetParent() : nullptr;
+  CPomeliaView* view = scene.GetFocusedView();
+  if (!object || !object->IsObject3D() || !view || !view->m_camera) return false;
+  const glm::vec3 p(static_cast<CObject3D*>(object)->GetCurrentGTT().matrix[3]);
+  view->m_camera->UpdateViewMatrix();
+  const glm::vec4 clip = view->m_projMatrix * view->m_camera->GetViewMatrix() * glm::vec4(p, 1.f);
+  const float x = clip.x / clip.w, y = clip.y / clip.w;
+  constexpr float kLimit = 1.00001f;
+  if (!(x >= -kLimit && x <= kLimit && y >= -kLimit && y <= kLimit)) return false;
+  position = p;
+  return true;
+}
+
+CCameraNavigation::ViewManipMode CCameraNavigation::GetMode() const {
+  return ViewManipMode(_input._viewManipMode);
+}
+
+bool CCameraNavigation::IsManipulating() const {
+  return _input._cameraManipulating;
+}
+
+void CCameraNavigation::Invalidate() {
+  if (_host) _host->Invalidate();
+}
+
+void CCameraNavigation::OnMouseBtDown(ViewManipMode mode) {
+  if (_input._viewManipMode != ManipNone) return;
+  _input._viewManipMode = mode;
+  _input._cameraManipulating = false;
   Invalidate();
 }
 
-void CCameraNavigation::EndDrag() {
-  _cameraManipulating = false;
-  _mode = ManipNone;
+void CCameraNavigation::OnMouseBtUp() {
+  _input._cameraManipulating = false;
+  _input._viewManipMode = ManipNone;
+  _input._curveboardDrag = false;
   Invalidate();
 }
 
 void CCameraNavigation::TestRotateAroundSelection() {
   _rotateAroundSelection = false;
   CGeneralPreferences* general = General();
-  if (!general || !general->GetRotateAroundSelection()) return;
+  CScene* scene = CurrentScene();
+  if (!general || !general->GetRotateAroundSelection() || !scene) return;
   glm::vec3 position;
-  auto hook = CameraNavigationHooks().selectionPivot;
-  _rotateAroundSelection = hook && hook(position);
+  _rotateAroundSelection = SelectionPivot(*scene, position);
 }
 
-void CCameraNavigation::OnMouseMoved(long dx, long dy) {
-  if (_mode == ManipNone) return;
-  const bool first = !_cameraManipulating;
+void CCameraNavigation::CameraOnMouseMoved(long dx, long dy) {
+  const ViewManipMode mode = GetMode();
+  if (mode == ManipNone) return;
+  const bool first = !_input._cameraManipulating;
   if (first) TestRotateAroundSelection();
-  CNavigationCamera* camera = Focused();
-  switch (_mode) {
+  CCameraBase* camera = FocusedCamera();
+  switch (mode) {
     case ManipOrbit:
       if (!camera || camera->LocksOrbit()) {
-        _cameraManipulating = true;
+        _input._cameraManipulating = true;
         Invalidate();
         return;
       }
-      if (first) _orbitInverted = camera->GetGlobalMatrix()[1][1] < 0.f;
+      if (first) _orbitInverted = camera->GetCurrentGTT().matrix[1][1] < 0.f;
       OnTargetRotation(_orbitInverted ? -dx : dx, dy);
       break;
     case ManipPan:
@@ -101,17 +146,17 @@ void CCameraNavigation::OnMouseMoved(long dx, long dy) {
       if (camera) camera->OnTilt(dy - dx);
       break;
     default:
-      _cameraManipulating = true;
+      _input._cameraManipulating = true;
       return;
   }
   Invalidate();
-  _cameraManipulating = true;
+  _input._cameraManipulating = true;
 }
 
-void CCameraNavigation::OnWheel(short delta) {
+void CCameraNavigation::OnWheelZoom(long step) {
   TestRotateAroundSelection();
-  CNavigationCamera* camera = Focused();
-  if (camera && camera->AllowsWheelZoom()) camera->OnZoom(delta > 0 ? -20 : 20, _rotateAroundSelection);
+  CCameraBase* camera = FocusedCamera();
+  if (camera && camera->AllowsWheelZoom()) camera->OnZoom(step, _rotateAroundSelection);
 }
 
 glm::mat4 CCameraNavigation::Orbit(const glm::mat4& global, const glm::vec3& pivot, long dx, long dy) {
@@ -168,20 +213,31 @@ void CCameraNavigation::SetPointer(int pressX, int pressY, int x, int y, int wid
 }
 
 void CCameraNavigation::OnTargetRotation(long dx, long dy) {
-  CNavigationCamera* camera = Focused();
+  CCameraBase* camera = FocusedCamera();
   if (!camera) return;
   if (camera->IsAnimatedCamera()) {
     // An animated camera's orbit is a transform of its keyed motion, redone from the press on
-    // every move rather than accumulated.
-    camera->RotateAnimated(AnimatedOrbitRotation(_pressX, _pressY, _pointerX, _pointerY, _width, _height));
+    // every move rather than accumulated: the previous move's rotation is undone first.
+    CFileObject* document = camera->GetFileRoot();
+    if (document) CUndoRedoManager::Get()->UndoCurrent(document);
+    TransformEngine::TransformFromTransMat(
+        TransformEngine::OrientationWorld, 0,
+        AnimatedOrbitRotation(_pressX, _pressY, _pointerX, _pointerY, _width, _height), camera);
+    if (document) CUndoRedoManager::Get()->NotifyMemberChanges(document);
+    Invalidate();
     return;
   }
-  const glm::mat4 global = camera->GetGlobalMatrix();
+  const glm::mat4 global = camera->GetCurrentGTT().matrix;
   glm::vec3 pivot;
-  auto hook = CameraNavigationHooks().selectionPivot;
-  if (_rotateAroundSelection && hook && hook(pivot))
-    pivot = glm::vec3(camera->GetParentInverse() * glm::vec4(pivot, 1.f));
-  else
+  CScene* scene = CurrentScene();
+  if (_rotateAroundSelection && scene && SelectionPivot(*scene, pivot)) {
+    // The pivot in the space of the camera's parent.
+    CDataObject* parent = camera->GetParent();
+    if (parent && parent->IsObject3D())
+      pivot = glm::vec3(glm::inverse(static_cast<CObject3D*>(parent)->GetCurrentGTT().matrix) *
+                        glm::vec4(pivot, 1.f));
+  } else {
     pivot = glm::vec3(global[3]) - camera->GetTargetDistance() * glm::vec3(global[2]);
-  camera->StoreMatrix(Orbit(global, pivot, dx, dy));
+  }
+  SetMemberValue(camera, CObject3D::__LTM, Orbit(global, pivot, dx, dy));
 }

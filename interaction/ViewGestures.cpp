@@ -1,0 +1,361 @@
+#include "interaction/ViewGestures.h"
+
+#include "app/actions/InteractiveUserAction.h"
+#include "app/actions/ParamList.h"
+#include "app/actions/Parameter.h"
+#include "app/actions/UserActionManager.h"
+#include "app/preferences/GeneralPreferences.h"
+#include "app/preferences/Preferences.h"
+#include "app/selection/SelectionActions.h"
+#include "app/selection/SelectionManager.h"
+#include "interaction/CameraNavigation.h"
+#include "mesh/Mesh.h"
+#include "objectmodel/FileObject.h"
+#include "render/RenderEngine.h"
+#include "render/SelectionOutline.h"
+#include "scene/Joint.h"
+#include "scene/Scene.h"
+#include "ui/ControlHost.h"
+#include "ui/DialogManager.h"
+#include "ui/HostInput.h"
+#include "ui/HostServices.h"
+#include "views/ActionCameraMove.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+enum EButton { Left = 0, Middle = 1, Right = 2, LeftAndRight = 3, NoButton = -1 };
+
+// Picks only joints: a click prefers the joint over the mesh around it.
+class CJointPredicate : public CObjectPredicate {
+ public:
+  bool operator()(const CDataObject* object) const override {
+    return object && object->IsKindOf(CJoint::ClassReg());
+  }
+};
+
+// The active interactive tool's handler of `button`, press or release (`down`), or of a move
+// (NoButton); true when it took the event.
+bool Tool(int button, bool down, unsigned flags, QPoint point) {
+  CUserActionManager* actions = CUserActionManager::GetOrNot();
+  CInteractiveUserAction* tool = actions ? actions->GetActiveTool() : nullptr;
+  if (!tool) return false;
+  switch (button) {
+    case Left:
+      return down ? tool->OnLButtonDown(flags, point) : tool->OnLButtonUp(flags, point);
+    case Middle:
+      return down ? tool->OnMButtonDown(flags, point) : tool->OnMButtonUp(flags, point);
+    case Right:
+      return down ? tool->OnRButtonDown(flags, point) : tool->OnRButtonUp(flags, point);
+    case LeftAndRight:
+      return down ? tool->OnLAndRButtonDown(flags, point) : tool->OnLAndRButtonUp(flags, point);
+    default:
+      return tool->OnMouseMove(flags, point);
+  }
+}
+
+// Runs a selection command with one object (or scene) parameter.
+void Run(const CUserActionInfoBase& command, CDataObject* object) {
+  CUserActionManager::Get()->ExecuteAction(command, CParamList(1, new CParameterDirect<CDataObject*>(object)),
+                                           nullptr);
+}
+
+void SelectOnly(CDataObject* object) {
+  std::vector<CDataObject*> objects{object};
+  CUserActionManager::Get()->ExecuteAction(
+      CActionSelectObjectArray::ActionInfo,
+      CParamList(1, new CParameterDirect<std::vector<CDataObject*>*>(&objects)), nullptr);
+}
+
+CDataObject* SceneOf(CDataObject* object) {
+  return object->GetScene();
+}
+
+bool AnimationContext(const CScene* scene) {
+  return scene && scene->GetInterfaceContextIndex() != 0;
+}
+
+}  // namespace
+
+bool CViewGestures::IsWithin(QPoint point, QPoint start, int distance) {
+  const int dx = point.x() - start.x();
+  const int dy = point.y() - start.y();
+  return dx * dx + dy * dy <= distance * distance;
+}
+
+bool CViewGestures::IsRectangleOrLassoOrRingPickingMode(CScene* scene, bool shift, bool control, bool alt) {
+  if (!scene) return false;
+  // The animation context's rectangle picks curve keys in the curve editor, which this build
+  // does not have.
+  if (AnimationContext(scene)) return false;
+  CDialogManager* dialogs = CDialogManager::GetOrNot();
+  if (!dialogs || !dialogs->GetCurrentCharacter()) return false;
+  if (shift) return true;
+  return (control || alt) && CSelectionManager::Get(scene)->GetLastElementSelection() != nullptr;
+}
+
+CDataObject* CViewGestures::PickObject(QPoint point, unsigned* element) {
+  CScene* scene = CCameraNavigation::CurrentScene();
+  if (!scene) return nullptr;
+  std::vector<std::pair<CObject3D*, unsigned>> candidates;
+  std::pair<CObject3D*, unsigned> picked{nullptr, 0};
+  const CJointPredicate joints;
+  if (!scene->ViewPick(candidates, point, picked, false, &joints, nullptr) &&
+      !scene->ViewPick(candidates, point, picked, false, nullptr, nullptr))
+    return nullptr;
+  if (!picked.first) return nullptr;
+  if (element) *element = picked.second;
+  CObject3D* object = picked.first;
+  if (!object->IsKindOf(CMesh::ClassReg())) return object;
+  // A skinned mesh answers the joint that moves the picked vertex most, which needs the skin
+  // weights' ray pick: nothing yet.
+  if (static_cast<CMesh*>(object)->IsSkinned()) return nullptr;
+  CDataObject* parent = object->GetParent();
+  return parent && parent->IsKindOf(CJoint::ClassReg()) ? parent : object;
+}
+
+bool CViewGestures::IsSelectionDrag() const {
+  return _input._selectionDrag;
+}
+
+void CViewGestures::Invalidate() {
+  if (_host) _host->Invalidate();
+}
+
+void CViewGestures::UpdateFocusedView(unsigned flags, QPoint point) {
+  CScene* scene = CCameraNavigation::CurrentScene();
+  if (scene && scene->UpdateFocusedViewStatus(flags, point)) Invalidate();
+}
+
+void CViewGestures::StartNavigation(int mode, QPoint point) {
+  if (_host) _host->RegenerateLongClickTimer();
+  // A release the routing lost (outside the widget) cleared the host's mode: a new drag may start.
+  if (_input._viewManipMode != CCameraNavigation::ManipNone) return;
+  CActionCameraMove::BeginAction();
+  _dragStarted = false;
+  _pressPoint = _lastPoint = point;
+  _navigation.OnMouseBtDown(CCameraNavigation::ViewManipMode(mode));
+}
+
+void CViewGestures::EndNavigation() {
+  _navigation.OnMouseBtUp();
+  _dragStarted = false;
+}
+
+void CViewGestures::StartSelection(unsigned flags, QPoint point) {
+  _input._selectionDrag = true;
+  _selectionStart = _selectionCurrent = point;
+  _selectionFlags = flags & (FlagShift | FlagControl | FlagAlt);
+  Invalidate();
+}
+
+void CViewGestures::CancelSelection() {
+  _input._selectionDrag = false;
+  _lassoPoints.clear();
+  _lassoMode = false;
+  Invalidate();
+}
+
+// Closing a lasso or releasing a rectangle. The vertices inside would be selected here, which
+// needs the meshes' vertex pick: the drag only ends.
+void CViewGestures::EvaluateSelection() {
+  _input._selectionDrag = false;
+  _lassoPoints.clear();
+  _lassoMode = false;
+  Invalidate();
+}
+
+void CViewGestures::OnViewLButtonDown(unsigned flags, QPoint point) {
+  UpdateFocusedView(flags, point);
+  flags = WithAlt(flags);
+  CScene* scene = CCameraNavigation::CurrentScene();
+  const bool mode = IsRectangleOrLassoOrRingPickingMode(scene, (flags & FlagShift) != 0,
+                                                        (flags & FlagControl) != 0, (flags & FlagAlt) != 0);
+  // With the navigation shortcut held, the press goes straight to the camera.
+  if (!_navShortcut) {
+    if (Tool(Left, true, flags, point)) return;
+    if (mode) {
+      _lassoPoints.clear();
+      _lassoMode = false;
+      StartSelection(flags, point);
+      return;
+    }
+  }
+  // A selection press under the navigation shortcut does nothing.
+  if (!mode) StartNavigation(CCameraNavigation::ManipOrbit, point);
+}
+
+void CViewGestures::OnViewMButtonDown(unsigned flags, QPoint point) {
+  UpdateFocusedView(flags, point);
+  flags = WithAlt(flags);
+  if (!_navShortcut) {
+    if (Tool(Middle, true, flags, point)) return;
+    CScene* scene = CCameraNavigation::CurrentScene();
+    if (IsRectangleOrLassoOrRingPickingMode(scene, (flags & FlagShift) != 0, (flags & FlagControl) != 0,
+                                            (flags & FlagAlt) != 0)) {
+      _lassoMode = true;
+      if (_lassoPoints.empty()) {
+        StartSelection(flags, point);
+        _lassoPoints.push_back(point);
+        return;
+      }
+      _selectionCurrent = point;
+      if (!IsWithin(point, _selectionStart, CRenderEngine::LassoAndRingDetectionDistance))
+        _lassoPoints.push_back(point);
+      else
+        EvaluateSelection();
+      return;
+    }
+  }
+  StartNavigation(CCameraNavigation::ManipPan, point);
+}
+
+void CViewGestures::OnViewRButtonDown(unsigned flags, QPoint point) {
+  UpdateFocusedView(flags, point);
+  if (!_navShortcut && Tool(Right, true, flags, point)) return;
+  StartNavigation(CCameraNavigation::ManipZoom, point);
+}
+
+void CViewGestures::OnViewLAndRButtonDown(unsigned flags, QPoint point) {
+  UpdateFocusedView(flags, point);
+  if (!_navShortcut && Tool(LeftAndRight, true, flags, point)) return;
+  StartNavigation(CCameraNavigation::ManipTilt, point);
+}
+
+void CViewGestures::OnViewMouseMove(unsigned flags, QPoint point) {
+  flags = WithAlt(flags);
+  if (_input._selectionDrag) {
+    const bool shiftReleased = (_selectionFlags & FlagShift) && !(flags & FlagShift);
+    const bool controlReleased = (_selectionFlags & FlagControl) && !(flags & FlagControl);
+    const bool altReleased = (_selectionFlags & FlagAlt) && !(flags & FlagAlt);
+    if (shiftReleased || controlReleased || altReleased) {
+      CancelSelection();
+      return;
+    }
+  }
+  if (Tool(NoButton, false, flags, point)) return;
+  if (_navigation.GetMode() != CCameraNavigation::ManipNone) {
+    if (!_dragStarted && (std::abs(point.x() - _pressPoint.x()) >= DragThreshold ||
+                          std::abs(point.y() - _pressPoint.y()) >= DragThreshold)) {
+      _dragStarted = true;
+      _lastPoint = _pressPoint;
+    }
+    if (_dragStarted) {
+      const QRectangle client = CHostServices::GetClientRect();
+      _navigation.SetPointer(_pressPoint.x(), _pressPoint.y(), point.x(), point.y(), client.Width(),
+                             client.Height());
+      _navigation.CameraOnMouseMoved(point.x() - _lastPoint.x(), point.y() - _lastPoint.y());
+      _lastPoint = point;
+    }
+    return;
+  }
+  if (!_input._selectionDrag) return;
+  const int d = CRenderEngine::LassoAndRingDetectionDistance;
+  if (_lassoMode && !_lassoPoints.empty()) {
+    if (_lassoPoints.size() >= 2 && IsWithin(point, _selectionStart, d)) {
+      _selectionCurrent = point;
+      EvaluateSelection();
+      return;
+    }
+    if (!IsWithin(point, _selectionCurrent, d)) {
+      _lassoPoints.push_back(point);
+      _selectionCurrent = point;
+    }
+  } else {
+    _selectionCurrent = point;
+  }
+  Invalidate();
+}
+
+bool CViewGestures::PickObjectUnderMouse(unsigned flags, QPoint point) {
+  if (CDataObject* object = PickObject(point, nullptr)) {
+    if (flags & FlagControl) {
+      Run(CActionToggleObjectSelection::ActionInfo, object);
+    } else {
+      Run(CActionDeselectAllControllers::ActionInfo, SceneOf(object));
+      SelectOnly(object);
+    }
+    Invalidate();
+    return true;
+  }
+  CPreferences* preferences = CPreferences::GetOrNot();
+  CScene* scene = CCameraNavigation::CurrentScene();
+  if (scene && preferences && preferences->GetDocument() &&
+      preferences->GetPrefNode<CGeneralPreferences>()->GetDeselectByClickingEmptySpace())
+    Run(CActionDeselectAllControllers::ActionInfo, scene);
+  return false;
+}
+
+void CViewGestures::OnViewLButtonUp(unsigned flags, QPoint point) {
+  CActionCameraMove::EndAction();
+  if (Tool(Left, false, flags, point)) return;
+  if (_navigation.GetMode() != CCameraNavigation::ManipNone) {
+    if (_navigation.GetMode() == CCameraNavigation::ManipOrbit && !_dragStarted)
+      PickObjectUnderMouse(flags, point);
+    EndNavigation();
+    return;
+  }
+  if (_input._selectionDrag && _lassoPoints.empty()) EvaluateSelection();
+}
+
+void CViewGestures::ClickSelect(int button, unsigned flags, QPoint point) {
+  CDataObject* object = PickObject(point, nullptr);
+  if (!object) return;
+  const bool control = (flags & FlagControl) != 0;
+  if (button == Middle) {
+    // The hierarchies of the object's 3D children instead of its own. Other children (the
+    // selection markers among them, which the deselection erases) are left out.
+    std::vector<CDataObject*> children;
+    for (CDataObject* child : object->GetChildren())
+      if (child->IsObject3D()) children.push_back(child);
+    if (!control) Run(CActionDeselectAllControllers::ActionInfo, SceneOf(object));
+    for (CDataObject* child : children) {
+      if (control)
+        Run(CActionToggleHierarchySelection::ActionInfo, child);
+      else
+        Run(CActionSelectHierarchy::ActionInfo, child);
+    }
+  } else if (control) {
+    Run(CActionToggleHierarchySelection::ActionInfo, object);
+  } else {
+    Run(CActionDeselectAllControllers::ActionInfo, SceneOf(object));
+    Run(CActionSelectHierarchy::ActionInfo, object);
+  }
+  Invalidate();
+}
+
+bool CViewGestures::ReleaseToToolOrNavigation(int button, unsigned flags, QPoint point) {
+  CActionCameraMove::EndAction();
+  if (Tool(button, false, flags, point)) return true;
+  if (_navigation.GetMode() == CCameraNavigation::ManipNone) return false;
+  if (!_dragStarted) ClickSelect(button, flags, point);
+  EndNavigation();
+  return true;
+}
+
+void CViewGestures::OnViewMButtonUp(unsigned flags, QPoint point) {
+  if (ReleaseToToolOrNavigation(Middle, flags, point)) return;
+  // The lasso stays open: the next middle press adds a corner or closes it.
+  if (_input._selectionDrag) _lassoMode = false;
+}
+
+void CViewGestures::OnViewRButtonUp(unsigned flags, QPoint point) {
+  ReleaseToToolOrNavigation(Right, flags, point);
+}
+
+void CViewGestures::OnViewLAndRButtonUp(unsigned flags, QPoint point) {
+  ReleaseToToolOrNavigation(LeftAndRight, flags, point);
+}
+
+void CViewGestures::DrawSelectionOutline() const {
+  CRenderEngine* engine = CRenderEngine::GetOrNot();
+  if (!_input._selectionDrag || !engine) return;
+  // Half-transparent white.
+  const RGBAi colour{255, 255, 255, 128};
+  const int d = CRenderEngine::LassoAndRingDetectionDistance;
+  ::DrawSelectionOutline(*engine, SelectionOutlinePlan(_selectionStart, _selectionCurrent, _lassoPoints, d),
+                         colour, d);
+}
