@@ -32,6 +32,7 @@
 #include "views/PomeliaView.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTest>
 #include <QWheelEvent>
@@ -264,6 +265,15 @@ void UserSession::Wheel(QPoint at, int delta) {
                     Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(_host, &wheel);
   Wait(1);
+}
+
+void UserSession::Key(int key, Qt::KeyboardModifiers modifiers) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers);
+  QApplication::sendEvent(_host, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+  QApplication::sendEvent(_host, &release);
+  CUserActionManager::Get()->AfterMessage();
+  Wait(10);
 }
 
 void UserSession::Wait(int ms) {

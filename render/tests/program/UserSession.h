@@ -1,7 +1,7 @@
 #pragma once
 // The running program seen as a user sees it: its main window with the OpenGL host, documents
-// opened as a dropped file is, mouse events sent to the host widget, commands run as their
-// shortcuts run them, and what comes back (the host's picture, the selection, the properties
+// opened as a dropped file is, mouse and key events sent to the host widget, commands run as
+// their shortcuts run them, and what comes back (the host's picture, the selection, the properties
 // window, the dialogs, the cameras of the views). The program itself is started once per process
 // by the test main.
 
@@ -69,6 +69,8 @@ class UserSession : public testing::Test {
   void Click(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   void Drag(Qt::MouseButton button, QPoint from, QPoint to);
   void Wheel(QPoint at, int delta);
+  // Presses and releases `key` with the pointer over the host.
+  void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   // Lets the event loop run for `ms` (render-timer ticks, queued requests).
   static void Wait(int ms);
 

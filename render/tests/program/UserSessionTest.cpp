@@ -10,13 +10,14 @@
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
 #include "app/workspace/WorkspaceManager.h"
+#include "interaction/PlaybackClock.h"
+#include "interaction/ViewInteraction.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/FileObject.h"
 #include "render/CustomControlGL.h"
 #include "scene/Object3D.h"
 #include "scene/Scene.h"
 #include "ui/DialogManager.h"
-#include "ui/PlaybackClock.h"
 
 #include <gtest/gtest.h>
 
@@ -221,13 +222,14 @@ TEST_F(UserSession, PlayAdvancesTheFrameAtTheSceneRateAndMovesTheJointsPlayAgain
   ASSERT_NE(Open(WriteCharacterDocument("play.pom", 1)), nullptr);
   static int64_t s_now = 0;
   s_now = 0;
-  _host->GetPlaybackClock().SetTimeSource([] { return s_now; });
+  CViewInteraction::Get().GetPlaybackClock().SetTimeSource([] { return s_now; });
   // The head is not selected: it shows the joints' colour wherever the walking hip carries it.
   QImage frame = Frame();
   const QPoint head = ScreenOf("Head");
   ASSERT_TRUE(ColourNear(frame, head, JointColour)) << head.x() << "," << head.y();
 
-  ASSERT_TRUE(Run("Play")) << "the program has a \"Play\" command";
+  // Return, the shortcut of "Play", starts playback.
+  Key(Qt::Key_Return);
   // 200 ms at 25 frames a second: frame 5, the hip half-way to its second key.
   s_now = 200;
   Wait(60);
@@ -238,8 +240,8 @@ TEST_F(UserSession, PlayAdvancesTheFrameAtTheSceneRateAndMovesTheJointsPlayAgain
   EXPECT_TRUE(ColourNear(frame, moved, JointColour)) << "and is drawn there";
   EXPECT_FALSE(ColourNear(frame, head, JointColour, 2)) << "and no longer where it stood";
 
-  // Playing again stops on frame 5: the clock runs on, the frame and the picture stay.
-  ASSERT_TRUE(Run("Play"));
+  // "Play" again stops on frame 5: the clock runs on, the frame and the picture stay.
+  ASSERT_TRUE(Run("Play")) << "the program has a \"Play\" command";
   s_now = 320;
   Wait(60);
   frame = Frame();
@@ -248,7 +250,7 @@ TEST_F(UserSession, PlayAdvancesTheFrameAtTheSceneRateAndMovesTheJointsPlayAgain
   EXPECT_EQ(ScreenOf("Head"), moved);
   EXPECT_TRUE(ColourNear(frame, moved, JointColour));
 
-  _host->GetPlaybackClock().SetTimeSource(nullptr);
+  CViewInteraction::Get().GetPlaybackClock().SetTimeSource(nullptr);
   SetMemberValue(timeline, CTimelinePreferences::__UnifiedTimeline, false);
 }
 
