@@ -27,6 +27,7 @@
 #include <QCoreApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_3_3_Core>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -89,14 +90,16 @@ CJoint* NewJoint(CDataObject* parent, int index) {
 // A document in the animation context showing, in one perspective view, a character of 200 joints
 // (a spine of 40 with four limbs of 40, each joint 4 units from its parent and slightly turned)
 // whose current animation turns every joint: one layer keyed at frames 0, 12 and 24, closing at 36.
+// It is written to a file and opened as a user opens a scene.
 CFileObject* CharacterDocument() {
-  static CFileObject* document = [] {
+  static CFileObject* opened = []() -> CFileObject* {
     CDataObjectContentRegManager::FinalizeAll();
     CMRSKey::BuildAdaptersList();
-    CWorkspaceManager* workspace = CWorkspaceManager::Get();
-    CFileObject* made = workspace->CreateNewFile();
-    made->SetUndoSuspended(true);
-    auto* scene = static_cast<CScene*>(CWorkspaceManager::GetSceneOf(made));
+    CFileObject* document = CFileObject::Create_();
+    document->SetUndoSuspended(true);
+    CScene* scene = CScene::Create_();
+    scene->SetParent(document);
+    scene->CreateLayouts();
     SetMemberValue(scene, CScene::__InterfaceContextIndex, uint8_t(1));
     SetMemberValue(scene, CScene::__FrameRate, uint32_t(24));
     CCharacter* character = CCharacter::Create_();
@@ -119,8 +122,6 @@ CFileObject* CharacterDocument() {
       joints[static_cast<size_t>(i)]->SetLTM(local);
     }
     scene->ChangeLayout(CScene::LayoutSingle, 0, 0);
-    // The host here is no main window, whose size the frame would read.
-    scene->OnSize(Host()->width(), Host()->height());
     CCameraBase* camera = scene->GetCameraList()[0];
     SetMemberValue(camera, CObject3D::__LTM, glm::translate(Mat4f(1.f), Vec3f(40.f, 120.f, 650.f)));
     camera->SetRenderFlag(CCameraBase::RenderJoints, true);
@@ -142,12 +143,23 @@ CFileObject* CharacterDocument() {
         track->SetValue(k, TrackTypeMRS::RotateZ, (k % 2 ? 8.f : -8.f) + 0.1f * static_cast<float>(j % 5));
     }
     character->SetCurrentAnim(animation);
-    made->SetUndoSuspended(false);
-    workspace->ActivateFile(made);
+
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("character.pom"));
+    const bool saved = document->Save(path, nullptr, false, false);
+    document->Destroy();
+    if (!saved) return nullptr;
+    CFileObject* loaded = CWorkspaceManager::Get()->LoadFile(path, false);
+    // The application closes the command of every GUI message: the open makes the dialogs follow
+    // the document, its character and its animation.
+    CUserActionManager::Get()->AfterMessage();
+    if (auto* loadedScene = loaded ? static_cast<CScene*>(CWorkspaceManager::GetSceneOf(loaded)) : nullptr)
+      // The host here is no main window, whose size the frame would read.
+      loadedScene->OnSize(Host()->width(), Host()->height());
     QCoreApplication::processEvents();
-    return made;
+    return loaded;
   }();
-  return document;
+  return opened;
 }
 
 // Runs "Play" as its shortcut does; true when playback now runs as `playing` asks.
@@ -155,6 +167,8 @@ bool SetPlaying(CCustomControlGL* host, bool playing) {
   if ((host->GetPlayMode() != 0) != playing) {
     CUserActionManager::Get()->ExecuteAction(CAtom(QStringLiteral("Play")), CParamList(), nullptr);
     CUserActionManager::Get()->AfterMessage();
+    // The command switches playback on the GUI thread once it has finished.
+    QCoreApplication::processEvents();
   }
   return (host->GetPlayMode() != 0) == playing;
 }
@@ -167,13 +181,18 @@ void CharacterFrames(benchmark::State& state, bool playing) {
     state.SkipWithError("no OpenGL 3.3 core context");
     return;
   }
-  CharacterDocument();
+  if (!CharacterDocument()) {
+    state.SkipWithError("the character document could not be written or opened");
+    return;
+  }
   if (!SetPlaying(host, playing)) {
     state.SkipWithError(playing ? "\"Play\" does not start playback" : "playback does not stop");
     return;
   }
+  // The frames the views drew: how often the shown frame changed from one drawing to the next.
   CFileObject* document = CWorkspaceManager::Get()->GetCurrentDocument();
-  const int firstFrame = document->GetCurrentFrame();
+  int shown = document->GetCurrentFrame();
+  int changes = 0;
   host->makeCurrent();
   auto* gl = host->context()->versionFunctions<QOpenGLFunctions_3_3_Core>();
   for (auto _ : state) {
@@ -181,9 +200,13 @@ void CharacterFrames(benchmark::State& state, bool playing) {
     gl->glBindFramebuffer(GL_FRAMEBUFFER, host->framebufferId());
     host->Render();
     gl->glFinish();
+    if (document->GetCurrentFrame() != shown) {
+      shown = document->GetCurrentFrame();
+      ++changes;
+    }
   }
   host->doneCurrent();
-  state.counters["frames shown"] = document->GetCurrentFrame() - firstFrame;
+  state.counters["frame changes"] = changes;
   SetPlaying(host, false);
   QCoreApplication::processEvents();
 }
