@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <cmath>
 #include <cstdint>
 
@@ -232,9 +234,10 @@ TEST_F(UserSession, PlayAdvancesTheFrameAtTheSceneRateAndMovesTheJointsPlayAgain
   Key(Qt::Key_Return);
   // 200 ms at 25 frames a second: frame 5, the hip half-way to its second key.
   s_now = 200;
-  Wait(60);
+  // The render timer's next tick reads the clock.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Document()->GetCurrentFrame() == 5; }, 10000))
+      << "frame " << Document()->GetCurrentFrame();
   frame = Frame();
-  EXPECT_EQ(Document()->GetCurrentFrame(), 5);
   const QPoint moved = ScreenOf("Head");
   EXPECT_GE(moved.x() - head.x(), 10) << "the character walks to the right";
   EXPECT_TRUE(ColourNear(frame, moved, JointColour)) << "and is drawn there";
