@@ -43,8 +43,8 @@ TEST(ScreenshotCompare, ToleranceClustersAndFailureFiles) {
 
   struct Case {
     const char* what;
-    std::vector<QPoint> pixels;  // set to (130, 100, 100), or to (108, 100, 100) when `slight`
-    bool slight;
+    std::vector<QPoint> pixels;  // set to (130, 100, 100)
+    bool slight;                 // every pixel first set to (108, 92, 100), 8 off in two channels
     bool passes;
   };
   const Case cases[] = {
