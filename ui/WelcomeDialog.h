@@ -1,6 +1,7 @@
 #pragma once
 // The welcome dialog shown at start-up: the maker's banner and logo, links to the manual, the
-// tutorial videos, the forum and the maker's site, links that open the sample characters' scenes,
+// tutorial videos, the forum and the maker's site, links that open the sample characters' scenes
+// (greyed, taking no click, while their scene is not installed),
 // and a check box bound to the general preference "SkipWelcomeWindow". It is centred on the main
 // window with the same saved position in both interface contexts, also after a drag. Only its
 // close button closes it. GUI thread only.

@@ -13,7 +13,9 @@
 #include "ui/HostServices.h"
 #include "ui/RenderCheckBoxData.h"
 #include "ui/RenderControlRoot.h"
+#include "ui/RenderMsgBox.h"
 #include "ui/RenderMsgBoxUpdateAccess.h"
+#include "ui/RenderText.h"
 #include "ui/WebPages.h"
 #include "ui/WelcomeDialog.h"
 #include "ui/tests/TestFonts.h"
@@ -21,8 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
 namespace {
 
@@ -106,6 +110,66 @@ TEST_F(WelcomeUpdateTest, WelcomeIsCentredInBothContextsAndKeepsItsLinks) {
   EXPECT_EQ(CWorkspaceManager::Get()->GetDocumentCount(), documents);
   EXPECT_FALSE(host.IsPendingDestruction(welcome));
   EXPECT_TRUE(CWelcomeDialog::SamplePath(CWelcomeDialog::LinkForum).isEmpty());
+}
+
+TEST_F(WelcomeUpdateTest, SampleLinksAreGreyedUntilTheirSceneIsInstalled) {
+  // Only the second sample is installed.
+  const QString installed = CWelcomeDialog::SamplePath(CWelcomeDialog::SampleLinks[1]);
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(installed).path()));
+  {
+    QFile file(installed);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  CWelcomeDialog* welcome = OpenWelcomeDialog(host.GetRoot());
+  ASSERT_NE(welcome, nullptr);
+  const auto link = [welcome](unsigned id) -> CRenderText* {
+    for (CRenderControl* child : welcome->GetChildren())
+      if (child->GetName().GetId() == id) return dynamic_cast<CRenderText*>(child);
+    return nullptr;
+  };
+  struct Case {
+    unsigned id;
+    bool active;
+  };
+  const Case cases[] = {
+      {CWelcomeDialog::LinkManual, true},      {CWelcomeDialog::LinkHome, true},
+      {CWelcomeDialog::SampleLinks[0], false}, {CWelcomeDialog::SampleLinks[1], true},
+      {CWelcomeDialog::SampleLinks[4], false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    CRenderText* text = link(c.id);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ((text->GetStyle() & CRenderText::StyleLink) != 0, c.active);
+    EXPECT_EQ(text->IsDisabled(), !c.active);
+  }
+  QFile::remove(installed);
+}
+
+TEST_F(WelcomeUpdateTest, ALinkNoBrowserCanOpenSaysSoInABox) {
+  // No address handler is installed, so the desktop is asked; an address that does not parse (a
+  // port out of range) is refused before any browser starts.
+  QSettings().setValue(QStringLiteral("Web/BaseAddress"), QStringLiteral("http://example.invalid:99999"));
+  CWelcomeDialog* welcome = OpenWelcomeDialog(host.GetRoot());
+  welcome->OnMenuButtonClicked(CWelcomeDialog::LinkForum);
+  const auto boxes = [this] {
+    std::vector<CRenderMsgBox*> live;
+    for (CRenderControl* child : host.GetRoot()->GetChildren())
+      if (auto* box = dynamic_cast<CRenderMsgBox*>(child))
+        if (!host.IsPendingDestruction(box)) live.push_back(box);
+    return live;
+  };
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0]->GetMessage(),
+            CWebPages::OpenFailedText(QStringLiteral("http://example.invalid:99999/forum")));
+  EXPECT_TRUE(boxes()[0]->GetMessage().contains(QStringLiteral("http://example.invalid:99999/forum")));
+  QSettings().remove(QStringLiteral("Web/BaseAddress"));
+
+  // A page that opens shows no box.
+  UrlRecorder urls;
+  welcome->OnMenuButtonClicked(CWelcomeDialog::LinkForum);
+  EXPECT_EQ(urls.opened.size(), 1);
+  EXPECT_EQ(boxes().size(), 1u);
 }
 
 }  // namespace
