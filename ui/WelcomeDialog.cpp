@@ -59,8 +59,8 @@ CWelcomeDialog::CWelcomeDialog(CRenderControl* parent) : CGenericDialog(parent, 
     const bool available = sample.isEmpty() || QFileInfo::exists(sample);
     auto* link =
         new CRenderText(this, CLocalString(kLinkIds[i]), font,
-                        available ? CInterfaceDrawEngine::colorText : CInterfaceDrawEngine::colorTextDim,
-                        available ? CInterfaceDrawEngine::colorHighlight : CInterfaceDrawEngine::colorTextDim,
+                        available ? CInterfaceDrawEngine::colorText : CInterfaceDrawEngine::colorShade,
+                        available ? CInterfaceDrawEngine::colorHighlight : CInterfaceDrawEngine::colorShade,
                         CRenderEngine::RenderTextOffset);
     link->ModifyStyle(
         available ? CRenderText::StyleTransparent | CRenderText::StyleLink : CRenderText::StyleTransparent,
