@@ -80,9 +80,14 @@ CWelcomeDialog::CWelcomeDialog(CRenderControl* parent) : CGenericDialog(parent, 
 QString CWelcomeDialog::SamplePath(unsigned id) {
   for (int i = 0; i < 5; ++i) {
     if (SampleLinks[i] != id) continue;
+    const QString name = QStringLiteral("Templates/") + QLatin1String(kSampleFiles[i]);
     QString folder;
     apptools::GetPublicDocumentsDirectory(folder);
-    return QDir(folder).filePath(QStringLiteral("Templates/") + QLatin1String(kSampleFiles[i]));
+    const QString user = QDir(folder).filePath(name);
+    if (QFileInfo::exists(user)) return user;
+    // The sample characters built with the program lie in its resource folder.
+    const QString shipped = apptools::GetResourcePath(name);
+    return QFileInfo::exists(shipped) ? shipped : user;
   }
   return QString();
 }

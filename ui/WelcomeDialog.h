@@ -27,7 +27,9 @@ class CWelcomeDialog : public CGenericDialog {
 
   CRenderCheckBoxData* GetSkipBox() const { return _skip; }
 
-  // The sample scene a link opens: <public documents>/Templates/<file>.pom; empty for another id.
+  // The sample scene a link opens: <public documents>/Templates/<file>.pom when it exists, else the
+  // same file in the resource folder's Templates/ when it exists there (the build writes Nilo.pom and
+  // Oskar.pom), else the first; empty for another id.
   static QString SamplePath(unsigned id);
   // The web address a link opens; empty for another id.
   static QString LinkAddress(unsigned id);
