@@ -14,6 +14,7 @@
 #include "app/shell/SplashScreenDialog.h"
 #include "app/shell/UpdateCheck.h"
 #include "app/shell/internal/FileOpenQueue.h"
+#include "app/shell/internal/GLDriverKeep.h"
 #include "app/shell/internal/WindowDestroyWatch.h"
 #include "app/text/LocalString.h"
 #include "app/workspace/FileFormatManager.h"
@@ -182,6 +183,8 @@ void PomeliaApp::Init() {
 void PomeliaApp::PostInit() {
   if (_quitting || _postInitStarted || !_mainWindow) return;
   _postInitStarted = true;
+  // The host has its OpenGL context: the driver is loaded now.
+  KeepGLDriversLoaded();
   const CAppShellHooks& hooks = AppShellHooks();
   _mainWindow->PostInit();
   {
@@ -366,6 +369,8 @@ void PomeliaApp::OnMainWindowDestroyed() {
 
 void PomeliaApp::ExitInstance() {
   _initialized = false;
+  // Also when the program ends before post-initialisation, or a later context loaded more.
+  KeepGLDriversLoaded();
   // Deleting the main window below destroys its X window too.
   if (_destroyWatch) {
     removeNativeEventFilter(_destroyWatch.get());

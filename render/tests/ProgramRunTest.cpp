@@ -55,10 +55,6 @@ class Program {
   explicit Program(const QStringList& arguments, const QString& workingFolder = QString()) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_LOGGING_RULES", "pomelia.shell.info=true");
-    // Mesa unloads its driver before the leak check at exit, so the allocations it leaves cannot
-    // be told from the program's own. The program's objects are leak-checked by the in-process
-    // tests instead.
-    environment.insert("LSAN_OPTIONS", "detect_leaks=0");
     _process.setProcessEnvironment(environment);
     if (!workingFolder.isEmpty()) _process.setWorkingDirectory(workingFolder);
     QObject::connect(&_process, &QProcess::readyReadStandardError,
