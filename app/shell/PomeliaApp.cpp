@@ -67,6 +67,18 @@ CGeneralPreferences* GeneralPreferences() {
   return CPreferences::Get()->GetPrefNode<CGeneralPreferences>();
 }
 
+// Milliseconds since the program's libraries were loaded, which is as early as the program's own
+// code runs: the start-up log measures its milestones from there.
+qint64 MillisecondsSinceLoad() {
+  static QElapsedTimer clock = [] {
+    QElapsedTimer started;
+    started.start();
+    return started;
+  }();
+  return clock.elapsed();
+}
+const qint64 s_loadClockStarted = MillisecondsSinceLoad();
+
 // The name of the crash marker file that a crash leaves in the crash folder.
 const char kCrashMarkerFile[] = "crashForGoogleAnalytics.txt";
 
@@ -147,6 +159,7 @@ void PomeliaApp::CreateSplashScreen() {
   _splashScreen = new SplashScreenDialog(base, lighted);
   connect(_splashScreen.data(), &SplashScreenDialog::animationEnded, this, &PomeliaApp::Init);
   _splashScreen->show();
+  _splashShownAt = MillisecondsSinceLoad();
   qCInfo(lcShell) << "splash screen shown";
 }
 
@@ -165,6 +178,17 @@ void PomeliaApp::Init() {
   // Queued: showing the window initialises the context at once, and post-initialisation must
   // follow the rest of this stage.
   if (host) connect(host, SIGNAL(loaded()), this, SLOT(PostInit()), Qt::QueuedConnection);
+  // The main screen is up once the host's first frame has reached the window.
+  if (host) {
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(host, &QOpenGLWidget::frameSwapped, this, [this, connection] {
+      disconnect(*connection);
+      const qint64 now = MillisecondsSinceLoad();
+      qCInfo(lcShell).noquote() << QStringLiteral("first frame after %1 ms (%2 ms after the splash screen)")
+                                       .arg(now)
+                                       .arg(_splashShownAt < 0 ? 0 : now - _splashShownAt);
+    });
+  }
   _mainWindow->showMaximized();
   qCInfo(lcShell) << "main window shown maximized";
   _destroyWatch = std::make_unique<CWindowDestroyWatch>([this] { OnMainWindowDestroyed(); });
