@@ -196,6 +196,11 @@ TEST_F(ProgramRun, SplashThenMaximizedWindowShowingTheGLBackgroundThenCleanExit)
   EXPECT_LT(program.Log().indexOf("splash screen shown"), initLine);
   EXPECT_LT(program.Log().indexOf("main window shown maximized"),
             program.Log().indexOf("post-initialisation done"));
+  // The time to the main screen's first frame is logged once, after the window is shown.
+  ASSERT_TRUE(program.WaitFor("first frame after ")) << program.Log().toStdString();
+  EXPECT_LT(program.Log().indexOf("main window shown maximized"),
+            program.Log().indexOf("first frame after "));
+  EXPECT_EQ(program.Log().count("first frame after "), 1);
 
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   x11test::WindowInfo window;
