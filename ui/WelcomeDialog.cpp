@@ -10,6 +10,7 @@
 #include "ui/DialogCentring.h"
 #include "ui/HostServices.h"
 #include "ui/RenderCheckBoxData.h"
+#include "ui/RenderMsgBox.h"
 #include "ui/RenderStaticImage.h"
 #include "ui/RenderText.h"
 #include "ui/WebPages.h"
@@ -136,6 +137,8 @@ CWelcomeDialog* OpenWelcomeDialog(CRenderControl* root) {
   auto* dialog = static_cast<CWelcomeDialog*>(CWelcomeDialog::DialogReg.CreateDialog(root));
   dialogcentring::CentreAndStore(dialog, true);
   dialog->SetFocus();
+  // An error box that opened before the welcome window stays above it.
+  CRenderMsgBox::RaiseBoxesKeptOnTop(root);
   return dialog;
 }
 
