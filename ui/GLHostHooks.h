@@ -17,9 +17,8 @@ struct CGLHostHooks {
   // Scene and views, once per frame.
 
   // Before the control tree is refreshed: the scene's view rectangles, the manipulator, the audio
-  // and the global matrices of the current document; `frame` is the timeline's frame. The
-  // document's render frame, which playback writes while it runs, is not overwritten. Unset:
-  // nothing.
+  // and the global matrices of the current document; `frame` (from `currentFrame`) is written as
+  // the document's render frame, the frame the views draw. Unset: nothing.
   void (*prepareFrame)(int frame) = nullptr;
   // Draws the views of the current layout on the two background textures. Unset: nothing.
   void (*renderViews)(CTextureContext* normal, CTextureContext* dimmed) = nullptr;
@@ -28,7 +27,7 @@ struct CGLHostHooks {
   // Draws the current tool last in the frame. Unset: nothing.
   void (*drawTool)(bool overInterface, int viewManipMode, bool cameraManipulating, bool pressHitMesh,
                    bool longClickFired) = nullptr;
-  // The timeline's current frame. Unset: 0.
+  // The frame the views draw: the playback's while it plays, else the timeline's. Unset: 0.
   int (*currentFrame)() = nullptr;
 
   // Preferences.

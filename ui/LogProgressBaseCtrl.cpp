@@ -2,6 +2,7 @@
 
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
+#include "ui/ControlPaint.h"
 
 #include <cmath>
 
@@ -48,4 +49,8 @@ void CLogProgressBaseCtrl::Paint() {
   const QRectangle rect = GetDrawRect();
   engine->DrawVerticalGradientRect(rect, kBarColor, kBarColor, false);
   SubRenderContents();
+}
+
+void CLogProgressBaseCtrl::PaintPick(unsigned& pickId) {
+  controlpaint::PaintPickRect(GetDrawRect(), pickId);
 }

@@ -17,6 +17,8 @@ class CLogProgressBaseCtrl : public CRenderControl {
   // current interface matrices (used while an action runs, when nothing else is redrawn).
   void RenderContents();
   void Paint() override;
+  // The whole bar takes clicks (the log bar opens the log window).
+  void PaintPick(unsigned& pickId) override;
   int CanPick(unsigned) override { return 1; }
 
   // The left inset of the texts: LogProgressTextOffset plus a quarter of the corner image's width.

@@ -40,7 +40,7 @@ void ShowMessage(const QString& text) {
     QMessageBox::warning(MainWindowOrNull(), QCoreApplication::applicationName(), text);
     return;
   }
-  new CRenderMsgBox(root, text, CRenderMsgBox::FlagNoCancel, 0, true);
+  (new CRenderMsgBox(root, text, CRenderMsgBox::FlagNoCancel, 0, true))->SetKeptOnTop(true);
 }
 
 const bool s_installed = [] {
@@ -56,7 +56,7 @@ void ShowInterfaceMessageBox(const QString& text, unsigned flags, uint32_t okCap
     QtBox(text, flags, okCaption, modal);
     return;
   }
-  new CRenderMsgBox(root, text, flags, okCaption, modal);
+  (new CRenderMsgBox(root, text, flags, okCaption, modal))->SetKeptOnTop(true);
 }
 
 void ShowDataConsentMessage() {

@@ -3,6 +3,7 @@
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
 #include "render/RenderingFont.h"
+#include "ui/ControlHost.h"
 #include "ui/ControlPaint.h"
 #include "ui/HostServices.h"
 #include "ui/RenderButtonText.h"
@@ -11,6 +12,7 @@
 #include <QOpenGLFunctions_3_3_Core>
 
 #include <algorithm>
+#include <vector>
 
 using E = CInterfaceDrawEngine;
 
@@ -18,11 +20,14 @@ namespace {
 
 constexpr int kTextFont = 3;
 
+// Boxes made so far, to rank the boxes kept on top.
+unsigned long long s_boxesMade = 0;
+
 }  // namespace
 
 CRenderMsgBox::CRenderMsgBox(CRenderControl* parent, const QString& message, unsigned flags,
                              const CLocalString& okCaption, bool modal)
-    : CRenderControl(parent, 1020), _flags(flags), _message(message) {
+    : CRenderControl(parent, 1020), _flags(flags), _madeRank(++s_boxesMade), _message(message) {
   ModifyStyle(StyleTextureCached, 0);
   const QRectangle client = CHostServices::GetClientRect();
   const int W = client.right - client.left + 1, H = client.bottom - client.top + 1;
@@ -57,6 +62,41 @@ CRenderMsgBox::CRenderMsgBox(CRenderControl* parent, const QString& message, uns
     _cancel->MoveWindow(x0 + C + CRenderEngine::MsgBoxOKCancelButtonsGap, top);
   }
   if (modal) SetModal();
+  // A box opened while one kept on top shows goes under it.
+  RaiseBoxesKeptOnTop(parent);
+}
+
+void CRenderMsgBox::SetKeptOnTop(bool keptOnTop) {
+  _keptOnTop = keptOnTop;
+  RaiseBoxesKeptOnTop(GetParent());
+}
+
+void CRenderMsgBox::RaiseBoxesKeptOnTop(CRenderControl* parent) {
+  if (!parent) return;
+  std::vector<CRenderMsgBox*> boxes;
+  for (CRenderControl* child : parent->GetChildren()) {
+    auto* box = dynamic_cast<CRenderMsgBox*>(child);
+    if (box && box->_keptOnTop && !(box->GetHost() && box->GetHost()->IsPendingDestruction(box)))
+      boxes.push_back(box);
+  }
+  if (boxes.empty()) return;
+  std::sort(boxes.begin(), boxes.end(),
+            [](const CRenderMsgBox* a, const CRenderMsgBox* b) { return a->_madeRank < b->_madeRank; });
+  const std::vector<CRenderControl*> kept(boxes.begin(), boxes.end());
+  for (CRenderControl* box : kept) box->BringToFront();
+
+  CControlHost* host = parent->GetHost();
+  if (!host) return;
+  // The modal stack can only be pushed and popped: it is rebuilt with the kept boxes last.
+  const std::vector<CRenderControl*> stack = host->GetModalStack();
+  std::vector<CRenderControl*> order;
+  for (CRenderControl* modal : stack)
+    if (std::find(kept.begin(), kept.end(), modal) == kept.end()) order.push_back(modal);
+  for (CRenderControl* box : kept)
+    if (std::find(stack.begin(), stack.end(), box) != stack.end()) order.push_back(box);
+  if (order == stack) return;
+  for (size_t i = 0; i < stack.size(); ++i) host->PopModal();
+  for (CRenderControl* modal : order) host->PushModal(modal);
 }
 
 CRenderMsgBox::~CRenderMsgBox() {

@@ -35,6 +35,17 @@ class CRenderMsgBox : public CRenderControl {
   // null box). The wait is a Qt event loop, so it uses no processor time while idle.
   static unsigned Run(CRenderMsgBox* box);
 
+  // A box kept on top (the program's error and information boxes) stays above every other window
+  // of its parent, also one opened after it, and when modal it is above the others on the host's
+  // modal stack, so that it is the box that takes the clicks. Setting it raises the box at once.
+  void SetKeptOnTop(bool keptOnTop);
+  bool IsKeptOnTop() const { return _keptOnTop; }
+  // Brings the boxes kept on top among the children of `parent` to the front in the order they
+  // were made, the newest last, and moves the modal ones to the top of the host's modal stack in
+  // that same order, so that the box drawn last is the modal top. Every box calls it once it is made (and
+  // modal); code that opens another window over the interface calls it after. Null does nothing.
+  static void RaiseBoxesKeptOnTop(CRenderControl* parent);
+
   const QString& GetMessage() const { return _message; }
   unsigned GetFlags() const { return _flags; }
   int GetBoxWidth() const { return _width; }
@@ -53,6 +64,9 @@ class CRenderMsgBox : public CRenderControl {
   void FinishWait(unsigned result);
 
   unsigned _flags;
+  bool _keptOnTop = false;
+  // Rank of the box among all boxes made, counting from 1.
+  unsigned long long _madeRank = 0;
   QString _message;
   int _width = 0;
   int _height = 0;

@@ -49,6 +49,8 @@ CUserDataConsentMsgBox::CUserDataConsentMsgBox(CRenderControl* parent, const QSt
   ok->MoveWindow(GetBoxWidth() / 2 - okRect.Width() / 2,
                  GetBoxHeight() - okRect.Height() - CRenderEngine::UserDataConsentOtherOffset);
   SetModal();
+  // An error box that opened before the notice stays above it and keeps the clicks.
+  RaiseBoxesKeptOnTop(parent);
 }
 
 void CUserDataConsentMsgBox::OnMenuButtonClicked(unsigned id) {

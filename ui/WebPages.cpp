@@ -1,5 +1,8 @@
 #include "ui/WebPages.h"
 
+#include "ui/MessageBoxHooks.h"
+#include "ui/RenderMsgBox.h"
+
 #include <QDesktopServices>
 #include <QSettings>
 #include <QUrl>
@@ -18,6 +21,12 @@ QString CWebPages::PrivacyPolicyAddress() {
   return BaseAddress() + QStringLiteral("/privacy-policy");
 }
 
-void CWebPages::Open(const QString& address) {
-  QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
+QString CWebPages::OpenFailedText(const QString& address) {
+  return QStringLiteral("No web browser could open this page: %1").arg(address);
+}
+
+bool CWebPages::Open(const QString& address) {
+  if (QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode))) return true;
+  ShowInterfaceMessageBox(OpenFailedText(address), CRenderMsgBox::FlagNoCancel, 0, true);
+  return false;
 }

@@ -10,6 +10,7 @@
 #include "ui/DialogCentring.h"
 #include "ui/HostServices.h"
 #include "ui/RenderCheckBoxData.h"
+#include "ui/RenderMsgBox.h"
 #include "ui/RenderStaticImage.h"
 #include "ui/RenderText.h"
 #include "ui/WebPages.h"
@@ -54,9 +55,18 @@ CWelcomeDialog::CWelcomeDialog(CRenderControl* parent) : CGenericDialog(parent, 
   const int pitch = std::max(11, CHostServices::GetFontHeight(4) + 1);
   int y = discover->GetLocalRect().bottom + 6;
   for (int i = 0; i < 9; ++i) {
-    auto* link = new CRenderText(this, CLocalString(kLinkIds[i]), font, CInterfaceDrawEngine::colorText,
-                                 CInterfaceDrawEngine::colorHighlight, CRenderEngine::RenderTextOffset);
-    link->ModifyStyle(CRenderText::StyleTransparent | CRenderText::StyleLink, 0);
+    // A sample scene that is not installed greys its link, which then takes no click.
+    const QString sample = SamplePath(kLinkIds[i]);
+    const bool available = sample.isEmpty() || QFileInfo::exists(sample);
+    auto* link =
+        new CRenderText(this, CLocalString(kLinkIds[i]), font,
+                        available ? CInterfaceDrawEngine::colorText : CInterfaceDrawEngine::colorShade,
+                        available ? CInterfaceDrawEngine::colorHighlight : CInterfaceDrawEngine::colorShade,
+                        CRenderEngine::RenderTextOffset);
+    link->ModifyStyle(
+        available ? CRenderText::StyleTransparent | CRenderText::StyleLink : CRenderText::StyleTransparent,
+        0);
+    if (!available) link->EnableWindow(false);
     const QRectangle arrow = arrows[i]->GetLocalRect();
     arrows[i]->MoveWindow(kMargin, y + (pitch - arrow.Height()) / 2);
     link->MoveWindow(kMargin + arrow.Width() + 4, y + (pitch - link->GetLocalRect().Height()) / 2);
@@ -71,9 +81,14 @@ CWelcomeDialog::CWelcomeDialog(CRenderControl* parent) : CGenericDialog(parent, 
 QString CWelcomeDialog::SamplePath(unsigned id) {
   for (int i = 0; i < 5; ++i) {
     if (SampleLinks[i] != id) continue;
+    const QString name = QStringLiteral("Templates/") + QLatin1String(kSampleFiles[i]);
     QString folder;
     apptools::GetPublicDocumentsDirectory(folder);
-    return QDir(folder).filePath(QStringLiteral("Templates/") + QLatin1String(kSampleFiles[i]));
+    const QString user = QDir(folder).filePath(name);
+    if (QFileInfo::exists(user)) return user;
+    // The sample characters built with the program lie in its resource folder.
+    const QString shipped = apptools::GetResourcePath(name);
+    return QFileInfo::exists(shipped) ? shipped : user;
   }
   return QString();
 }
@@ -97,7 +112,7 @@ QString CWelcomeDialog::LinkAddress(unsigned id) {
 void CWelcomeDialog::OnMenuButtonClicked(unsigned id) {
   const QString sample = SamplePath(id);
   if (!sample.isEmpty()) {
-    // A missing sample scene makes its link do nothing.
+    // A sample scene removed since the window opened makes its greyed link do nothing.
     if (QFileInfo::exists(sample))
       if (CWorkspaceManager* workspace = CWorkspaceManager::GetOrNot()) workspace->LoadFile(sample, false);
   } else {
@@ -122,6 +137,8 @@ CWelcomeDialog* OpenWelcomeDialog(CRenderControl* root) {
   auto* dialog = static_cast<CWelcomeDialog*>(CWelcomeDialog::DialogReg.CreateDialog(root));
   dialogcentring::CentreAndStore(dialog, true);
   dialog->SetFocus();
+  // An error box that opened before the welcome window stays above it.
+  CRenderMsgBox::RaiseBoxesKeptOnTop(root);
   return dialog;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The welcome dialog shown at start-up: the maker's banner and logo, links to the manual, the
-// tutorial videos, the forum and the maker's site, links that open the sample characters' scenes,
+// tutorial videos, the forum and the maker's site, links that open the sample characters' scenes
+// (greyed, taking no click, while their scene is not installed),
 // and a check box bound to the general preference "SkipWelcomeWindow". It is centred on the main
 // window with the same saved position in both interface contexts, also after a drag. Only its
 // close button closes it. GUI thread only.
@@ -26,7 +27,9 @@ class CWelcomeDialog : public CGenericDialog {
 
   CRenderCheckBoxData* GetSkipBox() const { return _skip; }
 
-  // The sample scene a link opens: <public documents>/Templates/<file>.pom; empty for another id.
+  // The sample scene a link opens: <public documents>/Templates/<file>.pom when it exists, else the
+  // same file in the resource folder's Templates/ when it exists there (the build writes Nilo.pom and
+  // Oskar.pom), else the first; empty for another id.
   static QString SamplePath(unsigned id);
   // The web address a link opens; empty for another id.
   static QString LinkAddress(unsigned id);

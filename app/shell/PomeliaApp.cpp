@@ -14,6 +14,7 @@
 #include "app/shell/SplashScreenDialog.h"
 #include "app/shell/UpdateCheck.h"
 #include "app/shell/internal/FileOpenQueue.h"
+#include "app/shell/internal/GLDriverKeep.h"
 #include "app/shell/internal/WindowDestroyWatch.h"
 #include "app/text/LocalString.h"
 #include "app/workspace/FileFormatManager.h"
@@ -65,6 +66,18 @@ class EnsureHostCurrent {
 CGeneralPreferences* GeneralPreferences() {
   return CPreferences::Get()->GetPrefNode<CGeneralPreferences>();
 }
+
+// Milliseconds since the program's libraries were loaded, which is as early as the program's own
+// code runs: the start-up log measures its milestones from there.
+qint64 MillisecondsSinceLoad() {
+  static QElapsedTimer clock = [] {
+    QElapsedTimer started;
+    started.start();
+    return started;
+  }();
+  return clock.elapsed();
+}
+const qint64 s_loadClockStarted = MillisecondsSinceLoad();
 
 // The name of the crash marker file that a crash leaves in the crash folder.
 const char kCrashMarkerFile[] = "crashForGoogleAnalytics.txt";
@@ -146,6 +159,7 @@ void PomeliaApp::CreateSplashScreen() {
   _splashScreen = new SplashScreenDialog(base, lighted);
   connect(_splashScreen.data(), &SplashScreenDialog::animationEnded, this, &PomeliaApp::Init);
   _splashScreen->show();
+  _splashShownAt = MillisecondsSinceLoad();
   qCInfo(lcShell) << "splash screen shown";
 }
 
@@ -164,6 +178,17 @@ void PomeliaApp::Init() {
   // Queued: showing the window initialises the context at once, and post-initialisation must
   // follow the rest of this stage.
   if (host) connect(host, SIGNAL(loaded()), this, SLOT(PostInit()), Qt::QueuedConnection);
+  // The main screen is up once the host's first frame has reached the window.
+  if (host) {
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(host, &QOpenGLWidget::frameSwapped, this, [this, connection] {
+      disconnect(*connection);
+      const qint64 now = MillisecondsSinceLoad();
+      qCInfo(lcShell).noquote() << QStringLiteral("first frame after %1 ms (%2 ms after the splash screen)")
+                                       .arg(now)
+                                       .arg(_splashShownAt < 0 ? 0 : now - _splashShownAt);
+    });
+  }
   _mainWindow->showMaximized();
   qCInfo(lcShell) << "main window shown maximized";
   _destroyWatch = std::make_unique<CWindowDestroyWatch>([this] { OnMainWindowDestroyed(); });
@@ -182,6 +207,8 @@ void PomeliaApp::Init() {
 void PomeliaApp::PostInit() {
   if (_quitting || _postInitStarted || !_mainWindow) return;
   _postInitStarted = true;
+  // The host has its OpenGL context: the driver is loaded now.
+  KeepGLDriversLoaded();
   const CAppShellHooks& hooks = AppShellHooks();
   _mainWindow->PostInit();
   {
@@ -366,6 +393,8 @@ void PomeliaApp::OnMainWindowDestroyed() {
 
 void PomeliaApp::ExitInstance() {
   _initialized = false;
+  // Also when the program ends before post-initialisation, or a later context loaded more.
+  KeepGLDriversLoaded();
   // Deleting the main window below destroys its X window too.
   if (_destroyWatch) {
     removeNativeEventFilter(_destroyWatch.get());

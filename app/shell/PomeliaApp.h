@@ -140,6 +140,8 @@ class PomeliaApp : public CSingleApplication {
   // The splash screen while it is shown; kept after askClose so that a shutdown during its fade-out
   // still deletes it.
   QPointer<SplashScreenDialog> _splashScreen;
+  // When the splash screen was shown, in milliseconds of the start-up clock; -1 before.
+  qint64 _splashShownAt = -1;
   // Files that came before the end of post-initialisation, each with whether it was handed over.
   QVector<QPair<QString, bool>> _pendingOpens;
 };

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -35,7 +37,13 @@ void CActionLoadFile::PublicExecute(const QString& path, CFileObject*& file, QSt
   // A folder opens for reading on this platform but holds no document.
   const QFileInfo info(path);
   if (info.isDir()) return fail(QString::fromLocal8Bit(std::strerror(EISDIR)));
-  if (!info.exists()) return fail(QString::fromLocal8Bit(std::strerror(ENOENT)));
+  if (!info.exists()) {
+    // The system says why: a missing file, but also a path through a file, a symbolic-link loop or
+    // a folder that may not be searched.
+    struct stat status;
+    const int reason = ::stat(QFile::encodeName(path).constData(), &status) != 0 ? errno : ENOENT;
+    return fail(QString::fromLocal8Bit(std::strerror(reason)));
+  }
   if (!info.isFile()) return fail(QStringLiteral("Not a regular file"));
   QFile input(path);
   if (!input.open(QIODevice::ReadOnly)) return fail(input.errorString());

@@ -6,6 +6,7 @@
 #include "interaction/ViewGestures.h"
 #include "interaction/ViewInteraction.h"
 #include "render/CustomControlGL.h"
+#include "scene/Scene.h"
 #include "ui/ControlHost.h"
 #include "ui/GLHostHooks.h"
 #include "ui/HostInput.h"
@@ -75,6 +76,12 @@ bool Install() {
   };
   host.playMode = [] { return int(CViewInteraction::Get().GetPlaybackClock().GetPlayMode()); };
   host.updatePlayback = [] { CViewInteraction::Get().GetPlaybackClock().UpdateRender(false); };
+  host.currentFrame = [] {
+    const CPlaybackClock& clock = CViewInteraction::Get().GetPlaybackClock();
+    if (clock.GetPlayMode() != CPlaybackClock::PlayStopped) return clock.GetCurrentFrame();
+    const CScene* scene = CCameraNavigation::CurrentScene();
+    return scene ? scene->GetCurrentTimeOnTimeLine() : 0;
+  };
   return true;
 }
 

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTest>
 
 #include <cstdint>
@@ -84,13 +86,30 @@ TEST_F(HostPlayback, TheRenderTimerDrivesTheClockAndTheFrameDrawsThePlaybackFram
   EXPECT_EQ(_document->GetCurrentFrame(), 1);
   EXPECT_EQ(_scene->GetCurrentTimeOnTimeLine(), 0);
 
-  Play();  // the same command again stops, and the views keep the frame
+  // The same command again stops; the timelines are not unified, so the timeline stays where it
+  // was and the views draw its frame again, whatever the clock says now.
+  Play();
   EXPECT_EQ(_host->GetPlayMode(), 0);
   s_now = 800;
   _host->NeedUpdateRender();
   Frame();
-  EXPECT_EQ(_document->GetCurrentFrame(), 1);
+  EXPECT_EQ(_document->GetCurrentFrame(), 0);
   EXPECT_FALSE(_host->OnIdle());
+}
+
+// Return is the play key: pressed over the window it starts playback, pressed again it stops.
+TEST_F(HostPlayback, ReturnPlaysAndStops) {
+  auto press = [this] {
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(_host, &down);
+    QCoreApplication::sendEvent(_host, &up);
+    AfterMessage();
+  };
+  press();
+  EXPECT_EQ(_host->GetPlayMode(), int(CPlaybackClock::PlayAnimation));
+  press();
+  EXPECT_EQ(_host->GetPlayMode(), 0);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "ui/DragAutoScroll.h"
 #include "ui/GLHostHooks.h"
 #include "ui/HostInput.h"
+#include "ui/LogBarCtrl.h"
+#include "ui/LogDialog.h"
 #include "ui/ProgressBarCtrl.h"
 #include "ui/RenderControlRoot.h"
 #include "ui/UiHooks.h"
@@ -700,6 +702,25 @@ TEST_F(GLHost, GoldenImagesOfTheMainScreen) {
   shot = host->grabFramebuffer();
   EXPECT_TRUE(pomtest::MatchesGolden(
       shot, QStringLiteral(POM_SOURCE_DIR "/render/tests/data/golden/host-nohud.png")));
+}
+
+TEST_F(GLHost, AClickOnTheLogBarOpensTheLogWindowAndAClickOnItClosesIt) {
+  auto* bar = dynamic_cast<CLogBarCtrl*>(host->GetLogBar());
+  ASSERT_NE(bar, nullptr);
+  const QRectangle rect = bar->GetWindowRect();
+  const QPoint inBar((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  unsigned part = 0;
+  EXPECT_EQ(Pick(inBar, part), bar);
+  QTest::mouseClick(host, Qt::LeftButton, Qt::NoModifier, inBar);
+  CLogDialog* window = bar->GetLogDialog();
+  ASSERT_NE(window, nullptr);
+  Pump();
+  const QRectangle shown = window->GetWindowRect();
+  // The "▲" label below the message list.
+  const QPoint onLabel(shown.left + 12, shown.bottom - 2);
+  EXPECT_EQ(Pick(onLabel, part), window);
+  QTest::mouseClick(host, Qt::LeftButton, Qt::NoModifier, onLabel);
+  EXPECT_EQ(bar->GetLogDialog(), nullptr);
 }
 
 TEST(LogAndProgressBars, PercentText) {

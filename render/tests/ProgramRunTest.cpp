@@ -32,7 +32,9 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -55,10 +57,6 @@ class Program {
   explicit Program(const QStringList& arguments, const QString& workingFolder = QString()) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_LOGGING_RULES", "pomelia.shell.info=true");
-    // Mesa unloads its driver before the leak check at exit, so the allocations it leaves cannot
-    // be told from the program's own. The program's objects are leak-checked by the in-process
-    // tests instead.
-    environment.insert("LSAN_OPTIONS", "detect_leaks=0");
     _process.setProcessEnvironment(environment);
     if (!workingFolder.isEmpty()) _process.setWorkingDirectory(workingFolder);
     QObject::connect(&_process, &QProcess::readyReadStandardError,
@@ -110,6 +108,27 @@ bool WaitForWindow(qint64 pid, int minWidth, x11test::WindowInfo& found) {
 bool IsBackground(QRgb pixel) {
   return qRed(pixel) >= 23 && qRed(pixel) <= 70 && qGreen(pixel) >= 27 && qGreen(pixel) <= 70 &&
          qBlue(pixel) >= 49 && qBlue(pixel) <= 91 && qBlue(pixel) > qRed(pixel);
+}
+
+// Whether a message box covers a 601 x 41 band at the centre of `shot`: most of its pixels have a
+// message box's background colour, (55, 55, 54), and none has a strong colour. The welcome window
+// has the same background but draws orange arrows in that band beside its links, the data-privacy
+// notice is black inside, and the view background is bluish.
+bool MessageBoxCoversCentre(const QImage& shot, double& boxShare, int& colouredPixels) {
+  const QPoint centre(shot.width() / 2, shot.height() / 2);
+  int box = 0;
+  int total = 0;
+  colouredPixels = 0;
+  for (int y = centre.y() - 20; y <= centre.y() + 20; ++y) {
+    for (int x = centre.x() - 300; x <= centre.x() + 300; ++x, ++total) {
+      const QRgb pixel = shot.pixel(x, y);
+      const int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
+      if (std::abs(r - 55) <= 3 && std::abs(g - 55) <= 3 && std::abs(b - 54) <= 3) ++box;
+      if (std::max({r, g, b}) - std::min({r, g, b}) > 80) ++colouredPixels;
+    }
+  }
+  boxShare = double(box) / total;
+  return boxShare > 0.6 && colouredPixels == 0;
 }
 
 class ProgramRun : public testing::Test {
@@ -200,6 +219,11 @@ TEST_F(ProgramRun, SplashThenMaximizedWindowShowingTheGLBackgroundThenCleanExit)
   EXPECT_LT(program.Log().indexOf("splash screen shown"), initLine);
   EXPECT_LT(program.Log().indexOf("main window shown maximized"),
             program.Log().indexOf("post-initialisation done"));
+  // The time to the main screen's first frame is logged once, after the window is shown.
+  ASSERT_TRUE(program.WaitFor("first frame after ")) << program.Log().toStdString();
+  EXPECT_LT(program.Log().indexOf("main window shown maximized"),
+            program.Log().indexOf("first frame after "));
+  EXPECT_EQ(program.Log().count("first frame after "), 1);
 
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   x11test::WindowInfo window;
@@ -339,6 +363,20 @@ TEST_F(ProgramRun, ACommandLineFileThatCannotBeOpenedShowsABoxWithTheFileAndTheR
     // The box is drawn on the interface of the main window and start-up goes on behind it.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     ASSERT_TRUE(program.WaitFor("post-initialisation done")) << program.Log().toStdString();
+    // The box stays above the welcome window that start-up opens after it (and above the
+    // data-privacy notice while that is shown): the centre of the screen, where they stand, shows
+    // the box, not the welcome window's links.
+    QImage shot;
+    double boxShare = 0;
+    int coloured = 0;
+    const bool boxOnTop = QTest::qWaitFor(
+        [&] {
+          shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+          return MessageBoxCoversCentre(shot, boxShare, coloured);
+        },
+        30000);
+    EXPECT_TRUE(boxOnTop) << "box colour share " << boxShare << ", " << coloured << " coloured pixels";
+    if (!boxOnTop) shot.save(pomtest::TestHome() + "/screenshot.png");
 
     x11test::WindowInfo window;
     ASSERT_TRUE(WaitForWindow(program.Pid(), screen.width() / 2, window));

@@ -3,6 +3,7 @@
 
 #include "animation/Transform.h"
 #include "app/workspace/WorkspaceManager.h"
+#include "objectmodel/FileObject.h"
 #include "render/ViewRenderer.h"
 #include "scene/Scene.h"
 #include "ui/GLHostHooks.h"
@@ -17,16 +18,13 @@ CScene* CurrentScene() {
 
 bool Install() {
   CGLHostHooks& host = GLHostHooks();
-  host.currentFrame = [] {
-    CScene* scene = CurrentScene();
-    return scene ? scene->GetCurrentTimeOnTimeLine() : 0;
-  };
-  // The view rectangles, the drawing transforms of the whole document and the audio of the frame.
-  // The document's render frame is left as it is: while playing it is the playback's frame.
-  host.prepareFrame = [](int) {
+  // The view rectangles, the frame the views draw written as the document's render frame, the
+  // drawing transforms of the whole document and the audio of the frame.
+  host.prepareFrame = [](int frame) {
     CScene* scene = CurrentScene();
     if (!scene) return;
     scene->OnSize();
+    if (CFileObject* document = scene->GetFileRoot()) document->SetCurrentFrame(frame);
     CPomeliaView::ComputeRenderGTTs(scene, Transform(), false, false);
     scene->RenderAudio();
   };

@@ -3,6 +3,7 @@
 #include "app/actions/UserActionManager.h"
 #include "app/preferences/Preferences.h"
 #include "app/services/LogProgressManager.h"
+#include "app/workspace/ActionLoadFile.h"
 #include "app/workspace/WorkspaceHooks.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/DataObjectContentRegManager.h"
@@ -18,7 +19,9 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QStringList>
+#include <QTemporaryDir>
 
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
@@ -26,6 +29,33 @@
 namespace {
 
 QStringList gMessages;
+
+// The reason CActionLoadFile gives for `path`, found in a child process that runs as the user
+// "nobody" (uid and gid 65534) when the test runs as root, for whom no permission check applies.
+QString ReasonAsAnOrdinaryUser(const QString& path) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return QStringLiteral("no pipe");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(2);
+    CFileObject* file = nullptr;
+    QString error;
+    CActionLoadFile::PublicExecute(path, file, &error);
+    const QByteArray bytes = error.toUtf8();
+    const bool written = ::write(pipeEnds[1], bytes.constData(), size_t(bytes.size())) == bytes.size();
+    std::_Exit(written && !file ? 0 : 3);
+  }
+  ::close(pipeEnds[1]);
+  QByteArray bytes;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) bytes.append(buffer, int(n));
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return QStringLiteral("child failed");
+  return QString::fromUtf8(bytes);
+}
 
 class WorkspaceLoadErrorTest : public testing::Test {
  protected:
@@ -103,6 +133,53 @@ TEST_F(WorkspaceLoadErrorTest, AFailedMergeNamesTheFileAndTheReason) {
   ASSERT_EQ(gMessages.size(), 1);
   EXPECT_TRUE(gMessages.front().contains(_folder + "missing.pom"));
   EXPECT_TRUE(gMessages.front().endsWith(QString::fromLocal8Bit(std::strerror(ENOENT))));
+}
+
+// A path that cannot be followed gives the system's reason, not "No such file or directory".
+TEST_F(WorkspaceLoadErrorTest, APathThatCannotBeFollowedSaysWhy) {
+  Write(_folder + "plain.pom", "a file, not a folder");
+  ASSERT_TRUE(QFile::link(_folder + "loopB", _folder + "loopA"));
+  ASSERT_TRUE(QFile::link(_folder + "loopA", _folder + "loopB"));
+  // The permission case needs a folder that an ordinary user reaches but may not search.
+  QTemporaryDir shared;
+  ASSERT_TRUE(shared.isValid());
+  const QFileDevice::Permissions open =
+      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+      QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup;
+  ASSERT_TRUE(QFile::setPermissions(shared.path(), open));
+  ASSERT_TRUE(QDir().mkpath(shared.path() + "/locked"));
+  ASSERT_TRUE(QDir().mkpath(shared.path() + "/searchable"));
+  ASSERT_TRUE(QFile::setPermissions(shared.path() + "/searchable", open));
+  ASSERT_TRUE(QFile::setPermissions(shared.path() + "/locked", QFileDevice::Permissions()));
+
+  struct Case {
+    QString path;
+    int error;
+    bool asOrdinaryUser;
+  };
+  const Case cases[] = {
+      {_folder + "plain.pom/scene.pom", ENOTDIR, false},
+      {_folder + "loopA", ELOOP, false},
+      {_folder + "loopA/scene.pom", ELOOP, false},
+      {_folder + "missing/scene.pom", ENOENT, false},
+      {shared.path() + "/locked/scene.pom", EACCES, true},
+      // The same user reaches the folders around it: the reason above is the locked folder's.
+      {shared.path() + "/searchable/scene.pom", ENOENT, true},
+  };
+  CWorkspaceManager* workspace = CWorkspaceManager::Get();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    const QString reason = QString::fromLocal8Bit(std::strerror(c.error));
+    if (c.asOrdinaryUser) {
+      EXPECT_EQ(ReasonAsAnOrdinaryUser(c.path), reason);
+      continue;
+    }
+    gMessages.clear();
+    EXPECT_EQ(workspace->LoadFile(c.path, false), nullptr);
+    ASSERT_EQ(gMessages.size(), 1);
+    EXPECT_TRUE(gMessages.front().endsWith("\n" + reason)) << gMessages.front().toStdString();
+  }
+  QFile::setPermissions(shared.path() + "/locked", open);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/preferences/ThreeDRenderingPreferences.h"
 #include "app/selection/Selection.h"
 #include "objectmodel/DataObjectRegBase.h"
+#include "scene/Joint.h"
 #include "scene/Scene.h"
 #include "tests/support/ActionTestSupport.h"
 #include "ui/ColorBox.h"
@@ -23,7 +24,10 @@
 #include "ui/PreferencesDialog.h"
 #include "ui/PropertiesDialog.h"
 #include "ui/RenderButtonStamp.h"
+#include "ui/RenderCheckBoxData.h"
 #include "ui/RenderControlRoot.h"
+#include "ui/RenderStringEditData.h"
+#include "ui/RenderText.h"
 #include "ui/SettingsDialog.h"
 #include "ui/tests/SizedControl.h"
 #include "ui/tests/TestFonts.h"
@@ -228,6 +232,48 @@ TEST_F(PreferenceWindowsTest, PropertiesShowBasePagesFirstAndRebuildOncePerChang
   host.DestroyControls();
   CActionTestNode::ClassReg()->SetInterfaceInformation(nullptr);
   CActionTestObject3D::ClassReg()->SetInterfaceInformation(nullptr);
+}
+
+TEST_F(PreferenceWindowsTest, ASelectedJointShowsTheObjectPageWithItsNameAndFlags) {
+  CDataObject* scene = Make<CScene>(QStringLiteral("Stage"));
+  CDialogManager::Get()->Init();
+  auto* hip = Make<CJoint>(QStringLiteral("Hip"), scene);
+  auto* window = static_cast<CPropertiesDialog*>(CPropertiesDialog::DialogReg.CreateDialog(host.GetRoot()));
+  CRenderControl* content = window->GetContent();
+  CSelection::SelectObject(hip);
+  CloseSetUpStep();
+  content->OnSelectionChanged();
+  content->OnRefresh();
+
+  // Label and edit of the name, then the two check boxes, which carry their own texts.
+  std::vector<CRenderControl*> page = Live(content);
+  ASSERT_EQ(page.size(), 4u);
+  auto* label = dynamic_cast<CRenderText*>(page[0]);
+  auto* name = dynamic_cast<CRenderStringEditData*>(page[1]);
+  auto* visible = dynamic_cast<CRenderCheckBoxFlagData*>(page[2]);
+  auto* compensate = dynamic_cast<CRenderCheckBoxFlagData*>(page[3]);
+  ASSERT_TRUE(label && name && visible && compensate);
+  EXPECT_EQ(QString(label->GetName()), QStringLiteral("Name"));
+  name->RefreshValue();
+  EXPECT_EQ(name->GetText(), QStringLiteral("Hip"));
+  EXPECT_EQ(QString(visible->GetName()), QStringLiteral("Visible"));
+  EXPECT_EQ(visible->GetMask(), 0x1u);
+  EXPECT_EQ(QString(compensate->GetName()), QStringLiteral("Compensate scale"));
+  EXPECT_EQ(compensate->GetMask(), 0x2u);
+  // Rows go down the page in that order.
+  EXPECT_LT(name->GetLocalRect().top, visible->GetLocalRect().top);
+  EXPECT_LT(visible->GetLocalRect().top, compensate->GetLocalRect().top);
+
+  // A new joint is visible and compensates its parent's scale; each box edits its own bit only.
+  EXPECT_TRUE(visible->IsChecked());
+  EXPECT_TRUE(compensate->IsChecked());
+  const uint32_t before = hip->GetFlags();
+  visible->SetCheck(false);
+  EXPECT_EQ(hip->GetFlags(), before & ~0x1u);
+  EXPECT_FALSE(visible->IsChecked());
+  EXPECT_TRUE(compensate->IsChecked());
+  compensate->SetCheck(false);
+  EXPECT_EQ(hip->GetFlags(), before & ~0x3u);
 }
 
 }  // namespace
