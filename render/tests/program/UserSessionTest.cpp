@@ -334,6 +334,7 @@ TEST_F(UserSession, SaveCloseAndOpenBringBackTheContextStartAtFrameZeroAndSelect
   // joint.
   EXPECT_EQ(Selected(), "Hip");
   EXPECT_TRUE(ColourNear(frame, hipAt0, LastSelectedColour)) << "drawn as the last selected joint";
+  EXPECT_EQ(PropertiesShownName(), "Hip");
 }
 
 }  // namespace
