@@ -598,7 +598,8 @@ const CMRSKey* CAnimTrackMRS::GetInterpolValue(const CAnimStack* stack, int fram
   if (!_uncachedData) return &_valueWithoutFrame;
   const int64_t entry =
       FrameListEntryIndex(frame, stack->Time(0), static_cast<size_t>(_uncachedFrames), stack->IsLooping());
-  if (!_window || entry < _windowFirst || entry >= _windowFirst + static_cast<int64_t>(_window->values.size())) {
+  if (!_window || entry < _windowFirst ||
+      entry >= _windowFirst + static_cast<int64_t>(_window->values.size())) {
     _windowFirst = entry - entry % WindowFrames;
     const int count = static_cast<int>(std::min<int64_t>(WindowFrames, _uncachedFrames - _windowFirst));
     _window = BuildMRSTrackFrameWindow(*this, *stack, *_uncachedData, _uncachedFrames, _windowFirst, count);

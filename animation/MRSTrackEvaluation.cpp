@@ -214,7 +214,8 @@ std::unique_ptr<FrameList<CMRSKey>> BuildMRSFrameList(int frames, const MRSTrack
 }
 
 std::unique_ptr<FrameList<CMRSKey>> BuildMRSFrameWindow(int frames, const MRSTrackData& data,
-                                                        const MRSTrackHooks* hooks, int64_t first, int count) {
+                                                        const MRSTrackHooks* hooks, int64_t first,
+                                                        int count) {
   auto list = std::make_unique<FrameList<CMRSKey>>(count > 0 ? static_cast<size_t>(count) : 0);
   if (count <= 0) return list;
   WalkMRSFrames(frames, data, hooks, first, first + count, [&](int64_t entry, const CMRSKey& value) {
