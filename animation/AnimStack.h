@@ -288,6 +288,13 @@ class CAnimStack : public CDataObject {
   void OnDeletion() override;
   // Refuses (std::runtime_error naming the stack) a document whose time array is empty.
   void OnObjectLoaded() override;
+  // Refuses (std::runtime_error naming the stack and the key) a document whose time array no frame
+  // range holds (DescribeUnheldKeyTime); the tracks refuse it first, naming themselves.
+  void OnChildrenLoaded() override;
+  // The fault of a time array that no frame range holds: an entry earlier than the one before it,
+  // or one INT32_MAX frames or more after entry 0 (FindUnheldKeyTime). Said as the end of a sentence
+  // whose subject is the layer or a track, naming both keys and their frames; empty when none.
+  QString DescribeUnheldKeyTime() const;
 
  private:
   // The character owning the layer's animation, or null.

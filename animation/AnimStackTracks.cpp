@@ -6,6 +6,7 @@
 #include "animation/AnimCacheManager.h"
 #include "animation/AnimTrackBase.h"
 #include "animation/Animation.h"
+#include "animation/KeyIndexRules.h"
 #include "scene/Character.h"
 
 #include <stdexcept>
@@ -98,6 +99,39 @@ void CAnimStack::OnMemberModified(const CAtom& name) {
     for (size_t i = 0; i < stacks.GetCount(); ++i)
       if (CAnimStack* stack = stacks.GetAt(i)) stack->OnStackListOrTimeChanged();
   }
+}
+
+QString CAnimStack::DescribeUnheldKeyTime() const {
+  std::vector<int32_t> times;
+  times.reserve(_timeArray.size());
+  for (const CAnimStackKey& key : _timeArray) times.push_back(key.Time);
+  int64_t previous = 0;
+  const int64_t key = FindUnheldKeyTime(times.data(), times.size(), previous);
+  if (key < 0) return QString();
+  const int32_t time = times[static_cast<size_t>(key)];
+  const int32_t previousTime = times[static_cast<size_t>(previous)];
+  if (time < previousTime)
+    return QStringLiteral(
+               "has its key %1 at frame %2, earlier than key %3 at frame %4: the keys are out of order.")
+        .arg(key)
+        .arg(time)
+        .arg(previous)
+        .arg(previousTime);
+  return QStringLiteral(
+             "has its key %1 at frame %2, %3 frames after key %4 at frame %5: no frame range holds them.")
+      .arg(key)
+      .arg(time)
+      .arg(static_cast<int64_t>(time) - previousTime)
+      .arg(previous)
+      .arg(previousTime);
+}
+
+void CAnimStack::OnChildrenLoaded() {
+  CDataObject::OnChildrenLoaded();
+  const QString problem = DescribeUnheldKeyTime();
+  if (problem.isEmpty()) return;
+  throw std::runtime_error(
+      QStringLiteral("The layer \"%1\" %2").arg(GetName().GetName(), problem).toStdString());
 }
 
 void CAnimStack::OnObjectLoaded() {

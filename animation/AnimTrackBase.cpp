@@ -472,8 +472,11 @@ void CAnimTrackBase::CheckLoadedEntries() const {
 
 void CAnimTrackBase::OnObjectLoaded() {
   CDataObject::OnObjectLoaded();
-  if (const CAnimStack* stack = GetAnimStack())
+  if (const CAnimStack* stack = GetAnimStack()) {
     CheckLoadedLists(stack->GetTimeArraySize());
-  else
+    // Times that no frame range holds would make every per-frame walk of the track meaningless.
+    const QString problem = stack->DescribeUnheldKeyTime();
+    if (!problem.isEmpty()) ThrowDamaged(problem);
+  } else
     CheckLoadedEntries();
 }

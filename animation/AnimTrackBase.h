@@ -228,7 +228,8 @@ class CAnimTrackBase : public CDataObject {
   void OnDepRemove(CDataObject* source, const CAtom& name, uint32_t index, uint32_t count) override;
   void OnDepReorder(CDataObject* source, const CAtom& name, const std::vector<uint32_t>& order) override;
   void OnDepReorderRCP(CDataObject* source, const CAtom& name, const std::vector<uint32_t>& sources) override;
-  // Refuses a damaged track (CheckLoadedLists against the parent stack) before the document is
+  // Refuses a damaged track (CheckLoadedLists against the parent stack), or one whose stack's times no
+  // frame range holds (CAnimStack::DescribeUnheldKeyTime, naming the track), before the document is
   // accepted.
   void OnObjectLoaded() override;
 

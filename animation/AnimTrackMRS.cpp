@@ -14,6 +14,9 @@
 #include "objectmodel/UndoRedoManager.h"
 #include "scene/Object3D.h"
 
+#include <algorithm>
+#include <cstdint>
+
 POM_DATA_OBJECT_CLASS(CAnimTrackMRS, CAnimTrackBase, "AnimTrack", 0, "");
 
 namespace {
@@ -247,6 +250,9 @@ void CAnimTrackMRS::ResetValue(unsigned key, unsigned channelMask) {
 void CAnimTrackMRS::CleanCache() {
   CAnimTrackBase::CleanCache();
   _valueCache.reset();
+  _uncachedFrames = 0;
+  _uncachedData.reset();
+  _window.reset();
   _spaceCache.reset();
   _spaceRuns.reset();
 }
@@ -547,14 +553,33 @@ void CAnimTrackMRS::RecomputeTangents() {
 
 // ---- Per-frame values ----
 
+namespace {
+
+// The frame count of the track's layer as the per-frame lists take it: a count beyond the int range
+// gives no frame.
+int FrameCountOf(const CAnimTrackBase& track, const CAnimStack& stack) {
+  const uint32_t frames = track.GetNbFrames(&stack);
+  return frames <= static_cast<uint32_t>(INT32_MAX) ? static_cast<int>(frames) : 0;
+}
+
+}  // namespace
+
 std::unique_ptr<FrameList<CMRSKey>> CAnimTrackMRS::BuildFrameList(const CAnimStack& stack) const {
-  return BuildMRSTrackFrameList(*this, stack, static_cast<int>(GetNbFrames(&stack)));
+  return BuildMRSTrackFrameList(*this, stack, FrameCountOf(*this, stack));
 }
 
 const FrameList<CMRSKey>* CAnimTrackMRS::GetCache(const CAnimStack* stack) {
   if (_valueCache) return _valueCache.get();
   if (!stack) return nullptr;
-  _valueCache = BuildFrameList(*stack);
+  const int frames = FrameCountOf(*this, *stack);
+  if (frames > MaxCachedFrames) {
+    // Only the keys and their tangents are kept; GetInterpolValue computes windows of frames.
+    _valueCache = std::make_unique<FrameList<CMRSKey>>(0);
+    _uncachedFrames = frames;
+    _uncachedData = std::make_unique<MRSTrackData>(ReadMRSTrackDataWithTangents(*this, *stack));
+  } else {
+    _valueCache = BuildMRSTrackFrameList(*this, *stack, frames);
+  }
   const CKeyMRS* first = GetKeyMRS(0);
   _valueWithoutFrame = first ? first->GetMRS() : CMRSKey();
   return _valueCache.get();
@@ -564,16 +589,31 @@ const CMRSKey* CAnimTrackMRS::GetInterpolValue(const CAnimStack* stack, int fram
   static const CMRSKey identity;
   if (!stack) return &identity;
   const FrameList<CMRSKey>* cache = GetCache(stack);
-  if (cache->values.empty() || stack->GetTimeArraySize() == 0) return &_valueWithoutFrame;
-  const int64_t entry = FrameListEntryIndex(frame, stack->Time(0), cache->values.size(), stack->IsLooping());
-  return &cache->values[static_cast<size_t>(entry)];
+  if (stack->GetTimeArraySize() == 0) return &_valueWithoutFrame;
+  if (!cache->values.empty()) {
+    const int64_t entry =
+        FrameListEntryIndex(frame, stack->Time(0), cache->values.size(), stack->IsLooping());
+    return &cache->values[static_cast<size_t>(entry)];
+  }
+  if (!_uncachedData) return &_valueWithoutFrame;
+  const int64_t entry =
+      FrameListEntryIndex(frame, stack->Time(0), static_cast<size_t>(_uncachedFrames), stack->IsLooping());
+  if (!_window || entry < _windowFirst ||
+      entry >= _windowFirst + static_cast<int64_t>(_window->values.size())) {
+    _windowFirst = entry - entry % WindowFrames;
+    const int count = static_cast<int>(std::min<int64_t>(WindowFrames, _uncachedFrames - _windowFirst));
+    _window = BuildMRSTrackFrameWindow(*this, *stack, *_uncachedData, _uncachedFrames, _windowFirst, count);
+  }
+  return &_window->values[static_cast<size_t>(entry - _windowFirst)];
 }
 
 const std::vector<CObject3D*>* CAnimTrackMRS::GetCacheSpace(const CAnimStack* stack) {
   if (_spaceCache) return _spaceCache.get();
   if (!stack) return nullptr;
+  const int frames = FrameCountOf(*this, *stack);
   _spaceCache = std::make_unique<std::vector<CObject3D*>>(
-      BuildFrameListSpace(static_cast<int>(GetNbFrames(stack)), stack->GetTimeArray(), stack->IsLooping()));
+      frames > MaxCachedFrames ? std::vector<CObject3D*>()
+                               : BuildFrameListSpace(frames, stack->GetTimeArray(), stack->IsLooping()));
   return _spaceCache.get();
 }
 
@@ -585,7 +625,7 @@ CObject3D* CAnimTrackMRS::GetSpaceFromFrame(int frame) {
   // kept with them, as the per-frame list kept it in its length.
   if (!stack || stack->GetTimeArraySize() == 0) return parent;
   if (!_spaceRuns) {
-    _spaceRunFrames = static_cast<int>(GetNbFrames(stack));
+    _spaceRunFrames = FrameCountOf(*this, *stack);
     std::vector<int32_t> frameTimes;
     std::vector<CObject3D*> keySpaces;
     ReadSpaceFrameInputs(*this, stack->GetTimeArray(), frameTimes, keySpaces);

@@ -8,6 +8,7 @@
 class CDataObjectMap;
 class CKeyMRS;
 struct CAnimStackKey;
+struct MRSTrackData;
 template <class T>
 class FrameList;
 
@@ -18,7 +19,9 @@ class FrameList;
 // Not stored: the value cache, one interpolated value per frame of the stack, built by the first
 // value query; the space cache, one space per frame of the stack (null: the target's parent), built
 // by the first space query. Every change of the track or of its stack's times drops both
-// (CleanCache).
+// (CleanCache). A stack of more than MaxCachedFrames frames keeps neither: its values are computed
+// in windows of WindowFrames frames around the frame asked, so that a document with extreme key
+// times costs memory by its keys, not by its frames.
 class CAnimTrackMRS : public CAnimTrackBase {
   POM_DATA_OBJECT(CAnimTrackMRS)
 
@@ -121,19 +124,26 @@ class CAnimTrackMRS : public CAnimTrackBase {
   virtual void UpdateMRSKeyValue(CObject3D* target);
 
   // ---- Per-frame values ----
+  // The most frames a per-frame list of the track spans, and the frames of a window beyond it.
+  static constexpr int MaxCachedFrames = 1 << 16;
+  static constexpr int WindowFrames = 1 << 12;
+
   // The value of every frame of `stack` (the track's own stack), entry i at frame Time(0) + i: built
   // on first use (tangents recomputed from the keys) and kept until CleanCache. Null without a
-  // stack. Empty for a layer without frame (fewer than two entries).
+  // stack. Empty for a layer without frame (fewer than two entries) and for a layer of more than
+  // MaxCachedFrames frames, whose values GetInterpolValue computes by windows.
   const FrameList<CMRSKey>* GetCache(const CAnimStack* stack);
   // A new list of `stack`'s GetNbFrames() values from the keys, their spaces and tangent modes.
   std::unique_ptr<FrameList<CMRSKey>> BuildFrameList(const CAnimStack& stack) const;
   // The cached value at `frame`: wrapped in a looping layer, clamped to the ends otherwise. A layer
   // without frame gives key 0's value, a track without key or a null stack the identity. Valid
-  // until the next CleanCache.
+  // until the next CleanCache; beyond MaxCachedFrames frames, until the next call for a frame
+  // outside the window held (callers copy the value).
   const CMRSKey* GetInterpolValue(const CAnimStack* stack, int frame);
 
   // ---- Spaces ----
-  // The space list of the track's stack, built on first use; null without a stack.
+  // The space list of the track's stack, built on first use; null without a stack. Empty for a
+  // stack of more than MaxCachedFrames frames (GetSpaceFromFrame answers any frame).
   const std::vector<CObject3D*>* GetCacheSpace(const CAnimStack* stack);
   // A new space list of `frames` frames from the stack's times and the keys' spaces.
   std::vector<CObject3D*> BuildFrameListSpace(int frames, const std::vector<CAnimStackKey>& times,
@@ -177,6 +187,13 @@ class CAnimTrackMRS : public CAnimTrackBase {
   CMRSKey ValueForElement(CAnimStack* stack, int frame);
 
   std::unique_ptr<FrameList<CMRSKey>> _valueCache;
+  // Beyond MaxCachedFrames frames: the layer's frame count, the evaluation inputs with their
+  // tangents (built with the empty value cache) and the window of values last computed, from entry
+  // _windowFirst on.
+  int _uncachedFrames = 0;
+  std::unique_ptr<MRSTrackData> _uncachedData;
+  std::unique_ptr<FrameList<CMRSKey>> _window;
+  int64_t _windowFirst = 0;
   // What GetInterpolValue answers when the cache holds no frame.
   CMRSKey _valueWithoutFrame;
   std::unique_ptr<std::vector<CObject3D*>> _spaceCache;

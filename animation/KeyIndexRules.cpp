@@ -1,6 +1,7 @@
 #include "animation/KeyIndexRules.h"
 
 #include <algorithm>
+#include <cstdint>
 
 uint32_t NbKeysConsideringLoop(size_t entryCount, bool loop) {
   if (entryCount == 0) return 0;
@@ -12,6 +13,20 @@ uint32_t NbFramesOfTimes(const int32_t* times, size_t entryCount, bool loop) {
   const size_t last = entryCount - 2 + (loop ? 1 : 0);
   const int64_t frames = static_cast<int64_t>(times[last]) - times[0] + 1;
   return frames > 0 ? static_cast<uint32_t>(frames) : 0;
+}
+
+int64_t FindUnheldKeyTime(const int32_t* times, size_t entryCount, int64_t& previous) {
+  for (size_t i = 1; i < entryCount; ++i) {
+    if (times[i] < times[i - 1]) {
+      previous = static_cast<int64_t>(i) - 1;
+      return static_cast<int64_t>(i);
+    }
+    if (static_cast<int64_t>(times[i]) - times[0] >= INT32_MAX) {
+      previous = 0;
+      return static_cast<int64_t>(i);
+    }
+  }
+  return -1;
 }
 
 uint32_t ConvertPotentialOutsideToInsideArrayKeyIndex(int index, size_t entryCount, bool loop) {

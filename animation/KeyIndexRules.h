@@ -14,6 +14,12 @@ uint32_t NbKeysConsideringLoop(size_t entryCount, bool loop);
 // otherwise Time(n - 2 + loop) - Time(0) + 1. `times` holds the n entry times in order.
 uint32_t NbFramesOfTimes(const int32_t* times, size_t entryCount, bool loop);
 
+// The first entry of a loaded time array of n entries `times` that no frame range holds: an entry
+// earlier than the one before it (`previous` is then that entry), or one lying INT32_MAX frames or
+// more after entry 0 (`previous` is then 0), whose frames from entry 0 could not be counted. -1
+// when every entry is held (`previous` is then left as it is).
+int64_t FindUnheldKeyTime(const int32_t* times, size_t entryCount, int64_t& previous);
+
 // The usable key (0 to n - 2) that a neighbouring key index stands for: modulo n - 1 (non-negative)
 // in a looping layer, 0 with a single entry; clamped to 0 and n - 2 otherwise (a single-entry
 // array leaves non-negative indices unchanged).

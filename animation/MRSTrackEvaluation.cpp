@@ -149,8 +149,15 @@ void WalkMRSFrames(int frames, const MRSTrackData& data, const MRSTrackHooks* ho
   bool convertB = space(0) != sb;
   int convertIndex = 1;
   CObject3D* convertTo = space(0);
+  const int64_t firstWanted = t0 + std::max<int64_t>(from, 0);
   for (int64_t f = t0; f < stop; ++f) {
-    const bool wanted = f - t0 >= from;
+    if (f < firstWanted && f != end) {
+      // Nothing happens on the frames before the first wanted one but at a key the walk meets:
+      // jump to that key, or to the first wanted frame. A key behind the walk is never met.
+      f = end > f && end < firstWanted ? end : firstWanted;
+      if (f >= stop) return;
+    }
+    const bool wanted = f >= firstWanted;
     float alpha = 0.f;
     if (f == end) {
       const int64_t time2 = reader.KeyTime(k + 2);
@@ -202,6 +209,17 @@ std::unique_ptr<FrameList<CMRSKey>> BuildMRSFrameList(int frames, const MRSTrack
   auto list = std::make_unique<FrameList<CMRSKey>>(frames > 0 ? static_cast<size_t>(frames) : 0);
   WalkMRSFrames(frames, data, hooks, 0, frames, [&](int64_t entry, const CMRSKey& value) {
     list->values[static_cast<size_t>(entry)] = value;
+  });
+  return list;
+}
+
+std::unique_ptr<FrameList<CMRSKey>> BuildMRSFrameWindow(int frames, const MRSTrackData& data,
+                                                        const MRSTrackHooks* hooks, int64_t first,
+                                                        int count) {
+  auto list = std::make_unique<FrameList<CMRSKey>>(count > 0 ? static_cast<size_t>(count) : 0);
+  if (count <= 0) return list;
+  WalkMRSFrames(frames, data, hooks, first, first + count, [&](int64_t entry, const CMRSKey& value) {
+    list->values[static_cast<size_t>(entry - first)] = value;
   });
   return list;
 }

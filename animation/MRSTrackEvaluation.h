@@ -49,6 +49,13 @@ uint32_t MRSTangentOutType(const MRSTrackData& data, uint32_t key, uint32_t chan
 std::unique_ptr<FrameList<CMRSKey>> BuildMRSFrameList(int frames, const MRSTrackData& data,
                                                       const MRSTrackHooks* hooks);
 
+// Entries [first, first + count) of the list BuildMRSFrameList(frames, data, hooks) gives, entry i
+// of the result holding entry first + i (the identity past the list): the keys before `first` are
+// walked without interpolating their frames, so the cost follows the keys and `count`, not `first`.
+// `count` < 0 counts as 0.
+std::unique_ptr<FrameList<CMRSKey>> BuildMRSFrameWindow(int frames, const MRSTrackData& data,
+                                                        const MRSTrackHooks* hooks, int64_t first, int count);
+
 // Entry `entry` of the list BuildMRSFrameList(frames, data, hooks) gives, computed alone: the keys
 // before it are walked, only its own segment is interpolated. The identity outside the list.
 CMRSKey EvaluateMRSFrameEntry(int frames, const MRSTrackData& data, const MRSTrackHooks* hooks,

@@ -77,6 +77,13 @@ std::unique_ptr<FrameList<CMRSKey>> BuildMRSTrackFrameList(const CAnimTrackMRS& 
   return BuildMRSFrameList(frames, data, HooksFor(track, stack).get());
 }
 
+std::unique_ptr<FrameList<CMRSKey>> BuildMRSTrackFrameWindow(const CAnimTrackMRS& track,
+                                                             const CAnimStack& stack,
+                                                             const MRSTrackData& data, int frames,
+                                                             int64_t first, int count) {
+  return BuildMRSFrameWindow(frames, data, HooksFor(track, stack).get(), first, count);
+}
+
 CMRSKey EvaluateMRSTrackAt(const CAnimTrackMRS& track, const CAnimStack& stack, int frame) {
   MRSTrackData data = ReadMRSTrackData(track, stack);
   if (data.values.empty()) return CMRSKey();

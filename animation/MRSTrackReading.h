@@ -41,6 +41,14 @@ MRSTrackData ReadMRSTrackDataWithTangents(const CAnimTrackMRS& track, const CAni
 std::unique_ptr<FrameList<CMRSKey>> BuildMRSTrackFrameList(const CAnimTrackMRS& track,
                                                            const CAnimStack& stack, int frames);
 
+// Entries [first, first + count) of BuildMRSTrackFrameList(track, stack, frames), computed from
+// `data` (ReadMRSTrackDataWithTangents of the track in `stack`) without the entries before them
+// (BuildMRSFrameWindow).
+std::unique_ptr<FrameList<CMRSKey>> BuildMRSTrackFrameWindow(const CAnimTrackMRS& track,
+                                                             const CAnimStack& stack,
+                                                             const MRSTrackData& data, int frames,
+                                                             int64_t first, int count);
+
 // The track's value at `frame` in `stack`, its tangents recomputed and its frames built from the
 // keys, neighbouring keys in other spaces re-expressed through the target: frames outside the layer wrap in a
 // looping layer and hold the end keys otherwise. A layer without a frame (a single entry) gives key 0's

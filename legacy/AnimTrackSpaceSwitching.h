@@ -1,6 +1,7 @@
 #pragma once
 
 #include "animation/AnimTrackBase.h"
+#include "animation/AnimTrackMRS.h"
 
 #include <memory>
 
@@ -16,8 +17,9 @@ class FrameList;
 // from its time on. It exists only between the reading of such a document and the upgrade that
 // moves the spaces into the keys of the keyed layers and erases the space-switching layers.
 //
-// Not stored: the per-frame space list, built by the first space query and dropped by CleanCache
-// (every change of the track or of its layer's times).
+// Not stored: the spaces by runs of frames, built by the first space query from the keys and
+// dropped by CleanCache (every change of the track or of its layer's times), so that a layer with
+// extreme key times costs memory by its keys, not by its frames.
 class CAnimTrackSpaceSwitching : public CAnimTrackBase {
   POM_DATA_OBJECT(CAnimTrackSpaceSwitching)
 
@@ -34,7 +36,8 @@ class CAnimTrackSpaceSwitching : public CAnimTrackBase {
   // two keys leave every entry empty; two keys set entry 0 only.
   std::unique_ptr<FrameList<CKeySpaceSwitchingFrame>> BuildFrameList(
       int nbFrames, const std::vector<CAnimStackKey>& timeArray, bool loop) const;
-  // The per-frame list of the track's layer, built on first use; null outside a layer.
+  // The per-frame list of the track's layer, built on first use; null outside a layer. Empty for a
+  // layer of more than CAnimTrackMRS::MaxCachedFrames frames (GetSpaceFromFrame answers any frame).
   const FrameList<CKeySpaceSwitchingFrame>* GetCache();
   // The space of the target at `frame` of the track's layer: frames before the first key or after
   // the last wrap in a looping layer and are clamped otherwise. Where no key names a space (or the
@@ -48,7 +51,14 @@ class CAnimTrackSpaceSwitching : public CAnimTrackBase {
   void CheckLoadedEntries() const override;
 
  private:
+  // The layer's frame count, as the per-frame list takes it (none beyond the int range).
+  int FrameCount(const CAnimStack& stack) const;
+
   std::unique_ptr<FrameList<CKeySpaceSwitchingFrame>> _spaceCache;
+  // The spaces of the frames by runs (GetSpaceFromFrame), until CleanCache, and the layer's frame
+  // count when they were built.
+  std::unique_ptr<std::vector<CAnimTrackMRS::SpaceRun>> _spaceRuns;
+  int _spaceRunFrames = 0;
 };
 
 // The space of `node` at `frame` over the space-switching layers `layers`, in order: a hidden layer,

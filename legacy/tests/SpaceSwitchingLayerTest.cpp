@@ -21,6 +21,10 @@
 #include <gtest/gtest.h>
 #include <glm/gtc/quaternion.hpp>
 
+#include <sys/resource.h>
+
+#include <cstdint>
+
 #include <vector>
 
 namespace {
@@ -305,6 +309,24 @@ TEST_F(SpaceSwitchingLayerTest, UpgradedKeysKeepTheGlobalTransforms) {
     for (int c = 0; c < 4; ++c)
       for (int r = 0; r < 4; ++r) EXPECT_NEAR(actual.matrix[c][r], expected.matrix[c][r], 1e-4f) << c << r;
   }
+}
+
+// An older document whose layers reach near the end of the frame range upgrades without a list of
+// every frame of its space-switching layer.
+TEST_F(SpaceSwitchingLayerTest, KeysNearTheEndOfTheRangeUpgradeInBoundedMemory) {
+  constexpr int32_t nearTop = INT32_MAX - 15;
+  NewKeyedLayer({0, 5, nearTop, nearTop + 1});
+  NewSwitchTrack(NewSwitchLayer(_animation, {0, 5, nearTop, nearTop + 1}, false), _knee, {_a, _b, _c});
+  Finalize("Far");
+  const QByteArray bytes = pomtest::WithFileVersion(SaveBytes(), 20, 3, 11, 2);
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  CAnimation* upgraded = FirstAnimation(LoadBytes(bytes));
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_EQ(KeySpaces(upgraded, 0), (std::vector<std::string>{"A", "B", "C", ""}));
+  // ru_maxrss is in kilobytes.
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024) << "peak resident size grown by the upgrade";
 }
 
 TEST_F(SpaceSwitchingLayerTest, DamagedLayerIsRefused) {
