@@ -217,9 +217,11 @@ void UserSession::Edit(const std::function<void()>& change) {
 }
 
 bool UserSession::Run(const char* name) {
-  const bool ran =
-      CUserActionManager::Get()->ExecuteAction(CAtom(QString::fromLatin1(name)), CParamList(), nullptr);
-  CUserActionManager::Get()->AfterMessage();
+  // As a button or a shortcut runs it: the command fills its own parameters.
+  CUserActionManager* manager = CUserActionManager::Get();
+  manager->AfterMessage();
+  const bool ran = manager->ExecuteActionSelf(CAtom(QString::fromLatin1(name)));
+  manager->AfterMessage();
   Wait(10);
   return ran;
 }

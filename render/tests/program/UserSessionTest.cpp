@@ -107,16 +107,27 @@ TEST_F(UserSession, ThePropertiesWindowShowsTheLastClickedJointAndUndoBringsBack
   Frame();
   EXPECT_EQ(PropertiesShownName(), "Head") << "the properties follow the last selected joint";
 
+  // Selecting changes nothing the document stores: an undo takes the selection back together with
+  // the stored change next to it, here the frame rate set after the two clicks.
+  CScene* scene = Scene();
+  ASSERT_NE(scene, nullptr);
+  Edit([&] { SetMemberValue(scene, CScene::__FrameRate, FrameRate + 5); });
   Click(EmptySpace(ScreenOf("Hip")));
   ASSERT_EQ(Selected(), "");
   Frame();
   EXPECT_EQ(PropertiesShownName(), "");
 
   EXPECT_TRUE(Run("Undo")) << "the program has an \"Undo\" command";
+  EXPECT_EQ(scene->GetFrameRate(), FrameRate);
   EXPECT_EQ(Selected(), "Chest, Head");
   const QImage frame = Frame();
   EXPECT_TRUE(ColourNear(frame, ScreenOf("Head"), LastSelectedColour));
   EXPECT_EQ(PropertiesShownName(), "Head");
+
+  // Redo gives the stored change back; the click after it was undone with it and is forgotten.
+  EXPECT_TRUE(Run("Redo"));
+  EXPECT_EQ(scene->GetFrameRate(), FrameRate + 5);
+  EXPECT_EQ(Selected(), "Chest, Head");
 }
 
 TEST_F(UserSession, DragsAndTheWheelTurnMoveAndZoomTheCameraOfTheViewUnderTheMouse) {
