@@ -219,6 +219,44 @@ void UploadMatrix(CRenderEngine* engine) {
                             GL_FALSE, glm::value_ptr(mvp));
 }
 
+// Glyphs are coverage: a text is mixed over what lies below it whatever blending the caller left
+// current. A texture-cached control paints with blending replaced (GL_ONE, GL_ZERO) so that its
+// texture takes the painted colours and alpha as they are; glyphs drawn that way would write their
+// cells' coverage into the texture's alpha, and what lies behind the control would show through
+// them. In the alpha channel the glyphs only add their coverage, so an opaque target stays opaque.
+// The caller's blending is current again at the end of the scope.
+class CoverageBlending {
+ public:
+  CoverageBlending() : _gl(GLF()) {
+    if (!_gl) return;
+    _enabled = _gl->glIsEnabled(GL_BLEND);
+    _gl->glGetIntegerv(GL_BLEND_SRC_RGB, &_srcRGB);
+    _gl->glGetIntegerv(GL_BLEND_DST_RGB, &_dstRGB);
+    _gl->glGetIntegerv(GL_BLEND_SRC_ALPHA, &_srcAlpha);
+    _gl->glGetIntegerv(GL_BLEND_DST_ALPHA, &_dstAlpha);
+    _gl->glGetIntegerv(GL_BLEND_EQUATION_RGB, &_equationRGB);
+    _gl->glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &_equationAlpha);
+    _gl->glEnable(GL_BLEND);
+    _gl->glBlendEquation(GL_FUNC_ADD);
+    _gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  }
+  ~CoverageBlending() {
+    if (!_gl) return;
+    _gl->glBlendEquationSeparate(static_cast<GLenum>(_equationRGB), static_cast<GLenum>(_equationAlpha));
+    _gl->glBlendFuncSeparate(static_cast<GLenum>(_srcRGB), static_cast<GLenum>(_dstRGB),
+                             static_cast<GLenum>(_srcAlpha), static_cast<GLenum>(_dstAlpha));
+    if (!_enabled) _gl->glDisable(GL_BLEND);
+  }
+  CoverageBlending(const CoverageBlending&) = delete;
+  CoverageBlending& operator=(const CoverageBlending&) = delete;
+
+ private:
+  QOpenGLFunctions_3_3_Core* _gl;
+  GLboolean _enabled = GL_FALSE;
+  GLint _srcRGB = GL_ONE, _dstRGB = GL_ZERO, _srcAlpha = GL_ONE, _dstAlpha = GL_ZERO;
+  GLint _equationRGB = GL_FUNC_ADD, _equationAlpha = GL_FUNC_ADD;
+};
+
 void AddQuad(CRenderEngine* engine, float l, float t, float r, float b, float u0, float v0, float u1,
              float v1) {
   engine->AddVertexAndTextureAndColor({l, t, 0.f}, {u0, v0});
@@ -257,6 +295,7 @@ int CRenderingFont::PaintText(const QString& text, int x, int y, const RGBAi& co
   }
   UploadPages();
   const bool own = ActivateTextProgram();
+  const CoverageBlending blending;
   engine->SetColor(color);
   engine->EnableMultisample(false);
   UploadMatrix(engine);
@@ -283,6 +322,7 @@ void CRenderingFont::RenderGlyph(int x, int y, const GlyphInfo& glyph) {
   if (glyph.page < 0) return;
   UploadPages();
   CRenderEngine* engine = CRenderEngine::Get();
+  const CoverageBlending blending;
   engine->SetTexture(0, _pages[static_cast<size_t>(glyph.page)]->textureId);
   engine->DrawRectUV(QRectangle(x, y, x + glyph.width - 1, y + glyph.rows - 1), glyph.u0, glyph.u1, glyph.v0,
                      glyph.v1);
@@ -318,6 +358,7 @@ void CRenderingFont::PaintFormattedText(const QString& text, const QRectangle& r
   UploadPages();
   CRenderEngine* engine = CRenderEngine::Get();
   const bool own = ActivateTextProgram();
+  const CoverageBlending blending;
   engine->EnableMultisample(false);
   engine->PushWorldMatrix();
   engine->TranslateWorld(static_cast<float>(rect.left), static_cast<float>(rect.top), 0.f);

@@ -41,6 +41,8 @@ class CRenderingFont : public CGlyphMetricsSource {
 
   // Draws one line with its top at y in `color`, glyphs stretched by `scaleX`; returns the pen
   // after the last character. One draw call per atlas page touched (one for ordinary text).
+  // The painting functions mix the glyphs over the target whatever blending is current (in a
+  // texture cache too, whose alpha the glyphs only make more opaque) and restore that blending.
   int PaintText(const QString& text, int x, int y, const RGBAi& color, float scaleX = 1.f);
   void ComputeTextBox(const QString& text, QRectangle& box);
   void PaintFormattedText(const QString& text, const QRectangle& rect, const RGBAi& color,

@@ -9,7 +9,9 @@
 #include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/AccessorBase.h"
 #include "render/DrawingContext.h"
+#include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
+#include "render/RenderingFont.h"
 #include "tests/support/ScreenshotCompare.h"
 #include "tests/support/WorkspaceTestSupport.h"
 #include "ui/ControlGroup.h"
@@ -21,6 +23,7 @@
 #include "ui/HostInput.h"
 #include "ui/LogBarCtrl.h"
 #include "ui/LogDialog.h"
+#include "ui/LogProgressBaseCtrl.h"
 #include "ui/ProgressBarCtrl.h"
 #include "ui/RenderControlRoot.h"
 #include "ui/UiHooks.h"
@@ -34,6 +37,9 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -702,6 +708,81 @@ TEST_F(GLHost, GoldenImagesOfTheMainScreen) {
   shot = host->grabFramebuffer();
   EXPECT_TRUE(pomtest::MatchesGolden(
       shot, QStringLiteral(POM_SOURCE_DIR "/render/tests/data/golden/host-nohud.png")));
+}
+
+// How far a pixel lies from every mix of two colours: the largest channel difference to the nearest
+// point of the segment between them.
+int DistanceFromMixes(QRgb pixel, const RGBAi& a, const RGBAi& b) {
+  const int p[3] = {qRed(pixel), qGreen(pixel), qBlue(pixel)};
+  const int from[3] = {a.r, a.g, a.b};
+  const int to[3] = {b.r, b.g, b.b};
+  double along = 0., length = 0.;
+  for (int c = 0; c < 3; ++c) {
+    along += double(p[c] - from[c]) * double(to[c] - from[c]);
+    length += double(to[c] - from[c]) * double(to[c] - from[c]);
+  }
+  const double s = length > 0. ? std::clamp(along / length, 0., 1.) : 0.;
+  int distance = 0;
+  for (int c = 0; c < 3; ++c)
+    distance = std::max(distance, int(std::lround(std::abs(p[c] - (from[c] + s * (to[c] - from[c]))))));
+  return distance;
+}
+
+// The bars draw their texts into their cached textures. Over the texts' glyph cells the frame must
+// show the bar's colour (55, 55, 54) mixed with the text's colour, never the view background behind
+// the bar, whatever the cells' glyphs cover.
+TEST_F(GLHost, TheBarsTextsLieOnTheBarsOwnColour) {
+  CLogProgressManager::Get()->PostLogMessage(QStringLiteral("Scene ready"),
+                                             CLogProgressManager::LogInformation, false);
+  CLogProgressManager::Get()->UpdateProgress(40.f);
+  const QImage shot = host->grabFramebuffer().convertToFormat(QImage::Format_ARGB32);
+  CRenderingFont* font = host->GetFont(3);
+  ASSERT_NE(font, nullptr);
+  const RGBAi bar{55, 55, 54, 255};
+  const int inset = CLogProgressBaseCtrl::TextInset();
+  const int lineHeight = font->GetLineHeight();
+  QRectangle message, percent;
+  font->ComputeTextBox(QStringLiteral("Scene ready"), message);
+  font->ComputeTextBox(QStringLiteral("40 %"), percent);
+  const QRectangle logRect = host->GetLogBar()->GetWindowRect();
+  const QRectangle progressRect = host->GetProgressBar()->GetWindowRect();
+  struct Text {
+    const char* what;
+    QRectangle bar;   // the bar in the frame
+    int left, right;  // the text's columns in the bar
+    RGBAi colour;
+  };
+  const Text texts[] = {
+      // "▸" at the inset, the message one line height further.
+      {"log bar: the arrow and Scene ready", logRect, inset, inset + lineHeight + message.right,
+       CInterfaceDrawEngine::colorText},
+      // Right-aligned at the inset.
+      {"progress bar: 40 %", progressRect, progressRect.Width() - inset - percent.Width(),
+       progressRect.Width() - inset - 1, CInterfaceDrawEngine::colorChannelX},
+  };
+  for (const Text& text : texts) {
+    SCOPED_TRACE(text.what);
+    const int top = text.bar.top + (text.bar.Height() - lineHeight) / 2;
+    long strayed = 0, inked = 0;
+    QPoint firstStray;
+    QRgb firstStrayColour = 0;
+    for (int y = top; y < top + lineHeight; ++y)
+      for (int x = text.bar.left + text.left; x <= text.bar.left + text.right; ++x) {
+        const QRgb pixel = shot.pixel(x, y);
+        if (DistanceFromMixes(pixel, bar, text.colour) > 3) {
+          if (strayed++ == 0) {
+            firstStray = QPoint(x, y);
+            firstStrayColour = pixel;
+          }
+        } else if (DistanceFromMixes(pixel, text.colour, text.colour) <= DistanceFromMixes(pixel, bar, bar)) {
+          ++inked;
+        }
+      }
+    EXPECT_EQ(strayed, 0) << "first at (" << firstStray.x() << ", " << firstStray.y() << "): ("
+                          << qRed(firstStrayColour) << ", " << qGreen(firstStrayColour) << ", "
+                          << qBlue(firstStrayColour) << ")";
+    EXPECT_GT(inked, 20) << "the text is drawn";
+  }
 }
 
 TEST_F(GLHost, AClickOnTheLogBarOpensTheLogWindowAndAClickOnItClosesIt) {

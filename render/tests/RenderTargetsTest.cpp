@@ -4,10 +4,15 @@
 #include "render/DrawingContext.h"
 #include "render/OpenGLRenderEngine.h"
 #include "render/OpenGLTextureContext.h"
+#include "render/RenderingFont.h"
 #include "render/ShaderManager.h"
 #include "render/ShaderProgram.h"
 
 #include <QOpenGLFunctions_3_3_Core>
+#include <QString>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <memory>
 #include <set>
@@ -236,6 +241,73 @@ TEST_F(RenderTargetsTest, LineDrawerRestoresTheWorldAndKeepsItsWidth) {
   GL()->glGetUniformfv(program, _engine->GetUniformLocation("width"), &value);
   wide->Deactivate();
   EXPECT_EQ(value, 42.f);
+}
+
+// A control painting into its cached texture fills it with its colour (blending replaced, as the
+// cache paints) and writes a text over it: whatever blending the painter left, the texture stays
+// opaque under the glyphs, its colours are mixes of the fill and the text colour, and the painter's
+// blending is current again afterwards.
+TEST_F(RenderTargetsTest, TextPaintedIntoATextureKeepsItOpaqueAndTheCallersBlending) {
+  struct Case {
+    const char* what;
+    bool blend;
+    GLint src, dst, srcAlpha, dstAlpha;  // srcAlpha 0: one function for all channels
+  };
+  const Case cases[] = {
+      {"replaced, as the cache paints a control", true, GL_ONE, GL_ZERO, 0, 0},
+      {"source alpha for all channels, as the dialogs paint", true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0,
+       0},
+      {"blending off", false, GL_ONE, GL_ZERO, 0, 0},
+  };
+  const RGBAi fill{55, 55, 54, 255}, ink{244, 67, 54, 255};
+  CRenderingFont font(CAtom("DejaVuSans.ttf"), 13, 0, false);
+  const int w = 64, h = 24;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<CTextureContext> target(
+        _engine->BuildTextureContext(QRectangle(0, 0, w - 1, h - 1), 15, 0));
+    Begin(target.get());
+    _engine->SetColorMask(CRenderEngine::ColorMask{15});
+    _engine->EnableBlend(true);
+    _engine->SetBlendFunc(GL_ONE, GL_ZERO, 0, 0);
+    _engine->Clear(RGBAi{0, 0, 0, 0});
+    _engine->DrawRect(QRectangle(0, 0, w - 1, h - 1), fill);
+    _engine->EnableBlend(c.blend);
+    _engine->SetBlendFunc(c.src, c.dst, c.srcAlpha, c.dstAlpha);
+    font.PaintText(QStringLiteral("Wag 40 %"), 2, 2, ink);
+
+    GLint src = 0, dst = 0, srcAlpha = 0, dstAlpha = 0;
+    GL()->glGetIntegerv(GL_BLEND_SRC_RGB, &src);
+    GL()->glGetIntegerv(GL_BLEND_DST_RGB, &dst);
+    GL()->glGetIntegerv(GL_BLEND_SRC_ALPHA, &srcAlpha);
+    GL()->glGetIntegerv(GL_BLEND_DST_ALPHA, &dstAlpha);
+    EXPECT_EQ(GL()->glIsEnabled(GL_BLEND) == GL_TRUE, c.blend);
+    EXPECT_EQ(src, c.src);
+    EXPECT_EQ(dst, c.dst);
+    EXPECT_EQ(srcAlpha, c.srcAlpha ? c.srcAlpha : c.src);
+    EXPECT_EQ(dstAlpha, c.srcAlpha ? c.dstAlpha : c.dst);
+    End(target.get());
+
+    std::vector<unsigned char> texels(size_t(w) * h * 4);
+    GL()->glBindTexture(GL_TEXTURE_2D, target->GetTextureID());
+    GL()->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    GL()->glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    int translucent = 0, offMix = 0, inked = 0;
+    for (size_t i = 0; i < texels.size(); i += 4) {
+      if (texels[i + 3] != 255) ++translucent;
+      // The fill and the ink share blue: a mix has the fill's blue and green and red in the same
+      // proportion between the two.
+      const double s = (texels[i] - fill.r) / double(ink.r - fill.r);
+      const double green = fill.g + s * (ink.g - fill.g);
+      if (s < -0.02 || s > 1.02 || std::abs(texels[i + 1] - green) > 3. ||
+          std::abs(texels[i + 2] - fill.b) > 3)
+        ++offMix;
+      if (s > 0.5) ++inked;
+    }
+    EXPECT_EQ(translucent, 0);
+    EXPECT_EQ(offMix, 0);
+    EXPECT_GT(inked, 20);
+  }
 }
 
 TEST_F(RenderTargetsTest, WithoutAHostATextureContextHasNoObjects) {
