@@ -1,6 +1,7 @@
 #include "animation/AnimStackSelection.h"
 
 #include "animation/AnimStack.h"
+#include "app/selection/FollowingArray.h"
 #include "app/selection/SelectionManager.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
@@ -62,38 +63,23 @@ void CAnimStackSelection::OnBeforeDestruction() {
 
 void CAnimStackSelection::OnDepAdd(CDataObject* source, const CAtom& name, uint32_t index, uint32_t count) {
   CDataObject::OnDepAdd(source, name, index, count);
-  if (!IsTimeArray(name)) return;
-  CArrayAccessor<uint8_t> accessor(this, __SelectionArray);
-  accessor.Insert(index, count);
+  if (IsTimeArray(name)) following_array::Insert(this, __SelectionArray, index, count);
 }
 
 void CAnimStackSelection::OnDepRemove(CDataObject* source, const CAtom& name, uint32_t index,
                                       uint32_t count) {
   CDataObject::OnDepRemove(source, name, index, count);
-  if (!IsTimeArray(name)) return;
-  CArrayAccessor<uint8_t> accessor(this, __SelectionArray);
-  accessor.Remove(index, count);
+  if (IsTimeArray(name)) following_array::Remove(this, __SelectionArray, index, count);
 }
 
 void CAnimStackSelection::OnDepReorder(CDataObject* source, const CAtom& name,
                                        const std::vector<uint32_t>& order) {
   CDataObject::OnDepReorder(source, name, order);
-  if (!IsTimeArray(name)) return;
-  CArrayAccessor<uint8_t> accessor(this, __SelectionArray);
-  // A selection out of step with its stack follows the reorder at its own size.
-  if (order.size() != accessor.Array().size()) accessor.Array().resize(order.size(), 0);
-  accessor.Reorder(order);
+  if (IsTimeArray(name)) following_array::Reorder(this, __SelectionArray, order);
 }
 
 void CAnimStackSelection::OnDepReorderRCP(CDataObject* source, const CAtom& name,
                                           const std::vector<uint32_t>& sources) {
   CDataObject::OnDepReorderRCP(source, name, sources);
-  if (!IsTimeArray(name)) return;
-  CArrayAccessor<uint8_t> accessor(this, __SelectionArray);
-  const std::vector<uint8_t> old = accessor.Array();
-  std::vector<uint8_t>& bytes = accessor.Array();
-  bytes.assign(sources.size(), 0);
-  for (size_t i = 0; i < sources.size(); ++i)
-    if (sources[i] < old.size()) bytes[i] = old[sources[i]];
-  NotifyOnReorderRCP(__SelectionArray, sources);
+  if (IsTimeArray(name)) following_array::Rebuild(this, __SelectionArray, sources);
 }

@@ -1,6 +1,7 @@
 #include "animation/AnimTrackSelection.h"
 
 #include "animation/AnimTrackBase.h"
+#include "app/selection/FollowingArray.h"
 #include "app/selection/SelectionManager.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
@@ -74,37 +75,23 @@ void CAnimTrackSelection::OnBeforeDestruction() {
 
 void CAnimTrackSelection::OnDepAdd(CDataObject* source, const CAtom& name, uint32_t index, uint32_t count) {
   CDataObject::OnDepAdd(source, name, index, count);
-  if (!IsKeyList(name)) return;
-  CArrayAccessor<Masks> accessor(this, __SelectionArray);
-  accessor.Insert(index, count);
+  if (IsKeyList(name)) following_array::Insert(this, __SelectionArray, index, count);
 }
 
 void CAnimTrackSelection::OnDepRemove(CDataObject* source, const CAtom& name, uint32_t index,
                                       uint32_t count) {
   CDataObject::OnDepRemove(source, name, index, count);
-  if (!IsKeyList(name)) return;
-  CArrayAccessor<Masks> accessor(this, __SelectionArray);
-  accessor.Remove(index, count);
+  if (IsKeyList(name)) following_array::Remove(this, __SelectionArray, index, count);
 }
 
 void CAnimTrackSelection::OnDepReorder(CDataObject* source, const CAtom& name,
                                        const std::vector<uint32_t>& order) {
   CDataObject::OnDepReorder(source, name, order);
-  if (!IsKeyList(name)) return;
-  CArrayAccessor<Masks> accessor(this, __SelectionArray);
-  if (order.size() != accessor.Array().size()) accessor.Array().resize(order.size(), Masks{});
-  accessor.Reorder(order);
+  if (IsKeyList(name)) following_array::Reorder(this, __SelectionArray, order);
 }
 
 void CAnimTrackSelection::OnDepReorderRCP(CDataObject* source, const CAtom& name,
                                           const std::vector<uint32_t>& sources) {
   CDataObject::OnDepReorderRCP(source, name, sources);
-  if (!IsKeyList(name)) return;
-  CArrayAccessor<Masks> accessor(this, __SelectionArray);
-  const std::vector<Masks> old = accessor.Array();
-  std::vector<Masks>& masks = accessor.Array();
-  masks.assign(sources.size(), Masks{});
-  for (size_t i = 0; i < sources.size(); ++i)
-    if (sources[i] < old.size()) masks[i] = old[sources[i]];
-  NotifyOnReorderRCP(__SelectionArray, sources);
+  if (IsKeyList(name)) following_array::Rebuild(this, __SelectionArray, sources);
 }

@@ -220,7 +220,6 @@ COpenGLShaderManager* COpenGLShaderManager::Create(COpenGLRenderEngine*) {
       {DrawAlpha, DrawAlphaVS, -1, DrawAlphaFS, nullptr},
       {DrawAlphaPick, DrawAlphaPickVS, -1, DrawAlphaPickFS, nullptr},
       {DrawAlphaColorOnUV, DrawAlphaColorOnUVVS, -1, DrawAlphaColorOnUVFS, nullptr},
-      {DrawPick, DrawPickVS, -1, DrawPickFS, nullptr},
       {DitherGradient, DitherGradientVS, -1, DitherGradientFS, nullptr},
       {ColorPickerGradient, ColorPickerGradientVS, -1, ColorPickerGradientFS, nullptr},
       {DefaultShaderColor, DefaultShaderColorVS, -1, DefaultShaderColorFS, nullptr},

@@ -55,7 +55,7 @@ CShaderManager::~CShaderManager() {
 
 CShaderProgram* CShaderManager::GetProgram(const QString& name) const {
   for (int i = 0; i < ProgramCount; ++i)
-    if (name == QLatin1String(ProgramNames[i])) return _programs[i];
+    if (name == QLatin1String(ProgramNames[i])) return GetProgram(static_cast<EProgram>(i));
   return nullptr;
 }
 
@@ -66,8 +66,7 @@ CShaderManager* CShaderManager::Get() {
 
   CShaderManager* manager = engine->BuildShaderManager();
   const bool interfaceReady = manager && manager->_programs[DrawAlpha] && manager->_programs[DrawAlphaPick] &&
-                              manager->_programs[DrawPick] && manager->_programs[DitherGradient] &&
-                              manager->_programs[DrawAlphaColorOnUV];
+                              manager->_programs[DitherGradient] && manager->_programs[DrawAlphaColorOnUV];
   if (!interfaceReady) {
     QString path;
     WriteShaderErrors(path);

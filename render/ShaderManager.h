@@ -48,9 +48,13 @@ class CShaderManager {
 
   virtual ~CShaderManager();
 
+  // The program that serves `program`: the textured pick ("DrawPick") and the stamps' pick
+  // ("DrawAlphaPick") have one source, compiled once, and share its program.
+  static EProgram Served(EProgram program) { return program == DrawPick ? DrawAlphaPick : program; }
+
   // The program of that name, null when it is missing or failed to build.
   CShaderProgram* GetProgram(const QString& name) const;
-  CShaderProgram* GetProgram(EProgram program) const { return _programs[program]; }
+  CShaderProgram* GetProgram(EProgram program) const { return _programs[Served(program)]; }
 
   static CShaderProgram* _currentProgram;
   static std::map<void*, CShaderManager*> _shaderManagerMap;
@@ -58,6 +62,6 @@ class CShaderManager {
 
  protected:
   CShaderManager();
-  // Owned; null when missing.
+  // Owned; null when missing, and always for the programs another one serves (see Served).
   CShaderProgram* _programs[ProgramCount];
 };

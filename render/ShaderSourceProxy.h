@@ -25,8 +25,6 @@ enum ESource {
   DrawAlphaPickFS,
   DrawAlphaColorOnUVVS,
   DrawAlphaColorOnUVFS,
-  DrawPickVS,
-  DrawPickFS,
   DitherGradientVS,
   DitherGradientFS,
   ColorPickerGradientVS,

@@ -58,7 +58,8 @@ void main() {
 }
 )";
 
-// The pick colour, unchanged, wherever the stamp covers at least half.
+// The pick colour, unchanged, wherever the stamp or texture covers at least half. Both the stamps'
+// pick ("DrawAlphaPick") and the textured pick ("DrawPick") run this one program.
 const char kDrawAlphaPickFS[] = R"(
 in vec4 vColor;
 in vec2 vUV;
@@ -78,18 +79,6 @@ uniform sampler2D colorMap;
 out vec4 fragColor;
 void main() {
   fragColor = vec4(vColor.rgb, vColor.a * texture(colorMap, vUV).a);
-}
-)";
-
-// The pick colour, unchanged, wherever the texture is not transparent.
-const char kDrawPickFS[] = R"(
-in vec4 vColor;
-in vec2 vUV;
-uniform sampler2D colorMap;
-out vec4 fragColor;
-void main() {
-  if (texture(colorMap, vUV).a < 0.5) discard;
-  fragColor = vColor;
 }
 )";
 
@@ -370,7 +359,6 @@ const ShaderSourceProxy kSources[shadersources::SourceCount] = {
     POM_SOURCE(kUVVS),           POM_SOURCE(kDrawAlphaFS),            // DrawAlpha
     POM_SOURCE(kUVVS),           POM_SOURCE(kDrawAlphaPickFS),        // DrawAlphaPick
     POM_SOURCE(kUVVS),           POM_SOURCE(kDrawAlphaColorOnUVFS),   // DrawAlphaColorOnUV
-    POM_SOURCE(kUVVS),           POM_SOURCE(kDrawPickFS),             // DrawPick
     POM_SOURCE(kColorVS),        POM_SOURCE(kDitherGradientFS),       // DitherGradient
     POM_SOURCE(kUVVS),           POM_SOURCE(kColorPickerGradientFS),  // ColorPickerGradient
     POM_SOURCE(kColorVS),        POM_SOURCE(kDefaultColorFS),         // defaultShaderColor

@@ -142,8 +142,8 @@ class CControlHost {
   CTextureContext* GetDragImage() const { return _dragImage; }
   void SetDragImage(CTextureContext* image);
 
-  // Cursor requests. `what` bit 1 refreshes the view tool's request (nothing until the 3D views
-  // make one), bit 2 stores `request`, bit 4 chooses and applies the winning cursor, in that order.
+  // Cursor requests. `what` bit 1 refreshes the view tool's request (no view tool makes one:
+  // nothing), bit 2 stores `request`, bit 4 chooses and applies the winning cursor, in that order.
   void RefreshCursorOwner(int what, const CursorOwner& request);
   // Replaces the requests of the same mode (for mode 5, of the same owner) by `request`; a kind-0
   // request is kept only when the list is empty.

@@ -21,92 +21,58 @@ constexpr unsigned kNoPart = 0xFFFFFFFFu;
 // Text of the shortcut appended to a tooltip.
 constexpr uint32_t kPressShortcutText = 1459;
 
-bool ActionDown(CInteractiveUserAction* action, CHostInput::EButton button, unsigned flags, QPoint point) {
-  switch (button) {
-    case CHostInput::Left:
-      return action->OnLButtonDown(flags, point);
-    case CHostInput::Middle:
-      return action->OnMButtonDown(flags, point);
-    case CHostInput::Right:
-      return action->OnRButtonDown(flags, point);
-    default:
-      return action->OnLAndRButtonDown(flags, point);
-  }
-}
+// A press or a release: the edge selects the handler of each receiver.
+enum EEdge { Press = 0, Release = 1 };
 
-bool ActionUp(CInteractiveUserAction* action, CHostInput::EButton button, unsigned flags, QPoint point) {
-  switch (button) {
-    case CHostInput::Left:
-      return action->OnLButtonUp(flags, point);
-    case CHostInput::Middle:
-      return action->OnMButtonUp(flags, point);
-    case CHostInput::Right:
-      return action->OnRButtonUp(flags, point);
-    default:
-      return action->OnLAndRButtonUp(flags, point);
-  }
-}
+// The handlers of every receiver by edge and button (CHostInput::EButton order: left, middle,
+// right, the left-and-right chord). A null handler: that receiver has none for the chord.
+using ActionHandler = bool (CInteractiveUserAction::*)(unsigned, QPoint);
+using HolderHandler = void (CCaptureInterface::*)(unsigned, QPoint, unsigned);
+using NonClientHandler = void (CRenderControl::*)(unsigned, QPoint, unsigned);
+using ClientHandler = bool (CRenderControl::*)(unsigned, QPoint, unsigned);
 
+const ActionHandler kActionHandlers[2][4] = {
+    {&CInteractiveUserAction::OnLButtonDown, &CInteractiveUserAction::OnMButtonDown,
+     &CInteractiveUserAction::OnRButtonDown, &CInteractiveUserAction::OnLAndRButtonDown},
+    {&CInteractiveUserAction::OnLButtonUp, &CInteractiveUserAction::OnMButtonUp,
+     &CInteractiveUserAction::OnRButtonUp, &CInteractiveUserAction::OnLAndRButtonUp}};
 // The holder's handlers have no chord: a chord reaches a holder as nothing.
-void HolderDown(CCaptureInterface* holder, CHostInput::EButton button, unsigned flags, QPoint point,
-                unsigned part) {
-  if (button == CHostInput::Left) holder->OnLButtonDown(flags, point, part);
-  if (button == CHostInput::Middle) holder->OnMButtonDown(flags, point, part);
-  if (button == CHostInput::Right) holder->OnRButtonDown(flags, point, part);
+const HolderHandler kHolderHandlers[2][4] = {
+    {&CCaptureInterface::OnLButtonDown, &CCaptureInterface::OnMButtonDown, &CCaptureInterface::OnRButtonDown,
+     nullptr},
+    {&CCaptureInterface::OnLButtonUp, &CCaptureInterface::OnMButtonUp, &CCaptureInterface::OnRButtonUp,
+     nullptr}};
+const NonClientHandler kNonClientHandlers[2][4] = {
+    {&CRenderControl::OnNCLButtonDown, &CRenderControl::OnNCMButtonDown, &CRenderControl::OnNCRButtonDown,
+     &CRenderControl::OnNCLAndRButtonDown},
+    {&CRenderControl::OnNCLButtonUp, &CRenderControl::OnNCMButtonUp, &CRenderControl::OnNCRButtonUp,
+     &CRenderControl::OnNCLAndRButtonUp}};
+// The client area has no chord either.
+const ClientHandler kClientHandlers[2][4] = {
+    {&CRenderControl::LButtonDown, &CRenderControl::MButtonDown, &CRenderControl::RButtonDown, nullptr},
+    {&CRenderControl::LButtonUp, &CRenderControl::MButtonUp, &CRenderControl::RButtonUp, nullptr}};
+
+void ToAction(CInteractiveUserAction* action, EEdge edge, CHostInput::EButton button, unsigned flags,
+              QPoint point) {
+  const ActionHandler handler = kActionHandlers[edge][button];
+  (action->*handler)(flags, point);
 }
 
-void HolderUp(CCaptureInterface* holder, CHostInput::EButton button, unsigned flags, QPoint point,
+void ToHolder(CCaptureInterface* holder, EEdge edge, CHostInput::EButton button, unsigned flags, QPoint point,
               unsigned part) {
-  if (button == CHostInput::Left) holder->OnLButtonUp(flags, point, part);
-  if (button == CHostInput::Middle) holder->OnMButtonUp(flags, point, part);
-  if (button == CHostInput::Right) holder->OnRButtonUp(flags, point, part);
+  if (HolderHandler handler = kHolderHandlers[edge][button]) (holder->*handler)(flags, point, part);
 }
 
-void NonClientDown(CRenderControl* c, CHostInput::EButton button, unsigned flags, QPoint point,
-                   unsigned part) {
-  switch (button) {
-    case CHostInput::Left:
-      c->OnNCLButtonDown(flags, point, part);
-      break;
-    case CHostInput::Middle:
-      c->OnNCMButtonDown(flags, point, part);
-      break;
-    case CHostInput::Right:
-      c->OnNCRButtonDown(flags, point, part);
-      break;
-    default:
-      c->OnNCLAndRButtonDown(flags, point, part);
-      break;
+// A picked control hears the edge in its frame (parts 0 to 3) or in its client area (parts from 4,
+// passed on less 4).
+void ToControl(CRenderControl* c, EEdge edge, CHostInput::EButton button, unsigned flags, QPoint point,
+               unsigned part) {
+  if (part < 4) {
+    const NonClientHandler handler = kNonClientHandlers[edge][button];
+    (c->*handler)(flags, point, part);
+    return;
   }
-}
-
-void NonClientUp(CRenderControl* c, CHostInput::EButton button, unsigned flags, QPoint point, unsigned part) {
-  switch (button) {
-    case CHostInput::Left:
-      c->OnNCLButtonUp(flags, point, part);
-      break;
-    case CHostInput::Middle:
-      c->OnNCMButtonUp(flags, point, part);
-      break;
-    case CHostInput::Right:
-      c->OnNCRButtonUp(flags, point, part);
-      break;
-    default:
-      c->OnNCLAndRButtonUp(flags, point, part);
-      break;
-  }
-}
-
-void ClientDown(CRenderControl* c, CHostInput::EButton button, unsigned flags, QPoint point, unsigned part) {
-  if (button == CHostInput::Left) c->LButtonDown(flags, point, part);
-  if (button == CHostInput::Middle) c->MButtonDown(flags, point, part);
-  if (button == CHostInput::Right) c->RButtonDown(flags, point, part);
-}
-
-void ClientUp(CRenderControl* c, CHostInput::EButton button, unsigned flags, QPoint point, unsigned part) {
-  if (button == CHostInput::Left) c->LButtonUp(flags, point, part);
-  if (button == CHostInput::Middle) c->MButtonUp(flags, point, part);
-  if (button == CHostInput::Right) c->RButtonUp(flags, point, part);
+  if (ClientHandler handler = kClientHandlers[edge][button]) (c->*handler)(flags, point, part - 4);
 }
 
 CInteractiveUserAction* ActiveTool() {
@@ -175,13 +141,13 @@ void CHostInput::ViewMove(unsigned flags, QPoint point) {
 
 void CHostInput::ButtonDown(EButton button, unsigned flags, QPoint point) {
   if (CInteractiveUserAction* action = _host.GetCaptureAction()) {
-    ActionDown(action, button, flags, point);
+    ToAction(action, Press, button, flags, point);
     return;
   }
   unsigned part = 0;
   CRenderControl* picked = _host.InterfacePick(point, part);
   if (CCaptureInterface* holder = _host.GetCapture()) {
-    HolderDown(holder, button, flags, point, CapturePart(picked, part));
+    ToHolder(holder, Press, button, flags, point, CapturePart(picked, part));
     return;
   }
   _host.CloseNotHoveredPopups();
@@ -198,12 +164,7 @@ void CHostInput::ButtonDown(EButton button, unsigned flags, QPoint point) {
     return;
   }
   CRenderControl* target = button == Left ? _host.Intercept(picked) : picked;
-  if (target) {
-    if (part < 4)
-      NonClientDown(target, button, flags, point, part);
-    else
-      ClientDown(target, button, flags, point, part - 4);
-  }
+  if (target) ToControl(target, Press, button, flags, point, part);
   if (acceptance == 1 && !keeps && !_host.GetFocus() && !_host.IsPendingDestruction(picked))
     _host.SetFocus(picked);
 }
@@ -214,7 +175,7 @@ void CHostInput::ButtonUp(EButton button, unsigned flags, QPoint point) {
     if (end(flags, point, button == LeftAndRight ? Right : button)) return;
   }
   if (CInteractiveUserAction* action = _host.GetCaptureAction()) {
-    ActionUp(action, button, flags, point);
+    ToAction(action, Release, button, flags, point);
     return;
   }
   const bool gesture = _viewManipMode != 0 || ((button == Left || button == Middle) && _selectionDrag);
@@ -233,15 +194,12 @@ void CHostInput::ButtonUp(EButton button, unsigned flags, QPoint point) {
     if (dragEnds && picked && static_cast<CCaptureInterface*>(picked) != holder &&
         picked->AcceptsDragAndDrop())
       picked->OnLButtonUp(flags, point, part >= 4 ? part - 4 : kNoPart);
-    HolderUp(holder, button, flags, point, CapturePart(picked, part));
+    ToHolder(holder, Release, button, flags, point, CapturePart(picked, part));
     if (dragEnds) ForgetDropTarget(false);
     return;
   }
   if (picked && picked->CanPick(flags) != 0) {
-    if (part < 4)
-      NonClientUp(picked, button, flags, point, part);
-    else
-      ClientUp(picked, button, flags, point, part - 4);
+    ToControl(picked, Release, button, flags, point, part);
     return;
   }
   if (_host.GetModalStack().empty()) ViewUp(button, flags, point);

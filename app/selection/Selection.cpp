@@ -1,5 +1,6 @@
 #include "app/selection/Selection.h"
 
+#include "app/selection/FollowingArray.h"
 #include "app/selection/SelectionManager.h"
 #include "app/selection/internal/SelectionNeighbours.h"
 #include "objectmodel/AccessorBase.h"
@@ -215,44 +216,22 @@ void CSelection::OnBeforeDestruction() {
 // ---- following the target array ----
 
 void CSelection::OnDepAdd(CDataObject*, const CAtom& name, uint32_t index, uint32_t count) {
-  if (!IsTargetArray(name)) return;
-  CAccessor accessor(this, __SelectionArray);
-  std::vector<uint32_t>& entries = accessor.Value();
-  entries.insert(entries.begin() + std::min<size_t>(index, entries.size()), count, 0u);
+  if (IsTargetArray(name)) following_array::Insert(this, __SelectionArray, index, count);
 }
 
 void CSelection::OnDepRemove(CDataObject*, const CAtom& name, uint32_t index, uint32_t count) {
   if (!IsTargetArray(name)) return;
-  CAccessor accessor(this, __SelectionArray);
-  std::vector<uint32_t>& entries = accessor.Value();
-  if (count == 0 || index >= entries.size()) return;
-  const size_t removed = std::min<size_t>(count, entries.size() - index);
-  entries.erase(entries.begin() + index, entries.begin() + index + removed);
+  following_array::Remove(this, __SelectionArray, index, count);
   InvalidateMember(___maxIndex);
 }
 
 void CSelection::OnDepReorder(CDataObject*, const CAtom& name, const std::vector<uint32_t>& order) {
-  if (!IsTargetArray(name)) return;
-  CAccessor accessor(this, __SelectionArray);
-  std::vector<uint32_t>& entries = accessor.Value();
-  // Entry i moves to order[i]; positions outside the array are ignored, so a malformed order can
-  // neither grow the array nor write beyond it.
-  std::vector<uint32_t> moved = entries;
-  const size_t count = std::min(entries.size(), order.size());
-  for (size_t i = 0; i < count; ++i)
-    if (order[i] < moved.size()) moved[order[i]] = entries[i];
-  entries.swap(moved);
+  if (IsTargetArray(name)) following_array::Reorder(this, __SelectionArray, order);
 }
 
 void CSelection::OnDepReorderRCP(CDataObject*, const CAtom& name, const std::vector<uint32_t>& sources) {
   if (!IsTargetArray(name)) return;
-  CAccessor accessor(this, __SelectionArray);
-  std::vector<uint32_t>& entries = accessor.Value();
-  // Position i takes old entry sources[i]; a source outside the old array gives an unselected entry.
-  std::vector<uint32_t> rebuilt(sources.size(), 0u);
-  for (size_t i = 0; i < sources.size(); ++i)
-    if (sources[i] < entries.size()) rebuilt[i] = entries[sources[i]];
-  entries.swap(rebuilt);
+  following_array::Rebuild(this, __SelectionArray, sources);
   InvalidateMember(___maxIndex);
 }
 

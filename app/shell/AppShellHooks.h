@@ -7,8 +7,8 @@ class CCustomControlGL;
 class QString;
 
 // Services that the application object and the main window reach through a slot rather than a
-// direct call: those of subsystems that are not part of the program yet (audio, the online
-// services, the welcome and update dialogs, the render engine's preferences) and those that the
+// direct call: those of subsystems built above the shell (audio, the online services, the
+// welcome and update dialogs, the render engine's preferences) and those that the
 // GL host or the dialog manager call from below the shell. The OpenGL host, the interface's
 // message boxes and the dialog manager are called directly. Each service is a function pointer that the
 // owning subsystem installs during static initialisation or at start-up, before the application object is

@@ -4,10 +4,11 @@ class CDataObject;
 class QString;
 class QStringList;
 
-// Services of subsystems not built yet (scene animations, the interface toolkit, audio, the online
-// services) that the workspace manager calls. Each service is a function pointer that the owning
-// subsystem installs (at start-up, tests in their fixtures). Every hook may be left null; the workspace then
-// does what the comment of the hook says, which keeps the program usable without the interface toolkit.
+// Services of the subsystems above the application core (scene objects and animations, the interface
+// toolkit, audio, the online services) that the workspace manager calls. Each service is a function
+// pointer that the owning subsystem installs (at start-up, tests in their fixtures). Every hook may be
+// left null; the workspace then does what the comment of the hook says, which keeps the application
+// core usable, and its tests running, without the subsystems above it.
 struct CWorkspaceHooks {
   // ---- Scene objects ----
   // Whether a child of a merged scene stays in the merged file (cameras, the blendshape sight).

@@ -11,7 +11,12 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <iterator>
 #include <tuple>
 #include <utility>
@@ -269,9 +274,23 @@ TEST(FileUtils, FailuresLeaveTheBytesAlone) {
   EXPECT_FALSE(fs::BruteSaveFile(dir.path(), before));
 }
 
-TEST(FileUtils, SaveReportsAFullDisk) {
-  if (!QFile::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  EXPECT_FALSE(fs::BruteSaveFile("/dev/full", std::vector<unsigned char>(100, 1)));
+// A write cut short (a full disk; here a file-size limit of 50 bytes, in a child process) fails.
+TEST(FileUtils, SaveReportsAWriteCutShort) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("cut.bin");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{50, 50};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    _exit(fs::BruteSaveFile(path, std::vector<unsigned char>(100, 1)) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(0, WEXITSTATUS(status)) << "the save must fail at the size limit";
 }
 
 // ---------------------------------------------------------------------------------------------

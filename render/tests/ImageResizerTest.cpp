@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -132,9 +132,9 @@ TEST(ImageResizer, RowsOfThreeBytePixelsArePaddedToFourBytes) {
 // A horizontal sine of period 256 px scaled by 0.5 and 2 stays within 3 levels of ImageMagick's
 // three-lobe Lanczos, which shows there is no half-pixel shift.
 TEST(ImageResizer, MatchesImageMagickLanczos) {
-  QString convert = QStandardPaths::findExecutable("convert-im6.q16");
-  if (convert.isEmpty()) convert = QStandardPaths::findExecutable("convert", {"/usr/bin"});
-  if (convert.isEmpty()) GTEST_SKIP() << "ImageMagick is not installed";
+  const QString convert = QStringLiteral("/usr/bin/convert-im6.q16");
+  ASSERT_TRUE(QFileInfo(convert).isExecutable())
+      << "ImageMagick is missing: install the Debian package imagemagick";
   QTemporaryDir dir;
   const unsigned w = 512, h = 4;
   QImage source(int(w), int(h), QImage::Format_RGB888);

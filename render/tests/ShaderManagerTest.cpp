@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QOpenGLFunctions_3_3_Core>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -33,6 +32,11 @@ TEST_F(ShaderManagerTest, EveryProgramBuildsWithoutErrors) {
   EXPECT_EQ(manager->GetProgram(QStringLiteral("LineToTriangle")),
             manager->GetProgram(CShaderManager::LineToTriangle));
   EXPECT_EQ(manager->GetProgram(QStringLiteral("NoSuchProgram")), nullptr);
+  // The two picks share one program, by either name.
+  EXPECT_EQ(manager->GetProgram(CShaderManager::DrawPick),
+            manager->GetProgram(CShaderManager::DrawAlphaPick));
+  EXPECT_EQ(manager->GetProgram(QStringLiteral("DrawPick")),
+            manager->GetProgram(CShaderManager::DrawAlphaPick));
   // The same manager comes back for the same context.
   EXPECT_EQ(CShaderManager::Get(), manager);
 }
@@ -144,8 +148,9 @@ TEST_F(ShaderManagerTest, ReleaseDestroysTheManager) {
 
 // Every stage passes the reference GLSL compiler with the lines the manager puts in front.
 TEST(ShaderSources, EveryStagePassesGlslangValidator) {
-  const QString validator = QStandardPaths::findExecutable("glslangValidator");
-  if (validator.isEmpty()) GTEST_SKIP() << "glslangValidator is not installed";
+  const QString validator = QStringLiteral("/usr/bin/glslangValidator");
+  ASSERT_TRUE(QFileInfo(validator).isExecutable())
+      << "glslangValidator is missing: install the Debian package glslang-tools";
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   using namespace shadersources;

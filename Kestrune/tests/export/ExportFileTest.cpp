@@ -2,15 +2,15 @@
 // manager's lifetime, and writes that fail without touching what was there before.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
+#include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -220,40 +220,16 @@ TEST(ExportFile, FailedWritesLeaveTheOlderFileAndNoScratchFile) {
   ExpectOlderFileKept(folder, path, older);
 }
 
-// Makes `folder` refuse new entries: read-only for an ordinary user; for root, who writes into
-// read-only folders, the file system's immutable flag. False when neither can be set.
-class ReadOnlyFolder {
- public:
-  explicit ReadOnlyFolder(const std::string& folder) : mFolder(folder) {
-    mImmutable = geteuid() == 0;
-    mSet = mImmutable ? SetImmutable(true) : chmod(folder.c_str(), 0500) == 0;
-  }
-  ~ReadOnlyFolder() {
-    if (!mSet) return;
-    if (mImmutable)
-      SetImmutable(false);
-    else
-      chmod(mFolder.c_str(), 0700);
-  }
-  bool Set() const { return mSet; }
-
- private:
-  bool SetImmutable(bool on) {
-    const int fd = open(mFolder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-      done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    close(fd);
-    return done;
-  }
-  std::string mFolder;
-  bool mImmutable = false;
-  bool mSet = false;
-};
+// Holds this process to the permission bits like any user: root overrides them through the
+// capabilities dropped here. False when the capabilities cannot be read or changed.
+bool HoldToPermissionBits() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  const uint32_t overrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
+  data[0].effective &= ~overrides;
+  return syscall(SYS_capset, &header, data) == 0;
+}
 
 TEST(ExportFile, ReadOnlyFolderFailsAndKeepsTheOlderFile) {
   MockScene scene;
@@ -261,13 +237,21 @@ TEST(ExportFile, ReadOnlyFolderFailsAndKeepsTheOlderFile) {
   const std::string folder = ScratchFolder("readonly");
   const std::string path = folder + "old.fbx";
   std::ofstream(path, std::ios::binary) << "older";
-  bool written = true;
-  {
-    ReadOnlyFolder readOnly(folder);
-    if (!readOnly.Set()) GTEST_SKIP() << "this file system cannot make a folder read-only for root";
-    written = scene.Export(path);
+  ASSERT_EQ(0, chmod(folder.c_str(), 0500));
+  // The export runs in a child process that cannot override the folder's permission bits, even
+  // when the tests run as root.
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!HoldToPermissionBits()) _exit(2);
+    _exit(scene.Export(path) ? 1 : 0);
   }
-  EXPECT_FALSE(written);
+  int status = 0;
+  const bool waited = child > 0 && waitpid(child, &status, 0) == child;
+  chmod(folder.c_str(), 0700);
+  ASSERT_TRUE(waited);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  ASSERT_NE(2, WEXITSTATUS(status)) << "the child could not drop its permission overrides";
+  EXPECT_EQ(0, WEXITSTATUS(status)) << "the export into a read-only folder must fail";
   ExpectOlderFileKept(folder, path, "older");
 }
 

@@ -118,9 +118,13 @@ TEST(ExporterLifecycle, ExporterOutlivingItsManagerRefusesItsWork) {
   ASSERT_NE(nullptr, exporter);
   KestruneDeinitialize();
   SceneInfoInterface noScene{};
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath("never-written.fbx");
   EXPECT_FALSE(exporter->CreateMaterials(nullptr, 0));
   EXPECT_FALSE(exporter->CreateHierarchy(nullptr, 0, nullptr, 0));
-  EXPECT_FALSE(exporter->FBXExport(QString("/tmp/never-written.fbx"), noScene));
+  EXPECT_FALSE(exporter->FBXExport(path, noScene));
+  EXPECT_FALSE(QFileInfo::exists(path));
   FBXExporter* next = CreateExporter(kNoNodes, kNoMeshes, nullptr, nullptr);
   ASSERT_NE(nullptr, next);
   exporter->DestroyExporter();
