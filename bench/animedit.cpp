@@ -17,6 +17,7 @@
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
 #include "animation/MRSKey.h"
+#include "animation/MRSKeyStaticsManager.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "bench/support/MedianRatios.h"
 #include "objectmodel/DataObjectContentRegManager.h"
@@ -165,7 +166,10 @@ BENCHMARK(BM_CopyFrameToKeyUndoRedo)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return benchsupport::RunWithMedianRatios(argc, argv,
-                                           {{"space-switch warnings, four times the controllers",
-                                             "BM_WarningFrameList/200", "BM_WarningFrameList/50"}});
+  const int result =
+      benchsupport::RunWithMedianRatios(argc, argv,
+                                        {{"space-switch warnings, four times the controllers",
+                                          "BM_WarningFrameList/200", "BM_WarningFrameList/50"}});
+  CMRSKeyStaticsManager::Release();  // the key adapters
+  return result;
 }

@@ -15,6 +15,7 @@
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
 #include "animation/MRSKey.h"
+#include "animation/MRSKeyStaticsManager.h"
 #include "bench/support/MedianRatios.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/Dummy.h"
@@ -26,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,8 @@ struct Document {
   }
   ~Document() { root->Destroy(); }
 };
+
+std::unique_ptr<Document> g_document;
 
 void AddRemove(Document& document) {
   const uint32_t at = document.stack->TimeArrayAddKey(kKeys / 2, 1);
@@ -145,8 +149,9 @@ void BM_StackAddRemoveKeyInAction(benchmark::State& state) {
     state.SkipWithError(CheckBothSides().c_str());
     return;
   }
-  static Document document;
-  for (auto _ : state) AddRemove(document);
+  // Made once for every run of the benchmark, and destroyed by main before the thread's storage is.
+  if (!g_document) g_document = std::make_unique<Document>();
+  for (auto _ : state) AddRemove(*g_document);
 }
 BENCHMARK(BM_StackAddRemoveKeyInAction)->Unit(benchmark::kMicrosecond);
 
@@ -166,7 +171,10 @@ BENCHMARK(BM_PlainVectorsAddRemove)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return benchsupport::RunWithMedianRatios(
+  const int result = benchsupport::RunWithMedianRatios(
       argc, argv,
       {{"key added and removed in an action", "BM_StackAddRemoveKeyInAction", "BM_PlainVectorsAddRemove"}});
+  g_document.reset();
+  CMRSKeyStaticsManager::Release();  // the key adapters
+  return result;
 }
