@@ -260,11 +260,12 @@ bool ReadThroughKestrune(const std::string& path, bool animation = false, long* 
   return !animation || callback.anim.keys == static_cast<long>(kJoints) * kFrames * 9;
 }
 
-bool ReadThroughAssimp(const std::string& path) {
+// Empty when assimp reads the file; otherwise its error.
+std::string ReadThroughAssimp(const std::string& path) {
   Assimp::Importer importer;
   const aiScene* scene = importer.ReadFile(path, 0);
   benchmark::DoNotOptimize(scene);
-  return scene != nullptr;
+  return scene ? std::string() : "assimp refused the file: " + std::string(importer.GetErrorString());
 }
 
 // Both readers run once untimed first, so that neither is timed on a heap the other has warmed
@@ -313,10 +314,10 @@ void BM_Assimp(benchmark::State& state) {
   }
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const bool read = ReadThroughAssimp(path);
+    const std::string error = ReadThroughAssimp(path);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!read) {
-      state.SkipWithError("assimp refused the file");
+    if (!error.empty()) {
+      state.SkipWithError(error.c_str());
       return;
     }
     g_assimp.push_back(seconds);
