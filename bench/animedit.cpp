@@ -8,11 +8,18 @@
 //   with the closing of the action's undo step; the key is removed again outside the measurement.
 //   The step keeps the inserted entries of the tracks' lists, not the lists.
 // - Undo and redo of that creation.
+//
+// The key adapters are built as the program builds them at start-up, after the registries are
+// finalised, so that the channel-wise key operations do their work. At the end the program prints
+// the cost of four times the controllers as the ratio of the medians of the repetitions.
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
+#include "animation/MRSKey.h"
+#include "animation/MRSKeyStaticsManager.h"
 #include "app/workspace/WorkspaceManager.h"
+#include "bench/support/MedianRatios.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
@@ -56,6 +63,7 @@ struct Document {
   // 10 frames and puts each controller in the prop's space at a few keys, the last keys at 5, 15 ...
   Document(uint32_t controllers, uint32_t layers, uint32_t keys) {
     CDataObjectContentRegManager::FinalizeAll();
+    CMRSKey::BuildAdaptersList();
     EnsureApplication();
     root = CFileObject::Create_();
     scene = CScene::Create_();
@@ -156,3 +164,12 @@ void BM_CopyFrameToKeyUndoRedo(benchmark::State& state) {
 BENCHMARK(BM_CopyFrameToKeyUndoRedo)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  const int result =
+      benchsupport::RunWithMedianRatios(argc, argv,
+                                        {{"space-switch warnings, four times the controllers",
+                                          "BM_WarningFrameList/200", "BM_WarningFrameList/50"}});
+  CMRSKeyStaticsManager::Release();  // the key adapters
+  return result;
+}

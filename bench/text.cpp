@@ -2,18 +2,31 @@
 // as one batch from the font's atlas against one draw call per glyph, and making the glyphs of
 // characters 0 to 255 for the six interface fonts. Each paint ends with glFinish so that the
 // driver's work is counted.
+//
+// The per-glyph baseline is the loop a developer writes without a batch: the text program bound
+// and its matrix location looked up once, the atlas page bound when it changes, and each glyph's
+// quad sent and drawn on its own. Before timing, both paints are drawn into the cleared frame and
+// must give the same pixels. At the end the program prints the ratio of the medians of the
+// repetitions.
+#include "bench/support/MedianRatios.h"
 #include "render/GLFunctions.h"
 #include "render/RenderEngine.h"
 #include "render/RenderingFont.h"
+#include "render/ShaderManager.h"
+#include "render/ShaderProgram.h"
 #include "tools/toolkit_sandbox/SandboxHost.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QOpenGLFunctions_3_3_Core>
 #include <QString>
 
 #include <benchmark/benchmark.h>
 
+#include <glm/gtc/type_ptr.hpp>
+
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -39,46 +52,126 @@ QString Text() {
   return text;
 }
 
-void BM_PaintTextOneBatch(benchmark::State& state) {
+const RGBAi kWhite{255, 255, 255, 255};
+
+// One draw call per glyph with the batch's program, quads and colour.
+class CPerGlyphPainter {
+ public:
+  CPerGlyphPainter() {
+    CShaderManager* manager = CShaderManager::Get();
+    _program = manager ? manager->GetProgram(QStringLiteral("DrawAlpha")) : nullptr;
+    if (!_program) return;
+    _program->Activate();
+    _matrixLocation = _program->GetUniformLocation(CAtom("modelViewProjectionMatrix"));
+    _program->Deactivate();
+  }
+  bool IsReady() const { return _program && _matrixLocation >= 0; }
+
+  void Paint(CRenderingFont& font, const QString& text, int x, int y, const RGBAi& color) {
+    CRenderEngine* engine = CRenderEngine::Get();
+    _program->Activate();
+    const glm::mat4 mvp = engine->ComputeModelViewProjectionMatrix();
+    GLF()->glUniformMatrix4fv(_matrixLocation, 1, GL_FALSE, glm::value_ptr(mvp));
+    engine->SetColor(color);
+    engine->EnableMultisample(false);
+    unsigned bound = 0;
+    float pen = static_cast<float>(x);
+    CRenderingFont::FaceGlyph previous(nullptr, 0);
+    for (int i = 0; i < text.size(); ++i) {
+      CRenderingFont::FaceGlyph current;
+      const CRenderingFont::GlyphInfo& g =
+          font.GetGlyphInfo(static_cast<wchar_t>(text.at(i).unicode()), &current);
+      if (i > 0) pen += static_cast<float>(font.GetKerning(previous, current));
+      previous = current;
+      if (g.page >= 0 && g.textureId != 0) {
+        if (g.textureId != bound) engine->SetTexture(0, bound = g.textureId);
+        const float l = pen + static_cast<float>(g.left),
+                    t = static_cast<float>(y + font.GetAscender() - g.top);
+        const float r = l + static_cast<float>(g.width), b = t + static_cast<float>(g.rows);
+        engine->AddVertexAndTextureAndColor({l, t, 0.f}, {g.u0, g.v0});
+        engine->AddVertexAndTextureAndColor({r, t, 0.f}, {g.u1, g.v0});
+        engine->AddVertexAndTextureAndColor({r, b, 0.f}, {g.u1, g.v1});
+        engine->AddVertexAndTextureAndColor({r, b, 0.f}, {g.u1, g.v1});
+        engine->AddVertexAndTextureAndColor({l, b, 0.f}, {g.u0, g.v1});
+        engine->AddVertexAndTextureAndColor({l, t, 0.f}, {g.u0, g.v0});
+        engine->Draw(GL_TRIANGLES);
+      }
+      pen += static_cast<float>(g.advance);
+    }
+    engine->SetTexture(0, 0);
+    _program->Deactivate();
+    engine->SetColor(CRenderEngine::_colorReset);
+    engine->EnableMultisample(true);
+  }
+
+ private:
+  CShaderProgram* _program = nullptr;
+  int _matrixLocation = -1;
+};
+
+// Empty when the batch and the per-glyph paint of the text give the same pixels, and some; otherwise
+// what went wrong. Draws into the host's frame, which the benchmarks then paint over.
+std::string CompareBatchAndPerGlyph(CSandboxHost* host) {
+  CRenderingFont font(CAtom("DejaVuSans.ttf"), 13, 0, false);
+  font.LoadAllUnicode();
+  CPerGlyphPainter perGlyph;
+  if (!perGlyph.IsReady()) return "no text program";
+  const QString text = Text();
+  CRenderEngine* engine = CRenderEngine::Get();
+  const RGBAi black{0, 0, 0, 255};
+  host->BeginFrame();
+  engine->Clear(black);
+  font.PaintText(text, 0, 10, kWhite);
+  const QImage batch = host->Grab();
+  host->BeginFrame();
+  engine->Clear(black);
+  perGlyph.Paint(font, text, 0, 10, kWhite);
+  const QImage glyphs = host->Grab();
+  host->BeginFrame();
+  if (batch.isNull() || batch != glyphs) return "the batch and the per-glyph paint differ";
+  for (int y = 0; y < batch.height(); ++y)
+    for (int x = 0; x < batch.width(); ++x)
+      if (qRed(batch.pixel(x, y)) != 0) return {};
+  return "the text painted nothing";
+}
+
+// The host, or null after a skip with the reason when it has no context or the two paints differ.
+CSandboxHost* CheckedHost(benchmark::State& state) {
   CSandboxHost* host = Host();
   if (!host->IsReady()) {
     state.SkipWithError("no OpenGL 3.3 core context");
-    return;
+    return nullptr;
   }
+  static const std::string disagreement = CompareBatchAndPerGlyph(host);
+  if (!disagreement.empty()) {
+    state.SkipWithError(disagreement.c_str());
+    return nullptr;
+  }
+  return host;
+}
+
+void BM_PaintTextOneBatch(benchmark::State& state) {
+  if (!CheckedHost(state)) return;
   CRenderingFont font(CAtom("DejaVuSans.ttf"), 13, 0, false);
   font.LoadAllUnicode();
   const QString text = Text();
-  const RGBAi white{255, 255, 255, 255};
+  font.PaintText(text, 0, 10, kWhite);  // uploads the atlas, untimed
   for (auto _ : state) {
-    benchmark::DoNotOptimize(font.PaintText(text, 0, 10, white));
+    benchmark::DoNotOptimize(font.PaintText(text, 0, 10, kWhite));
     GLF()->glFinish();
   }
   state.SetItemsProcessed(state.iterations() * text.size());
 }
 
 void BM_PaintTextDrawPerGlyph(benchmark::State& state) {
-  CSandboxHost* host = Host();
-  if (!host->IsReady()) {
-    state.SkipWithError("no OpenGL 3.3 core context");
-    return;
-  }
+  if (!CheckedHost(state)) return;
   CRenderingFont font(CAtom("DejaVuSans.ttf"), 13, 0, false);
   font.LoadAllUnicode();
   const QString text = Text();
-  CRenderEngine* engine = CRenderEngine::Get();
+  font.PaintText(text, 0, 10, kWhite);  // uploads the atlas, untimed
+  CPerGlyphPainter perGlyph;
   for (auto _ : state) {
-    engine->SetColor(RGBAi{255, 255, 255, 255});
-    int pen = 0;
-    CRenderingFont::FaceGlyph previous(nullptr, 0);
-    for (int i = 0; i < text.size(); ++i) {
-      CRenderingFont::FaceGlyph current;
-      const CRenderingFont::GlyphInfo& glyph =
-          font.GetGlyphInfo(static_cast<wchar_t>(text.at(i).unicode()), &current);
-      if (i > 0) pen += font.GetKerning(previous, current);
-      previous = current;
-      font.RenderGlyph(pen + glyph.left, 10 + font.GetAscender() - glyph.top, glyph);
-      pen += glyph.advance;
-    }
+    perGlyph.Paint(font, text, 0, 10, kWhite);
     GLF()->glFinish();
   }
   state.SetItemsProcessed(state.iterations() * text.size());
@@ -109,3 +202,9 @@ void BM_LoadAllUnicodeSixFonts(benchmark::State& state) {
 BENCHMARK(BM_PaintTextOneBatch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintTextDrawPerGlyph)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadAllUnicodeSixFonts)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  return benchsupport::RunWithMedianRatios(argc, argv,
+                                           {{"1,000 characters, one draw per glyph against one batch",
+                                             "BM_PaintTextDrawPerGlyph", "BM_PaintTextOneBatch"}});
+}

@@ -2,7 +2,12 @@
 // and blendshape queries) against Blender's FBX import without animation (the import call alone,
 // timed inside Blender) and assimp's ReadFile without post-processing; then the same character
 // with its animation (EnumAnimationsMergeLayers into a counting collector) against Blender's full
-// import. One run each, then the ratios.
+// import. One run each per repetition (three unless --benchmark_repetitions says otherwise), then
+// the ratios of the medians of the repetitions.
+//
+// Before timing, Kestrune and assimp read the character once and must find every polygon of the
+// mesh (Kestrune also every key); Blender prints the polygons it imported and a run that misses
+// any stops its benchmark with an error.
 //
 // The character, made once in the temporary folder through the FBX object layer: a chain of 100
 // joints, a skinned mesh of 50,000 points (a 250 x 200 grid of quads with normals and UVs), one
@@ -12,10 +17,12 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <assimp/Importer.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,6 +37,7 @@ namespace {
 constexpr int kJoints = 100;
 constexpr int kColumns = 250, kRows = 200;  // 50,000 points
 constexpr int kFrames = 1000;
+constexpr long kPolygons = (kColumns - 1) * (kRows - 1);
 
 std::string CharacterFile() {
   const std::string path =
@@ -227,13 +235,14 @@ long ReadMesh(void* mesh) {
   return sum;
 }
 
-double g_kestrune = 0, g_assimp = 0, g_blender = 0;
-double g_kestruneAnimated = 0, g_blenderAnimated = 0;
+// The seconds of each repetition.
+std::vector<double> g_kestrune, g_assimp, g_blender;
+std::vector<double> g_kestruneAnimated, g_blenderAnimated;
 
 // With `animation`, also the merged animation reading as the application's import runs it. False
 // when the library refuses the file, or when the reading misses a key (every joint's nine
-// components at every frame).
-bool ReadThroughKestrune(const std::string& path, bool animation = false) {
+// components at every frame). With `polygons`, the polygons of every mesh read.
+bool ReadThroughKestrune(const std::string& path, bool animation = false, long* polygons = nullptr) {
   CountingCallback callback;
   FBXImporter* importer = CreateImporter(QString::fromStdString(path), &callback);
   if (!importer) return false;
@@ -241,34 +250,50 @@ bool ReadThroughKestrune(const std::string& path, bool animation = false) {
   if (animation) importer->EnumAnimationsMergeLayers();
   long sum = 0;
   for (void* mesh : callback.meshes) sum += ReadMesh(mesh);
+  if (polygons) {
+    *polygons = 0;
+    for (void* mesh : callback.meshes) *polygons += FBXMeshImport.GetPolygonCount(mesh);
+  }
   DeleteImporter();
   benchmark::DoNotOptimize(sum);
   benchmark::DoNotOptimize(callback.anim.sum);
   return !animation || callback.anim.keys == static_cast<long>(kJoints) * kFrames * 9;
 }
 
-bool ReadThroughAssimp(const std::string& path) {
+// Empty when assimp reads the file; otherwise its error.
+std::string ReadThroughAssimp(const std::string& path) {
   Assimp::Importer importer;
   const aiScene* scene = importer.ReadFile(path, 0);
   benchmark::DoNotOptimize(scene);
-  return scene != nullptr;
+  return scene ? std::string() : "assimp refused the file: " + std::string(importer.GetErrorString());
 }
 
 // Both readers run once untimed first, so that neither is timed on a heap the other has warmed
-// (on a virtual machine first-touch page faults cost more than the reading itself).
-void WarmUp(const std::string& path) {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  ReadThroughKestrune(path);
-  ReadThroughAssimp(path);
+// (on a virtual machine first-touch page faults cost more than the reading itself); that run also
+// checks that both find every polygon, and Kestrune every key. Empty when they do; otherwise what
+// failed.
+const std::string& CheckAndWarmUp(const std::string& path) {
+  static const std::string failure = [&path]() -> std::string {
+    long ours = 0;
+    if (!ReadThroughKestrune(path, true, &ours)) return "the library refused the file or missed keys";
+    const long theirs = kestrunebench::AssimpPolygons(path);
+    if (theirs < 0) return "assimp refused the file";
+    if (ours != kPolygons || theirs != kPolygons)
+      return "the readers disagree: " + std::to_string(ours) + " polygons read by Kestrune, " +
+             std::to_string(theirs) + " by assimp, " + std::to_string(kPolygons) + " written";
+    return {};
+  }();
+  return failure;
 }
 
 // Kestrune without (argument 0) or with (1) the animation.
 void BM_Kestrune(benchmark::State& state) {
   const std::string path = CharacterFile();
   const bool animation = state.range(0) != 0;
-  WarmUp(path);
+  if (!CheckAndWarmUp(path).empty()) {
+    state.SkipWithError(CheckAndWarmUp(path).c_str());
+    return;
+  }
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     if (!ReadThroughKestrune(path, animation)) {
@@ -276,29 +301,37 @@ void BM_Kestrune(benchmark::State& state) {
       return;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    (animation ? g_kestruneAnimated : g_kestrune) = seconds;
+    (animation ? g_kestruneAnimated : g_kestrune).push_back(seconds);
     state.SetIterationTime(seconds);
   }
 }
 
 void BM_Assimp(benchmark::State& state) {
   const std::string path = CharacterFile();
-  WarmUp(path);
+  if (!CheckAndWarmUp(path).empty()) {
+    state.SkipWithError(CheckAndWarmUp(path).c_str());
+    return;
+  }
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const bool read = ReadThroughAssimp(path);
-    g_assimp = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(g_assimp);
-    if (!read) state.SkipWithError("assimp refused the file");
+    const std::string error = ReadThroughAssimp(path);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!error.empty()) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    g_assimp.push_back(seconds);
+    state.SetIterationTime(seconds);
   }
 }
 
 // Blender's import call alone, timed inside Blender and printed as "seconds=<value>"; without
-// (argument 0) or with (1) the animation.
+// (argument 0) or with (1) the animation. After its timing the script prints the polygons of the
+// meshes it imported, which must be every polygon of the character.
 void BM_Blender(benchmark::State& state) {
   const std::string path = CharacterFile();
   const bool animation = state.range(0) != 0;
-  double& result = animation ? g_blenderAnimated : g_blender;
+  std::vector<double>& results = animation ? g_blenderAnimated : g_blender;
   const std::string script = (std::filesystem::temp_directory_path() /
                               (animation ? "kestrune_bench_blender_anim.py" : "kestrune_bench_blender.py"))
                                  .string();
@@ -308,14 +341,24 @@ void BM_Blender(benchmark::State& state) {
                            "bpy.ops.import_scene.fbx(filepath=sys.argv[-1], use_anim="
                         << (animation ? "True" : "False")
                         << ")\n"
-                           "print('seconds=%f' % (time.perf_counter() - start))\n";
+                           "print('seconds=%f' % (time.perf_counter() - start))\n"
+                           "print('polygons=%d' % sum(len(o.data.polygons) for o in bpy.data.objects"
+                           " if o.type == 'MESH'))\n";
   for (auto _ : state) {
-    result = kestrunebench::RunBlenderTimed(script, {path});
-    if (result <= 0) {
+    long polygons = -1;
+    const double seconds = kestrunebench::RunBlenderTimed(script, {path}, &polygons);
+    if (seconds <= 0) {
       state.SkipWithError("Blender did not import the file (is the Debian package blender installed?)");
       return;
     }
-    state.SetIterationTime(result);
+    if (polygons != kPolygons) {
+      state.SkipWithError(
+          ("Blender imported " + std::to_string(polygons) + " polygons, not " + std::to_string(kPolygons))
+              .c_str());
+      return;
+    }
+    results.push_back(seconds);
+    state.SetIterationTime(seconds);
   }
 }
 
@@ -326,22 +369,36 @@ BENCHMARK(BM_Blender)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benc
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // Three repetitions unless the command line chooses a number: each Blender run takes seconds.
+  std::vector<char*> args(argv, argv + argc);
+  std::string repetitions = "--benchmark_repetitions=3";
+  if (std::none_of(argv + 1, argv + argc,
+                   [](const char* a) { return std::strncmp(a, "--benchmark_repetitions", 23) == 0; }))
+    args.push_back(repetitions.data());
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (g_kestrune > 0) {
-    if (g_blender > 0)
-      std::printf("Blender import / Kestrune read = %.1f (goal: 5 or more)\n", g_blender / g_kestrune);
-    if (g_assimp > 0)
-      std::printf("assimp ReadFile / Kestrune read = %.2f (goal: 1 or more)\n", g_assimp / g_kestrune);
+  using kestrunebench::Median;
+  const double kestrune = Median(g_kestrune), assimp = Median(g_assimp), blender = Median(g_blender);
+  const double kestruneAnimated = Median(g_kestruneAnimated), blenderAnimated = Median(g_blenderAnimated);
+  std::printf("Ratios of the medians of the repetitions:\n");
+  if (kestrune > 0) {
+    if (blender > 0)
+      std::printf("Blender import / Kestrune read = %.1f (goal: 5 or more)\n", blender / kestrune);
+    if (assimp > 0)
+      std::printf("assimp ReadFile / Kestrune read = %.2f (goal: 1 or more)\n", assimp / kestrune);
   }
-  if (g_kestruneAnimated > 0) {
-    if (g_blenderAnimated > 0)
+  if (kestruneAnimated > 0) {
+    if (blenderAnimated > 0)
       std::printf("Blender full import / Kestrune read with animation = %.1f (goal: 5 or more)\n",
-                  g_blenderAnimated / g_kestruneAnimated);
-    if (g_assimp > 0)
+                  blenderAnimated / kestruneAnimated);
+    if (assimp > 0)
       std::printf("Kestrune read with animation / assimp ReadFile = %.2f (goal: 2 or less)\n",
-                  g_kestruneAnimated / g_assimp);
+                  kestruneAnimated / assimp);
   }
+  kestrunebench::PrintExportRatio();
   return 0;
 }

@@ -1,7 +1,12 @@
 // Writing a character through libKestrune's exporter (CreateExporter, CreateMaterials,
 // CreateHierarchy, CreateAnim, FBXExport, DestroyExporter over query tables) against Blender's FBX
 // export of the same scene: Blender first imports the file that the library wrote, then only its
-// export call is timed, inside Blender. One run each, then the ratio.
+// export call is timed, inside Blender. One run each per repetition; the program's main prints the
+// ratio of the medians of the repetitions.
+//
+// Before timing, the library's first file (written untimed) must hold every polygon of the scene
+// as assimp reads it; each file Blender exports must hold the same polygons, or its benchmark stops
+// with an error.
 //
 // The character: a chain of 100 joints, a skinned mesh of 50,000 points (a 250 x 200 grid of
 // quads with normals and UVs, each point weighted on two joints), one material, and 1,000 frames
@@ -219,18 +224,33 @@ std::string WrittenFile() {
   return (std::filesystem::temp_directory_path() / "kestrune_bench_export.fbx").string();
 }
 
-double g_kestruneWrite = 0.0;
+// The seconds of each repetition.
+std::vector<double> g_kestruneWrite, g_blenderExport;
+
+constexpr long kPolygons = (kColumns - 1) * (kRows - 1);
 
 void BM_KestruneExport(benchmark::State& state) {
   BenchScene scene;
   g_scene = &scene;
   const std::string path = WrittenFile();
+  const long polygons = WriteThroughKestrune(path) ? kestrunebench::AssimpPolygons(path) : -1;
+  if (polygons != kPolygons) {
+    state.SkipWithError(("the library's file holds " + std::to_string(polygons) +
+                         " polygons as assimp reads it, not " + std::to_string(kPolygons))
+                            .c_str());
+    g_scene = nullptr;
+    return;
+  }
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     const bool written = WriteThroughKestrune(path);
-    g_kestruneWrite = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(g_kestruneWrite);
-    if (!written) state.SkipWithError("the library did not write the file");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!written) {
+      state.SkipWithError("the library did not write the file");
+      break;
+    }
+    g_kestruneWrite.push_back(seconds);
+    state.SetIterationTime(seconds);
   }
   g_scene = nullptr;
 }
@@ -249,20 +269,37 @@ void BM_BlenderExport(benchmark::State& state) {
                            "start = time.perf_counter()\n"
                            "bpy.ops.export_scene.fbx(filepath=sys.argv[-1], bake_anim=True)\n"
                            "print('seconds=%f' % (time.perf_counter() - start))\n";
-  double seconds = 0.0;
+  const long expected = kestrunebench::AssimpPolygons(input);
+  if (expected != kPolygons) {
+    state.SkipWithError("the library's file is missing or incomplete (run BM_KestruneExport first)");
+    return;
+  }
   for (auto _ : state) {
-    seconds = kestrunebench::RunBlenderTimed(script, {input, output});
+    std::filesystem::remove(output);
+    const double seconds = kestrunebench::RunBlenderTimed(script, {input, output});
     if (seconds <= 0) {
       state.SkipWithError("Blender did not export the file (is the Debian package blender installed?)");
       return;
     }
+    const long polygons = kestrunebench::AssimpPolygons(output);
+    if (polygons != expected) {
+      state.SkipWithError(
+          ("Blender's file holds " + std::to_string(polygons) + " polygons, not " + std::to_string(expected))
+              .c_str());
+      return;
+    }
+    g_blenderExport.push_back(seconds);
     state.SetIterationTime(seconds);
   }
-  if (g_kestruneWrite > 0)
-    std::printf("Blender export / Kestrune write = %.1f (goal: 10 or more)\n", seconds / g_kestruneWrite);
 }
 
 BENCHMARK(BM_KestruneExport)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlenderExport)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+void kestrunebench::PrintExportRatio() {
+  const double kestrune = Median(g_kestruneWrite), blender = Median(g_blenderExport);
+  if (kestrune > 0 && blender > 0)
+    std::printf("Blender export / Kestrune write = %.1f (goal: 10 or more)\n", blender / kestrune);
+}
