@@ -276,6 +276,9 @@ class CDataObject : public CDataObjectBase {
   // or first when it is null (undo puts objects back where they were). A `previousSibling` that is
   // not a child of the new parent leaves the object last.
   void ChangeParentAfter(CDataObject* newParent, CDataObject* previousSibling);
+  // Relinks the children in the order of `children`, which must list every child exactly once
+  // (undo restores the order its step began with). Nothing is recorded or notified.
+  void SetChildOrder(const std::vector<CDataObject*>& children);
   // Sets the parent field alone; the parent's children are not touched.
   void SetParentWithoutAnyOtherChange(CDataObject* parent) { _parent = parent; }
   // From this object up to the top: each reference target hears NotifyHierarchyChanged(object) and

@@ -85,6 +85,10 @@ CSnapshot::~CSnapshot() {
   }
   for (auto& entry : _trackElements) ReleaseTarget(entry.first.first);
   for (auto& entry : _elementRecords) ReleaseTarget(entry.first.first);
+  for (ChildOrder& order : _childOrders) {
+    ReleaseAll(order.children);
+    ReleaseTarget(order.parent);
+  }
 }
 
 // ---- recording ----
@@ -152,8 +156,73 @@ bool CSnapshot::IsInvalidMember(const CRefTarget* target, const CMemberAtomBase*
   return false;
 }
 
+std::vector<CRefTarget*> CSnapshot::HeldChildren(CDataObject* parent) {
+  std::vector<CRefTarget*> children;
+  children.reserve(parent->GetChildCount());
+  for (CDataObject* child : parent->GetChildren()) children.push_back(HoldTargetOf(child));
+  return children;
+}
+
+void CSnapshot::ReleaseAll(std::vector<CRefTarget*>& targets) {
+  for (CRefTarget* target : targets) ReleaseTarget(target);
+  targets.clear();
+}
+
+void CSnapshot::KeepChildOrder(CDataObject* parent, CDataObject* moved, CDataObject* const* previous) {
+  if (!parent) return;
+  CRefTarget* parentTarget = parent->GetOrBuildRefTarget();
+  if (_childOrderIndex.count(parentTarget)) return;
+  std::vector<CRefTarget*> children;
+  children.reserve(parent->GetChildCount() + 1);
+  if (previous && !*previous) children.push_back(HoldTargetOf(moved));
+  for (CDataObject* child : parent->GetChildren()) {
+    if (child == moved) continue;
+    children.push_back(HoldTargetOf(child));
+    if (previous && child == *previous) children.push_back(HoldTargetOf(moved));
+  }
+  HoldTarget(parentTarget);
+  _childOrderIndex.emplace(parentTarget, _childOrders.size());
+  _childOrders.push_back({parentTarget, std::move(children)});
+}
+
+std::vector<std::optional<std::vector<CRefTarget*>>> CSnapshot::TakeChildOrders() const {
+  std::vector<std::optional<std::vector<CRefTarget*>>> orders(_childOrders.size());
+  for (size_t i = 0; i < _childOrders.size(); ++i)
+    if (CDataObject* parent = _childOrders[i].parent->GetObject()) orders[i] = HeldChildren(parent);
+  return orders;
+}
+
+void CSnapshot::RestoreChildOrders(std::vector<std::optional<std::vector<CRefTarget*>>>* taken) {
+  std::vector<CDataObject*> order;
+  for (size_t i = 0; i < _childOrders.size(); ++i) {
+    ChildOrder& kept = _childOrders[i];
+    if (CDataObject* parent = kept.parent->GetObject()) {
+      order.clear();
+      for (CRefTarget* target : kept.children) {
+        CDataObject* child = target->GetObject();
+        if (child && child->GetParent() == parent) order.push_back(child);
+      }
+      // Children that were not there when the order was kept follow, in their current order.
+      if (order.size() != parent->GetChildCount()) {
+        std::vector<CDataObject*> listed(order);
+        std::sort(listed.begin(), listed.end());
+        for (CDataObject* child : parent->GetChildren())
+          if (!std::binary_search(listed.begin(), listed.end(), child)) order.push_back(child);
+      }
+      parent->SetChildOrder(order);
+    }
+    // A parent that did not exist before the revert keeps the order it has: the next Apply takes
+    // the order again before it needs it.
+    if (!taken || !(*taken)[i]) continue;
+    ReleaseAll(kept.children);
+    kept.children.swap(*(*taken)[i]);
+  }
+}
+
 void CSnapshot::OnObjectReparent(CDataObject* object, CDataObject* previousParent,
                                  CDataObject* previousSibling) {
+  KeepChildOrder(object->GetParent(), object, nullptr);
+  if (previousParent) KeepChildOrder(previousParent, object, &previousSibling);
   CRefTarget* target = object->GetOrBuildRefTarget();
   CDataObjectRegBase* classReg = object->DataObjectRegVirtual();
   if (previousParent) {
@@ -167,6 +236,7 @@ void CSnapshot::OnObjectReparent(CDataObject* object, CDataObject* previousParen
 }
 
 void CSnapshot::OnObjectRemoved(CDataObject* object) {
+  KeepChildOrder(object->GetParent(), nullptr, nullptr);
   RecordRemoval(object, true);
 }
 
@@ -502,7 +572,9 @@ void CSnapshot::Apply() {
     if (CDataObject* object = key.first->GetObject()) record->Apply(ValuePtr(object, *key.second));
 
   std::vector<CUndoRedoHierarchyChangeBase*> inverses;
+  auto childOrders = TakeChildOrders();
   RevertHierarchy(inverses);
+  RestoreChildOrders(&childOrders);
   // Records that hooks may have added meanwhile come after the inverses.
   inverses.insert(inverses.end(), _hierarchyChanges.begin(), _hierarchyChanges.end());
   _hierarchyChanges.swap(inverses);
@@ -556,10 +628,17 @@ void CSnapshot::UndoCurrent() {
 
   std::vector<CUndoRedoHierarchyChangeBase*> inverses;
   RevertHierarchy(inverses);
+  RestoreChildOrders(nullptr);
   for (CUndoRedoHierarchyChangeBase* inverse : inverses) {
     inverse->OnDestroy();
     inverse->Destroy();
   }
+  for (ChildOrder& order : _childOrders) {
+    ReleaseAll(order.children);
+    ReleaseTarget(order.parent);
+  }
+  _childOrders.clear();
+  _childOrderIndex.clear();
   for (auto& entry : _trackElements) ReleaseTarget(entry.first.first);
   _trackElements.clear();
   _notified = false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -105,6 +106,15 @@ class CSnapshot {
     CChunk* chunk;
   };
 
+  // The order of a parent's children when the step first changed them, by target: undo and redo
+  // put the children back in the order they had on the other side of the step, which the
+  // records' places among siblings alone do not always give (records dropped or reverted in a
+  // state that differs from the one they were made in).
+  struct ChildOrder {
+    CRefTarget* parent;
+    std::vector<CRefTarget*> children;
+  };
+
   // Positions of the hierarchy records of each target in the open step; built when an object added
   // in the step is erased, kept up to date until the records are compacted.
   using RecordIndex = std::unordered_multimap<const CRefTarget*, size_t>;
@@ -123,6 +133,19 @@ class CSnapshot {
   // Drops the member values, stale members and element arrays of `target`.
   void DropMemberRecords(CRefTarget* target);
   void RevertHierarchy(std::vector<CUndoRedoHierarchyChangeBase*>& inverses);
+  // Keeps the children order of `parent` unless the step has it already. `moved` is left out of
+  // the current children; when `previous` is given, it is put back after `*previous` (first when
+  // that is null): the order from before `moved` left the parent.
+  void KeepChildOrder(CDataObject* parent, CDataObject* moved, CDataObject* const* previous);
+  // The current children of `parent`, each target held.
+  static std::vector<CRefTarget*> HeldChildren(CDataObject* parent);
+  static void ReleaseAll(std::vector<CRefTarget*>& targets);
+  // The current children of every parent whose order the step keeps (none for a parent that does
+  // not exist), each target held.
+  std::vector<std::optional<std::vector<CRefTarget*>>> TakeChildOrders() const;
+  // Puts the children of each parent in the kept order (children not kept follow, in their current
+  // order). With `taken`, the orders taken before become the kept ones.
+  void RestoreChildOrders(std::vector<std::optional<std::vector<CRefTarget*>>>* taken);
   void SortInvalidMembers();
   bool ComputeWritable() const;
   // The live (not retired) element record of `key`, or null.
@@ -134,6 +157,8 @@ class CSnapshot {
   std::vector<CUndoRedoHierarchyChangeBase*> _hierarchyChanges;
   size_t _droppedRecords = 0;
   std::unique_ptr<RecordIndex> _recordIndex;
+  std::vector<ChildOrder> _childOrders;
+  std::unordered_map<const CRefTarget*, size_t> _childOrderIndex;
   std::vector<InvalidMember> _invalidMembers;
   // Number of entries of each target in _invalidMembers.
   std::unordered_map<const CRefTarget*, uint32_t> _invalidCounts;
