@@ -323,6 +323,7 @@ class CDataObject : public CDataObjectBase {
   // Array dependants: objects told of insertions, removals and reorders of an array member.
   void RegisterArrayDep(const CAtom& name, CDataObject* dependant);
   void UnregisterArrayDep(const CAtom& name, CDataObject* dependant);
+  bool HasArrayDep(const CAtom& name, const CDataObject* dependant) const;
 
   // Member change reporting. MemberChange: nothing outside a document or while it loads;
   // otherwise OnMemberChanged, then the document's member and class subscriptors, then the
