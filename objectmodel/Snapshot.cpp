@@ -60,8 +60,15 @@ void CSnapshot::MemberChangeInfo::Free() {
   chunk = nullptr;
 }
 
+namespace {
+// Serial numbers of the steps' generations of staged member records; 0 is none.
+uint64_t g_lastSerial = 0;
+}  // namespace
+
 CSnapshot* CSnapshot::Create() {
-  return new (ss_alloc<CSnapshot>::Storage()) CSnapshot();
+  CSnapshot* step = new (ss_alloc<CSnapshot>::Storage()) CSnapshot();
+  step->_serial = ++g_lastSerial;
+  return step;
 }
 
 void CSnapshot::Destroy() {
@@ -70,6 +77,7 @@ void CSnapshot::Destroy() {
 }
 
 CSnapshot::~CSnapshot() {
+  MergeStagedChanges();
   for (auto& [key, info] : _memberChanges) {
     info.Free();
     ReleaseTarget(key.first);
@@ -98,15 +106,18 @@ void CSnapshot::OnObjectChange(CDataObject* object, const CMemberAtomBase& membe
   if (!serializer || member.HasAnyFlag(CMemberAtomBase::FlagNoUndo)) return;
   CRefTarget* target = object->GetOrBuildRefTarget();
   const MemberKey key(target, &member);
-  // An edit of many objects reaches them mostly in the order of their targets: a key after the
-  // last one goes to the end at once, without a search from the root whose cost grows with the
-  // size of the step.
-  const bool last = !_memberChanges.empty() && _memberChanges.rbegin()->first < key;
-  auto [it, added] =
-      last ? std::make_pair(_memberChanges.emplace_hint(_memberChanges.end(), key, MemberChangeInfo{}), true)
-           : _memberChanges.try_emplace(key);
   // Only the value from before the step's first write is kept.
-  if (!added) return;
+  if (HasMemberRecord(key)) return;
+  MemberChangeInfo* info = nullptr;
+  if (_direct) {
+    info = &_memberChanges.emplace(key, MemberChangeInfo{}).first->second;
+  } else {
+    const uint32_t previous =
+        target->GetRecordingStep() == _serial ? target->GetLatestUndoRecord() : NoRecord;
+    target->SetLatestUndoRecord(_serial, static_cast<uint32_t>(_stagedChanges.size()));
+    _stagedChanges.push_back({key, MemberChangeInfo{}, previous});
+    info = &_stagedChanges.back().info;
+  }
   HoldTarget(target);
   CChunk* chunk = CChunk::Create();
   CArrayElementsRecord* elements = FindLiveElementRecord(key);
@@ -117,7 +128,39 @@ void CSnapshot::OnObjectChange(CDataObject* object, const CMemberAtomBase& membe
     serializer->Write(ValuePtr(object, member), *chunk);
   HoldChunkTargets(*chunk);
   if (elements) elements->Retire();
-  it->second.chunk = chunk;
+  info->chunk = chunk;
+}
+
+bool CSnapshot::HasMemberRecord(const MemberKey& key) const {
+  if (key.first->GetRecordingStep() == _serial)
+    for (uint32_t i = key.first->GetLatestUndoRecord(); i != NoRecord; i = _stagedChanges[i].previousOfTarget)
+      if (_stagedChanges[i].key.second == key.second) return true;
+  return !_memberChanges.empty() && _memberChanges.count(key) != 0;
+}
+
+void CSnapshot::MergeStagedChanges() {
+  if (_stagedChanges.empty()) return;
+  // The targets' links into the staged records end with them.
+  _serial = ++g_lastSerial;
+  // A few records among many go in one by one; otherwise the map is rebuilt from the two sorted
+  // sequences, appending at its end.
+  if (_stagedChanges.size() * 16 < _memberChanges.size()) {
+    for (StagedChange& change : _stagedChanges) _memberChanges.emplace(change.key, change.info);
+  } else {
+    const auto byKey = [](const StagedChange& a, const StagedChange& b) { return a.key < b.key; };
+    if (!std::is_sorted(_stagedChanges.begin(), _stagedChanges.end(), byKey))
+      std::sort(_stagedChanges.begin(), _stagedChanges.end(), byKey);
+    std::map<MemberKey, MemberChangeInfo> merged;
+    auto old = _memberChanges.begin();
+    for (StagedChange& change : _stagedChanges) {
+      for (; old != _memberChanges.end() && old->first < change.key; ++old)
+        merged.emplace_hint(merged.end(), old->first, old->second);
+      merged.emplace_hint(merged.end(), change.key, change.info);
+    }
+    for (; old != _memberChanges.end(); ++old) merged.emplace_hint(merged.end(), old->first, old->second);
+    _memberChanges.swap(merged);
+  }
+  _stagedChanges.clear();
 }
 
 CArrayElementsRecord* CSnapshot::OnObjectElementsChange(CDataObject* object, const CMemberAtomBase& member,
@@ -125,7 +168,7 @@ CArrayElementsRecord* CSnapshot::OnObjectElementsChange(CDataObject* object, con
   if (!member.GetSerializer() || member.HasAnyFlag(CMemberAtomBase::FlagNoUndo)) return nullptr;
   CRefTarget* target = object->GetOrBuildRefTarget();
   const MemberKey key(target, &member);
-  if (_memberChanges.count(key)) return nullptr;
+  if (HasMemberRecord(key)) return nullptr;
   auto found = _elementRecords.find(key);
   if (found != _elementRecords.end()) return found->second->IsRetired() ? nullptr : found->second.get();
   // A member that turned stale in the step keeps the value it had then: recorded whole.
@@ -283,6 +326,7 @@ void CSnapshot::CompactRecords() {
 }
 
 void CSnapshot::DropMemberRecords(CRefTarget* target) {
+  MergeStagedChanges();
   auto it = _memberChanges.lower_bound(MemberKey(target, nullptr));
   while (it != _memberChanges.end() && IsMemberOf(it->first, target)) {
     it->second.Free();
@@ -328,6 +372,7 @@ void CSnapshot::RecordRemoval(CDataObject* object, bool topLevel) {
   // The object is written with the values it had before this step changed it, so that undoing the
   // step restores them; stale computed members take the value kept at their invalidation.
   CUndoRedoObjectRemoved::MemberValues recorded;
+  MergeStagedChanges();
   for (auto it = _memberChanges.lower_bound(MemberKey(target, nullptr));
        it != _memberChanges.end() && IsMemberOf(it->first, target); ++it)
     recorded.emplace(it->first.second, it->second.chunk);
@@ -358,7 +403,7 @@ void CSnapshot::AddInvalidMember(CDataObject* object, const CMemberAtomBase& mem
   CChunk* chunk = nullptr;
   const bool added = (object->GetObjectFlags() & CDataObject::ObjectFlagAddedInOpenStep) != 0;
   const MemberKey key(target, &member);
-  if (!added && member.GetSerializer() && !_memberChanges.count(key) && !FindLiveElementRecord(key)) {
+  if (!added && member.GetSerializer() && !HasMemberRecord(key) && !FindLiveElementRecord(key)) {
     chunk = CChunk::Create();
     member.GetSerializer()->Write(ValuePtr(object, member), *chunk);
     HoldChunkTargets(*chunk);
@@ -397,6 +442,9 @@ void CSnapshot::SortInvalidMembers() {
 }
 
 void CSnapshot::NotifyMemberChanges() {
+  MergeStagedChanges();
+  const bool direct = _direct;
+  _direct = true;
   // Hierarchy records, in order. Hooks may record more changes into this step: the walks re-read
   // the tables.
   for (size_t i = 0; i < _hierarchyChanges.size(); ++i) {
@@ -451,10 +499,12 @@ void CSnapshot::NotifyMemberChanges() {
       object->MemberChange(entry.member->GetNameAtom(), nullptr);
   }
   _notified = true;
+  _direct = direct;
 }
 
 bool CSnapshot::Compress(const CAtom& name) {
   if (!_notified) NotifyMemberChanges();
+  MergeStagedChanges();
   CompactRecords();
   _name = name;
 
@@ -554,6 +604,7 @@ void CSnapshot::RevertHierarchy(std::vector<CUndoRedoHierarchyChangeBase*>& inve
 }
 
 void CSnapshot::Apply() {
+  MergeStagedChanges();
   for (auto& [key, info] : _memberChanges) {
     CDataObject* object = key.first->GetObject();
     if (!object) continue;
@@ -595,6 +646,9 @@ void CSnapshot::Apply() {
 }
 
 void CSnapshot::UndoCurrent() {
+  MergeStagedChanges();
+  const bool direct = _direct;
+  _direct = true;
   for (auto& [key, info] : _memberChanges) {
     CDataObject* object = key.first->GetObject();
     if (!object) continue;
@@ -642,4 +696,5 @@ void CSnapshot::UndoCurrent() {
   for (auto& entry : _trackElements) ReleaseTarget(entry.first.first);
   _trackElements.clear();
   _notified = false;
+  _direct = direct;
 }

@@ -89,7 +89,7 @@ class CSnapshot {
   // The empty atom while the step is open.
   const CAtom& GetName() const { return _name; }
   bool IsNotified() const { return _notified; }
-  size_t GetMemberChangeCount() const { return _memberChanges.size(); }
+  size_t GetMemberChangeCount() const { return _memberChanges.size() + _stagedChanges.size(); }
   size_t GetHierarchyChangeCount() const { return _hierarchyChanges.size() - _droppedRecords; }
   size_t GetInvalidMemberCount() const { return _invalidMembers.size(); }
   // Array members recorded by single elements.
@@ -152,7 +152,31 @@ class CSnapshot {
   CArrayElementsRecord* FindLiveElementRecord(const MemberKey& key) const;
   bool IsInvalidMember(const CRefTarget* target, const CMemberAtomBase* member) const;
 
+  // A member record of the open step not yet in _memberChanges, linked to the previous staged
+  // record of the same target.
+  struct StagedChange {
+    MemberKey key;
+    MemberChangeInfo info;
+    uint32_t previousOfTarget;
+  };
+  static constexpr uint32_t NoRecord = 0xFFFFFFFFu;
+  // Moves the staged member records into _memberChanges.
+  void MergeStagedChanges();
+  // Whether the open step holds a member record of `key` (staged or not).
+  bool HasMemberRecord(const MemberKey& key) const;
+
   std::map<MemberKey, MemberChangeInfo> _memberChanges;
+  // Member records made while the step is open, in the order they came: inserting each into the
+  // ordered map would cost a walk from its root through memory that a large step no longer keeps
+  // in cache, and a first write would grow dearer with the size of the step when objects are not
+  // written in the order of their targets. They join the map sorted, in one pass, before anything
+  // walks or searches the map. Each target names its latest staged record (SetLatestUndoRecord)
+  // under the step's current serial number, which changes at every merge.
+  std::vector<StagedChange> _stagedChanges;
+  uint64_t _serial = 0;
+  // While a walk over _memberChanges runs, records go straight into the map, where the walk sees
+  // them.
+  bool _direct = false;
   // In order of the changes; while the step is open, dropped records leave null slots.
   std::vector<CUndoRedoHierarchyChangeBase*> _hierarchyChanges;
   size_t _droppedRecords = 0;
