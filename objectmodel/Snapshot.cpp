@@ -252,7 +252,16 @@ void CSnapshot::RestoreChildOrders(std::vector<std::optional<std::vector<CRefTar
         for (CDataObject* child : parent->GetChildren())
           if (!std::binary_search(listed.begin(), listed.end(), child)) order.push_back(child);
       }
-      parent->SetChildOrder(order);
+      // Only a changed order is set, and told up the tree as a hierarchy change.
+      size_t same = 0;
+      for (CDataObject* child : parent->GetChildren()) {
+        if (child != order[same]) break;
+        ++same;
+      }
+      if (same != order.size()) {
+        parent->SetChildOrder(order);
+        parent->NotifyHierarchyChanged(order[same]);
+      }
     }
     // A parent that did not exist before the revert keeps the order it has: the next Apply takes
     // the order again before it needs it.
