@@ -270,6 +270,13 @@ void CDataObject::UnregisterArrayDep(const CAtom& name, CDataObject* dependant) 
   }
 }
 
+bool CDataObject::HasArrayDep(const CAtom& name, const CDataObject* dependant) const {
+  if (!_arrayDependants) return false;
+  for (const ArrayDependant& entry : *_arrayDependants)
+    if (entry.name == name && entry.dependant == dependant) return true;
+  return false;
+}
+
 namespace {
 // Calls `tell` for each dependant registered under `name` when the walk began and still registered
 // when its turn comes.

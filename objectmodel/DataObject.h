@@ -276,6 +276,9 @@ class CDataObject : public CDataObjectBase {
   // or first when it is null (undo puts objects back where they were). A `previousSibling` that is
   // not a child of the new parent leaves the object last.
   void ChangeParentAfter(CDataObject* newParent, CDataObject* previousSibling);
+  // Relinks the children in the order of `children`, which must list every child exactly once
+  // (undo restores the order its step began with). Nothing is recorded or notified.
+  void SetChildOrder(const std::vector<CDataObject*>& children);
   // Sets the parent field alone; the parent's children are not touched.
   void SetParentWithoutAnyOtherChange(CDataObject* parent) { _parent = parent; }
   // From this object up to the top: each reference target hears NotifyHierarchyChanged(object) and
@@ -320,6 +323,7 @@ class CDataObject : public CDataObjectBase {
   // Array dependants: objects told of insertions, removals and reorders of an array member.
   void RegisterArrayDep(const CAtom& name, CDataObject* dependant);
   void UnregisterArrayDep(const CAtom& name, CDataObject* dependant);
+  bool HasArrayDep(const CAtom& name, const CDataObject* dependant) const;
 
   // Member change reporting. MemberChange: nothing outside a document or while it loads;
   // otherwise OnMemberChanged, then the document's member and class subscriptors, then the

@@ -12,6 +12,7 @@
 #include "objectmodel/SubscriptorRegistry.h"
 #include "objectmodel/UndoRedoManager.h"
 
+#include <cassert>
 #include <vector>
 
 void CDataObject::Unlink() {
@@ -115,6 +116,19 @@ void CDataObject::MoveAfterSibling(CDataObject* previousSibling) {
   _nextSibling = previousSibling ? previousSibling->_nextSibling : parent->_firstChild;
   (previousSibling ? previousSibling->_nextSibling : parent->_firstChild) = this;
   (_nextSibling ? _nextSibling->_previousSibling : parent->_lastChild) = this;
+}
+
+void CDataObject::SetChildOrder(const std::vector<CDataObject*>& children) {
+  assert(children.size() == _childCount);
+  CDataObject* previous = nullptr;
+  for (CDataObject* child : children) {
+    assert(child->_parent == this);
+    child->_previousSibling = previous;
+    (previous ? previous->_nextSibling : _firstChild) = child;
+    previous = child;
+  }
+  if (previous) previous->_nextSibling = nullptr;
+  _lastChild = previous;
 }
 
 void CDataObject::NotifyAncestorModified(CDataObject* oldParent, CDataObject* newParent) {

@@ -54,6 +54,17 @@ class CRefTarget {
   static void ReleaseUndoHold(CRefTarget* target);
   uint32_t GetUndoHoldCount() const { return _undoHolds; }
 
+  // For the open undo step: the step (by its serial number, 0 for none) whose latest member record
+  // of this target is at `index` of its list of records. The step reads it when a member is
+  // written, so that finding its earlier records of the object costs no search that grows with the
+  // size of the step.
+  void SetLatestUndoRecord(uint64_t step, uint32_t index) {
+    _recordingStep = step;
+    _latestRecord = index;
+  }
+  uint64_t GetRecordingStep() const { return _recordingStep; }
+  uint32_t GetLatestUndoRecord() const { return _latestRecord; }
+
   // Notices to the owners of the bound references, in the set's order. Each works on a copy of the
   // set and skips references that left it while earlier owners were told, so owners may clear or
   // drop references (their own or others) from inside a notice.
@@ -80,4 +91,6 @@ class CRefTarget {
   // References removed from the set so far (wrapping): walks look references up again only when
   // it moved.
   uint32_t _removals = 0;
+  uint32_t _latestRecord = 0;
+  uint64_t _recordingStep = 0;
 };

@@ -60,8 +60,15 @@ void CSnapshot::MemberChangeInfo::Free() {
   chunk = nullptr;
 }
 
+namespace {
+// Serial numbers of the steps' generations of staged member records; 0 is none.
+uint64_t g_lastSerial = 0;
+}  // namespace
+
 CSnapshot* CSnapshot::Create() {
-  return new (ss_alloc<CSnapshot>::Storage()) CSnapshot();
+  CSnapshot* step = new (ss_alloc<CSnapshot>::Storage()) CSnapshot();
+  step->_serial = ++g_lastSerial;
+  return step;
 }
 
 void CSnapshot::Destroy() {
@@ -70,6 +77,7 @@ void CSnapshot::Destroy() {
 }
 
 CSnapshot::~CSnapshot() {
+  MergeStagedChanges();
   for (auto& [key, info] : _memberChanges) {
     info.Free();
     ReleaseTarget(key.first);
@@ -85,6 +93,10 @@ CSnapshot::~CSnapshot() {
   }
   for (auto& entry : _trackElements) ReleaseTarget(entry.first.first);
   for (auto& entry : _elementRecords) ReleaseTarget(entry.first.first);
+  for (ChildOrder& order : _childOrders) {
+    ReleaseAll(order.children);
+    ReleaseTarget(order.parent);
+  }
 }
 
 // ---- recording ----
@@ -94,15 +106,18 @@ void CSnapshot::OnObjectChange(CDataObject* object, const CMemberAtomBase& membe
   if (!serializer || member.HasAnyFlag(CMemberAtomBase::FlagNoUndo)) return;
   CRefTarget* target = object->GetOrBuildRefTarget();
   const MemberKey key(target, &member);
-  // An edit of many objects reaches them mostly in the order of their targets: a key after the
-  // last one goes to the end at once, without a search from the root whose cost grows with the
-  // size of the step.
-  const bool last = !_memberChanges.empty() && _memberChanges.rbegin()->first < key;
-  auto [it, added] =
-      last ? std::make_pair(_memberChanges.emplace_hint(_memberChanges.end(), key, MemberChangeInfo{}), true)
-           : _memberChanges.try_emplace(key);
   // Only the value from before the step's first write is kept.
-  if (!added) return;
+  if (HasMemberRecord(key)) return;
+  MemberChangeInfo* info = nullptr;
+  if (_direct) {
+    info = &_memberChanges.emplace(key, MemberChangeInfo{}).first->second;
+  } else {
+    const uint32_t previous =
+        target->GetRecordingStep() == _serial ? target->GetLatestUndoRecord() : NoRecord;
+    target->SetLatestUndoRecord(_serial, static_cast<uint32_t>(_stagedChanges.size()));
+    _stagedChanges.push_back({key, MemberChangeInfo{}, previous});
+    info = &_stagedChanges.back().info;
+  }
   HoldTarget(target);
   CChunk* chunk = CChunk::Create();
   CArrayElementsRecord* elements = FindLiveElementRecord(key);
@@ -113,7 +128,39 @@ void CSnapshot::OnObjectChange(CDataObject* object, const CMemberAtomBase& membe
     serializer->Write(ValuePtr(object, member), *chunk);
   HoldChunkTargets(*chunk);
   if (elements) elements->Retire();
-  it->second.chunk = chunk;
+  info->chunk = chunk;
+}
+
+bool CSnapshot::HasMemberRecord(const MemberKey& key) const {
+  if (key.first->GetRecordingStep() == _serial)
+    for (uint32_t i = key.first->GetLatestUndoRecord(); i != NoRecord; i = _stagedChanges[i].previousOfTarget)
+      if (_stagedChanges[i].key.second == key.second) return true;
+  return !_memberChanges.empty() && _memberChanges.count(key) != 0;
+}
+
+void CSnapshot::MergeStagedChanges() {
+  if (_stagedChanges.empty()) return;
+  // The targets' links into the staged records end with them.
+  _serial = ++g_lastSerial;
+  // A few records among many go in one by one; otherwise the map is rebuilt from the two sorted
+  // sequences, appending at its end.
+  if (_stagedChanges.size() * 16 < _memberChanges.size()) {
+    for (StagedChange& change : _stagedChanges) _memberChanges.emplace(change.key, change.info);
+  } else {
+    const auto byKey = [](const StagedChange& a, const StagedChange& b) { return a.key < b.key; };
+    if (!std::is_sorted(_stagedChanges.begin(), _stagedChanges.end(), byKey))
+      std::sort(_stagedChanges.begin(), _stagedChanges.end(), byKey);
+    std::map<MemberKey, MemberChangeInfo> merged;
+    auto old = _memberChanges.begin();
+    for (StagedChange& change : _stagedChanges) {
+      for (; old != _memberChanges.end() && old->first < change.key; ++old)
+        merged.emplace_hint(merged.end(), old->first, old->second);
+      merged.emplace_hint(merged.end(), change.key, change.info);
+    }
+    for (; old != _memberChanges.end(); ++old) merged.emplace_hint(merged.end(), old->first, old->second);
+    _memberChanges.swap(merged);
+  }
+  _stagedChanges.clear();
 }
 
 CArrayElementsRecord* CSnapshot::OnObjectElementsChange(CDataObject* object, const CMemberAtomBase& member,
@@ -121,7 +168,7 @@ CArrayElementsRecord* CSnapshot::OnObjectElementsChange(CDataObject* object, con
   if (!member.GetSerializer() || member.HasAnyFlag(CMemberAtomBase::FlagNoUndo)) return nullptr;
   CRefTarget* target = object->GetOrBuildRefTarget();
   const MemberKey key(target, &member);
-  if (_memberChanges.count(key)) return nullptr;
+  if (HasMemberRecord(key)) return nullptr;
   auto found = _elementRecords.find(key);
   if (found != _elementRecords.end()) return found->second->IsRetired() ? nullptr : found->second.get();
   // A member that turned stale in the step keeps the value it had then: recorded whole.
@@ -152,8 +199,82 @@ bool CSnapshot::IsInvalidMember(const CRefTarget* target, const CMemberAtomBase*
   return false;
 }
 
+std::vector<CRefTarget*> CSnapshot::HeldChildren(CDataObject* parent) {
+  std::vector<CRefTarget*> children;
+  children.reserve(parent->GetChildCount());
+  for (CDataObject* child : parent->GetChildren()) children.push_back(HoldTargetOf(child));
+  return children;
+}
+
+void CSnapshot::ReleaseAll(std::vector<CRefTarget*>& targets) {
+  for (CRefTarget* target : targets) ReleaseTarget(target);
+  targets.clear();
+}
+
+void CSnapshot::KeepChildOrder(CDataObject* parent, CDataObject* moved, CDataObject* const* previous) {
+  if (!parent) return;
+  CRefTarget* parentTarget = parent->GetOrBuildRefTarget();
+  if (_childOrderIndex.count(parentTarget)) return;
+  std::vector<CRefTarget*> children;
+  children.reserve(parent->GetChildCount() + 1);
+  if (previous && !*previous) children.push_back(HoldTargetOf(moved));
+  for (CDataObject* child : parent->GetChildren()) {
+    if (child == moved) continue;
+    children.push_back(HoldTargetOf(child));
+    if (previous && child == *previous) children.push_back(HoldTargetOf(moved));
+  }
+  HoldTarget(parentTarget);
+  _childOrderIndex.emplace(parentTarget, _childOrders.size());
+  _childOrders.push_back({parentTarget, std::move(children)});
+}
+
+std::vector<std::optional<std::vector<CRefTarget*>>> CSnapshot::TakeChildOrders() const {
+  std::vector<std::optional<std::vector<CRefTarget*>>> orders(_childOrders.size());
+  for (size_t i = 0; i < _childOrders.size(); ++i)
+    if (CDataObject* parent = _childOrders[i].parent->GetObject()) orders[i] = HeldChildren(parent);
+  return orders;
+}
+
+void CSnapshot::RestoreChildOrders(std::vector<std::optional<std::vector<CRefTarget*>>>* taken) {
+  std::vector<CDataObject*> order;
+  for (size_t i = 0; i < _childOrders.size(); ++i) {
+    ChildOrder& kept = _childOrders[i];
+    if (CDataObject* parent = kept.parent->GetObject()) {
+      order.clear();
+      for (CRefTarget* target : kept.children) {
+        CDataObject* child = target->GetObject();
+        if (child && child->GetParent() == parent) order.push_back(child);
+      }
+      // Children that were not there when the order was kept follow, in their current order.
+      if (order.size() != parent->GetChildCount()) {
+        std::vector<CDataObject*> listed(order);
+        std::sort(listed.begin(), listed.end());
+        for (CDataObject* child : parent->GetChildren())
+          if (!std::binary_search(listed.begin(), listed.end(), child)) order.push_back(child);
+      }
+      // Only a changed order is set, and told up the tree as a hierarchy change.
+      size_t same = 0;
+      for (CDataObject* child : parent->GetChildren()) {
+        if (child != order[same]) break;
+        ++same;
+      }
+      if (same != order.size()) {
+        parent->SetChildOrder(order);
+        parent->NotifyHierarchyChanged(order[same]);
+      }
+    }
+    // A parent that did not exist before the revert keeps the order it has: the next Apply takes
+    // the order again before it needs it.
+    if (!taken || !(*taken)[i]) continue;
+    ReleaseAll(kept.children);
+    kept.children.swap(*(*taken)[i]);
+  }
+}
+
 void CSnapshot::OnObjectReparent(CDataObject* object, CDataObject* previousParent,
                                  CDataObject* previousSibling) {
+  KeepChildOrder(object->GetParent(), object, nullptr);
+  if (previousParent) KeepChildOrder(previousParent, object, &previousSibling);
   CRefTarget* target = object->GetOrBuildRefTarget();
   CDataObjectRegBase* classReg = object->DataObjectRegVirtual();
   if (previousParent) {
@@ -167,6 +288,7 @@ void CSnapshot::OnObjectReparent(CDataObject* object, CDataObject* previousParen
 }
 
 void CSnapshot::OnObjectRemoved(CDataObject* object) {
+  KeepChildOrder(object->GetParent(), nullptr, nullptr);
   RecordRemoval(object, true);
 }
 
@@ -213,6 +335,7 @@ void CSnapshot::CompactRecords() {
 }
 
 void CSnapshot::DropMemberRecords(CRefTarget* target) {
+  MergeStagedChanges();
   auto it = _memberChanges.lower_bound(MemberKey(target, nullptr));
   while (it != _memberChanges.end() && IsMemberOf(it->first, target)) {
     it->second.Free();
@@ -258,6 +381,7 @@ void CSnapshot::RecordRemoval(CDataObject* object, bool topLevel) {
   // The object is written with the values it had before this step changed it, so that undoing the
   // step restores them; stale computed members take the value kept at their invalidation.
   CUndoRedoObjectRemoved::MemberValues recorded;
+  MergeStagedChanges();
   for (auto it = _memberChanges.lower_bound(MemberKey(target, nullptr));
        it != _memberChanges.end() && IsMemberOf(it->first, target); ++it)
     recorded.emplace(it->first.second, it->second.chunk);
@@ -288,7 +412,7 @@ void CSnapshot::AddInvalidMember(CDataObject* object, const CMemberAtomBase& mem
   CChunk* chunk = nullptr;
   const bool added = (object->GetObjectFlags() & CDataObject::ObjectFlagAddedInOpenStep) != 0;
   const MemberKey key(target, &member);
-  if (!added && member.GetSerializer() && !_memberChanges.count(key) && !FindLiveElementRecord(key)) {
+  if (!added && member.GetSerializer() && !HasMemberRecord(key) && !FindLiveElementRecord(key)) {
     chunk = CChunk::Create();
     member.GetSerializer()->Write(ValuePtr(object, member), *chunk);
     HoldChunkTargets(*chunk);
@@ -327,6 +451,9 @@ void CSnapshot::SortInvalidMembers() {
 }
 
 void CSnapshot::NotifyMemberChanges() {
+  MergeStagedChanges();
+  const bool direct = _direct;
+  _direct = true;
   // Hierarchy records, in order. Hooks may record more changes into this step: the walks re-read
   // the tables.
   for (size_t i = 0; i < _hierarchyChanges.size(); ++i) {
@@ -381,10 +508,12 @@ void CSnapshot::NotifyMemberChanges() {
       object->MemberChange(entry.member->GetNameAtom(), nullptr);
   }
   _notified = true;
+  _direct = direct;
 }
 
 bool CSnapshot::Compress(const CAtom& name) {
   if (!_notified) NotifyMemberChanges();
+  MergeStagedChanges();
   CompactRecords();
   _name = name;
 
@@ -484,6 +613,7 @@ void CSnapshot::RevertHierarchy(std::vector<CUndoRedoHierarchyChangeBase*>& inve
 }
 
 void CSnapshot::Apply() {
+  MergeStagedChanges();
   for (auto& [key, info] : _memberChanges) {
     CDataObject* object = key.first->GetObject();
     if (!object) continue;
@@ -502,7 +632,9 @@ void CSnapshot::Apply() {
     if (CDataObject* object = key.first->GetObject()) record->Apply(ValuePtr(object, *key.second));
 
   std::vector<CUndoRedoHierarchyChangeBase*> inverses;
+  auto childOrders = TakeChildOrders();
   RevertHierarchy(inverses);
+  RestoreChildOrders(&childOrders);
   // Records that hooks may have added meanwhile come after the inverses.
   inverses.insert(inverses.end(), _hierarchyChanges.begin(), _hierarchyChanges.end());
   _hierarchyChanges.swap(inverses);
@@ -523,6 +655,9 @@ void CSnapshot::Apply() {
 }
 
 void CSnapshot::UndoCurrent() {
+  MergeStagedChanges();
+  const bool direct = _direct;
+  _direct = true;
   for (auto& [key, info] : _memberChanges) {
     CDataObject* object = key.first->GetObject();
     if (!object) continue;
@@ -556,11 +691,19 @@ void CSnapshot::UndoCurrent() {
 
   std::vector<CUndoRedoHierarchyChangeBase*> inverses;
   RevertHierarchy(inverses);
+  RestoreChildOrders(nullptr);
   for (CUndoRedoHierarchyChangeBase* inverse : inverses) {
     inverse->OnDestroy();
     inverse->Destroy();
   }
+  for (ChildOrder& order : _childOrders) {
+    ReleaseAll(order.children);
+    ReleaseTarget(order.parent);
+  }
+  _childOrders.clear();
+  _childOrderIndex.clear();
   for (auto& entry : _trackElements) ReleaseTarget(entry.first.first);
   _trackElements.clear();
   _notified = false;
+  _direct = direct;
 }

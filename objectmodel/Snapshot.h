@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -88,7 +89,7 @@ class CSnapshot {
   // The empty atom while the step is open.
   const CAtom& GetName() const { return _name; }
   bool IsNotified() const { return _notified; }
-  size_t GetMemberChangeCount() const { return _memberChanges.size(); }
+  size_t GetMemberChangeCount() const { return _memberChanges.size() + _stagedChanges.size(); }
   size_t GetHierarchyChangeCount() const { return _hierarchyChanges.size() - _droppedRecords; }
   size_t GetInvalidMemberCount() const { return _invalidMembers.size(); }
   // Array members recorded by single elements.
@@ -103,6 +104,15 @@ class CSnapshot {
     const CMemberAtomBase* member;
     // The value at invalidation, or null when not worth keeping.
     CChunk* chunk;
+  };
+
+  // The order of a parent's children when the step first changed them, by target: undo and redo
+  // put the children back in the order they had on the other side of the step, which the
+  // records' places among siblings alone do not always give (records dropped or reverted in a
+  // state that differs from the one they were made in).
+  struct ChildOrder {
+    CRefTarget* parent;
+    std::vector<CRefTarget*> children;
   };
 
   // Positions of the hierarchy records of each target in the open step; built when an object added
@@ -123,17 +133,56 @@ class CSnapshot {
   // Drops the member values, stale members and element arrays of `target`.
   void DropMemberRecords(CRefTarget* target);
   void RevertHierarchy(std::vector<CUndoRedoHierarchyChangeBase*>& inverses);
+  // Keeps the children order of `parent` unless the step has it already. `moved` is left out of
+  // the current children; when `previous` is given, it is put back after `*previous` (first when
+  // that is null): the order from before `moved` left the parent.
+  void KeepChildOrder(CDataObject* parent, CDataObject* moved, CDataObject* const* previous);
+  // The current children of `parent`, each target held.
+  static std::vector<CRefTarget*> HeldChildren(CDataObject* parent);
+  static void ReleaseAll(std::vector<CRefTarget*>& targets);
+  // The current children of every parent whose order the step keeps (none for a parent that does
+  // not exist), each target held.
+  std::vector<std::optional<std::vector<CRefTarget*>>> TakeChildOrders() const;
+  // Puts the children of each parent in the kept order (children not kept follow, in their current
+  // order). With `taken`, the orders taken before become the kept ones.
+  void RestoreChildOrders(std::vector<std::optional<std::vector<CRefTarget*>>>* taken);
   void SortInvalidMembers();
   bool ComputeWritable() const;
   // The live (not retired) element record of `key`, or null.
   CArrayElementsRecord* FindLiveElementRecord(const MemberKey& key) const;
   bool IsInvalidMember(const CRefTarget* target, const CMemberAtomBase* member) const;
 
+  // A member record of the open step not yet in _memberChanges, linked to the previous staged
+  // record of the same target.
+  struct StagedChange {
+    MemberKey key;
+    MemberChangeInfo info;
+    uint32_t previousOfTarget;
+  };
+  static constexpr uint32_t NoRecord = 0xFFFFFFFFu;
+  // Moves the staged member records into _memberChanges.
+  void MergeStagedChanges();
+  // Whether the open step holds a member record of `key` (staged or not).
+  bool HasMemberRecord(const MemberKey& key) const;
+
   std::map<MemberKey, MemberChangeInfo> _memberChanges;
+  // Member records made while the step is open, in the order they came: inserting each into the
+  // ordered map would cost a walk from its root through memory that a large step no longer keeps
+  // in cache, and a first write would grow dearer with the size of the step when objects are not
+  // written in the order of their targets. They join the map sorted, in one pass, before anything
+  // walks or searches the map. Each target names its latest staged record (SetLatestUndoRecord)
+  // under the step's current serial number, which changes at every merge.
+  std::vector<StagedChange> _stagedChanges;
+  uint64_t _serial = 0;
+  // While a walk over _memberChanges runs, records go straight into the map, where the walk sees
+  // them.
+  bool _direct = false;
   // In order of the changes; while the step is open, dropped records leave null slots.
   std::vector<CUndoRedoHierarchyChangeBase*> _hierarchyChanges;
   size_t _droppedRecords = 0;
   std::unique_ptr<RecordIndex> _recordIndex;
+  std::vector<ChildOrder> _childOrders;
+  std::unordered_map<const CRefTarget*, size_t> _childOrderIndex;
   std::vector<InvalidMember> _invalidMembers;
   // Number of entries of each target in _invalidMembers.
   std::unordered_map<const CRefTarget*, uint32_t> _invalidCounts;

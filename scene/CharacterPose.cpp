@@ -206,31 +206,37 @@ void CCharacterPose::OnValueAccessed(const CDataObject* object, const CAtom& nam
 
 void CCharacterPose::FollowCharacter() {
   CCharacter* character = GetCharacter();
-  if (character == _followed) return;
+  CCharacter* followed = _followed.Get();
+  if (character == followed && (!character || character->HasArrayDep(CCharacter::__Controllers, this)))
+    return;
   LeaveCharacter();
   _followed = character;
-  if (_followed) _followed->RegisterArrayDep(CCharacter::__Controllers, this);
+  if (character) character->RegisterArrayDep(CCharacter::__Controllers, this);
 }
 
 void CCharacterPose::LeaveCharacter() {
-  if (_followed) _followed->UnregisterArrayDep(CCharacter::__Controllers, this);
+  // A destroyed character took its registrations with it.
+  if (CCharacter* followed = _followed.Get()) followed->UnregisterArrayDep(CCharacter::__Controllers, this);
   _followed = nullptr;
 }
 
 void CCharacterPose::OnAfterConstruction() {
   CDataObject::OnAfterConstruction();
+  _following = true;
   FollowCharacter();
-  const size_t count = _followed ? _followed->GetControllers().GetCount() : 0;
+  CCharacter* followed = _followed.Get();
+  const size_t count = followed ? followed->GetControllers().GetCount() : 0;
   _aimChildVectors.resize(count, kConstructedAimVector);
 }
 
-void CCharacterPose::OnParentChanged(CDataObject* oldParent) {
-  CDataObject::OnParentChanged(oldParent);
-  if (_followed) FollowCharacter();
+void CCharacterPose::OnAncestorChanged(CDataObject* oldParent, CDataObject* newParent) {
+  CDataObject::OnAncestorChanged(oldParent, newParent);
+  if (_following) FollowCharacter();
 }
 
 void CCharacterPose::OnBeforeDestruction() {
   CDataObject::OnBeforeDestruction();
+  _following = false;
   LeaveCharacter();
 }
 

@@ -2,6 +2,7 @@
 
 #include "objectmodel/AccessorSubscriptor.h"
 #include "objectmodel/DataObject.h"
+#include "objectmodel/Reference.h"
 #include "objectmodel/ValueTypes.h"
 
 #include <cstdint>
@@ -76,7 +77,7 @@ class CCharacterPose : public CDataObject, public CAccessorSubscriptor {
   void OnCreation() override;
   void OnAfterConstruction() override;
   void OnBeforeDestruction() override;
-  void OnParentChanged(CDataObject* oldParent) override;
+  void OnAncestorChanged(CDataObject* oldParent, CDataObject* newParent) override;
   void OnDepAdd(CDataObject* source, const CAtom& name, uint32_t index, uint32_t count) override;
   void OnDepRemove(CDataObject* source, const CAtom& name, uint32_t index, uint32_t count) override;
   void OnDepReorder(CDataObject* source, const CAtom& name, const std::vector<uint32_t>& order) override;
@@ -86,6 +87,8 @@ class CCharacterPose : public CDataObject, public CAccessorSubscriptor {
 
  private:
   // Registers as array dependant of the character's "Controllers" (once), leaving a former one.
+  // Runs whenever the pose or one of its ancestors moves, so that the pose always follows the
+  // character above it.
   void FollowCharacter();
   void LeaveCharacter();
   // "Matrices" resized to the controller count: identities appended, surplus removed from the end.
@@ -99,5 +102,10 @@ class CCharacterPose : public CDataObject, public CAccessorSubscriptor {
   std::vector<Mat4f> _jointsInvBindPoseGTM;
   std::vector<Vec4f> _aimChildVectors;
   std::set<uint32_t> _modifiedIndices;
-  CCharacter* _followed = nullptr;
+  // The character whose "Controllers" the pose is registered with. A reference, not an address:
+  // the character may be destroyed while the pose lives on elsewhere (a pose moved out of it by
+  // undo), and a character re-created by undo is another object that holds no registration.
+  CReference<CCharacter> _followed;
+  // Between OnAfterConstruction and OnBeforeDestruction: the pose follows its character.
+  bool _following = false;
 };

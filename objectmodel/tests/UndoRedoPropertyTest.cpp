@@ -1,7 +1,11 @@
-// Undo must be exact: after any sequence of actions, undoing them all gives back the document
-// they started from, byte for byte as saved, and redoing them all the document they ended with.
-// Random actions of random edits (member writes of every kind, array edits, creations, erasures,
-// reparenting, moves among siblings, objects never stored) check it for several seeds.
+// Undo must be exact: after any sequence of actions, each undo gives back the document as it was
+// before the undone action, byte for byte as saved (child order included), and each redo the
+// document as it was after it. Random actions of random edits (member writes of every kind, array
+// edits, creations, erasures of single objects and of several siblings, erasures followed by a new
+// object under the same parent, reparenting to any place among the new siblings, moves among
+// siblings, objects never stored) check it for 40 seeds, on a document built in memory and on one
+// loaded from a file, with a history long enough for every action and with one that the size limit
+// trims.
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/FileObject.h"
@@ -29,7 +33,12 @@ class CRandomEditor {
 
   // One edit of a random kind.
   void Edit() {
-    switch (Pick(11)) {
+    // Erasures would empty the document in the long run: it is refilled when it runs low.
+    if (Nodes().size() < 8) {
+      Create();
+      return;
+    }
+    switch (Pick(15)) {
       case 0:
       case 1:
       case 2:
@@ -55,6 +64,18 @@ class CRandomEditor {
         break;
       case 9:
         WriteThenErase();
+        break;
+      case 10:
+        ReparentToIndex();
+        break;
+      case 11:
+        EraseSiblings();
+        break;
+      case 12:
+        EraseAndRecreate();
+        break;
+      case 13:
+        MoveThroughNewChildAndEraseElsewhere();
         break;
       default:
         TransientObject();
@@ -207,6 +228,64 @@ class CRandomEditor {
     node->SetParent(parent);
   }
 
+  // A move under another parent to a chosen place among its children: the later siblings are
+  // moved away and back behind it.
+  void ReparentToIndex() {
+    CPersistNode* node = AnyNode();
+    CDataObject* parent = AnyParent();
+    if (!node || node->IsAncestor(parent)) return;
+    if (parent != node->GetParent()) node->SetParent(parent);
+    std::vector<CDataObject*> later;
+    const int index = Pick(static_cast<int>(parent->GetChildCount()));
+    int position = 0;
+    for (CDataObject* child : parent->GetChildren())
+      if (child != node && position++ >= index) later.push_back(child);
+    CDataObject* away = _document == parent ? AnyNode() : static_cast<CDataObject*>(_document);
+    for (CDataObject* sibling : later) {
+      if (!away || sibling == away || sibling->IsAncestor(away)) continue;
+      sibling->SetParent(away);
+      sibling->SetParent(parent);
+    }
+  }
+
+  // Several children of one parent erased in one action, in random order.
+  void EraseSiblings() {
+    CDataObject* parent = AnyParent();
+    std::vector<CDataObject*> children;
+    for (CDataObject* child : parent->GetChildren())
+      if (child->IsKindOf(CPersistNode::ClassReg())) children.push_back(child);
+    std::shuffle(children.begin(), children.end(), _random);
+    children.resize(std::min<size_t>(children.size(), static_cast<size_t>(2 + Pick(3))));
+    for (CDataObject* child : children) child->Erase();
+  }
+
+  // An object erased and a new one of the same name made under the same parent.
+  void EraseAndRecreate() {
+    CPersistNode* node = AnyNode();
+    if (!node) return;
+    CDataObject* parent = node->GetParent();
+    const CAtom name = node->GetName();
+    node->Erase();
+    CPersistNode* again = NewNode();
+    again->SetParent(parent);
+    again->SetName(name);
+  }
+
+  // A new child made, a sibling of it moved into it and back (so last), and an object elsewhere
+  // erased in the same action.
+  void MoveThroughNewChildAndEraseElsewhere() {
+    CPersistNode* node = AnyNode();
+    if (!node) return;
+    CDataObject* parent = node->GetParent();
+    CPersistNode* added = NewNode();
+    added->SetParent(parent);
+    node->SetParent(added);
+    node->SetParent(parent);
+    CPersistNode* other = AnyNode();
+    if (other && other != node && other != added && !other->IsAncestor(node) && !other->IsAncestor(added))
+      other->Erase();
+  }
+
   void CreateAndErase() {
     CPersistNode* node = NewNode();
     node->SetParent(AnyParent());
@@ -238,53 +317,128 @@ class CRandomEditor {
   int _created = 0;
 };
 
-class UndoRedoProperty : public ::testing::TestWithParam<uint32_t> {
+enum class Start { Built, Loaded };
+
+struct PropertyCase {
+  uint32_t seed;
+  Start start;
+};
+
+class UndoRedoProperty : public ::testing::TestWithParam<PropertyCase> {
  protected:
   static void SetUpTestSuite() { persisttest::FinalizeRegistrations(); }
+  static void TearDownTestSuite() { CUndoRedoManager::SetUndoStackMaxSizeSource(nullptr); }
   QByteArray Bytes(CFileObject* document) {
     return persisttest::SaveToBytes(document, _folder + "state.pom");
+  }
+  // The sample document with P (children A, B, C) and its sibling G added, as built, or as read
+  // back from its saved bytes.
+  CFileObject* StartDocument() {
+    CFileObject* built = persisttest::MakeSampleDocument(12, 3);
+    built->SetUndoSuspended(true);
+    CDataObject* p = Named(CPersistNode::Create_(), "P", built);
+    for (const char* name : {"A", "B", "C"}) Named(CPersistNode::Create_(), name, p);
+    Named(CPersistNode::Create_(), "G", built);
+    built->SetUndoSuspended(false);
+    if (GetParam().start == Start::Built) return built;
+    const QByteArray bytes = Bytes(built);
+    built->Destroy();
+    CFileObject* loaded = persisttest::NewDocument();
+    persisttest::LoadBytes(loaded, bytes);
+    return loaded;
+  }
+  static CDataObject* Named(CDataObject* object, const char* name, CDataObject* parent) {
+    object->SetName(CAtom(name));
+    object->SetParent(parent);
+    return object;
+  }
+  static CDataObject* Find(const CDataObject* parent, const char* name) {
+    for (CDataObject* child : parent->GetChildren())
+      if (child->GetName() == CAtom(name)) return child;
+    return nullptr;
+  }
+  static std::string ChildNames(const CDataObject* parent) {
+    std::string names;
+    for (const CDataObject* child : parent->GetChildren())
+      names += (names.empty() ? "" : " ") + child->GetName().GetName().toStdString();
+    return names;
   }
   QString _folder = pomtest::MakeTempFolder("undoproperty");
 };
 
-TEST_P(UndoRedoProperty, UndoAllAndRedoAllGiveTheSavedBytesBack) {
-  CFileObject* document = persisttest::MakeSampleDocument(12, 3);
-  CUndoRedoManager* manager = CUndoRedoManager::Get();
-  CRandomEditor editor(document, GetParam());
-  std::mt19937 random(GetParam() * 7919u);
+// The size limit in force: long enough for every action of the test, or short enough that
+// trimming drops the oldest steps (odd seeds).
+uint32_t g_limit = 0;
+uint32_t Limit() {
+  return g_limit;
+}
 
-  // The document's bytes after each step that modified it, oldest first.
+constexpr int kActions = 200;
+constexpr uint32_t kShortLimit = 40;
+
+TEST_P(UndoRedoProperty, EveryUndoAndRedoGivesTheSavedBytesOfItsState) {
+  const uint32_t seed = GetParam().seed;
+  const bool trimmed = seed % 2 == 1;
+  g_limit = trimmed ? kShortLimit : 1000;
+  CUndoRedoManager::SetUndoStackMaxSizeSource(&Limit);
+  CFileObject* document = StartDocument();
+  CUndoRedoManager* manager = CUndoRedoManager::Get();
+  CRandomEditor editor(document, seed);
+  std::mt19937 random(seed * 7919u);
+
+  // The document's bytes after each action that kept an undo step, oldest first.
   std::vector<QByteArray> states{Bytes(document)};
-  constexpr int kActions = 60;
+  // The first action: A2 made under P, B moved into A2 and back to P, P's sibling G erased. Undo
+  // must give P's children back in their order.
+  CDataObject* p = Find(document, "P");
+  ASSERT_TRUE(p);
+  CDataObject* b = Find(p, "B");
+  CDataObject* a2 = Named(CPersistNode::Create_(), "A2", p);
+  b->SetParent(a2);
+  b->SetParent(p);
+  Find(document, "G")->Erase();
+  ASSERT_TRUE(manager->FinalizeAction(CAtom("Scripted"), 0));
+  ASSERT_EQ(ChildNames(p), "A C A2 B");
+  states.push_back(Bytes(document));
+  manager->Undo(document);
+  ASSERT_EQ(ChildNames(p), "A B C");
+  ASSERT_EQ(Bytes(document), states.front());
+  manager->Redo(document);
+  ASSERT_EQ(Bytes(document), states.back());
+
   int edits = 0;
   for (int action = 0; action < kActions; ++action) {
     const int count = 1 + std::uniform_int_distribution<int>(0, 7)(random);
     for (int i = 0; i < count; ++i, ++edits) editor.Edit();
-    const uint32_t before =
-        manager->GetStack(document) ? manager->GetStack(document)->GetCurrentPosition() : 0;
-    manager->FinalizeAction(CAtom(QStringLiteral("Action %1").arg(action)), 0);
-    const uint32_t after =
-        manager->GetStack(document) ? manager->GetStack(document)->GetCurrentPosition() : 0;
-    if (after != before) {
+    const CAtom name(QStringLiteral("Action %1").arg(action));
+    manager->FinalizeAction(name, 0);
+    if (manager->GetUndoCmdName(document, 0) == name) {
       states.push_back(Bytes(document));
     } else {
       ASSERT_EQ(Bytes(document), states.back()) << "an action without undo step changed the stored document";
     }
   }
-  ASSERT_GE(edits, 200);
-  ASSERT_GT(states.size(), 20u);
+  ASSERT_GE(edits, 600);
+  ASSERT_GT(states.size(), 100u);
   const QByteArray edited = states.back();
 
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    // Undo walks back through every intermediate state.
-    for (size_t state = states.size() - 1; state-- > 0;) {
-      ASSERT_TRUE(manager->CanUndo(document));
+    // Undo walks back through every intermediate state the history still holds.
+    size_t state = states.size() - 1;
+    while (manager->CanUndo(document)) {
+      ASSERT_GT(state, 0u);
       manager->Undo(document);
+      --state;
       ASSERT_EQ(Bytes(document), states[state]) << "after undoing back to state " << state;
     }
-    EXPECT_FALSE(manager->CanUndo(document));
-    for (size_t state = 1; state < states.size(); ++state) {
+    if (trimmed) {
+      EXPECT_GT(state, 0u) << "the size limit should have dropped the oldest steps";
+      EXPECT_GE(states.size() - 1 - state, kShortLimit / 2);
+    } else {
+      EXPECT_EQ(state, 0u);
+    }
+    for (++state; state < states.size(); ++state) {
       ASSERT_TRUE(manager->CanRedo(document));
       manager->Redo(document);
       ASSERT_EQ(Bytes(document), states[state]) << "after redoing state " << state;
@@ -305,6 +459,17 @@ TEST_P(UndoRedoProperty, UndoAllAndRedoAllGiveTheSavedBytesBack) {
   document->Destroy();
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, UndoRedoProperty, ::testing::Values(1u, 2u, 3u, 17u, 2024u, 65537u));
+std::vector<PropertyCase> Cases() {
+  std::vector<PropertyCase> cases;
+  for (Start start : {Start::Built, Start::Loaded})
+    for (uint32_t seed = 1; seed <= 40; ++seed) cases.push_back({seed, start});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, UndoRedoProperty, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<PropertyCase>& info) {
+                           return std::string(info.param.start == Start::Built ? "Built" : "Loaded") +
+                                  std::to_string(info.param.seed);
+                         });
 
 }  // namespace

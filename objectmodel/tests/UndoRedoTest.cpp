@@ -300,6 +300,17 @@ TEST_F(UndoRedo, SiblingPositionsAreRestored) {
          child(p, "C")->Erase();
        },
        "A B D N"},
+      {"move into a new child and back, erase the parent's sibling",
+       [&](CDataObject* p, CDataObject* o) {
+         CDataObject* added = CPersistNode::Create_();
+         added->SetName(CAtom("N"));
+         added->SetParent(p);
+         CDataObject* b = child(p, "B");
+         b->SetParent(added);
+         b->SetParent(p);
+         o->Erase();
+       },
+       "A C D N B"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -315,9 +326,9 @@ TEST_F(UndoRedo, SiblingPositionsAreRestored) {
     EXPECT_EQ(ChildNames(parent), c.edited);
     Manager()->Undo(_doc);
     EXPECT_EQ(ChildNames(parent), "A B C D");
+    // Undo re-creates erased objects: `other` may be another object by now.
     _doc->SetUndoSuspended(true);
-    parent->Erase();
-    other->Erase();
+    while (CDataObject* top = _doc->GetFirstChild()) top->Erase();
     _doc->SetUndoSuspended(false);
   }
 }

@@ -1,5 +1,6 @@
 // 3D objects and characters: flags, the controller registry through moves, copies, removals, undo
 // and redo, and the skinning queries.
+#include "animation/Animation.h"
 #include "app/selection/Selection.h"
 #include "app/workspace/WorkspaceHooks.h"
 #include "audio/AudioObject.h"
@@ -12,6 +13,7 @@
 #include "rig/Controller3D.h"
 #include "scene/ActionSetOrUnsetAsBackground.h"
 #include "scene/Character.h"
+#include "scene/CharacterPose.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
 #include "scene/tests/SceneTestSupport.h"
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -351,6 +354,85 @@ TEST_F(CharacterTest, ADeletedCameraLeavesTheListAndMergesLeaveCamerasOut) {
   EXPECT_TRUE(keptOut(second));
   EXPECT_TRUE(keptOut(_scene->GetChild(CBlendShapesSight::ClassReg())));
   EXPECT_FALSE(keptOut(NewCharacter("Hero")));
+}
+
+}  // namespace
+
+namespace {
+
+// The fixed objects of a character moved into a folder that then moves to another character, the
+// first character erased, and all of it undone and redone: every pose follows the character above
+// it (its own move or an ancestor's), and none reaches a character that is gone.
+TEST_F(CharacterTest, FixedObjectsMovedAwayAndBackByUndoFollowTheirCharacter) {
+  struct Case {
+    const char* name;
+    std::function<CDataObject*(CCharacter* character)> fixed;
+  };
+  const std::vector<Case> cases = {
+      {"__RefPose", [](CCharacter* c) -> CDataObject* { return c->FindRefPose(); }},
+      {"__RefPoseOld", [](CCharacter* c) -> CDataObject* { return c->FindRefPoseOld(); }},
+      {"__RigAnim", [](CCharacter* c) -> CDataObject* { return c->GetRigPseudoAnim(); }},
+      {"__BindPoses", [](CCharacter* c) -> CDataObject* { return c->GetBindPosesDummy(); }},
+  };
+  // A joint added under `parent` in a new action adds one matrix to every pose under `character`.
+  const auto expectPosesFollow = [](CCharacter* character, CDataObject* parent, const char* joint) {
+    std::vector<CCharacterPose*> poses;
+    character->GetChildrenOfKindRec(poses);
+    std::vector<size_t> sizes;
+    for (CCharacterPose* pose : poses) sizes.push_back(pose->GetMatrices().size());
+    Make<CJoint>(joint, parent);
+    Finalize(joint);
+    for (size_t i = 0; i < poses.size(); ++i) {
+      EXPECT_EQ(poses[i]->GetMatrices().size(), sizes[i] + 1) << poses[i]->GetName().GetName().toStdString();
+    }
+    return poses.size();
+  };
+  const auto characterNamed = [this](const char* name) -> CCharacter* {
+    for (CDataObject* child : _scene->GetChildren())
+      if (child->GetName() == CAtom(name) && child->IsKindOf(CCharacter::ClassReg()))
+        return static_cast<CCharacter*>(child);
+    return nullptr;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CCharacter* first = NewCharacter("First");
+    CJoint* hip = Make<CJoint>("Hip", first);
+    Make<CJoint>("Knee", hip);
+    first->BuildCharacterDefaultData();
+    first->BuildRigAnimation();
+    CCharacter* second = NewCharacter("Second");
+    CJoint* root = Make<CJoint>("Root", second);
+    CDummy* folder = Make<CDummy>("Folder", first);
+    Finalize("Build");
+    CDataObject* fixed = c.fixed(first);
+    ASSERT_NE(fixed, nullptr);
+
+    fixed->SetParent(folder);
+    Finalize("IntoFolder");
+    folder->SetParent(second);
+    Finalize("FolderToSecond");
+    first->Erase();
+    Finalize("EraseFirst");
+    EXPECT_GE(expectPosesFollow(second, root, "Spine"), 1u);
+
+    // Back to the fixed object under the first character (re-created by undo), and forth again.
+    for (int i = 0; i < 4; ++i) Undo(_scene);
+    first = characterNamed("First");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(fixed->GetParent(), first);
+    for (int i = 0; i < 4; ++i) Redo(_scene);
+    second = characterNamed("Second");
+    ASSERT_NE(second, nullptr);
+    EXPECT_GE(expectPosesFollow(second, root, "Neck"), 1u);
+    for (int i = 0; i < 5; ++i) Undo(_scene);
+    first = characterNamed("First");
+    ASSERT_NE(first, nullptr);
+    EXPECT_GE(expectPosesFollow(first, first->GetFirstChild(), "Toe"), 1u);
+
+    first->Erase();
+    characterNamed("Second")->Erase();
+    Finalize("Clear");
+  }
 }
 
 }  // namespace
