@@ -302,6 +302,9 @@ void CAnimTrackMRS::BuildTangentKeyFromChannelValues(int key, bool in, const std
   if (static_cast<size_t>(key) >= accessor.Array().size()) return;
   if (CKeyMRS* tangent = AsKeyMRS(accessor.Array()[static_cast<size_t>(key)]))
     tangent->SetMRS(CMRSKey::BuildFromChannelValues(values));
+  // A tangent written by hand is recomputed with its key next time, unless its side is Custom.
+  if (_tangentInputs && static_cast<size_t>(key) < _tangentInputs->changed.size())
+    _tangentInputs->changed[static_cast<size_t>(key)] = 1;
 }
 
 unsigned CAnimTrackMRS::GetAllTracksMask() const {
@@ -522,12 +525,14 @@ CArrayElementsRecord* StaleElementsRecord(CAnimTrackMRS& track, const CMemberAto
                                                          CArrayElementOpsT<CSmartPointer<CKeyBase>>::Get());
 }
 
-// Writes `values` into the tangent keys of `accessor`'s list; only the entries whose value changes
-// are announced to the undo step (and to `stale`, the record of a stale list) and written.
-void WriteTangents(KeyListAccessor& accessor, CArrayElementsRecord* stale,
-                   const std::vector<CMRSKey>& values) {
+// Writes entries `keys` of `values` into the tangent keys of `accessor`'s list; only the entries
+// whose value changes are announced to the undo step (and to `stale`, the record of a stale list)
+// and written.
+void WriteTangents(KeyListAccessor& accessor, CArrayElementsRecord* stale, const std::vector<CMRSKey>& values,
+                   const std::vector<uint32_t>& keys) {
   std::vector<CSmartPointer<CKeyBase>>& list = accessor.Array();
-  for (size_t k = 0; k < values.size() && k < list.size(); ++k) {
+  for (uint32_t k : keys) {
+    if (k >= values.size() || k >= list.size()) continue;
     CKeyMRS* tangent = AsKeyMRS(list[k]);
     if (!tangent || SameValue(tangent->GetMRS(), values[k])) continue;
     if (stale) stale->OnWrite(&list, static_cast<uint32_t>(k));
@@ -540,15 +545,48 @@ void WriteTangents(KeyListAccessor& accessor, CArrayElementsRecord* stale,
 
 void CAnimTrackMRS::RecomputeTangents() {
   const CAnimStack* stack = GetAnimStack();
-  if (!stack || stack->GetTimeArraySize() == 0) return;
+  if (!stack || stack->GetTimeArraySize() == 0) {
+    _tangentInputs.reset();
+    return;
+  }
   // Both lists stay under their accessors for the whole computation.
   KeyListAccessor in(this, __TInList);
   KeyListAccessor out(this, __TOutList);
   CArrayElementsRecord* staleIn = StaleElementsRecord(*this, __TInList);
   CArrayElementsRecord* staleOut = StaleElementsRecord(*this, __TOutList);
-  const MRSTrackData data = ReadMRSTrackDataWithTangents(*this, *stack);
-  WriteTangents(in, staleIn, data.tangentsIn);
-  WriteTangents(out, staleOut, data.tangentsOut);
+  std::vector<uint32_t> keys;
+  const MRSTrackData data = ReadMRSTrackDataWithTangentsSince(*this, *stack, _tangentInputs, keys);
+  // The closing entry takes key 0's tangents whichever keys were recomputed.
+  keys.push_back(static_cast<uint32_t>(data.times.size() - 1));
+  WriteTangents(in, staleIn, data.tangentsIn, keys);
+  WriteTangents(out, staleOut, data.tangentsOut, keys);
+}
+
+void CAnimTrackMRS::OnAdd(const CAtom& name, uint32_t index, uint32_t count) {
+  CAnimTrackBase::OnAdd(name, index, count);
+  if (name == __KeyList && _tangentInputs) _tangentInputs->Insert(index, count);
+}
+
+void CAnimTrackMRS::OnRemove(const CAtom& name, uint32_t index, uint32_t count) {
+  CAnimTrackBase::OnRemove(name, index, count);
+  if (name == __KeyList && _tangentInputs) _tangentInputs->Remove(index, count);
+}
+
+void CAnimTrackMRS::OnReorder(const CAtom& name, const std::vector<uint32_t>& order) {
+  CAnimTrackBase::OnReorder(name, order);
+  if (name == __KeyList) _tangentInputs.reset();
+}
+
+void CAnimTrackMRS::OnReorderRCP(const CAtom& name, const std::vector<uint32_t>& sources) {
+  CAnimTrackBase::OnReorderRCP(name, sources);
+  if (name == __KeyList) _tangentInputs.reset();
+}
+
+void CAnimTrackMRS::OnUndoMemberChange(const CAtom& name, CChunk* oldValue) {
+  CAnimTrackBase::OnUndoMemberChange(name, oldValue);
+  // Undo restores keys and stored tangents together, bypassing the notices above.
+  if (name == __KeyList || name == __TInList || name == __TOutList || name == __TangentInfoArray)
+    _tangentInputs.reset();
 }
 
 // ---- Per-frame values ----

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bitset>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -59,60 +60,183 @@ int MRSFrameCount(const std::vector<CAnimStackKey>& times, bool loop) {
   return frames > 0 ? static_cast<int>(std::min<int64_t>(frames, INT32_MAX)) : 0;
 }
 
-void ComputeMRSTangents(MRSTrackData& data, const MRSTrackHooks* hooks) {
+namespace {
+
+// The tangents of key k (0 to n - 2) of `data` from the reader over its keys with borders.
+void ComputeKeyTangents(MRSTrackData& data, const KeyMRSReaderConsideringSpaces& reader,
+                        const std::vector<uint32_t>& first, int k, const MRSTrackHooks* hooks) {
+  int tp, tc, tn, tpOut, tcOut, tnOut;
+  CMRSKey p, c, x, pOut, cOut, xOut;
+  reader.TimesAndValues(k, true, tp, tc, tn, p, c, x);
+  reader.TimesAndValues(k, false, tpOut, tcOut, tnOut, pOut, cOut, xOut);
+  CMRSKey in = data.tangentsIn[k];
+  CMRSKey out = data.tangentsOut[k];
+  for (size_t a = 0; a < CMRSKey::AdaptersList.size(); ++a) {
+    const CKeyAdapterBase& adapter = *CMRSKey::AdaptersList[a];
+    const uint32_t mode = ModeWord(data, static_cast<uint32_t>(k), first[a]);
+    const uint32_t outType = ResolveAutoIK((mode & CTangentInfo::OutMask) >> 4, k, hooks);
+    const uint32_t inType = ResolveAutoIK(mode & CTangentInfo::InMask, k, hooks);
+    if (outType != CTangentInfo::Custom) {
+      const bool flat =
+          outType == CTangentInfo::Clamped && (adapter.Distance(cOut, xOut) < kClampedDistance ||
+                                               (inType == CTangentInfo::Clamped && tcOut != tpOut &&
+                                                adapter.Distance(cOut, pOut) < kClampedDistance));
+      if (flat)
+        adapter.SetFlat(out);
+      else
+        adapter.ComputeTangentOut(out, pOut, cOut, xOut, static_cast<float>(tpOut), static_cast<float>(tcOut),
+                                  static_cast<float>(tnOut), 0.f, Continuity(outType), 0.f);
+    }
+    if (inType != CTangentInfo::Custom) {
+      const bool flat =
+          inType == CTangentInfo::Clamped &&
+          (adapter.Distance(p, c) < kClampedDistance ||
+           (outType == CTangentInfo::Clamped && tc != tn && adapter.Distance(c, x) < kClampedDistance));
+      if (flat)
+        adapter.SetFlat(in);
+      else
+        adapter.ComputeTangentIn(in, p, c, x, static_cast<float>(tp), static_cast<float>(tc),
+                                 static_cast<float>(tn), 0.f, Continuity(inType), 0.f);
+    }
+  }
+  data.tangentsIn[k] = in;
+  data.tangentsOut[k] = out;
+}
+
+// ComputeMRSTangents over the keys `keys` lists, or over every key when `keys` is null.
+void ComputeTangents(MRSTrackData& data, const MRSTrackHooks* hooks, const std::vector<uint32_t>* keys) {
   const size_t n = data.times.size();
   data.tangentsIn.resize(n);
   data.tangentsOut.resize(n);
   if (n == 0 || data.values.size() < n) return;
-  if (n > 1) {
+  if (n > 1 && (!keys || !keys->empty())) {
     std::vector<CObject3D*> spaces(n - 1);
     for (size_t k = 0; k + 1 < n; ++k) spaces[k] = SpaceOf(data, static_cast<uint32_t>(k));
     std::vector<SpaceKeyData> borders;
     FillKeyListWithBorders(borders, data.values, data.times, data.loop, spaces);
     const KeyMRSReaderConsideringSpaces reader(data.loop, &data.times, &borders, hooks);
     const std::vector<uint32_t> first = FirstChannels();
-    for (int k = 0; k + 1 < static_cast<int>(n); ++k) {
-      int tp, tc, tn, tpOut, tcOut, tnOut;
-      CMRSKey p, c, x, pOut, cOut, xOut;
-      reader.TimesAndValues(k, true, tp, tc, tn, p, c, x);
-      reader.TimesAndValues(k, false, tpOut, tcOut, tnOut, pOut, cOut, xOut);
-      CMRSKey in = data.tangentsIn[k];
-      CMRSKey out = data.tangentsOut[k];
-      for (size_t a = 0; a < CMRSKey::AdaptersList.size(); ++a) {
-        const CKeyAdapterBase& adapter = *CMRSKey::AdaptersList[a];
-        const uint32_t mode = ModeWord(data, static_cast<uint32_t>(k), first[a]);
-        const uint32_t outType = ResolveAutoIK((mode & CTangentInfo::OutMask) >> 4, k, hooks);
-        const uint32_t inType = ResolveAutoIK(mode & CTangentInfo::InMask, k, hooks);
-        if (outType != CTangentInfo::Custom) {
-          const bool flat =
-              outType == CTangentInfo::Clamped && (adapter.Distance(cOut, xOut) < kClampedDistance ||
-                                                   (inType == CTangentInfo::Clamped && tcOut != tpOut &&
-                                                    adapter.Distance(cOut, pOut) < kClampedDistance));
-          if (flat)
-            adapter.SetFlat(out);
-          else
-            adapter.ComputeTangentOut(out, pOut, cOut, xOut, static_cast<float>(tpOut),
-                                      static_cast<float>(tcOut), static_cast<float>(tnOut), 0.f,
-                                      Continuity(outType), 0.f);
-        }
-        if (inType != CTangentInfo::Custom) {
-          const bool flat =
-              inType == CTangentInfo::Clamped &&
-              (adapter.Distance(p, c) < kClampedDistance ||
-               (outType == CTangentInfo::Clamped && tc != tn && adapter.Distance(c, x) < kClampedDistance));
-          if (flat)
-            adapter.SetFlat(in);
-          else
-            adapter.ComputeTangentIn(in, p, c, x, static_cast<float>(tp), static_cast<float>(tc),
-                                     static_cast<float>(tn), 0.f, Continuity(inType), 0.f);
-        }
-      }
-      data.tangentsIn[k] = in;
-      data.tangentsOut[k] = out;
+    if (keys) {
+      for (uint32_t k : *keys)
+        if (k + 1 < n) ComputeKeyTangents(data, reader, first, static_cast<int>(k), hooks);
+    } else {
+      for (int k = 0; k + 1 < static_cast<int>(n); ++k) ComputeKeyTangents(data, reader, first, k, hooks);
     }
   }
   data.tangentsIn[n - 1] = data.tangentsIn[0];
   data.tangentsOut[n - 1] = data.tangentsOut[0];
+}
+
+bool SameBits(float a, float b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool SameBits(const CMRSKey& a, const CMRSKey& b) {
+  return SameBits(a.translationX, b.translationX) && SameBits(a.translationY, b.translationY) &&
+         SameBits(a.translationZ, b.translationZ) && SameBits(a.rotation.x, b.rotation.x) &&
+         SameBits(a.rotation.y, b.rotation.y) && SameBits(a.rotation.z, b.rotation.z) &&
+         SameBits(a.rotation.w, b.rotation.w) && SameBits(a.scaleX, b.scaleX) &&
+         SameBits(a.scaleY, b.scaleY) && SameBits(a.scaleZ, b.scaleZ);
+}
+
+bool IsAutoIK(uint32_t mode) {
+  return (mode & CTangentInfo::InMask) == CTangentInfo::AutoIK ||
+         ((mode & CTangentInfo::OutMask) >> 4) == CTangentInfo::AutoIK;
+}
+
+}  // namespace
+
+void ComputeMRSTangents(MRSTrackData& data, const MRSTrackHooks* hooks) {
+  ComputeTangents(data, hooks, nullptr);
+}
+
+void ComputeMRSTangentsOf(MRSTrackData& data, const MRSTrackHooks* hooks, const std::vector<uint32_t>& keys) {
+  ComputeTangents(data, hooks, &keys);
+}
+
+void MRSTangentInputs::Insert(uint32_t index, uint32_t count) {
+  index = std::min<uint32_t>(index, static_cast<uint32_t>(times.size()));
+  times.insert(times.begin() + index, count, 0);
+  values.insert(values.begin() + index, count, CMRSKey());
+  spaces.insert(spaces.begin() + index, count, nullptr);
+  changed.insert(changed.begin() + index, count, 1);
+  if (modes.size() >= static_cast<size_t>(index) * kChannels)
+    modes.insert(modes.begin() + static_cast<size_t>(index) * kChannels,
+                 static_cast<size_t>(count) * kChannels, 0u);
+}
+
+void MRSTangentInputs::Remove(uint32_t index, uint32_t count) {
+  const size_t size = times.size();
+  if (count == 0 || index >= size) return;
+  const size_t end = std::min<size_t>(size, static_cast<size_t>(index) + count);
+  times.erase(times.begin() + index, times.begin() + end);
+  values.erase(values.begin() + index, values.begin() + end);
+  spaces.erase(spaces.begin() + index, spaces.begin() + end);
+  changed.erase(changed.begin() + index, changed.begin() + end);
+  if (modes.size() >= end * kChannels)
+    modes.erase(modes.begin() + static_cast<size_t>(index) * kChannels, modes.begin() + end * kChannels);
+  if (index > 0) changed[index - 1] = 1;
+  if (index < changed.size()) changed[index] = 1;
+}
+
+MRSTangentInputs MRSTangentInputsOf(const MRSTrackData& data, bool hooks) {
+  MRSTangentInputs inputs;
+  const size_t n = data.times.size();
+  inputs.loop = data.loop;
+  inputs.hooks = hooks;
+  inputs.times.resize(n);
+  for (size_t k = 0; k < n; ++k) inputs.times[k] = data.times[k].Time;
+  inputs.values = data.values;
+  inputs.spaces.resize(n);
+  for (size_t k = 0; k < n; ++k) inputs.spaces[k] = SpaceOf(data, static_cast<uint32_t>(k));
+  inputs.changed.assign(n, 0);
+  inputs.modes = data.modes;
+  inputs.modes.resize(n * kChannels, CTangentInfo::DefaultMode);
+  return inputs;
+}
+
+std::vector<uint32_t> MRSKeysToRecompute(const MRSTrackData& data, const MRSTrackHooks* hooks,
+                                         const MRSTangentInputs* previous) {
+  const size_t n = data.times.size();
+  std::vector<uint32_t> keys;
+  if (n < 2) return keys;
+  const size_t m = n - 1;  // usable keys
+  const bool all = !previous || previous->times.size() != n || previous->values.size() != n ||
+                   previous->spaces.size() != n || previous->changed.size() != n ||
+                   previous->modes.size() != n * kChannels || previous->loop != data.loop ||
+                   previous->hooks != (hooks != nullptr) || data.values.size() < n;
+  if (all) {
+    keys.resize(m);
+    for (uint32_t k = 0; k < m; ++k) keys[k] = k;
+    return keys;
+  }
+  // Which entries differ from the ones the stored tangents were computed from.
+  std::vector<uint8_t> differs(n, 0);
+  for (size_t e = 0; e < n; ++e) {
+    bool changed = previous->changed[e] != 0 || previous->times[e] != data.times[e].Time ||
+                   previous->spaces[e] != SpaceOf(data, static_cast<uint32_t>(e)) ||
+                   !SameBits(previous->values[e], data.values[e]);
+    for (uint32_t c = 0; c < kChannels && !changed; ++c)
+      changed = previous->modes[e * kChannels + c] != ModeWord(data, static_cast<uint32_t>(e), c);
+    differs[e] = changed;
+  }
+  for (size_t k = 0; k < m; ++k) {
+    bool recompute = differs[k] || differs[k + 1] || (k > 0 && differs[k - 1]);
+    if (data.loop && k == 0) recompute = recompute || differs[m - 1] || differs[m];
+    if (data.loop && k + 1 == m) recompute = recompute || differs[0];
+    if (!recompute && hooks) {
+      // Neighbours in other spaces are re-expressed through the hooks, as are automatic IK types.
+      CObject3D* space = SpaceOf(data, static_cast<uint32_t>(k));
+      const size_t before = k > 0 ? k - 1 : (data.loop ? m - 1 : 0);
+      const size_t after = k + 1 < m ? k + 1 : (data.loop ? 0 : k);
+      recompute = SpaceOf(data, static_cast<uint32_t>(before)) != space ||
+                  SpaceOf(data, static_cast<uint32_t>(after)) != space;
+      for (uint32_t c = 0; c < kChannels && !recompute; ++c)
+        recompute = IsAutoIK(ModeWord(data, static_cast<uint32_t>(k), c));
+    }
+    if (recompute) keys.push_back(static_cast<uint32_t>(k));
+  }
+  return keys;
 }
 
 namespace {

@@ -37,6 +37,48 @@ struct MRSTrackData {
 // `hooks` may be null.
 void ComputeMRSTangents(MRSTrackData& data, const MRSTrackHooks* hooks);
 
+// The inputs of the tangents of a track as ComputeMRSTangents last read them, entry by entry, so
+// that a later computation recomputes only the keys whose inputs changed since (MRSKeysToRecompute).
+// Entries follow the insertions and removals of the track's entries (Insert, Remove); an entry
+// flagged `changed` counts as changed whatever it holds.
+struct MRSTangentInputs {
+  bool loop = false;
+  // Whether the computation had hooks (re-expression between spaces, automatic IK tangents).
+  bool hooks = false;
+  // Per entry (n): time, key value, key space (null past the usable keys), changed flag.
+  std::vector<int32_t> times;
+  std::vector<CMRSKey> values;
+  std::vector<CObject3D*> spaces;
+  std::vector<uint8_t> changed;
+  // Tangent mode words, 9 per entry.
+  std::vector<uint32_t> modes;
+
+  // `count` new entries at `index` (clamped to the size), flagged changed.
+  void Insert(uint32_t index, uint32_t count);
+  // Removes up to `count` entries from `index`; the entries now on each side of the gap are flagged
+  // changed, as their neighbours are no longer the ones their tangents were computed with.
+  void Remove(uint32_t index, uint32_t count);
+};
+
+// The inputs of `data` as MRSTangentInputs (nothing flagged changed).
+MRSTangentInputs MRSTangentInputsOf(const MRSTrackData& data, bool hooks);
+
+// The keys (0 to n - 2, ascending) whose tangents ComputeMRSTangents may give differently from the
+// tangents computed from `previous`: a key's tangents read its own entry and its neighbours (the
+// previous and next key, the closing entry beside key n - 2, and in a looping layer key n - 2 and
+// the closing entry before key 0, key 0 after key n - 2), so a key is listed when one of those
+// entries differs (bit for bit) from `previous` or is flagged changed. Keys whose computation asks
+// `hooks` (a neighbour in another space, an automatic IK tangent) are always listed, as what the
+// hooks answer is not part of the inputs. Every key when `previous` is null or differs in entry
+// count, loop flag or hooks.
+std::vector<uint32_t> MRSKeysToRecompute(const MRSTrackData& data, const MRSTrackHooks* hooks,
+                                         const MRSTangentInputs* previous);
+
+// ComputeMRSTangents for the keys `keys` only (each 0 to n - 2): the tangents of the other keys are
+// left as they are; entry n - 1 takes entry 0's tangents. Each listed key gets exactly the tangents
+// ComputeMRSTangents gives it.
+void ComputeMRSTangentsOf(MRSTrackData& data, const MRSTrackHooks* hooks, const std::vector<uint32_t>& keys);
+
 // The outgoing tangent type of channel `channel` of key `key` (0 when the key has no mode word).
 uint32_t MRSTangentOutType(const MRSTrackData& data, uint32_t key, uint32_t channel);
 

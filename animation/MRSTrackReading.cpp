@@ -71,6 +71,18 @@ MRSTrackData ReadMRSTrackDataWithTangents(const CAnimTrackMRS& track, const CAni
   return data;
 }
 
+MRSTrackData ReadMRSTrackDataWithTangentsSince(const CAnimTrackMRS& track, const CAnimStack& stack,
+                                               std::unique_ptr<MRSTangentInputs>& previous,
+                                               std::vector<uint32_t>& recomputed) {
+  MRSTrackData data = ReadMRSTrackData(track, stack);
+  const std::unique_ptr<TrackTargetHooks> hooks = HooksFor(track, stack);
+  const std::vector<uint32_t> keys = MRSKeysToRecompute(data, hooks.get(), previous.get());
+  ComputeMRSTangentsOf(data, hooks.get(), keys);
+  recomputed.insert(recomputed.end(), keys.begin(), keys.end());
+  previous = std::make_unique<MRSTangentInputs>(MRSTangentInputsOf(data, hooks != nullptr));
+  return data;
+}
+
 std::unique_ptr<FrameList<CMRSKey>> BuildMRSTrackFrameList(const CAnimTrackMRS& track,
                                                            const CAnimStack& stack, int frames) {
   const MRSTrackData data = ReadMRSTrackDataWithTangents(track, stack);

@@ -35,6 +35,14 @@ MRSTrackData ReadMRSTrackData(const CAnimTrackMRS& track, const CAnimStack& stac
 // target when the track has one and the layer belongs to an animation.
 MRSTrackData ReadMRSTrackDataWithTangents(const CAnimTrackMRS& track, const CAnimStack& stack);
 
+// ReadMRSTrackDataWithTangents recomputing only the keys whose inputs differ from `previous`
+// (MRSKeysToRecompute; every key when it is null): the other keys keep their stored tangents, which
+// the caller vouches were computed from `previous`. Appends the recomputed keys to `recomputed`;
+// `previous` then holds the inputs read.
+MRSTrackData ReadMRSTrackDataWithTangentsSince(const CAnimTrackMRS& track, const CAnimStack& stack,
+                                               std::unique_ptr<MRSTangentInputs>& previous,
+                                               std::vector<uint32_t>& recomputed);
+
 // The `frames` per-frame values of `track` in its layer `stack` from Time(0) on, its tangents
 // recomputed from the keys; neighbouring keys stored in other spaces are re-expressed through the
 // target when the track has one and the layer belongs to an animation.
