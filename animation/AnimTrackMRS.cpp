@@ -525,19 +525,19 @@ CArrayElementsRecord* StaleElementsRecord(CAnimTrackMRS& track, const CMemberAto
                                                          CArrayElementOpsT<CSmartPointer<CKeyBase>>::Get());
 }
 
-// Writes entries `keys` of `values` into the tangent keys of `accessor`'s list; only the entries
-// whose value changes are announced to the undo step (and to `stale`, the record of a stale list)
-// and written.
-void WriteTangents(KeyListAccessor& accessor, CArrayElementsRecord* stale, const std::vector<CMRSKey>& values,
-                   const std::vector<uint32_t>& keys) {
+// Writes values[i] into tangent key keys[i] of `accessor`'s list; only the entries whose value
+// changes are announced to the undo step (and to `stale`, the record of a stale list) and written.
+void WriteTangents(KeyListAccessor& accessor, CArrayElementsRecord* stale, const std::vector<uint32_t>& keys,
+                   const std::vector<CMRSKey>& values) {
   std::vector<CSmartPointer<CKeyBase>>& list = accessor.Array();
-  for (uint32_t k : keys) {
-    if (k >= values.size() || k >= list.size()) continue;
+  for (size_t i = 0; i < keys.size() && i < values.size(); ++i) {
+    const uint32_t k = keys[i];
+    if (k >= list.size()) continue;
     CKeyMRS* tangent = AsKeyMRS(list[k]);
-    if (!tangent || SameValue(tangent->GetMRS(), values[k])) continue;
-    if (stale) stale->OnWrite(&list, static_cast<uint32_t>(k));
-    accessor.MarkElement(static_cast<uint32_t>(k));
-    tangent->SetMRS(values[k]);
+    if (!tangent || SameValue(tangent->GetMRS(), values[i])) continue;
+    if (stale) stale->OnWrite(&list, k);
+    accessor.MarkElement(k);
+    tangent->SetMRS(values[i]);
   }
 }
 
@@ -555,11 +555,20 @@ void CAnimTrackMRS::RecomputeTangents() {
   CArrayElementsRecord* staleIn = StaleElementsRecord(*this, __TInList);
   CArrayElementsRecord* staleOut = StaleElementsRecord(*this, __TOutList);
   std::vector<uint32_t> keys;
-  const MRSTrackData data = ReadMRSTrackDataWithTangentsSince(*this, *stack, _tangentInputs, keys);
-  // The closing entry takes key 0's tangents whichever keys were recomputed.
-  keys.push_back(static_cast<uint32_t>(data.times.size() - 1));
-  WriteTangents(in, staleIn, data.tangentsIn, keys);
-  WriteTangents(out, staleOut, data.tangentsOut, keys);
+  std::vector<CMRSKey> tangentsIn, tangentsOut;
+  RecomputeMRSTrackTangents(*this, *stack, _tangentInputs, keys, tangentsIn, tangentsOut);
+  // The closing entry takes key 0's tangents, recomputed or as stored.
+  const uint32_t closing = stack->GetTimeArraySize() - 1;
+  if (closing > 0) {
+    const bool first = !keys.empty() && keys[0] == 0;
+    const CKeyMRS* in0 = GetTInKey(0);
+    const CKeyMRS* out0 = GetTOutKey(0);
+    tangentsIn.push_back(first ? tangentsIn[0] : in0 ? in0->GetMRS() : CMRSKey());
+    tangentsOut.push_back(first ? tangentsOut[0] : out0 ? out0->GetMRS() : CMRSKey());
+    keys.push_back(closing);
+  }
+  WriteTangents(in, staleIn, keys, tangentsIn);
+  WriteTangents(out, staleOut, keys, tangentsOut);
 }
 
 void CAnimTrackMRS::OnAdd(const CAtom& name, uint32_t index, uint32_t count) {

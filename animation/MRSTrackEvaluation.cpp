@@ -17,11 +17,6 @@ constexpr uint32_t kChannels = 9;
 // Below this distance a Clamped key counts as level with its neighbour.
 constexpr float kClampedDistance = 0.1f;
 
-uint32_t ModeWord(const MRSTrackData& data, uint32_t key, uint32_t channel) {
-  const size_t at = static_cast<size_t>(key) * kChannels + channel;
-  return at < data.modes.size() ? data.modes[at] : CTangentInfo::DefaultMode;
-}
-
 // The index of the first channel of each adapter, in CMRSKey::AdaptersList order.
 std::vector<uint32_t> FirstChannels() {
   std::vector<uint32_t> first;
@@ -62,18 +57,19 @@ int MRSFrameCount(const std::vector<CAnimStackKey>& times, bool loop) {
 
 namespace {
 
-// The tangents of key k (0 to n - 2) of `data` from the reader over its keys with borders.
-void ComputeKeyTangents(MRSTrackData& data, const KeyMRSReaderConsideringSpaces& reader,
-                        const std::vector<uint32_t>& first, int k, const MRSTrackHooks* hooks) {
+// The tangents of key k (0 to n - 2) from the reader over the keys with borders and the mode words
+// (9 per entry): `in` and `out` hold the stored tangents (kept on Custom sides) and take the result.
+void ComputeKeyTangents(const KeyMRSReaderConsideringSpaces& reader, const std::vector<uint32_t>& modes,
+                        const std::vector<uint32_t>& first, int k, const MRSTrackHooks* hooks, CMRSKey& in,
+                        CMRSKey& out) {
   int tp, tc, tn, tpOut, tcOut, tnOut;
   CMRSKey p, c, x, pOut, cOut, xOut;
   reader.TimesAndValues(k, true, tp, tc, tn, p, c, x);
   reader.TimesAndValues(k, false, tpOut, tcOut, tnOut, pOut, cOut, xOut);
-  CMRSKey in = data.tangentsIn[k];
-  CMRSKey out = data.tangentsOut[k];
   for (size_t a = 0; a < CMRSKey::AdaptersList.size(); ++a) {
     const CKeyAdapterBase& adapter = *CMRSKey::AdaptersList[a];
-    const uint32_t mode = ModeWord(data, static_cast<uint32_t>(k), first[a]);
+    const size_t at = static_cast<size_t>(k) * kChannels + first[a];
+    const uint32_t mode = at < modes.size() ? modes[at] : CTangentInfo::DefaultMode;
     const uint32_t outType = ResolveAutoIK((mode & CTangentInfo::OutMask) >> 4, k, hooks);
     const uint32_t inType = ResolveAutoIK(mode & CTangentInfo::InMask, k, hooks);
     if (outType != CTangentInfo::Custom) {
@@ -99,8 +95,6 @@ void ComputeKeyTangents(MRSTrackData& data, const KeyMRSReaderConsideringSpaces&
                                  static_cast<float>(tn), 0.f, Continuity(inType), 0.f);
     }
   }
-  data.tangentsIn[k] = in;
-  data.tangentsOut[k] = out;
 }
 
 // ComputeMRSTangents over the keys `keys` lists, or over every key when `keys` is null.
@@ -118,9 +112,12 @@ void ComputeTangents(MRSTrackData& data, const MRSTrackHooks* hooks, const std::
     const std::vector<uint32_t> first = FirstChannels();
     if (keys) {
       for (uint32_t k : *keys)
-        if (k + 1 < n) ComputeKeyTangents(data, reader, first, static_cast<int>(k), hooks);
+        if (k + 1 < n)
+          ComputeKeyTangents(reader, data.modes, first, static_cast<int>(k), hooks, data.tangentsIn[k],
+                             data.tangentsOut[k]);
     } else {
-      for (int k = 0; k + 1 < static_cast<int>(n); ++k) ComputeKeyTangents(data, reader, first, k, hooks);
+      for (int k = 0; k + 1 < static_cast<int>(n); ++k)
+        ComputeKeyTangents(reader, data.modes, first, k, hooks, data.tangentsIn[k], data.tangentsOut[k]);
     }
   }
   data.tangentsIn[n - 1] = data.tangentsIn[0];
@@ -131,13 +128,17 @@ bool SameBits(float a, float b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-bool SameBits(const CMRSKey& a, const CMRSKey& b) {
+}  // namespace
+
+bool MRSSameBits(const CMRSKey& a, const CMRSKey& b) {
   return SameBits(a.translationX, b.translationX) && SameBits(a.translationY, b.translationY) &&
          SameBits(a.translationZ, b.translationZ) && SameBits(a.rotation.x, b.rotation.x) &&
          SameBits(a.rotation.y, b.rotation.y) && SameBits(a.rotation.z, b.rotation.z) &&
          SameBits(a.rotation.w, b.rotation.w) && SameBits(a.scaleX, b.scaleX) &&
          SameBits(a.scaleY, b.scaleY) && SameBits(a.scaleZ, b.scaleZ);
 }
+
+namespace {
 
 bool IsAutoIK(uint32_t mode) {
   return (mode & CTangentInfo::InMask) == CTangentInfo::AutoIK ||
@@ -163,6 +164,8 @@ void MRSTangentInputs::Insert(uint32_t index, uint32_t count) {
   if (modes.size() >= static_cast<size_t>(index) * kChannels)
     modes.insert(modes.begin() + static_cast<size_t>(index) * kChannels,
                  static_cast<size_t>(count) * kChannels, 0u);
+  // The entry before the gap: its neighbour changed, and a closing entry may have become a key.
+  if (index > 0) changed[index - 1] = 1;
 }
 
 void MRSTangentInputs::Remove(uint32_t index, uint32_t count) {
@@ -195,48 +198,69 @@ MRSTangentInputs MRSTangentInputsOf(const MRSTrackData& data, bool hooks) {
   return inputs;
 }
 
-std::vector<uint32_t> MRSKeysToRecompute(const MRSTrackData& data, const MRSTrackHooks* hooks,
-                                         const MRSTangentInputs* previous) {
-  const size_t n = data.times.size();
+std::vector<uint32_t> MRSKeysOfChangedEntries(const MRSTangentInputs& inputs,
+                                              const std::vector<uint8_t>& differs) {
+  const size_t n = inputs.times.size();
   std::vector<uint32_t> keys;
-  if (n < 2) return keys;
+  if (n < 2 || differs.size() != n) return keys;
   const size_t m = n - 1;  // usable keys
-  const bool all = !previous || previous->times.size() != n || previous->values.size() != n ||
-                   previous->spaces.size() != n || previous->changed.size() != n ||
-                   previous->modes.size() != n * kChannels || previous->loop != data.loop ||
-                   previous->hooks != (hooks != nullptr) || data.values.size() < n;
-  if (all) {
-    keys.resize(m);
-    for (uint32_t k = 0; k < m; ++k) keys[k] = k;
-    return keys;
-  }
-  // Which entries differ from the ones the stored tangents were computed from.
-  std::vector<uint8_t> differs(n, 0);
-  for (size_t e = 0; e < n; ++e) {
-    bool changed = previous->changed[e] != 0 || previous->times[e] != data.times[e].Time ||
-                   previous->spaces[e] != SpaceOf(data, static_cast<uint32_t>(e)) ||
-                   !SameBits(previous->values[e], data.values[e]);
-    for (uint32_t c = 0; c < kChannels && !changed; ++c)
-      changed = previous->modes[e * kChannels + c] != ModeWord(data, static_cast<uint32_t>(e), c);
-    differs[e] = changed;
-  }
+  const bool loop = inputs.loop;
   for (size_t k = 0; k < m; ++k) {
     bool recompute = differs[k] || differs[k + 1] || (k > 0 && differs[k - 1]);
-    if (data.loop && k == 0) recompute = recompute || differs[m - 1] || differs[m];
-    if (data.loop && k + 1 == m) recompute = recompute || differs[0];
-    if (!recompute && hooks) {
+    if (loop && k == 0) recompute = recompute || differs[m - 1] || differs[m];
+    if (loop && k + 1 == m) recompute = recompute || differs[0];
+    if (!recompute && inputs.hooks) {
       // Neighbours in other spaces are re-expressed through the hooks, as are automatic IK types.
-      CObject3D* space = SpaceOf(data, static_cast<uint32_t>(k));
-      const size_t before = k > 0 ? k - 1 : (data.loop ? m - 1 : 0);
-      const size_t after = k + 1 < m ? k + 1 : (data.loop ? 0 : k);
-      recompute = SpaceOf(data, static_cast<uint32_t>(before)) != space ||
-                  SpaceOf(data, static_cast<uint32_t>(after)) != space;
+      CObject3D* space = inputs.spaces[k];
+      const size_t before = k > 0 ? k - 1 : (loop ? m - 1 : 0);
+      const size_t after = k + 1 < m ? k + 1 : (loop ? 0 : k);
+      recompute = inputs.spaces[before] != space || inputs.spaces[after] != space;
       for (uint32_t c = 0; c < kChannels && !recompute; ++c)
-        recompute = IsAutoIK(ModeWord(data, static_cast<uint32_t>(k), c));
+        recompute = IsAutoIK(inputs.modes[k * kChannels + c]);
     }
     if (recompute) keys.push_back(static_cast<uint32_t>(k));
   }
   return keys;
+}
+
+std::vector<uint32_t> MRSKeysToRecompute(const MRSTrackData& data, const MRSTrackHooks* hooks,
+                                         const MRSTangentInputs* previous) {
+  const size_t n = data.times.size();
+  const MRSTangentInputs current = MRSTangentInputsOf(data, hooks != nullptr);
+  const bool all = !previous || previous->times.size() != n || previous->values.size() != n ||
+                   previous->spaces.size() != n || previous->changed.size() != n ||
+                   previous->modes.size() != n * kChannels || previous->loop != data.loop ||
+                   previous->hooks != (hooks != nullptr) || data.values.size() < n;
+  std::vector<uint8_t> differs(n, 1);
+  if (!all)
+    for (size_t e = 0; e < n; ++e) differs[e] = MRSEntryDiffers(*previous, current, e);
+  return MRSKeysOfChangedEntries(current, differs);
+}
+
+bool MRSEntryDiffers(const MRSTangentInputs& previous, const MRSTangentInputs& current, size_t entry) {
+  if (previous.changed[entry] || previous.times[entry] != current.times[entry] ||
+      previous.spaces[entry] != current.spaces[entry] ||
+      !MRSSameBits(previous.values[entry], current.values[entry]))
+    return true;
+  for (uint32_t c = 0; c < kChannels; ++c)
+    if (previous.modes[entry * kChannels + c] != current.modes[entry * kChannels + c]) return true;
+  return false;
+}
+
+void ComputeMRSTangentsFromInputs(const MRSTangentInputs& inputs, const std::vector<CAnimStackKey>& times,
+                                  const MRSTrackHooks* hooks, const std::vector<uint32_t>& keys,
+                                  std::vector<CMRSKey>& in, std::vector<CMRSKey>& out) {
+  const size_t n = times.size();
+  if (n < 2 || keys.empty() || inputs.times.size() != n) return;
+  std::vector<CObject3D*> spaces(inputs.spaces.begin(),
+                                 inputs.spaces.begin() + static_cast<std::ptrdiff_t>(n - 1));
+  std::vector<SpaceKeyData> borders;
+  FillKeyListWithBorders(borders, inputs.values, times, inputs.loop, spaces);
+  const KeyMRSReaderConsideringSpaces reader(inputs.loop, &times, &borders, hooks);
+  const std::vector<uint32_t> first = FirstChannels();
+  for (size_t i = 0; i < keys.size() && i < in.size() && i < out.size(); ++i)
+    if (keys[i] + 1 < n)
+      ComputeKeyTangents(reader, inputs.modes, first, static_cast<int>(keys[i]), hooks, in[i], out[i]);
 }
 
 namespace {

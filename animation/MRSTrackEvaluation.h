@@ -53,7 +53,8 @@ struct MRSTangentInputs {
   // Tangent mode words, 9 per entry.
   std::vector<uint32_t> modes;
 
-  // `count` new entries at `index` (clamped to the size), flagged changed.
+  // `count` new entries at `index` (clamped to the size), flagged changed with the entry before
+  // them.
   void Insert(uint32_t index, uint32_t count);
   // Removes up to `count` entries from `index`; the entries now on each side of the gap are flagged
   // changed, as their neighbours are no longer the ones their tangents were computed with.
@@ -73,6 +74,25 @@ MRSTangentInputs MRSTangentInputsOf(const MRSTrackData& data, bool hooks);
 // count, loop flag or hooks.
 std::vector<uint32_t> MRSKeysToRecompute(const MRSTrackData& data, const MRSTrackHooks* hooks,
                                          const MRSTangentInputs* previous);
+
+// Whether two values hold the same bits in every channel.
+bool MRSSameBits(const CMRSKey& a, const CMRSKey& b);
+
+// Whether entry `entry` of `current` differs (bit for bit) from the same entry of `previous` or is
+// flagged changed there; both hold at least entry + 1 entries.
+bool MRSEntryDiffers(const MRSTangentInputs& previous, const MRSTangentInputs& current, size_t entry);
+
+// The keys (0 to n - 2, ascending) to recompute when the entries flagged in `differs` (one per entry
+// of `inputs`, the current inputs) changed, as MRSKeysToRecompute lists them.
+std::vector<uint32_t> MRSKeysOfChangedEntries(const MRSTangentInputs& inputs,
+                                              const std::vector<uint8_t>& differs);
+
+// The tangents of keys `keys` (each 0 to n - 2) computed from the current inputs `inputs` and the
+// layer's `times`, as ComputeMRSTangents computes them: in[i] and out[i] hold the stored tangents of
+// key keys[i] (kept on Custom sides) and take the result.
+void ComputeMRSTangentsFromInputs(const MRSTangentInputs& inputs, const std::vector<CAnimStackKey>& times,
+                                  const MRSTrackHooks* hooks, const std::vector<uint32_t>& keys,
+                                  std::vector<CMRSKey>& in, std::vector<CMRSKey>& out);
 
 // ComputeMRSTangents for the keys `keys` only (each 0 to n - 2): the tangents of the other keys are
 // left as they are; entry n - 1 takes entry 0's tangents. Each listed key gets exactly the tangents

@@ -95,7 +95,7 @@ TEST(IncrementalTangents, AChangeReachesItsKeyAndTheKeysBesideIt) {
          d.values.insert(d.values.begin() + 3, CMRSKey());
          d.modes.insert(d.modes.begin() + 27, 9, CTangentInfo::DefaultMode);
        },
-       {2, 3, 4}},
+       {1, 2, 3, 4}},
       // Entry 3 removed: keys 2 and 3 (formerly 4) are neighbours now.
       {"a removal",
        false,
@@ -181,6 +181,12 @@ class IncrementalTangentsTest : public scenetest::SceneKeysFixture {
         break;
       }
       case 3: {
+        if (pick(4) == 0) {
+          // An entry after the closing one: the closing entry becomes a key.
+          const uint32_t at = _stack->TimeArrayAddKey(n, 1);
+          _stack->TimeArraySetKeyTime(at, _stack->Time(n - 1) + 1 + static_cast<int32_t>(pick(6)));
+          break;
+        }
         // A key inserted between two keys at least two frames apart.
         const uint32_t before = pick(n - 1);
         const int32_t t0 = _stack->Time(before);
