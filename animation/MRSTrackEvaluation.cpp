@@ -97,28 +97,21 @@ void ComputeKeyTangents(const KeyMRSReaderConsideringSpaces& reader, const std::
   }
 }
 
-// ComputeMRSTangents over the keys `keys` lists, or over every key when `keys` is null.
-void ComputeTangents(MRSTrackData& data, const MRSTrackHooks* hooks, const std::vector<uint32_t>* keys) {
+// The computation of ComputeMRSTangents.
+void ComputeTangents(MRSTrackData& data, const MRSTrackHooks* hooks) {
   const size_t n = data.times.size();
   data.tangentsIn.resize(n);
   data.tangentsOut.resize(n);
   if (n == 0 || data.values.size() < n) return;
-  if (n > 1 && (!keys || !keys->empty())) {
+  if (n > 1) {
     std::vector<CObject3D*> spaces(n - 1);
     for (size_t k = 0; k + 1 < n; ++k) spaces[k] = SpaceOf(data, static_cast<uint32_t>(k));
     std::vector<SpaceKeyData> borders;
     FillKeyListWithBorders(borders, data.values, data.times, data.loop, spaces);
     const KeyMRSReaderConsideringSpaces reader(data.loop, &data.times, &borders, hooks);
     const std::vector<uint32_t> first = FirstChannels();
-    if (keys) {
-      for (uint32_t k : *keys)
-        if (k + 1 < n)
-          ComputeKeyTangents(reader, data.modes, first, static_cast<int>(k), hooks, data.tangentsIn[k],
-                             data.tangentsOut[k]);
-    } else {
-      for (int k = 0; k + 1 < static_cast<int>(n); ++k)
-        ComputeKeyTangents(reader, data.modes, first, k, hooks, data.tangentsIn[k], data.tangentsOut[k]);
-    }
+    for (int k = 0; k + 1 < static_cast<int>(n); ++k)
+      ComputeKeyTangents(reader, data.modes, first, k, hooks, data.tangentsIn[k], data.tangentsOut[k]);
   }
   data.tangentsIn[n - 1] = data.tangentsIn[0];
   data.tangentsOut[n - 1] = data.tangentsOut[0];
@@ -148,11 +141,7 @@ bool IsAutoIK(uint32_t mode) {
 }  // namespace
 
 void ComputeMRSTangents(MRSTrackData& data, const MRSTrackHooks* hooks) {
-  ComputeTangents(data, hooks, nullptr);
-}
-
-void ComputeMRSTangentsOf(MRSTrackData& data, const MRSTrackHooks* hooks, const std::vector<uint32_t>& keys) {
-  ComputeTangents(data, hooks, &keys);
+  ComputeTangents(data, hooks);
 }
 
 void MRSTangentInputs::Insert(uint32_t index, uint32_t count) {

@@ -94,11 +94,6 @@ void ComputeMRSTangentsFromInputs(const MRSTangentInputs& inputs, const std::vec
                                   const MRSTrackHooks* hooks, const std::vector<uint32_t>& keys,
                                   std::vector<CMRSKey>& in, std::vector<CMRSKey>& out);
 
-// ComputeMRSTangents for the keys `keys` only (each 0 to n - 2): the tangents of the other keys are
-// left as they are; entry n - 1 takes entry 0's tangents. Each listed key gets exactly the tangents
-// ComputeMRSTangents gives it.
-void ComputeMRSTangentsOf(MRSTrackData& data, const MRSTrackHooks* hooks, const std::vector<uint32_t>& keys);
-
 // The outgoing tangent type of channel `channel` of key `key` (0 when the key has no mode word).
 uint32_t MRSTangentOutType(const MRSTrackData& data, uint32_t key, uint32_t channel);
 
