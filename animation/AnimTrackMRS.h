@@ -38,12 +38,13 @@ class CAnimTrackMRS : public CAnimTrackBase {
   // ---- Overrides ----
   void ReplaceRefsVirtual(const CDataObjectMap& map) override;
   // Brings a stale computed member up to date. "KeyList": the target corrects the key values
-  // (UpdateMRSKeyValue; nothing without a target). "TInList": the incoming and outgoing tangents of
-  // every key are recomputed from the keys, their spaces and tangent modes, the same computation as
-  // the per-frame values use, and written into "TInList" and "TOutList" under their accessors (only
-  // the entries that change are recorded); a Custom side keeps its stored tangent and the closing
-  // entry takes entry 0's tangents. Nothing without a stack. "TOutList" and other members: nothing,
-  // so readers of the outgoing tangents bring "TInList" up to date first.
+  // (UpdateMRSKeyValue; nothing without a target). "TInList": the incoming and outgoing tangents are
+  // recomputed from the keys, their spaces and tangent modes, the same computation as the per-frame
+  // values use (only for the keys whose own or neighbouring entries changed since the last
+  // recomputation, with the same result as recomputing every key), and written into "TInList" and "TOutList"
+  // under their accessors (only the entries that change are recorded); a Custom side keeps its stored tangent
+  // and the closing entry takes entry 0's tangents. Nothing without a stack. "TOutList" and other members:
+  // nothing, so readers of the outgoing tangents bring "TInList" up to date first.
   void UpdateMemberValue(const CMemberAtomBase& member) override;
   // The key list's insertions, removals and reorders are followed by the inputs kept for the next
   // tangent recomputation; an undone or redone change of the lists forgets them (the next
