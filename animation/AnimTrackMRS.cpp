@@ -302,6 +302,9 @@ void CAnimTrackMRS::BuildTangentKeyFromChannelValues(int key, bool in, const std
   if (static_cast<size_t>(key) >= accessor.Array().size()) return;
   if (CKeyMRS* tangent = AsKeyMRS(accessor.Array()[static_cast<size_t>(key)]))
     tangent->SetMRS(CMRSKey::BuildFromChannelValues(values));
+  // A tangent written by hand is recomputed with its key next time, unless its side is Custom.
+  if (_tangentInputs && static_cast<size_t>(key) < _tangentInputs->changed.size())
+    _tangentInputs->changed[static_cast<size_t>(key)] = 1;
 }
 
 unsigned CAnimTrackMRS::GetAllTracksMask() const {
@@ -522,17 +525,19 @@ CArrayElementsRecord* StaleElementsRecord(CAnimTrackMRS& track, const CMemberAto
                                                          CArrayElementOpsT<CSmartPointer<CKeyBase>>::Get());
 }
 
-// Writes `values` into the tangent keys of `accessor`'s list; only the entries whose value changes
-// are announced to the undo step (and to `stale`, the record of a stale list) and written.
-void WriteTangents(KeyListAccessor& accessor, CArrayElementsRecord* stale,
+// Writes values[i] into tangent key keys[i] of `accessor`'s list; only the entries whose value
+// changes are announced to the undo step (and to `stale`, the record of a stale list) and written.
+void WriteTangents(KeyListAccessor& accessor, CArrayElementsRecord* stale, const std::vector<uint32_t>& keys,
                    const std::vector<CMRSKey>& values) {
   std::vector<CSmartPointer<CKeyBase>>& list = accessor.Array();
-  for (size_t k = 0; k < values.size() && k < list.size(); ++k) {
+  for (size_t i = 0; i < keys.size() && i < values.size(); ++i) {
+    const uint32_t k = keys[i];
+    if (k >= list.size()) continue;
     CKeyMRS* tangent = AsKeyMRS(list[k]);
-    if (!tangent || SameValue(tangent->GetMRS(), values[k])) continue;
-    if (stale) stale->OnWrite(&list, static_cast<uint32_t>(k));
-    accessor.MarkElement(static_cast<uint32_t>(k));
-    tangent->SetMRS(values[k]);
+    if (!tangent || SameValue(tangent->GetMRS(), values[i])) continue;
+    if (stale) stale->OnWrite(&list, k);
+    accessor.MarkElement(k);
+    tangent->SetMRS(values[i]);
   }
 }
 
@@ -540,15 +545,57 @@ void WriteTangents(KeyListAccessor& accessor, CArrayElementsRecord* stale,
 
 void CAnimTrackMRS::RecomputeTangents() {
   const CAnimStack* stack = GetAnimStack();
-  if (!stack || stack->GetTimeArraySize() == 0) return;
+  if (!stack || stack->GetTimeArraySize() == 0) {
+    _tangentInputs.reset();
+    return;
+  }
   // Both lists stay under their accessors for the whole computation.
   KeyListAccessor in(this, __TInList);
   KeyListAccessor out(this, __TOutList);
   CArrayElementsRecord* staleIn = StaleElementsRecord(*this, __TInList);
   CArrayElementsRecord* staleOut = StaleElementsRecord(*this, __TOutList);
-  const MRSTrackData data = ReadMRSTrackDataWithTangents(*this, *stack);
-  WriteTangents(in, staleIn, data.tangentsIn);
-  WriteTangents(out, staleOut, data.tangentsOut);
+  std::vector<uint32_t> keys;
+  std::vector<CMRSKey> tangentsIn, tangentsOut;
+  RecomputeMRSTrackTangents(*this, *stack, _tangentInputs, keys, tangentsIn, tangentsOut);
+  // The closing entry takes key 0's tangents, recomputed or as stored.
+  const uint32_t closing = stack->GetTimeArraySize() - 1;
+  if (closing > 0) {
+    const bool first = !keys.empty() && keys[0] == 0;
+    const CKeyMRS* in0 = GetTInKey(0);
+    const CKeyMRS* out0 = GetTOutKey(0);
+    tangentsIn.push_back(first ? tangentsIn[0] : in0 ? in0->GetMRS() : CMRSKey());
+    tangentsOut.push_back(first ? tangentsOut[0] : out0 ? out0->GetMRS() : CMRSKey());
+    keys.push_back(closing);
+  }
+  WriteTangents(in, staleIn, keys, tangentsIn);
+  WriteTangents(out, staleOut, keys, tangentsOut);
+}
+
+void CAnimTrackMRS::OnAdd(const CAtom& name, uint32_t index, uint32_t count) {
+  CAnimTrackBase::OnAdd(name, index, count);
+  if (name == __KeyList && _tangentInputs) _tangentInputs->Insert(index, count);
+}
+
+void CAnimTrackMRS::OnRemove(const CAtom& name, uint32_t index, uint32_t count) {
+  CAnimTrackBase::OnRemove(name, index, count);
+  if (name == __KeyList && _tangentInputs) _tangentInputs->Remove(index, count);
+}
+
+void CAnimTrackMRS::OnReorder(const CAtom& name, const std::vector<uint32_t>& order) {
+  CAnimTrackBase::OnReorder(name, order);
+  if (name == __KeyList) _tangentInputs.reset();
+}
+
+void CAnimTrackMRS::OnReorderRCP(const CAtom& name, const std::vector<uint32_t>& sources) {
+  CAnimTrackBase::OnReorderRCP(name, sources);
+  if (name == __KeyList) _tangentInputs.reset();
+}
+
+void CAnimTrackMRS::OnUndoMemberChange(const CAtom& name, CChunk* oldValue) {
+  CAnimTrackBase::OnUndoMemberChange(name, oldValue);
+  // Undo restores keys and stored tangents together, bypassing the notices above.
+  if (name == __KeyList || name == __TInList || name == __TOutList || name == __TangentInfoArray)
+    _tangentInputs.reset();
 }
 
 // ---- Per-frame values ----

@@ -8,6 +8,7 @@
 class CDataObjectMap;
 class CKeyMRS;
 struct CAnimStackKey;
+struct MRSTangentInputs;
 struct MRSTrackData;
 template <class T>
 class FrameList;
@@ -37,13 +38,22 @@ class CAnimTrackMRS : public CAnimTrackBase {
   // ---- Overrides ----
   void ReplaceRefsVirtual(const CDataObjectMap& map) override;
   // Brings a stale computed member up to date. "KeyList": the target corrects the key values
-  // (UpdateMRSKeyValue; nothing without a target). "TInList": the incoming and outgoing tangents of
-  // every key are recomputed from the keys, their spaces and tangent modes, the same computation as
-  // the per-frame values use, and written into "TInList" and "TOutList" under their accessors (only
-  // the entries that change are recorded); a Custom side keeps its stored tangent and the closing
-  // entry takes entry 0's tangents. Nothing without a stack. "TOutList" and other members: nothing,
-  // so readers of the outgoing tangents bring "TInList" up to date first.
+  // (UpdateMRSKeyValue; nothing without a target). "TInList": the incoming and outgoing tangents are
+  // recomputed from the keys, their spaces and tangent modes, the same computation as the per-frame
+  // values use (only for the keys whose own or neighbouring entries changed since the last
+  // recomputation, with the same result as recomputing every key), and written into "TInList" and "TOutList"
+  // under their accessors (only the entries that change are recorded); a Custom side keeps its stored tangent
+  // and the closing entry takes entry 0's tangents. Nothing without a stack. "TOutList" and other members:
+  // nothing, so readers of the outgoing tangents bring "TInList" up to date first.
   void UpdateMemberValue(const CMemberAtomBase& member) override;
+  // The key list's insertions, removals and reorders are followed by the inputs kept for the next
+  // tangent recomputation; an undone or redone change of the lists forgets them (the next
+  // recomputation reads every key).
+  void OnAdd(const CAtom& name, uint32_t index, uint32_t count) override;
+  void OnRemove(const CAtom& name, uint32_t index, uint32_t count) override;
+  void OnReorder(const CAtom& name, const std::vector<uint32_t>& order) override;
+  void OnReorderRCP(const CAtom& name, const std::vector<uint32_t>& sources) override;
+  void OnUndoMemberChange(const CAtom& name, CChunk* oldValue) override;
   void OnAfterCopy(const CDataObject* source) override;
   // A document track without tangent modes gets them from the target's default tangent type, and
   // tangent lists of the key count; then the tangents are recomputed.
@@ -181,11 +191,16 @@ class CAnimTrackMRS : public CAnimTrackBase {
  private:
   // Writes `value` into key `key` under a "KeyList" accessor that marks the key.
   void WriteKeyValue(unsigned key, const CMRSKey& value);
-  // The tangent recomputation of UpdateMemberValue("TInList").
+  // The tangent recomputation of UpdateMemberValue("TInList"): only the keys whose inputs (their
+  // own entry or a neighbour's) changed since the last recomputation are recomputed, giving what a
+  // recomputation of every key gives.
   void RecomputeTangents();
   // GetInterpolValue's value at `frame`, computed alone when the per-frame cache is not built.
   CMRSKey ValueForElement(CAnimStack* stack, int frame);
 
+  // The inputs the stored tangents were last computed from, entry by entry; null: unknown (every
+  // key is recomputed next time).
+  std::unique_ptr<MRSTangentInputs> _tangentInputs;
   std::unique_ptr<FrameList<CMRSKey>> _valueCache;
   // Beyond MaxCachedFrames frames: the layer's frame count, the evaluation inputs with their
   // tangents (built with the empty value cache) and the window of values last computed, from entry

@@ -9,17 +9,13 @@
 #include <algorithm>
 #include <bitset>
 #include <climits>
+#include <cstring>
 
 namespace {
 
 constexpr uint32_t kChannels = 9;
 // Below this distance a Clamped key counts as level with its neighbour.
 constexpr float kClampedDistance = 0.1f;
-
-uint32_t ModeWord(const MRSTrackData& data, uint32_t key, uint32_t channel) {
-  const size_t at = static_cast<size_t>(key) * kChannels + channel;
-  return at < data.modes.size() ? data.modes[at] : CTangentInfo::DefaultMode;
-}
 
 // The index of the first channel of each adapter, in CMRSKey::AdaptersList order.
 std::vector<uint32_t> FirstChannels() {
@@ -59,7 +55,50 @@ int MRSFrameCount(const std::vector<CAnimStackKey>& times, bool loop) {
   return frames > 0 ? static_cast<int>(std::min<int64_t>(frames, INT32_MAX)) : 0;
 }
 
-void ComputeMRSTangents(MRSTrackData& data, const MRSTrackHooks* hooks) {
+namespace {
+
+// The tangents of key k (0 to n - 2) from the reader over the keys with borders and the mode words
+// (9 per entry): `in` and `out` hold the stored tangents (kept on Custom sides) and take the result.
+void ComputeKeyTangents(const KeyMRSReaderConsideringSpaces& reader, const std::vector<uint32_t>& modes,
+                        const std::vector<uint32_t>& first, int k, const MRSTrackHooks* hooks, CMRSKey& in,
+                        CMRSKey& out) {
+  int tp, tc, tn, tpOut, tcOut, tnOut;
+  CMRSKey p, c, x, pOut, cOut, xOut;
+  reader.TimesAndValues(k, true, tp, tc, tn, p, c, x);
+  reader.TimesAndValues(k, false, tpOut, tcOut, tnOut, pOut, cOut, xOut);
+  for (size_t a = 0; a < CMRSKey::AdaptersList.size(); ++a) {
+    const CKeyAdapterBase& adapter = *CMRSKey::AdaptersList[a];
+    const size_t at = static_cast<size_t>(k) * kChannels + first[a];
+    const uint32_t mode = at < modes.size() ? modes[at] : CTangentInfo::DefaultMode;
+    const uint32_t outType = ResolveAutoIK((mode & CTangentInfo::OutMask) >> 4, k, hooks);
+    const uint32_t inType = ResolveAutoIK(mode & CTangentInfo::InMask, k, hooks);
+    if (outType != CTangentInfo::Custom) {
+      const bool flat =
+          outType == CTangentInfo::Clamped && (adapter.Distance(cOut, xOut) < kClampedDistance ||
+                                               (inType == CTangentInfo::Clamped && tcOut != tpOut &&
+                                                adapter.Distance(cOut, pOut) < kClampedDistance));
+      if (flat)
+        adapter.SetFlat(out);
+      else
+        adapter.ComputeTangentOut(out, pOut, cOut, xOut, static_cast<float>(tpOut), static_cast<float>(tcOut),
+                                  static_cast<float>(tnOut), 0.f, Continuity(outType), 0.f);
+    }
+    if (inType != CTangentInfo::Custom) {
+      const bool flat =
+          inType == CTangentInfo::Clamped &&
+          (adapter.Distance(p, c) < kClampedDistance ||
+           (outType == CTangentInfo::Clamped && tc != tn && adapter.Distance(c, x) < kClampedDistance));
+      if (flat)
+        adapter.SetFlat(in);
+      else
+        adapter.ComputeTangentIn(in, p, c, x, static_cast<float>(tp), static_cast<float>(tc),
+                                 static_cast<float>(tn), 0.f, Continuity(inType), 0.f);
+    }
+  }
+}
+
+// The computation of ComputeMRSTangents.
+void ComputeTangents(MRSTrackData& data, const MRSTrackHooks* hooks) {
   const size_t n = data.times.size();
   data.tangentsIn.resize(n);
   data.tangentsOut.resize(n);
@@ -71,48 +110,146 @@ void ComputeMRSTangents(MRSTrackData& data, const MRSTrackHooks* hooks) {
     FillKeyListWithBorders(borders, data.values, data.times, data.loop, spaces);
     const KeyMRSReaderConsideringSpaces reader(data.loop, &data.times, &borders, hooks);
     const std::vector<uint32_t> first = FirstChannels();
-    for (int k = 0; k + 1 < static_cast<int>(n); ++k) {
-      int tp, tc, tn, tpOut, tcOut, tnOut;
-      CMRSKey p, c, x, pOut, cOut, xOut;
-      reader.TimesAndValues(k, true, tp, tc, tn, p, c, x);
-      reader.TimesAndValues(k, false, tpOut, tcOut, tnOut, pOut, cOut, xOut);
-      CMRSKey in = data.tangentsIn[k];
-      CMRSKey out = data.tangentsOut[k];
-      for (size_t a = 0; a < CMRSKey::AdaptersList.size(); ++a) {
-        const CKeyAdapterBase& adapter = *CMRSKey::AdaptersList[a];
-        const uint32_t mode = ModeWord(data, static_cast<uint32_t>(k), first[a]);
-        const uint32_t outType = ResolveAutoIK((mode & CTangentInfo::OutMask) >> 4, k, hooks);
-        const uint32_t inType = ResolveAutoIK(mode & CTangentInfo::InMask, k, hooks);
-        if (outType != CTangentInfo::Custom) {
-          const bool flat =
-              outType == CTangentInfo::Clamped && (adapter.Distance(cOut, xOut) < kClampedDistance ||
-                                                   (inType == CTangentInfo::Clamped && tcOut != tpOut &&
-                                                    adapter.Distance(cOut, pOut) < kClampedDistance));
-          if (flat)
-            adapter.SetFlat(out);
-          else
-            adapter.ComputeTangentOut(out, pOut, cOut, xOut, static_cast<float>(tpOut),
-                                      static_cast<float>(tcOut), static_cast<float>(tnOut), 0.f,
-                                      Continuity(outType), 0.f);
-        }
-        if (inType != CTangentInfo::Custom) {
-          const bool flat =
-              inType == CTangentInfo::Clamped &&
-              (adapter.Distance(p, c) < kClampedDistance ||
-               (outType == CTangentInfo::Clamped && tc != tn && adapter.Distance(c, x) < kClampedDistance));
-          if (flat)
-            adapter.SetFlat(in);
-          else
-            adapter.ComputeTangentIn(in, p, c, x, static_cast<float>(tp), static_cast<float>(tc),
-                                     static_cast<float>(tn), 0.f, Continuity(inType), 0.f);
-        }
-      }
-      data.tangentsIn[k] = in;
-      data.tangentsOut[k] = out;
-    }
+    for (int k = 0; k + 1 < static_cast<int>(n); ++k)
+      ComputeKeyTangents(reader, data.modes, first, k, hooks, data.tangentsIn[k], data.tangentsOut[k]);
   }
   data.tangentsIn[n - 1] = data.tangentsIn[0];
   data.tangentsOut[n - 1] = data.tangentsOut[0];
+}
+
+bool SameBits(float a, float b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+}  // namespace
+
+bool MRSSameBits(const CMRSKey& a, const CMRSKey& b) {
+  return SameBits(a.translationX, b.translationX) && SameBits(a.translationY, b.translationY) &&
+         SameBits(a.translationZ, b.translationZ) && SameBits(a.rotation.x, b.rotation.x) &&
+         SameBits(a.rotation.y, b.rotation.y) && SameBits(a.rotation.z, b.rotation.z) &&
+         SameBits(a.rotation.w, b.rotation.w) && SameBits(a.scaleX, b.scaleX) &&
+         SameBits(a.scaleY, b.scaleY) && SameBits(a.scaleZ, b.scaleZ);
+}
+
+namespace {
+
+bool IsAutoIK(uint32_t mode) {
+  return (mode & CTangentInfo::InMask) == CTangentInfo::AutoIK ||
+         ((mode & CTangentInfo::OutMask) >> 4) == CTangentInfo::AutoIK;
+}
+
+}  // namespace
+
+void ComputeMRSTangents(MRSTrackData& data, const MRSTrackHooks* hooks) {
+  ComputeTangents(data, hooks);
+}
+
+void MRSTangentInputs::Insert(uint32_t index, uint32_t count) {
+  index = std::min<uint32_t>(index, static_cast<uint32_t>(times.size()));
+  times.insert(times.begin() + index, count, 0);
+  values.insert(values.begin() + index, count, CMRSKey());
+  spaces.insert(spaces.begin() + index, count, nullptr);
+  changed.insert(changed.begin() + index, count, 1);
+  if (modes.size() >= static_cast<size_t>(index) * kChannels)
+    modes.insert(modes.begin() + static_cast<size_t>(index) * kChannels,
+                 static_cast<size_t>(count) * kChannels, 0u);
+  // The entry before the gap: its neighbour changed, and a closing entry may have become a key.
+  if (index > 0) changed[index - 1] = 1;
+}
+
+void MRSTangentInputs::Remove(uint32_t index, uint32_t count) {
+  const size_t size = times.size();
+  if (count == 0 || index >= size) return;
+  const size_t end = std::min<size_t>(size, static_cast<size_t>(index) + count);
+  times.erase(times.begin() + index, times.begin() + end);
+  values.erase(values.begin() + index, values.begin() + end);
+  spaces.erase(spaces.begin() + index, spaces.begin() + end);
+  changed.erase(changed.begin() + index, changed.begin() + end);
+  if (modes.size() >= end * kChannels)
+    modes.erase(modes.begin() + static_cast<size_t>(index) * kChannels, modes.begin() + end * kChannels);
+  if (index > 0) changed[index - 1] = 1;
+  if (index < changed.size()) changed[index] = 1;
+}
+
+MRSTangentInputs MRSTangentInputsOf(const MRSTrackData& data, bool hooks) {
+  MRSTangentInputs inputs;
+  const size_t n = data.times.size();
+  inputs.loop = data.loop;
+  inputs.hooks = hooks;
+  inputs.times.resize(n);
+  for (size_t k = 0; k < n; ++k) inputs.times[k] = data.times[k].Time;
+  inputs.values = data.values;
+  inputs.spaces.resize(n);
+  for (size_t k = 0; k < n; ++k) inputs.spaces[k] = SpaceOf(data, static_cast<uint32_t>(k));
+  inputs.changed.assign(n, 0);
+  inputs.modes = data.modes;
+  inputs.modes.resize(n * kChannels, CTangentInfo::DefaultMode);
+  return inputs;
+}
+
+std::vector<uint32_t> MRSKeysOfChangedEntries(const MRSTangentInputs& inputs,
+                                              const std::vector<uint8_t>& differs) {
+  const size_t n = inputs.times.size();
+  std::vector<uint32_t> keys;
+  if (n < 2 || differs.size() != n) return keys;
+  const size_t m = n - 1;  // usable keys
+  const bool loop = inputs.loop;
+  for (size_t k = 0; k < m; ++k) {
+    bool recompute = differs[k] || differs[k + 1] || (k > 0 && differs[k - 1]);
+    if (loop && k == 0) recompute = recompute || differs[m - 1] || differs[m];
+    if (loop && k + 1 == m) recompute = recompute || differs[0];
+    if (!recompute && inputs.hooks) {
+      // Neighbours in other spaces are re-expressed through the hooks, as are automatic IK types.
+      CObject3D* space = inputs.spaces[k];
+      const size_t before = k > 0 ? k - 1 : (loop ? m - 1 : 0);
+      const size_t after = k + 1 < m ? k + 1 : (loop ? 0 : k);
+      recompute = inputs.spaces[before] != space || inputs.spaces[after] != space;
+      for (uint32_t c = 0; c < kChannels && !recompute; ++c)
+        recompute = IsAutoIK(inputs.modes[k * kChannels + c]);
+    }
+    if (recompute) keys.push_back(static_cast<uint32_t>(k));
+  }
+  return keys;
+}
+
+std::vector<uint32_t> MRSKeysToRecompute(const MRSTrackData& data, const MRSTrackHooks* hooks,
+                                         const MRSTangentInputs* previous) {
+  const size_t n = data.times.size();
+  const MRSTangentInputs current = MRSTangentInputsOf(data, hooks != nullptr);
+  const bool all = !previous || previous->times.size() != n || previous->values.size() != n ||
+                   previous->spaces.size() != n || previous->changed.size() != n ||
+                   previous->modes.size() != n * kChannels || previous->loop != data.loop ||
+                   previous->hooks != (hooks != nullptr) || data.values.size() < n;
+  std::vector<uint8_t> differs(n, 1);
+  if (!all)
+    for (size_t e = 0; e < n; ++e) differs[e] = MRSEntryDiffers(*previous, current, e);
+  return MRSKeysOfChangedEntries(current, differs);
+}
+
+bool MRSEntryDiffers(const MRSTangentInputs& previous, const MRSTangentInputs& current, size_t entry) {
+  if (previous.changed[entry] || previous.times[entry] != current.times[entry] ||
+      previous.spaces[entry] != current.spaces[entry] ||
+      !MRSSameBits(previous.values[entry], current.values[entry]))
+    return true;
+  for (uint32_t c = 0; c < kChannels; ++c)
+    if (previous.modes[entry * kChannels + c] != current.modes[entry * kChannels + c]) return true;
+  return false;
+}
+
+void ComputeMRSTangentsFromInputs(const MRSTangentInputs& inputs, const std::vector<CAnimStackKey>& times,
+                                  const MRSTrackHooks* hooks, const std::vector<uint32_t>& keys,
+                                  std::vector<CMRSKey>& in, std::vector<CMRSKey>& out) {
+  const size_t n = times.size();
+  if (n < 2 || keys.empty() || inputs.times.size() != n) return;
+  std::vector<CObject3D*> spaces(inputs.spaces.begin(),
+                                 inputs.spaces.begin() + static_cast<std::ptrdiff_t>(n - 1));
+  std::vector<SpaceKeyData> borders;
+  FillKeyListWithBorders(borders, inputs.values, times, inputs.loop, spaces);
+  const KeyMRSReaderConsideringSpaces reader(inputs.loop, &times, &borders, hooks);
+  const std::vector<uint32_t> first = FirstChannels();
+  for (size_t i = 0; i < keys.size() && i < in.size() && i < out.size(); ++i)
+    if (keys[i] + 1 < n)
+      ComputeKeyTangents(reader, inputs.modes, first, static_cast<int>(keys[i]), hooks, in[i], out[i]);
 }
 
 namespace {

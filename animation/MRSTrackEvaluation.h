@@ -37,6 +37,63 @@ struct MRSTrackData {
 // `hooks` may be null.
 void ComputeMRSTangents(MRSTrackData& data, const MRSTrackHooks* hooks);
 
+// The inputs of the tangents of a track as ComputeMRSTangents last read them, entry by entry, so
+// that a later computation recomputes only the keys whose inputs changed since (MRSKeysToRecompute).
+// Entries follow the insertions and removals of the track's entries (Insert, Remove); an entry
+// flagged `changed` counts as changed whatever it holds.
+struct MRSTangentInputs {
+  bool loop = false;
+  // Whether the computation had hooks (re-expression between spaces, automatic IK tangents).
+  bool hooks = false;
+  // Per entry (n): time, key value, key space (null past the usable keys), changed flag.
+  std::vector<int32_t> times;
+  std::vector<CMRSKey> values;
+  std::vector<CObject3D*> spaces;
+  std::vector<uint8_t> changed;
+  // Tangent mode words, 9 per entry.
+  std::vector<uint32_t> modes;
+
+  // `count` new entries at `index` (clamped to the size), flagged changed with the entry before
+  // them.
+  void Insert(uint32_t index, uint32_t count);
+  // Removes up to `count` entries from `index`; the entries now on each side of the gap are flagged
+  // changed, as their neighbours are no longer the ones their tangents were computed with.
+  void Remove(uint32_t index, uint32_t count);
+};
+
+// The inputs of `data` as MRSTangentInputs (nothing flagged changed).
+MRSTangentInputs MRSTangentInputsOf(const MRSTrackData& data, bool hooks);
+
+// The keys (0 to n - 2, ascending) whose tangents ComputeMRSTangents may give differently from the
+// tangents computed from `previous`: a key's tangents read its own entry and its neighbours (the
+// previous and next key, the closing entry beside key n - 2, and in a looping layer key n - 2 and
+// the closing entry before key 0, key 0 after key n - 2), so a key is listed when one of those
+// entries differs (bit for bit) from `previous` or is flagged changed. Keys whose computation asks
+// `hooks` (a neighbour in another space, an automatic IK tangent) are always listed, as what the
+// hooks answer is not part of the inputs. Every key when `previous` is null or differs in entry
+// count, loop flag or hooks.
+std::vector<uint32_t> MRSKeysToRecompute(const MRSTrackData& data, const MRSTrackHooks* hooks,
+                                         const MRSTangentInputs* previous);
+
+// Whether two values hold the same bits in every channel.
+bool MRSSameBits(const CMRSKey& a, const CMRSKey& b);
+
+// Whether entry `entry` of `current` differs (bit for bit) from the same entry of `previous` or is
+// flagged changed there; both hold at least entry + 1 entries.
+bool MRSEntryDiffers(const MRSTangentInputs& previous, const MRSTangentInputs& current, size_t entry);
+
+// The keys (0 to n - 2, ascending) to recompute when the entries flagged in `differs` (one per entry
+// of `inputs`, the current inputs) changed, as MRSKeysToRecompute lists them.
+std::vector<uint32_t> MRSKeysOfChangedEntries(const MRSTangentInputs& inputs,
+                                              const std::vector<uint8_t>& differs);
+
+// The tangents of keys `keys` (each 0 to n - 2) computed from the current inputs `inputs` and the
+// layer's `times`, as ComputeMRSTangents computes them: in[i] and out[i] hold the stored tangents of
+// key keys[i] (kept on Custom sides) and take the result.
+void ComputeMRSTangentsFromInputs(const MRSTangentInputs& inputs, const std::vector<CAnimStackKey>& times,
+                                  const MRSTrackHooks* hooks, const std::vector<uint32_t>& keys,
+                                  std::vector<CMRSKey>& in, std::vector<CMRSKey>& out);
+
 // The outgoing tangent type of channel `channel` of key `key` (0 when the key has no mode word).
 uint32_t MRSTangentOutType(const MRSTrackData& data, uint32_t key, uint32_t channel);
 

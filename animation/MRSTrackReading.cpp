@@ -71,6 +71,81 @@ MRSTrackData ReadMRSTrackDataWithTangents(const CAnimTrackMRS& track, const CAni
   return data;
 }
 
+namespace {
+
+// Entry `entry` of the inputs of `track` in `stack` as ReadMRSTrackData reads them, into entry
+// `entry` of `inputs` (whose vectors hold n entries): time, value, space (of keys 0 to n - 2, when
+// the track has a key per entry) and mode words.
+void ReadInputEntry(const CAnimTrackMRS& track, const CAnimStack& stack, bool spaces, uint32_t entry,
+                    MRSTangentInputs& inputs) {
+  const uint32_t n = stack.GetTimeArraySize();
+  const bool present = entry < track.GetKeyCount();
+  const CKeyMRS* key = present ? track.GetKeyMRS(entry) : nullptr;
+  inputs.times[entry] = stack.Time(entry);
+  inputs.values[entry] = ValueOf(key);
+  inputs.spaces[entry] = spaces && entry + 1 < n && key ? key->GetSpace() : nullptr;
+  const CTangentInfoListBase* modes = present ? track.GetTangentInfoList(entry) : nullptr;
+  for (uint32_t c = 0; c < kChannels; ++c)
+    inputs.modes[static_cast<size_t>(entry) * kChannels + c] = modes && c < modes->GetChannelCount()
+                                                                   ? modes->TangentInfoChannels[c].TangentMode
+                                                                   : CTangentInfo::DefaultMode;
+  inputs.changed[entry] = 0;
+}
+
+}  // namespace
+
+void RecomputeMRSTrackTangents(const CAnimTrackMRS& track, const CAnimStack& stack,
+                               std::unique_ptr<MRSTangentInputs>& inputs, std::vector<uint32_t>& keys,
+                               std::vector<CMRSKey>& in, std::vector<CMRSKey>& out) {
+  keys.clear();
+  in.clear();
+  out.clear();
+  const uint32_t n = stack.GetTimeArraySize();
+  const std::unique_ptr<TrackTargetHooks> hooks = HooksFor(track, stack);
+  const bool spaces = n > 0 && track.GetKeyCount() >= n;
+  const bool fresh = !inputs || inputs->times.size() != n || inputs->values.size() != n ||
+                     inputs->spaces.size() != n || inputs->changed.size() != n ||
+                     inputs->modes.size() != static_cast<size_t>(n) * kChannels ||
+                     inputs->loop != stack.IsLooping() || inputs->hooks != (hooks != nullptr);
+  std::vector<uint8_t> differs(n, 1);
+  if (fresh) {
+    inputs = std::make_unique<MRSTangentInputs>();
+    inputs->loop = stack.IsLooping();
+    inputs->hooks = hooks != nullptr;
+    inputs->times.resize(n);
+    inputs->values.resize(n);
+    inputs->spaces.resize(n);
+    inputs->changed.resize(n);
+    inputs->modes.resize(static_cast<size_t>(n) * kChannels);
+    for (uint32_t e = 0; e < n; ++e) ReadInputEntry(track, stack, spaces, e, *inputs);
+  } else {
+    // Each entry is compared with the one kept, which a differing entry replaces.
+    for (uint32_t e = 0; e < n; ++e) {
+      const bool flagged = inputs->changed[e] != 0;
+      const int32_t time = stack.Time(e);
+      const bool present = e < track.GetKeyCount();
+      const CKeyMRS* key = present ? track.GetKeyMRS(e) : nullptr;
+      const CTangentInfoListBase* modes = present ? track.GetTangentInfoList(e) : nullptr;
+      bool same = !flagged && time == inputs->times[e] &&
+                  (spaces && e + 1 < n && key ? key->GetSpace() : nullptr) == inputs->spaces[e];
+      if (same) same = MRSSameBits(ValueOf(key), inputs->values[e]);
+      for (uint32_t c = 0; c < kChannels && same; ++c)
+        same = (modes && c < modes->GetChannelCount()
+                    ? modes->TangentInfoChannels[c].TangentMode
+                    : CTangentInfo::DefaultMode) == inputs->modes[static_cast<size_t>(e) * kChannels + c];
+      differs[e] = !same;
+      if (!same) ReadInputEntry(track, stack, spaces, e, *inputs);
+    }
+  }
+  keys = MRSKeysOfChangedEntries(*inputs, differs);
+  for (uint32_t k : keys) {
+    const bool present = k < track.GetKeyCount();
+    in.push_back(present ? ValueOf(track.GetTInKey(k)) : CMRSKey());
+    out.push_back(present ? ValueOf(track.GetTOutKey(k)) : CMRSKey());
+  }
+  ComputeMRSTangentsFromInputs(*inputs, stack.GetTimeArray(), hooks.get(), keys, in, out);
+}
+
 std::unique_ptr<FrameList<CMRSKey>> BuildMRSTrackFrameList(const CAnimTrackMRS& track,
                                                            const CAnimStack& stack, int frames) {
   const MRSTrackData data = ReadMRSTrackDataWithTangents(track, stack);

@@ -35,6 +35,16 @@ MRSTrackData ReadMRSTrackData(const CAnimTrackMRS& track, const CAnimStack& stac
 // target when the track has one and the layer belongs to an animation.
 MRSTrackData ReadMRSTrackDataWithTangents(const CAnimTrackMRS& track, const CAnimStack& stack);
 
+// The tangents of the keys of `track` in `stack` whose inputs changed since `inputs` was taken
+// (MRSKeysOfChangedEntries; every key when it is null or was taken with another entry count, loop
+// flag or target), computed as ReadMRSTrackDataWithTangents computes them: `keys` lists them
+// (ascending), in[i] and out[i] the tangents of key keys[i]. The stored tangents of the other keys
+// are vouched by the caller to come from `inputs`. `inputs` is then brought up to date, entry by
+// entry.
+void RecomputeMRSTrackTangents(const CAnimTrackMRS& track, const CAnimStack& stack,
+                               std::unique_ptr<MRSTangentInputs>& inputs, std::vector<uint32_t>& keys,
+                               std::vector<CMRSKey>& in, std::vector<CMRSKey>& out);
+
 // The `frames` per-frame values of `track` in its layer `stack` from Time(0) on, its tangents
 // recomputed from the keys; neighbouring keys stored in other spaces are re-expressed through the
 // target when the track has one and the layer belongs to an animation.

@@ -1,0 +1,283 @@
+// A move/rotate/scale track recomputes only the stored tangents whose inputs changed: which keys a
+// change reaches, and, over random sequences of edits, stored tangents equal bit for bit to the ones
+// a recomputation of every key gives.
+#include "animation/AnimStack.h"
+#include "animation/AnimStackKey.h"
+#include "animation/AnimTrackElementsAccessor.h"
+#include "animation/AnimTrackMRS.h"
+#include "animation/Animation.h"
+#include "animation/KeyMRS.h"
+#include "animation/MRSTrackEvaluation.h"
+#include "animation/TangentInfo.h"
+#include "objectmodel/Chunk.h"
+#include "objectmodel/Dummy.h"
+#include "objectmodel/SerializerStaticBase.h"
+#include "scene/Character.h"
+#include "scene/Joint.h"
+#include "scene/tests/SceneTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+// Inputs of a layer of `times` (the last entry closing it) with key k at translation x = k.
+MRSTrackData LayerData(const std::vector<int32_t>& times, bool loop) {
+  MRSTrackData data;
+  for (int32_t time : times) {
+    CAnimStackKey key;
+    key.Time = time;
+    data.times.push_back(key);
+  }
+  data.loop = loop;
+  for (size_t k = 0; k < times.size(); ++k) {
+    CMRSKey value;
+    value.translationX = static_cast<float>(k);
+    data.values.push_back(value);
+  }
+  data.modes.assign(times.size() * 9, CTangentInfo::DefaultMode);
+  return data;
+}
+
+struct RecomputeCase {
+  const char* name;
+  bool loop;
+  // Changes the data (or the kept inputs) after the inputs were taken.
+  void (*change)(MRSTrackData&, MRSTangentInputs&);
+  std::vector<uint32_t> keys;
+};
+
+TEST(IncrementalTangents, AChangeReachesItsKeyAndTheKeysBesideIt) {
+  // Keys 0 to 7 at frames 0, 10, ..., 70; the layer closes at 80.
+  const std::vector<int32_t> times = {0, 10, 20, 30, 40, 50, 60, 70, 80};
+  const RecomputeCase cases[] = {
+      {"nothing changed", false, [](MRSTrackData&, MRSTangentInputs&) {}, {}},
+      {"a value",
+       false,
+       [](MRSTrackData& d, MRSTangentInputs&) { d.values[4].translationY = 1.f; },
+       {3, 4, 5}},
+      {"a value's sign of zero",
+       false,
+       [](MRSTrackData& d, MRSTangentInputs&) { d.values[0].translationY = -0.f; },
+       {0, 1}},
+      {"a time", false, [](MRSTrackData& d, MRSTangentInputs&) { d.times[2].Time = 15; }, {1, 2, 3}},
+      {"a mode",
+       false,
+       [](MRSTrackData& d, MRSTangentInputs&) { d.modes[5 * 9 + 3] = CTangentInfo::Linear; },
+       {4, 5, 6}},
+      {"the last key", false, [](MRSTrackData& d, MRSTangentInputs&) { d.values[7].scaleX = 2.f; }, {6, 7}},
+      {"the closing time", false, [](MRSTrackData& d, MRSTangentInputs&) { d.times[8].Time = 90; }, {7}},
+      // In a looping layer key 0 and the last key are neighbours, and the closing time is the time
+      // of key 0 after the last key.
+      {"key 0, looping",
+       true,
+       [](MRSTrackData& d, MRSTangentInputs&) { d.values[0].translationZ = 3.f; },
+       {0, 1, 7}},
+      {"the last key, looping",
+       true,
+       [](MRSTrackData& d, MRSTangentInputs&) { d.values[7].scaleX = 2.f; },
+       {0, 6, 7}},
+      {"the closing time, looping",
+       true,
+       [](MRSTrackData& d, MRSTangentInputs&) { d.times[8].Time = 90; },
+       {0, 7}},
+      {"an entry flagged", false, [](MRSTrackData&, MRSTangentInputs& i) { i.changed[6] = 1; }, {5, 6, 7}},
+      // An entry inserted at 3: the inputs follow, the new entry counts as changed.
+      {"an insertion",
+       false,
+       [](MRSTrackData& d, MRSTangentInputs& i) {
+         i.Insert(3, 1);
+         CAnimStackKey key;
+         key.Time = 25;
+         d.times.insert(d.times.begin() + 3, key);
+         d.values.insert(d.values.begin() + 3, CMRSKey());
+         d.modes.insert(d.modes.begin() + 27, 9, CTangentInfo::DefaultMode);
+       },
+       {1, 2, 3, 4}},
+      // Entry 3 removed: keys 2 and 3 (formerly 4) are neighbours now.
+      {"a removal",
+       false,
+       [](MRSTrackData& d, MRSTangentInputs& i) {
+         i.Remove(3, 1);
+         d.times.erase(d.times.begin() + 3);
+         d.values.erase(d.values.begin() + 3);
+         d.modes.erase(d.modes.begin() + 27, d.modes.begin() + 36);
+       },
+       {1, 2, 3, 4}},
+      {"the loop flag",
+       false,
+       [](MRSTrackData& d, MRSTangentInputs&) { d.loop = true; },
+       {0, 1, 2, 3, 4, 5, 6, 7}},
+  };
+  for (const RecomputeCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    MRSTrackData data = LayerData(times, test.loop);
+    MRSTangentInputs inputs = MRSTangentInputsOf(data, false);
+    test.change(data, inputs);
+    EXPECT_EQ(MRSKeysToRecompute(data, nullptr, &inputs), test.keys);
+  }
+  // Without inputs every key is recomputed.
+  const MRSTrackData data = LayerData(times, false);
+  EXPECT_EQ(MRSKeysToRecompute(data, nullptr, nullptr), (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
+class IncrementalTangentsTest : public scenetest::SceneKeysFixture {
+ public:
+  void SetUp() override {
+    SceneKeysFixture::SetUp();
+    _character = NewCharacter("Hero");
+    _hip = Make<CJoint>("Hip", _character);
+    _knee = Make<CJoint>("Knee", _hip);
+    _animation = Make<CAnimation>("Walk", _character->GetAnimDummy());
+    std::vector<int32_t> times;
+    for (int32_t k = 0; k <= 24; ++k) times.push_back(k * 8);
+    _stack = NewKeyedLayer(_animation, times, {_knee});
+    _track = TrackIn(_stack, _knee);
+    Finalize("Build");
+  }
+
+  std::vector<uint8_t> Bytes(const CMemberAtomBase& member) const {
+    CChunk chunk;
+    member.GetSerializer()->Write(member.GetPtr(static_cast<CDataObjectBase*>(_track)), chunk);
+    return std::vector<uint8_t>(chunk.GetData(), chunk.GetData() + chunk.GetLength());
+  }
+
+  // One random edit of the track or of its layer.
+  void RandomEdit(std::mt19937& random) {
+    auto pick = [&](uint32_t count) { return static_cast<uint32_t>(random() % count); };
+    std::uniform_real_distribution<float> value(-4.f, 4.f);
+    const uint32_t n = _stack->GetTimeArraySize();
+    const uint32_t keys = n - 1;
+    static const unsigned kChannels[] = {TrackTypeMRS::TranslateX, TrackTypeMRS::TranslateY,
+                                         TrackTypeMRS::RotateX,    TrackTypeMRS::RotateY,
+                                         TrackTypeMRS::ScaleX,     TrackTypeMRS::ScaleZ};
+    static const unsigned kTypes[] = {CTangentInfo::Spline,  CTangentInfo::Linear,  CTangentInfo::Auto,
+                                      CTangentInfo::Clamped, CTangentInfo::Stepped, CTangentInfo::Custom};
+    switch (pick(9)) {
+      case 0:
+      case 1: {
+        // A value, now and then within the clamped distance of the previous key's.
+        const uint32_t key = pick(keys);
+        const unsigned channel = kChannels[pick(6)];
+        float v = value(random);
+        if (key > 0 && pick(3) == 0) {
+          std::vector<float> channels;
+          _track->ConvertKeyToChannelValues(static_cast<int>(key - 1), channels);
+          v = channels[0] + 0.05f;
+        }
+        _track->SetValue(key, channel, v);
+        break;
+      }
+      case 2: {
+        const uint32_t key = pick(keys);
+        const unsigned channel = pick(9);
+        const unsigned type = kTypes[pick(6)];
+        if (pick(2))
+          _track->SetTangentInType(static_cast<int>(key), channel, type);
+        else
+          _track->SetTangentOutType(static_cast<int>(key), channel, type);
+        break;
+      }
+      case 3: {
+        if (pick(4) == 0) {
+          // An entry after the closing one: the closing entry becomes a key.
+          const uint32_t at = _stack->TimeArrayAddKey(n, 1);
+          _stack->TimeArraySetKeyTime(at, _stack->Time(n - 1) + 1 + static_cast<int32_t>(pick(6)));
+          break;
+        }
+        // A key inserted between two keys at least two frames apart.
+        const uint32_t before = pick(n - 1);
+        const int32_t t0 = _stack->Time(before);
+        const int32_t t1 = _stack->Time(before + 1);
+        if (t1 - t0 < 2) break;
+        const uint32_t at = _stack->TimeArrayAddKey(before + 1, 1);
+        _stack->TimeArraySetKeyTime(at,
+                                    t0 + 1 + static_cast<int32_t>(pick(static_cast<uint32_t>(t1 - t0 - 1))));
+        _track->SetValue(at, TrackTypeMRS::TranslateX, value(random));
+        break;
+      }
+      case 4:
+        // A key removed, the closing entry included.
+        if (n > 5) _stack->TimeArrayRemoveKey(pick(n), 1);
+        break;
+      case 5: {
+        // A key (or the closing entry) moved between its neighbours.
+        const uint32_t entry = 1 + pick(n - 1);
+        const int32_t low = _stack->Time(entry - 1) + 1;
+        const int32_t high = entry + 1 < n ? _stack->Time(entry + 1) - 1 : low + 20;
+        if (high >= low)
+          _stack->TimeArraySetKeyTime(
+              entry, low + static_cast<int32_t>(pick(static_cast<uint32_t>(high - low + 1))));
+        break;
+      }
+      case 6: {
+        // A tangent written by hand (kept by a Custom side only).
+        std::vector<float> channels(9);
+        for (float& channel : channels) channel = value(random);
+        _track->BuildTangentKeyFromChannelValues(static_cast<int>(pick(n)), pick(2) != 0, channels);
+        break;
+      }
+      case 7:
+        if (_stack->IsLooping())
+          _stack->ModifyFlags(0, CAnimStack::FlagLoop);
+        else
+          _stack->ModifyFlags(CAnimStack::FlagLoop, 0);
+        break;
+      case 8: {
+        // A key in the hip's or the character's space (neighbours then re-expressed through the
+        // target), or back in its parent's.
+        const uint32_t key = pick(keys);
+        CObject3D* spaces[] = {nullptr, _hip, _character};
+        CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> accessor(_track, CAnimTrackBase::__KeyList);
+        accessor.MarkElement(key);
+        _track->GetKeyMRS(key)->SetSpace(spaces[pick(3)]);
+        break;
+      }
+    }
+  }
+
+  CCharacter* _character = nullptr;
+  CJoint* _hip = nullptr;
+  CJoint* _knee = nullptr;
+  CAnimation* _animation = nullptr;
+  CAnimStack* _stack = nullptr;
+  CAnimTrackMRS* _track = nullptr;
+};
+
+TEST_F(IncrementalTangentsTest, IncrementalTangentsEqualAFullRecomputationBitForBit) {
+  const unsigned kSeeds[] = {1, 2, 3, 5, 8, 13, 21, 34};
+  for (unsigned seed : kSeeds) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    for (int step = 0; step < 40; ++step) {
+      SCOPED_TRACE(step);
+      if (random() % 10 == 0) {
+        Undo(_stack);
+        if (random() % 2) Redo(_stack);
+      } else {
+        const unsigned edits = 1 + random() % 3;
+        for (unsigned e = 0; e < edits; ++e) RandomEdit(random);
+        // A tangent written by hand alone makes nothing stale: a key time written again (a change
+        // of nothing) has the step recompute the tangents.
+        _stack->TimeArraySetKeyTime(0, _stack->Time(0));
+        Finalize("Edit");
+      }
+      // The stored tangents, brought up to date key by key when the step closed...
+      ASSERT_FALSE(_track->IsMemberInvalid(CAnimTrackBase::__TInList));
+      const std::vector<uint8_t> in = Bytes(CAnimTrackBase::__TInList);
+      const std::vector<uint8_t> out = Bytes(CAnimTrackBase::__TOutList);
+      // ...are left as they are by a recomputation of every key: the track forgets its inputs as
+      // an undo makes it, then an edit that changes nothing makes its tangents stale.
+      _track->OnUndoMemberChange(CAnimTrackBase::__TInList, nullptr);
+      _stack->TimeArraySetKeyTime(0, _stack->Time(0));
+      Finalize("Full");
+      ASSERT_FALSE(_track->IsMemberInvalid(CAnimTrackBase::__TInList));
+      ASSERT_EQ(Bytes(CAnimTrackBase::__TInList), in);
+      ASSERT_EQ(Bytes(CAnimTrackBase::__TOutList), out);
+    }
+  }
+}
+
+}  // namespace
