@@ -13,6 +13,7 @@
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
+#include "tests/support/HostSurfaceFormat.h"
 #include "tests/support/NamedObject.h"
 #include "tests/support/WorkspaceTestSupport.h"
 #include "ui/DialogManager.h"
@@ -34,13 +35,7 @@ namespace interactiontest {
 QSurfaceFormat ViewFixture::s_saved;
 
 void ViewFixture::SetUpTestSuite() {
-  s_saved = QSurfaceFormat::defaultFormat();
-  QSurfaceFormat format;
-  format.setVersion(3, 3);
-  format.setProfile(QSurfaceFormat::CoreProfile);
-  format.setRenderableType(QSurfaceFormat::OpenGL);
-  format.setDepthBufferSize(16);
-  QSurfaceFormat::setDefaultFormat(format);
+  s_saved = pomtest::UseHostSurfaceFormat();
   CDataObjectContentRegManager::FinalizeAll();
 }
 

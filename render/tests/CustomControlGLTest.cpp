@@ -1,6 +1,7 @@
 #include "render/CustomControlGL.h"
 
 #include "app/shell/PomeliaWindow.h"
+#include "tests/support/HostSurfaceFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,7 @@
 namespace {
 
 TEST(CustomControlGL, CreatesACoreContextFromTheDefaultFormatAndPaintsTheViewBackground) {
-  const QSurfaceFormat saved = QSurfaceFormat::defaultFormat();
-  QSurfaceFormat format;
-  format.setVersion(3, 3);
-  format.setProfile(QSurfaceFormat::CoreProfile);
-  format.setRenderableType(QSurfaceFormat::OpenGL);
-  format.setDepthBufferSize(16);
-  QSurfaceFormat::setDefaultFormat(format);
+  const QSurfaceFormat saved = pomtest::UseHostSurfaceFormat();
 
   // The main window makes the host itself.
   PomeliaWindow window;

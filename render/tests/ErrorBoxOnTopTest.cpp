@@ -8,6 +8,7 @@
 #include "app/shell/internal/FileOpenQueue.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/DataObjectContentRegManager.h"
+#include "tests/support/HostSurfaceFormat.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/WorkspaceTestSupport.h"
 #include "ui/ControlHost.h"
@@ -34,13 +35,7 @@ class ErrorBoxOnTop : public testing::Test {
  protected:
   static void SetUpTestSuite() { CDataObjectContentRegManager::FinalizeAll(); }
   void SetUp() override {
-    _savedFormat = QSurfaceFormat::defaultFormat();
-    QSurfaceFormat format;
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setDepthBufferSize(16);
-    QSurfaceFormat::setDefaultFormat(format);
+    _savedFormat = pomtest::UseHostSurfaceFormat();
     _window = std::make_unique<PomeliaWindow>();
     _window->init();
     _host = _window->GetGLHost();

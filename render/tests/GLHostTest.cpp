@@ -12,6 +12,7 @@
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
 #include "render/RenderingFont.h"
+#include "tests/support/HostSurfaceFormat.h"
 #include "tests/support/ScreenshotCompare.h"
 #include "tests/support/WorkspaceTestSupport.h"
 #include "ui/ControlGroup.h"
@@ -131,15 +132,7 @@ void Pump() {
 
 class GLHost : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    s_saved = QSurfaceFormat::defaultFormat();
-    QSurfaceFormat format;
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setDepthBufferSize(16);
-    QSurfaceFormat::setDefaultFormat(format);
-  }
+  static void SetUpTestSuite() { s_saved = pomtest::UseHostSurfaceFormat(); }
   static void TearDownTestSuite() { QSurfaceFormat::setDefaultFormat(s_saved); }
 
   void SetUp() override {
