@@ -35,6 +35,7 @@ class CAccessorBase {
   }
   ~CAccessorBase() {
     if (_oldValue) Close();
+    if (_member == &CDataObject::__Name) _object->OnNameWritten();
   }
   CAccessorBase(const CAccessorBase&) = delete;
   CAccessorBase& operator=(const CAccessorBase&) = delete;

@@ -211,6 +211,8 @@ void CDataObjectContentReg::WriteMembers(CStream& stream, const CDataObjectBase*
 }
 
 void CDataObjectContentReg::ReadMembers(CStream& stream, CDataObjectBase* object) const {
+  // The object's name may change behind the accessors.
+  CDataObject::InvalidateChildNameIndexes();
   if (stream.HasStoredLayouts()) {
     ReadMembers(stream, GetTypeAtom(), object);
     return;
@@ -222,6 +224,7 @@ void CDataObjectContentReg::ReadMembers(CStream& stream, CDataObjectBase* object
 
 void CDataObjectContentReg::ReadMembers(CStream& stream, const CAtom& storedClass,
                                         CDataObjectBase* object) const {
+  CDataObject::InvalidateChildNameIndexes();
   ReadStoredClass(stream, *this, FindStoredLayout(stream, storedClass), object, 0);
 }
 

@@ -49,6 +49,7 @@ CDataObject::CDataObject() {
 
 CDataObject::~CDataObject() {
   delete _arrayDependants;
+  DeleteChildNameIndex(_childNames);
   // Normally done by Destroy; an object deleted another way must not leave its target pointing at
   // freed memory.
   if (_refTarget) _refTarget->OnDestroy();

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class CChildNameIndex;
 class CChunk;
 class CFileObject;
 class CRefTarget;
@@ -159,6 +160,13 @@ class CDataObject : public CDataObjectBase {
   // extension of the base ("Bone_02", "Hand_02.L"). A free name is returned unchanged. The result
   // never equals a sibling's name.
   virtual CAtom GenerateUniqueName(const CAtom& name) const;
+  // GenerateUniqueName reads the siblings' names from an index the parent keeps, which follows
+  // children added, removed and renamed through accessors. Whoever writes names or links children
+  // another way (undo and redo restoring values, a document being read) calls this: every index is
+  // then rebuilt from the children on its next use.
+  static void InvalidateChildNameIndexes();
+  // Tells the parent's index of names that the object's name was written.
+  void OnNameWritten();
   virtual QString GetClassDisplayName() const;
   // Colour of the object in the copy-skin matching dialog.
   virtual RGBAi GetColorInSloughToTargetDialog() const;
@@ -386,6 +394,12 @@ class CDataObject : public CDataObjectBase {
   void NotifyOnBeforeDestructionRec();
   void CopyRec(CDataObject* newParent, const CDataObject* copyRoot, CopyState& state) const;
   void WriteName(const CAtom& name);
+  // The index of the children's names (DataObjectNaming.cpp): made or rebuilt when stale, told of
+  // a child linked or unlinked, deleted with the object.
+  CChildNameIndex& ChildNames() const;
+  void NoteChildLinked(const CDataObject* child);
+  void NoteChildUnlinked(const CDataObject* child);
+  static void DeleteChildNameIndex(CChildNameIndex* index);
 
   // What a walk over siblings reads (name, its validity, the next sibling) comes first, together.
   CAtom _name;
@@ -402,6 +416,8 @@ class CDataObject : public CDataObjectBase {
   // Rarely used: allocated with the first dependant.
   std::vector<ArrayDependant>* _arrayDependants = nullptr;
   CRefTarget* _refTarget = nullptr;
+  // The children's names, made by the first GenerateUniqueName of a child (DataObjectNaming.cpp).
+  mutable CChildNameIndex* _childNames = nullptr;
 };
 
 inline CDataObjectChildren::iterator& CDataObjectChildren::iterator::operator++() {

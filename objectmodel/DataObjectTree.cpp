@@ -23,6 +23,7 @@ void CDataObject::Unlink() {
     (_previousSibling ? _previousSibling->_nextSibling : parent->_firstChild) = _nextSibling;
     (_nextSibling ? _nextSibling->_previousSibling : parent->_lastChild) = _previousSibling;
     --parent->_childCount;
+    if (parent->_childNames) parent->NoteChildUnlinked(this);
   }
   _previousSibling = _nextSibling = nullptr;
   _parent = nullptr;
@@ -35,6 +36,7 @@ void CDataObject::LinkLast(CDataObject* parent) {
   (_previousSibling ? _previousSibling->_nextSibling : parent->_firstChild) = this;
   parent->_lastChild = this;
   ++parent->_childCount;
+  if (parent->_childNames) parent->NoteChildLinked(this);
 }
 
 void CDataObject::DetachAndAttach(CDataObject* newParent) {

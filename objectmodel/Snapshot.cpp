@@ -630,6 +630,8 @@ void CSnapshot::Apply() {
   }
   for (auto& [key, record] : _elementRecords)
     if (CDataObject* object = key.first->GetObject()) record->Apply(ValuePtr(object, *key.second));
+  // Names may have been restored behind the accessors.
+  CDataObject::InvalidateChildNameIndexes();
 
   std::vector<CUndoRedoHierarchyChangeBase*> inverses;
   auto childOrders = TakeChildOrders();
@@ -679,6 +681,8 @@ void CSnapshot::UndoCurrent() {
   }
   _invalidMembers.clear();
   _invalidCounts.clear();
+  // Names may have been restored behind the accessors.
+  CDataObject::InvalidateChildNameIndexes();
   ForEachMemberRecord(_memberChanges, [](const MemberKey& key, MemberChangeInfo& info) {
     if (CDataObject* object = key.first->GetObject())
       object->MemberChange(key.second->GetNameAtom(), info.chunk);

@@ -667,4 +667,83 @@ TEST_F(UndoRedo, EachDocumentHasItsOwnHistory) {
   EXPECT_TRUE(Manager()->CanUndo(_doc));
 }
 
+// The unique name of `wanted` for `object` found by reading every sibling, the rule
+// GenerateUniqueName answers from its parent's index (names without "/").
+std::string ScannedUniqueName(const CDataObject* object, const std::string& wanted) {
+  std::vector<std::string> siblings;
+  for (const CDataObject* sibling : object->GetParent()->GetChildren())
+    if (sibling != object) siblings.push_back(sibling->GetName().GetName().toStdString());
+  const auto taken = [&](const std::string& name) {
+    return std::find(siblings.begin(), siblings.end(), name) != siblings.end();
+  };
+  if (!taken(wanted)) return wanted;
+  size_t end = wanted.find_last_not_of("0123456789");
+  std::string base = end != std::string::npos && wanted[end] == '_' ? wanted.substr(0, end) : wanted;
+  uint64_t counter = 2;
+  for (const std::string& name : siblings) {
+    if (name.size() < base.size() + 2 || name.compare(0, base.size() + 1, base + "_") != 0) continue;
+    const std::string digits = name.substr(base.size() + 1);
+    if (digits.find_first_not_of("0123456789") == std::string::npos && digits.size() < 18)
+      counter = std::max<uint64_t>(counter, std::stoull(digits) + 1);
+  }
+  const size_t dot = base.rfind('.');
+  const std::string stem = dot == std::string::npos ? base : base.substr(0, dot);
+  const std::string extension = dot == std::string::npos ? "" : base.substr(dot);
+  for (;; ++counter) {
+    std::string number = std::to_string(counter);
+    if (number.size() < 2) number.insert(0, "0");
+    const std::string candidate = stem + "_" + number + extension;
+    if (!taken(candidate)) return candidate;
+  }
+}
+
+// Random additions, renames, erasures, moves, undos and redos: after each, every child of both
+// folders gets, for every name, the same unique name as a scan of its siblings gives.
+TEST_F(UndoRedo, UniqueNamesFollowEveryChangeOfTheSiblings) {
+  const std::vector<std::string> names = {"Arm", "Arm_02", "Arm_7", "Arm_", "Hand.L", "Hand_02.L", "Leg"};
+  CPersistNode* folders[] = {Build<CPersistNode>("Left"), Build<CPersistNode>("Right")};
+  std::mt19937 random(7);
+  const auto pick = [&](size_t count) { return static_cast<size_t>(random() % count); };
+  const auto children = [&](CDataObject* folder) {
+    std::vector<CDataObject*> list;
+    for (CDataObject* child : folder->GetChildren()) list.push_back(child);
+    return list;
+  };
+  for (int step = 0; step < 300; ++step) {
+    CPersistNode* folder = folders[pick(2)];
+    const std::vector<CDataObject*> list = children(folder);
+    CDataObject* child = list.empty() ? nullptr : list[pick(list.size())];
+    const std::string name = names[pick(names.size())];
+    switch (pick(6)) {
+      case 0:
+        Add<CPersistNode>(name.c_str(), folder);
+        break;
+      case 1:
+        if (child) child->SetName(CAtom(name.c_str()));
+        break;
+      case 2:
+        if (child) child->Erase();
+        break;
+      case 3:
+        if (child) child->SetParent(folders[0] == folder ? folders[1] : folders[0]);
+        break;
+      case 4:
+        Finalize();
+        Manager()->Undo(_doc);
+        break;
+      default:
+        Finalize();
+        Manager()->Redo(_doc);
+        break;
+    }
+    for (CDataObject* parent : folders)
+      for (const CDataObject* sibling : children(parent))
+        for (const std::string& wanted : names) {
+          SCOPED_TRACE("step " + std::to_string(step) + ": " + wanted);
+          ASSERT_EQ(sibling->GenerateUniqueName(CAtom(wanted.c_str())).GetName().toStdString(),
+                    ScannedUniqueName(sibling, wanted));
+        }
+  }
+}
+
 }  // namespace
