@@ -39,14 +39,7 @@ class HostPlayback : public ViewFixture {
     ViewFixture::SetUp();
     SetMemberValue(_scene, CScene::__FrameRate, uint32_t{25});
     SetMemberValue(_scene, CScene::__InterfaceContextIndex, uint8_t{1});
-    CAnimation* animation = pomtest::MakeNamed<CAnimation>("Walk", _character);
-    CAnimStack* stack = nullptr;
-    int index = 0;
-    CAnimStack::CreateMRSStack(stack, index, animation);
-    stack->TimeArrayResize(3);
-    const int32_t times[] = {0, 9, 20};
-    for (uint32_t i = 0; i < 3; ++i) stack->TimeArraySetKeyTime(i, times[i]);
-    _character->SetCurrentAnim(animation);
+    interactiontest::MakeWalk(_character);
     CDialogManager::Get()->OnFileChanged();
     CDialogManager::Get()->OnAfterCommand();
     s_now = 0;

@@ -13,6 +13,7 @@
 #include "interaction/PlayActions.h"
 #include "interaction/PlaybackClock.h"
 #include "interaction/ViewInteraction.h"
+#include "interaction/tests/ViewFixture.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/FileObject.h"
@@ -223,14 +224,7 @@ class Playback : public testing::Test {
     SetMemberValue(_scene, CScene::__FrameRate, uint32_t{25});
     SetMemberValue(_scene, CScene::__InterfaceContextIndex, uint8_t{1});
     _character = pomtest::MakeNamed<CCharacter>("Hero", _scene);
-    _animation = pomtest::MakeNamed<CAnimation>("Walk", _character);
-    CAnimStack* stack = nullptr;
-    int index = 0;
-    CAnimStack::CreateMRSStack(stack, index, _animation);
-    stack->TimeArrayResize(3);
-    const int32_t times[] = {0, 9, 20};
-    for (uint32_t i = 0; i < 3; ++i) stack->TimeArraySetKeyTime(i, times[i]);
-    _character->SetCurrentAnim(_animation);
+    _animation = interactiontest::MakeWalk(_character);
     _scene->SetCurrentCharacter(_character);
     CUndoRedoManager::Get()->FinalizeAction(CAtom("New"), 0);
     Follow();

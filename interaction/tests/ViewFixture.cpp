@@ -1,5 +1,7 @@
 #include "interaction/tests/ViewFixture.h"
 
+#include "animation/AnimStack.h"
+#include "animation/Animation.h"
 #include "animation/Transform.h"
 #include "app/actions/UserActionManager.h"
 #include "app/selection/Selection.h"
@@ -149,6 +151,18 @@ std::vector<CObject3D*> ViewFixture::Selected() {
 
 Mat4f ViewFixture::CameraLTM() const {
   return _camera->GetLTM();
+}
+
+CAnimation* MakeWalk(CCharacter* character) {
+  CAnimation* animation = pomtest::MakeNamed<CAnimation>("Walk", character);
+  CAnimStack* stack = nullptr;
+  int index = 0;
+  CAnimStack::CreateMRSStack(stack, index, animation);
+  stack->TimeArrayResize(3);
+  const int32_t times[] = {0, 9, 20};
+  for (uint32_t i = 0; i < 3; ++i) stack->TimeArraySetKeyTime(i, times[i]);
+  character->SetCurrentAnim(animation);
+  return animation;
 }
 
 }  // namespace interactiontest

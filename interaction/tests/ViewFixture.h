@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QSurfaceFormat>
 
+class CAnimation;
 class CCameraBase;
 class CCharacter;
 class CCustomControlGL;
@@ -58,5 +59,9 @@ class ViewFixture : public testing::Test {
  private:
   static QSurfaceFormat s_saved;
 };
+
+// The animation "Walk" of `character`, made its current one: one layer keyed at frames 0 and 9 and
+// closed at 20, so it plays from frame 0 to frame 9.
+CAnimation* MakeWalk(CCharacter* character);
 
 }  // namespace interactiontest
