@@ -94,7 +94,7 @@ class CPerGlyphPainter {
         engine->AddVertexAndTextureAndColor({r, b, 0.f}, {g.u1, g.v1});
         engine->AddVertexAndTextureAndColor({l, b, 0.f}, {g.u0, g.v1});
         engine->AddVertexAndTextureAndColor({l, t, 0.f}, {g.u0, g.v0});
-        engine->Draw(GL_TRIANGLES);
+        engine->Draw(EPrimitive::Triangles);
       }
       pen += static_cast<float>(g.advance);
     }

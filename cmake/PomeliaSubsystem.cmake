@@ -4,9 +4,12 @@
 #                 [TEST_LIBS <extra test libraries>...] [GL_TESTS])
 #
 # Each folder is one OBJECT library, pom_<name>. Its sources are every .cpp below the folder,
-# sub-folders included, except those under tests/, fuzz/, bench/ and main/. Its tests are
-# <name>/tests/*.cpp and <name>/<sub-folder>/tests/*.cpp, which form the single executable
-# test_<name>; with GL_TESTS it runs under xvfb-run and carries the label "gl".
+# sub-folders included, except those under tests/, gltests/, fuzz/, bench/ and main/. Its tests are
+# <name>/tests/*.cpp and <name>/<sub-folder>/tests/*.cpp, which form the executable test_<name>;
+# they run on Qt's offscreen platform, or with GL_TESTS under xvfb-run with the label "gl". A
+# folder whose tests are partly GL keeps those in <name>/gltests/*.cpp: they form a second
+# executable, test_<name>_gl, which always runs under xvfb-run with the label "gl". Both name their
+# tests <name>.<Suite>.<Test>.
 #
 # The objects of every folder form one shared library, PomeliaCore (pom_core_library, called once
 # after every folder is added), linked by the program, by every test executable and by every
@@ -25,10 +28,35 @@ function(pom_link_subsystems target)
   endforeach()
 endfunction()
 
+# One GoogleTest executable of a folder's tests, discovered as <name>.<Suite>.<Test>.
+function(pom_test_executable target name gl deps test_libs)
+  add_executable(${target} ${ARGN})
+  if(NOT deps)
+    pom_link_subsystems(${target} ${name})
+  else()
+    target_link_libraries(${target} PRIVATE PomeliaCore)
+  endif()
+  target_link_libraries(${target} PRIVATE pom_test_support ${test_libs})
+  target_compile_definitions(${target} PRIVATE POM_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  add_dependencies(${target} pom_resources)
+  if(gl)
+    # Each discovered test case runs inside its own X server, llvmpipe on the calling thread
+    # (tools/run-gl-test.sh says why and what it repeats).
+    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
+      ${PROJECT_SOURCE_DIR}/tools/run-gl-test.sh)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS gl ENVIRONMENT "QT_QPA_PLATFORM=xcb"
+      TEST_PREFIX "${name}.")
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TEST_PREFIX "${name}.")
+  endif()
+endfunction()
+
 function(pom_subsystem name)
   cmake_parse_arguments(ARG "GL_TESTS" "" "DEPS;LIBS;TEST_LIBS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
-  set(skipped "^${dir}/(.*/)?(tests|fuzz|bench|main)/")
+  set(skipped "^${dir}/(.*/)?(tests|gltests|fuzz|bench|main)/")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "${skipped}")
   if(NOT sources)
@@ -54,27 +82,11 @@ function(pom_subsystem name)
 
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/*.cpp ${dir}/*/tests/*.cpp)
   if(POM_BUILD_TESTS AND tests)
-    add_executable(test_${name} ${tests})
-    if(NOT ARG_DEPS)
-      pom_link_subsystems(test_${name} ${name})
-    else()
-      target_link_libraries(test_${name} PRIVATE PomeliaCore)
-    endif()
-    target_link_libraries(test_${name} PRIVATE pom_test_support ${ARG_TEST_LIBS})
-    target_compile_definitions(test_${name} PRIVATE POM_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    add_dependencies(test_${name} pom_resources)
-    if(ARG_GL_TESTS)
-      # Each discovered test case runs inside its own X server, llvmpipe on the calling thread
-      # (tools/run-gl-test.sh says why and what it repeats).
-      set_property(TARGET test_${name} PROPERTY CROSSCOMPILING_EMULATOR
-        ${PROJECT_SOURCE_DIR}/tools/run-gl-test.sh)
-      gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS gl ENVIRONMENT "QT_QPA_PLATFORM=xcb"
-        TEST_PREFIX "${name}.")
-    else()
-      gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TEST_PREFIX "${name}.")
-    endif()
+    pom_test_executable(test_${name} ${name} "${ARG_GL_TESTS}" "${ARG_DEPS}" "${ARG_TEST_LIBS}" ${tests})
+  endif()
+  file(GLOB gltests CONFIGURE_DEPENDS ${dir}/gltests/*.cpp)
+  if(POM_BUILD_TESTS AND gltests)
+    pom_test_executable(test_${name}_gl ${name} TRUE "${ARG_DEPS}" "${ARG_TEST_LIBS}" ${gltests})
   endif()
 endfunction()
 

@@ -4,6 +4,7 @@
 // matrices, one colour per vertex. Nothing without a render engine or the program.
 
 #include "objectmodel/Colors.h"
+#include "render/RenderEnums.h"
 
 #include <glm/vec3.hpp>
 
@@ -11,7 +12,9 @@
 
 namespace coloredprimitive {
 
-enum Mode : unsigned { Triangles = 0x0004, TriangleStrip = 0x0005 };
+using Mode = EPrimitive;
+constexpr Mode Triangles = EPrimitive::Triangles;
+constexpr Mode TriangleStrip = EPrimitive::TriangleStrip;
 
 struct Vertex {
   glm::vec3 position;

@@ -23,20 +23,20 @@
 #include "render/RenderingFont.h"
 #include "render/ShaderManager.h"
 #include "render/TextureManager.h"
+#include "ui/buttons/RenderButtonMinimizeMaximizeClose.h"
+#include "ui/buttons/RenderButtonToggleHUDBack.h"
+#include "ui/controls/LogBarCtrl.h"
+#include "ui/controls/ProgressBarCtrl.h"
+#include "ui/controls/WorkspaceTabCtrl.h"
 #include "ui/core/ControlGroup.h"
 #include "ui/core/ControlHost.h"
 #include "ui/core/CurveboardStub.h"
-#include "ui/dialogs/DialogManager.h"
 #include "ui/core/DragPicture.h"
 #include "ui/core/GLHostHooks.h"
 #include "ui/core/HostInput.h"
 #include "ui/core/HostServices.h"
-#include "ui/controls/LogBarCtrl.h"
-#include "ui/controls/ProgressBarCtrl.h"
-#include "ui/buttons/RenderButtonMinimizeMaximizeClose.h"
-#include "ui/buttons/RenderButtonToggleHUDBack.h"
 #include "ui/core/RenderControlRoot.h"
-#include "ui/controls/WorkspaceTabCtrl.h"
+#include "ui/dialogs/DialogManager.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -755,7 +755,7 @@ void CCustomControlGL::Render() {
     curve->PaintViewport();
   }
   if (hooks.drawViewFrames) hooks.drawViewFrames();
-  engine->SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0, 0);
+  engine->SetBlendFunc(EBlendFactor::SrcAlpha, EBlendFactor::OneMinusSrcAlpha);
   engine->EnableBlend(true);
   int perfRect[4] = {R.left, R.top, R.right, R.bottom};
   CPerfFeedback::Get()->Render2D(perfRect, GetFont(0));

@@ -109,8 +109,9 @@ void InterfaceStamp::Load(const QString& name) {
     }
   }
   CRenderEngine* engine = CRenderEngine::Get();
-  textureId = engine->TexImage2D(w, h, GL_RED, bytes.empty() ? nullptr : bytes.data());
+  textureId = engine->TexImage2D(w, h, ETextureFormat::Red, bytes.empty() ? nullptr : bytes.data());
   engine->SetTextureFilterMode(textureId, false, CRenderEngine::FilterNearest);
+  engine->NoteTextureName(textureId, name);
   width = static_cast<int>(w);
   height = static_cast<int>(h);
 }
@@ -183,6 +184,7 @@ InterfaceTexture* CInterfaceDrawEngine::GetInterfaceTexture(const CAtom& name, f
   if (!image.LoadImage(apptools::GetResourcePath(name.GetName()))) return nullptr;
   InterfaceTexture* texture = GetInterfaceTextureFromImg(image, sx, sy);
   if (!texture) return nullptr;
+  CRenderEngine::Get()->NoteTextureName(texture->textureId, name.GetName());
   _textureCache[name].push_back({sx, sy, texture});
   return texture;
 }
@@ -227,11 +229,13 @@ InterfaceTexture* CInterfaceDrawEngine::GetInterfaceTextureNotFromResources(cons
                                                                             float sy) {
   CImg image;
   if (!image.LoadImage(fullPath)) return nullptr;
-  return GetInterfaceTextureFromImg(image, sx, sy);
+  InterfaceTexture* texture = GetInterfaceTextureFromImg(image, sx, sy);
+  if (texture) CRenderEngine::Get()->NoteTextureName(texture->textureId, fullPath);
+  return texture;
 }
 
 bool CInterfaceDrawEngine::InterfaceUploadPixels(const CImg& image, std::vector<uint8_t>& out,
-                                                 unsigned& format) {
+                                                 ETextureFormat& format) {
   out.clear();
   const unsigned w = image.GetWidth(), h = image.GetHeight();
   const uint8_t* bits = image.GetBitmapPtr();
@@ -240,27 +244,27 @@ bool CInterfaceDrawEngine::InterfaceUploadPixels(const CImg& image, std::vector<
     out.resize(size_t(w) * h);
     for (unsigned y = 0; y < h; ++y)
       std::memcpy(out.data() + size_t(y) * w, bits + size_t(y) * image.GetPitch(), w);
-    format = GL_RED;
+    format = ETextureFormat::Red;
     return true;
   }
   // Other depths go through the render engine's conversion (byte order and row padding); a depth
   // it cannot convert is refused instead of being uploaded as garbage.
   const bool alpha = image.ToRGBOrRGBA(out);
   if (out.empty()) return false;
-  format = alpha ? GL_RGBA : GL_RGB;
+  format = alpha ? ETextureFormat::RGBA : ETextureFormat::RGB;
   return true;
 }
 
 InterfaceTexture* CInterfaceDrawEngine::GetInterfaceTextureFromImg(CImg& image, float sx, float sy) {
   CImageResizer::Scale(image, sx, sy);
   std::vector<uint8_t> pixels;
-  unsigned format = GL_RGB;
+  ETextureFormat format = ETextureFormat::RGB;
   if (!InterfaceUploadPixels(image, pixels, format)) return nullptr;
   CRenderEngine* engine = CRenderEngine::Get();
   auto* texture = new InterfaceTexture();
   texture->textureId = engine->TexImage2D(image.GetWidth(), image.GetHeight(), format, pixels.data());
   engine->SetTextureFilterMode(texture->textureId, false, CRenderEngine::FilterLinear);
-  engine->SetTextureAddress(texture->textureId, GL_MIRRORED_REPEAT, GL_MIRRORED_REPEAT);
+  engine->SetTextureAddress(texture->textureId, ETextureWrap::MirroredRepeat, ETextureWrap::MirroredRepeat);
   texture->width = static_cast<int>(image.GetWidth());
   texture->height = static_cast<int>(image.GetHeight());
   return texture;
@@ -295,14 +299,14 @@ void CInterfaceDrawEngine::DrawBorders(const QRectangle& rect, const InterfaceSt
   const int W = rect.Width(), H = rect.Height();
   engine->TranslateWorld(static_cast<float>(rect.left), static_cast<float>(rect.top), 0.f);
   engine->SetColorMask(Mask(8));
-  engine->SetBlendFunc(GL_ONE, GL_ZERO, 0, 0);
+  engine->SetBlendFunc(EBlendFactor::One, EBlendFactor::Zero);
   ActivateProgram("DrawAlpha");
   mask.SetTexture();
   DrawCorners(W, H, w, h, true, true);
   DeactivateProgram();
   engine->SetTexture(0, 0);
   engine->SetColorMask(Mask(15));
-  engine->SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0, 0);
+  engine->SetBlendFunc(EBlendFactor::SrcAlpha, EBlendFactor::OneMinusSrcAlpha);
   ActivateProgram("DrawAlpha");
   corner.SetTexture();
   engine->SetColor(color);
@@ -333,7 +337,7 @@ void CInterfaceDrawEngine::DrawDialogRoundCorners(const QRectangle& rect, const 
   engine->TranslateWorld(static_cast<float>(rect.left), static_cast<float>(rect.top), 0.f);
   engine->SetColor(RGBAi{0, 0, 0, 255});
   engine->SetColorMask(Mask(8));
-  engine->SetBlendFunc(GL_ONE, GL_ZERO, 0, 0);
+  engine->SetBlendFunc(EBlendFactor::One, EBlendFactor::Zero);
   ActivateProgram("DrawAlpha");
   mask.SetTexture();
   DrawCorners(W, H, w, h, true, true);
@@ -341,10 +345,10 @@ void CInterfaceDrawEngine::DrawDialogRoundCorners(const QRectangle& rect, const 
   engine->SetTexture(0, 0);
   if (color.a != 0) {
     engine->SetColorMask(Mask(15));
-    engine->SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0, 0);
+    engine->SetBlendFunc(EBlendFactor::SrcAlpha, EBlendFactor::OneMinusSrcAlpha);
     engine->SetColor(color);
   } else {
-    engine->SetBlendFunc(GL_ONE, GL_ONE, 0, 0);
+    engine->SetBlendFunc(EBlendFactor::One, EBlendFactor::One);
   }
   ActivateProgram("DrawAlpha");
   corner.SetTexture();
@@ -352,7 +356,7 @@ void CInterfaceDrawEngine::DrawDialogRoundCorners(const QRectangle& rect, const 
   DeactivateProgram();
   engine->SetTexture(0, 0);
   engine->SetColorMask(Mask(15));
-  engine->SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0, 0);
+  engine->SetBlendFunc(EBlendFactor::SrcAlpha, EBlendFactor::OneMinusSrcAlpha);
   engine->SetColor(CRenderEngine::_colorReset);
   engine->TranslateWorld(static_cast<float>(-rect.left), static_cast<float>(-rect.top), 0.f);
 }

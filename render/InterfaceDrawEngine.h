@@ -8,6 +8,7 @@
 #include "objectmodel/Atom.h"
 #include "objectmodel/Colors.h"
 #include "render/Rectangle.h"
+#include "render/RenderEnums.h"
 
 #include <QSize>
 
@@ -103,7 +104,7 @@ class CInterfaceDrawEngine {
   // Pixels of `image` ready for upload: one channel for 1 byte per pixel, otherwise converted to
   // red, green, blue(, alpha) as the render engine converts images; rows top first, packed. False
   // for a depth that cannot be converted.
-  static bool InterfaceUploadPixels(const CImg& image, std::vector<uint8_t>& out, unsigned& format);
+  static bool InterfaceUploadPixels(const CImg& image, std::vector<uint8_t>& out, ETextureFormat& format);
 
   // The interface colour table (constant for the life of the program).
   static const RGBAi colorBackTop, colorBackBottom, colorDropListTop, colorDropListBottom, colorHighlight,

@@ -28,7 +28,7 @@ CShaderProgram* Activate(CRenderEngine* engine, CShaderManager::EProgram which) 
 }
 
 void Draw(CRenderEngine* engine, CShaderProgram* program, const std::vector<glm::ivec2>& points, float offset,
-          const RGBAi& color, unsigned mode) {
+          const RGBAi& color, EPrimitive mode) {
   engine->SetColor(color);
   for (const glm::ivec2& p : points)
     engine->AddVertexAndColor(glm::vec3(float(p.x) + offset, float(p.y) + offset, 0.f));
@@ -50,14 +50,14 @@ void DrawOutline(const std::vector<glm::ivec2>& points, const RGBAi& color, bool
     gl->glUniform1f(engine->GetUniformLocation(QStringLiteral("ratio")), engine->GetScreenRatio());
     gl->glUniform1f(engine->GetUniformLocation(QStringLiteral("width")), CRenderEngine::_actualLineWidth);
   }
-  Draw(engine, program, points, 0.5f, color, GL_LINE_LOOP);
+  Draw(engine, program, points, 0.5f, color, EPrimitive::LineLoop);
 }
 
 void FillPolygon(const std::vector<glm::ivec2>& points, const RGBAi& color) {
   CRenderEngine* engine = CRenderEngine::GetOrNot();
   if (!engine || points.size() < 3) return;
   if (CShaderProgram* program = Activate(engine, CShaderManager::DefaultShaderColor))
-    Draw(engine, program, points, 0.f, color, GL_TRIANGLE_FAN);
+    Draw(engine, program, points, 0.f, color, EPrimitive::TriangleFan);
 }
 
 }  // namespace interfacepolygons

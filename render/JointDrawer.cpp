@@ -226,10 +226,32 @@ void CJointDrawer::Draw(const jointdraw::Plan& plan) {
   if (state.depth == 0) Flush(state.list);
 }
 
+namespace {
+
+// The engine's primitive for a batch mode of the joint plan.
+EPrimitive PrimitiveOf(unsigned mode) {
+  switch (mode) {
+    case jointdraw::Lines:
+      return EPrimitive::Lines;
+    case jointdraw::LineLoop:
+      return EPrimitive::LineLoop;
+    case jointdraw::LineStrip:
+      return EPrimitive::LineStrip;
+    case jointdraw::TriangleStrip:
+      return EPrimitive::TriangleStrip;
+    case jointdraw::TriangleFan:
+      return EPrimitive::TriangleFan;
+    default:
+      return EPrimitive::Triangles;
+  }
+}
+
+}  // namespace
+
 void CJointDrawer::DrawShape(unsigned mode, const std::vector<glm::vec3>& points) {
   CRenderEngine* engine = CRenderEngine::GetOrNot();
   if (!engine || !GLF() || !CShaderManager::_currentProgram || points.empty()) return;
   SetMatrixUniform(engine);
   for (const glm::vec3& point : points) engine->AddVertexAndColor(point);
-  engine->Draw(mode);
+  engine->Draw(PrimitiveOf(mode));
 }

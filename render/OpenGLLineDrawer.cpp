@@ -49,7 +49,7 @@ void COpenGLLineDrawer::DrawLine(int x1, int y1, int x2, int y2, const RGBAi& co
   if (!ActivateLineProgram(false)) return;
   _engine->AddVertexAndColor({static_cast<float>(x1), static_cast<float>(y1), 0.f});
   _engine->AddVertexAndColor({static_cast<float>(x2), static_cast<float>(y2), 0.f});
-  _engine->Draw(GL_LINES);
+  _engine->Draw(EPrimitive::Lines);
   CShaderManager::_currentProgram->Deactivate();
 }
 
@@ -62,7 +62,7 @@ void COpenGLLineDrawer::DrawLineRect(const QRectangle& r, const RGBAi& color) {
   _engine->AddVertexAndColor({rr, t, 0.f});
   _engine->AddVertexAndColor({rr, b, 0.f});
   _engine->AddVertexAndColor({l, b, 0.f});
-  _engine->Draw(GL_LINE_LOOP);
+  _engine->Draw(EPrimitive::LineLoop);
   CShaderManager::_currentProgram->Deactivate();
 }
 
@@ -79,7 +79,7 @@ void COpenGLLineDrawer::DrawLineBorder(const QRectangle& r, const RGBAi& color) 
     _engine->AddVertexAndColor({static_cast<float>(r.right - 1), static_cast<float>(r.top + 1), 0.f});
     _engine->AddVertexAndColor({static_cast<float>(r.left + 1), static_cast<float>(r.bottom - 1), 0.f});
     _engine->AddVertexAndColor({static_cast<float>(r.right - 1), static_cast<float>(r.bottom - 1), 0.f});
-    _engine->Draw(GL_POINTS);
+    _engine->Draw(EPrimitive::Points);
     points->Deactivate();
   }
   if (!ActivateLineProgram(true)) return;
@@ -91,6 +91,6 @@ void COpenGLLineDrawer::DrawLineBorder(const QRectangle& r, const RGBAi& color) 
   line(r.right, r.top + 1, r.right, r.bottom);
   line(r.left + 1, r.top, r.right, r.top);
   line(r.left + 1, r.bottom, r.right, r.bottom);
-  _engine->Draw(GL_LINES);
+  _engine->Draw(EPrimitive::Lines);
   CShaderManager::_currentProgram->Deactivate();
 }

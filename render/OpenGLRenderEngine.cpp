@@ -37,7 +37,6 @@ constexpr float kPi = 3.1415927f;
 }  // namespace
 
 COpenGLRenderEngine::COpenGLRenderEngine() : _batch(std::make_unique<Batch>()) {
-  _worldMatrixStack.emplace_back(1.0f);
   if (QOpenGLFunctions_3_3_Core* gl = GLF()) {
     gl->glGenBuffers(1, &_positionBuffer);
     gl->glGenBuffers(1, &_uvBuffer);
@@ -124,77 +123,8 @@ void COpenGLRenderEngine::SetViewport(const QRectangle& rect, bool scaleByPixelR
                     (rect.bottom - rect.top + 1) * r);
 }
 
-void COpenGLRenderEngine::SetColor(const RGBAi& c) {
-  _actualColor = RGBAf{c.r / 255.f, c.g / 255.f, c.b / 255.f, c.a / 255.f};
-}
-
-void COpenGLRenderEngine::SetColor(const unsigned char* p) {
-  SetColor(RGBAi{p[0], p[1], p[2], p[3]});
-}
-
 void COpenGLRenderEngine::SetColorMask(ColorMask m) {
   GLF()->glColorMask((m.mask & 1) != 0, (m.mask & 2) != 0, (m.mask & 4) != 0, (m.mask & 8) != 0);
-}
-
-std::deque<glm::mat4>& COpenGLRenderEngine::GetModelViewMatrixDeque() {
-  return _modelViewMatrixDeque;
-}
-
-void COpenGLRenderEngine::SetModelViewMatrixDeque(const std::deque<glm::mat4>& stack) {
-  if (&stack != &_modelViewMatrixDeque) _modelViewMatrixDeque = stack;
-  _mustComputeModelViewMatrix = true;
-}
-
-glm::mat4& COpenGLRenderEngine::GetProjectionMatrix() {
-  return _projectionMatrix;
-}
-
-void COpenGLRenderEngine::SetProjectionMatrix(const glm::mat4& m) {
-  _projectionMatrix = m;
-}
-
-void COpenGLRenderEngine::SetViewMatrix(const glm::mat4& view) {
-  _worldMatrixStack.back() = glm::mat4(1.0f);
-  _modelViewMatrixDeque.clear();
-  _modelViewMatrixDeque.push_back(view);
-  _mustComputeModelViewMatrix = true;
-}
-
-void COpenGLRenderEngine::SetWorldMatrix(const glm::mat4& m) {
-  MultModelViewMatrix(m);
-}
-
-void COpenGLRenderEngine::PushWorldMatrix() {
-  _worldMatrixStack.push_back(_worldMatrixStack.back());
-  _modelViewMatrixDeque.emplace_back(1.0f);
-  _mustComputeModelViewMatrix = true;
-}
-
-void COpenGLRenderEngine::PopWorldMatrix() {
-  // The bottom world level stays: unpaired pops must not leave the stack empty.
-  if (_worldMatrixStack.size() > 1) _worldMatrixStack.pop_back();
-  if (!_modelViewMatrixDeque.empty()) _modelViewMatrixDeque.pop_back();
-  _mustComputeModelViewMatrix = true;
-}
-
-glm::mat4& COpenGLRenderEngine::GetWorldMatrix() {
-  return _worldMatrixStack.back();
-}
-
-void COpenGLRenderEngine::TranslateWorld(float x, float y, float z) {
-  glm::mat4& top = _worldMatrixStack.back();
-  top[3][0] += x;
-  top[3][1] += y;
-  top[3][2] += z;
-  TranslateModelViewMatrix(glm::vec3(x, y, z));
-}
-
-void COpenGLRenderEngine::RotateWorld(float x, float y, float z, float angle) {
-  RotateModelViewMatrix(glm::vec3(x, y, z), angle);
-}
-
-void COpenGLRenderEngine::ScaleWorld(float x, float y, float z) {
-  ScaleModelViewMatrix(glm::vec3(x, y, z));
 }
 
 void COpenGLRenderEngine::AddVertexAndColor(const glm::vec3& p) {
@@ -244,14 +174,114 @@ void COpenGLRenderEngine::Upload(unsigned attribute, unsigned components, const 
   gl->glVertexAttribPointer(attribute, static_cast<GLint>(components), GL_FLOAT, GL_FALSE, 0, nullptr);
 }
 
-void COpenGLRenderEngine::Draw(unsigned mode) {
+unsigned COpenGLRenderEngine::GLPrimitive(EPrimitive primitive) {
+  switch (primitive) {
+    case EPrimitive::Points:
+      return GL_POINTS;
+    case EPrimitive::Lines:
+      return GL_LINES;
+    case EPrimitive::LineLoop:
+      return GL_LINE_LOOP;
+    case EPrimitive::LineStrip:
+      return GL_LINE_STRIP;
+    case EPrimitive::Triangles:
+      return GL_TRIANGLES;
+    case EPrimitive::TriangleStrip:
+      return GL_TRIANGLE_STRIP;
+    case EPrimitive::TriangleFan:
+      return GL_TRIANGLE_FAN;
+  }
+  return GL_TRIANGLES;
+}
+
+unsigned COpenGLRenderEngine::GLBlendFactor(EBlendFactor factor) {
+  switch (factor) {
+    case EBlendFactor::Zero:
+      return GL_ZERO;
+    case EBlendFactor::One:
+      return GL_ONE;
+    case EBlendFactor::SrcColor:
+      return GL_SRC_COLOR;
+    case EBlendFactor::OneMinusSrcColor:
+      return GL_ONE_MINUS_SRC_COLOR;
+    case EBlendFactor::DstColor:
+      return GL_DST_COLOR;
+    case EBlendFactor::OneMinusDstColor:
+      return GL_ONE_MINUS_DST_COLOR;
+    case EBlendFactor::SrcAlpha:
+      return GL_SRC_ALPHA;
+    case EBlendFactor::OneMinusSrcAlpha:
+      return GL_ONE_MINUS_SRC_ALPHA;
+    case EBlendFactor::DstAlpha:
+      return GL_DST_ALPHA;
+    case EBlendFactor::OneMinusDstAlpha:
+      return GL_ONE_MINUS_DST_ALPHA;
+    case EBlendFactor::ConstantColor:
+      return GL_CONSTANT_COLOR;
+    case EBlendFactor::OneMinusConstantColor:
+      return GL_ONE_MINUS_CONSTANT_COLOR;
+    case EBlendFactor::ConstantAlpha:
+      return GL_CONSTANT_ALPHA;
+    case EBlendFactor::OneMinusConstantAlpha:
+      return GL_ONE_MINUS_CONSTANT_ALPHA;
+  }
+  return GL_ONE;
+}
+
+unsigned COpenGLRenderEngine::GLBlendOp(EBlendOp op) {
+  switch (op) {
+    case EBlendOp::Add:
+      return GL_FUNC_ADD;
+    case EBlendOp::Subtract:
+      return GL_FUNC_SUBTRACT;
+    case EBlendOp::ReverseSubtract:
+      return GL_FUNC_REVERSE_SUBTRACT;
+    case EBlendOp::Min:
+      return GL_MIN;
+    case EBlendOp::Max:
+      return GL_MAX;
+  }
+  return GL_FUNC_ADD;
+}
+
+unsigned COpenGLRenderEngine::GLTextureFormat(ETextureFormat format) {
+  switch (format) {
+    case ETextureFormat::Red:
+      return GL_RED;
+    case ETextureFormat::RG:
+      return GL_RG;
+    case ETextureFormat::RGB:
+      return GL_RGB;
+    case ETextureFormat::BGR:
+      return GL_BGR;
+    case ETextureFormat::RGBA:
+      return GL_RGBA;
+    case ETextureFormat::BGRA:
+      return GL_BGRA;
+  }
+  return GL_RGBA;
+}
+
+int COpenGLRenderEngine::GLTextureWrap(ETextureWrap wrap) {
+  switch (wrap) {
+    case ETextureWrap::Repeat:
+      return GL_REPEAT;
+    case ETextureWrap::MirroredRepeat:
+      return GL_MIRRORED_REPEAT;
+    case ETextureWrap::ClampToEdge:
+      return GL_CLAMP_TO_EDGE;
+  }
+  return GL_REPEAT;
+}
+
+void COpenGLRenderEngine::Draw(EPrimitive primitive) {
   QOpenGLFunctions_3_3_Core* gl = GLF();
   Batch& b = *_batch;
   gl->glBindVertexArray(_vertexArray);
   Upload(1, 3, b.positions, b.overflowPositions, _positionBuffer);
   if (_hasUV) Upload(2, 2, b.uvs, b.overflowUVs, _uvBuffer);
   Upload(3, 4, b.colors, b.overflowColors, _colorBuffer);
-  gl->glDrawArrays(mode, 0, static_cast<GLsizei>(_vertexCount));
+  gl->glDrawArrays(GLPrimitive(primitive), 0, static_cast<GLsizei>(_vertexCount));
   gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
   gl->glBindVertexArray(0);
   _vertexCount = 0;
@@ -270,6 +300,13 @@ int COpenGLRenderEngine::GetUniformLocation(const QString& name) {
   CShaderProgram* program = CShaderManager::_currentProgram;
   if (!program) return -1;
   return program->GetUniformLocation(CAtom(name));
+}
+
+void COpenGLRenderEngine::UploadModelViewProjection() {
+  if (!CShaderManager::_currentProgram) return;
+  const glm::mat4 mvp = ComputeModelViewProjectionMatrix();
+  GLF()->glUniformMatrix4fv(GetUniformLocation(QStringLiteral("modelViewProjectionMatrix")), 1, GL_FALSE,
+                            glm::value_ptr(mvp));
 }
 
 void COpenGLRenderEngine::SetScissorRect(const QRectangle& rect, bool scaleByPixelRatio) {
@@ -316,7 +353,7 @@ void COpenGLRenderEngine::DrawRect(const QRectangle& rect, const RGBAi& color) {
   if (!ActivateWithMatrix("defaultShaderColor")) return;
   SetColor(color);
   AppendRect(rect);
-  Draw(GL_TRIANGLES);
+  Draw(EPrimitive::Triangles);
   DeactivateCurrent();
 }
 
@@ -338,7 +375,7 @@ void COpenGLRenderEngine::DrawRectUV(const QRectangle& rect, const glm::vec2& tl
   AddVertexAndTextureAndColor({r, b, 0.f}, br);
   AddVertexAndTextureAndColor({l, b, 0.f}, bl);
   AddVertexAndTextureAndColor({l, t, 0.f}, tl);
-  Draw(GL_TRIANGLES);
+  Draw(EPrimitive::Triangles);
   if (own) DeactivateCurrent();
 }
 
@@ -360,7 +397,7 @@ void COpenGLRenderEngine::DrawVerticalGradientRect(const QRectangle& rect, const
   const float l = static_cast<float>(rect.left), t = static_cast<float>(rect.top);
   const float r = static_cast<float>(rect.right + 1), b = static_cast<float>(rect.bottom + 1);
   AddTwoColourQuad({l, t, 0.f}, {r, t, 0.f}, upper, {r, b, 0.f}, {l, b, 0.f}, lower);
-  Draw(GL_TRIANGLES);
+  Draw(EPrimitive::Triangles);
   DeactivateCurrent();
 }
 
@@ -383,7 +420,7 @@ void COpenGLRenderEngine::DrawHorizontalGradientRect(const QRectangle& rect, con
   const float l = static_cast<float>(rect.left), t = static_cast<float>(rect.top);
   const float r = static_cast<float>(rect.right + 1), b = static_cast<float>(rect.bottom + 1);
   AddTwoColourQuad({l, b, 0.f}, {l, t, 0.f}, left, {r, t, 0.f}, {r, b, 0.f}, right);
-  Draw(GL_TRIANGLES);
+  Draw(EPrimitive::Triangles);
   DeactivateCurrent();
 }
 
@@ -397,7 +434,7 @@ void COpenGLRenderEngine::DrawDiskOrCircle(bool disk, float radius, int segments
       const float a = 2.f * kPi * static_cast<float>(i) / static_cast<float>(segments);
       AddVertexAndColor({cx + std::cos(a) * radius, cy + std::sin(a) * radius, 0.f});
     }
-    Draw(GL_TRIANGLE_FAN);
+    Draw(EPrimitive::TriangleFan);
     DeactivateCurrent();
   }
   SetColor(_colorReset);
@@ -428,15 +465,14 @@ void COpenGLRenderEngine::EnableCull(bool on) {
   on ? GLF()->glEnable(GL_CULL_FACE) : GLF()->glDisable(GL_CULL_FACE);
 }
 
-void COpenGLRenderEngine::SetBlendFunc(int srcRGB, int dstRGB, int srcAlpha, int dstAlpha) {
-  if (srcAlpha != 0)
-    GLF()->glBlendFuncSeparate(srcRGB, dstRGB, srcAlpha, dstAlpha);
-  else
-    GLF()->glBlendFunc(srcRGB, dstRGB);
+void COpenGLRenderEngine::SetBlendFunc(EBlendFactor srcRGB, EBlendFactor dstRGB, EBlendFactor srcAlpha,
+                                       EBlendFactor dstAlpha) {
+  GLF()->glBlendFuncSeparate(GLBlendFactor(srcRGB), GLBlendFactor(dstRGB), GLBlendFactor(srcAlpha),
+                             GLBlendFactor(dstAlpha));
 }
 
-void COpenGLRenderEngine::SetBlendOp(int mode) {
-  GLF()->glBlendEquation(mode);
+void COpenGLRenderEngine::SetBlendOp(EBlendOp op) {
+  GLF()->glBlendEquation(GLBlendOp(op));
 }
 
 void COpenGLRenderEngine::SetBlendFactor(const RGBAi& c) {
@@ -482,8 +518,9 @@ unsigned COpenGLRenderEngine::CreateTextureFromImg(const CImg& image, bool mipma
   return id;
 }
 
-unsigned COpenGLRenderEngine::TexImage2D(unsigned width, unsigned height, unsigned format,
+unsigned COpenGLRenderEngine::TexImage2D(unsigned width, unsigned height, ETextureFormat textureFormat,
                                          const void* pixels) {
+  const GLenum format = GLTextureFormat(textureFormat);
   QOpenGLFunctions_3_3_Core* gl = GLF();
   GLuint id = 0;
   gl->glGenTextures(1, &id);
@@ -508,7 +545,8 @@ unsigned COpenGLRenderEngine::TexImage2D(unsigned width, unsigned height, unsign
 }
 
 unsigned COpenGLRenderEngine::TexMipmaps2D(unsigned width, unsigned height, unsigned char components,
-                                           unsigned format, const void* pixels) {
+                                           ETextureFormat textureFormat, const void* pixels) {
+  const GLenum format = GLTextureFormat(textureFormat);
   static const GLint sized[] = {GL_R8, GL_R8, GL_RG8, GL_RGB8, GL_RGBA8};
   QOpenGLFunctions_3_3_Core* gl = GLF();
   GLuint id = 0;
@@ -524,11 +562,11 @@ unsigned COpenGLRenderEngine::TexMipmaps2D(unsigned width, unsigned height, unsi
   return id;
 }
 
-void COpenGLRenderEngine::SetTextureAddress(unsigned id, int wrapS, int wrapT) {
+void COpenGLRenderEngine::SetTextureAddress(unsigned id, ETextureWrap wrapS, ETextureWrap wrapT) {
   QOpenGLFunctions_3_3_Core* gl = GLF();
   gl->glBindTexture(GL_TEXTURE_2D, id);
-  gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapS);
-  gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapT);
+  gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLTextureWrap(wrapS));
+  gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLTextureWrap(wrapT));
 }
 
 void COpenGLRenderEngine::SetTextureFilterMode(unsigned id, bool mipmapped, TextureFilterMode mode) {

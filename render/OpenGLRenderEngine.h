@@ -21,6 +21,12 @@ class COpenGLRenderEngine : public CRenderEngine {
 
   // GL_MAX_COLOR_TEXTURE_SAMPLES of the current context; 0 (no known limit) when none is current.
   static int MaxColorTextureSamples();
+  // The GL values of the engine's enums.
+  static unsigned GLPrimitive(EPrimitive primitive);
+  static unsigned GLBlendFactor(EBlendFactor factor);
+  static unsigned GLBlendOp(EBlendOp op);
+  static unsigned GLTextureFormat(ETextureFormat format);
+  static int GLTextureWrap(ETextureWrap wrap);
 
   void* GetGLContext(QWidget* widget) override;
   void ReleaseGLContext(void* context) override;
@@ -30,26 +36,13 @@ class COpenGLRenderEngine : public CRenderEngine {
   void Clear() override;
   void Clear(const RGBAi& color) override;
   void SetViewport(const QRectangle& rect, bool scaleByPixelRatio) override;
-  void SetColor(const RGBAi& color) override;
-  void SetColor(const unsigned char* rgba) override;
   void SetColorMask(ColorMask mask) override;
-  std::deque<glm::mat4>& GetModelViewMatrixDeque() override;
-  void SetModelViewMatrixDeque(const std::deque<glm::mat4>& stack) override;
-  glm::mat4& GetProjectionMatrix() override;
-  void SetProjectionMatrix(const glm::mat4& m) override;
-  void SetViewMatrix(const glm::mat4& view) override;
-  void SetWorldMatrix(const glm::mat4& m) override;
-  void PushWorldMatrix() override;
-  void PopWorldMatrix() override;
-  glm::mat4& GetWorldMatrix() override;
-  void TranslateWorld(float x, float y, float z) override;
-  void RotateWorld(float x, float y, float z, float angle) override;
-  void ScaleWorld(float x, float y, float z) override;
   void AddVertexAndColor(const glm::vec3& p) override;
   void AddVertexAndTextureAndColor(const glm::vec3& p, const glm::vec2& uv) override;
-  void Draw(unsigned mode) override;
+  void Draw(EPrimitive primitive) override;
   float GetScreenRatio() override;
   int GetUniformLocation(const QString& name) override;
+  void UploadModelViewProjection() override;
   void SetScissorRect(const QRectangle& rect, bool scaleByPixelRatio) override;
   void DisableScissorRect() override;
   void DrawRectUV(const QRectangle& rect, const glm::vec2& tl, const glm::vec2& tr, const glm::vec2& br,
@@ -68,17 +61,19 @@ class COpenGLRenderEngine : public CRenderEngine {
   void EnableDepthWrite(bool on) override;
   void SetCullMode(bool front) override;
   void EnableCull(bool on) override;
-  void SetBlendFunc(int srcRGB, int dstRGB, int srcAlpha, int dstAlpha) override;
-  void SetBlendOp(int mode) override;
+  using CRenderEngine::SetBlendFunc;
+  void SetBlendFunc(EBlendFactor srcRGB, EBlendFactor dstRGB, EBlendFactor srcAlpha,
+                    EBlendFactor dstAlpha) override;
+  void SetBlendOp(EBlendOp op) override;
   void SetBlendFactor(const RGBAi& color) override;
   void ReleaseTexture(unsigned id) override;
   void SetTexture(int unit, unsigned id) override;
   unsigned CreateTextureFromFile(const QString& path, bool mipmaps) override;
   unsigned CreateTextureFromImg(const CImg& image, bool mipmaps) override;
-  unsigned TexImage2D(unsigned width, unsigned height, unsigned format, const void* pixels) override;
-  unsigned TexMipmaps2D(unsigned width, unsigned height, unsigned char components, unsigned format,
+  unsigned TexImage2D(unsigned width, unsigned height, ETextureFormat format, const void* pixels) override;
+  unsigned TexMipmaps2D(unsigned width, unsigned height, unsigned char components, ETextureFormat format,
                         const void* pixels) override;
-  void SetTextureAddress(unsigned id, int wrapS, int wrapT) override;
+  void SetTextureAddress(unsigned id, ETextureWrap wrapS, ETextureWrap wrapT) override;
   void SetTextureFilterMode(unsigned id, bool mipmapped, TextureFilterMode mode) override;
   CLineDrawer* GetLineDrawer() override;
   CTextureContext* BuildTextureContext(const QRectangle& rect, unsigned channels,
@@ -113,7 +108,6 @@ class COpenGLRenderEngine : public CRenderEngine {
   bool ActivateWithMatrix(const char* program);
   void DeactivateCurrent();
 
-  std::vector<glm::mat4> _worldMatrixStack;
   unsigned _vertexArray = 0;
   unsigned _positionBuffer = 0;
   unsigned _uvBuffer = 0;

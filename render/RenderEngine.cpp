@@ -902,12 +902,23 @@ CRenderEngine* CRenderEngine::Get() {
   return _Instance;
 }
 
+void CRenderEngine::NoteText(const CRenderingFont*, const QPoint&, const QString&, const RGBAi&) {}
+
+void CRenderEngine::NoteTextureName(unsigned, const QString&) {}
+
+void CRenderEngine::Install(CRenderEngine* engine) {
+  if (engine == _Instance) return;
+  delete _Instance;
+  _Instance = engine;
+}
+
 void CRenderEngine::Release() {
   delete _Instance;
   _Instance = nullptr;
 }
 
 CRenderEngine::CRenderEngine() {
+  _worldMatrixStack.emplace_back(1.0f);
   for (int i = 0; i < UISizesEntriesCount; ++i)
     UISizes[i] = static_cast<int>(static_cast<float>(UISizes[i]) * DisplaySizesScale);
   ResourcesScale = 1.0f;
@@ -1042,6 +1053,75 @@ void CRenderEngine::ScaleModelViewMatrix(const glm::vec3& v) {
 void CRenderEngine::MultModelViewMatrix(const glm::mat4& m) {
   _modelViewMatrixDeque.back() = _modelViewMatrixDeque.back() * m;
   _mustComputeModelViewMatrix = true;
+}
+
+void CRenderEngine::SetProjectionMatrix(const glm::mat4& m) {
+  _projectionMatrix = m;
+}
+
+void CRenderEngine::SetViewMatrix(const glm::mat4& view) {
+  _worldMatrixStack.back() = glm::mat4(1.0f);
+  _modelViewMatrixDeque.clear();
+  _modelViewMatrixDeque.push_back(view);
+  _mustComputeModelViewMatrix = true;
+}
+
+void CRenderEngine::SetWorldMatrix(const glm::mat4& m) {
+  MultModelViewMatrix(m);
+}
+
+void CRenderEngine::PushWorldMatrix() {
+  _worldMatrixStack.push_back(_worldMatrixStack.back());
+  _modelViewMatrixDeque.emplace_back(1.0f);
+  _mustComputeModelViewMatrix = true;
+}
+
+void CRenderEngine::PopWorldMatrix() {
+  // The bottom world level stays: unpaired pops must not leave the stack empty.
+  if (_worldMatrixStack.size() > 1) _worldMatrixStack.pop_back();
+  if (!_modelViewMatrixDeque.empty()) _modelViewMatrixDeque.pop_back();
+  _mustComputeModelViewMatrix = true;
+}
+
+glm::mat4& CRenderEngine::GetWorldMatrix() {
+  return _worldMatrixStack.back();
+}
+
+void CRenderEngine::TranslateWorld(float x, float y, float z) {
+  glm::mat4& top = _worldMatrixStack.back();
+  top[3][0] += x;
+  top[3][1] += y;
+  top[3][2] += z;
+  TranslateModelViewMatrix(glm::vec3(x, y, z));
+}
+
+void CRenderEngine::RotateWorld(float x, float y, float z, float angle) {
+  RotateModelViewMatrix(glm::vec3(x, y, z), angle);
+}
+
+void CRenderEngine::ScaleWorld(float x, float y, float z) {
+  ScaleModelViewMatrix(glm::vec3(x, y, z));
+}
+
+void CRenderEngine::SetColor(const RGBAi& c) {
+  _actualColor = RGBAf{c.r / 255.f, c.g / 255.f, c.b / 255.f, c.a / 255.f};
+}
+
+void CRenderEngine::SetColor(const unsigned char* p) {
+  SetColor(RGBAi{p[0], p[1], p[2], p[3]});
+}
+
+std::deque<glm::mat4>& CRenderEngine::GetModelViewMatrixDeque() {
+  return _modelViewMatrixDeque;
+}
+
+void CRenderEngine::SetModelViewMatrixDeque(const std::deque<glm::mat4>& stack) {
+  if (&stack != &_modelViewMatrixDeque) _modelViewMatrixDeque = stack;
+  _mustComputeModelViewMatrix = true;
+}
+
+glm::mat4& CRenderEngine::GetProjectionMatrix() {
+  return _projectionMatrix;
 }
 
 RGBAf CRenderEngine::GetCurrentColor() {

@@ -2,6 +2,7 @@
 
 #include "objectmodel/Colors.h"
 #include "render/Rectangle.h"
+#include "render/RenderEnums.h"
 
 #include <QCursor>
 #include <QPoint>
@@ -19,6 +20,7 @@ class CDrawingContext;
 class CImg;
 class CLineDrawer;
 class CPickingContext;
+class CRenderingFont;
 class CShaderManager;
 class CTextureContext;
 class QWidget;
@@ -28,8 +30,11 @@ class QWidget;
 // rectangle, render targets and a line drawer. It also carries what the whole interface shares:
 // the interface size table, the mouse cursors and the resource scale.
 //
-// GUI thread only, with the host's OpenGL context current. COpenGLRenderEngine is the one
-// implementation; reach it through Get().
+// Its functions take the engine's own enums (render/RenderEnums.h), never backend values.
+//
+// GUI thread only. COpenGLRenderEngine draws, with the host's OpenGL context current; the program
+// always uses it. CRecordingRenderEngine draws nothing and records each call, for tests that check
+// what a control paints without a display (see Install). Reach the engine through Get().
 class CRenderEngine {
  public:
   // Colour write mask: bits 0..3 enable red, green, blue, alpha (15 all, 7 colour only, 0 none).
@@ -41,10 +46,13 @@ class CRenderEngine {
   // 0 nearest, 1 linear, 2 linear between mipmap levels.
   enum TextureFilterMode { FilterNearest = 0, FilterLinear = 1, FilterMipmapLinear = 2 };
 
-  // The engine, created on first use (the host's context must be current then).
+  // The engine: the installed one, else an OpenGL engine created on first use (the host's context
+  // must be current then).
   static CRenderEngine* Get();
   static CRenderEngine* GetOrNot() { return _Instance; }
-  // Destroys the engine; the next Get() creates a new one.
+  // Makes `engine` (owned from then on) the engine Get() returns, destroying the one before.
+  static void Install(CRenderEngine* engine);
+  // Destroys the engine; the next Get() creates a new OpenGL one.
   static void Release();
   // Loads the cursors from the resource folder; needs the application object for its folder.
   static void Init();
@@ -79,26 +87,30 @@ class CRenderEngine {
   virtual void ScaleModelViewMatrix(const glm::vec3& v);
   virtual void MultModelViewMatrix(const glm::mat4& m);
   virtual RGBAf GetCurrentColor();
-  virtual void SetColor(const RGBAi& color) = 0;
-  virtual void SetColor(const unsigned char* rgba) = 0;
+  virtual void SetColor(const RGBAi& color);
+  virtual void SetColor(const unsigned char* rgba);
   virtual void SetColorMask(ColorMask mask) = 0;
-  virtual std::deque<glm::mat4>& GetModelViewMatrixDeque() = 0;
-  virtual void SetModelViewMatrixDeque(const std::deque<glm::mat4>& stack) = 0;
-  virtual glm::mat4& GetProjectionMatrix() = 0;
-  virtual void SetProjectionMatrix(const glm::mat4& m) = 0;
-  virtual void SetViewMatrix(const glm::mat4& view) = 0;
-  virtual void SetWorldMatrix(const glm::mat4& m) = 0;
-  virtual void PushWorldMatrix() = 0;
-  virtual void PopWorldMatrix() = 0;
-  virtual glm::mat4& GetWorldMatrix() = 0;
-  virtual void TranslateWorld(float x, float y, float z) = 0;
-  virtual void RotateWorld(float x, float y, float z, float angle) = 0;
-  virtual void ScaleWorld(float x, float y, float z) = 0;
+  virtual std::deque<glm::mat4>& GetModelViewMatrixDeque();
+  virtual void SetModelViewMatrixDeque(const std::deque<glm::mat4>& stack);
+  virtual glm::mat4& GetProjectionMatrix();
+  virtual void SetProjectionMatrix(const glm::mat4& m);
+  virtual void SetViewMatrix(const glm::mat4& view);
+  virtual void SetWorldMatrix(const glm::mat4& m);
+  virtual void PushWorldMatrix();
+  virtual void PopWorldMatrix();
+  virtual glm::mat4& GetWorldMatrix();
+  virtual void TranslateWorld(float x, float y, float z);
+  virtual void RotateWorld(float x, float y, float z, float angle);
+  virtual void ScaleWorld(float x, float y, float z);
   virtual void AddVertexAndColor(const glm::vec3& p) = 0;
   virtual void AddVertexAndTextureAndColor(const glm::vec3& p, const glm::vec2& uv) = 0;
-  virtual void Draw(unsigned mode) = 0;
+  // Draws the vertices appended since the last Draw as `primitive` and empties the batch.
+  virtual void Draw(EPrimitive primitive) = 0;
   virtual float GetScreenRatio() = 0;
   virtual int GetUniformLocation(const QString& name) = 0;
+  // Sets the current program's "modelViewProjectionMatrix" uniform from the engine's matrices;
+  // nothing without a current program.
+  virtual void UploadModelViewProjection() = 0;
   virtual void SetScissorRect(const QRectangle& rect, bool scaleByPixelRatio) = 0;
   virtual void DisableScissorRect() = 0;
   virtual void DrawRectUV(const QRectangle& rect, const glm::vec2& tl, const glm::vec2& tr,
@@ -120,9 +132,12 @@ class CRenderEngine {
   // Enables culling; front faces when true, back faces when false.
   virtual void SetCullMode(bool front) = 0;
   virtual void EnableCull(bool on) = 0;
-  // The separate alpha factors apply only when srcAlpha is not 0.
-  virtual void SetBlendFunc(int srcRGB, int dstRGB, int srcAlpha, int dstAlpha) = 0;
-  virtual void SetBlendOp(int mode) = 0;
+  // One pair of factors for colour and alpha alike.
+  void SetBlendFunc(EBlendFactor src, EBlendFactor dst) { SetBlendFunc(src, dst, src, dst); }
+  // Separate factors for the colour and the alpha channel.
+  virtual void SetBlendFunc(EBlendFactor srcRGB, EBlendFactor dstRGB, EBlendFactor srcAlpha,
+                            EBlendFactor dstAlpha) = 0;
+  virtual void SetBlendOp(EBlendOp op) = 0;
   virtual void SetBlendFactor(const RGBAi& color) = 0;
   // Deletes the texture; 0 is ignored.
   virtual void ReleaseTexture(unsigned id) = 0;
@@ -132,12 +147,13 @@ class CRenderEngine {
   virtual unsigned CreateTextureFromFile(const QString& path, bool mipmaps) = 0;
   // A texture from an image buffer; 0 when the image holds no pixels.
   virtual unsigned CreateTextureFromImg(const CImg& image, bool mipmaps) = 0;
-  // A one-level texture of 8-bit components; `format` names the order of the given bytes.
-  virtual unsigned TexImage2D(unsigned width, unsigned height, unsigned format, const void* pixels) = 0;
+  // A one-level texture of 8-bit components; `format` names the order of the given bytes. A Red
+  // texture is coverage: sampled as white with the red byte as alpha.
+  virtual unsigned TexImage2D(unsigned width, unsigned height, ETextureFormat format, const void* pixels) = 0;
   // A texture with its mipmap chain; `components` (1 to 4) is the number of channels kept.
-  virtual unsigned TexMipmaps2D(unsigned width, unsigned height, unsigned char components, unsigned format,
-                                const void* pixels) = 0;
-  virtual void SetTextureAddress(unsigned id, int wrapS, int wrapT) = 0;
+  virtual unsigned TexMipmaps2D(unsigned width, unsigned height, unsigned char components,
+                                ETextureFormat format, const void* pixels) = 0;
+  virtual void SetTextureAddress(unsigned id, ETextureWrap wrapS, ETextureWrap wrapT) = 0;
   virtual void SetTextureFilterMode(unsigned id, bool mipmapped, TextureFilterMode mode) = 0;
   // New objects owned by the caller.
   virtual CLineDrawer* GetLineDrawer() = 0;
@@ -148,6 +164,13 @@ class CRenderEngine {
   // Queues `count` buffer names for deletion at the next GarbageCollection (the names are copied).
   virtual void InsertBufferToDelete(int count, const unsigned* ids) = 0;
   virtual void GarbageCollection() = 0;
+
+  // Told by a font before it paints `text` with its top-left corner at `at` (current world
+  // coordinates), and by the interface look when it makes a texture from the image `name`. The
+  // recording engine keeps both; the OpenGL engine ignores them.
+  virtual void NoteText(const CRenderingFont* font, const QPoint& at, const QString& text,
+                        const RGBAi& color);
+  virtual void NoteTextureName(unsigned id, const QString& name);
 
   // Interface scissor stack: `rect` in the current world coordinates, clipped by the enclosing one.
   void PushInterfaceScissorRect(const QRectangle& rect, bool scaleByPixelRatio);
@@ -485,6 +508,8 @@ class CRenderEngine {
   CRenderEngine();
 
   std::vector<QRectangle> _interfaceScissorStack;
+  // The world levels: translations only (TranslateWorld), for the interface scissor rectangles.
+  std::vector<glm::mat4> _worldMatrixStack;
 
  private:
   static CRenderEngine* _Instance;

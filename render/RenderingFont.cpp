@@ -162,8 +162,9 @@ void CRenderingFont::UploadPages() {
   for (auto& page : _pages) {
     if (!page->dirty) continue;
     if (page->textureId != 0) engine->ReleaseTexture(page->textureId);
-    page->textureId = engine->TexImage2D(static_cast<unsigned>(page->width),
-                                         static_cast<unsigned>(page->height), GL_RED, page->pixels.data());
+    page->textureId =
+        engine->TexImage2D(static_cast<unsigned>(page->width), static_cast<unsigned>(page->height),
+                           ETextureFormat::Red, page->pixels.data());
     engine->SetTextureFilterMode(page->textureId, false, CRenderEngine::FilterNearest);
     page->dirty = false;
     changed = true;
@@ -213,10 +214,7 @@ bool ActivateTextProgram() {
 }
 
 void UploadMatrix(CRenderEngine* engine) {
-  if (!CShaderManager::_currentProgram) return;
-  const glm::mat4 mvp = engine->ComputeModelViewProjectionMatrix();
-  GLF()->glUniformMatrix4fv(engine->GetUniformLocation(QStringLiteral("modelViewProjectionMatrix")), 1,
-                            GL_FALSE, glm::value_ptr(mvp));
+  engine->UploadModelViewProjection();
 }
 
 // Glyphs are coverage: a text is mixed over what lies below it whatever blending the caller left
@@ -271,6 +269,7 @@ void AddQuad(CRenderEngine* engine, float l, float t, float r, float b, float u0
 
 int CRenderingFont::PaintText(const QString& text, int x, int y, const RGBAi& color, float scaleX) {
   CRenderEngine* engine = CRenderEngine::Get();
+  engine->NoteText(this, QPoint(x, y), text, color);
   // Glyphs first, so that the atlas holds every glyph of the text before it is uploaded.
   struct Quad {
     float l, t, r, b;
@@ -309,7 +308,7 @@ int CRenderingFont::PaintText(const QString& text, int x, int y, const RGBAi& co
     }
     if (count == 0) continue;
     engine->SetTexture(0, _pages[page]->textureId);
-    engine->Draw(GL_TRIANGLES);
+    engine->Draw(EPrimitive::Triangles);
   }
   engine->SetTexture(0, 0);
   if (own) CShaderManager::_currentProgram->Deactivate();
@@ -357,6 +356,7 @@ void CRenderingFont::PaintFormattedText(const QString& text, const QRectangle& r
   for (const PlacedGlyph& p : placed) glyphs.push_back(&GetGlyphInfo(static_cast<wchar_t>(p.character)));
   UploadPages();
   CRenderEngine* engine = CRenderEngine::Get();
+  engine->NoteText(this, QPoint(rect.left, rect.top), text, color);
   const bool own = ActivateTextProgram();
   const CoverageBlending blending;
   engine->EnableMultisample(false);
@@ -384,7 +384,7 @@ void CRenderingFont::PaintFormattedText(const QString& text, const QRectangle& r
     if (j == i) ++j;  // a glyph without pixels on another page cannot stall the walk
     if (count > 0 && page >= 0) {
       engine->SetTexture(0, _pages[static_cast<size_t>(page)]->textureId);
-      engine->Draw(GL_TRIANGLES);
+      engine->Draw(EPrimitive::Triangles);
     }
     i = j;
   }

@@ -54,7 +54,7 @@ unsigned CTextureManager::SetupTexture(const CTexture* texture) {
   CRenderEngine* engine = CRenderEngine::Get();
   const unsigned id = engine->CreateTextureFromImg(image, true);
   if (id == 0) return 0;
-  engine->SetTextureAddress(id, GL_REPEAT, GL_REPEAT);
+  engine->SetTextureAddress(id, ETextureWrap::Repeat, ETextureWrap::Repeat);
   engine->SetTextureFilterMode(id, true, CRenderEngine::FilterLinear);
   _live.insert(id);
   return id;

@@ -18,9 +18,6 @@ CObject3D* CPomeliaView::m_manipulatedObject = nullptr;
 
 namespace {
 
-constexpr int GL_SRC_ALPHA_VALUE = 0x0302;
-constexpr int GL_ONE_MINUS_SRC_ALPHA_VALUE = 0x0303;
-
 unsigned ClassFlags(const CDataObject* object) {
   return object->DataObjectRegVirtual()->GetFlags();
 }
@@ -149,7 +146,7 @@ void CPomeliaView::Render() {
     engine->EnableDepthWrite(true);
     engine->EnableDepthTest(true);
     engine->EnableBlend(true);
-    engine->SetBlendFunc(GL_SRC_ALPHA_VALUE, GL_ONE_MINUS_SRC_ALPHA_VALUE, 0, 0);
+    engine->SetBlendFunc(EBlendFactor::SrcAlpha, EBlendFactor::OneMinusSrcAlpha);
     engine->EnableCull(true);
     if (m_scene) {
       for (const PassStep& step : ComputePassSteps(flags)) {

@@ -1,9 +1,10 @@
 // The interface look: colour table, channel colours, inverted gradients, separator pieces, the
-// texture cache's scale matching, image pixels prepared for upload, and the cache on a real context.
+// texture cache's scale matching, image pixels prepared for upload, and the cache and stamps made
+// through the recording engine.
 #include "render/Img.h"
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
-#include "render/tests/RenderFixture.h"
+#include "tests/support/RecordingEngine.h"
 
 #include "objectmodel/ObjectModelHooks.h"
 
@@ -11,8 +12,6 @@
 
 #include <QImage>
 #include <QTemporaryDir>
-
-#include <QOpenGLFunctions_3_3_Core>
 
 namespace {
 
@@ -152,15 +151,15 @@ TEST(InterfaceDrawEngine, UploadPixelsInRedGreenBlueOrder) {
   CImg image;
   ASSERT_TRUE(image.LoadImage(dir.filePath("c.png")));
   std::vector<uint8_t> out;
-  unsigned format = 0;
+  ETextureFormat format = ETextureFormat::Red;
   ASSERT_TRUE(E::InterfaceUploadPixels(image, out, format));
-  EXPECT_EQ(format, static_cast<unsigned>(GL_RGBA));
+  EXPECT_EQ(format, ETextureFormat::RGBA);
   EXPECT_EQ(out, (std::vector<uint8_t>{255, 0, 0, 255, 0, 0, 255, 128}));
 
   CImg greyImage;
   ASSERT_TRUE(greyImage.LoadImage(dir.filePath("g.png")));
   ASSERT_TRUE(E::InterfaceUploadPixels(greyImage, out, format));
-  const size_t channels = format == GL_RED ? 1 : format == GL_RGB ? 3 : 4;
+  const size_t channels = format == ETextureFormat::Red ? 1 : format == ETextureFormat::RGB ? 3 : 4;
   ASSERT_EQ(out.size(), 6 * channels);
   EXPECT_NEAR(out[0], 100, 2);
 
@@ -168,15 +167,13 @@ TEST(InterfaceDrawEngine, UploadPixelsInRedGreenBlueOrder) {
   EXPECT_FALSE(E::InterfaceUploadPixels(empty, out, format));
 }
 
-class InterfaceDrawEngineGL : public RenderFixture {
+// The texture cache and the stamps on the recording engine: textures are made and kept without GL.
+class InterfaceDrawEngineRecorded : public testing::Test {
  protected:
-  void TearDown() override {
-    CInterfaceDrawEngine::Release();
-    RenderFixture::TearDown();
-  }
+  RecordingEngineScope _recording;
 };
 
-TEST_F(InterfaceDrawEngineGL, TexturesAreCachedPerScale) {
+TEST_F(InterfaceDrawEngineRecorded, TexturesAreCachedPerScale) {
   CInterfaceDrawEngine* engine = CInterfaceDrawEngine::Get();
   const CAtom name("SplashScreen.png");
   InterfaceTexture* a = engine->GetInterfaceTexture(name, 1.f, 1.f);
@@ -195,9 +192,12 @@ TEST_F(InterfaceDrawEngineGL, TexturesAreCachedPerScale) {
   EXPECT_EQ(engine->GetInterfaceTextureScale(QStringLiteral("NoSuchImage.png"), 1.f, 1.f), nullptr);
   EXPECT_EQ(engine->GetImageFileSize(CAtom("NoSuchImage.png")), QSize(-1, -1));
   EXPECT_EQ(engine->GetInterfaceTextureResize(QStringLiteral("NoSuchImage.png"), 10, 10), nullptr);
+  // Each texture carries its image's name, which draws sampling it report.
+  EXPECT_EQ(_recording.engine->TextureName(a->textureId), QStringLiteral("SplashScreen.png"));
+  EXPECT_EQ(_recording.engine->TextureName(b->textureId), QStringLiteral("SplashScreen.png"));
 }
 
-TEST_F(InterfaceDrawEngineGL, StampsAndTexturesOfTheResourceFolder) {
+TEST_F(InterfaceDrawEngineRecorded, StampsAndTexturesOfTheResourceFolder) {
   CInterfaceDrawEngine* engine = CInterfaceDrawEngine::Get();
   const InterfaceStamp* stamps[] = {
       &engine->stampCorner,     &engine->stampCornerFill, &engine->stampProgressBarCorner,
@@ -211,13 +211,6 @@ TEST_F(InterfaceDrawEngineGL, StampsAndTexturesOfTheResourceFolder) {
   EXPECT_EQ(engine->textureSeparator->width, 12);
   ASSERT_NE(engine->textureSpaceSwitchWarning, nullptr);
   EXPECT_LE(engine->textureSpaceSwitchWarning->height, CRenderEngine::TimeLineLINE_HEIGHT);
-}
-
-TEST_F(InterfaceDrawEngineGL, BackGradientDrawsInvertedColours) {
-  PixelProjection();
-  CInterfaceDrawEngine::Get()->DrawBackGradient(QRectangle(10, 10, 59, 59), true, E::colorBackTop,
-                                                E::colorBackBottom);
-  EXPECT_TRUE(SameColor(RGBAi{200, 200, 201, 255}, ReadPixel(30, 30)));
 }
 
 }  // namespace

@@ -103,7 +103,8 @@ void CSandboxHost::BeginFrame() {
   engine->SetViewMatrix(glm::mat4(1.f));
   engine->EnableBlend(true);
   // Alpha accumulates towards opaque, so screenshots stay opaque over the opaque clear.
-  engine->SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  engine->SetBlendFunc(EBlendFactor::SrcAlpha, EBlendFactor::OneMinusSrcAlpha, EBlendFactor::One,
+                       EBlendFactor::OneMinusSrcAlpha);
 }
 
 bool CSandboxHost::SaveScreenshot(const QString& path) {

@@ -3,14 +3,12 @@
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
 #include "render/RenderingFont.h"
-#include "ui/core/ControlHost.h"
-#include "ui/core/ControlPaint.h"
-#include "ui/core/HostServices.h"
 #include "ui/buttons/RenderButtonStamp.h"
 #include "ui/buttons/RenderButtonText.h"
 #include "ui/controls/RenderStaticImage.h"
-
-#include <QOpenGLFunctions_3_3_Core>
+#include "ui/core/ControlHost.h"
+#include "ui/core/ControlPaint.h"
+#include "ui/core/HostServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -284,7 +282,7 @@ void CContextMenu::Paint() {
   CInterfaceDrawEngine* look = CInterfaceDrawEngine::Get();
   const QRectangle draw = GetDrawRect();
   engine->EnableBlend(true);
-  engine->SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0, 0);
+  engine->SetBlendFunc(EBlendFactor::SrcAlpha, EBlendFactor::OneMinusSrcAlpha);
   look->DrawBackGradient(draw, false, CInterfaceDrawEngine::colorBackTop,
                          CInterfaceDrawEngine::colorBackBottom);
   look->DrawBorders(draw, look->stampCornerFill, look->stampCorner, CInterfaceDrawEngine::colorBlack);

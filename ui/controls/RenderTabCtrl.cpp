@@ -10,8 +10,6 @@
 #include "ui/core/ControlPaint.h"
 #include "ui/core/HostServices.h"
 
-#include <QOpenGLFunctions_3_3_Core>
-
 using E = CInterfaceDrawEngine;
 
 namespace {
@@ -125,7 +123,7 @@ void CRenderTabCtrl::Paint() {
   CRenderEngine* engine = CRenderEngine::GetOrNot();
   const unsigned count = GetTabCount();
   if (!engine || count == 0) return;
-  engine->SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0, 0);
+  engine->SetBlendFunc(EBlendFactor::SrcAlpha, EBlendFactor::OneMinusSrcAlpha);
   const unsigned selected = GetSel();
   for (unsigned k : PaintOrder(count, selected)) {
     const int x = TabRightEnd(_startOffset, k);

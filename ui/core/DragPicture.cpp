@@ -5,8 +5,6 @@
 #include "render/RenderEngine.h"
 #include "ui/core/ControlHost.h"
 
-#include <QOpenGLFunctions_3_3_Core>
-
 #include <glm/glm.hpp>
 
 #include <algorithm>
@@ -59,13 +57,13 @@ bool Make(CControlHost& host, int width, int height, const std::function<void()>
   engine->SetViewMatrix(view);
   engine->SetColor(CRenderEngine::_colorReset);
   const QRectangle all(0, 0, w - 1, height - 1);
-  engine->SetBlendFunc(GL_ONE, GL_ZERO, 0, 0);
+  engine->SetBlendFunc(EBlendFactor::One, EBlendFactor::Zero);
   engine->SetColorMask(Mask(15));
   engine->DrawRect(all, CInterfaceDrawEngine::colorHighlight);
   engine->SetColorMask(Mask(8));
   engine->DrawRect(all, RGBAi{0, 0, 0, 192});
   engine->SetColorMask(Mask(7));
-  engine->SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0, 0);
+  engine->SetBlendFunc(EBlendFactor::SrcAlpha, EBlendFactor::OneMinusSrcAlpha);
   paintRows();
   engine->SetColorMask(Mask(15));
   engine->SetColor(CRenderEngine::_colorReset);
@@ -80,7 +78,7 @@ void Draw(const CControlHost& host, QPoint point) {
   if (!engine || !picture) return;
   const QRectangle size = picture->GetDrawingRect();
   engine->EnableBlend(true);
-  engine->SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0, 0);
+  engine->SetBlendFunc(EBlendFactor::SrcAlpha, EBlendFactor::OneMinusSrcAlpha);
   engine->SetColor(CRenderEngine::_colorReset);
   engine->SetTexture(0, picture->GetTextureID());
   engine->DrawRectUV(

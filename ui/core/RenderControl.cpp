@@ -7,8 +7,6 @@
 #include "render/ShaderProgram.h"
 #include "ui/core/RenderControlRoot.h"
 
-#include <QOpenGLFunctions_3_3_Core>
-
 #include <glm/glm.hpp>
 
 #include <algorithm>
@@ -284,10 +282,10 @@ void CRenderControl::Draw() {
   CRenderEngine* engine = CRenderEngine::GetOrNot();
   if (engine && (_style & StylePaintsAlpha)) {
     engine->SetColorMask(Mask(15));
-    engine->SetBlendFunc(GL_ONE, GL_ZERO, 0, 0);
+    engine->SetBlendFunc(EBlendFactor::One, EBlendFactor::Zero);
     Paint();
     engine->SetColorMask(Mask(7));
-    engine->SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0, 0);
+    engine->SetBlendFunc(EBlendFactor::SrcAlpha, EBlendFactor::OneMinusSrcAlpha);
     return;
   }
   Paint();
@@ -408,7 +406,7 @@ void CRenderControl::Refresh() {
       engine->_currentContext = nullptr;
     }
   } end{engine, _textureContext};
-  engine->SetBlendFunc(GL_ONE, GL_ZERO, 0, 0);
+  engine->SetBlendFunc(EBlendFactor::One, EBlendFactor::Zero);
   engine->SetColorMask(Mask(15));
   engine->Clear(RGBAi{0, 0, 0, 0});
   engine->EnableBlend(true);
@@ -428,7 +426,7 @@ void CRenderControl::Refresh() {
   engine->SetColor(CRenderEngine::_colorReset);
   Paint();
   engine->SetColorMask(Mask(7));
-  engine->SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0, 0);
+  engine->SetBlendFunc(EBlendFactor::SrcAlpha, EBlendFactor::OneMinusSrcAlpha);
   const std::vector<CRenderControl*> children = _children;
   for (CRenderControl* child : children) {
     engine->SetColor(CRenderEngine::_colorReset);

@@ -7,15 +7,14 @@
 #include "render/CustomControlGL.h"
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
-#include "ui/core/ControlHost.h"
-#include "ui/core/HostServices.h"
 #include "ui/buttons/RenderButtonBehavior.h"
 #include "ui/buttons/RenderButtonText.h"
 #include "ui/controls/RenderText.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/HostServices.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QOpenGLFunctions_3_3_Core>
 
 namespace {
 
@@ -89,7 +88,7 @@ void PaintConfirmationFrame(const QRectangle& draw) {
   if (!engine) return;
   CInterfaceDrawEngine* look = CInterfaceDrawEngine::Get();
   engine->EnableBlend(true);
-  engine->SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0, 0);
+  engine->SetBlendFunc(EBlendFactor::SrcAlpha, EBlendFactor::OneMinusSrcAlpha);
   look->DrawBackGradient(draw, false, CInterfaceDrawEngine::colorBackTop,
                          CInterfaceDrawEngine::colorBackBottom);
   look->DrawBorders(draw, look->stampCornerFill, look->stampCorner, CInterfaceDrawEngine::colorBlack);

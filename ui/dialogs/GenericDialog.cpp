@@ -7,12 +7,10 @@
 #include "render/RenderEngine.h"
 #include "render/RenderingFont.h"
 #include "ui/core/ControlPaint.h"
-#include "ui/dialogs/DialogManager.h"
-#include "ui/dialogs/DialogReg.h"
 #include "ui/core/HostServices.h"
 #include "ui/core/InterfaceManager.h"
-
-#include <QOpenGLFunctions_3_3_Core>
+#include "ui/dialogs/DialogManager.h"
+#include "ui/dialogs/DialogReg.h"
 
 #include <algorithm>
 #include <cmath>
@@ -144,7 +142,7 @@ void CGenericDialog::Paint() {
     frame = E::colorHighlight;
     text = E::colorBlack;
   }
-  engine->SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0, 0);
+  engine->SetBlendFunc(EBlendFactor::SrcAlpha, EBlendFactor::OneMinusSrcAlpha);
   const QRectangle rect = GetDrawRect();
   const int w = rect.right - rect.left;
   const int h = rect.bottom - rect.top;

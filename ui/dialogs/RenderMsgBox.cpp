@@ -3,13 +3,12 @@
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
 #include "render/RenderingFont.h"
+#include "ui/buttons/RenderButtonText.h"
 #include "ui/core/ControlHost.h"
 #include "ui/core/ControlPaint.h"
 #include "ui/core/HostServices.h"
-#include "ui/buttons/RenderButtonText.h"
 
 #include <QEventLoop>
-#include <QOpenGLFunctions_3_3_Core>
 
 #include <algorithm>
 #include <vector>
@@ -145,7 +144,7 @@ unsigned CRenderMsgBox::Run(CRenderMsgBox* box) {
 void CRenderMsgBox::PaintBackground() {
   CRenderEngine* engine = CRenderEngine::GetOrNot();
   if (!engine) return;
-  engine->SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0, 0);
+  engine->SetBlendFunc(EBlendFactor::SrcAlpha, EBlendFactor::OneMinusSrcAlpha);
   CInterfaceDrawEngine* look = CInterfaceDrawEngine::Get();
   const QRectangle draw = GetDrawRect();
   look->DrawBackGradient(draw, false, E::colorBackTop, E::colorBackBottom);

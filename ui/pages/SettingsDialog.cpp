@@ -7,12 +7,12 @@
 #include "render/RenderingFont.h"
 #include "render/ShaderManager.h"
 #include "render/ShaderProgram.h"
+#include "ui/buttons/RenderButtonStamp.h"
 #include "ui/core/ControlHost.h"
 #include "ui/core/ControlPaint.h"
-#include "ui/dialogs/DialogManager.h"
 #include "ui/core/HostServices.h"
+#include "ui/dialogs/DialogManager.h"
 #include "ui/pages/InterfaceInformation.h"
-#include "ui/buttons/RenderButtonStamp.h"
 
 #include <QString>
 
@@ -127,7 +127,7 @@ void CSettingsDialog::Paint() {
   if (!engine) return;
   CInterfaceDrawEngine* look = CInterfaceDrawEngine::Get();
   engine->EnableBlend(true);
-  engine->SetBlendFunc(0x0302, 0x0303, 0x0302, 0x0303);  // source alpha, one minus source alpha
+  engine->SetBlendFunc(EBlendFactor::SrcAlpha, EBlendFactor::OneMinusSrcAlpha);
   const bool active = IsActiveWithOwner();
   const RGBAi band = active ? CInterfaceDrawEngine::colorHighlight : CInterfaceDrawEngine::colorBlack;
   const RGBAi title = active ? CInterfaceDrawEngine::colorBlack : CInterfaceDrawEngine::colorText;

@@ -1,7 +1,7 @@
 // Images from bytes to the screen and back: every pixel depth keeps red, green and blue through
 // load, upload, draw, read-back and PNG save; bad bytes give no texture; document textures are
 // made once, remembered when undecodable and deleted at garbage collection.
-#include "render/tests/RenderFixture.h"
+#include "render/gltests/RenderFixture.h"
 
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/Dummy.h"

@@ -7,7 +7,7 @@
 #include "render/JointDrawer.h"
 #include "render/JointShapes.h"
 #include "render/OpenGLRenderEngine.h"
-#include "render/tests/RenderFixture.h"
+#include "render/gltests/RenderFixture.h"
 #include "tests/support/ScreenshotCompare.h"
 
 #include <QCoreApplication>

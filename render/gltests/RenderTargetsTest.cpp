@@ -1,5 +1,5 @@
 // Render-to-texture, picking targets and the line drawer, read back from OpenGL.
-#include "render/tests/RenderFixture.h"
+#include "render/gltests/RenderFixture.h"
 
 #include "render/DrawingContext.h"
 #include "render/OpenGLRenderEngine.h"
@@ -126,7 +126,7 @@ TEST_F(RenderTargetsTest, PickColoursReadBackUnchanged) {
   const RGBAi first{1, 2, 3, 4}, second{0xEF, 0xBE, 0xAD, 0xDE};
   _engine->DrawRect(QRectangle(0, 0, 15, 15), first);
   const unsigned char white[4] = {255, 255, 255, 255};
-  const unsigned texture = _engine->TexImage2D(1, 1, GL_RGBA, white);
+  const unsigned texture = _engine->TexImage2D(1, 1, ETextureFormat::RGBA, white);
   _engine->SetTexture(0, texture);
   Activate(CShaderManager::DrawPick);
   _engine->SetColor(second);
@@ -251,13 +251,15 @@ TEST_F(RenderTargetsTest, TextPaintedIntoATextureKeepsItOpaqueAndTheCallersBlend
   struct Case {
     const char* what;
     bool blend;
-    GLint src, dst, srcAlpha, dstAlpha;  // srcAlpha 0: one function for all channels
+    EBlendFactor src, dst;  // for all channels
+    GLint glSrc, glDst;     // the same in GL values
   };
   const Case cases[] = {
-      {"replaced, as the cache paints a control", true, GL_ONE, GL_ZERO, 0, 0},
-      {"source alpha for all channels, as the dialogs paint", true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0,
-       0},
-      {"blending off", false, GL_ONE, GL_ZERO, 0, 0},
+      {"replaced, as the cache paints a control", true, EBlendFactor::One, EBlendFactor::Zero, GL_ONE,
+       GL_ZERO},
+      {"source alpha for all channels, as the dialogs paint", true, EBlendFactor::SrcAlpha,
+       EBlendFactor::OneMinusSrcAlpha, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
+      {"blending off", false, EBlendFactor::One, EBlendFactor::Zero, GL_ONE, GL_ZERO},
   };
   const RGBAi fill{55, 55, 54, 255}, ink{244, 67, 54, 255};
   CRenderingFont font(CAtom("DejaVuSans.ttf"), 13, 0, false);
@@ -269,11 +271,11 @@ TEST_F(RenderTargetsTest, TextPaintedIntoATextureKeepsItOpaqueAndTheCallersBlend
     Begin(target.get());
     _engine->SetColorMask(CRenderEngine::ColorMask{15});
     _engine->EnableBlend(true);
-    _engine->SetBlendFunc(GL_ONE, GL_ZERO, 0, 0);
+    _engine->SetBlendFunc(EBlendFactor::One, EBlendFactor::Zero);
     _engine->Clear(RGBAi{0, 0, 0, 0});
     _engine->DrawRect(QRectangle(0, 0, w - 1, h - 1), fill);
     _engine->EnableBlend(c.blend);
-    _engine->SetBlendFunc(c.src, c.dst, c.srcAlpha, c.dstAlpha);
+    _engine->SetBlendFunc(c.src, c.dst);
     font.PaintText(QStringLiteral("Wag 40 %"), 2, 2, ink);
 
     GLint src = 0, dst = 0, srcAlpha = 0, dstAlpha = 0;
@@ -282,10 +284,10 @@ TEST_F(RenderTargetsTest, TextPaintedIntoATextureKeepsItOpaqueAndTheCallersBlend
     GL()->glGetIntegerv(GL_BLEND_SRC_ALPHA, &srcAlpha);
     GL()->glGetIntegerv(GL_BLEND_DST_ALPHA, &dstAlpha);
     EXPECT_EQ(GL()->glIsEnabled(GL_BLEND) == GL_TRUE, c.blend);
-    EXPECT_EQ(src, c.src);
-    EXPECT_EQ(dst, c.dst);
-    EXPECT_EQ(srcAlpha, c.srcAlpha ? c.srcAlpha : c.src);
-    EXPECT_EQ(dstAlpha, c.srcAlpha ? c.dstAlpha : c.dst);
+    EXPECT_EQ(src, c.glSrc);
+    EXPECT_EQ(dst, c.glDst);
+    EXPECT_EQ(srcAlpha, c.glSrc);
+    EXPECT_EQ(dstAlpha, c.glDst);
     End(target.get());
 
     std::vector<unsigned char> texels(size_t(w) * h * 4);

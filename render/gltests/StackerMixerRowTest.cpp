@@ -15,17 +15,17 @@
 #include "render/InterfaceDrawEngine.h"
 #include "render/OpenGLRenderEngine.h"
 #include "render/RenderingFont.h"
-#include "render/tests/AnimEditorFixture.h"
+#include "render/gltests/AnimEditorFixture.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
 #include "tests/support/NamedObject.h"
 #include "tests/support/ScreenshotCompare.h"
-#include "ui/core/ControlHost.h"
-#include "ui/dialogs/DialogManager.h"
-#include "ui/core/HostServices.h"
 #include "ui/buttons/RenderButtonStampBox.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/HostServices.h"
 #include "ui/core/RenderControlRoot.h"
+#include "ui/dialogs/DialogManager.h"
 
 #include <QOpenGLContext>
 
@@ -72,7 +72,7 @@ class StackerMixerGL : public AnimEditorGL {
     _host = std::make_unique<CControlHost>();
     _engine->Clear(E::colorBackBottom);
     // The interface draws blended, as the GL host sets it up.
-    _engine->SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0, 0);
+    _engine->SetBlendFunc(EBlendFactor::SrcAlpha, EBlendFactor::OneMinusSrcAlpha);
     _engine->EnableBlend(true);
   }
 

@@ -1,4 +1,4 @@
-#include "render/tests/RenderFixture.h"
+#include "render/gltests/RenderFixture.h"
 
 #include "render/OpenGLRenderEngine.h"
 #include "render/RenderHost.h"

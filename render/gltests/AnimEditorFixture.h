@@ -2,7 +2,7 @@
 
 #include "objectmodel/Colors.h"
 #include "objectmodel/ObjectModelHooks.h"
-#include "render/tests/RenderFixture.h"
+#include "render/gltests/RenderFixture.h"
 #include "tests/support/NamedObject.h"
 #include "ui/dialogs/DialogManager.h"
 

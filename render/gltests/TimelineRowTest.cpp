@@ -12,14 +12,14 @@
 #include "render/InterfaceDrawEngine.h"
 #include "render/OpenGLRenderEngine.h"
 #include "render/RenderingFont.h"
-#include "render/tests/AnimEditorFixture.h"
+#include "render/gltests/AnimEditorFixture.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
 #include "tests/support/NamedObject.h"
 #include "tests/support/ScreenshotCompare.h"
-#include "ui/dialogs/DialogManager.h"
 #include "ui/core/HostServices.h"
+#include "ui/dialogs/DialogManager.h"
 
 #include <QOpenGLFunctions_3_3_Core>
 
@@ -84,7 +84,7 @@ class TimelineRowGL : public AnimEditorGL {
   void InterfaceState() {
     _engine->EnableDepthTest(false);
     _engine->EnableCull(false);
-    _engine->SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0, 0);
+    _engine->SetBlendFunc(EBlendFactor::SrcAlpha, EBlendFactor::OneMinusSrcAlpha);
     _engine->EnableBlend(true);
   }
 

@@ -15,6 +15,9 @@
 #include "tests/support/HostSurfaceFormat.h"
 #include "tests/support/ScreenshotCompare.h"
 #include "tests/support/WorkspaceTestSupport.h"
+#include "ui/controls/LogBarCtrl.h"
+#include "ui/controls/LogProgressBaseCtrl.h"
+#include "ui/controls/ProgressBarCtrl.h"
 #include "ui/core/ControlGroup.h"
 #include "ui/core/ControlHost.h"
 #include "ui/core/ControlPaint.h"
@@ -22,12 +25,9 @@
 #include "ui/core/DragAutoScroll.h"
 #include "ui/core/GLHostHooks.h"
 #include "ui/core/HostInput.h"
-#include "ui/controls/LogBarCtrl.h"
-#include "ui/dialogs/LogDialog.h"
-#include "ui/controls/LogProgressBaseCtrl.h"
-#include "ui/controls/ProgressBarCtrl.h"
 #include "ui/core/RenderControlRoot.h"
 #include "ui/core/UiHooks.h"
+#include "ui/dialogs/LogDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -795,12 +795,6 @@ TEST_F(GLHost, AClickOnTheLogBarOpensTheLogWindowAndAClickOnItClosesIt) {
   EXPECT_EQ(Pick(onLabel, part), window);
   QTest::mouseClick(host, Qt::LeftButton, Qt::NoModifier, onLabel);
   EXPECT_EQ(bar->GetLogDialog(), nullptr);
-}
-
-TEST(LogAndProgressBars, PercentText) {
-  EXPECT_EQ(CProgressBarCtrl::ProgressText(49.6f), QStringLiteral("50 %"));
-  EXPECT_EQ(CProgressBarCtrl::ProgressText(100.f), QStringLiteral("100 %"));
-  EXPECT_EQ(CProgressBarCtrl::ProgressText(0.4f), QStringLiteral("0 %"));
 }
 
 }  // namespace

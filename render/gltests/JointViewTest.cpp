@@ -10,7 +10,7 @@
 #include "objectmodel/UndoRedoManager.h"
 #include "render/OpenGLRenderEngine.h"
 #include "render/RenderManager.h"
-#include "render/tests/RenderFixture.h"
+#include "render/gltests/RenderFixture.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"

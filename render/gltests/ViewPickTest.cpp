@@ -1,6 +1,6 @@
 // Picking through the 3D views reads identifiers drawn as colours back from the views' pick target:
 // every identifier, alpha byte included, must come back exactly whatever state the frame left.
-#include "render/tests/RenderFixture.h"
+#include "render/gltests/RenderFixture.h"
 
 #include "render/DrawingContext.h"
 #include "render/OpenGLRenderEngine.h"
@@ -33,7 +33,7 @@ class ViewPickTargetTest : public RenderFixture {
     for (const glm::vec3& p :
          {glm::vec3(l, t, 0.f), glm::vec3(r, t, 0.f), glm::vec3(r, b, 0.f), glm::vec3(l, b, 0.f)})
       _engine->AddVertexAndColor(p);
-    _engine->Draw(6);
+    _engine->Draw(EPrimitive::TriangleFan);
     CShaderManager::Get()->GetProgram(CShaderManager::DefaultShaderColor)->Deactivate();
   }
   GLint Get(GLenum which) {
@@ -47,7 +47,7 @@ TEST_F(ViewPickTargetTest, IdentifiersReadBackExactlyOverBlendedDitheredState) {
   QOpenGLFunctions_3_3_Core* gl = GL();
   // What an interface frame leaves behind: blending with alpha, dithering on.
   _engine->EnableBlend(true);
-  _engine->SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0, 0);
+  _engine->SetBlendFunc(EBlendFactor::SrcAlpha, EBlendFactor::OneMinusSrcAlpha);
   gl->glEnable(GL_DITHER);
 
   ASSERT_TRUE(CViewRenderer::BeginPick(QRectangle(0, 0, Width - 1, Height - 1)));

@@ -1,6 +1,6 @@
 // The scene draws and picks through the views of its current layout: the object and element
 // under a window point (with the tolerance block beside it), and the frame of the focused view.
-#include "render/tests/RenderFixture.h"
+#include "render/gltests/RenderFixture.h"
 
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/DataObjectRegistration.h"
@@ -50,7 +50,7 @@ class CClipRectsProbe : public CObject3D {
       for (const glm::vec3& p : {glm::vec3(r.left, r.bottom, r.depth), glm::vec3(r.right, r.bottom, r.depth),
                                  glm::vec3(r.right, r.top, r.depth), glm::vec3(r.left, r.top, r.depth)})
         engine->AddVertexAndColor(p);
-      engine->Draw(6);
+      engine->Draw(EPrimitive::TriangleFan);
     }
     program->Deactivate();
   }

@@ -1,4 +1,4 @@
-#include "render/tests/AnimEditorFixture.h"
+#include "render/gltests/AnimEditorFixture.h"
 #include "tests/support/NamedObject.h"
 
 #include "animation/AnimStack.h"

@@ -1,6 +1,6 @@
 // The OpenGL render engine on a real context: matrix and scissor stacks, viewport mapping, texture
 // state, the batch and the ready-made primitives, read back from the host framebuffer.
-#include "render/tests/RenderFixture.h"
+#include "render/gltests/RenderFixture.h"
 
 #include "render/OpenGLRenderEngine.h"
 #include "render/RenderManager.h"
@@ -131,7 +131,7 @@ TEST_F(RenderEngineTest, ScissorOfAnInvertedRectangleIsEmpty) {
 TEST_F(RenderEngineTest, TextureFilterModes) {
   QOpenGLFunctions_3_3_Core* gl = GL();
   const unsigned char pixel[4] = {1, 2, 3, 4};
-  const unsigned id = _engine->TexImage2D(1, 1, GL_RGBA, pixel);
+  const unsigned id = _engine->TexImage2D(1, 1, ETextureFormat::RGBA, pixel);
   struct Case {
     bool mipmapped;
     CRenderEngine::TextureFilterMode mode;
@@ -162,7 +162,7 @@ TEST_F(RenderEngineTest, TextureFilterModes) {
 TEST_F(RenderEngineTest, SetTextureWithIdZeroKeepsTheBinding) {
   QOpenGLFunctions_3_3_Core* gl = GL();
   const unsigned char pixel[4] = {1, 2, 3, 4};
-  const unsigned id = _engine->TexImage2D(1, 1, GL_RGBA, pixel);
+  const unsigned id = _engine->TexImage2D(1, 1, ETextureFormat::RGBA, pixel);
   _engine->SetTexture(0, id);
   _engine->SetTexture(0, 0);
   GLint bound = 0;
@@ -201,16 +201,16 @@ TEST_F(RenderEngineTest, DiskAndCircleVertexCounts) {
 
 TEST_F(RenderEngineTest, BatchResetsAfterEveryDraw) {
   CShaderManager::Get()->GetProgram(CShaderManager::DefaultShaderUV)->Activate();
-  _engine->Draw(GL_TRIANGLES);  // an empty batch draws nothing and leaves the engine ready
+  _engine->Draw(EPrimitive::Triangles);  // an empty batch draws nothing and leaves the engine ready
   EXPECT_EQ(_engine->GetVertexCount(), 0u);
   _engine->AddVertexAndTextureAndColor({0.f, 0.f, 0.f}, {0.f, 0.f});
   EXPECT_TRUE(_engine->HasUV());
-  _engine->Draw(GL_POINTS);
+  _engine->Draw(EPrimitive::Points);
   EXPECT_FALSE(_engine->HasUV());
   _engine->AddVertexAndColor({0.f, 0.f, 0.f});
   EXPECT_FALSE(_engine->HasUV());
   EXPECT_EQ(_engine->GetVertexCount(), 1u);
-  _engine->Draw(GL_POINTS);
+  _engine->Draw(EPrimitive::Points);
   EXPECT_EQ(_engine->GetVertexCount(), 0u);
   CShaderManager::_currentProgram->Deactivate();
 }
@@ -231,7 +231,7 @@ TEST_F(RenderEngineTest, BatchPastItsArraysStillDrawsEveryVertex) {
     _engine->AddVertexAndColor({200.f, 300.f, 0.f});
   }
   EXPECT_GT(_engine->GetVertexCount(), COpenGLRenderEngine::MaxBatchVertices);
-  _engine->Draw(GL_TRIANGLES);
+  _engine->Draw(EPrimitive::Triangles);
   CShaderManager::_currentProgram->Deactivate();
   EXPECT_TRUE(SameColor(RGBAi{255, 255, 0, 255}, ReadPixel(210, 210)));
   EXPECT_EQ(_engine->GetVertexCount(), 0u);
@@ -297,7 +297,7 @@ TEST_F(RenderEngineTest, HorizontalAndDitheredGradients) {
 
 TEST_F(RenderEngineTest, TexturedRectangleUsesTheActiveOrTheDefaultProgram) {
   const unsigned char pixels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-  const unsigned id = _engine->TexImage2D(2, 2, GL_RGBA, pixels);
+  const unsigned id = _engine->TexImage2D(2, 2, ETextureFormat::RGBA, pixels);
   _engine->SetTextureFilterMode(id, false, CRenderEngine::FilterNearest);
   _engine->SetTexture(0, id);
   _engine->SetColor(RGBAi{255, 255, 255, 255});
@@ -313,11 +313,11 @@ TEST_F(RenderEngineTest, TexturedRectangleUsesTheActiveOrTheDefaultProgram) {
 
 TEST_F(RenderEngineTest, SingleChannelTexturesTintWithTheCurrentColour) {
   const unsigned char coverage[4] = {255, 0, 0, 255};
-  const unsigned id = _engine->TexImage2D(2, 2, GL_RED, coverage);
+  const unsigned id = _engine->TexImage2D(2, 2, ETextureFormat::Red, coverage);
   _engine->SetTextureFilterMode(id, false, CRenderEngine::FilterNearest);
   _engine->SetTexture(0, id);
   _engine->EnableBlend(true);
-  _engine->SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0, 0);
+  _engine->SetBlendFunc(EBlendFactor::SrcAlpha, EBlendFactor::OneMinusSrcAlpha);
   Activate(CShaderManager::DrawAlpha);
   _engine->SetColor(RGBAi{0, 200, 100, 255});
   _engine->DrawRectUV(QRectangle(0, 0, 19, 19), 0.f, 1.f, 0.f, 1.f);
