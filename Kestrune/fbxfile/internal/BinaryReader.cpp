@@ -35,6 +35,17 @@ T Load(const uint8_t* p) {
   return v;
 }
 
+// ISA-L's and libdeflate's vector decoders can return with the upper halves of the AVX registers
+// still marked in use. Until something clears them, every SSE instruction of that thread waits on
+// them: the transform arithmetic run after a read (compiled for SSE) was measured ten times
+// slower. Clears them after a decoder ran, on processors that have them.
+void ClearUpperVectorState() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool avx = __builtin_cpu_supports("avx");
+  if (avx) __asm__ volatile("vzeroupper");
+#endif
+}
+
 struct InflateJob {
   const uint8_t* src;
   size_t srcSize;
@@ -51,7 +62,9 @@ std::string Inflate(libdeflate_decompressor* d, const uint8_t* src, size_t srcSi
                     size_t dstSize) {
   if (!d) return "out of memory while decompressing";
   size_t produced = 0;
-  switch (libdeflate_zlib_decompress(d, src, srcSize, dst, dstSize, &produced)) {
+  const libdeflate_result result = libdeflate_zlib_decompress(d, src, srcSize, dst, dstSize, &produced);
+  ClearUpperVectorState();
+  switch (result) {
     case LIBDEFLATE_SUCCESS:
       if (produced == dstSize) return "";
       return "compressed data ends early (" + std::to_string(produced) + " of " + std::to_string(dstSize) +
@@ -88,7 +101,9 @@ std::string InflateLarge(Decompressor& fallback, inflate_state& state, const uin
   state.avail_in = static_cast<uint32_t>(srcSize);
   state.next_out = dst;
   state.avail_out = static_cast<uint32_t>(dstSize);
-  switch (isal_inflate_stateless(&state)) {
+  const int result = isal_inflate_stateless(&state);
+  ClearUpperVectorState();
+  switch (result) {
     case ISAL_DECOMP_OK:
       if (state.total_out == dstSize) return "";
       return "compressed data ends early (" + std::to_string(state.total_out) + " of " +
