@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -22,10 +23,18 @@ struct WorkerPool::State {
   unsigned generation = 0;
   unsigned busy = 0;  // helpers still working on the current batch
   bool stop = false;
+  std::exception_ptr error;  // the first exception a job of the current batch threw
 
-  // Takes indices of the current batch until none is left.
+  // Takes indices of the current batch until none is left. A job that throws (out of memory)
+  // ends the batch: the other jobs not yet begun are skipped, and the caller gets the exception.
   void Drain(const std::function<void(size_t)>& run, size_t total) {
-    for (size_t i; (i = next.fetch_add(1)) < total;) run(i);
+    try {
+      for (size_t i; (i = next.fetch_add(1)) < total;) run(i);
+    } catch (...) {
+      next.store(total);
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!error) error = std::current_exception();
+    }
   }
 
   void Helper() {
@@ -100,6 +109,10 @@ void WorkerPool::Run(size_t count, const std::function<void(size_t)>& job, bool 
   std::unique_lock<std::mutex> lock(s.mutex);
   s.done.wait(lock, [&] { return s.busy == 0; });
   s.job = nullptr;
+  std::exception_ptr error;
+  std::swap(error, s.error);
+  lock.unlock();
+  if (error) std::rethrow_exception(error);
 }
 
 }  // namespace fbxfile

@@ -22,7 +22,8 @@ class WorkerPool {
   // Runs job(0) .. job(count - 1), each once, on the calling thread and on the pool's helpers,
   // taking the indices in increasing order, and returns when every job has finished. With
   // `parallel` false, or while another thread's batch occupies the pool, the calling thread runs
-  // them all. Jobs must not throw and must touch only data no other job touches.
+  // them all. Jobs must touch only data no other job touches. When a job throws, the jobs not yet
+  // begun are skipped and Run throws its exception once the others have finished.
   void Run(size_t count, const std::function<void(size_t)>& job, bool parallel = true);
 
   // Helper threads this pool has (0 on a single processor).

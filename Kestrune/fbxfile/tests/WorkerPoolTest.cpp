@@ -1,8 +1,9 @@
 // The shared worker pool: every job runs once, batches from several threads at once all finish,
-// and a serial batch stays on the calling thread.
+// a serial batch stays on the calling thread, and a job's exception reaches the caller.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <set>
 #include <thread>
 #include <vector>
@@ -35,6 +36,28 @@ TEST(WorkerPool, SerialBatchesStayOnTheCallingThread) {
   WorkerPool::Shared().Run(
       threads.size(), [&](size_t i) { threads[i] = std::this_thread::get_id(); }, false);
   for (const std::thread::id& id : threads) EXPECT_EQ(id, std::this_thread::get_id());
+}
+
+// A job that runs out of memory, on a helper or on the caller, reaches the caller as the
+// exception it threw, and the pool goes on serving later batches.
+TEST(WorkerPool, AJobsExceptionReachesTheCallerAndThePoolStaysUsable) {
+  for (bool parallel : {true, false}) {
+    SCOPED_TRACE(parallel ? "parallel" : "serial");
+    std::atomic<int> ran{0};
+    EXPECT_THROW(WorkerPool::Shared().Run(
+                     100,
+                     [&](size_t i) {
+                       ran.fetch_add(1);
+                       if (i == 37) throw std::bad_alloc();
+                     },
+                     parallel),
+                 std::bad_alloc);
+    EXPECT_GE(ran.load(), 38);
+    std::vector<std::atomic<int>> runs(100);
+    WorkerPool::Shared().Run(
+        runs.size(), [&](size_t i) { runs[i].fetch_add(1); }, parallel);
+    for (const std::atomic<int>& r : runs) EXPECT_EQ(r.load(), 1);
+  }
 }
 
 // Reads on several threads share the pool: one batch takes it, the others run on their own
