@@ -31,39 +31,6 @@ std::array<GLint, 4> Scissor(QOpenGLFunctions_3_3_Core* gl) {
   return v;
 }
 
-bool Near(const glm::mat4& a, const glm::mat4& b) {
-  for (int c = 0; c < 4; ++c)
-    for (int r = 0; r < 4; ++r)
-      if (std::abs(a[c][r] - b[c][r]) > 1e-5f) return false;
-  return true;
-}
-
-TEST_F(RenderEngineTest, WorldStackTracksTranslationsOnly) {
-  const glm::mat4 view = glm::translate(glm::mat4(1.f), glm::vec3(3.f, 4.f, 5.f));
-  _engine->SetViewMatrix(view);
-  EXPECT_TRUE(Near(_engine->ComputeModelViewMatrix(), view));
-  _engine->PushWorldMatrix();
-  _engine->TranslateWorld(10.f, 20.f, 0.f);
-  EXPECT_TRUE(
-      Near(_engine->ComputeModelViewMatrix(), view * glm::translate(glm::mat4(1.f), {10.f, 20.f, 0.f})));
-  EXPECT_TRUE(Near(_engine->GetWorldMatrix(), glm::translate(glm::mat4(1.f), {10.f, 20.f, 0.f})));
-
-  // Rotation and scale reach the model-view matrix but not the world translation.
-  const glm::mat4 before = _engine->GetWorldMatrix();
-  _engine->RotateWorld(0.f, 0.f, 1.f, 0.5f);
-  _engine->ScaleWorld(2.f, 2.f, 1.f);
-  EXPECT_TRUE(Near(_engine->GetWorldMatrix(), before));
-  const glm::mat4 expected = view * glm::scale(glm::rotate(glm::translate(glm::mat4(1.f), {10.f, 20.f, 0.f}),
-                                                           0.5f, glm::vec3(0.f, 0.f, 1.f)),
-                                               glm::vec3(2.f, 2.f, 1.f));
-  EXPECT_TRUE(Near(_engine->ComputeModelViewMatrix(), expected));
-
-  _engine->PopWorldMatrix();
-  EXPECT_TRUE(Near(_engine->ComputeModelViewMatrix(), view));
-  EXPECT_TRUE(Near(_engine->GetWorldMatrix(), glm::mat4(1.f)));
-  EXPECT_TRUE(Near(_engine->ComputeModelViewProjectionMatrix(), _engine->GetProjectionMatrix() * view));
-}
-
 TEST_F(RenderEngineTest, InterfaceScissorStackMapsIntersectsAndDisables) {
   QOpenGLFunctions_3_3_Core* gl = GL();
   _engine->PushWorldMatrix();

@@ -1,5 +1,5 @@
-// The recording render engine without GL: draws with their primitive, vertices, colours, place and
-// state; texts with font, place and string; images by name; targets and lines.
+// The recording render engine without GL: the shared matrix stacks; draws with their primitive, vertices,
+// colours, place and state; texts with font, place and string; images by name; targets and lines.
 #include "render/RecordingRenderEngine.h"
 
 #include "objectmodel/Atom.h"
@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -24,6 +27,13 @@ bool SameRect(const QRectangle& a, const QRectangle& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+bool Near(const glm::mat4& a, const glm::mat4& b) {
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r)
+      if (std::abs(a[c][r] - b[c][r]) > 1e-5f) return false;
+  return true;
+}
+
 class RecordingRenderEngineTest : public testing::Test {
  protected:
   RecordingEngineScope _scope;
@@ -36,6 +46,33 @@ TEST_F(RecordingRenderEngineTest, IsTheEngineUntilReleased) {
   // Installing the same engine again keeps it.
   CRenderEngine::Install(_engine);
   EXPECT_EQ(CRenderEngine::Get(), _engine);
+}
+
+// The matrix stacks every engine shares.
+TEST_F(RecordingRenderEngineTest, WorldStackTracksTranslationsOnly) {
+  const glm::mat4 view = glm::translate(glm::mat4(1.f), glm::vec3(3.f, 4.f, 5.f));
+  _engine->SetViewMatrix(view);
+  EXPECT_TRUE(Near(_engine->ComputeModelViewMatrix(), view));
+  _engine->PushWorldMatrix();
+  _engine->TranslateWorld(10.f, 20.f, 0.f);
+  EXPECT_TRUE(
+      Near(_engine->ComputeModelViewMatrix(), view * glm::translate(glm::mat4(1.f), {10.f, 20.f, 0.f})));
+  EXPECT_TRUE(Near(_engine->GetWorldMatrix(), glm::translate(glm::mat4(1.f), {10.f, 20.f, 0.f})));
+
+  // Rotation and scale reach the model-view matrix but not the world translation.
+  const glm::mat4 before = _engine->GetWorldMatrix();
+  _engine->RotateWorld(0.f, 0.f, 1.f, 0.5f);
+  _engine->ScaleWorld(2.f, 2.f, 1.f);
+  EXPECT_TRUE(Near(_engine->GetWorldMatrix(), before));
+  const glm::mat4 expected = view * glm::scale(glm::rotate(glm::translate(glm::mat4(1.f), {10.f, 20.f, 0.f}),
+                                                           0.5f, glm::vec3(0.f, 0.f, 1.f)),
+                                               glm::vec3(2.f, 2.f, 1.f));
+  EXPECT_TRUE(Near(_engine->ComputeModelViewMatrix(), expected));
+
+  _engine->PopWorldMatrix();
+  EXPECT_TRUE(Near(_engine->ComputeModelViewMatrix(), view));
+  EXPECT_TRUE(Near(_engine->GetWorldMatrix(), glm::mat4(1.f)));
+  EXPECT_TRUE(Near(_engine->ComputeModelViewProjectionMatrix(), _engine->GetProjectionMatrix() * view));
 }
 
 TEST_F(RecordingRenderEngineTest, DrawsKeepPrimitiveVerticesColoursPlaceAndState) {

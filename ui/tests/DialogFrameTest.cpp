@@ -1,27 +1,38 @@
 // The dialog frame and the generic dialog: dragging, docking and its thresholds, the screen
 // margins, the saved position at the end of a drag, the help button, folding, widening while
-// hovered or always, and the title buttons' places.
+// hovered or always, the title buttons' places, and the frame as it paints on the recording engine.
 #include "app/preferences/DialogPosition.h"
 #include "app/preferences/Preferences.h"
+#include "render/RecordingRenderEngine.h"
 #include "render/RenderEngine.h"
+#include "render/RenderingFont.h"
+#include "tests/support/RecordingEngine.h"
 #include "tests/support/WorkspaceTestSupport.h"
 #include "ui/core/ControlHost.h"
-#include "ui/dialogs/DialogManager.h"
-#include "ui/dialogs/DialogReg.h"
-#include "ui/dialogs/GenericDialog.h"
 #include "ui/core/HostServices.h"
 #include "ui/core/RenderControlRoot.h"
 #include "ui/core/WebPages.h"
+#include "ui/dialogs/DialogManager.h"
+#include "ui/dialogs/DialogReg.h"
+#include "ui/dialogs/GenericDialog.h"
 #include "ui/tests/TestFonts.h"
 #include "ui/tests/UrlRecorder.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QDesktopServices>
 #include <QObject>
 #include <QUrl>
 
 namespace {
+
+using E = CInterfaceDrawEngine;
+
+bool Same(const RGBAi& a, const RGBAi& b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
 
 class TestDialog : public CGenericDialog {
  public:
@@ -76,6 +87,69 @@ class DialogFrame : public testing::Test {
   TestReg upperReg{"class TestUpperDialog"};
   TestReg lowerReg{"class TestLowerDialog"};
 };
+
+// A dialog paints into its own texture, then draws that texture at its place. In the texture: its
+// title band in black over the dialog's width, blended source-alpha over, and its title in the
+// interface colour of texts on the band; once active, the band in the highlight colour and the
+// title black.
+TEST_F(DialogFrame, FramePaintsItsBandAndTitleIntoItsTextureThenDrawsIt) {
+  RecordingEngineScope recording;
+  CInterfaceDrawEngine::Get();
+  TestDialog* dialog = Open(upperReg, 100, 120);
+  const QRectangle local = dialog->GetLocalRect();
+  const QRectangle band(0, 0, local.Width() - 1, CRenderEngine::ControlWindowClosedHeight - 1);
+  struct Case {
+    const char* what;
+    bool active;
+    RGBAi frame, title;
+  };
+  const Case cases[] = {{"inactive", false, E::colorBlack, E::colorText},
+                        {"active", true, E::colorHighlight, E::colorBlack}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.SetActiveDialog(c.active ? dialog : nullptr);
+    dialog->Invalidate();
+    recording.engine->ClearCalls();
+    dialog->Refresh();
+    dialog->Render();
+    const std::vector<CRecordingRenderEngine::Call>& calls = recording.engine->Calls();
+    using R = CRecordingRenderEngine;
+    auto begin =
+        std::find_if(calls.begin(), calls.end(), [](const R::Call& k) { return k.kind == R::TargetCall; });
+    ASSERT_NE(begin, calls.end());
+    EXPECT_TRUE(begin->on);
+    EXPECT_EQ(begin->rect, QRectangle(0, 0, local.Width() - 1, local.Height() - 1));
+    auto end = std::find_if(begin + 1, calls.end(), [](const R::Call& k) { return k.kind == R::TargetCall; });
+    ASSERT_NE(end, calls.end());
+    EXPECT_FALSE(end->on);
+
+    auto bandDraw = std::find_if(begin, end, [](const R::Call& k) { return k.kind == R::DrawCall; });
+    ASSERT_NE(bandDraw, end);
+    EXPECT_FALSE(bandDraw->textured);
+    ASSERT_EQ(bandDraw->colors.size(), 1u);
+    EXPECT_TRUE(Same(bandDraw->colors[0], c.frame));
+    EXPECT_EQ(bandDraw->rect, band);
+    EXPECT_TRUE(bandDraw->state.blend);
+    EXPECT_EQ(bandDraw->state.srcRGB, EBlendFactor::SrcAlpha);
+    EXPECT_EQ(bandDraw->state.dstRGB, EBlendFactor::OneMinusSrcAlpha);
+
+    auto title = std::find_if(begin, end, [](const R::Call& k) { return k.kind == R::TextCall; });
+    ASSERT_NE(title, end);
+    EXPECT_FALSE(title->text.isEmpty());
+    EXPECT_TRUE(Same(title->color, c.title));
+    EXPECT_GE(title->rect.top, band.top);
+    EXPECT_LE(title->rect.top, band.bottom);
+
+    // Then the texture, untinted, over the dialog's place.
+    auto drawn = std::find_if(end, calls.end(), [](const R::Call& k) { return k.kind == R::DrawCall; });
+    ASSERT_NE(drawn, calls.end());
+    EXPECT_TRUE(drawn->textured);
+    EXPECT_EQ(drawn->rect, local);
+    ASSERT_EQ(drawn->colors.size(), 1u);
+    EXPECT_TRUE(Same(drawn->colors[0], RGBAi{255, 255, 255, 255}));
+  }
+  host.SetActiveDialog(nullptr);
+}
 
 TEST_F(DialogFrame, DockThresholdsAre19And11Pixels) {
   TestDialog* upper = Open(upperReg, 100, 50);
