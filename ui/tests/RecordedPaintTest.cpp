@@ -1,5 +1,6 @@
 // Controls painted on the recording engine, without GL or a display: what each draws, where, with
 // which font, colour and state.
+#include "render/DrawingContext.h"
 #include "render/InterfaceDrawEngine.h"
 #include "render/RecordingRenderEngine.h"
 #include "render/RenderingFont.h"
@@ -7,6 +8,7 @@
 #include "ui/controls/ProgressBarCtrl.h"
 #include "ui/controls/RenderText.h"
 #include "ui/core/ControlHost.h"
+#include "ui/core/DragPicture.h"
 #include "ui/core/HostServices.h"
 #include "ui/core/RenderControlRoot.h"
 #include "ui/tests/TestFonts.h"
@@ -95,6 +97,54 @@ TEST_F(RecordedPaint, AHiddenTextPaintsNothing) {
   _engine->ClearCalls();
   label->Render();
   EXPECT_TRUE(_engine->Calls().empty());
+}
+
+// The drag picture: a target of the rows' width rounded up to 4, filled with the highlight colour and
+// then its alpha alone set to 75 %, both replacing what is there; the rows paint colour only, blended
+// over; the host then draws the picture blended at the pointer.
+TEST_F(RecordedPaint, DragPictureFillsThenLetsTheRowsPaintColourOnlyAndIsDrawnAtThePointer) {
+  CRecordingRenderEngine::State rowState;
+  bool rowsPainted = false;
+  ASSERT_TRUE(dragpicture::Make(_host, 201, 30, [&] {
+    rowState = _engine->CurrentState();
+    rowsPainted = true;
+  }));
+  ASSERT_TRUE(rowsPainted);
+  ASSERT_NE(_host.GetDragImage(), nullptr);
+  const QRectangle picture(0, 0, 203, 29);
+  EXPECT_EQ(_host.GetDragImage()->GetDrawingRect(), picture);
+
+  const std::vector<Call> targets = _engine->CallsOf(CRecordingRenderEngine::TargetCall);
+  ASSERT_EQ(targets.size(), 2u);
+  EXPECT_TRUE(targets[0].on);
+  EXPECT_FALSE(targets[1].on);
+  std::vector<Call> draws = _engine->CallsOf(CRecordingRenderEngine::DrawCall);
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_EQ(draws[0].rect, picture);
+  EXPECT_TRUE(Same(draws[0].colors.at(0), E::colorHighlight));
+  EXPECT_EQ(draws[0].state.colorMask, 15);
+  EXPECT_EQ(draws[0].state.srcRGB, EBlendFactor::One);
+  EXPECT_EQ(draws[0].state.dstRGB, EBlendFactor::Zero);
+  EXPECT_EQ(draws[1].rect, picture);
+  EXPECT_EQ(draws[1].colors.at(0).a, 192);
+  EXPECT_EQ(draws[1].state.colorMask, 8);  // alpha only
+  EXPECT_EQ(draws[1].state.srcRGB, EBlendFactor::One);
+  EXPECT_EQ(rowState.colorMask, 7);
+  EXPECT_TRUE(rowState.blend);
+  EXPECT_EQ(rowState.srcRGB, EBlendFactor::SrcAlpha);
+  EXPECT_EQ(rowState.dstRGB, EBlendFactor::OneMinusSrcAlpha);
+  EXPECT_EQ(_engine->CurrentState().colorMask, 15);
+
+  _engine->ClearCalls();
+  dragpicture::Draw(_host, QPoint(50, 60));
+  draws = _engine->CallsOf(CRecordingRenderEngine::DrawCall);
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_TRUE(draws[0].textured);
+  EXPECT_EQ(draws[0].texture, _host.GetDragImage()->GetTextureID());
+  EXPECT_EQ(draws[0].rect, QRectangle(50, 60, 253, 89));
+  EXPECT_TRUE(draws[0].state.blend);
+  EXPECT_EQ(draws[0].state.srcRGB, EBlendFactor::SrcAlpha);
+  _host.SetDragImage(nullptr);
 }
 
 TEST(LogAndProgressBars, PercentText) {
