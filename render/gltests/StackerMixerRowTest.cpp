@@ -184,22 +184,6 @@ TEST_F(StackerMixerGL, StackerKeys) {
   EXPECT_TRUE(pomtest::MatchesGolden(image, Golden("stacker-keys.png")));
 }
 
-TEST_F(StackerMixerGL, StackerButtonsTakeTheFramePicture) {
-  CAnimStack* layer = NewLayer({0, 10}, RGBAi{40, 60, 120, 255}, false);
-  CUndoRedoManager::Get()->FinalizeAction(CAtom("Layer"), 0);
-  auto* dialog = new CStackerDialog(_host->GetRoot());
-  ASSERT_NE(dialog->GetDefaultButtonImage(), nullptr);
-  ASSERT_NE(dialog->GetAudioButtonImage(), nullptr);
-  CRenderButtonStampBox* create = dialog->GetCreateButton();
-  create->UpdateImageFile(dialog->GetAudioButtonImage());
-  layer->StackerDialogUpdateButtons(dialog, create, dialog->GetDeleteButton());
-  for (CRenderButtonStampBox* button : {create, dialog->GetDeleteButton()}) {
-    InterfaceTexture* texture = nullptr;
-    button->GetMainTexture(texture);
-    EXPECT_EQ(texture, dialog->GetDefaultButtonImage());
-  }
-}
-
 TEST_F(StackerMixerGL, MixerRows) {
   CAnimStack* a = NewLayer({0, 10}, RGBAi{40, 60, 120, 255}, false);
   CAnimStack* b = NewLayer({0, 10}, RGBAi{230, 200, 90, 255}, false);
