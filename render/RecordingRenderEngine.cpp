@@ -2,6 +2,7 @@
 
 #include "objectmodel/Atom.h"
 #include "render/DrawingContext.h"
+#include "render/Img.h"
 #include "render/ShaderManager.h"
 #include "render/ShaderProgram.h"
 
@@ -409,14 +410,16 @@ void CRecordingRenderEngine::SetTexture(int unit, unsigned id) {
   if (unit == 0 && id != 0) _boundTexture = id;
 }
 
-unsigned CRecordingRenderEngine::CreateTextureFromFile(const QString& path, bool) {
-  if (!QFileInfo(path).isFile()) return 0;
-  const unsigned id = NewTexture();
-  _textureNames[id] = QFileInfo(path).fileName();
+unsigned CRecordingRenderEngine::CreateTextureFromFile(const QString& path, bool mipmaps) {
+  CImg image;
+  if (!image.LoadImage(path)) return 0;
+  const unsigned id = CreateTextureFromImg(image, mipmaps);
+  if (id != 0) _textureNames[id] = QFileInfo(path).fileName();
   return id;
 }
 
-unsigned CRecordingRenderEngine::CreateTextureFromImg(const CImg&, bool) {
+unsigned CRecordingRenderEngine::CreateTextureFromImg(const CImg& image, bool) {
+  if (image.GetWidth() == 0 || image.GetHeight() == 0 || !image.GetBitmapPtr()) return 0;
   return NewTexture();
 }
 

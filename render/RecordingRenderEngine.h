@@ -35,7 +35,8 @@ class CRecordingRenderEngine : public CRenderEngine {
     DrawCall,     // a batch drawn: primitive, vertexCount, colors, bounds, image, program, state
     TextCall,     // a font painted a text: font, at, text, color
     StateCall,    // a state changed: name ("Blend", "BlendFunc", "BlendOp", "DepthTest", "DepthWrite",
-                  // "Cull", "Multisample", "ColorMask"), on for the switches, state after the change
+                  // "Cull", "CullFront", "CullBack", "Multisample", "ColorMask"), on for the
+                  // switches, state after the change
     ScissorCall,  // SetScissorRect (on, rect) or DisableScissorRect (off)
     ClearCall,    // Clear: with a colour (on, color) or of depth only (off)
     TargetCall,   // an off-screen target began (on) or ended (off) drawing: rect

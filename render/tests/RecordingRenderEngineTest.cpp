@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>
@@ -196,6 +200,22 @@ TEST_F(RecordingRenderEngineTest, ImagesAreNamedInTheDrawsThatSampleThem) {
   const unsigned id = texture->textureId;
   _engine->ReleaseTexture(id);
   EXPECT_TRUE(_engine->TextureName(id).isEmpty());
+
+  // Files: named by their file name; what cannot be read as an image gives no texture.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QImage image(4, 2, QImage::Format_RGBA8888);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(dir.filePath("red.png")));
+  const unsigned fromFile = _engine->CreateTextureFromFile(dir.filePath("red.png"), false);
+  EXPECT_NE(fromFile, 0u);
+  EXPECT_EQ(_engine->TextureName(fromFile), QStringLiteral("red.png"));
+  EXPECT_EQ(_engine->CreateTextureFromFile(dir.filePath("missing.png"), false), 0u);
+  QFile junk(dir.filePath("junk.png"));
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write("not an image");
+  junk.close();
+  EXPECT_EQ(_engine->CreateTextureFromFile(junk.fileName(), false), 0u);
 }
 
 TEST_F(RecordingRenderEngineTest, TargetsAndLines) {
