@@ -15,9 +15,6 @@
 #include "tests/support/HostSurfaceFormat.h"
 #include "tests/support/ScreenshotCompare.h"
 #include "tests/support/WorkspaceTestSupport.h"
-#include "ui/controls/LogBarCtrl.h"
-#include "ui/controls/LogProgressBaseCtrl.h"
-#include "ui/controls/ProgressBarCtrl.h"
 #include "ui/core/ControlGroup.h"
 #include "ui/core/ControlHost.h"
 #include "ui/core/ControlPaint.h"
@@ -25,9 +22,12 @@
 #include "ui/core/DragAutoScroll.h"
 #include "ui/core/GLHostHooks.h"
 #include "ui/core/HostInput.h"
+#include "ui/controls/LogBarCtrl.h"
+#include "ui/dialogs/LogDialog.h"
+#include "ui/controls/LogProgressBaseCtrl.h"
+#include "ui/controls/ProgressBarCtrl.h"
 #include "ui/core/RenderControlRoot.h"
 #include "ui/core/UiHooks.h"
-#include "ui/dialogs/LogDialog.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
 #include "render/RenderingFont.h"
-#include "ui/buttons/RenderButtonStamp.h"
-#include "ui/buttons/RenderButtonText.h"
-#include "ui/controls/RenderStaticImage.h"
 #include "ui/core/ControlHost.h"
 #include "ui/core/ControlPaint.h"
 #include "ui/core/HostServices.h"
+#include "ui/buttons/RenderButtonStamp.h"
+#include "ui/buttons/RenderButtonText.h"
+#include "ui/controls/RenderStaticImage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,11 +7,11 @@
 #include "render/CustomControlGL.h"
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/HostServices.h"
 #include "ui/buttons/RenderButtonBehavior.h"
 #include "ui/buttons/RenderButtonText.h"
 #include "ui/controls/RenderText.h"
-#include "ui/core/ControlHost.h"
-#include "ui/core/HostServices.h"
 
 #include <QApplication>
 #include <QFileInfo>

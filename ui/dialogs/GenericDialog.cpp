@@ -7,10 +7,10 @@
 #include "render/RenderEngine.h"
 #include "render/RenderingFont.h"
 #include "ui/core/ControlPaint.h"
-#include "ui/core/HostServices.h"
-#include "ui/core/InterfaceManager.h"
 #include "ui/dialogs/DialogManager.h"
 #include "ui/dialogs/DialogReg.h"
+#include "ui/core/HostServices.h"
+#include "ui/core/InterfaceManager.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,10 +3,10 @@
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
 #include "render/RenderingFont.h"
-#include "ui/buttons/RenderButtonText.h"
 #include "ui/core/ControlHost.h"
 #include "ui/core/ControlPaint.h"
 #include "ui/core/HostServices.h"
+#include "ui/buttons/RenderButtonText.h"
 
 #include <QEventLoop>
 

@@ -7,12 +7,12 @@
 #include "render/RenderingFont.h"
 #include "render/ShaderManager.h"
 #include "render/ShaderProgram.h"
-#include "ui/buttons/RenderButtonStamp.h"
 #include "ui/core/ControlHost.h"
 #include "ui/core/ControlPaint.h"
-#include "ui/core/HostServices.h"
 #include "ui/dialogs/DialogManager.h"
+#include "ui/core/HostServices.h"
 #include "ui/pages/InterfaceInformation.h"
+#include "ui/buttons/RenderButtonStamp.h"
 
 #include <QString>
 
