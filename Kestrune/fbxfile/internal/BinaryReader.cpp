@@ -1,7 +1,8 @@
 // Binary FBX reader. The whole file is in memory; records are walked once, strings are copied
 // into the document's arena, raw arrays are copied and compressed (zlib format) arrays inflated straight into
-// their final storage (large ones on the shared worker pool once the walk is done). Every count is checked
-// against the bytes that remain before anything is allocated.
+// their final storage (large ones on the shared worker pool once the walk is done), unless the reading
+// asked for them to stay packed in the file's bytes for UnpackArray. Every count is checked against the
+// bytes that remain before anything is allocated.
 #include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 
