@@ -40,6 +40,7 @@ class COpenGLRenderEngine : public CRenderEngine {
   void AddVertexAndColor(const glm::vec3& p) override;
   void AddVertexAndTextureAndColor(const glm::vec3& p, const glm::vec2& uv) override;
   void Draw(EPrimitive primitive) override;
+  void DrawTexturedQuads(const float* corners, size_t quadCount) override;
   float GetScreenRatio() override;
   int GetUniformLocation(const QString& name) override;
   void UploadModelViewProjection() override;
@@ -112,6 +113,12 @@ class COpenGLRenderEngine : public CRenderEngine {
   unsigned _positionBuffer = 0;
   unsigned _uvBuffer = 0;
   unsigned _colorBuffer = 0;
+  // The textured quads' own vertex array: one interleaved buffer of corners and an index buffer of
+  // two triangles per quad, grown to the largest run drawn so far.
+  unsigned _quadArray = 0;
+  unsigned _quadBuffer = 0;
+  unsigned _quadIndexBuffer = 0;
+  size_t _quadIndexCapacity = 0;
   unsigned _vertexCount = 0;
   bool _hasUV = false;
   std::unique_ptr<Batch> _batch;

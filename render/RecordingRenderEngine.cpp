@@ -241,6 +241,24 @@ void CRecordingRenderEngine::Draw(EPrimitive primitive) {
   _batchTextured = false;
 }
 
+void CRecordingRenderEngine::DrawTexturedQuads(const float* corners, size_t quadCount) {
+  if (!corners || quadCount == 0) return;
+  // The batch is left as it was: the quads go through a batch of their own.
+  std::vector<Vertex> kept;
+  kept.swap(_batch);
+  const bool keptTextured = _batchTextured;
+  for (size_t q = 0; q < quadCount; ++q) {
+    const float* c = corners + q * 16;
+    // Left-top, right-top, right-bottom; right-bottom, left-bottom, left-top.
+    for (int corner : {0, 1, 2, 2, 3, 0})
+      AddVertexAndTextureAndColor({c[corner * 4], c[corner * 4 + 1], 0.f},
+                                  {c[corner * 4 + 2], c[corner * 4 + 3]});
+  }
+  Draw(EPrimitive::Triangles);
+  _batch.swap(kept);
+  _batchTextured = keptTextured;
+}
+
 float CRecordingRenderEngine::GetScreenRatio() {
   return 1.0f;
 }

@@ -88,6 +88,8 @@ class CRecordingRenderEngine : public CRenderEngine {
   void AddVertexAndColor(const glm::vec3& p) override;
   void AddVertexAndTextureAndColor(const glm::vec3& p, const glm::vec2& uv) override;
   void Draw(EPrimitive primitive) override;
+  // Recorded as one textured draw of triangles, six vertices a quad, in the current colour.
+  void DrawTexturedQuads(const float* corners, size_t quadCount) override;
   float GetScreenRatio() override;
   int GetUniformLocation(const QString& name) override;
   void UploadModelViewProjection() override;
