@@ -83,7 +83,7 @@ inline void ForEachChannel(unsigned mask, F&& f) {
 
 // The channel-wise operations act once the adapters exist, as a loop over them would.
 bool AdaptersBuilt() {
-  return !CMRSKey::AdaptersList.empty();
+  return CMRSKey::AdaptersReady;
 }
 
 // True when the adapters built from the registration are the channels ForEachChannel names, in the
@@ -228,6 +228,7 @@ void CMRSKey::BuildAdaptersList() {
     AdaptersMap[mask] = adapter;
   }
   assert(ChannelsMatchAdapters());
+  AdaptersReady = true;
 }
 
 void CMRSKey::Copy(const CMRSKey& key, unsigned mask) {

@@ -59,6 +59,9 @@ class CMRSKey {
   // 0x38, 0x40, 0x80, 0x100). Filled by BuildAdaptersList, emptied by CMRSKeyStaticsManager.
   static std::vector<CKeyAdapterBase*> AdaptersList;
   static std::unordered_map<unsigned, CKeyAdapterBase*> AdaptersMap;
+  // True while the list holds the adapters: set by BuildAdaptersList, cleared with the list by
+  // CMRSKeyStaticsManager. The channel-wise operations test it, in one load, before acting.
+  inline static bool AdaptersReady = false;
 
   // The identity key.
   CMRSKey() = default;
@@ -158,7 +161,7 @@ class CMRSKey {
 
  private:
   // True once the adapters exist: the channel-wise operations act only then.
-  static bool ChannelsReady() { return !AdaptersList.empty(); }
+  static bool ChannelsReady() { return AdaptersReady; }
   // The out-of-line parts of the inline operations below: any mask, and the additive mix.
   CMRSKey ComputeValueByChannel(const CMRSKey& key, unsigned mask) const;
   static void MixMatrixByChannel(CMRSKey& dst, const CMRSKey& a, const CMRSKey& b, float w, unsigned additive,
