@@ -5,7 +5,7 @@
 #include "app/preferences/ColorsPreferences.h"
 #include "app/preferences/Preferences.h"
 #include "app/preferences/PreferencesHooks.h"
-#include "app/shell/AppShellHooks.h"
+#include "app/preferences/RenderingPreferences.h"
 #include "app/shell/PomeliaApp.h"
 #include "app/shell/PomeliaWindow.h"
 #include "app/text/LocalString.h"
@@ -23,20 +23,20 @@
 #include "render/RenderingFont.h"
 #include "render/ShaderManager.h"
 #include "render/TextureManager.h"
+#include "ui/buttons/RenderButtonMinimizeMaximizeClose.h"
+#include "ui/buttons/RenderButtonToggleHUDBack.h"
+#include "ui/controls/LogBarCtrl.h"
+#include "ui/controls/ProgressBarCtrl.h"
+#include "ui/controls/WorkspaceTabCtrl.h"
 #include "ui/core/ControlGroup.h"
 #include "ui/core/ControlHost.h"
 #include "ui/core/CurveboardStub.h"
-#include "ui/dialogs/DialogManager.h"
 #include "ui/core/DragPicture.h"
 #include "ui/core/GLHostHooks.h"
 #include "ui/core/HostInput.h"
 #include "ui/core/HostServices.h"
-#include "ui/controls/LogBarCtrl.h"
-#include "ui/controls/ProgressBarCtrl.h"
-#include "ui/buttons/RenderButtonMinimizeMaximizeClose.h"
-#include "ui/buttons/RenderButtonToggleHUDBack.h"
 #include "ui/core/RenderControlRoot.h"
-#include "ui/controls/WorkspaceTabCtrl.h"
+#include "ui/dialogs/DialogManager.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -139,14 +139,6 @@ const bool s_hooksInstalled = [] {
   };
   PreferencesHooks().setAutosaveTime = [](unsigned minutes) {
     if (CCustomControlGL* host = CCustomControlGL::GetMainFrame()) host->SetAutosaveTime(minutes);
-  };
-  // The splash screen's pictures follow the engine's resource scale class; reading it leaves the
-  // engine's scales as they are.
-  AppShellHooks().resourceScaleLevel = [] {
-    float scale = 1.0f;
-    CRenderEngine::EResourceScale level = CRenderEngine::ResourceScaleNormal;
-    CRenderEngine::GetResourceScale(scale, level, true);
-    return int(level);
   };
   return true;
 }();
@@ -531,8 +523,7 @@ void CCustomControlGL::SetCursorPos(QPoint const& point) {
 void CCustomControlGL::ensureFBOs() {
   if (!_d->created || !context() || !context()->isValid()) return;
   if (QOpenGLContext::currentContext() != context()) makeCurrent();
-  int choice = 1;
-  if (auto performance = AppShellHooks().performancesUserChoice) choice = performance();
+  const int choice = CRenderingPreferences::ReadPerformancesUserChoice();
   GLint limit = 0;
   if (QOpenGLFunctions_3_3_Core* gl = GL()) gl->glGetIntegerv(GL_MAX_SAMPLES, &limit);
   const int samples = SamplesForPerformanceChoice(choice, limit);

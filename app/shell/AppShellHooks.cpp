@@ -1,6 +1,5 @@
 #include "app/shell/AppShellHooks.h"
 
-CAppShellHooks& AppShellHooks() {
-  static CAppShellHooks hooks;
-  return hooks;
-}
+#include "objectmodel/HookTables.h"
+
+POM_HOOK_TABLE(CAppShellHooks, AppShellHooks);

@@ -6,6 +6,7 @@
 #include "app/actions/UserActionManager.h"
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
+#include "app/preferences/RenderingPreferences.h"
 #include "app/services/AppTools.h"
 #include "app/services/LogProgressManager.h"
 #include "app/services/ServiceManager.h"
@@ -26,10 +27,15 @@
 #include "objectmodel/SingletonDestruction.h"
 #include "render/CustomControlGL.h"
 #include "render/OpenGLRenderEngine.h"
+#include "render/RenderEngine.h"
 #include "render/ShaderManager.h"
 #include "render/TextureManager.h"
+#include "ui/core/HostServices.h"
+#include "ui/core/UiHooks.h"
 #include "ui/dialogs/DialogManager.h"
 #include "ui/dialogs/MessageBoxHooks.h"
+#include "ui/dialogs/WelcomeDialog.h"
+#include "ui/pages/InterfaceInformation.h"
 
 #include <QDebug>
 #include <QFile>
@@ -102,6 +108,19 @@ void PomeliaApp::InstallShellServices() {
   UserActionHooks().setIdlePaused = [](bool paused) {
     if (PomeliaApp* app = Get()) app->setIdlePaused(paused);
   };
+  // The caption buttons of the interface act on the main window.
+  UiHooks().mainWindowCommand = [](unsigned id) {
+    PomeliaApp* app = Get();
+    PomeliaWindow* window = app ? app->GetMainWindow() : nullptr;
+    if (!window) return;
+    if (id == 319) {
+      window->close();
+    } else if (id == 320) {
+      window->ToggleFullScreen();
+    } else {
+      window->showMinimized();
+    }
+  };
 }
 
 PomeliaApp::~PomeliaApp() {
@@ -152,10 +171,13 @@ void PomeliaApp::SplashPictures(int scaleLevel, QString& base, QString& lighted)
 }
 
 void PomeliaApp::CreateSplashScreen() {
-  auto level = AppShellHooks().resourceScaleLevel;
+  // Reading the engine's resource scale class leaves its scales as they are.
+  float scale = 1.0f;
+  CRenderEngine::EResourceScale level = CRenderEngine::ResourceScaleNormal;
+  CRenderEngine::GetResourceScale(scale, level, true);
   QString base;
   QString lighted;
-  SplashPictures(level ? level() : 0, base, lighted);
+  SplashPictures(int(level), base, lighted);
   _splashScreen = new SplashScreenDialog(base, lighted);
   connect(_splashScreen.data(), &SplashScreenDialog::animationEnded, this, &PomeliaApp::Init);
   _splashScreen->show();
@@ -168,7 +190,7 @@ void PomeliaApp::Init() {
   qCInfo(lcShell) << "initialisation";
   const CAppShellHooks& hooks = AppShellHooks();
   CDataObjectContentRegManager::FinalizeAll();
-  if (hooks.initInterfaceInformation) hooks.initInterfaceInformation();
+  CInterfaceInformation::InitInterfaceInformation();
   CMRSKey::BuildAdaptersList();
 
   _mainWindow = new PomeliaWindow();
@@ -209,7 +231,6 @@ void PomeliaApp::PostInit() {
   _postInitStarted = true;
   // The host has its OpenGL context: the driver is loaded now.
   KeepGLDriversLoaded();
-  const CAppShellHooks& hooks = AppShellHooks();
   _mainWindow->PostInit();
   {
     EnsureHostCurrent current(_mainWindow->GetGLHost());
@@ -223,8 +244,7 @@ void PomeliaApp::PostInit() {
     if (general->GetPomeliaUsageWitness() < 1)
       SetMemberValue(general, CGeneralPreferences::__PomeliaUsageWitness, int32_t(1));
     general->DoUpdateMemberValue(CGeneralPreferences::__SkipWelcomeWindow);
-    if (!general->GetSkipWelcomeWindow() && hooks.openWelcomeDialog)
-      hooks.openWelcomeDialog(_mainWindow->GetGLHost());
+    if (!general->GetSkipWelcomeWindow()) OpenWelcomeDialog(CHostServices::GetMainRoot());
 
     if (_splashScreen) _splashScreen->askClose();
 
@@ -360,8 +380,7 @@ void PomeliaApp::MustQuit() {
 }
 
 void PomeliaApp::GetDataFromPerformancesUserChoice(int& samples) {
-  const CAppShellHooks& hooks = AppShellHooks();
-  switch (hooks.performancesUserChoice ? hooks.performancesUserChoice() : -1) {
+  switch (CRenderingPreferences::ReadPerformancesUserChoice()) {
     case 0:
       samples = 1;
       break;

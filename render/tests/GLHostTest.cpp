@@ -2,10 +2,11 @@
 // autosave, the frame and its background, the golden images of the main screen.
 #include "render/CustomControlGL.h"
 
+#include "app/actions/UserActionInfoBase.h"
 #include "app/preferences/ColorsPreferences.h"
 #include "app/preferences/Preferences.h"
+#include "app/preferences/RenderingPreferences.h"
 #include "app/services/LogProgressManager.h"
-#include "app/shell/AppShellHooks.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/AccessorBase.h"
 #include "render/DrawingContext.h"
@@ -15,6 +16,9 @@
 #include "tests/support/HostSurfaceFormat.h"
 #include "tests/support/ScreenshotCompare.h"
 #include "tests/support/WorkspaceTestSupport.h"
+#include "ui/controls/LogBarCtrl.h"
+#include "ui/controls/LogProgressBaseCtrl.h"
+#include "ui/controls/ProgressBarCtrl.h"
 #include "ui/core/ControlGroup.h"
 #include "ui/core/ControlHost.h"
 #include "ui/core/ControlPaint.h"
@@ -22,12 +26,9 @@
 #include "ui/core/DragAutoScroll.h"
 #include "ui/core/GLHostHooks.h"
 #include "ui/core/HostInput.h"
-#include "ui/controls/LogBarCtrl.h"
-#include "ui/dialogs/LogDialog.h"
-#include "ui/controls/LogProgressBaseCtrl.h"
-#include "ui/controls/ProgressBarCtrl.h"
 #include "ui/core/RenderControlRoot.h"
 #include "ui/core/UiHooks.h"
+#include "ui/dialogs/LogDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -272,12 +273,13 @@ TEST_F(GLHost, KeysGoNowhereDuringACameraDrag) {
   Controls().SetFocus(field);
   static int commands = 0;
   commands = 0;
+  // A registered command that counts its runs.
+  struct CountedCommand : CUserActionInfoBase {
+    CountedCommand() : CUserActionInfoBase(QStringLiteral("CommandOfK"), 0) {}
+    bool CanSelfExec() const override { return true; }
+    void SelfExec() const override { ++commands; }
+  } command;
   UiKeyMap()[Qt::Key_K] = CAtom("CommandOfK");
-  UiHooks().actionFlags = [](const CAtom&, unsigned& flags) {
-    flags = 0;
-    return true;
-  };
-  UiHooks().runCommand = [](const CAtom&) { ++commands; };
   // A view press starts an orbit.
   GLHostHooks().viewButtonDown = [](int, unsigned, QPoint) {
     CCustomControlGL::GetRenderingHost()->GetInput()._viewManipMode = 1;
@@ -648,11 +650,10 @@ TEST_F(GLHost, SampleCountFollowsThePreferenceWithinTheLimit) {
     EnsureCurrent current(host);
     host->context()->versionFunctions<QOpenGLFunctions_3_3_Core>()->glGetIntegerv(GL_MAX_SAMPLES, &limit);
   }
-  const auto saved = AppShellHooks().performancesUserChoice;
-  AppShellHooks().performancesUserChoice = [] { return 2; };
+  // No preferences document is loaded: the default choice, 2, asks for 8 samples.
+  ASSERT_EQ(CRenderingPreferences::ReadPerformancesUserChoice(), 2);
   host->resize(640, 480);  // the framebuffer is rebuilt on resize
   host->grabFramebuffer();
-  AppShellHooks().performancesUserChoice = saved;
   EXPECT_EQ(host->GetFramebufferSamples(), std::min(8, static_cast<int>(limit)));
 }
 

@@ -2,16 +2,12 @@
 
 #include "app/actions/UserActionInfoBase.h"
 #include "app/actions/UserActionManager.h"
-#include "app/shell/PomeliaApp.h"
-#include "app/shell/PomeliaWindow.h"
+#include "objectmodel/HookTables.h"
 #include "ui/core/UiHooks.h"
 
 bool CRenderControlRoot::CurveboardNeedsToggle = false;
 
-CUiHooks& UiHooks() {
-  static CUiHooks hooks;
-  return hooks;
-}
+POM_HOOK_TABLE(CUiHooks, UiHooks);
 
 std::map<int, CAtom>& UiKeyMap() {
   static std::map<int, CAtom> keys;
@@ -32,19 +28,16 @@ CAtom ShortcutAction(int key, bool autoRepeat) {
   return found == UiKeyMap().end() ? CAtom() : found->second;
 }
 
+// Whether the command is registered, and its registration flags.
 bool ActionFlags(const CAtom& name, unsigned& flags) {
-  if (UiHooks().actionFlags) return UiHooks().actionFlags(name, flags);
   CUserActionInfoBase* info = CUserActionManager::GetActionInfoBase(&name);
   if (!info) return false;
   flags = info->GetFlags();
   return true;
 }
 
+// Closes the previous command and runs `name` by itself.
 void RunCommand(const CAtom& name) {
-  if (UiHooks().runCommand) {
-    UiHooks().runCommand(name);
-    return;
-  }
   CUserActionManager* manager = CUserActionManager::Get();
   manager->AfterMessage();
   manager->ExecuteActionSelf(name);
@@ -88,20 +81,7 @@ void CRenderControlRoot::OnMainWindowResize(QRectangle const& client) {
 
 void CRenderControlRoot::OnMenuButtonClicked(unsigned id) {
   if (id < 319 || id > 321) return;
-  if (UiHooks().mainWindowCommand) {
-    UiHooks().mainWindowCommand(id);
-    return;
-  }
-  PomeliaApp* app = PomeliaApp::Get();
-  PomeliaWindow* window = app ? app->GetMainWindow() : nullptr;
-  if (!window) return;
-  if (id == 319) {
-    window->close();
-  } else if (id == 320) {
-    window->ToggleFullScreen();
-  } else {
-    window->showMinimized();
-  }
+  if (UiHooks().mainWindowCommand) UiHooks().mainWindowCommand(id);
 }
 
 void CRenderControlRoot::RefreshAll() {

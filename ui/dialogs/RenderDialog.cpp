@@ -6,12 +6,13 @@
 #include "objectmodel/AccessorBase.h"
 #include "render/CustomControlGL.h"
 #include "render/RenderEngine.h"
-#include "ui/dialogs/DialogManager.h"
-#include "ui/dialogs/DialogReg.h"
-#include "ui/core/HostServices.h"
 #include "ui/buttons/RenderButtonStamp.h"
 #include "ui/controls/RenderSizeBar.h"
+#include "ui/core/HostServices.h"
 #include "ui/core/WebPages.h"
+#include "ui/dialogs/DialogManager.h"
+#include "ui/dialogs/DialogReg.h"
+#include "ui/pages/PreferencesDialog.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -339,7 +340,7 @@ void CRenderDialog::OnMenuButtonClicked(unsigned id) {
       if (!_registration || !_registration->GetPrefNode()) break;
       const CDataObjectRegBase* nodeClass = _registration->GetPrefNode()();
       CDataObject* node = nodeClass ? CPreferences::Get()->GetPrefNodeOfClass(nodeClass) : nullptr;
-      if (auto open = DialogManagerHooks().openPreferences) open(GetParent(), node);
+      OpenPreferencesOnNode(GetParent(), node);
       break;
     }
     default:

@@ -1,5 +1,6 @@
 // The root control: shortcut keys through the key map, modifier keys, the modal stack, commands
 // that run once per press, the pending curve-board toggle, and the caption buttons.
+#include "app/actions/UserActionInfoBase.h"
 #include "ui/core/ControlHost.h"
 #include "ui/core/RenderControlRoot.h"
 #include "ui/core/UiHooks.h"
@@ -15,17 +16,13 @@ std::vector<std::string> g_runs;
 std::vector<unsigned> g_windowCommands;
 int g_toggles = 0;
 
-bool FakeFlags(const CAtom& name, unsigned& flags) {
-  if (name == CAtom("OncePerPress")) {
-    flags = 0x80;
-    return true;
-  }
-  if (name == CAtom("Repeating")) {
-    flags = 0;
-    return true;
-  }
-  return false;
-}
+// A registered command that records its runs; the keys reach it through the action manager.
+class RecordedCommand : public CUserActionInfoBase {
+ public:
+  RecordedCommand(const char* name, unsigned flags) : CUserActionInfoBase(QString::fromLatin1(name), flags) {}
+  bool CanSelfExec() const override { return true; }
+  void SelfExec() const override { g_runs.push_back(GetAtom().GetName().toStdString()); }
+};
 
 class Focusable : public CRenderControl {
  public:
@@ -41,8 +38,6 @@ class RootKeys : public testing::Test {
     g_toggles = 0;
     saved = UiHooks();
     UiHooks() = CUiHooks();
-    UiHooks().actionFlags = &FakeFlags;
-    UiHooks().runCommand = [](const CAtom& name) { g_runs.push_back(name.GetName().toStdString()); };
     UiHooks().toggleCurveboard = [] { ++g_toggles; };
     UiHooks().mainWindowCommand = [](unsigned id) { g_windowCommands.push_back(id); };
     UiKeyMap()[Qt::Key_O] = CAtom("OncePerPress");
@@ -60,6 +55,8 @@ class RootKeys : public testing::Test {
   }
   CUiHooks saved;
   CControlHost host;
+  RecordedCommand oncePerPress{"OncePerPress", CUserActionInfoBase::FlagNoAutoRepeat};
+  RecordedCommand repeating{"Repeating", 0};
 };
 
 TEST_F(RootKeys, CommandsRunByKey) {

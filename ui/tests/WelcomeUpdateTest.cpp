@@ -16,17 +16,17 @@
 #include "scene/Joint.h"
 #include "scene/Scene.h"
 #include "tests/support/ActionTestSupport.h"
+#include "ui/controls/RenderText.h"
 #include "ui/core/ControlHost.h"
+#include "ui/core/HostServices.h"
+#include "ui/core/RenderControlRoot.h"
+#include "ui/core/WebPages.h"
 #include "ui/dialogs/DialogCentring.h"
 #include "ui/dialogs/DialogManager.h"
-#include "ui/core/HostServices.h"
-#include "ui/edits/RenderCheckBoxData.h"
-#include "ui/core/RenderControlRoot.h"
 #include "ui/dialogs/RenderMsgBox.h"
 #include "ui/dialogs/RenderMsgBoxUpdateAccess.h"
-#include "ui/controls/RenderText.h"
-#include "ui/core/WebPages.h"
 #include "ui/dialogs/WelcomeDialog.h"
+#include "ui/edits/RenderCheckBoxData.h"
 #include "ui/tests/TestFonts.h"
 #include "ui/tests/UrlRecorder.h"
 #include "views/CameraBase.h"
@@ -91,8 +91,7 @@ TEST_F(WelcomeUpdateTest, UpdateMessageBindsItsBoxAndOpensTheDownloadPage) {
 }
 
 TEST_F(WelcomeUpdateTest, WelcomeIsCentredInBothContextsAndKeepsItsLinks) {
-  ASSERT_NE(AppShellHooks().openWelcomeDialog, nullptr);
-  AppShellHooks().openWelcomeDialog(nullptr);
+  OpenWelcomeDialog(CHostServices::GetMainRoot());
   auto* welcome =
       dynamic_cast<CWelcomeDialog*>(CDialogManager::Get()->FindDialog(&CWelcomeDialog::DialogReg));
   ASSERT_NE(welcome, nullptr);
