@@ -171,10 +171,10 @@ std::map<std::string, bool> SlotStates(const std::vector<DeclaredTable>& declare
     const CHookTableEntry& entry = *found->second;
     if (table.others != 0 || hooktables::SlotCount(entry) != table.slotNames.size()) {
       failures.push_back("the hook table " + table.type + " declares " +
-                         std::to_string(table.slotNames.size()) + " slotNames and " +
+                         std::to_string(table.slotNames.size()) + " slots and " +
                          std::to_string(table.others) + " other members but stores " +
                          std::to_string(hooktables::SlotCount(entry)) +
-                         " slotNames: a hook table holds only function-pointer slotNames");
+                         " slots: a hook table holds only function-pointer slots");
       continue;
     }
     for (size_t i = 0; i < table.slotNames.size(); ++i)
@@ -391,7 +391,7 @@ TEST(SeamCensus, FailsOnAnUnknownTableAndAnUninstalledUnlistedSlotNamingThem) {
        {knownEntry, wideEntry},
        {{"KnownHooks.second", "CNone"}},
        nothingExists,
-       {"CNewHooks declares 1 slotNames and 0 other members but stores 2 slotNames"}},
+       {"CNewHooks declares 1 slots and 0 other members but stores 2 slots"}},
       {"a registered table no header declares",
        {knownEntry, newEntry, strayEntry},
        {{"KnownHooks.second", "CNone"}},
