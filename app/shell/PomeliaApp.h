@@ -89,8 +89,9 @@ class PomeliaApp : public CSingleApplication {
   static bool IsOpenableHandOver(const QString& path);
   // The splash picture pair for a resource scale level (0, 1, 2); empty names for other levels.
   static void SplashPictures(int scaleLevel, QString& base, QString& lighted);
-  // Installs the shell's service that a lower layer reaches through a hook (the idle pause for the
-  // action manager). The constructor calls it.
+  // Installs the shell's services that lower layers reach through hooks: the idle pause for the
+  // action manager and the main window's caption commands for the interface's root control. The
+  // constructor calls it.
   static void InstallShellServices();
   // Destroys every singleton at exit, in an explicit order: the workspace with its open documents
   // first, then the application's singletons (the preferences save before they go), then the rest,
