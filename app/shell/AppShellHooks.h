@@ -6,17 +6,11 @@ class CAudioEntry;
 class QString;
 
 // Services of subsystems that the application object and the main window reach through a slot
-// rather than a direct call: audio, the online services and the interface's update message. Each
+// rather than a direct call: audio and the online services. Each
 // service is a function pointer that the owning subsystem installs during static initialisation or at
 // start-up, before the application object is built. Every hook may be left null; the application then
 // does what a program without that subsystem needs (documented per hook).
 struct CAppShellHooks {
-  // Interface toolkit.
-
-  // The update message on the interface's root control (Download and Cancel, the check box bound
-  // to "SkipUpdateWindow"); not modal. Unset: a Qt message box with the same choices.
-  void (*showUpdateMessage)() = nullptr;
-
   // Audio: computes the waveform texture of `entry` on the GUI thread and wakes the thread that
   // waits for it. Unset: nothing.
   void (*computeAudioTexture)(CAudioEntry* entry) = nullptr;

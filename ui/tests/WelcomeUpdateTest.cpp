@@ -8,8 +8,8 @@
 #include "app/preferences/DialogPosition.h"
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
-#include "app/shell/AppShellHooks.h"
 #include "app/shell/HttpRequesterPomelia.h"
+#include "app/shell/UpdateCheck.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/FileObject.h"
 #include "scene/Character.h"
@@ -68,8 +68,7 @@ class WelcomeUpdateTest : public ActionTest {
 };
 
 TEST_F(WelcomeUpdateTest, UpdateMessageBindsItsBoxAndOpensTheDownloadPage) {
-  ASSERT_NE(AppShellHooks().showUpdateMessage, nullptr);
-  AppShellHooks().showUpdateMessage();
+  apptools::ShowUpdateMessage();
   ASSERT_EQ(host.GetRoot()->GetChildren().size(), 1u);
   auto* box = dynamic_cast<CRenderMsgBoxUpdateAccess*>(host.GetRoot()->GetChildren()[0]);
   ASSERT_NE(box, nullptr);
