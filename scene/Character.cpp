@@ -3,7 +3,6 @@
 #include "animation/Animation.h"
 #include "animation/Transform.h"
 #include "audio/AudioObject.h"
-#include "blendshapes/Object3DHiddenInTree.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
@@ -14,6 +13,7 @@
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
 #include "scene/MirrorMatch.h"
+#include "scene/Object3DHiddenInTree.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
 #include "scene/internal/ControllerNameIndex.h"
@@ -193,6 +193,12 @@ CAudioObject* CCharacter::GetAudioObject() const {
 void CCharacter::SetCurrentAnim(CAnimation* animation) {
   CAccessor accessor(this, __CurrentAnim);
   accessor.Value() = animation;
+}
+
+bool CCharacter::SetCurrentAnimObject(CDataObject* animation) {
+  if (animation && !animation->IsKindOf(CAnimation::ClassReg())) return false;
+  SetCurrentAnim(static_cast<CAnimation*>(animation));
+  return true;
 }
 
 void CCharacter::NotifyActionDropToAudioScrub() {

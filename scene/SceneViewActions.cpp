@@ -1,6 +1,5 @@
 #include "scene/SceneViewActions.h"
 
-#include "animation/Animation.h"
 #include "app/actions/ParamListBase.h"
 #include "app/actions/ReadParameter.h"
 #include "app/workspace/WorkspaceManager.h"
@@ -17,9 +16,8 @@ void CActionSetCurrentAnim::Execute(const CParamListBase& params, CParamList**) 
   CDataObject* animation = nullptr;
   params.ReadParams(2, new CReadParameterDirect<CDataObject*>(&character),
                     new CReadParameterDirect<CDataObject*>(&animation));
-  if (!character || !character->IsKindOf(CCharacter::ClassReg())) return;
-  if (animation && !animation->IsKindOf(CAnimation::ClassReg())) return;
-  static_cast<CCharacter*>(character)->SetCurrentAnim(static_cast<CAnimation*>(animation));
+  if (character && character->IsKindOf(CCharacter::ClassReg()))
+    static_cast<CCharacter*>(character)->SetCurrentAnimObject(animation);
 }
 
 void CActionToggleLayout::Execute(const CParamListBase& params, CParamList**) {

@@ -1,10 +1,10 @@
 // The census of hook slots. The tables are found in the product's headers (a struct of function
 // pointers with a global accessor), their slots named from the header and read from the live table
 // that POM_HOOK_TABLE registered: a table or a slot added anywhere is counted without a list here.
-#include "app/shell/PomeliaApp.h"
 #include "objectmodel/Atom.h"
 #include "objectmodel/ClassRegManager.h"
 #include "objectmodel/HookTables.h"
+#include "shell/PomeliaApp.h"
 
 #include <gtest/gtest.h>
 
@@ -309,8 +309,9 @@ TEST(SeamCensus, TheProgramInstallsEverySlotOfEveryTableExceptTheListedUnbuiltOn
     failures.push_back(failure);
   for (const std::string& failure : failures) ADD_FAILURE() << failure;
   // The census sees the tables of every layer, the toolkit's among them.
-  for (const char* slot : {"ObjectModelHooks.localText", "UserActionHooks.setIdlePaused",
-                           "GLHostHooks.renderViews", "UiHooks.mainWindowCommand"})
+  for (const char* slot :
+       {"ObjectModelHooks.localText", "UserActionHooks.setIdlePaused", "GLHostHooks.renderViews",
+        "UiHooks.toggleCurveboard", "RenderHooks.describeRenderingHost"})
     EXPECT_TRUE(installed.count(slot)) << slot;
 }
 

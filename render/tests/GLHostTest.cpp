@@ -1,6 +1,6 @@
 // The GL host under Xvfb: Qt input translated and routed (QTest events), picking, timers and
 // autosave, the frame and its background, the golden images of the main screen.
-#include "render/CustomControlGL.h"
+#include "ui/host/CustomControlGL.h"
 
 #include "app/actions/UserActionInfoBase.h"
 #include "app/preferences/ColorsPreferences.h"

@@ -3,7 +3,7 @@
 // dropped); and the animation's own time members in a saved document.
 
 #include "animation/Animation.h"
-#include "animeditors/TimelinePreferences.h"
+#include "app/preferences/TimelinePreferences.h"
 #include "objectmodel/AccessorBase.h"
 #include "scene/Character.h"
 #include "scene/Scene.h"

@@ -2,8 +2,11 @@
 
 #include "app/actions/UserActionInfoBase.h"
 #include "app/actions/UserActionManager.h"
+#include "app/services/AppShellHooks.h"
 #include "objectmodel/HookTables.h"
 #include "ui/core/UiHooks.h"
+
+#include <QWidget>
 
 bool CRenderControlRoot::CurveboardNeedsToggle = false;
 
@@ -81,7 +84,16 @@ void CRenderControlRoot::OnMainWindowResize(QRectangle const& client) {
 
 void CRenderControlRoot::OnMenuButtonClicked(unsigned id) {
   if (id < 319 || id > 321) return;
-  if (UiHooks().mainWindowCommand) UiHooks().mainWindowCommand(id);
+  const CAppShellHooks& hooks = AppShellHooks();
+  QWidget* window = hooks.mainWindow ? hooks.mainWindow() : nullptr;
+  if (!window) return;
+  if (id == 319) {
+    window->close();
+  } else if (id == 320) {
+    if (hooks.toggleFullScreen) hooks.toggleFullScreen();
+  } else {
+    window->showMinimized();
+  }
 }
 
 void CRenderControlRoot::RefreshAll() {

@@ -1,7 +1,6 @@
 #pragma once
-// Services of higher subsystems that the control tree calls: the keyboard shortcut table, the
-// curve-board toggle and the main window. Every hook may be left null; the documented fallback then
-// applies.
+// Services of higher subsystems that the control tree calls: the keyboard shortcut table and the
+// curve-board toggle. Every hook may be left null; the documented fallback then applies.
 
 #include "objectmodel/Atom.h"
 
@@ -14,8 +13,6 @@ struct CUiHooks {
   // Toggles the curve board of the current scene when the animation context allows it. Unset:
   // nothing.
   void (*toggleCurveboard)() = nullptr;
-  // Acts on the main window: 319 close, 320 toggle full screen, 321 minimise. Unset: nothing.
-  void (*mainWindowCommand)(unsigned id) = nullptr;
 };
 
 CUiHooks& UiHooks();

@@ -4,7 +4,6 @@
 #include "app/preferences/MainPreferences.h"
 #include "app/preferences/Preferences.h"
 #include "objectmodel/AccessorBase.h"
-#include "render/CustomControlGL.h"
 #include "render/RenderEngine.h"
 #include "ui/buttons/RenderButtonStamp.h"
 #include "ui/controls/RenderSizeBar.h"
@@ -12,6 +11,7 @@
 #include "ui/core/WebPages.h"
 #include "ui/dialogs/DialogManager.h"
 #include "ui/dialogs/DialogReg.h"
+#include "ui/host/GLHostAccess.h"
 #include "ui/pages/PreferencesDialog.h"
 
 #include <algorithm>
@@ -204,7 +204,7 @@ void CRenderDialog::OnLoseCapture() {
 
 void CRenderDialog::MoveWindowUnderMouse() {
   QPoint cursor;
-  if (CCustomControlGL* frame = CCustomControlGL::GetMainFrame()) frame->GetCursorPos(&cursor);
+  GLHostCursorPos(MainGLHost(), &cursor);
   _moving = true;
   OnMouseMove(0, cursor, 0);
   _moving = false;

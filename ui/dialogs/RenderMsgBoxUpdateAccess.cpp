@@ -2,7 +2,7 @@
 
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
-#include "app/shell/HttpRequesterPomelia.h"
+#include "app/services/HttpRequesterPomelia.h"
 #include "ui/core/WebPages.h"
 #include "ui/edits/RenderCheckBoxData.h"
 

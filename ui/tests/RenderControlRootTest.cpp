@@ -1,11 +1,14 @@
 // The root control: shortcut keys through the key map, modifier keys, the modal stack, commands
 // that run once per press, the pending curve-board toggle, and the caption buttons.
 #include "app/actions/UserActionInfoBase.h"
+#include "app/services/AppShellHooks.h"
 #include "ui/core/ControlHost.h"
 #include "ui/core/RenderControlRoot.h"
 #include "ui/core/UiHooks.h"
 
 #include <gtest/gtest.h>
+
+#include <QWidget>
 
 #include <string>
 #include <vector>
@@ -13,7 +16,6 @@
 namespace {
 
 std::vector<std::string> g_runs;
-std::vector<unsigned> g_windowCommands;
 int g_toggles = 0;
 
 // A registered command that records its runs; the keys reach it through the action manager.
@@ -34,12 +36,10 @@ class RootKeys : public testing::Test {
  protected:
   void SetUp() override {
     g_runs.clear();
-    g_windowCommands.clear();
     g_toggles = 0;
     saved = UiHooks();
     UiHooks() = CUiHooks();
     UiHooks().toggleCurveboard = [] { ++g_toggles; };
-    UiHooks().mainWindowCommand = [](unsigned id) { g_windowCommands.push_back(id); };
     UiKeyMap()[Qt::Key_O] = CAtom("OncePerPress");
     UiKeyMap()[Qt::Key_R] = CAtom("Repeating");
     UiKeyMap()[Qt::Key_Meta] = CAtom("Repeating");
@@ -107,9 +107,29 @@ TEST_F(RootKeys, CurveboardToggleWaitsForAKeyThatPasses) {
   EXPECT_FALSE(CRenderControlRoot::CurveboardNeedsToggle);
 }
 
+// The caption buttons act on the main window the application shell hands over: 319 closes it, 320
+// toggles full screen, 321 minimises it; other identifiers and a missing window do nothing.
 TEST_F(RootKeys, CaptionButtons) {
-  for (unsigned id : {318u, 319u, 320u, 321u, 322u}) host.GetRoot()->OnMenuButtonClicked(id);
-  EXPECT_EQ(g_windowCommands, (std::vector<unsigned>{319, 320, 321}));
+  static QWidget* s_window = nullptr;
+  static int s_fullScreenToggles = 0;
+  const CAppShellHooks savedShell = AppShellHooks();
+  AppShellHooks().mainWindow = [] { return s_window; };
+  AppShellHooks().toggleFullScreen = [] { ++s_fullScreenToggles; };
+  QWidget window;
+  window.show();
+  s_fullScreenToggles = 0;
+  host.GetRoot()->OnMenuButtonClicked(320);  // no window yet
+  s_window = &window;
+  for (unsigned id : {318u, 322u, 320u}) host.GetRoot()->OnMenuButtonClicked(id);
+  EXPECT_EQ(s_fullScreenToggles, 1);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_FALSE(window.isMinimized());
+  host.GetRoot()->OnMenuButtonClicked(321);
+  EXPECT_TRUE(window.isMinimized());
+  host.GetRoot()->OnMenuButtonClicked(319);
+  EXPECT_FALSE(window.isVisible());
+  s_window = nullptr;
+  AppShellHooks() = savedShell;
 }
 
 TEST_F(RootKeys, WholeTreeOperations) {

@@ -6,8 +6,8 @@
 #include "app/preferences/RenderingPreferences.h"
 #include "app/preferences/ThreeDRenderingPreferences.h"
 #include "objectmodel/AccessorBase.h"
-#include "render/CustomControlGL.h"
 #include "render/RenderEngine.h"
+#include "ui/host/CustomControlGL.h"
 
 #include <gtest/gtest.h>
 

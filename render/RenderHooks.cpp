@@ -1,0 +1,5 @@
+#include "render/RenderHooks.h"
+
+#include "objectmodel/HookTables.h"
+
+POM_HOOK_TABLE(CRenderHooks, RenderHooks);
