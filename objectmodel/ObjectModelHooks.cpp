@@ -1,7 +1,5 @@
 #include "objectmodel/ObjectModelHooks.h"
 
-CObjectModelHooks& ObjectModelHooks() {
-  // Constant-initialised: safe to reach from any static initialiser.
-  static CObjectModelHooks hooks;
-  return hooks;
-}
+#include "objectmodel/HookTables.h"
+
+POM_HOOK_TABLE(CObjectModelHooks, ObjectModelHooks);

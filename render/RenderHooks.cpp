@@ -1,6 +1,5 @@
 #include "render/RenderHooks.h"
 
-CRenderHooks& RenderHooks() {
-  static CRenderHooks hooks;
-  return hooks;
-}
+#include "objectmodel/HookTables.h"
+
+POM_HOOK_TABLE(CRenderHooks, RenderHooks);

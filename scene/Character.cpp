@@ -195,6 +195,12 @@ void CCharacter::SetCurrentAnim(CAnimation* animation) {
   accessor.Value() = animation;
 }
 
+bool CCharacter::SetCurrentAnimObject(CDataObject* animation) {
+  if (animation && !animation->IsKindOf(CAnimation::ClassReg())) return false;
+  SetCurrentAnim(static_cast<CAnimation*>(animation));
+  return true;
+}
+
 void CCharacter::NotifyActionDropToAudioScrub() {
   if (CAudioObject* audio = _audioObject.Get()) audio->ActionDrop();
 }

@@ -76,6 +76,9 @@ class CCharacter : public CObject3D {
   // ---- Animation and audio ----
   CAnimation* GetCurrentAnim() const;
   void SetCurrentAnim(CAnimation* animation);
+  // The same for a data object that the caller knows only as such: an animation or null is made
+  // current; an object of another class changes nothing and gives false.
+  bool SetCurrentAnimObject(CDataObject* animation);
   CCharacterPose* GetCurrentPose() const;
   CCharacterPose* GetRefPose() const;
   CCharacterPose* GetRefPoseOld() const;

@@ -2,9 +2,11 @@
 
 #include "app/actions/ParamListBase.h"
 #include "app/actions/ReadParameter.h"
-#include "app/actions/UserActionHooks.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/FileObject.h"
+#include "scene/Character.h"
+#include "scene/Scene.h"
+#include "scene/SceneDocument.h"
 
 CUserActionInfo<CActionSetCurrentAnim> CActionSetCurrentAnim::ActionInfo("CActionSetCurrentAnim", 0);
 CUserActionInfo<CActionToggleLayout> CActionToggleLayout::ActionInfo("CActionToggleLayout", 0);
@@ -14,7 +16,8 @@ void CActionSetCurrentAnim::Execute(const CParamListBase& params, CParamList**) 
   CDataObject* animation = nullptr;
   params.ReadParams(2, new CReadParameterDirect<CDataObject*>(&character),
                     new CReadParameterDirect<CDataObject*>(&animation));
-  if (auto set = UserActionHooks().setCurrentAnim; set && character) set(character, animation);
+  if (character && character->IsKindOf(CCharacter::ClassReg()))
+    static_cast<CCharacter*>(character)->SetCurrentAnimObject(animation);
 }
 
 void CActionToggleLayout::Execute(const CParamListBase& params, CParamList**) {
@@ -24,12 +27,10 @@ void CActionToggleLayout::Execute(const CParamListBase& params, CParamList**) {
 }
 
 void CActionToggleLayout::ToggleLayout(unsigned char layout) {
-  const CUserActionHooks& hooks = UserActionHooks();
   const CWorkspaceManager* workspace = CWorkspaceManager::GetOrNot();
   CFileObject* document = workspace ? workspace->GetCurrentDocument() : nullptr;
-  CDataObject* scene = document ? document->GetScene() : nullptr;
-  if (!scene || !hooks.changeLayout) return;
-  int cameraIndex = -1;
-  if (layout == 0 && hooks.getFocusedViewCamIndex) cameraIndex = hooks.getFocusedViewCamIndex(scene);
-  hooks.changeLayout(scene, layout, cameraIndex);
+  CScene* scene = document ? scenedocument::AsScene(document->GetScene()) : nullptr;
+  if (!scene || layout > CScene::LayoutFourViews) return;
+  const int cameraIndex = layout == 0 ? scene->GetFocusedViewCamIndex() : -1;
+  scene->ChangeLayout(CScene::ELayout(layout), 0, cameraIndex);
 }

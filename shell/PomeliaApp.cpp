@@ -6,6 +6,7 @@
 #include "app/actions/UserActionManager.h"
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
+#include "app/preferences/RenderingPreferences.h"
 #include "app/services/AppShellHooks.h"
 #include "app/services/AppTools.h"
 #include "app/services/LogProgressManager.h"
@@ -19,6 +20,7 @@
 #include "objectmodel/PooledStorage.h"
 #include "objectmodel/SingletonDestruction.h"
 #include "render/OpenGLRenderEngine.h"
+#include "render/RenderEngine.h"
 #include "render/ShaderManager.h"
 #include "render/TextureManager.h"
 #include "shell/PomeliaWindow.h"
@@ -27,9 +29,12 @@
 #include "shell/internal/FileOpenQueue.h"
 #include "shell/internal/GLDriverKeep.h"
 #include "shell/internal/WindowDestroyWatch.h"
+#include "ui/core/HostServices.h"
 #include "ui/dialogs/DialogManager.h"
 #include "ui/dialogs/MessageBoxHooks.h"
+#include "ui/dialogs/WelcomeDialog.h"
 #include "ui/host/CustomControlGL.h"
+#include "ui/pages/InterfaceInformation.h"
 
 #include <QDebug>
 #include <QFile>
@@ -152,10 +157,13 @@ void PomeliaApp::SplashPictures(int scaleLevel, QString& base, QString& lighted)
 }
 
 void PomeliaApp::CreateSplashScreen() {
-  auto level = AppShellHooks().resourceScaleLevel;
+  // Reading the engine's resource scale class leaves its scales as they are.
+  float scale = 1.0f;
+  CRenderEngine::EResourceScale level = CRenderEngine::ResourceScaleNormal;
+  CRenderEngine::GetResourceScale(scale, level, true);
   QString base;
   QString lighted;
-  SplashPictures(level ? level() : 0, base, lighted);
+  SplashPictures(int(level), base, lighted);
   _splashScreen = new SplashScreenDialog(base, lighted);
   connect(_splashScreen.data(), &SplashScreenDialog::animationEnded, this, &PomeliaApp::Init);
   _splashScreen->show();
@@ -168,7 +176,7 @@ void PomeliaApp::Init() {
   qCInfo(lcShell) << "initialisation";
   const CAppShellHooks& hooks = AppShellHooks();
   CDataObjectContentRegManager::FinalizeAll();
-  if (hooks.initInterfaceInformation) hooks.initInterfaceInformation();
+  CInterfaceInformation::InitInterfaceInformation();
   CMRSKey::BuildAdaptersList();
 
   _mainWindow = new PomeliaWindow();
@@ -209,7 +217,6 @@ void PomeliaApp::PostInit() {
   _postInitStarted = true;
   // The host has its OpenGL context: the driver is loaded now.
   KeepGLDriversLoaded();
-  const CAppShellHooks& hooks = AppShellHooks();
   _mainWindow->PostInit();
   {
     EnsureHostCurrent current(_mainWindow->GetGLHost());
@@ -223,8 +230,7 @@ void PomeliaApp::PostInit() {
     if (general->GetPomeliaUsageWitness() < 1)
       SetMemberValue(general, CGeneralPreferences::__PomeliaUsageWitness, int32_t(1));
     general->DoUpdateMemberValue(CGeneralPreferences::__SkipWelcomeWindow);
-    if (!general->GetSkipWelcomeWindow() && hooks.openWelcomeDialog)
-      hooks.openWelcomeDialog(_mainWindow->GetGLHost());
+    if (!general->GetSkipWelcomeWindow()) OpenWelcomeDialog(CHostServices::GetMainRoot());
 
     if (_splashScreen) _splashScreen->askClose();
 
@@ -360,8 +366,7 @@ void PomeliaApp::MustQuit() {
 }
 
 void PomeliaApp::GetDataFromPerformancesUserChoice(int& samples) {
-  const CAppShellHooks& hooks = AppShellHooks();
-  switch (hooks.performancesUserChoice ? hooks.performancesUserChoice() : -1) {
+  switch (CRenderingPreferences::ReadPerformancesUserChoice()) {
     case 0:
       samples = 1;
       break;

@@ -2,12 +2,13 @@
 
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
-#include "app/services/AppShellHooks.h"
 #include "app/services/HttpRequesterPomelia.h"
 #include "app/text/LocalString.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/VersionNumber.h"
+#include "ui/core/HostServices.h"
 #include "ui/dialogs/MessageBoxHooks.h"
+#include "ui/dialogs/RenderMsgBoxUpdateAccess.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -82,10 +83,11 @@ void CheckForUpdates(bool silent) {
 }
 
 void ShowUpdateMessage() {
-  if (auto show = AppShellHooks().showUpdateMessage) {
-    show();
+  if (CRenderControl* root = CHostServices::GetMainRoot()) {
+    new CRenderMsgBoxUpdateAccess(root);
     return;
   }
+  // Without the interface: a Qt message box with the same choices.
   auto* box = new QMessageBox(QMessageBox::Information, QApplication::applicationName(), CLocalString(1017),
                               QMessageBox::NoButton, MainWindowOrNull());
   QPushButton* download = box->addButton(CLocalString(8), QMessageBox::AcceptRole);

@@ -19,8 +19,9 @@ bool IsNewerVersionSinceUserCheckedSkipUpdateWindow(int year, int package, int m
 // up-to-date version and an unreachable server or unreadable answer. GUI thread.
 void CheckForUpdates(bool silent);
 
-// Shows the update message: Download opens the download page, Cancel closes, and its check box
-// edits "SkipUpdateWindow". Not modal; returns at once.
+// Shows the update message on the interface's root control (CRenderMsgBoxUpdateAccess), or as a Qt
+// message box while there is no interface: Download opens the download page, Cancel closes, and its
+// check box edits "SkipUpdateWindow". Not modal; returns at once.
 void ShowUpdateMessage();
 
 }  // namespace apptools

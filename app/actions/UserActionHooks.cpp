@@ -1,6 +1,5 @@
 #include "app/actions/UserActionHooks.h"
 
-CUserActionHooks& UserActionHooks() {
-  static CUserActionHooks hooks;
-  return hooks;
-}
+#include "objectmodel/HookTables.h"
+
+POM_HOOK_TABLE(CUserActionHooks, UserActionHooks);

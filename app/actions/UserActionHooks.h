@@ -5,8 +5,8 @@ class CFileObject;
 class QCursor;
 class QString;
 
-// Services of higher subsystems (application object, GL host, animation model, view layouts,
-// analytics) that the action manager and the view commands call around every command. Each service
+// Services of higher subsystems (application object, GL host, scene, analytics) that the action
+// manager calls around every command. Each service
 // is a function pointer that the owning subsystem installs at start-up, on the GUI thread, before
 // the first command runs. Every hook may be left null; the manager then does what a run without
 // that subsystem needs (documented per hook), which is also what the tests rely on.
@@ -30,15 +30,6 @@ struct CUserActionHooks {
   // poses' controller indices, the current animation stack, the stack and track key selections.
   // Unset: nothing.
   void (*endActionForCharacter)(CFileObject* document, CDataObject* character) = nullptr;
-
-  // Makes `animation` (may be null) the current animation of `character` (CCharacter::
-  // SetCurrentAnim, through an accessor). Unset: nothing.
-  void (*setCurrentAnim)(CDataObject* character, CDataObject* animation) = nullptr;
-
-  // The camera index that the scene's current layout gives its focused view. Unset: -1.
-  int (*getFocusedViewCamIndex)(CDataObject* scene) = nullptr;
-  // CScene::ChangeLayout(layout, 0, camera index). Unset: nothing.
-  void (*changeLayout)(CDataObject* scene, unsigned char layout, int cameraIndex) = nullptr;
 };
 
 // The installed hooks (a plain global, no lock: installed once at start-up on the GUI thread).

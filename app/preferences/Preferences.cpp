@@ -13,6 +13,7 @@
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/FileStream.h"
+#include "objectmodel/HookTables.h"
 #include "objectmodel/SingletonDestruction.h"
 
 #include <QDebug>
@@ -55,10 +56,7 @@ bool EntryExists(const QString& path) {
 
 }  // namespace
 
-CPreferencesHooks& PreferencesHooks() {
-  static CPreferencesHooks hooks;
-  return hooks;
-}
+POM_HOOK_TABLE(CPreferencesHooks, PreferencesHooks);
 
 // ---- instance and registry ----
 

@@ -10,6 +10,8 @@
 #include "objectmodel/NotifyDispatcher.h"
 #include "scene/Scene.h"
 
+#include <QStringList>
+
 #include <array>
 
 POM_DATA_OBJECT_CLASS(CSelectionManager, CDataObject, "SelectionManager",
@@ -45,6 +47,21 @@ CSelectionManager* CSelectionManager::GetOfDocumentScene(CDataObject* scene) {
   auto* manager = static_cast<CSelectionManager*>(ClassReg()->CreateObject());
   manager->SetParent(scene);
   return manager;
+}
+
+void CSelectionManager::GetSelectedAnimationNames(const CDataObject* scene, QStringList& names) {
+  if (!scene) return;
+  for (CDataObject* child : scene->GetChildren()) {
+    if (!child->IsKindOf(ClassReg())) continue;
+    const CReferenceArray<CAnimSelection>& selections =
+        static_cast<CSelectionManager*>(child)->_animSelections;
+    for (size_t i = 0; i < selections.GetCount(); ++i) {
+      const CDataObject* selection = selections.GetObjectAt(i);
+      const CDataObject* selected = selection ? selection->GetParent() : nullptr;
+      if (selected) names << selected->GetName().GetName();
+    }
+    return;
+  }
 }
 
 void CSelectionManager::InvalidateCounters() {

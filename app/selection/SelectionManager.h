@@ -8,6 +8,7 @@
 #include <vector>
 
 class CAnimSelection;
+class QStringList;
 class CAnimStackSelection;
 class CAnimTrackSelection;
 class CMesh;
@@ -48,6 +49,10 @@ class CSelectionManager : public CDataObject {
   // The same for the scene object a document root holds (CFileObject::GetScene), reached through a
   // document or a command parameter rather than as a CScene.
   static CSelectionManager* GetOfDocumentScene(CDataObject* scene);
+  // Appends the names of the animations selected in `scene` (a document root's scene object, may
+  // be null), in selection order: the parents of its animation selections. Makes no manager: none
+  // when `scene` has none.
+  static void GetSelectedAnimationNames(const CDataObject* scene, QStringList& names);
 
   // Registration of the selection objects (each registers itself when it is attached).
   // A selection enters the selection list once; the counters are recomputed and "Selection

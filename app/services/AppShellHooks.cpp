@@ -1,12 +1,11 @@
 #include "app/services/AppShellHooks.h"
 
+#include "objectmodel/HookTables.h"
+
 #include <QDebug>
 #include <QString>
 
-CAppShellHooks& AppShellHooks() {
-  static CAppShellHooks hooks;
-  return hooks;
-}
+POM_HOOK_TABLE(CAppShellHooks, AppShellHooks);
 
 void KillApp(const QString& message) {
   const CAppShellHooks& hooks = AppShellHooks();

@@ -9,36 +9,13 @@ class QString;
 class QWidget;
 
 // Services that the application object and the main window reach through a slot rather than a
-// direct call: those of subsystems built above the shell (audio, the online services, the
-// welcome and update dialogs, the render engine's preferences) and those that the
-// GL host or the dialog manager call from below the shell. The OpenGL host, the interface's
-// message boxes and the dialog manager are called directly. Each service is a function pointer that the
-// owning subsystem installs during static initialisation or at start-up, before the application object is
-// built. Every hook may be left null; the application then does what a program without that subsystem needs
-// (documented per hook).
-//
-// `host` is always the main window's OpenGL host.
+// direct call: those of subsystems not built yet (audio, the online services), and those of the
+// application object and the main window that the render engine, the interface toolkit and its GL
+// host call from below the program. Each service is a function pointer that the owning subsystem
+// installs during static initialisation or at start-up, before the application object is built.
+// Every hook may be left null; the application then does what a program without that subsystem
+// needs (documented per hook).
 struct CAppShellHooks {
-  // Render engine.
-
-  // The render engine's interface resource scale level: 0 normal, 1 one and a half, 2 double.
-  // Unset: 0.
-  int (*resourceScaleLevel)() = nullptr;
-  // The rendering preference "PerformancesUserChoice" (0, 1 or 2: 1, 4 or 8 samples). Unset: -1,
-  // which leaves the caller's sample count.
-  int (*performancesUserChoice)() = nullptr;
-
-  // Interface toolkit and dialogs.
-
-  // The update message on the interface's root control (Download and Cancel, the check box bound
-  // to "SkipUpdateWindow"); not modal. Unset: a Qt message box with the same choices.
-  void (*showUpdateMessage)() = nullptr;
-  // Binds the property-page descriptions to their classes. Unset: nothing.
-  void (*initInterfaceInformation)() = nullptr;
-  // Opens the welcome dialog on the interface's root control, centred on the main window in both
-  // interface contexts, and gives it the keyboard focus. Unset: nothing.
-  void (*openWelcomeDialog)(CCustomControlGL* host) = nullptr;
-
   // Audio: computes the waveform texture of `entry` on the GUI thread and wakes the thread that
   // waits for it. Unset: nothing.
   void (*computeAudioTexture)(CAudioEntry* entry) = nullptr;

@@ -1,6 +1,5 @@
 #include "app/workspace/WorkspaceHooks.h"
 
-CWorkspaceHooks& WorkspaceHooks() {
-  static CWorkspaceHooks hooks;
-  return hooks;
-}
+#include "objectmodel/HookTables.h"
+
+POM_HOOK_TABLE(CWorkspaceHooks, WorkspaceHooks);

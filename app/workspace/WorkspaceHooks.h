@@ -2,7 +2,6 @@
 
 class CDataObject;
 class QString;
-class QStringList;
 
 // Services of the subsystems above the application core (scene objects and animations, the interface
 // toolkit, audio, the online services) that the workspace manager calls. Each service is a function
@@ -14,8 +13,6 @@ struct CWorkspaceHooks {
   // Whether a child of a merged scene stays in the merged file (cameras, the blendshape sight).
   // Unset: false.
   bool (*isKeptOutOfMerge)(const CDataObject* object) = nullptr;
-  // Appends the names of the selected animations of `scene`, in selection order. Unset: none.
-  void (*getSelectedAnimationNames)(CDataObject* scene, QStringList& names) = nullptr;
 
   // ---- Interface and application shell ----
   // A modal message box with `text` and an OK button. Unset: a standard Qt warning box.

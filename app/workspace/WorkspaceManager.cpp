@@ -6,6 +6,7 @@
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
 #include "app/selection/Selection.h"
+#include "app/selection/SelectionManager.h"
 #include "app/services/AppTools.h"
 #include "app/services/LogProgressManager.h"
 #include "app/text/LocalString.h"
@@ -856,8 +857,7 @@ void CWorkspaceManager::ExportPOANFile() {
   CDataObject* scene = GetCurrentSceneObject();
   _impl->lastFolder = StartFolder(scene, "POANPath", &CPreferredPaths::exportPOANPath);
   QStringList names;
-  if (scene)
-    if (auto get = WorkspaceHooks().getSelectedAnimationNames) get(scene, names);
+  CSelectionManager::GetSelectedAnimationNames(scene, names);
   const QString suggested = names.size() >= 1 && names.size() <= 4 ? names.join(QLatin1Char('&')) : QString();
   QString chosen;
   if (!AskFileName(this, true, TextExportPOAN, _impl->lastFolder + suggested,

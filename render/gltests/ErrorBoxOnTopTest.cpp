@@ -3,7 +3,6 @@
 // takes the clicks until its OK closes it, and the notice then takes them.
 #include "ui/host/CustomControlGL.h"
 
-#include "app/services/AppShellHooks.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "shell/PomeliaWindow.h"
@@ -13,6 +12,7 @@
 #include "tests/support/WorkspaceTestSupport.h"
 #include "ui/buttons/RenderButtonText.h"
 #include "ui/core/ControlHost.h"
+#include "ui/core/HostServices.h"
 #include "ui/core/RenderControlRoot.h"
 #include "ui/dialogs/DialogManager.h"
 #include "ui/dialogs/MessageBoxHooks.h"
@@ -88,8 +88,7 @@ class ErrorBoxOnTop : public testing::Test {
   }
   // The windows start-up opens after the command-line file: the welcome window, then the notice.
   void OpenWelcomeAndNotice() {
-    ASSERT_TRUE(AppShellHooks().openWelcomeDialog);
-    AppShellHooks().openWelcomeDialog(_host);
+    OpenWelcomeDialog(CHostServices::GetMainRoot());
     ShowDataConsentMessage();
     ASSERT_EQ(Shown<CWelcomeDialog>().size(), 1u);
     ASSERT_EQ(Shown<CUserDataConsentMsgBox>().size(), 1u);
@@ -172,7 +171,7 @@ TEST_F(ErrorBoxOnTop, ErrorsAfterTheNoticeComeAboveItTheLaterAboveTheEarlier) {
   ExpectOnTop(second);
 
   // A window opened over them (the welcome window again, as a later start shows it) goes under.
-  AppShellHooks().openWelcomeDialog(_host);
+  OpenWelcomeDialog(CHostServices::GetMainRoot());
   ExpectOnTop(second);
   ClickAtCentre(second->GetOkButton());
   ExpectOnTop(first);

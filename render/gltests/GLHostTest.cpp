@@ -2,9 +2,10 @@
 // autosave, the frame and its background, the golden images of the main screen.
 #include "ui/host/CustomControlGL.h"
 
+#include "app/actions/UserActionInfoBase.h"
 #include "app/preferences/ColorsPreferences.h"
 #include "app/preferences/Preferences.h"
-#include "app/services/AppShellHooks.h"
+#include "app/preferences/RenderingPreferences.h"
 #include "app/services/LogProgressManager.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/AccessorBase.h"
@@ -272,12 +273,13 @@ TEST_F(GLHost, KeysGoNowhereDuringACameraDrag) {
   Controls().SetFocus(field);
   static int commands = 0;
   commands = 0;
+  // A registered command that counts its runs.
+  struct CountedCommand : CUserActionInfoBase {
+    CountedCommand() : CUserActionInfoBase(QStringLiteral("CommandOfK"), 0) {}
+    bool CanSelfExec() const override { return true; }
+    void SelfExec() const override { ++commands; }
+  } command;
   UiKeyMap()[Qt::Key_K] = CAtom("CommandOfK");
-  UiHooks().actionFlags = [](const CAtom&, unsigned& flags) {
-    flags = 0;
-    return true;
-  };
-  UiHooks().runCommand = [](const CAtom&) { ++commands; };
   // A view press starts an orbit.
   GLHostHooks().viewButtonDown = [](int, unsigned, QPoint) {
     CCustomControlGL::GetRenderingHost()->GetInput()._viewManipMode = 1;
@@ -648,11 +650,10 @@ TEST_F(GLHost, SampleCountFollowsThePreferenceWithinTheLimit) {
     EnsureCurrent current(host);
     host->context()->versionFunctions<QOpenGLFunctions_3_3_Core>()->glGetIntegerv(GL_MAX_SAMPLES, &limit);
   }
-  const auto saved = AppShellHooks().performancesUserChoice;
-  AppShellHooks().performancesUserChoice = [] { return 2; };
+  // No preferences document is loaded: the default choice, 2, asks for 8 samples.
+  ASSERT_EQ(CRenderingPreferences::ReadPerformancesUserChoice(), 2);
   host->resize(640, 480);  // the framebuffer is rebuilt on resize
   host->grabFramebuffer();
-  AppShellHooks().performancesUserChoice = saved;
   EXPECT_EQ(host->GetFramebufferSamples(), std::min(8, static_cast<int>(limit)));
 }
 

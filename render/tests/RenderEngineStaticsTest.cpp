@@ -1,6 +1,5 @@
 // What the render engine shares without OpenGL: the interface size table, the resource scale (and
-// its class as the application shell reads it) and the cursor files.
-#include "app/services/AppShellHooks.h"
+// its class, which the application shell reads for its splash pictures) and the cursor files.
 #include "render/RenderEngine.h"
 
 #include <gtest/gtest.h>
@@ -57,20 +56,6 @@ TEST(RenderEngineStatics, ResourceScaleIsAlwaysOne) {
   EXPECT_EQ(CRenderEngine::GetResourceScale(false), 1.0f);
   EXPECT_EQ(CRenderEngine::ResourcesScale, 1.0f);
   EXPECT_EQ(CRenderEngine::DisplaySizesScale, 1.0f);
-}
-
-// The application shell picks its splash pictures by the engine's scale class, read from the slot the
-// engine installs; the reading leaves the scales the engine works with untouched.
-TEST(RenderEngineStatics, TheShellReadsTheScaleClassWithoutResettingTheScales) {
-  auto level = AppShellHooks().resourceScaleLevel;
-  ASSERT_NE(level, nullptr);
-  CRenderEngine::ResourcesScale = 1.5f;
-  CRenderEngine::DisplaySizesScale = 1.25f;
-  EXPECT_EQ(level(), 0);
-  EXPECT_EQ(CRenderEngine::ResourcesScale, 1.5f);
-  EXPECT_EQ(CRenderEngine::DisplaySizesScale, 1.25f);
-  CRenderEngine::ResourcesScale = 1.0f;
-  CRenderEngine::DisplaySizesScale = 1.0f;
 }
 
 TEST(RenderEngineStatics, CursorVariantFollowsTheResourceScale) {

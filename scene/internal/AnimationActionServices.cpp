@@ -1,5 +1,4 @@
-// The animation part of the services that lower layers call through their hook tables: making an
-// animation a character's current one, the names of the selected animations, and the editing
+// The animation part of the services that lower layers call through their hook tables: the editing
 // context the dialog manager follows (current character, pose, animation, layer and key
 // selection) with the interface context it depends on. Installed during static initialisation; the
 // installation only stores function pointers.
@@ -7,17 +6,13 @@
 #include "animation/AnimStack.h"
 #include "animation/AnimStackSelection.h"
 #include "animation/Animation.h"
-#include "app/actions/UserActionHooks.h"
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
-#include "app/workspace/WorkspaceHooks.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
 #include "ui/dialogs/DialogManager.h"
-
-#include <QStringList>
 
 namespace {
 
@@ -59,22 +54,6 @@ int WatchedMemberChanged(const CDataObject*, const CAtom& member) {
 }
 
 bool Install() {
-  UserActionHooks().setCurrentAnim = [](CDataObject* character, CDataObject* animation) {
-    if (!character || !character->IsKindOf(CCharacter::ClassReg())) return;
-    if (animation && !animation->IsKindOf(CAnimation::ClassReg())) return;
-    static_cast<CCharacter*>(character)->SetCurrentAnim(static_cast<CAnimation*>(animation));
-  };
-  // The animations carrying the scene's animation selections, in selection order.
-  WorkspaceHooks().getSelectedAnimationNames = [](CDataObject* sceneObject, QStringList& names) {
-    CScene* scene = scenedocument::AsScene(sceneObject);
-    if (!scene) return;
-    const auto& selections = CSelectionManager::Get(scene)->GetAnimSelections();
-    for (size_t i = 0; i < selections.GetCount(); ++i) {
-      const CDataObject* selection = selections.GetObjectAt(i);
-      const CDataObject* selected = selection ? selection->GetParent() : nullptr;
-      if (selected && selected->IsKindOf(CAnimation::ClassReg())) names << selected->GetName().GetName();
-    }
-  };
   DialogManagerHooks().interfaceContext = InterfaceContext;
   DialogManagerHooks().editingContext = EditingContext;
   DialogManagerHooks().watchedMemberChanged = WatchedMemberChanged;

@@ -6,7 +6,7 @@
 #include "animation/Animation.h"
 #include "app/actions/UserActionHooks.h"
 #include "app/selection/Selection.h"
-#include "app/workspace/WorkspaceHooks.h"
+#include "app/selection/SelectionManager.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
@@ -189,7 +189,7 @@ TEST_F(CharacterTracksTest, TheDialogManagerFollowsTheEditingContext) {
   Make<CAnimSelection>("Selected", run);
   Make<CAnimSelection>("Selected", walk);
   QStringList names;
-  WorkspaceHooks().getSelectedAnimationNames(_scene, names);
+  CSelectionManager::GetSelectedAnimationNames(_scene, names);
   EXPECT_EQ(names, (QStringList{"Run", "Walk"}));
 }
 

@@ -1,7 +1,6 @@
 // The scene's cameras and view layouts: the default cameras and views, layout changes, the view
 // rectangles at every size computation, the curve editor's place, camera deletion and the camera
 // upgrades of older documents.
-#include "app/actions/UserActionHooks.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "scene/Scene.h"
@@ -143,10 +142,10 @@ TEST_F(SceneCamerasTest, ChangeLayoutRecordsTheViewsCameraOnlyWhenBothAreGiven) 
   EXPECT_EQ(_scene->GetViewCamIndexFromLayoutAndView(4, 0), 0);
   EXPECT_EQ(_scene->GetViewCamIndexFromLayoutAndView(-1, 0), 0);
 
-  // The layout toggle's hooks: the single view takes the focused view's camera.
+  // What the layout toggle does: the single view takes the focused view's camera.
   _scene->ChangeLayout(CScene::LayoutFourViews, 0, 6);
-  EXPECT_EQ(UserActionHooks().getFocusedViewCamIndex(_scene), 6);
-  UserActionHooks().changeLayout(_scene, 0, 6);
+  EXPECT_EQ(_scene->GetFocusedViewCamIndex(), 6);
+  _scene->ChangeLayout(CScene::LayoutSingle, 0, 6);
   EXPECT_EQ(_scene->GetLayoutIndex(), 0);
   EXPECT_EQ(_scene->GetFocusedCam(), Camera(_scene, 6));
   EXPECT_EQ(_scene->GetViewCamIndexFromLayoutAndView(0, 0), 6);
@@ -154,7 +153,6 @@ TEST_F(SceneCamerasTest, ChangeLayoutRecordsTheViewsCameraOnlyWhenBothAreGiven) 
   EXPECT_EQ(_scene->GetFocusedView(), nullptr);
   EXPECT_EQ(_scene->GetFocusedCam(), nullptr);
   EXPECT_EQ(_scene->GetFocusedViewCamIndex(), -1);
-  EXPECT_EQ(UserActionHooks().getFocusedViewCamIndex(_scene), -1);
 }
 
 TEST_F(SceneCamerasTest, ADamagedListOfCameraIndicesShowsCameraZero) {

@@ -3,7 +3,6 @@
 // dropped); and the animation's own time members in a saved document.
 
 #include "animation/Animation.h"
-#include "app/actions/UserActionHooks.h"
 #include "app/preferences/TimelinePreferences.h"
 #include "objectmodel/AccessorBase.h"
 #include "scene/Character.h"
@@ -92,20 +91,6 @@ TEST_F(SceneTimeTest, AnimationKeepsItsFrameButNotItsViewRangesInTheDocument) {
   EXPECT_EQ(loadedAnimation->GetCurrentTime(), 7);
   EXPECT_EQ(loadedAnimation->GetTimeBarInfo(), CTimeBarInfo{});
   EXPECT_EQ(loadedAnimation->GetCurveboardInfo(), CCurveboardInfo{});
-}
-
-// The action framework's hook makes an animation current, and ignores what is not one.
-TEST_F(SceneTimeTest, CurrentAnimationHookSetsTheCharactersAnimation) {
-  CScene* scene = NewScene();
-  CCharacter* character = NewCharacter("Hero", scene);
-  CAnimation* animation = Make<CAnimation>("Walk", character);
-  ASSERT_NE(UserActionHooks().setCurrentAnim, nullptr);
-  UserActionHooks().setCurrentAnim(character, animation);
-  EXPECT_EQ(character->GetCurrentAnim(), animation);
-  UserActionHooks().setCurrentAnim(character, scene);
-  EXPECT_EQ(character->GetCurrentAnim(), animation) << "not an animation: nothing changes";
-  UserActionHooks().setCurrentAnim(character, nullptr);
-  EXPECT_EQ(character->GetCurrentAnim(), nullptr);
 }
 
 }  // namespace

@@ -1,61 +1,64 @@
+// The scene's view commands run as the interface runs them: the layout toggle on the current
+// document's scene, and the current animation of a character.
+#include "animation/Animation.h"
 #include "app/actions/ParamList.h"
-#include "app/actions/UserActionHooks.h"
 #include "app/actions/UserActionManager.h"
-#include "objectmodel/FileObject.h"
+#include "scene/Character.h"
+#include "scene/Scene.h"
 #include "scene/SceneViewActions.h"
-#include "tests/support/ActionTestSupport.h"
+#include "scene/tests/SceneTestSupport.h"
 
-#include <tuple>
-#include <vector>
+#include <gtest/gtest.h>
 
 namespace {
 
-// What the scene subsystem's hooks were asked: (scene, layout, camera index), (character, animation).
-std::vector<std::tuple<CDataObject*, int, int>> gLayouts;
-std::vector<std::pair<CDataObject*, CDataObject*>> gCurrentAnims;
-
-class SceneViewActionsTest : public ActionTest {
+class SceneViewActionsTest : public scenetest::SceneFixture {
  protected:
-  void SetUp() override {
-    ActionTest::SetUp();
-    gLayouts.clear();
-    gCurrentAnims.clear();
-    CUserActionHooks& hooks = UserActionHooks();
-    hooks.getFocusedViewCamIndex = [](CDataObject*) { return 3; };
-    hooks.changeLayout = [](CDataObject* scene, unsigned char layout, int camera) {
-      gLayouts.emplace_back(scene, layout, camera);
-    };
-    hooks.setCurrentAnim = [](CDataObject* character, CDataObject* animation) {
-      gCurrentAnims.emplace_back(character, animation);
-    };
+  static void Run(const CUserActionInfoBase& info, const CParamListBase& params) {
+    CUserActionManager::Get()->ExecuteAction(info, params, nullptr);
+    CUserActionManager::Get()->AfterMessage();
+  }
+  static void Toggle(unsigned char layout) {
+    Run(CActionToggleLayout::ActionInfo, CParamList(1, new CParameterDirect<unsigned char>(layout)));
+  }
+  static void SetCurrentAnim(CDataObject* character, CDataObject* animation) {
+    Run(CActionSetCurrentAnim::ActionInfo, CParamList(2, new CParameterDirect<CDataObject*>(character),
+                                                      new CParameterDirect<CDataObject*>(animation)));
   }
 };
 
 TEST_F(SceneViewActionsTest, OnlyTheSingleViewLayoutKeepsTheFocusedCamera) {
-  // Without a scene nothing is switched.
-  Run(CActionToggleLayout::ActionInfo, CParamList(1, new CParameterDirect<unsigned char>(0)));
-  EXPECT_TRUE(gLayouts.empty());
+  // Not the current document's scene: nothing switches.
+  _scene->CreateLayouts();
+  _scene->ChangeLayout(CScene::LayoutFourViews, 0, 6);
+  Finalize();
+  Toggle(0);
+  EXPECT_EQ(_scene->GetLayoutIndex(), CScene::LayoutFourViews);
 
-  CActionTestNode* scene = MakeNode(QStringLiteral("Stage"));
-  _document->SetScene(scene);
-  for (unsigned char layout : {0, 1, 2, 0})
-    Run(CActionToggleLayout::ActionInfo, CParamList(1, new CParameterDirect<unsigned char>(layout)));
-  const std::vector<std::tuple<CDataObject*, int, int>> expected{
-      {scene, 0, 3}, {scene, 1, -1}, {scene, 2, -1}, {scene, 0, 3}};
-  EXPECT_EQ(gLayouts, expected);
+  MakeCurrent();
+  ASSERT_EQ(_scene->GetFocusedViewCamIndex(), 6);
+  Toggle(0);
+  EXPECT_EQ(_scene->GetLayoutIndex(), CScene::LayoutSingle);
+  EXPECT_EQ(_scene->GetViewCamIndexFromLayoutAndView(0, 0), 6);
+  Toggle(1);
+  EXPECT_EQ(_scene->GetLayoutIndex(), CScene::LayoutTwoViews);
+  Toggle(CScene::LayoutFourViews + 1);  // no such layout
+  EXPECT_EQ(_scene->GetLayoutIndex(), CScene::LayoutTwoViews);
 }
 
-TEST_F(SceneViewActionsTest, TheCurrentAnimationIsSetOnTheCharacter) {
-  CActionTestNode* character = MakeNode(QStringLiteral("Hero"));
-  CActionTestNode* walk = MakeNode(QStringLiteral("Walk"), character);
-  Run(CActionSetCurrentAnim::ActionInfo,
-      CParamList(2, new CParameterDirect<CDataObject*>(character), new CParameterDirect<CDataObject*>(walk)));
-  Run(CActionSetCurrentAnim::ActionInfo, CParamList(2, new CParameterDirect<CDataObject*>(character),
-                                                    new CParameterDirect<CDataObject*>(nullptr)));
-  Run(CActionSetCurrentAnim::ActionInfo,
-      CParamList(2, new CParameterDirect<CDataObject*>(nullptr), new CParameterDirect<CDataObject*>(walk)));
-  const std::vector<std::pair<CDataObject*, CDataObject*>> expected{{character, walk}, {character, nullptr}};
-  EXPECT_EQ(gCurrentAnims, expected);
+TEST_F(SceneViewActionsTest, TheCurrentAnimationIsSetOnlyOnACharacterAndOnlyToAnAnimation) {
+  CCharacter* hero = NewCharacter("Hero");
+  CAnimation* walk = Make<CAnimation>("Walk", hero);
+  Finalize();
+  SetCurrentAnim(hero, walk);
+  EXPECT_EQ(hero->GetCurrentAnim(), walk);
+  SetCurrentAnim(hero, _scene);  // not an animation
+  EXPECT_EQ(hero->GetCurrentAnim(), walk);
+  SetCurrentAnim(_scene, walk);  // not a character
+  SetCurrentAnim(nullptr, walk);
+  EXPECT_EQ(hero->GetCurrentAnim(), walk);
+  SetCurrentAnim(hero, nullptr);
+  EXPECT_EQ(hero->GetCurrentAnim(), nullptr);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
-#include "app/services/AppShellHooks.h"
 #include "app/services/HttpRequesterPomelia.h"
 #include "app/text/LocalString.h"
 #include "objectmodel/AccessorBase.h"
@@ -12,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QByteArray>
+#include <QCheckBox>
+#include <QMessageBox>
 #include <QSettings>
 
 #include <climits>
@@ -123,19 +125,33 @@ class UpdateCheckFlow : public testing::Test {
 
   void SetUp() override {
     QSettings().setValue("Updates/VersionTextAddress", _server.Url());
-    s_updateMessages = 0;
-    _savedShellHooks = AppShellHooks();
-    AppShellHooks().showUpdateMessage = [] { ++s_updateMessages; };
     General()->DoUpdateMemberValue(CGeneralPreferences::__SkipUpdateWindow);
   }
 
   void TearDown() override {
-    AppShellHooks() = _savedShellHooks;
+    EXPECT_EQ(TakeUpdateMessages(), 0) << "an update message the test did not check";
     EXPECT_TRUE(pomtest::TakeShownMessageBoxes().empty()) << "a message box the test did not check";
     QSettings().remove("Updates/VersionTextAddress");
   }
 
   static CGeneralPreferences* General() { return CPreferences::Get()->GetPrefNode<CGeneralPreferences>(); }
+
+  // The update messages shown since the last call, closed: without the interface each is a Qt box,
+  // not modal, offering Download and Cancel and the check box of "SkipUpdateWindow".
+  static int TakeUpdateMessages() {
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(widget);
+      if (!box || !box->isVisible() || box->text() != QString(CLocalString(1017))) continue;
+      ++count;
+      EXPECT_EQ(box->buttons().size(), 2);
+      EXPECT_NE(box->checkBox(), nullptr);
+      EXPECT_EQ(box->windowModality(), Qt::NonModal);
+      box->hide();
+      delete box;
+    }
+    return count;
+  }
 
   // The user skipped `skipped` (the server version recorded when the box was ticked).
   void SkipVersion(const QByteArray& skipped) {
@@ -145,11 +161,7 @@ class UpdateCheckFlow : public testing::Test {
   }
 
   LocalHttpServer _server;
-  CAppShellHooks _savedShellHooks;
-  static int s_updateMessages;
 };
-
-int UpdateCheckFlow::s_updateMessages = 0;
 
 TEST_F(UpdateCheckFlow, NewerUpToDateAndFailedChecksTellWhatTheyShould) {
   struct Case {
@@ -169,11 +181,10 @@ TEST_F(UpdateCheckFlow, NewerUpToDateAndFailedChecksTellWhatTheyShould) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.status << " " << c.body << (c.silent ? " silent" : " manual"));
-    s_updateMessages = 0;
     SetMemberValue(General(), CGeneralPreferences::__SkipUpdateWindow, false);
     _server.Answer(c.status, c.body);
     apptools::CheckForUpdates(c.silent);
-    EXPECT_EQ(s_updateMessages, c.updateMessages);
+    EXPECT_EQ(TakeUpdateMessages(), c.updateMessages);
     const std::vector<QString> messages = pomtest::TakeShownMessageBoxes();
     if (c.text == 0) {
       EXPECT_TRUE(messages.empty());
@@ -193,14 +204,14 @@ TEST_F(UpdateCheckFlow, ASkippedVersionStaysQuietUntilTheServerHasANewerOne) {
   // Same server version: nothing, also on the user's command.
   apptools::CheckForUpdates(true);
   apptools::CheckForUpdates(false);
-  EXPECT_EQ(s_updateMessages, 0);
+  EXPECT_EQ(TakeUpdateMessages(), 0);
   EXPECT_TRUE(pomtest::TakeShownMessageBoxes().empty());
   EXPECT_TRUE(General()->GetSkipUpdateWindow());
 
   // A newer one: the message again, and the skip is cleared (recording the new server version).
   _server.Answer(200, "20.3.15");
   apptools::CheckForUpdates(true);
-  EXPECT_EQ(s_updateMessages, 1);
+  EXPECT_EQ(TakeUpdateMessages(), 1);
   EXPECT_FALSE(General()->GetSkipUpdateWindow());
   EXPECT_EQ(General()->GetServerMinorVersion(), 15);
 }

@@ -1,6 +1,5 @@
 #include "ui/core/GLHostHooks.h"
 
-CGLHostHooks& GLHostHooks() {
-  static CGLHostHooks hooks;
-  return hooks;
-}
+#include "objectmodel/HookTables.h"
+
+POM_HOOK_TABLE(CGLHostHooks, GLHostHooks);

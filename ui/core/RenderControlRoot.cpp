@@ -3,16 +3,14 @@
 #include "app/actions/UserActionInfoBase.h"
 #include "app/actions/UserActionManager.h"
 #include "app/services/AppShellHooks.h"
+#include "objectmodel/HookTables.h"
 #include "ui/core/UiHooks.h"
 
 #include <QWidget>
 
 bool CRenderControlRoot::CurveboardNeedsToggle = false;
 
-CUiHooks& UiHooks() {
-  static CUiHooks hooks;
-  return hooks;
-}
+POM_HOOK_TABLE(CUiHooks, UiHooks);
 
 std::map<int, CAtom>& UiKeyMap() {
   static std::map<int, CAtom> keys;
@@ -33,19 +31,16 @@ CAtom ShortcutAction(int key, bool autoRepeat) {
   return found == UiKeyMap().end() ? CAtom() : found->second;
 }
 
+// Whether the command is registered, and its registration flags.
 bool ActionFlags(const CAtom& name, unsigned& flags) {
-  if (UiHooks().actionFlags) return UiHooks().actionFlags(name, flags);
   CUserActionInfoBase* info = CUserActionManager::GetActionInfoBase(&name);
   if (!info) return false;
   flags = info->GetFlags();
   return true;
 }
 
+// Closes the previous command and runs `name` by itself.
 void RunCommand(const CAtom& name) {
-  if (UiHooks().runCommand) {
-    UiHooks().runCommand(name);
-    return;
-  }
   CUserActionManager* manager = CUserActionManager::Get();
   manager->AfterMessage();
   manager->ExecuteActionSelf(name);
@@ -89,10 +84,6 @@ void CRenderControlRoot::OnMainWindowResize(QRectangle const& client) {
 
 void CRenderControlRoot::OnMenuButtonClicked(unsigned id) {
   if (id < 319 || id > 321) return;
-  if (UiHooks().mainWindowCommand) {
-    UiHooks().mainWindowCommand(id);
-    return;
-  }
   const CAppShellHooks& hooks = AppShellHooks();
   QWidget* window = hooks.mainWindow ? hooks.mainWindow() : nullptr;
   if (!window) return;

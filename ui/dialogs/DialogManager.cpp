@@ -9,23 +9,21 @@
 #include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/FileObject.h"
+#include "objectmodel/HookTables.h"
 #include "objectmodel/NotifyDispatcher.h"
 #include "objectmodel/Subscription.h"
 #include "render/RenderEngine.h"
-#include "ui/dialogs/DialogReg.h"
-#include "ui/dialogs/GenericDialog.h"
+#include "ui/controls/RenderSizeBar.h"
 #include "ui/core/HostServices.h"
 #include "ui/core/InterfaceManager.h"
+#include "ui/dialogs/DialogReg.h"
+#include "ui/dialogs/GenericDialog.h"
 #include "ui/dialogs/RenderDialog.h"
-#include "ui/controls/RenderSizeBar.h"
 
 #include <cmath>
 #include <cstdlib>
 
-CDialogManagerHooks& DialogManagerHooks() {
-  static CDialogManagerHooks hooks;
-  return hooks;
-}
+POM_HOOK_TABLE(CDialogManagerHooks, DialogManagerHooks);
 
 CDialogManager* CDialogManager::_Instance = nullptr;
 

@@ -39,8 +39,6 @@ struct CDialogManagerHooks {
   // animation, stack, the Spinner's flags): 1 refresh, 2 the interface context switched, 0 neither.
   // Unset: 0.
   int (*watchedMemberChanged)(const CDataObject* object, const CAtom& member) = nullptr;
-  // Opens the preferences window (parent `parent`) showing `node`. Unset: nothing.
-  void (*openPreferences)(CRenderControl* parent, CDataObject* node) = nullptr;
 };
 
 CDialogManagerHooks& DialogManagerHooks();

@@ -1,9 +1,8 @@
 #include "ui/dialogs/RenameDialog.h"
 
-CRenameDialogHooks& RenameDialogHooks() {
-  static CRenameDialogHooks hooks;
-  return hooks;
-}
+#include "objectmodel/HookTables.h"
+
+POM_HOOK_TABLE(CRenameDialogHooks, RenameDialogHooks);
 
 void CRenameDialog::CreateOrUpdateDialog(CCustomControlGL* host) {
   if (auto open = RenameDialogHooks().createOrUpdateDialog) open(host);

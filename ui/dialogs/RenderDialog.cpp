@@ -12,6 +12,7 @@
 #include "ui/dialogs/DialogManager.h"
 #include "ui/dialogs/DialogReg.h"
 #include "ui/host/GLHostAccess.h"
+#include "ui/pages/PreferencesDialog.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -339,7 +340,7 @@ void CRenderDialog::OnMenuButtonClicked(unsigned id) {
       if (!_registration || !_registration->GetPrefNode()) break;
       const CDataObjectRegBase* nodeClass = _registration->GetPrefNode()();
       CDataObject* node = nodeClass ? CPreferences::Get()->GetPrefNodeOfClass(nodeClass) : nullptr;
-      if (auto open = DialogManagerHooks().openPreferences) open(GetParent(), node);
+      OpenPreferencesOnNode(GetParent(), node);
       break;
     }
     default:

@@ -2,9 +2,7 @@
 
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
-#include "app/services/AppShellHooks.h"
 #include "app/services/HttpRequesterPomelia.h"
-#include "ui/core/HostServices.h"
 #include "ui/core/WebPages.h"
 #include "ui/edits/RenderCheckBoxData.h"
 
@@ -28,17 +26,3 @@ QPoint CRenderMsgBoxUpdateAccess::SkipBoxPosition(const QRectangle& client, cons
 void CRenderMsgBoxUpdateAccess::OnMenuButtonOkClicked() {
   CWebPages::Open(CHttpRequesterPomelia::DownloadPageAddress());
 }
-
-namespace {
-
-// The update check shows this message on the main interface's root control.
-void ShowUpdateMessage() {
-  if (CRenderControl* root = CHostServices::GetMainRoot()) new CRenderMsgBoxUpdateAccess(root);
-}
-
-const bool s_installed = [] {
-  AppShellHooks().showUpdateMessage = &ShowUpdateMessage;
-  return true;
-}();
-
-}  // namespace

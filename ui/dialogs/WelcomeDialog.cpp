@@ -2,7 +2,6 @@
 
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
-#include "app/services/AppShellHooks.h"
 #include "app/services/AppTools.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "render/InterfaceDrawEngine.h"
@@ -141,15 +140,3 @@ CWelcomeDialog* OpenWelcomeDialog(CRenderControl* root) {
   CRenderMsgBox::RaiseBoxesKeptOnTop(root);
   return dialog;
 }
-
-namespace {
-
-// The application's start-up opens the dialog on the main interface's root control.
-const bool s_installed = [] {
-  AppShellHooks().openWelcomeDialog = [](CCustomControlGL*) {
-    OpenWelcomeDialog(CHostServices::GetMainRoot());
-  };
-  return true;
-}();
-
-}  // namespace

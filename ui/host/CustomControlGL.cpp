@@ -5,6 +5,7 @@
 #include "app/preferences/ColorsPreferences.h"
 #include "app/preferences/Preferences.h"
 #include "app/preferences/PreferencesHooks.h"
+#include "app/preferences/RenderingPreferences.h"
 #include "app/services/AppShellHooks.h"
 #include "app/text/LocalString.h"
 #include "app/workspace/WorkspaceHooks.h"
@@ -135,8 +136,6 @@ const bool s_hooksInstalled = [] {
   PreferencesHooks().setAutosaveTime = [](unsigned minutes) {
     if (CCustomControlGL* host = CCustomControlGL::GetMainFrame()) host->SetAutosaveTime(minutes);
   };
-  // The splash screen's pictures follow the engine's resource scale class; reading it leaves the
-  // engine's scales as they are.
   // The render engine draws for the rendering host, with the sample count of the rendering
   // preference.
   RenderHooks().describeRenderingHost = [](CRenderHostInfo& info) {
@@ -150,12 +149,6 @@ const bool s_hooksInstalled = [] {
     info.framebuffer = host->framebufferId(false);
     info.samples = 4;
     if (auto samples = AppShellHooks().performanceSamples) samples(info.samples);
-  };
-  AppShellHooks().resourceScaleLevel = [] {
-    float scale = 1.0f;
-    CRenderEngine::EResourceScale level = CRenderEngine::ResourceScaleNormal;
-    CRenderEngine::GetResourceScale(scale, level, true);
-    return int(level);
   };
   return true;
 }();
@@ -539,8 +532,7 @@ void CCustomControlGL::SetCursorPos(QPoint const& point) {
 void CCustomControlGL::ensureFBOs() {
   if (!_d->created || !context() || !context()->isValid()) return;
   if (QOpenGLContext::currentContext() != context()) makeCurrent();
-  int choice = 1;
-  if (auto performance = AppShellHooks().performancesUserChoice) choice = performance();
+  const int choice = CRenderingPreferences::ReadPerformancesUserChoice();
   GLint limit = 0;
   if (QOpenGLFunctions_3_3_Core* gl = GL()) gl->glGetIntegerv(GL_MAX_SAMPLES, &limit);
   const int samples = SamplesForPerformanceChoice(choice, limit);

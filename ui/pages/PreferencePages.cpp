@@ -5,7 +5,6 @@
 #include "app/preferences/IntEditBounds.h"
 #include "app/preferences/RenderingPreferences.h"
 #include "app/preferences/ThreeDRenderingPreferences.h"
-#include "app/services/AppShellHooks.h"
 #include "ui/controls/ColorBox.h"
 #include "ui/core/ControlFactory.h"
 #include "ui/edits/RenderCheckBoxData.h"
@@ -98,13 +97,3 @@ class CInterfaceInformationCColorsPreferences : public CInterfaceInformation {
   static CInterfaceInformationCColorsPreferences _infoCColorsPreferences;
 };
 CInterfaceInformationCColorsPreferences CInterfaceInformationCColorsPreferences::_infoCColorsPreferences;
-
-namespace {
-
-// The application binds the descriptions to their classes once the class registry is final.
-const bool s_installed = [] {
-  AppShellHooks().initInterfaceInformation = &CInterfaceInformation::InitInterfaceInformation;
-  return true;
-}();
-
-}  // namespace

@@ -9,8 +9,8 @@
 #include "ui/core/ControlPaint.h"
 #include "ui/dialogs/DialogCentring.h"
 #include "ui/dialogs/DialogManager.h"
-#include "ui/pages/InterfaceInformation.h"
 #include "ui/lists/RenderTreeCtrl.h"
+#include "ui/pages/InterfaceInformation.h"
 
 #include <QString>
 
@@ -155,12 +155,3 @@ void OpenPreferencesOnNode(CRenderControl* parent, CDataObject* node) {
   CPreferencesDialog* dialog = OpenPreferencesDialog(parent);
   if (auto* prefNode = dynamic_cast<CPreferenceNode*>(node)) dialog->SetActivePreferences(prefNode);
 }
-
-namespace {
-
-const bool s_installed = [] {
-  DialogManagerHooks().openPreferences = &OpenPreferencesOnNode;
-  return true;
-}();
-
-}  // namespace

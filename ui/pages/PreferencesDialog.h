@@ -49,6 +49,5 @@ class CPreferencesDialog : public CGenericDialog {
 CPreferencesDialog* OpenPreferencesDialog(CRenderControl* parent);
 
 // What a dialog's options button does: opens the preferences window (OpenPreferencesDialog) and
-// activates `node` when it is a preference node with a page. Installed as the dialog manager's
-// openPreferences hook.
+// activates `node` when it is a preference node with a page.
 void OpenPreferencesOnNode(CRenderControl* parent, CDataObject* node);

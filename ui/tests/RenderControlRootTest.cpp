@@ -1,10 +1,14 @@
 // The root control: shortcut keys through the key map, modifier keys, the modal stack, commands
 // that run once per press, the pending curve-board toggle, and the caption buttons.
+#include "app/actions/UserActionInfoBase.h"
+#include "app/services/AppShellHooks.h"
 #include "ui/core/ControlHost.h"
 #include "ui/core/RenderControlRoot.h"
 #include "ui/core/UiHooks.h"
 
 #include <gtest/gtest.h>
+
+#include <QWidget>
 
 #include <string>
 #include <vector>
@@ -12,20 +16,15 @@
 namespace {
 
 std::vector<std::string> g_runs;
-std::vector<unsigned> g_windowCommands;
 int g_toggles = 0;
 
-bool FakeFlags(const CAtom& name, unsigned& flags) {
-  if (name == CAtom("OncePerPress")) {
-    flags = 0x80;
-    return true;
-  }
-  if (name == CAtom("Repeating")) {
-    flags = 0;
-    return true;
-  }
-  return false;
-}
+// A registered command that records its runs; the keys reach it through the action manager.
+class RecordedCommand : public CUserActionInfoBase {
+ public:
+  RecordedCommand(const char* name, unsigned flags) : CUserActionInfoBase(QString::fromLatin1(name), flags) {}
+  bool CanSelfExec() const override { return true; }
+  void SelfExec() const override { g_runs.push_back(GetAtom().GetName().toStdString()); }
+};
 
 class Focusable : public CRenderControl {
  public:
@@ -37,14 +36,10 @@ class RootKeys : public testing::Test {
  protected:
   void SetUp() override {
     g_runs.clear();
-    g_windowCommands.clear();
     g_toggles = 0;
     saved = UiHooks();
     UiHooks() = CUiHooks();
-    UiHooks().actionFlags = &FakeFlags;
-    UiHooks().runCommand = [](const CAtom& name) { g_runs.push_back(name.GetName().toStdString()); };
     UiHooks().toggleCurveboard = [] { ++g_toggles; };
-    UiHooks().mainWindowCommand = [](unsigned id) { g_windowCommands.push_back(id); };
     UiKeyMap()[Qt::Key_O] = CAtom("OncePerPress");
     UiKeyMap()[Qt::Key_R] = CAtom("Repeating");
     UiKeyMap()[Qt::Key_Meta] = CAtom("Repeating");
@@ -60,6 +55,8 @@ class RootKeys : public testing::Test {
   }
   CUiHooks saved;
   CControlHost host;
+  RecordedCommand oncePerPress{"OncePerPress", CUserActionInfoBase::FlagNoAutoRepeat};
+  RecordedCommand repeating{"Repeating", 0};
 };
 
 TEST_F(RootKeys, CommandsRunByKey) {
@@ -110,9 +107,29 @@ TEST_F(RootKeys, CurveboardToggleWaitsForAKeyThatPasses) {
   EXPECT_FALSE(CRenderControlRoot::CurveboardNeedsToggle);
 }
 
+// The caption buttons act on the main window the application shell hands over: 319 closes it, 320
+// toggles full screen, 321 minimises it; other identifiers and a missing window do nothing.
 TEST_F(RootKeys, CaptionButtons) {
-  for (unsigned id : {318u, 319u, 320u, 321u, 322u}) host.GetRoot()->OnMenuButtonClicked(id);
-  EXPECT_EQ(g_windowCommands, (std::vector<unsigned>{319, 320, 321}));
+  static QWidget* s_window = nullptr;
+  static int s_fullScreenToggles = 0;
+  const CAppShellHooks savedShell = AppShellHooks();
+  AppShellHooks().mainWindow = [] { return s_window; };
+  AppShellHooks().toggleFullScreen = [] { ++s_fullScreenToggles; };
+  QWidget window;
+  window.show();
+  s_fullScreenToggles = 0;
+  host.GetRoot()->OnMenuButtonClicked(320);  // no window yet
+  s_window = &window;
+  for (unsigned id : {318u, 322u, 320u}) host.GetRoot()->OnMenuButtonClicked(id);
+  EXPECT_EQ(s_fullScreenToggles, 1);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_FALSE(window.isMinimized());
+  host.GetRoot()->OnMenuButtonClicked(321);
+  EXPECT_TRUE(window.isMinimized());
+  host.GetRoot()->OnMenuButtonClicked(319);
+  EXPECT_FALSE(window.isVisible());
+  s_window = nullptr;
+  AppShellHooks() = savedShell;
 }
 
 TEST_F(RootKeys, WholeTreeOperations) {

@@ -5,7 +5,6 @@
 #include "app/preferences/Preferences.h"
 #include "app/preferences/RenderingPreferences.h"
 #include "app/preferences/ThreeDRenderingPreferences.h"
-#include "app/services/AppShellHooks.h"
 #include "objectmodel/AccessorBase.h"
 #include "render/RenderEngine.h"
 #include "ui/host/CustomControlGL.h"
@@ -56,13 +55,16 @@ TEST_F(RenderPreferencesTest, PerformanceChoiceGivesTheSampleCount) {
   // Before the preferences are loaded the default holds; the file is not loaded for it.
   EXPECT_EQ(CRenderingPreferences::ReadPerformancesUserChoice(), 2);
   EXPECT_EQ(CPreferences::GetOrNot(), nullptr);
-  ASSERT_NE(AppShellHooks().performancesUserChoice, nullptr);
   CPreferences::Get()->GetPreferences();
   auto* rendering = CPreferences::Get()->GetPrefNode<CRenderingPreferences>();
   // On llvmpipe the driver allows 4 samples: the beautiful choice gets 4.
-  EXPECT_EQ(CCustomControlGL::SamplesForPerformanceChoice(AppShellHooks().performancesUserChoice(), 4), 4);
+  EXPECT_EQ(
+      CCustomControlGL::SamplesForPerformanceChoice(CRenderingPreferences::ReadPerformancesUserChoice(), 4),
+      4);
   SetMemberValue(rendering, CRenderingPreferences::__PerformancesUserChoice, 0);
-  EXPECT_EQ(CCustomControlGL::SamplesForPerformanceChoice(AppShellHooks().performancesUserChoice(), 4), 1);
+  EXPECT_EQ(
+      CCustomControlGL::SamplesForPerformanceChoice(CRenderingPreferences::ReadPerformancesUserChoice(), 4),
+      1);
 }
 
 TEST_F(RenderPreferencesTest, GradientsFollowTheColourPreferences) {

@@ -8,13 +8,13 @@
 #include "app/preferences/DialogPosition.h"
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
-#include "app/services/AppShellHooks.h"
 #include "app/services/HttpRequesterPomelia.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/FileObject.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
+#include "shell/UpdateCheck.h"
 #include "tests/support/ActionTestSupport.h"
 #include "ui/controls/RenderText.h"
 #include "ui/core/ControlHost.h"
@@ -68,8 +68,7 @@ class WelcomeUpdateTest : public ActionTest {
 };
 
 TEST_F(WelcomeUpdateTest, UpdateMessageBindsItsBoxAndOpensTheDownloadPage) {
-  ASSERT_NE(AppShellHooks().showUpdateMessage, nullptr);
-  AppShellHooks().showUpdateMessage();
+  apptools::ShowUpdateMessage();
   ASSERT_EQ(host.GetRoot()->GetChildren().size(), 1u);
   auto* box = dynamic_cast<CRenderMsgBoxUpdateAccess*>(host.GetRoot()->GetChildren()[0]);
   ASSERT_NE(box, nullptr);
@@ -91,8 +90,7 @@ TEST_F(WelcomeUpdateTest, UpdateMessageBindsItsBoxAndOpensTheDownloadPage) {
 }
 
 TEST_F(WelcomeUpdateTest, WelcomeIsCentredInBothContextsAndKeepsItsLinks) {
-  ASSERT_NE(AppShellHooks().openWelcomeDialog, nullptr);
-  AppShellHooks().openWelcomeDialog(nullptr);
+  OpenWelcomeDialog(CHostServices::GetMainRoot());
   auto* welcome =
       dynamic_cast<CWelcomeDialog*>(CDialogManager::Get()->FindDialog(&CWelcomeDialog::DialogReg));
   ASSERT_NE(welcome, nullptr);
