@@ -14,9 +14,17 @@ POM_MEMBER(CKeyMRS, Key, _key, 0);
 POM_MEMBER(CKeyMRS, Space, _space, 0);
 POM_MEMBER(CKeyMRS, TrackMRS, _trackMRS, 0);
 
-CKeyMRS::CKeyMRS() : _space(this), _trackMRS(this) {}
+// A key does nothing with the member notices of its space or its track, and every key of a track
+// names the track: its references are left out of those notices.
+CKeyMRS::CKeyMRS()
+    : _space(this, CReferenceBase::ValueNotices::Ignored),
+      _trackMRS(this, CReferenceBase::ValueNotices::Ignored) {}
 
-CKeyMRS::CKeyMRS(const CKeyMRS& other) : CKeyBase(other), CRefOwner(), _space(this), _trackMRS(this) {}
+CKeyMRS::CKeyMRS(const CKeyMRS& other)
+    : CKeyBase(other),
+      CRefOwner(),
+      _space(this, CReferenceBase::ValueNotices::Ignored),
+      _trackMRS(this, CReferenceBase::ValueNotices::Ignored) {}
 
 CKeyMRS& CKeyMRS::operator=(const CKeyMRS& other) {
   if (this == &other) return *this;

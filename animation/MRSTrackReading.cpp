@@ -119,8 +119,22 @@ void RecomputeMRSTrackTangents(const CAnimTrackMRS& track, const CAnimStack& sta
     inputs->modes.resize(static_cast<size_t>(n) * kChannels);
     for (uint32_t e = 0; e < n; ++e) ReadInputEntry(track, stack, spaces, e, *inputs);
   } else {
-    // Each entry is compared with the one kept, which a differing entry replaces.
+    // Each entry is compared with the one kept, which a differing entry replaces. The keys and
+    // their tangent lists lie apart in pooled storage: those of later entries are fetched ahead, so
+    // that the walk is not one cache miss after another.
+    const CAnimTrackBase::KeyList& keyList = track.GetKeyList();
+    const CAnimTrackBase::TangentInfoList& modeLists = track.GetTangentInfoArray();
+    constexpr uint32_t kAhead = 8;
     for (uint32_t e = 0; e < n; ++e) {
+      if (e + 2 * kAhead < keyList.size()) {
+        const char* key = reinterpret_cast<const char*>(keyList[e + 2 * kAhead].Get());
+        __builtin_prefetch(key);
+        __builtin_prefetch(key + 64);
+      }
+      if (e + 2 * kAhead < modeLists.size()) __builtin_prefetch(modeLists[e + 2 * kAhead].Get());
+      if (e + kAhead < modeLists.size())
+        if (const CTangentInfoListBase* ahead = modeLists[e + kAhead].Get())
+          __builtin_prefetch(ahead->TangentInfoChannels.data());
       const bool flagged = inputs->changed[e] != 0;
       const int32_t time = stack.Time(e);
       const bool present = e < track.GetKeyCount();

@@ -126,13 +126,27 @@ void CAnimStack::ComputeWarningFrameList() {
   if (IsDocumentLoading()) return;
   std::vector<int32_t> warnings;
   if (const CAnimation* animation = GetAnimation()) {
+    // The switch frames of the layers (as FillFramesOfSwitchKeysWithTheirAssociatedMRSStacks gives
+    // them), leaving out the frames this layer keys, which never warn: a layer's own switch keys
+    // then cost no search through the controllers.
     std::map<unsigned, std::vector<const CAnimStack*>> frames;
-    animation->FillFramesOfSwitchKeysWithTheirAssociatedMRSStacks(frames);
-    for (const auto& [frame, stacks] : frames) {
-      int index = 0;
+    std::vector<const CAnimStack*> stacks;
+    animation->GetMRSStackList(stacks);
+    for (const CAnimStack* stack : stacks) {
+      const uint32_t n = stack->GetTimeArraySize();
+      for (uint32_t i = 0; i + 1 < n; ++i) {
+        const int32_t time = stack->Time(i);
+        int index = 0;
+        if (GetFrameKeyIndexIfExistingIncludingLoopIndex(time, index, true)) continue;
+        if (!stack->IsASwitchKey(time, nullptr)) continue;
+        std::vector<const CAnimStack*>& list = frames[static_cast<unsigned>(time)];
+        if (list.empty() || list.back() != stack) list.push_back(stack);
+      }
+    }
+    for (const auto& [frame, switching] : frames) {
       const int32_t time = static_cast<int32_t>(frame);
-      if (GetFrameKeyIndexIfExistingIncludingLoopIndex(time, index, true)) continue;
-      if (DoesAnotherStackHaveTheSameTargetAndHaveASwitchAtThisFrame(time, stacks)) warnings.push_back(time);
+      if (DoesAnotherStackHaveTheSameTargetAndHaveASwitchAtThisFrame(time, switching))
+        warnings.push_back(time);
     }
   }
   CArrayAccessor<int32_t> accessor(this, __WarningFrameList);

@@ -2,8 +2,9 @@
 //
 // - "WarningFrameList" of the bottom layer of 5 layers of 100 keys, for 50 and for 200 controllers:
 //   every other layer switches spaces of its controllers at some keys the bottom layer does not
-//   have. Layers are paired by track-list slot, so four times the controllers should cost about
-//   four times as much (a walk over every pair of tracks would cost sixteen times).
+//   have. Layers are paired by track-list slot, so four times the controllers should cost at most
+//   four times as much (a walk over every pair of tracks would cost sixteen times); the searches
+//   stop at the first controller that switches, and the bottom layer's own keys are not searched.
 // - CopyFrameToKey creating a key between two keys of a layer of 300 tracks of 100 keys, alone and
 //   with the closing of the action's undo step; the key is removed again outside the measurement.
 //   The step keeps the inserted entries of the tracks' lists, not the lists.

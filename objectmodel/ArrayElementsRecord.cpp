@@ -110,7 +110,8 @@ bool CArrayElementsRecord::Compress(void* array) {
   const uint32_t size = _ops->GetSize(array);
   CSerializerStaticBase* serializer = _ops->GetElementSerializer();
   CChunk current;
-  for (uint32_t i = 0; i < size && i < _former.size(); ++i) {
+  // Only elements with a kept value can hold their former bytes again.
+  for (uint32_t i = 0; i < size && i < _former.size() && !_kept.empty(); ++i) {
     if (_former[i] < 0) continue;
     auto kept = _kept.find(static_cast<uint32_t>(_former[i]));
     if (kept == _kept.end()) continue;

@@ -8,6 +8,7 @@
 #include "objectmodel/SubscriptorRegistry.h"
 #include "objectmodel/UndoRedoManager.h"
 
+#include <atomic>
 #include <unordered_set>
 
 // The root class is registered by hand: it has no parent layout or registration.
@@ -261,11 +262,18 @@ void CDataObject::RegisterArrayDep(const CAtom& name, CDataObject* dependant) {
   _arrayDependants->push_back({name, dependant});
 }
 
+namespace {
+// Dependants unregistered so far, of any object (wrapping): a walk over an object's dependants looks
+// each one up again only when some dependant left meanwhile.
+std::atomic<uint64_t> g_dependantRemovals{0};
+}  // namespace
+
 void CDataObject::UnregisterArrayDep(const CAtom& name, CDataObject* dependant) {
   if (!_arrayDependants) return;
   for (auto it = _arrayDependants->begin(); it != _arrayDependants->end(); ++it) {
     if (it->name == name && it->dependant == dependant) {
       _arrayDependants->erase(it);
+      g_dependantRemovals.fetch_add(1, std::memory_order_relaxed);
       return;
     }
   }
@@ -280,17 +288,19 @@ bool CDataObject::HasArrayDep(const CAtom& name, const CDataObject* dependant) c
 
 namespace {
 // Calls `tell` for each dependant registered under `name` when the walk began and still registered
-// when its turn comes.
+// when its turn comes. The registrations are searched again only after some dependant left: a layer
+// tells each of its tracks of every edit of its time array.
 template <class Dependants, class F>
 void ForEachDependant(Dependants* dependants, const CAtom& name, F&& tell) {
   if (!dependants) return;
   std::vector<CDataObject*> copy;
   for (const auto& entry : *dependants)
     if (entry.name == name) copy.push_back(entry.dependant);
+  const uint64_t removals = g_dependantRemovals.load(std::memory_order_relaxed);
   for (CDataObject* dependant : copy) {
-    bool present = false;
-    for (const auto& entry : *dependants)
-      present = present || (entry.name == name && entry.dependant == dependant);
+    bool present = removals == g_dependantRemovals.load(std::memory_order_relaxed);
+    for (auto it = dependants->begin(); !present && it != dependants->end(); ++it)
+      present = it->name == name && it->dependant == dependant;
     if (present) tell(dependant);
   }
 }

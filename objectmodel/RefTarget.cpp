@@ -25,6 +25,10 @@ void CRefTarget::UnregisterRef(CRefTarget* target, CReferenceBase* reference) {
   if (it != target->_refs.end() && *it == reference) {
     target->_refs.erase(it);
     ++target->_removals;
+    if (reference->HearsValueNotices()) {
+      auto heard = std::lower_bound(target->_valueRefs.begin(), target->_valueRefs.end(), reference);
+      if (heard != target->_valueRefs.end() && *heard == reference) target->_valueRefs.erase(heard);
+    }
   }
   if (target->IsUnused()) target->Free();
 }
@@ -52,7 +56,10 @@ void CRefTarget::SetObject(CDataObject* object) {
 
 void CRefTarget::RegisterRef(CReferenceBase* reference) {
   auto it = std::lower_bound(_refs.begin(), _refs.end(), reference);
-  if (it == _refs.end() || *it != reference) _refs.insert(it, reference);
+  if (it != _refs.end() && *it == reference) return;
+  _refs.insert(it, reference);
+  if (reference->HearsValueNotices())
+    _valueRefs.insert(std::lower_bound(_valueRefs.begin(), _valueRefs.end(), reference), reference);
 }
 
 bool CRefTarget::HasRef(const CReferenceBase* reference) const {
@@ -66,8 +73,8 @@ bool CRefTarget::HasRef(const CReferenceBase* reference) const {
 // other targets), and a reference is looked up again only when some reference left meanwhile:
 // value notices run for every accessor, on targets that many keys may reference.
 template <class F>
-void CRefTarget::ForEachRef(F&& tell) {
-  if (_refs.empty()) return;
+void CRefTarget::ForEachRef(const std::vector<CReferenceBase*>& refs, F&& tell) {
+  if (refs.empty()) return;
   static thread_local std::deque<std::vector<CReferenceBase*>> t_copies;
   static thread_local size_t t_depth = 0;
   struct Nesting {
@@ -76,7 +83,7 @@ void CRefTarget::ForEachRef(F&& tell) {
   } nesting;
   if (t_copies.size() < t_depth) t_copies.emplace_back();
   std::vector<CReferenceBase*>& copy = t_copies[t_depth - 1];
-  copy.assign(_refs.begin(), _refs.end());
+  copy.assign(refs.begin(), refs.end());
   const uint32_t removals = _removals;
   const bool wasHeld = _held;
   _held = true;
@@ -88,14 +95,14 @@ void CRefTarget::ForEachRef(F&& tell) {
 
 void CRefTarget::NotifyPreDeletion() {
   CDataObject* object = _object;
-  ForEachRef([object](CReferenceBase* reference) {
+  ForEachRef(_refs, [object](CReferenceBase* reference) {
     if (CRefOwner* owner = reference->GetOwner()) owner->OnPreRefDeleted(reference, object);
   });
 }
 
 void CRefTarget::NotifyDeletion() {
   CDataObject* object = _object;
-  ForEachRef([object](CReferenceBase* reference) {
+  ForEachRef(_refs, [object](CReferenceBase* reference) {
     if (CRefOwner* owner = reference->GetOwner()) owner->OnRefDeleted(reference, object);
   });
 }
@@ -115,7 +122,7 @@ static void TellOwnerAndProxies(const CRefTarget& target, CReferenceBase* refere
 
 void CRefTarget::NotifyHierarchyChanged(CDataObject* moved) {
   CDataObject* object = _object;
-  ForEachRef([this, object, moved](CReferenceBase* reference) {
+  ForEachRef(_refs, [this, object, moved](CReferenceBase* reference) {
     TellOwnerAndProxies(*this, reference,
                         [&](CRefOwner* owner) { owner->OnHierarchyChanged(object, moved); });
   });
@@ -123,14 +130,14 @@ void CRefTarget::NotifyHierarchyChanged(CDataObject* moved) {
 
 void CRefTarget::NotifyValueChanged(const CAtom& name) {
   CDataObject* object = _object;
-  ForEachRef([this, object, &name](CReferenceBase* reference) {
+  ForEachRef(_valueRefs, [this, object, &name](CReferenceBase* reference) {
     TellOwnerAndProxies(*this, reference, [&](CRefOwner* owner) { owner->OnRefValueChanged(object, name); });
   });
 }
 
 void CRefTarget::NotifyValueAccessed(const CAtom& name) {
   CDataObject* object = _object;
-  ForEachRef([this, object, &name](CReferenceBase* reference) {
+  ForEachRef(_valueRefs, [this, object, &name](CReferenceBase* reference) {
     TellOwnerAndProxies(*this, reference, [&](CRefOwner* owner) { owner->OnRefValueAccessed(object, name); });
   });
 }

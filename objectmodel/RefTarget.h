@@ -36,6 +36,8 @@ class CRefTarget {
   bool HasRef(const CReferenceBase* reference) const;
   // The bound references, ordered by address.
   const std::vector<CReferenceBase*>& GetRefs() const { return _refs; }
+  // Those of them that hear value notices (CReferenceBase::HearsValueNotices), in the same order.
+  const std::vector<CReferenceBase*>& GetValueNoticeRefs() const { return _valueRefs; }
 
   // The object, or null once it was destroyed.
   CDataObject* GetObject() const { return _object; }
@@ -65,7 +67,8 @@ class CRefTarget {
   uint64_t GetRecordingStep() const { return _recordingStep; }
   uint32_t GetLatestUndoRecord() const { return _latestRecord; }
 
-  // Notices to the owners of the bound references, in the set's order. Each works on a copy of the
+  // Notices to the owners of the bound references, in the set's order (the value notices only to
+  // the references that hear them). Each works on a copy of the
   // set and skips references that left it while earlier owners were told, so owners may clear or
   // drop references (their own or others) from inside a notice.
   void NotifyPreDeletion();
@@ -81,11 +84,13 @@ class CRefTarget {
   ~CRefTarget() = default;
   bool IsUnused() const { return !_object && _refs.empty() && !_held && _undoHolds == 0; }
   void Free();
+  // Calls `tell` for each element of `refs` (_refs or _valueRefs) still bound when its turn comes.
   template <class F>
-  void ForEachRef(F&& tell);
+  void ForEachRef(const std::vector<CReferenceBase*>& refs, F&& tell);
 
   CDataObject* _object;
   std::vector<CReferenceBase*> _refs;
+  std::vector<CReferenceBase*> _valueRefs;
   bool _held = false;
   uint32_t _undoHolds = 0;
   // References removed from the set so far (wrapping): walks look references up again only when

@@ -9,7 +9,8 @@ class CRefTarget;
 // A reference to at most one data object (untyped part of CReference<T>).
 class CReferenceSingleBase : public CReferenceBase {
  public:
-  explicit CReferenceSingleBase(CRefOwner* owner = nullptr) : CReferenceBase(owner) {}
+  explicit CReferenceSingleBase(CRefOwner* owner = nullptr, ValueNotices valueNotices = ValueNotices::Heard)
+      : CReferenceBase(owner, valueNotices) {}
   // Same owner and same target as `other`; no proxies.
   CReferenceSingleBase(const CReferenceSingleBase& other);
   CReferenceSingleBase& operator=(const CReferenceSingleBase&) = delete;
@@ -45,7 +46,8 @@ class CReference : public CReferenceSingleBase {
  public:
   using TargetType = T;
 
-  explicit CReference(CRefOwner* owner = nullptr) : CReferenceSingleBase(owner) {}
+  explicit CReference(CRefOwner* owner = nullptr, ValueNotices valueNotices = ValueNotices::Heard)
+      : CReferenceSingleBase(owner, valueNotices) {}
   CReference(const CReference& other) = default;
   // Binds to the same target as `other` (this reference keeps its owner and proxies).
   CReference& operator=(const CReference& other) {

@@ -13,9 +13,18 @@ class CRefProxyBase;
 // is created through its class registration, unless it was given another owner.
 class CReferenceBase {
  public:
-  explicit CReferenceBase(CRefOwner* owner = nullptr) : _owner(owner) {}
-  // Copies the owner only, not the proxies.
-  CReferenceBase(const CReferenceBase& other) : _owner(other._owner) {}
+  // Whether the owner and the proxies of a reference hear the targets' member notices
+  // (OnRefValueChanged, OnRefValueAccessed). A reference whose owner does nothing with them is made
+  // with Ignored: a target then skips it in those notices, which run for every accessor opened on
+  // the target and so cost nothing for targets that many such references name (a track named by
+  // each of its keys). Fixed for the reference's life.
+  enum class ValueNotices : bool { Heard, Ignored };
+
+  explicit CReferenceBase(CRefOwner* owner = nullptr, ValueNotices valueNotices = ValueNotices::Heard)
+      : _owner(owner), _hearsValueNotices(valueNotices == ValueNotices::Heard) {}
+  // Copies the owner and whether value notices are heard, not the proxies.
+  CReferenceBase(const CReferenceBase& other)
+      : _owner(other._owner), _hearsValueNotices(other._hearsValueNotices) {}
   CReferenceBase& operator=(const CReferenceBase&) = delete;
   // Detaches the attached proxies without notice (they then follow nothing).
   virtual ~CReferenceBase();
@@ -27,6 +36,7 @@ class CReferenceBase {
 
   CRefOwner* GetOwner() const { return _owner; }
   void SetOwner(CRefOwner* owner) { _owner = owner; }
+  bool HearsValueNotices() const { return _hearsValueNotices; }
 
   // Tells the owner of each attached proxy, in order, that the reference was re-targeted.
   void OnTargetChanged();
@@ -41,6 +51,7 @@ class CReferenceBase {
   void RemoveProxy(CRefProxyBase* proxy);
 
   CRefOwner* _owner;
+  const bool _hearsValueNotices;
   // Rarely used: allocated with the first proxy.
   std::vector<CRefProxyBase*>* _proxies = nullptr;
 };

@@ -131,6 +131,36 @@ TEST_F(Accessor, ArrayEditsAndTheirNotices) {
   EXPECT_EQ(_log.size(), 2u);
 }
 
+// Dependants are told in the order they registered; one that leaves while an earlier one is told
+// hears nothing of that edit, nor one that leaves outside any notice of later edits.
+TEST_F(Accessor, DependantsLeavingDuringANotice) {
+  CTestNode* node = Make<CTestNode>("Node");
+  CLoggingNode* first = Make<CLoggingNode>("First");
+  CLoggingNode* second = Make<CLoggingNode>("Second");
+  CLoggingNode* third = Make<CLoggingNode>("Third");
+  for (CLoggingNode* dependant : {first, second, third})
+    node->RegisterArrayDep(CTestNode::__Numbers, dependant);
+  CArrayAccessor<int> numbers(node, CTestNode::__Numbers);
+  _log.clear();
+  numbers.Insert(0, 1);
+  EXPECT_EQ(_log,
+            (std::vector<std::string>{"First: DepAdd Node Numbers 0 1", "Second: DepAdd Node Numbers 0 1",
+                                      "Third: DepAdd Node Numbers 0 1"}));
+
+  _log.clear();
+  first->leaving = third;
+  numbers.Insert(1, 2);
+  EXPECT_EQ(_log,
+            (std::vector<std::string>{"First: DepAdd Node Numbers 1 2", "Second: DepAdd Node Numbers 1 2"}));
+  EXPECT_FALSE(node->HasArrayDep(CTestNode::__Numbers, third));
+
+  _log.clear();
+  first->leaving = nullptr;
+  node->UnregisterArrayDep(CTestNode::__Numbers, first);
+  numbers.Insert(0, 1);
+  EXPECT_EQ(_log, std::vector<std::string>{"Second: DepAdd Node Numbers 0 1"});
+}
+
 TEST(ArrayReorder, BuildReorderArrayForRemoval) {
   const struct {
     std::vector<uint8_t> flags;

@@ -38,6 +38,7 @@ std::vector<std::string>* CLoggingNode::log = nullptr;
 void CLoggingNode::OnDepAdd(CDataObject* source, const CAtom& name, uint32_t index, uint32_t count) {
   Log("DepAdd " + NameOf(source) + " " + name.GetName().toStdString() + " " + std::to_string(index) + " " +
       std::to_string(count));
+  if (leaving) source->UnregisterArrayDep(name, leaving);
 }
 void CLoggingNode::OnDepRemove(CDataObject* source, const CAtom& name, uint32_t index, uint32_t count) {
   Log("DepRemove " + NameOf(source) + " " + name.GetName().toStdString() + " " + std::to_string(index) + " " +

@@ -70,6 +70,8 @@ class CLoggingNode : public CDataObject {
   static std::vector<std::string>* log;
 
   CReference<CDataObject> _watched;
+  // When set, OnDepAdd takes `leaving` out of the source's dependants of the member told about.
+  CDataObject* leaving = nullptr;
 
   void OnParentChanged(CDataObject*) override { Log("ParentChanged"); }
   void OnAncestorChanged(CDataObject*, CDataObject*) override { Log("AncestorChanged"); }

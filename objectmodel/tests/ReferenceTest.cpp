@@ -119,6 +119,39 @@ TEST_F(Reference, HierarchyAndValueNotices) {
   EXPECT_EQ(owner.heard, std::vector<std::string>{"changed Watched.NoUndoValue"});
 }
 
+// A reference that ignores value notices (and its copies) still hears every other notice, beside
+// references that hear them all; leaving the target takes it out of both sets.
+TEST_F(Reference, ReferencesIgnoringValueNotices) {
+  CTestNode* watched = Make<CTestNode>("Watched");
+  CRecordingOwner hearing, deaf;
+  CReference<CTestNode> heard(&hearing);
+  auto ignoring = std::make_unique<CReference<CTestNode>>(&deaf, CReferenceBase::ValueNotices::Ignored);
+  *ignoring = watched;
+  heard = watched;
+  CReference<CTestNode> copy(*ignoring);
+  EXPECT_FALSE(copy.HearsValueNotices());
+  CRefTarget* target = watched->GetRefTarget();
+  EXPECT_EQ(target->GetRefs().size(), 3u);
+  EXPECT_EQ(target->GetValueNoticeRefs(), std::vector<CReferenceBase*>{&heard});
+
+  SetMemberValue(watched, CTestNode::__NoUndoValue, 3.f);
+  Make<CDummy>("Moved", watched);
+  EXPECT_EQ(hearing.heard,
+            (std::vector<std::string>{"changed Watched.NoUndoValue", "hierarchy Watched Moved"}));
+  EXPECT_EQ(deaf.heard, (std::vector<std::string>{"hierarchy Watched Moved", "hierarchy Watched Moved"}));
+
+  heard.Clear();
+  EXPECT_TRUE(target->GetValueNoticeRefs().empty());
+  ignoring.reset();
+  EXPECT_EQ(target->GetRefs(), std::vector<CReferenceBase*>{&copy});
+  deaf.heard.clear();
+  watched->Erase();
+  ASSERT_GE(deaf.heard.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(deaf.heard.begin(), deaf.heard.begin() + 2),
+            (std::vector<std::string>{"pre Watched", "deleted Watched"}));
+  EXPECT_EQ(copy.Get(), nullptr);
+}
+
 TEST_F(Reference, RebindingThroughAMap) {
   CDummy* a = Make<CDummy>("A");
   CDummy* b = Make<CDummy>("B");
