@@ -13,7 +13,7 @@
 #include "scene/Character.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
-#include "ui/DialogManager.h"
+#include "ui/dialogs/DialogManager.h"
 
 #include <cmath>
 

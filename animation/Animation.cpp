@@ -11,7 +11,7 @@
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/FileObject.h"
 #include "scene/Character.h"
-#include "ui/DialogManager.h"
+#include "ui/dialogs/DialogManager.h"
 
 namespace {
 constexpr uint32_t ViewState =

@@ -7,7 +7,7 @@
 #include "animation/LayerMixing.h"
 #include "objectmodel/FileObject.h"
 #include "scene/Object3D.h"
-#include "ui/DialogManager.h"
+#include "ui/dialogs/DialogManager.h"
 
 namespace {
 

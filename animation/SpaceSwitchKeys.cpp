@@ -11,7 +11,7 @@
 #include "objectmodel/ArrayAccessor.h"
 #include "scene/Character.h"
 #include "scene/Object3D.h"
-#include "ui/DialogManager.h"
+#include "ui/dialogs/DialogManager.h"
 
 #include <algorithm>
 #include <map>

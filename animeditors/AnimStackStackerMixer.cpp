@@ -16,8 +16,8 @@
 #include "render/Rectangle.h"
 #include "render/RenderEngine.h"
 #include "render/RenderingFont.h"
-#include "ui/ControlPaint.h"
-#include "ui/RenderButtonStampBox.h"
+#include "ui/core/ControlPaint.h"
+#include "ui/buttons/RenderButtonStampBox.h"
 
 #include <vector>
 

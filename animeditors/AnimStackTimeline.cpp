@@ -14,7 +14,7 @@
 #include "render/RenderingFont.h"
 #include "render/ShaderManager.h"
 #include "render/ShaderProgram.h"
-#include "ui/DialogManager.h"
+#include "ui/dialogs/DialogManager.h"
 
 #include <QString>
 

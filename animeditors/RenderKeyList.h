@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/RenderControl.h"
+#include "ui/core/RenderControl.h"
 
 class CRenderingFont;
 struct InterfaceTexture;

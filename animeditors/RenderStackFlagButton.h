@@ -3,7 +3,7 @@
 #include "animation/AnimStack.h"
 #include "objectmodel/RefOwner.h"
 #include "objectmodel/Reference.h"
-#include "ui/RenderButtonSwitch.h"
+#include "ui/buttons/RenderButtonSwitch.h"
 
 #include <cstdint>
 

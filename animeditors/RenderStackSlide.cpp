@@ -8,8 +8,8 @@
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
 #include "render/RenderingFont.h"
-#include "ui/ControlPaint.h"
-#include "ui/HostServices.h"
+#include "ui/core/ControlPaint.h"
+#include "ui/core/HostServices.h"
 
 #include <algorithm>
 #include <cmath>

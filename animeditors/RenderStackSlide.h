@@ -3,7 +3,7 @@
 #include "animation/AnimStack.h"
 #include "objectmodel/RefOwner.h"
 #include "objectmodel/Reference.h"
-#include "ui/RenderControl.h"
+#include "ui/core/RenderControl.h"
 
 // A Mixer row's layer-weight slider: the layer's "Opacity" (0.00 to 1.00) drawn as a bar filled
 // in the layer's colour from the left, with the value written over it. Dragging anywhere on the

@@ -2,9 +2,9 @@
 
 #include "animation/AnimStack.h"
 #include "render/RenderEngine.h"
-#include "ui/ControlPaint.h"
-#include "ui/DialogManager.h"
-#include "ui/RenderButtonStampBox.h"
+#include "ui/core/ControlPaint.h"
+#include "ui/dialogs/DialogManager.h"
+#include "ui/buttons/RenderButtonStampBox.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/GenericDialog.h"
+#include "ui/dialogs/GenericDialog.h"
 
 class CRenderButtonStampBox;
 struct InterfaceTexture;

@@ -2,7 +2,7 @@
 
 #include "animation/AnimStack.h"
 #include "animation/Animation.h"
-#include "ui/DialogManager.h"
+#include "ui/dialogs/DialogManager.h"
 
 namespace {
 

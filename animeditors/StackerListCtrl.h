@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/RenderListCtrl.h"
+#include "ui/lists/RenderListCtrl.h"
 
 class CAnimation;
 class CAnimStack;

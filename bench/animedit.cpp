@@ -27,7 +27,7 @@
 #include "scene/Character.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
-#include "ui/DialogManager.h"
+#include "ui/dialogs/DialogManager.h"
 
 #include <QApplication>
 

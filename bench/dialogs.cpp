@@ -7,9 +7,9 @@
 // reuses the last answer. Reported per move against a 16.7 ms frame.
 #include "bench/support/BenchGLHost.h"
 #include "render/CustomControlGL.h"
-#include "ui/GenericDialog.h"
-#include "ui/RenderButtonText.h"
-#include "ui/RenderControlRoot.h"
+#include "ui/dialogs/GenericDialog.h"
+#include "ui/buttons/RenderButtonText.h"
+#include "ui/core/RenderControlRoot.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,10 +3,10 @@
 // BM_AppendToLogView should cost about the same at N = 10 and N = 10,000; BM_RemeasureLogView
 // wraps all N messages, which is what every append would cost without the kept line counts.
 #include "render/RenderingFont.h"
-#include "ui/ControlHost.h"
-#include "ui/HostServices.h"
-#include "ui/MultiLineEdit.h"
-#include "ui/RenderControlRoot.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/HostServices.h"
+#include "ui/controls/MultiLineEdit.h"
+#include "ui/core/RenderControlRoot.h"
 
 #include <QGuiApplication>
 

@@ -2,11 +2,11 @@
 // entry (78 controls, one of them a size bar, and 342 placement nodes), which a size-bar drag runs
 // on every mouse move. Each call moves the bar, so every call re-places children. Compare the time
 // per call with a 16.7 ms frame.
-#include "ui/ControlHost.h"
-#include "ui/InterfaceManager.h"
-#include "ui/PlacementWriter.h"
-#include "ui/RenderControlRoot.h"
-#include "ui/RenderSizeBar.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/InterfaceManager.h"
+#include "ui/placement/PlacementWriter.h"
+#include "ui/core/RenderControlRoot.h"
+#include "ui/controls/RenderSizeBar.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,10 +7,10 @@
 #include "render/RenderEngine.h"
 #include "render/RenderingFont.h"
 #include "tools/toolkit_sandbox/SandboxHost.h"
-#include "ui/ControlHost.h"
-#include "ui/HostServices.h"
-#include "ui/RenderControlRoot.h"
-#include "ui/RenderTreeCtrl.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/HostServices.h"
+#include "ui/core/RenderControlRoot.h"
+#include "ui/lists/RenderTreeCtrl.h"
 
 #include <QApplication>
 #include <QOpenGLFunctions_3_3_Core>

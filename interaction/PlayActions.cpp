@@ -4,8 +4,8 @@
 #include "app/actions/UserActionManager.h"
 #include "interaction/PlaybackClock.h"
 #include "interaction/ViewInteraction.h"
-#include "ui/DialogManager.h"
-#include "ui/UiHooks.h"
+#include "ui/dialogs/DialogManager.h"
+#include "ui/core/UiHooks.h"
 
 #include <Qt>
 

@@ -10,7 +10,7 @@
 #include "render/CustomControlGL.h"
 #include "scene/Scene.h"
 #include "scene/TimeBarInfo.h"
-#include "ui/DialogManager.h"
+#include "ui/dialogs/DialogManager.h"
 
 #include <QLoggingCategory>
 

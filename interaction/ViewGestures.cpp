@@ -15,10 +15,10 @@
 #include "render/SelectionOutline.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
-#include "ui/ControlHost.h"
-#include "ui/DialogManager.h"
-#include "ui/HostInput.h"
-#include "ui/HostServices.h"
+#include "ui/core/ControlHost.h"
+#include "ui/dialogs/DialogManager.h"
+#include "ui/core/HostInput.h"
+#include "ui/core/HostServices.h"
 #include "views/ActionCameraMove.h"
 
 #include <algorithm>

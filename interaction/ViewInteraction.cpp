@@ -4,7 +4,7 @@
 #include "interaction/PlaybackClock.h"
 #include "interaction/ViewGestures.h"
 #include "render/CustomControlGL.h"
-#include "ui/HostInput.h"
+#include "ui/core/HostInput.h"
 
 CViewInteraction& CViewInteraction::Get() {
   static CViewInteraction instance;

@@ -8,7 +8,7 @@
 #include "animation/MRSKey.h"
 #include "scene/Character.h"
 #include "scene/Object3D.h"
-#include "ui/DialogManager.h"
+#include "ui/dialogs/DialogManager.h"
 
 #include <algorithm>
 

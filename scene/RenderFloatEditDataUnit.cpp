@@ -1,7 +1,7 @@
 #include "scene/RenderFloatEditDataUnit.h"
 
 #include "scene/Scene.h"
-#include "ui/BoundMember.h"
+#include "ui/edits/BoundMember.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // They show the new unit as soon as the scene's "SizeUnit" changes. Without a scene the plain
 // float text is used.
 
-#include "ui/RenderFloatEditData.h"
-#include "ui/RenderFloatEditDataOnScene.h"
+#include "ui/edits/RenderFloatEditData.h"
+#include "ui/edits/RenderFloatEditDataOnScene.h"
 
 #include <cstdint>
 

@@ -16,7 +16,7 @@
 #include "scene/Material.h"
 #include "scene/RetargetingMatching.h"
 #include "scene/Units.h"
-#include "ui/DialogManager.h"
+#include "ui/dialogs/DialogManager.h"
 #include "views/CameraBase.h"
 
 #include <iterator>

@@ -13,7 +13,7 @@
 #include "render/RenderHost.h"
 #include "render/ViewRenderer.h"
 #include "scene/ViewHitTest.h"
-#include "ui/ControlHost.h"
+#include "ui/core/ControlHost.h"
 #include "views/CameraBase.h"
 
 #include <algorithm>

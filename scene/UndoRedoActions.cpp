@@ -7,7 +7,7 @@
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
 #include "scene/Scene.h"
-#include "ui/DialogManager.h"
+#include "ui/dialogs/DialogManager.h"
 
 CUserActionInfo<CActionUndo> CActionUndo::ActionInfo(
     "CActionUndo", CUserActionInfoBase::FlagNoServices | CUserActionInfoBase::FlagKeepLogLine);

@@ -5,7 +5,7 @@
 #include "app/actions/ReadParameter.h"
 #include "scene/Scene.h"
 #include "scene/TimeBarInfo.h"
-#include "ui/DialogManager.h"
+#include "ui/dialogs/DialogManager.h"
 
 #include <vector>
 

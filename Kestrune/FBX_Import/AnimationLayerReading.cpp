@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <set>
 
 #include "Kestrune/FBX_Import/AnimationReading.h"
 #include "Kestrune/FBX_Import/CameraFieldOfView.h"
@@ -92,7 +91,7 @@ void MyFBXImporter::EnumAnimationsWithLayers() {
         // The mode as its stored number: a file may hold a value outside the enumeration.
         if (layer->BlendMode.GetNumber(0) == 0.0) anim->SetAdditive();
 
-        std::set<FbxTime> times;
+        TimeList times;
         for (FbxNode* node : skeletonNodes)
           if (HandleOf(node)) AddNodeKeyTimes(node, layer, times);
 
@@ -103,11 +102,14 @@ void MyFBXImporter::EnumAnimationsWithLayers() {
           GetTransformCurves(node, layer, curves);
           FbxCamera* camera = node->GetCamera();
           FbxAnimCurve* fov = camera ? GetFOVAnimationCurve(camera, layer) : nullptr;
+          // Each curve's key search starts where the previous time left it.
+          int hints[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0}, fovHint = 0;
           for (const FbxTime& t : times) {
             const double seconds = t.GetSecondDouble();
             for (int c = 0; c < 9; ++c)
-              if (curves[c]) (anim->*kAddKey[c])(handle, seconds, curves[c]->Evaluate(t));
-            if (fov) anim->AddFOVKey(handle, seconds, ConvertToPomeliaFOV(camera, fov->Evaluate(t)));
+              if (curves[c]) (anim->*kAddKey[c])(handle, seconds, curves[c]->Evaluate(t, &hints[c]));
+            if (fov)
+              anim->AddFOVKey(handle, seconds, ConvertToPomeliaFOV(camera, fov->Evaluate(t, &fovHint)));
           }
         }
       }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "Kestrune/fbxsdk/FbxBlendShapeChannel.h"
 #include "Kestrune/fbxsdk/FbxCamera.h"
 #include "Kestrune/fbxsdk/FbxGeometry.h"
+#include "Kestrune/fbxsdk/FbxLocalTransformSampler.h"
 #include "Kestrune/fbxsdk/FbxNode.h"
 #include "Kestrune/fbxsdk/FbxScene.h"
 
@@ -28,12 +28,10 @@ using namespace fbxsdk;
 
 namespace {
 
-using TimeSet = std::set<FbxTime>;
-
 // What one stack's reading collects before it hands out keys.
 struct StackTimes {
-  std::map<FbxNode*, TimeSet> nodes;
-  std::map<FbxBlendShapeChannel*, TimeSet> channels;
+  std::map<FbxNode*, TimeList> nodes;
+  std::map<FbxBlendShapeChannel*, TimeList> channels;
   // Each camera with its look-at target: both are keyed at the union of their times.
   std::vector<std::pair<FbxNode*, FbxNode*>> linkedGroups;
 };
@@ -72,7 +70,7 @@ void MyFBXImporter::EnumAnimationsMergeLayers() {
     for (int l = 0; l < layerCount; ++l) {
       FbxAnimLayer* layer = stack->GetMember<FbxAnimLayer>(l);
       for (FbxNode* node : skeletonNodes) {
-        TimeSet& nodeTimes = times.nodes[node];
+        TimeList& nodeTimes = times.nodes[node];
         if (!HandleOf(node)) continue;
         AddNodeKeyTimes(node, layer, nodeTimes);
         if (FbxNode* target = node->GetTarget()) {
@@ -83,9 +81,9 @@ void MyFBXImporter::EnumAnimationsMergeLayers() {
         }
       }
       for (const auto& [camera, target] : times.linkedGroups) {
-        TimeSet& cameraTimes = times.nodes[camera];
-        TimeSet& targetTimes = times.nodes[target];
-        cameraTimes.insert(targetTimes.begin(), targetTimes.end());
+        TimeList& cameraTimes = times.nodes[camera];
+        TimeList& targetTimes = times.nodes[target];
+        MergeTimes(targetTimes, cameraTimes);
         targetTimes = cameraTimes;
       }
       for (FbxNode* node : blendshapeNodes)
@@ -95,13 +93,18 @@ void MyFBXImporter::EnumAnimationsMergeLayers() {
     }
 
     // Each (node, time) pair is sampled exactly once, when its keys go out: no sample is kept,
-    // so memory follows the keys of the file, not the product of nodes and distinct times.
+    // so memory follows the keys of the file, not the product of nodes and distinct times. The
+    // sampler gives what the evaluator gives, with the node's curves and constants looked up once
+    // and each curve's key found from the previous time.
     for (FbxNode* node : skeletonNodes) {
       void* handle = HandleOf(node);
       if (!handle || !anim) continue;
       FbxCamera* camera = node->GetCamera();
-      for (const FbxTime& t : times.nodes[node]) {
-        const TRS sample = GetTRS(evaluator, node, t);
+      const TimeList& nodeTimes = times.nodes[node];
+      if (nodeTimes.empty()) continue;
+      FbxLocalTransformSampler sampler(node, FbxNode::eSourcePivot);
+      for (const FbxTime& t : nodeTimes) {
+        const TRS sample = DecomposeLocalTransform(sampler.Evaluate(t));
         const double seconds = t.GetSecondDouble();
         anim->AddTransKeyX(handle, seconds, static_cast<float>(sample.translation[0]));
         anim->AddTransKeyY(handle, seconds, static_cast<float>(sample.translation[1]));

@@ -396,7 +396,7 @@ int main(int argc, char** argv) {
       std::printf("Blender full import / Kestrune read with animation = %.1f (goal: 5 or more)\n",
                   blenderAnimated / kestruneAnimated);
     if (assimp > 0)
-      std::printf("Kestrune read with animation / assimp ReadFile = %.2f (goal: 2 or less)\n",
+      std::printf("Kestrune read with animation / assimp ReadFile = %.2f (goal: 1 or less)\n",
                   kestruneAnimated / assimp);
   }
   kestrunebench::PrintExportRatio();

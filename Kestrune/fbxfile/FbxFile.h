@@ -23,7 +23,8 @@ struct ReadStatus {
 struct ReadOptions {
   // Deepest nesting of nodes accepted; real files use fewer than 10 levels.
   uint32_t maxDepth = 64;
-  // Decompress large arrays on several threads (the result is identical either way).
+  // Decompress large arrays on the shared worker pool (WorkerPool.h) as well as the calling
+  // thread (the result is identical either way).
   bool parallelDecompression = true;
 };
 

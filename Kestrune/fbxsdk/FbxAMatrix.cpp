@@ -125,14 +125,17 @@ double FbxAMatrix::Determinant() const {
 }
 
 FbxAMatrix FbxAMatrix::operator*(const FbxAMatrix& o) const {
-  // Row-vector storage: applying o first and then this is the stored product o * this.
+  // Row-vector storage: applying o first and then this is the stored product o * this. Each
+  // element is 0 + o[r][0] * m[0][c] + ... + o[r][3] * m[3][c], added in that order; a row's four
+  // elements are summed side by side, which the compiler turns into vector instructions.
   FbxAMatrix out;
   for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      double sum = 0.0;
-      for (int k = 0; k < 4; ++k) sum += o.mData[r][k] * mData[k][c];
-      out.mData[r][c] = sum;
+    double sum[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int k = 0; k < 4; ++k) {
+      const double a = o.mData[r][k];
+      for (int c = 0; c < 4; ++c) sum[c] += a * mData[k][c];
     }
+    for (int c = 0; c < 4; ++c) out.mData[r][c] = sum[c];
   }
   return out;
 }

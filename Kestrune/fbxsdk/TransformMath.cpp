@@ -117,16 +117,27 @@ FbxAMatrix ExtractRotation(const FbxAMatrix& m) {
   return r;
 }
 
+FbxAMatrix ComputeLocalRotation(const FbxLocalTransformInput& in, const FbxAMatrix& pre,
+                                const FbxAMatrix& postInverse) {
+  if (!in.rotationActive) return ComposeEulerRotation(in.rotation, eEulerXYZ);
+  return pre * ComposeEulerRotation(in.rotation, in.rotationOrder) * postInverse;
+}
+
 FbxAMatrix ComputeLocalRotation(const FbxLocalTransformInput& in) {
   if (!in.rotationActive) return ComposeEulerRotation(in.rotation, eEulerXYZ);
-  const FbxAMatrix pre = ComposeEulerRotation(in.preRotation, eEulerXYZ);
-  const FbxAMatrix post = ComposeEulerRotation(in.postRotation, eEulerXYZ);
-  const FbxAMatrix rot = ComposeEulerRotation(in.rotation, in.rotationOrder);
-  return pre * rot * post.Inverse();
+  return ComputeLocalRotation(in, ComposeEulerRotation(in.preRotation, eEulerXYZ),
+                              ComposeEulerRotation(in.postRotation, eEulerXYZ).Inverse());
 }
 
 FbxAMatrix ComputeLocalTransform(const FbxLocalTransformInput& in) {
-  const FbxAMatrix rotation = ComputeLocalRotation(in);
+  if (!in.rotationActive) return ComputeLocalTransform(in, FbxAMatrix(), FbxAMatrix());
+  return ComputeLocalTransform(in, ComposeEulerRotation(in.preRotation, eEulerXYZ),
+                               ComposeEulerRotation(in.postRotation, eEulerXYZ).Inverse());
+}
+
+FbxAMatrix ComputeLocalTransform(const FbxLocalTransformInput& in, const FbxAMatrix& pre,
+                                 const FbxAMatrix& postInverse) {
+  const FbxAMatrix rotation = ComputeLocalRotation(in, pre, postInverse);
   return Translation(in.translation) * Translation(in.rotationOffset) * Translation(in.rotationPivot) *
          rotation * Translation(-in.rotationPivot) * Translation(in.scalingOffset) *
          Translation(in.scalingPivot) * Scaling(in.scaling) * Translation(-in.scalingPivot);

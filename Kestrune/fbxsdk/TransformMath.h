@@ -47,8 +47,15 @@ struct FbxLocalTransformInput {
 // Local = T * Roff * Rp * Rpre * R * Rpost^-1 * Rp^-1 * Soff * Sp * S * Sp^-1, where the pre and
 // post rotations always use the XYZ order and R uses the node's order.
 FbxAMatrix ComputeLocalTransform(const FbxLocalTransformInput& in);
+// The same with Rpre and Rpost^-1 given (the matrices of in.preRotation and the inverse of
+// in.postRotation, as ComposeEulerRotation in XYZ order and Inverse make them), for a caller that
+// evaluates one node at many times: the result is identical.
+FbxAMatrix ComputeLocalTransform(const FbxLocalTransformInput& in, const FbxAMatrix& pre,
+                                 const FbxAMatrix& postInverse);
 // Rpre * R * Rpost^-1: the pure rotation of the local transform.
 FbxAMatrix ComputeLocalRotation(const FbxLocalTransformInput& in);
+FbxAMatrix ComputeLocalRotation(const FbxLocalTransformInput& in, const FbxAMatrix& pre,
+                                const FbxAMatrix& postInverse);
 // Global transform of a node from its parent's global transform, the parent's own local scaling
 // (its Lcl Scaling vector, used by Rrs only) and the node's local components. Rrs gives
 //   parentGlobal * T * inverse(S_parentLocal) * Roff * Rp * Rpre * R * Rpost^-1 * Rp^-1 * Soff * Sp * S *

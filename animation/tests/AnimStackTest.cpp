@@ -16,7 +16,7 @@
 #include "scene/Joint.h"
 #include "scene/Scene.h"
 #include "scene/tests/SceneTestSupport.h"
-#include "ui/DialogManager.h"
+#include "ui/dialogs/DialogManager.h"
 
 #include <gtest/gtest.h>
 

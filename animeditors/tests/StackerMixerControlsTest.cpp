@@ -19,10 +19,10 @@
 #include "render/RenderEngine.h"
 #include "scene/Scene.h"
 #include "tests/support/ActionTestSupport.h"
-#include "ui/ControlHost.h"
-#include "ui/DialogManager.h"
-#include "ui/RenderButtonStampBox.h"
-#include "ui/RenderControlRoot.h"
+#include "ui/core/ControlHost.h"
+#include "ui/dialogs/DialogManager.h"
+#include "ui/buttons/RenderButtonStampBox.h"
+#include "ui/core/RenderControlRoot.h"
 
 #include <cmath>
 #include <vector>

@@ -2,7 +2,7 @@
 // bytes.
 
 #include "animeditors/TimelineDialog.h"
-#include "ui/RenderControl.h"
+#include "ui/core/RenderControl.h"
 
 #include <gtest/gtest.h>
 

@@ -28,8 +28,8 @@
 #include "render/OpenGLRenderEngine.h"
 #include "render/ShaderManager.h"
 #include "render/TextureManager.h"
-#include "ui/DialogManager.h"
-#include "ui/MessageBoxHooks.h"
+#include "ui/dialogs/DialogManager.h"
+#include "ui/dialogs/MessageBoxHooks.h"
 
 #include <QDebug>
 #include <QFile>

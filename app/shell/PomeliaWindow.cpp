@@ -5,7 +5,7 @@
 #include "app/text/LocalString.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "render/CustomControlGL.h"
-#include "ui/MessageBoxHooks.h"
+#include "ui/dialogs/MessageBoxHooks.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

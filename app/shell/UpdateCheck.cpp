@@ -7,7 +7,7 @@
 #include "app/text/LocalString.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/VersionNumber.h"
-#include "ui/MessageBoxHooks.h"
+#include "ui/dialogs/MessageBoxHooks.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -6,9 +6,9 @@
 #include "objectmodel/Atom.h"
 #include "objectmodel/ClassRegManager.h"
 #include "objectmodel/ObjectModelHooks.h"
-#include "ui/DialogManager.h"
-#include "ui/GLHostHooks.h"
-#include "ui/RenameDialog.h"
+#include "ui/dialogs/DialogManager.h"
+#include "ui/core/GLHostHooks.h"
+#include "ui/dialogs/RenameDialog.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include "interaction/ViewInteraction.h"
 #include "render/CustomControlGL.h"
 #include "scene/Scene.h"
-#include "ui/ControlHost.h"
-#include "ui/GLHostHooks.h"
-#include "ui/HostInput.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/GLHostHooks.h"
+#include "ui/core/HostInput.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "scene/Character.h"
 #include "scene/Scene.h"
 #include "tests/support/NamedObject.h"
-#include "ui/DialogManager.h"
+#include "ui/dialogs/DialogManager.h"
 
 #include <gtest/gtest.h>
 

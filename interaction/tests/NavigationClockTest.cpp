@@ -22,9 +22,9 @@
 #include "scene/Scene.h"
 #include "tests/support/NamedObject.h"
 #include "tests/support/WorkspaceTestSupport.h"
-#include "ui/ControlHost.h"
-#include "ui/DialogManager.h"
-#include "ui/HostInput.h"
+#include "ui/core/ControlHost.h"
+#include "ui/dialogs/DialogManager.h"
+#include "ui/core/HostInput.h"
 #include "views/CameraBase.h"
 
 #include <gtest/gtest.h>

@@ -18,7 +18,7 @@
 #include "tests/support/HostSurfaceFormat.h"
 #include "tests/support/NamedObject.h"
 #include "tests/support/WorkspaceTestSupport.h"
-#include "ui/DialogManager.h"
+#include "ui/dialogs/DialogManager.h"
 #include "views/CameraBase.h"
 #include "views/PomeliaView.h"
 

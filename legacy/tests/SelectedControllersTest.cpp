@@ -4,7 +4,7 @@
 #include "app/selection/Selection.h"
 #include "legacy/SpaceSwitchingDialog.h"
 #include "scene/tests/SpaceSwitchFixture.h"
-#include "ui/DialogManager.h"
+#include "ui/dialogs/DialogManager.h"
 
 #include <gtest/gtest.h>
 

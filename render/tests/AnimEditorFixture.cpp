@@ -19,7 +19,7 @@
 #include "scene/Joint.h"
 #include "scene/Scene.h"
 #include "tests/support/WorkspaceTestSupport.h"
-#include "ui/HostServices.h"
+#include "ui/core/HostServices.h"
 
 #include <QColor>
 

@@ -4,7 +4,7 @@
 #include "objectmodel/ObjectModelHooks.h"
 #include "render/tests/RenderFixture.h"
 #include "tests/support/NamedObject.h"
-#include "ui/DialogManager.h"
+#include "ui/dialogs/DialogManager.h"
 
 #include <QString>
 

@@ -11,14 +11,14 @@
 #include "tests/support/HostSurfaceFormat.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/WorkspaceTestSupport.h"
-#include "ui/ControlHost.h"
-#include "ui/DialogManager.h"
-#include "ui/MessageBoxHooks.h"
-#include "ui/RenderButtonText.h"
-#include "ui/RenderControlRoot.h"
-#include "ui/RenderMsgBox.h"
-#include "ui/UserDataConsentMsgBox.h"
-#include "ui/WelcomeDialog.h"
+#include "ui/core/ControlHost.h"
+#include "ui/dialogs/DialogManager.h"
+#include "ui/dialogs/MessageBoxHooks.h"
+#include "ui/buttons/RenderButtonText.h"
+#include "ui/core/RenderControlRoot.h"
+#include "ui/dialogs/RenderMsgBox.h"
+#include "ui/dialogs/UserDataConsentMsgBox.h"
+#include "ui/dialogs/WelcomeDialog.h"
 
 #include <gtest/gtest.h>
 

@@ -15,10 +15,10 @@
 #include "scene/Scene.h"
 #include "tests/support/HostSurfaceFormat.h"
 #include "tests/support/WorkspaceTestSupport.h"
-#include "ui/DialogManager.h"
-#include "ui/GenericDialog.h"
-#include "ui/PropertiesDialog.h"
-#include "ui/WorkspaceTabCtrl.h"
+#include "ui/dialogs/DialogManager.h"
+#include "ui/dialogs/GenericDialog.h"
+#include "ui/pages/PropertiesDialog.h"
+#include "ui/controls/WorkspaceTabCtrl.h"
 
 #include <gtest/gtest.h>
 

@@ -21,11 +21,11 @@
 #include "scene/Scene.h"
 #include "tests/support/NamedObject.h"
 #include "tests/support/ScreenshotCompare.h"
-#include "ui/ControlHost.h"
-#include "ui/DialogManager.h"
-#include "ui/HostServices.h"
-#include "ui/RenderButtonStampBox.h"
-#include "ui/RenderControlRoot.h"
+#include "ui/core/ControlHost.h"
+#include "ui/dialogs/DialogManager.h"
+#include "ui/core/HostServices.h"
+#include "ui/buttons/RenderButtonStampBox.h"
+#include "ui/core/RenderControlRoot.h"
 
 #include <QOpenGLContext>
 

@@ -18,8 +18,8 @@
 #include "scene/Scene.h"
 #include "tests/support/NamedObject.h"
 #include "tests/support/ScreenshotCompare.h"
-#include "ui/DialogManager.h"
-#include "ui/HostServices.h"
+#include "ui/dialogs/DialogManager.h"
+#include "ui/core/HostServices.h"
 
 #include <QOpenGLFunctions_3_3_Core>
 

@@ -15,7 +15,7 @@
 #include "scene/CharacterPose.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
-#include "ui/DialogManager.h"
+#include "ui/dialogs/DialogManager.h"
 
 #include <QStringList>
 

@@ -6,7 +6,7 @@
 #include "objectmodel/FileObject.h"
 #include "render/ViewRenderer.h"
 #include "scene/Scene.h"
-#include "ui/GLHostHooks.h"
+#include "ui/core/GLHostHooks.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "scene/Scene.h"
 #include "scene/UserActionRenderEditFrameRate.h"
 #include "scene/tests/SceneTestSupport.h"
-#include "ui/DialogManager.h"
+#include "ui/dialogs/DialogManager.h"
 
 #include <gtest/gtest.h>
 

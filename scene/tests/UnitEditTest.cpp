@@ -8,10 +8,10 @@
 #include "scene/RenderFloatEditDataUnit.h"
 #include "scene/Scene.h"
 #include "scene/tests/SceneTestSupport.h"
-#include "ui/ControlHost.h"
-#include "ui/DialogManager.h"
-#include "ui/RenderControlRoot.h"
-#include "ui/RenderStringEditData.h"
+#include "ui/core/ControlHost.h"
+#include "ui/dialogs/DialogManager.h"
+#include "ui/core/RenderControlRoot.h"
+#include "ui/edits/RenderStringEditData.h"
 
 #include <gtest/gtest.h>
 

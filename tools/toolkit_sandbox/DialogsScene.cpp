@@ -4,12 +4,12 @@
 #include "render/RenderEngine.h"
 #include "render/RenderingFont.h"
 #include "tools/toolkit_sandbox/SandboxHost.h"
-#include "ui/ControlHost.h"
-#include "ui/DialogManager.h"
-#include "ui/GenericDialog.h"
-#include "ui/HostServices.h"
-#include "ui/RenderButtonText.h"
-#include "ui/RenderControlRoot.h"
+#include "ui/core/ControlHost.h"
+#include "ui/dialogs/DialogManager.h"
+#include "ui/dialogs/GenericDialog.h"
+#include "ui/core/HostServices.h"
+#include "ui/buttons/RenderButtonText.h"
+#include "ui/core/RenderControlRoot.h"
 
 #include <memory>
 #include <vector>

@@ -4,9 +4,9 @@
 #include "render/RenderEngine.h"
 #include "render/RenderingFont.h"
 #include "tools/toolkit_sandbox/SandboxHost.h"
-#include "ui/ControlHost.h"
-#include "ui/RenderControl.h"
-#include "ui/RenderControlRoot.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/RenderControl.h"
+#include "ui/core/RenderControlRoot.h"
 
 #include <memory>
 

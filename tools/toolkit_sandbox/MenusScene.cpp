@@ -8,14 +8,14 @@
 #include "render/RenderEngine.h"
 #include "render/RenderingFont.h"
 #include "tools/toolkit_sandbox/SandboxHost.h"
-#include "ui/ContextMenu.h"
-#include "ui/ControlHost.h"
-#include "ui/DragPicture.h"
-#include "ui/ExitDialog.h"
-#include "ui/HostServices.h"
-#include "ui/RenderControlRoot.h"
-#include "ui/RenderListCtrl.h"
-#include "ui/RenderTreeCtrl.h"
+#include "ui/controls/ContextMenu.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/DragPicture.h"
+#include "ui/dialogs/ExitDialog.h"
+#include "ui/core/HostServices.h"
+#include "ui/core/RenderControlRoot.h"
+#include "ui/lists/RenderListCtrl.h"
+#include "ui/lists/RenderTreeCtrl.h"
 
 #include <QApplication>
 

@@ -7,7 +7,7 @@
 #include "render/RenderingFont.h"
 #include "render/ShaderManager.h"
 #include "render/TextureManager.h"
-#include "ui/HostServices.h"
+#include "ui/core/HostServices.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>

@@ -101,7 +101,7 @@ def main():
     body = ",\n    ".join(rows)
     with open(sys.argv[2], "w", encoding="utf-8") as target:
         target.write("// Generated from ui/placement/DialogPlacement.txt; do not edit.\n")
-        target.write('#include "ui/PlacementData.h"\n\n')
+        target.write('#include "ui/placement/PlacementData.h"\n\n')
         target.write(f"const unsigned char kDefaultPlacementData[] = {{\n    {body}}};\n")
         target.write(f"const unsigned kDefaultPlacementDataSize = {len(out)};\n")
 

@@ -9,14 +9,14 @@
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
 #include "tests/support/ActionTestSupport.h"
-#include "ui/ControlHost.h"
-#include "ui/RenderCheckBoxData.h"
-#include "ui/RenderComboTextData.h"
-#include "ui/RenderControlRoot.h"
-#include "ui/RenderFloatEditData.h"
-#include "ui/RenderIntEditData.h"
-#include "ui/RenderObjectMemberEditData.h"
-#include "ui/RenderStringEditData.h"
+#include "ui/core/ControlHost.h"
+#include "ui/edits/RenderCheckBoxData.h"
+#include "ui/edits/RenderComboTextData.h"
+#include "ui/core/RenderControlRoot.h"
+#include "ui/edits/RenderFloatEditData.h"
+#include "ui/edits/RenderIntEditData.h"
+#include "ui/edits/RenderObjectMemberEditData.h"
+#include "ui/edits/RenderStringEditData.h"
 
 #include <gtest/gtest.h>
 

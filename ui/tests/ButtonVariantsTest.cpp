@@ -3,17 +3,17 @@
 // control), and the HUD-back button's picking.
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
-#include "ui/ControlHost.h"
-#include "ui/ControlPaint.h"
-#include "ui/RenderButtonBehavior.h"
-#include "ui/RenderButtonBitmap.h"
-#include "ui/RenderButtonStamp.h"
-#include "ui/RenderButtonStampBox.h"
-#include "ui/RenderButtonStampBoxVariants.h"
-#include "ui/RenderButtonSwitch.h"
-#include "ui/RenderButtonText.h"
-#include "ui/RenderButtonToggleHUDBack.h"
-#include "ui/RenderControlRoot.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/ControlPaint.h"
+#include "ui/buttons/RenderButtonBehavior.h"
+#include "ui/buttons/RenderButtonBitmap.h"
+#include "ui/buttons/RenderButtonStamp.h"
+#include "ui/buttons/RenderButtonStampBox.h"
+#include "ui/buttons/RenderButtonStampBoxVariants.h"
+#include "ui/buttons/RenderButtonSwitch.h"
+#include "ui/buttons/RenderButtonText.h"
+#include "ui/buttons/RenderButtonToggleHUDBack.h"
+#include "ui/core/RenderControlRoot.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 #include "objectmodel/FileObject.h"
 #include "render/InterfaceDrawEngine.h"
 #include "tests/support/ActionTestSupport.h"
-#include "ui/ControlHost.h"
-#include "ui/RenderCheckBox.h"
-#include "ui/RenderCheckBoxData.h"
-#include "ui/RenderControlRoot.h"
-#include "ui/RenderRadioButton.h"
-#include "ui/RenderRadioButtonData.h"
+#include "ui/core/ControlHost.h"
+#include "ui/buttons/RenderCheckBox.h"
+#include "ui/edits/RenderCheckBoxData.h"
+#include "ui/core/RenderControlRoot.h"
+#include "ui/buttons/RenderRadioButton.h"
+#include "ui/edits/RenderRadioButtonData.h"
 #include "ui/tests/ByteTestNode.h"
 
 #include <gtest/gtest.h>

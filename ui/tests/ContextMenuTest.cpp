@@ -1,12 +1,12 @@
 // Context menu: which words are stored, the layout, hovering and its timer, sub-menus, choosing;
 // the drag auto-scroll's pace and its band.
 #include "render/RenderEngine.h"
-#include "ui/ContextMenu.h"
-#include "ui/ControlHost.h"
-#include "ui/DragAutoScroll.h"
-#include "ui/HostServices.h"
-#include "ui/RenderControlRoot.h"
-#include "ui/RenderListCtrl.h"
+#include "ui/controls/ContextMenu.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/DragAutoScroll.h"
+#include "ui/core/HostServices.h"
+#include "ui/core/RenderControlRoot.h"
+#include "ui/lists/RenderListCtrl.h"
 #include "ui/tests/TestFonts.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // choice among cursor requests, without a widget.
 #include "app/actions/InteractiveUserAction.h"
 #include "app/actions/UserActionInfo.h"
-#include "ui/ControlGroup.h"
-#include "ui/ControlHost.h"
-#include "ui/RenderControl.h"
-#include "ui/RenderControlRoot.h"
+#include "ui/core/ControlGroup.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/RenderControl.h"
+#include "ui/core/RenderControlRoot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The control tree without a widget: hierarchy, style, layout, invalidation, pick identifiers,
 // destruction through the host's pending set, and the host state a dying control must leave.
-#include "ui/ControlHost.h"
-#include "ui/RenderControl.h"
-#include "ui/RenderControlRoot.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/RenderControl.h"
+#include "ui/core/RenderControlRoot.h"
 
 #include <gtest/gtest.h>
 

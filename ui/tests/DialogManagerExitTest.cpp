@@ -1,6 +1,6 @@
 // The dialog manager in the program's exit order.
 #include "app/shell/PomeliaApp.h"
-#include "ui/DialogManager.h"
+#include "ui/dialogs/DialogManager.h"
 
 #include <gtest/gtest.h>
 

@@ -16,12 +16,12 @@
 #include "scene/Scene.h"
 #include "tests/support/FileVersion.h"
 #include "tests/support/WorkspaceTestSupport.h"
-#include "ui/ControlHost.h"
-#include "ui/DialogManager.h"
-#include "ui/DialogReg.h"
-#include "ui/GenericDialog.h"
-#include "ui/HostServices.h"
-#include "ui/RenderControlRoot.h"
+#include "ui/core/ControlHost.h"
+#include "ui/dialogs/DialogManager.h"
+#include "ui/dialogs/DialogReg.h"
+#include "ui/dialogs/GenericDialog.h"
+#include "ui/core/HostServices.h"
+#include "ui/core/RenderControlRoot.h"
 #include "ui/tests/TestFonts.h"
 
 #include <gtest/gtest.h>

@@ -4,13 +4,13 @@
 // drag. A host picks by control rectangles; a stand-in picture replaces the one a render engine
 // would make, so that its removal at the end of the drag shows.
 #include "render/DrawingContext.h"
-#include "ui/ControlHost.h"
-#include "ui/DragContentManager.h"
-#include "ui/HostInput.h"
-#include "ui/RenderControl.h"
-#include "ui/RenderControlRoot.h"
-#include "ui/RenderListCtrl.h"
-#include "ui/RenderTreeCtrl.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/DragContentManager.h"
+#include "ui/core/HostInput.h"
+#include "ui/core/RenderControl.h"
+#include "ui/core/RenderControlRoot.h"
+#include "ui/lists/RenderListCtrl.h"
+#include "ui/lists/RenderTreeCtrl.h"
 #include "ui/tests/TestFonts.h"
 
 #include <gtest/gtest.h>

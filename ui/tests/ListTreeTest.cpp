@@ -1,13 +1,13 @@
 // List and tree controls driven without OpenGL: selection by mouse, rename in place, drag and drop
 // positions, the context menus' commands, and the tree's rebuild.
-#include "ui/ContextMenu.h"
-#include "ui/ControlHost.h"
-#include "ui/DragContentManager.h"
-#include "ui/DragPicture.h"
-#include "ui/RenameEdit.h"
-#include "ui/RenderControlRoot.h"
-#include "ui/RenderListCtrl.h"
-#include "ui/RenderTreeCtrl.h"
+#include "ui/controls/ContextMenu.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/DragContentManager.h"
+#include "ui/core/DragPicture.h"
+#include "ui/controls/RenameEdit.h"
+#include "ui/core/RenderControlRoot.h"
+#include "ui/lists/RenderListCtrl.h"
+#include "ui/lists/RenderTreeCtrl.h"
 #include "ui/tests/TestFonts.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // The log window: opened once from the log bar above it, its list following new messages, closed by
 // a click, and neither side left pointing at the other when one goes first.
 #include "app/services/LogProgressManager.h"
-#include "ui/ControlHost.h"
-#include "ui/HostServices.h"
-#include "ui/LogBarCtrl.h"
-#include "ui/LogDialog.h"
-#include "ui/MultiLineEditLog.h"
-#include "ui/RenderControlRoot.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/HostServices.h"
+#include "ui/controls/LogBarCtrl.h"
+#include "ui/dialogs/LogDialog.h"
+#include "ui/controls/MultiLineEditLog.h"
+#include "ui/core/RenderControlRoot.h"
 #include "ui/tests/TestFonts.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 // scrolled up staying, wrapped items counting all their lines, and the log view's colours.
 #include "app/services/LogProgressManager.h"
 #include "render/RenderEngine.h"
-#include "ui/ControlHost.h"
-#include "ui/HostServices.h"
-#include "ui/LogBarCtrl.h"
-#include "ui/MultiLineEdit.h"
-#include "ui/MultiLineEditLog.h"
-#include "ui/RenderControlRoot.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/HostServices.h"
+#include "ui/controls/LogBarCtrl.h"
+#include "ui/controls/MultiLineEdit.h"
+#include "ui/controls/MultiLineEditLog.h"
+#include "ui/core/RenderControlRoot.h"
 #include "ui/tests/TestFonts.h"
 
 #include <gtest/gtest.h>

@@ -8,13 +8,13 @@
 #include "objectmodel/UndoRedoManager.h"
 #include "scene/Scene.h"
 #include "tests/support/ActionTestSupport.h"
-#include "ui/ControlHost.h"
-#include "ui/DialogManager.h"
-#include "ui/RenderControlRoot.h"
-#include "ui/RenderEditFramerate.h"
-#include "ui/RenderFloatEditDataOnScene.h"
-#include "ui/RenderIntEditDataOnScene.h"
-#include "ui/RenderSlideValueEditControlParentNotify.h"
+#include "ui/core/ControlHost.h"
+#include "ui/dialogs/DialogManager.h"
+#include "ui/core/RenderControlRoot.h"
+#include "ui/controls/RenderEditFramerate.h"
+#include "ui/edits/RenderFloatEditDataOnScene.h"
+#include "ui/edits/RenderIntEditDataOnScene.h"
+#include "ui/edits/RenderSlideValueEditControlParentNotify.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // dialog height rule, damaged data, and dragging a size bar.
 #include "objectmodel/BufferStream.h"
 #include "render/RenderEngine.h"
-#include "ui/ControlHost.h"
-#include "ui/InterfaceManager.h"
-#include "ui/PlacementNode.h"
-#include "ui/PlacementWriter.h"
-#include "ui/RenderControlRoot.h"
-#include "ui/RenderSizeBar.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/InterfaceManager.h"
+#include "ui/placement/PlacementNode.h"
+#include "ui/placement/PlacementWriter.h"
+#include "ui/core/RenderControlRoot.h"
+#include "ui/controls/RenderSizeBar.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 #include "app/actions/UserActionInfo.h"
 #include "app/actions/UserActionManager.h"
 #include "objectmodel/NotifyDispatcher.h"
-#include "ui/ControlHost.h"
-#include "ui/InteractiveButtonBehavior.h"
-#include "ui/RenderButton.h"
-#include "ui/RenderButtonBehavior.h"
-#include "ui/RenderControlRoot.h"
-#include "ui/ShortcutList.h"
+#include "ui/core/ControlHost.h"
+#include "ui/buttons/InteractiveButtonBehavior.h"
+#include "ui/buttons/RenderButton.h"
+#include "ui/buttons/RenderButtonBehavior.h"
+#include "ui/core/RenderControlRoot.h"
+#include "ui/lists/ShortcutList.h"
 
 #include <gtest/gtest.h>
 

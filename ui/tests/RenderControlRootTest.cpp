@@ -1,8 +1,8 @@
 // The root control: shortcut keys through the key map, modifier keys, the modal stack, commands
 // that run once per press, the pending curve-board toggle, and the caption buttons.
-#include "ui/ControlHost.h"
-#include "ui/RenderControlRoot.h"
-#include "ui/UiHooks.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/RenderControlRoot.h"
+#include "ui/core/UiHooks.h"
 
 #include <gtest/gtest.h>
 

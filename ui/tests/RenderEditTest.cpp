@@ -1,13 +1,13 @@
 // Single-line edit without a widget: word stops, revert keys, selection keys, typing and pasting
 // against the maximum length, Tab-group echo, the caret timer, mouse hits and the masked edit.
 #include "render/RenderingFont.h"
-#include "ui/ControlGroup.h"
-#include "ui/ControlHost.h"
-#include "ui/EditText.h"
-#include "ui/HostServices.h"
-#include "ui/RenderControlRoot.h"
-#include "ui/RenderEdit.h"
-#include "ui/RenderEditHidden.h"
+#include "ui/core/ControlGroup.h"
+#include "ui/core/ControlHost.h"
+#include "ui/controls/EditText.h"
+#include "ui/core/HostServices.h"
+#include "ui/core/RenderControlRoot.h"
+#include "ui/controls/RenderEdit.h"
+#include "ui/controls/RenderEditHidden.h"
 #include "ui/tests/TestFonts.h"
 
 #include <QClipboard>

@@ -1,9 +1,9 @@
 // Embedded scroll bars: position clamping, layout inside and outside the control, thumb geometry,
 // page jumps and thumb drags, for both axes.
-#include "ui/ControlHost.h"
-#include "ui/RenderControl.h"
-#include "ui/RenderControlRoot.h"
-#include "ui/ScrollBar.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/RenderControl.h"
+#include "ui/core/RenderControlRoot.h"
+#include "ui/controls/ScrollBar.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // A control of a fixed size, whatever member it is given: stands for a page row's control in
 // layout tests.
 
-#include "ui/RenderControl.h"
+#include "ui/core/RenderControl.h"
 
 class CDataObject;
 class CMemberAtomBase;

@@ -4,9 +4,9 @@
 #include "objectmodel/FileObject.h"
 #include "render/RenderEngine.h"
 #include "tests/support/WorkspaceTestSupport.h"
-#include "ui/ControlHost.h"
-#include "ui/RenderControlRoot.h"
-#include "ui/WorkspaceTabCtrl.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/RenderControlRoot.h"
+#include "ui/controls/WorkspaceTabCtrl.h"
 #include "ui/tests/TestFonts.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "ui/tests/TestFonts.h"
 
 #include "render/RenderingFont.h"
-#include "ui/HostServices.h"
+#include "ui/core/HostServices.h"
 
 TestFonts::TestFonts() {
   CHostServices::MakeInterfaceFonts(_fonts);

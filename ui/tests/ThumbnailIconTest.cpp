@@ -5,11 +5,11 @@
 #include "objectmodel/ObjectIcon.h"
 #include "render/InterfaceDrawEngine.h"
 #include "tests/support/ActionTestSupport.h"
-#include "ui/ControlHost.h"
-#include "ui/ObjectIcons.h"
-#include "ui/RenderControlRoot.h"
-#include "ui/RenderThumbnail.h"
-#include "ui/ThumbnailInterfaces.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/ObjectIcons.h"
+#include "ui/core/RenderControlRoot.h"
+#include "ui/controls/RenderThumbnail.h"
+#include "ui/controls/ThumbnailInterfaces.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Value edits over a stored value: typed and pasted decimal commas, clamping, writes on Return only
 // for unchanged values, integer steps in signed and unsigned arithmetic, padded fractions, degrees,
 // range tooltips, and edits without a value.
-#include "ui/ControlGroup.h"
-#include "ui/ControlHost.h"
-#include "ui/RenderControlRoot.h"
-#include "ui/RenderFloatEditBase.h"
-#include "ui/RenderIntEditBase.h"
-#include "ui/RenderValueEditBase.h"
-#include "ui/ValueEditRules.h"
+#include "ui/core/ControlGroup.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/RenderControlRoot.h"
+#include "ui/edits/RenderFloatEditBase.h"
+#include "ui/edits/RenderIntEditBase.h"
+#include "ui/edits/RenderValueEditBase.h"
+#include "ui/edits/ValueEditRules.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

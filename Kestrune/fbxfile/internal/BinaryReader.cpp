@@ -1,20 +1,19 @@
 // Binary FBX reader. The whole file is in memory; records are walked once, strings are copied
 // into the document's arena, raw arrays are copied and compressed (zlib format) arrays inflated straight into
-// their final storage (large ones on several threads once the walk is done). Every count is checked
+// their final storage (large ones on the shared worker pool once the walk is done). Every count is checked
 // against the bytes that remain before anything is allocated.
 #include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Kestrune/fbxfile/Node.h"
+#include "Kestrune/fbxfile/WorkerPool.h"
 #include "Kestrune/fbxfile/internal/Arena.h"
 #include "Kestrune/fbxfile/internal/Readers.h"
 
@@ -35,6 +34,17 @@ T Load(const uint8_t* p) {
   return v;
 }
 
+// ISA-L's and libdeflate's vector decoders can return with the upper halves of the AVX registers
+// still marked in use. Until something clears them, every SSE instruction of that thread waits on
+// them: the transform arithmetic run after a read (compiled for SSE) was measured ten times
+// slower. Clears them after a decoder ran, on processors that have them.
+void ClearUpperVectorState() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool avx = __builtin_cpu_supports("avx");
+  if (avx) __asm__ volatile("vzeroupper");
+#endif
+}
+
 struct InflateJob {
   const uint8_t* src;
   size_t srcSize;
@@ -51,7 +61,9 @@ std::string Inflate(libdeflate_decompressor* d, const uint8_t* src, size_t srcSi
                     size_t dstSize) {
   if (!d) return "out of memory while decompressing";
   size_t produced = 0;
-  switch (libdeflate_zlib_decompress(d, src, srcSize, dst, dstSize, &produced)) {
+  const libdeflate_result result = libdeflate_zlib_decompress(d, src, srcSize, dst, dstSize, &produced);
+  ClearUpperVectorState();
+  switch (result) {
     case LIBDEFLATE_SUCCESS:
       if (produced == dstSize) return "";
       return "compressed data ends early (" + std::to_string(produced) + " of " + std::to_string(dstSize) +
@@ -88,7 +100,9 @@ std::string InflateLarge(Decompressor& fallback, inflate_state& state, const uin
   state.avail_in = static_cast<uint32_t>(srcSize);
   state.next_out = dst;
   state.avail_out = static_cast<uint32_t>(dstSize);
-  switch (isal_inflate_stateless(&state)) {
+  const int result = isal_inflate_stateless(&state);
+  ClearUpperVectorState();
+  switch (result) {
     case ISAL_DECOMP_OK:
       if (state.total_out == dstSize) return "";
       return "compressed data ends early (" + std::to_string(state.total_out) + " of " +
@@ -310,25 +324,17 @@ class BinaryReader {
     // Largest first so that threads finish together.
     std::sort(order.begin(), order.end(),
               [&](size_t a, size_t b) { return deferred_[a].dstSize > deferred_[b].dstSize; });
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-      Decompressor fallback;
-      const std::unique_ptr<inflate_state> state(new inflate_state);  // large: kept off the stack
-      for (size_t k; (k = next.fetch_add(1)) < order.size();) {
-        const InflateJob& j = deferred_[order[k]];
-        errors[order[k]] = InflateLarge(fallback, *state, j.src, j.srcSize, j.dst, j.dstSize);
-      }
-    };
-    unsigned threads = options_.parallelDecompression ? std::thread::hardware_concurrency() : 1;
-    threads = std::max(1u, std::min<unsigned>({threads, 8u, static_cast<unsigned>(deferred_.size())}));
-    std::vector<std::thread> pool;
-    try {
-      for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-    } catch (const std::exception&) {
-      // No threads to be had: the calling thread does all the work.
-    }
-    work();
-    for (std::thread& t : pool) t.join();
+    // On the process's shared pool: the threads are there already, and no read takes more of
+    // them than the pool has.
+    WorkerPool::Shared().Run(
+        order.size(),
+        [&](size_t k) {
+          const InflateJob& j = deferred_[order[k]];
+          Decompressor fallback;
+          const std::unique_ptr<inflate_state> state(new inflate_state);  // large: kept off the stack
+          errors[order[k]] = InflateLarge(fallback, *state, j.src, j.srcSize, j.dst, j.dstSize);
+        },
+        options_.parallelDecompression);
     // Report the first damaged array in file order.
     for (size_t i = 0; i < deferred_.size(); ++i)
       if (!errors[i].empty()) return Failed(deferred_[i].offset, deferred_[i].what + ": " + errors[i]);

@@ -2,6 +2,10 @@
 // 64-bit records, and the typing rules of the ASCII reader.
 #include <gtest/gtest.h>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -202,6 +206,41 @@ TEST(BinaryLayout, LargeArraysReadFromAFileExactly) {
     }
   }
 }
+
+#if defined(__x86_64__)
+// Which processor state components are in use (XGETBV with ECX = 1), or 0 where the processor
+// cannot say.
+uint64_t StateComponentsInUse() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE)) return 0;
+  if (!__get_cpuid_count(0xd, 1, &a, &b, &c, &d) || !(a & 4)) return 0;
+  uint32_t low = 0, high = 0;
+  __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(1));
+  return (uint64_t(high) << 32) | low;
+}
+
+// The vector decoders may leave the upper halves of the AVX registers in use, which makes every
+// later SSE instruction of the thread wait on them (arithmetic after a read ran ten times
+// slower). A read on the calling thread, through both decoders, leaves them clear.
+TEST(BinaryLayout, ReadingLeavesTheUpperVectorHalvesClear) {
+  Document doc;
+  std::vector<int32_t> ints(400000);
+  for (size_t k = 0; k < ints.size(); ++k) ints[k] = int32_t((k * 2654435761u) % 1000);
+  doc.Root().AddChild("Large")->AddInt32Array(ints.data(), uint32_t(ints.size()));
+  doc.Root().AddChild("Small")->AddInt32Array(ints.data(), 5000);
+  std::string bytes;
+  ASSERT_TRUE(WriteFbxMemory(doc, bytes).ok);
+  constexpr uint64_t kUpperHalves = (1u << 2) | (1u << 6);  // YMM and ZMM upper halves of 0 to 15
+  ReadOptions ro;
+  ro.parallelDecompression = false;
+  Document again;
+  const ReadStatus st = ReadFbxMemory(bytes.data(), bytes.size(), again, ro);
+  const uint64_t inUse = StateComponentsInUse();
+  ASSERT_TRUE(st.ok) << st.message;
+  EXPECT_EQ(inUse & kUpperHalves, 0u);
+  EXPECT_EQ(CompareTrees(doc.Root(), again.Root(), CompareMode::Exact), "");
+}
+#endif
 
 TEST(BinaryLayout, RefusesWhatItCannotWrite) {
   Document doc;

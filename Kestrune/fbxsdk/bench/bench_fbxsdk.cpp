@@ -1,7 +1,9 @@
 // Full import of large FBX files (read and build the object layer) against assimp's import of the
 // same files without post-processing; prints the time ratios and, for the Blender-made file, the
-// ratios of rounds that run both imports back to back and the ratio of the peak memory each import
-// adds.
+// medians of the ratios of rounds that run both imports back to back, by wall-clock and by
+// processor time, and the ratio of the peak memory each import adds.
+//
+// Before timing a file, both imports read it once untimed and must find the same polygons.
 //
 // Two files, each made once into the temporary folder:
 // - a grid of 502,681 points and 1,002,528 triangles written by Blender's own exporter
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -129,21 +132,49 @@ std::string BlenderGrid() {
   return path;
 }
 
-bool LayerImport(const std::string& path) {
+// With `polygons`, the polygons of every mesh imported.
+bool LayerImport(const std::string& path, long* polygons = nullptr) {
   FbxManager* manager = FbxManager::Create();
   FbxImporter* importer = FbxImporter::Create(manager, "");
   FbxScene* scene = FbxScene::Create(manager, "myScene");
   const bool ok = importer->Initialize(path.c_str()) && importer->Import(scene);
   benchmark::DoNotOptimize(scene->GetNodeCount());
+  if (polygons) {
+    *polygons = 0;
+    for (int i = 0; i < scene->GetSrcObjectCount<FbxMesh>(); ++i)
+      *polygons += scene->GetSrcObject<FbxMesh>(i)->GetPolygonCount();
+  }
   manager->Destroy();
   return ok;
 }
 
-bool AssimpImport(const std::string& path) {
+bool AssimpImport(const std::string& path, long* polygons = nullptr) {
   Assimp::Importer importer;
   const aiScene* scene = importer.ReadFile(path, 0);
   benchmark::DoNotOptimize(scene);
+  if (scene && polygons) {
+    *polygons = 0;
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) *polygons += scene->mMeshes[m]->mNumFaces;
+  }
   return scene != nullptr;
+}
+
+// Both imports run once untimed before any timing of a file, so that neither is timed on a heap
+// the other has warmed, and must find the same polygons. Empty when they do; otherwise what failed.
+std::string CheckAndWarmUp(const std::string& path) {
+  static std::map<std::string, std::string> checked;
+  auto found = checked.find(path);
+  if (found != checked.end()) return found->second;
+  long ours = -1, theirs = -1;
+  std::string failure;
+  if (!LayerImport(path, &ours))
+    failure = "the layer refused the file";
+  else if (!AssimpImport(path, &theirs))
+    failure = "assimp refused the file";
+  else if (ours != theirs || ours <= 0)
+    failure = "the imports disagree: " + std::to_string(ours) + " polygons from the layer, " +
+              std::to_string(theirs) + " from assimp";
+  return checked[path] = failure;
 }
 
 // Fastest time of each import per file, in seconds: wall-clock time, and processor time of all
@@ -179,6 +210,11 @@ bool TimedImport(const std::string& path, bool layer, double& seconds, double& p
 void RunImport(benchmark::State& state, const std::string& path, bool layer, Times& times) {
   if (path.empty()) {
     state.SkipWithError("no input file");
+    return;
+  }
+  const std::string failure = CheckAndWarmUp(path);
+  if (!failure.empty()) {
+    state.SkipWithError(failure.c_str());
     return;
   }
   for (auto _ : state) {
@@ -251,7 +287,7 @@ void PrintRatio(const char* what, const Times& t) {
 // alternating order, so that each ratio compares the two under the same load; prints the median
 // ratio and its range, by wall-clock and by processor time.
 void PrintPairedRatios(const char* what, const std::string& path, int rounds) {
-  if (path.empty()) return;
+  if (path.empty() || !CheckAndWarmUp(path).empty()) return;
   std::vector<double> wall, cpu;
   for (int round = 0; round < rounds; ++round) {
     double seconds[2], processor[2];  // layer, assimp
@@ -265,9 +301,10 @@ void PrintPairedRatios(const char* what, const std::string& path, int rounds) {
   std::sort(wall.begin(), wall.end());
   std::sort(cpu.begin(), cpu.end());
   std::printf(
-      "Paired rounds, %s: assimp / layer median %.2f (lowest %.2f, highest %.2f) over %d rounds; processor "
-      "time median %.2f (lowest %.2f)\n",
-      what, wall[wall.size() / 2], wall.front(), wall.back(), rounds, cpu[cpu.size() / 2], cpu.front());
+      "Paired rounds, %s, medians of the per-round ratios over %d rounds: wall time assimp / layer = %.2f "
+      "(lowest %.2f, highest %.2f); processor time assimp / layer = %.2f (lowest %.2f, highest %.2f)\n",
+      what, rounds, wall[wall.size() / 2], wall.front(), wall.back(), cpu[cpu.size() / 2], cpu.front(),
+      cpu.back());
 }
 
 }  // namespace
@@ -280,7 +317,7 @@ int main(int argc, char** argv) {
   PrintRatio("Blender-made grid", gBlender);
   PrintRatio("layer-written grid", gOwn);
   const std::string grid = BlenderGrid();
-  PrintPairedRatios("Blender-made grid", grid, 9);
+  PrintPairedRatios("Blender-made grid", grid, 11);
   if (!grid.empty()) {
     double layer = -1.0, assimp = -1.0;
     for (int run = 0; run < 3; ++run) {

@@ -6,9 +6,10 @@
 
 namespace fbxsdk {
 
-// Independent pieces of work, run together on a few threads once they are all known, the largest
-// first. Each job must touch only data no other job touches. Small batches run on the calling thread, where
-// starting threads would cost more than it saves.
+// Independent pieces of work, run together once they are all known, the largest first, on the
+// calling thread and the file layer's shared worker pool. Each job must touch only data no other
+// job touches. Small batches run on the calling thread alone, where handing them out would cost
+// more than it saves.
 class ParallelJobs {
  public:
   // `work` estimates the job's size (numbers read or written); it decides whether threads pay.

@@ -17,7 +17,7 @@
 #include "render/CustomControlGL.h"
 #include "scene/Object3D.h"
 #include "scene/Scene.h"
-#include "ui/DialogManager.h"
+#include "ui/dialogs/DialogManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,0 @@
-#include "ui/CurveboardStub.h"
-
-CCurveboardStub::CCurveboardStub(CRenderControl* parent) : CRenderControl(parent, CLocalString(0)) {
-  ModifyStyle(StylePaintsViewport, 0);
-}

@@ -1,6 +1,0 @@
-#include "ui/GLHostHooks.h"
-
-CGLHostHooks& GLHostHooks() {
-  static CGLHostHooks hooks;
-  return hooks;
-}

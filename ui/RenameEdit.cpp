@@ -1,5 +1,0 @@
-#include "ui/RenameEdit.h"
-
-bool IsRenameCharacter(QChar c) {
-  return c != QLatin1Char('"') && c != QLatin1Char('/') && c != QLatin1Char('\\');
-}

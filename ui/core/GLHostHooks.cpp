@@ -1,0 +1,6 @@
+#include "ui/core/GLHostHooks.h"
+
+CGLHostHooks& GLHostHooks() {
+  static CGLHostHooks hooks;
+  return hooks;
+}

@@ -1,0 +1,110 @@
+#include "ui/core/RenderControlRoot.h"
+
+#include "app/actions/UserActionInfoBase.h"
+#include "app/actions/UserActionManager.h"
+#include "app/shell/PomeliaApp.h"
+#include "app/shell/PomeliaWindow.h"
+#include "ui/core/UiHooks.h"
+
+bool CRenderControlRoot::CurveboardNeedsToggle = false;
+
+CUiHooks& UiHooks() {
+  static CUiHooks hooks;
+  return hooks;
+}
+
+std::map<int, CAtom>& UiKeyMap() {
+  static std::map<int, CAtom> keys;
+  return keys;
+}
+
+namespace {
+
+constexpr int kShift = 0x01000020;
+constexpr int kControl = 0x01000021;
+constexpr int kAlt = 0x01000023;
+constexpr unsigned kAutoRepeat = 0x4000;
+constexpr unsigned kOncePerPress = 0x80;
+
+CAtom ShortcutAction(int key, bool autoRepeat) {
+  if (UiHooks().shortcutAction) return UiHooks().shortcutAction(key, autoRepeat);
+  auto found = UiKeyMap().find(key);
+  return found == UiKeyMap().end() ? CAtom() : found->second;
+}
+
+bool ActionFlags(const CAtom& name, unsigned& flags) {
+  if (UiHooks().actionFlags) return UiHooks().actionFlags(name, flags);
+  CUserActionInfoBase* info = CUserActionManager::GetActionInfoBase(&name);
+  if (!info) return false;
+  flags = info->GetFlags();
+  return true;
+}
+
+void RunCommand(const CAtom& name) {
+  if (UiHooks().runCommand) {
+    UiHooks().runCommand(name);
+    return;
+  }
+  CUserActionManager* manager = CUserActionManager::Get();
+  manager->AfterMessage();
+  manager->ExecuteActionSelf(name);
+}
+
+}  // namespace
+
+bool CRenderControlRoot::OnKeyDown(int key, int, unsigned flags) {
+  if (key == kShift || key == kControl || key == kAlt) return false;
+  CControlHost* host = GetHost();
+  if (host && !host->GetModalStack().empty()) return false;
+  const bool autoRepeat = (flags & kAutoRepeat) != 0;
+  const CAtom command = ShortcutAction(key, autoRepeat);
+  if (!command.IsNull()) {
+    unsigned actionFlags = 0;
+    const bool registered = ActionFlags(command, actionFlags);
+    if (!(registered && (actionFlags & kOncePerPress) && autoRepeat)) {
+      if (host) host->SetFocus(nullptr);
+      RunCommand(command);
+      if (host) host->Invalidate();
+    }
+  }
+  if (CurveboardNeedsToggle) {
+    if (UiHooks().toggleCurveboard) UiHooks().toggleCurveboard();
+    CurveboardNeedsToggle = false;
+  }
+  return false;
+}
+
+void CRenderControlRoot::InvalidateHierarchy() {
+  for (CRenderControl* child : GetChildren()) child->InvalidateHierarchy();
+  _dirty = true;
+  OnInvalidate();
+  if (GetHost()) GetHost()->Invalidate();
+}
+
+void CRenderControlRoot::OnMainWindowResize(QRectangle const& client) {
+  const std::vector<CRenderControl*> children = GetChildren();
+  for (CRenderControl* child : children) child->OnMainWindowResize(client);
+}
+
+void CRenderControlRoot::OnMenuButtonClicked(unsigned id) {
+  if (id < 319 || id > 321) return;
+  if (UiHooks().mainWindowCommand) {
+    UiHooks().mainWindowCommand(id);
+    return;
+  }
+  PomeliaApp* app = PomeliaApp::Get();
+  PomeliaWindow* window = app ? app->GetMainWindow() : nullptr;
+  if (!window) return;
+  if (id == 319) {
+    window->close();
+  } else if (id == 320) {
+    window->ToggleFullScreen();
+  } else {
+    window->showMinimized();
+  }
+}
+
+void CRenderControlRoot::RefreshAll() {
+  const std::vector<CRenderControl*> children = GetChildren();
+  for (CRenderControl* child : children) child->Refresh();
+}

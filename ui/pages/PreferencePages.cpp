@@ -1,0 +1,110 @@
+// The property pages of the general, rendering, 3D rendering and colour preference nodes. Each
+// description is a static object that enters the page registry under its node class.
+#include "app/preferences/ColorsPreferences.h"
+#include "app/preferences/GeneralPreferences.h"
+#include "app/preferences/IntEditBounds.h"
+#include "app/preferences/RenderingPreferences.h"
+#include "app/preferences/ThreeDRenderingPreferences.h"
+#include "app/shell/AppShellHooks.h"
+#include "ui/controls/ColorBox.h"
+#include "ui/core/ControlFactory.h"
+#include "ui/pages/InterfaceInformation.h"
+#include "ui/edits/RenderCheckBoxData.h"
+#include "ui/edits/RenderComboTextData.h"
+#include "ui/edits/RenderIntEditData.h"
+
+namespace {
+
+CControlFactoryBase* CheckBox() {
+  return new CControlFactory<CRenderCheckBoxData>();
+}
+
+CControlFactoryBase* ColorBox(const RGBAi& defaultColor) {
+  return new CControlFactoryParam<CRenderColorBox, RGBAi>(defaultColor);
+}
+
+CControlFactoryBase* Combo(const CRenderComboTextDataParam& items) {
+  return new CControlFactoryParam<CRenderComboTextData, CRenderComboTextDataParam>(items);
+}
+
+CControlFactoryBase* UnsignedEdit(const CRenderIntEditDataParam<unsigned int>& range) {
+  return new CControlFactoryParam<CRenderIntEditData<unsigned int>, CRenderIntEditDataParam<unsigned int>>(
+      range);
+}
+
+}  // namespace
+
+class CInterfaceInformationCGeneralPreferences : public CInterfaceInformation {
+ public:
+  CInterfaceInformationCGeneralPreferences() : CInterfaceInformation(&CGeneralPreferences::ClassReg) {
+    using C = CGeneralPreferences;
+    Add(1201, C::__RotateAroundSelection, CheckBox(), NoLabel);
+    Add(1204, C::__SkipWelcomeWindow, CheckBox(), NoLabel);
+    Add(1203, C::__SkipUpdateWindow, CheckBox(), NoLabel);
+    Add(1190, C::__AutoCheckUpdates, CheckBox(), NoLabel);
+    Add(1188, C::__AutoSaveTime, UnsignedEdit(C::AutoSaveTimeEditParam), 0);
+    Add(1206, C::__UndoStackMaxSize, UnsignedEdit(C::UndoStackMaxSizeEditParam), 0);
+    Add(1200, C::__ReverseRMBZoomView, CheckBox(), NoLabel);
+    Add(1205, C::__SupprButtonDeletekeyInAnimMode, CheckBox(), NoLabel);
+    Add(1194, C::__DeselectByClickingEmptySpace, CheckBox(), NoLabel);
+  }
+  static CInterfaceInformationCGeneralPreferences _infoCGeneralPreferences;
+};
+CInterfaceInformationCGeneralPreferences CInterfaceInformationCGeneralPreferences::_infoCGeneralPreferences;
+
+class CInterfaceInformationCRenderingPreferences : public CInterfaceInformation {
+ public:
+  CInterfaceInformationCRenderingPreferences() : CInterfaceInformation(&CRenderingPreferences::ClassReg) {
+    Add(1196, CRenderingPreferences::__PerformancesUserChoice,
+        Combo(CRenderComboTextDataParam(3, 1197u, 1198u, 1199u)), 0);
+  }
+  static CInterfaceInformationCRenderingPreferences _infoCRenderingPreferences;
+};
+CInterfaceInformationCRenderingPreferences
+    CInterfaceInformationCRenderingPreferences::_infoCRenderingPreferences;
+
+class CInterfaceInformationC3DRenderingPreferences : public CInterfaceInformation {
+ public:
+  CInterfaceInformationC3DRenderingPreferences() : CInterfaceInformation(&C3DRenderingPreferences::ClassReg) {
+    Add(1078, C3DRenderingPreferences::__BackFaceCull, CheckBox(), NoLabel);
+  }
+  static CInterfaceInformationC3DRenderingPreferences _infoC3DRenderingPreferences;
+};
+CInterfaceInformationC3DRenderingPreferences
+    CInterfaceInformationC3DRenderingPreferences::_infoC3DRenderingPreferences;
+
+class CInterfaceInformationCColorsPreferences : public CInterfaceInformation {
+ public:
+  CInterfaceInformationCColorsPreferences() : CInterfaceInformation(&CColorsPreferences::ClassReg) {
+    using C = CColorsPreferences;
+    Add(1127, C::__FirstColorGradient, ColorBox(C::DefaultFirstColorGradient), 0);
+    Add(1135, C::__SecondColorGradient, ColorBox(C::DefaultSecondColorGradient), 0);
+    Add(1136, C::__SingleOrGradientColor, Combo(CRenderComboTextDataParam(2, 1137u, 1138u)), 0);
+    Add(1131, C::__InverseColorGradient, CheckBox(), NoLabel);
+    Add(1132, C::__JointsColor, ColorBox(C::DefaultJointsColor), 0);
+    Add(1141, C::__VertexSelectedColor, ColorBox(C::DefaultVertexSelectedColor), 0);
+    Add(1139, C::__VertexLastSelectedColor, ColorBox(C::DefaultVertexLastSelectedColor), 0);
+    Add(1142, C::__VertexSelectedForCopySkinColor, ColorBox(C::DefaultVertexSelectedForCopySkinColor), 0);
+    Add(1140, C::__VertexLastSelectedForCopySkinColor, ColorBox(C::DefaultVertexLastSelectedForCopySkinColor),
+        0);
+    Add(1144, C::__WireframeFrontColor, ColorBox(C::DefaultWireframeFrontColor), 0);
+    Add(1143, C::__WireframeBackColor, ColorBox(C::DefaultWireframeBackColor), 0);
+    Add(1128, C::__GridCentralLineColor, ColorBox(C::DefaultGridCentralLineColor), 0);
+    Add(1129, C::__GridEdgeLinesColor, ColorBox(C::DefaultGridEdgeLinesColor), 0);
+    Add(1130, C::__GridSubdivisionLinesColor, ColorBox(C::DefaultGridSubdivisionLinesColor), 0);
+    Add(1133, C::__NextGhostsColor, ColorBox(C::DefaultNextGhostsColor), 0);
+    Add(1134, C::__PreviousGhostsColor, ColorBox(C::DefaultPreviousGhostsColor), 0);
+  }
+  static CInterfaceInformationCColorsPreferences _infoCColorsPreferences;
+};
+CInterfaceInformationCColorsPreferences CInterfaceInformationCColorsPreferences::_infoCColorsPreferences;
+
+namespace {
+
+// The application binds the descriptions to their classes once the class registry is final.
+const bool s_installed = [] {
+  AppShellHooks().initInterfaceInformation = &CInterfaceInformation::InitInterfaceInformation;
+  return true;
+}();
+
+}  // namespace
