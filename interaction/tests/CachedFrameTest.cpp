@@ -18,7 +18,7 @@
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
-#include "ui/DialogManager.h"
+#include "ui/dialogs/DialogManager.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
