@@ -3,7 +3,7 @@
 #include "animation/Animation.h"
 #include "animation/KeyIndexRules.h"
 #include "animation/StackColor.h"
-#include "animeditors/TimelinePreferences.h"
+#include "app/preferences/TimelinePreferences.h"
 #include "app/text/LocalString.h"
 #include "legacy/AnimStackSpaceSwitching.h"
 #include "objectmodel/AccessorBase.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "animeditors/Clipboard.h"
 #include "objectmodel/DataObject.h"
 #include "objectmodel/Reference.h"
 #include "objectmodel/SmartPointer.h"
+#include "scene/Clipboard.h"
 
 #include <array>
 #include <cstdint>

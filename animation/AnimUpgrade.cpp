@@ -10,8 +10,8 @@
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/ReferenceArray.h"
-#include "rig/Controller3D.h"
 #include "scene/Character.h"
+#include "scene/Controller3D.h"
 #include "scene/Object3D.h"
 
 #include <vector>

@@ -4,9 +4,9 @@
 #include "animation/AnimTrackMRS.h"
 
 #include "animation/AnimStack.h"
+#include "animation/ClipboardData.h"
+#include "animation/NodeMergeInfo.h"
 #include "animation/StackKeyOperationsData.h"
-#include "animeditors/ClipboardData.h"
-#include "animeditors/NodeMergeInfo.h"
 #include "scene/Object3D.h"
 
 #include <memory>

@@ -8,7 +8,7 @@
 #include "animation/AnimStackSelection.h"
 #include "animation/AnimTrackBase.h"
 #include "animation/StackKeyOperationsData.h"
-#include "rig/Controller3D.h"
+#include "scene/Controller3D.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
 

@@ -1,8 +1,8 @@
 #include "animeditors/TimelineDialog.h"
 
-#include "render/CustomControlGL.h"
 #include "ui/core/HostServices.h"
 #include "ui/core/RenderControl.h"
+#include "ui/host/CustomControlGL.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 // about one move plus one pick. BM_InterfacePickSamePoint picks again where nothing changed, which
 // reuses the last answer. Reported per move against a 16.7 ms frame.
 #include "bench/support/BenchGLHost.h"
-#include "render/CustomControlGL.h"
-#include "ui/dialogs/GenericDialog.h"
 #include "ui/buttons/RenderButtonText.h"
 #include "ui/core/RenderControlRoot.h"
+#include "ui/dialogs/GenericDialog.h"
+#include "ui/host/CustomControlGL.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -17,11 +17,11 @@
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
-#include "render/CustomControlGL.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
+#include "ui/host/CustomControlGL.h"
 #include "views/CameraBase.h"
 
 #include <QCoreApplication>

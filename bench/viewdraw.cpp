@@ -9,12 +9,12 @@
 #include "app/workspace/WorkspaceManager.h"
 #include "bench/support/BenchGLHost.h"
 #include "objectmodel/AccessorBase.h"
-#include "render/CustomControlGL.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
 #include "scene/Object3D.h"
 #include "scene/Scene.h"
+#include "ui/host/CustomControlGL.h"
 #include "views/CameraBase.h"
 #include "views/PomeliaView.h"
 

@@ -16,7 +16,20 @@
 #
 # The folder without DEPS is the lowest one (the object model): its tests link only its own
 # objects, so they run without anything above it.
+#
+# DEPS also declares the folder order: a folder lists the folders directly below it that it may
+# include, and it may include everything they reach in turn. Each named folder must already be added
+# (so the top-level CMakeLists adds folders lowest first and the order has no cycle);
+# pom_core_library writes the whole graph to <build>/FolderOrder.txt, which the folder-order test
+# (tests/layering) checks every product include against.
 set(POM_SUBSYSTEMS "" CACHE INTERNAL "")
+set(POM_FOLDER_GRAPH "" CACHE INTERNAL "")
+
+# Declares a folder of the order that is not a subsystem (the FBX library), with no folder below it.
+function(pom_declare_folder name)
+  set(POM_FOLDER_GRAPH ${POM_FOLDER_GRAPH} "${name}:" CACHE INTERNAL "")
+  set_property(GLOBAL APPEND PROPERTY POM_DECLARED_FOLDERS ${name})
+endfunction()
 
 function(pom_link_subsystems target)
   foreach(sub IN LISTS ARGN)
@@ -27,6 +40,15 @@ endfunction()
 
 function(pom_subsystem name)
   cmake_parse_arguments(ARG "GL_TESTS" "" "DEPS;LIBS;TEST_LIBS" ${ARGN})
+  get_property(declared GLOBAL PROPERTY POM_DECLARED_FOLDERS)
+  foreach(dep IN LISTS ARG_DEPS)
+    if(NOT dep IN_LIST declared)
+      message(FATAL_ERROR "pom_subsystem(${name}): DEPS names ${dep}, which is not added before it")
+    endif()
+  endforeach()
+  list(JOIN ARG_DEPS " " deps_text)
+  set(POM_FOLDER_GRAPH ${POM_FOLDER_GRAPH} "${name}: ${deps_text}" CACHE INTERNAL "")
+  set_property(GLOBAL APPEND PROPERTY POM_DECLARED_FOLDERS ${name})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   set(skipped "^${dir}/(.*/)?(tests|fuzz|bench|main)/")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -81,6 +103,9 @@ endfunction()
 # PomeliaCore: the objects of every subsystem folder in one shared library, with the libraries
 # they use passed on to whatever links it.
 function(pom_core_library)
+  list(JOIN POM_FOLDER_GRAPH "\n" graph_text)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/FolderOrder.txt
+    CONTENT "# folder: the folders below it that it may include (from the pom_subsystem calls)\n${graph_text}\n")
   add_library(PomeliaCore SHARED ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   foreach(sub IN LISTS POM_SUBSYSTEMS)
     target_sources(PomeliaCore PRIVATE $<TARGET_OBJECTS:pom_${sub}>)

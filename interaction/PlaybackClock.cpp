@@ -2,15 +2,15 @@
 
 #include "animation/AnimStack.h"
 #include "animation/Animation.h"
-#include "animeditors/TimelinePreferences.h"
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
+#include "app/preferences/TimelinePreferences.h"
 #include "audio/AudioManager.h"
 #include "objectmodel/FileObject.h"
-#include "render/CustomControlGL.h"
 #include "scene/Scene.h"
 #include "scene/TimeBarInfo.h"
 #include "ui/dialogs/DialogManager.h"
+#include "ui/host/GLHostAccess.h"
 
 #include <QLoggingCategory>
 
@@ -151,6 +151,6 @@ void CPlaybackClock::UpdateRender(bool invalidate) {
   SetRenderFrame(CurrentScene(), _currentFrame);
   qCDebug(lcPlayback) << "RenderFrame :" << _currentFrame;
   if (invalidate) {
-    if (CCustomControlGL* host = CCustomControlGL::GetRenderingHost()) host->Invalidate();
+    InvalidateRenderingHost();
   }
 }

@@ -3,8 +3,8 @@
 #include "interaction/CameraNavigation.h"
 #include "interaction/PlaybackClock.h"
 #include "interaction/ViewGestures.h"
-#include "render/CustomControlGL.h"
 #include "ui/core/HostInput.h"
+#include "ui/host/CustomControlGL.h"
 
 CViewInteraction& CViewInteraction::Get() {
   static CViewInteraction instance;

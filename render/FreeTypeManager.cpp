@@ -1,7 +1,7 @@
 #include "render/FreeTypeManager.h"
 
+#include "app/services/AppShellHooks.h"
 #include "app/services/AppTools.h"
-#include "app/shell/PomeliaApp.h"
 #include "objectmodel/SingletonDestruction.h"
 
 #include <ft2build.h>

@@ -1,24 +1,12 @@
 #include "render/RenderHost.h"
 
-#include "app/shell/PomeliaApp.h"
-#include "render/CustomControlGL.h"
-
-#include <QOpenGLContext>
+#include "render/RenderHooks.h"
 
 namespace {
 
 CRenderHostInfo MainWindowHost() {
   CRenderHostInfo info;
-  CCustomControlGL* host = CCustomControlGL::GetRenderingHost();
-  if (!host) return info;
-  info.exists = true;
-  info.width = host->width();
-  info.height = host->height();
-  info.pixelRatio = static_cast<int>(host->devicePixelRatio());
-  info.context = host->context();
-  info.framebuffer = host->framebufferId(false);
-  info.samples = 4;
-  if (PomeliaApp* app = PomeliaApp::Get()) app->GetDataFromPerformancesUserChoice(info.samples);
+  if (auto describe = RenderHooks().describeRenderingHost) describe(info);
   return info;
 }
 

@@ -1,7 +1,7 @@
 #include "render/ShaderManager.h"
 
+#include "app/services/AppShellHooks.h"
 #include "app/services/AppTools.h"
-#include "app/shell/PomeliaApp.h"
 #include "app/text/LocalString.h"
 #include "objectmodel/SingletonDestruction.h"
 #include "render/RenderEngine.h"
@@ -72,10 +72,11 @@ CShaderManager* CShaderManager::Get() {
     WriteShaderErrors(path);
     const QString message =
         QString(CLocalString(1028)).arg(path) + QString(CLocalString(1027)) + engine->GetHardwareInfo();
-    if (PomeliaApp* app = PomeliaApp::Get()) {
+    const CAppShellHooks& hooks = AppShellHooks();
+    if (hooks.applicationExists && hooks.applicationExists()) {
       QMessageBox box(QMessageBox::Warning, message, QStringLiteral("Init Failed"), QMessageBox::Ok);
       box.exec();
-      app->Kill(message);
+      if (hooks.killApplication) hooks.killApplication(message);
     } else {
       qWarning().noquote() << "Init Failed:" << message;
     }

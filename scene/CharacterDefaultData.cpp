@@ -5,7 +5,7 @@
 
 #include "animation/AnimStack.h"
 #include "animation/Animation.h"
-#include "animeditors/TimelinePreferences.h"
+#include "app/preferences/TimelinePreferences.h"
 #include "app/services/LogProgressManager.h"
 #include "app/text/LocalString.h"
 #include "mesh/Mesh.h"

@@ -4,7 +4,7 @@
 #include "scene/Joint.h"
 
 #include "animation/Transform.h"
-#include "rigwindows/SkeletonPreferences.h"
+#include "app/preferences/SkeletonPreferences.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/JointAlignment.h"

@@ -6,8 +6,8 @@
 #include "objectmodel/DataObjectRegBase.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/FileObject.h"
-#include "rig/Controller3D.h"
 #include "scene/Character.h"
+#include "scene/Controller3D.h"
 #include "scene/internal/ControllerNameIndex.h"
 
 #include <vector>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "animeditors/Clipboard.h"
 #include "objectmodel/DataObject.h"
 #include "objectmodel/Reference.h"
 #include "objectmodel/ReferenceArray.h"
 #include "objectmodel/ValueTypes.h"
+#include "scene/Clipboard.h"
 
 #include <cstdint>
 #include <map>

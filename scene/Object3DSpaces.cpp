@@ -9,8 +9,8 @@
 #include "legacy/AnimStackSpaceSwitching.h"
 #include "legacy/AnimTrackSpaceSwitching.h"
 #include "objectmodel/Dummy.h"
-#include "rig/Controller3D.h"
 #include "scene/Character.h"
+#include "scene/Controller3D.h"
 #include "scene/internal/SpaceChainDepth.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "scene/Scene.h"
 
 #include "animation/Animation.h"
-#include "animeditors/TimelinePreferences.h"
 #include "app/preferences/MainPreferences.h"
 #include "app/preferences/Preferences.h"
+#include "app/preferences/TimelinePreferences.h"
 #include "mesh/BlendShapesSight.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"

@@ -7,13 +7,13 @@
 #include "app/actions/UserActionManager.h"
 #include "audio/AudioManager.h"
 #include "audio/AudioObject.h"
-#include "render/CustomControlGL.h"
 #include "render/DrawingContext.h"
 #include "render/RenderEngine.h"
 #include "render/RenderHost.h"
 #include "render/ViewRenderer.h"
 #include "scene/ViewHitTest.h"
 #include "ui/core/ControlHost.h"
+#include "ui/host/CustomControlGL.h"
 #include "views/CameraBase.h"
 
 #include <algorithm>

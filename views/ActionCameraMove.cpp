@@ -2,9 +2,9 @@
 
 #include "app/actions/UserActionManager.h"
 #include "app/workspace/WorkspaceManager.h"
-#include "render/CustomControlGL.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
+#include "ui/host/GLHostAccess.h"
 #include "views/CameraBase.h"
 
 CInteractiveUserActionInfo<CActionCameraMove> CActionCameraMove::ActionInfo(
@@ -37,7 +37,7 @@ void CActionCameraMove::BeginAction() {
   if (CameraMoveIsActive(manager)) EndAction();
   manager->BeginInteractiveAction(ActionInfo);
   manager->BeginMouseAction(ActionInfo);
-  if (const CCustomControlGL* host = CCustomControlGL::GetRenderingHost()) host->GetCursorPos(&_sStartPoint);
+  GLHostCursorPos(RenderingGLHost(), &_sStartPoint);
 }
 
 void CActionCameraMove::EndAction() {

@@ -2,16 +2,16 @@
 
 #include "animation/AnimStack.h"
 #include "animation/Animation.h"
-#include "animeditors/StackerPreferences.h"
 #include "app/preferences/ColorsPreferences.h"
 #include "app/preferences/Preferences.h"
+#include "app/preferences/StackerPreferences.h"
 #include "objectmodel/FileObject.h"
-#include "render/CustomControlGL.h"
 #include "render/RenderManager.h"
 #include "scene/Character.h"
 #include "scene/Object3D.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
+#include "ui/host/CustomControlGL.h"
 
 #include <algorithm>
 

@@ -8,13 +8,13 @@
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/UndoRedoManager.h"
-#include "render/CustomControlGL.h"
 #include "render/RenderEngine.h"
 #include "render/RenderManager.h"
 #include "scene/MatrixUtils.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
 #include "scene/TransformComposition.h"
+#include "ui/host/GLHostAccess.h"
 #include "views/PomeliaView.h"
 #include "views/TransformFromTransMat.h"
 
@@ -203,6 +203,6 @@ void CCameraBase::UpdateLTM(const Mat4f& matrix) {
 void CCameraBase::AfterNavigation() {
   if (CDataObject* document = GetFileRootObject())
     if (CUndoRedoManager* undo = CUndoRedoManager::GetOrNot()) undo->NotifyMemberChanges(document);
-  if (CCustomControlGL* host = CCustomControlGL::GetRenderingHost()) host->Invalidate();
+  InvalidateRenderingHost();
   InvalidateMatrices();
 }

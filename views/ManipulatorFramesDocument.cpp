@@ -8,11 +8,11 @@
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
 #include "app/workspace/WorkspaceManager.h"
-#include "render/CustomControlGL.h"
 #include "render/Rectangle.h"
 #include "render/RenderManager.h"
 #include "scene/Scene.h"
 #include "transformui/SpinnerDialog.h"
+#include "ui/host/CustomControlGL.h"
 #include "views/CameraBase.h"
 #include "views/PomeliaView.h"
 

@@ -17,7 +17,11 @@ Document::Document() : arena_(std::make_unique<internal::Arena>()), root_(NewRoo
 Document::~Document() = default;
 
 Document::Document(Document&& other) noexcept
-    : arena_(std::move(other.arena_)), root_(other.root_), version_(other.version_), format_(other.format_) {
+    : arena_(std::move(other.arena_)),
+      bytes_(std::move(other.bytes_)),
+      root_(other.root_),
+      version_(other.version_),
+      format_(other.format_) {
   other.arena_ = std::make_unique<internal::Arena>();
   other.root_ = NewRoot(*other.arena_);
 }
@@ -25,6 +29,7 @@ Document::Document(Document&& other) noexcept
 Document& Document::operator=(Document&& other) noexcept {
   if (this != &other) {
     std::swap(arena_, other.arena_);
+    std::swap(bytes_, other.bytes_);
     std::swap(root_, other.root_);
     std::swap(version_, other.version_);
     std::swap(format_, other.format_);
@@ -44,6 +49,7 @@ Node* Document::FindOrAdd(std::string_view name) {
 void Document::Clear() {
   arena_ = std::make_unique<internal::Arena>();
   root_ = NewRoot(*arena_);
+  bytes_.reset();
 }
 
 }  // namespace fbxfile

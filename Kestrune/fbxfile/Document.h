@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace fbxfile {
 
@@ -44,10 +45,15 @@ class Document {
   // Drops every node; the memory is released.
   void Clear();
 
+  // Keeps `bytes` (the file that was read) as long as the document holds arrays left packed in
+  // them (Property::IsPacked); Clear drops them.
+  void KeepBytes(std::shared_ptr<const void> bytes) { bytes_ = std::move(bytes); }
+
   internal::Arena& Arena() { return *arena_; }
 
  private:
   std::unique_ptr<internal::Arena> arena_;
+  std::shared_ptr<const void> bytes_;
   Node* root_;
   uint32_t version_ = 7400;
   FileFormat format_ = FileFormat::Binary;

@@ -49,19 +49,29 @@ struct PageBuffer {
   }
 };
 
-}  // namespace
-
-ReadStatus ReadFbxMemory(const void* data, size_t size, Document& doc, const ReadOptions& options) {
-  const auto* bytes = static_cast<const uint8_t*>(data);
+// Reads `size` bytes at `data`; with `keep` (the owner of those bytes), the binary reader may
+// leave arrays packed in them, and the document keeps them.
+ReadStatus ReadBytes(const uint8_t* bytes, size_t size, Document& doc, const ReadOptions& options,
+                     std::shared_ptr<const void> keep) {
   try {
     Document fresh;
-    ReadStatus status = internal::LooksBinary(bytes, size) ? internal::ReadBinary(bytes, size, fresh, options)
-                                                           : internal::ReadAscii(bytes, size, fresh, options);
-    if (status.ok) doc = std::move(fresh);
+    ReadStatus status = internal::LooksBinary(bytes, size)
+                            ? internal::ReadBinary(bytes, size, fresh, options, keep != nullptr)
+                            : internal::ReadAscii(bytes, size, fresh, options);
+    if (status.ok) {
+      if (keep) fresh.KeepBytes(std::move(keep));
+      doc = std::move(fresh);
+    }
     return status;
   } catch (const std::bad_alloc&) {
     return Failure("not enough memory to read the file");
   }
+}
+
+}  // namespace
+
+ReadStatus ReadFbxMemory(const void* data, size_t size, Document& doc, const ReadOptions& options) {
+  return ReadBytes(static_cast<const uint8_t*>(data), size, doc, options, nullptr);
 }
 
 ReadStatus ReadFbxFile(const std::string& path, Document& doc, const ReadOptions& options) {
@@ -73,21 +83,24 @@ ReadStatus ReadFbxFile(const std::string& path, Document& doc, const ReadOptions
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return Failure(path + " is not a regular file");
   const size_t size = static_cast<size_t>(info.st_size);
-  PageBuffer buffer;
+  auto buffer = std::make_shared<PageBuffer>();
   try {
-    buffer.Reset(size);
+    buffer->Reset(size);
   } catch (const std::bad_alloc&) {
     return Failure("not enough memory to read " + path);
   }
   for (size_t done = 0; done < size;) {
-    const ssize_t got = read(fd, buffer.data + done, size - done);
+    const ssize_t got = read(fd, buffer->data + done, size - done);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return Failure("cannot read " + path + ": " + std::strerror(errno));
     if (got == 0) return Failure("cannot read " + path + ": the file became shorter while it was read");
     done += size_t(got);
   }
   static const uint8_t kEmpty = 0;
-  ReadStatus status = ReadFbxMemory(size ? buffer.data : &kEmpty, size, doc, options);
+  // The document keeps the bytes only when it holds arrays packed in them.
+  std::shared_ptr<const void> keep;
+  if (options.leavePacked && size) keep = buffer;
+  ReadStatus status = ReadBytes(size ? buffer->data : &kEmpty, size, doc, options, std::move(keep));
   if (!status.ok) status.message = path + ": " + status.message;
   return status;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "Kestrune/fbxfile/FbxFile.h"
 #include "Kestrune/fbxfile/internal/Arena.h"
 
 namespace fbxfile {
@@ -88,6 +89,13 @@ void Node::Append(const Property& p) {
 }
 
 Property Node::CopyPayload(const Property& p) {
+  if (p.IsPacked()) {
+    // Unpacked into this document, which does not keep the other one's file; damaged data
+    // leaves an empty array.
+    const uint32_t count = p.PackedCount();
+    void* dst = arena_->Allocate(size_t(count) * ArrayElementSize(p.Type()), 8);
+    return Property::MakeView(p.Type(), dst, UnpackArray(p, dst).empty() ? count : 0);
+  }
   if (!p.IsArray() && !p.IsString()) return p;
   const size_t bytes = p.IsArray() ? size_t(p.Count()) * ArrayElementSize(p.Type()) : p.Count();
   void* dst = arena_->Allocate(bytes, 8);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "Kestrune/fbxfile/internal/PackedArray.h"
+
 namespace fbxfile {
 
 bool IsValidPropertyType(char code) {
@@ -121,6 +123,18 @@ Property Property::MakeView(PropertyType type, const void* data, uint32_t count)
   p.u_.p = data;
   p.count_ = count;
   return p;
+}
+
+Property Property::MakePacked(PropertyType type, const void* packed) {
+  Property p;
+  p.type_ = type;
+  p.u_.p = packed;
+  p.packed_ = true;
+  return p;
+}
+
+uint32_t Property::PackedCount() const {
+  return packed_ ? static_cast<const internal::PackedArray*>(u_.p)->count : 0;
 }
 
 bool Property::IsInteger() const {

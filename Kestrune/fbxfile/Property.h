@@ -51,6 +51,9 @@ class Property {
   // A string, raw or array property that views `data` (count = bytes for S/R, elements for
   // arrays). The caller keeps `data` alive; used by readers and by Node, which own the memory.
   static Property MakeView(PropertyType type, const void* data, uint32_t count);
+  // An array left packed as it is in the file, described by `packed` (the reader's, kept by the
+  // document). Used by the binary reader only.
+  static Property MakePacked(PropertyType type, const void* packed);
 
   PropertyType Type() const { return type_; }
   bool IsArray() const { return IsArrayType(type_); }
@@ -69,27 +72,36 @@ class Property {
   // The bytes of S and R; empty for other types.
   std::string_view String() const;
 
-  // Elements of an array, bytes of S/R, 0 for scalars.
+  // Elements of an array, bytes of S/R, 0 for scalars and packed arrays.
   uint32_t Count() const { return count_; }
-  // The payload of strings and arrays; null for scalars.
-  const void* Data() const { return IsArray() || IsString() ? u_.p : nullptr; }
+  // A large array that the reader left packed as it is in the file, because the reading asked for
+  // it (ReadOptions::leavePacked): it reads as an empty array of its type, so that code that does
+  // not expect it sees no elements, until UnpackArray (FbxFile.h) writes its PackedCount()
+  // elements where the caller wants them.
+  bool IsPacked() const { return packed_; }
+  // The elements of a packed array; 0 for any other property.
+  uint32_t PackedCount() const;
+  // The payload of strings and arrays; null for scalars and packed arrays.
+  const void* Data() const { return (IsArray() || IsString()) && !packed_ ? u_.p : nullptr; }
+  // The packed array's description for UnpackArray; null unless IsPacked().
+  const void* PackedData() const { return packed_ ? u_.p : nullptr; }
 
   // Typed array access: null unless the property has exactly that array type.
   const float* Floats() const {
-    return type_ == PropertyType::FloatArray ? static_cast<const float*>(u_.p) : nullptr;
+    return type_ == PropertyType::FloatArray && !packed_ ? static_cast<const float*>(u_.p) : nullptr;
   }
   const double* Doubles() const {
-    return type_ == PropertyType::DoubleArray ? static_cast<const double*>(u_.p) : nullptr;
+    return type_ == PropertyType::DoubleArray && !packed_ ? static_cast<const double*>(u_.p) : nullptr;
   }
   const int32_t* Int32s() const {
-    return type_ == PropertyType::Int32Array ? static_cast<const int32_t*>(u_.p) : nullptr;
+    return type_ == PropertyType::Int32Array && !packed_ ? static_cast<const int32_t*>(u_.p) : nullptr;
   }
   const int64_t* Int64s() const {
-    return type_ == PropertyType::Int64Array ? static_cast<const int64_t*>(u_.p) : nullptr;
+    return type_ == PropertyType::Int64Array && !packed_ ? static_cast<const int64_t*>(u_.p) : nullptr;
   }
   // b and c arrays.
   const uint8_t* Bytes() const {
-    return type_ == PropertyType::BoolArray || type_ == PropertyType::ByteArray
+    return (type_ == PropertyType::BoolArray || type_ == PropertyType::ByteArray) && !packed_
                ? static_cast<const uint8_t*>(u_.p)
                : nullptr;
   }
@@ -109,6 +121,7 @@ class Property {
   Value u_{0};
   uint32_t count_ = 0;
   PropertyType type_ = PropertyType::Int32;
+  bool packed_ = false;
 };
 
 }  // namespace fbxfile

@@ -2,10 +2,10 @@
 // keys after a position, with the track's channels, the element's space and the layer's closing
 // entry; and the track's merge record.
 
+#include "animation/ClipboardData.h"
+#include "animation/NodeMergeInfo.h"
 #include "animation/StackKeyOperationsData.h"
 #include "animation/tests/StackKeyOperationsFixture.h"
-#include "animeditors/ClipboardData.h"
-#include "animeditors/NodeMergeInfo.h"
 #include "objectmodel/AccessorBase.h"
 
 #include <memory>

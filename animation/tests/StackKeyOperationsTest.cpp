@@ -10,7 +10,7 @@
 #include "app/selection/Selection.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegistration.h"
-#include "rig/Controller3D.h"
+#include "scene/Controller3D.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 // The Stacker preference node: its registration and defaults, found through the preferences
 // document.
 
-#include "animeditors/StackerPreferences.h"
 #include "app/preferences/Preferences.h"
+#include "app/preferences/StackerPreferences.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The timeline preference node: its registration, defaults and the unified-timeline switch read
 // through the preferences document.
 
-#include "animeditors/TimelinePreferences.h"
 #include "app/preferences/Preferences.h"
+#include "app/preferences/TimelinePreferences.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 

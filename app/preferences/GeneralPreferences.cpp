@@ -1,7 +1,7 @@
 #include "app/preferences/GeneralPreferences.h"
 
 #include "app/preferences/PreferencesHooks.h"
-#include "app/shell/HttpRequesterPomelia.h"
+#include "app/services/HttpRequesterPomelia.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegistration.h"
 

@@ -1,7 +1,7 @@
 #include "app/preferences/RenderingPreferences.h"
 
 #include "app/preferences/Preferences.h"
-#include "app/shell/AppShellHooks.h"
+#include "app/services/AppShellHooks.h"
 #include "objectmodel/DataObjectRegistration.h"
 
 POM_DATA_OBJECT_CLASS(CRenderingPreferences, CPreferenceNode, "RenderingPreferences", 0, "");

@@ -1,13 +1,14 @@
 #include "app/actions/UserActionHooks.h"
 #include "app/preferences/PreferencesHooks.h"
-#include "app/shell/AppShellHooks.h"
-#include "app/shell/PomeliaApp.h"
+#include "app/services/AppShellHooks.h"
 #include "app/workspace/WorkspaceHooks.h"
 #include "objectmodel/Atom.h"
 #include "objectmodel/ClassRegManager.h"
 #include "objectmodel/ObjectModelHooks.h"
-#include "ui/dialogs/DialogManager.h"
+#include "render/RenderHooks.h"
+#include "shell/PomeliaApp.h"
 #include "ui/core/GLHostHooks.h"
+#include "ui/dialogs/DialogManager.h"
 #include "ui/dialogs/RenameDialog.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,16 @@ std::map<std::string, bool> SlotStates() {
       {"AppShellHooks.initCrashHandler", AppShellHooks().initCrashHandler != nullptr},
       {"AppShellHooks.startAnalytics", AppShellHooks().startAnalytics != nullptr},
       {"AppShellHooks.sendCrashReport", AppShellHooks().sendCrashReport != nullptr},
+      {"AppShellHooks.applicationExists", AppShellHooks().applicationExists != nullptr},
+      {"AppShellHooks.killApplication", AppShellHooks().killApplication != nullptr},
+      {"AppShellHooks.mainWindow", AppShellHooks().mainWindow != nullptr},
+      {"AppShellHooks.mainGLHost", AppShellHooks().mainGLHost != nullptr},
+      {"AppShellHooks.toggleFullScreen", AppShellHooks().toggleFullScreen != nullptr},
+      {"AppShellHooks.setTimerFromThread", AppShellHooks().setTimerFromThread != nullptr},
+      {"AppShellHooks.refreshCursorFromThread", AppShellHooks().refreshCursorFromThread != nullptr},
+      {"AppShellHooks.sendFakeMouseMoveFromThread", AppShellHooks().sendFakeMouseMoveFromThread != nullptr},
+      {"AppShellHooks.performanceSamples", AppShellHooks().performanceSamples != nullptr},
+      {"RenderHooks.describeRenderingHost", RenderHooks().describeRenderingHost != nullptr},
       {"UserActionHooks.setIdlePaused", UserActionHooks().setIdlePaused != nullptr},
       {"UserActionHooks.invalidateMainFrame", UserActionHooks().invalidateMainFrame != nullptr},
       {"UserActionHooks.refreshCursorOwner", UserActionHooks().refreshCursorOwner != nullptr},
@@ -187,8 +198,8 @@ TEST(SeamCensus, TheProgramInstallsEverySeamExceptTheListedUnbuiltOnes) {
 TEST(SeamCensus, NoListedSlotWaitsForAClassThatExists) {
   const ProductHeaders headers;
   for (const auto& [name, filler] : UnbuiltSeams())
-    EXPECT_FALSE(FillerExists(headers, filler)) << name << " waits for " << filler
-                                                << ", which exists now: install the slot";
+    EXPECT_FALSE(FillerExists(headers, filler))
+        << name << " waits for " << filler << ", which exists now: install the slot";
 }
 
 // The filler check itself: classes and functions that exist are found, others are not.
@@ -198,8 +209,8 @@ TEST(SeamCensus, FillersAreFoundInTheRegistryAndTheHeaders) {
     const char* filler;
     bool exists;
   } cases[] = {
-      {"CScene", true},                             // registered data object
-      {"CDialogManager", true},                     // plain class of a header
+      {"CScene", true},          // registered data object
+      {"CDialogManager", true},  // plain class of a header
       {"CAudioManager::RequestPlayFromMainThread", true},
       {"CAudioManager::NoSuchFunction", false},
       {"CNoSuchClassAnywhere", false},

@@ -1,7 +1,7 @@
 #include "bench/support/BenchGLHost.h"
 
 #include "app/workspace/WorkspaceManager.h"
-#include "render/CustomControlGL.h"
+#include "ui/host/CustomControlGL.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

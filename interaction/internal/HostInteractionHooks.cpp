@@ -5,11 +5,11 @@
 #include "interaction/PlaybackClock.h"
 #include "interaction/ViewGestures.h"
 #include "interaction/ViewInteraction.h"
-#include "render/CustomControlGL.h"
 #include "scene/Scene.h"
 #include "ui/core/ControlHost.h"
 #include "ui/core/GLHostHooks.h"
 #include "ui/core/HostInput.h"
+#include "ui/host/CustomControlGL.h"
 
 namespace {
 

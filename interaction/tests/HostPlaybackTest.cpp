@@ -11,11 +11,11 @@
 #include "interaction/tests/ViewFixture.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/FileObject.h"
-#include "render/CustomControlGL.h"
 #include "scene/Character.h"
 #include "scene/Scene.h"
 #include "tests/support/NamedObject.h"
 #include "ui/dialogs/DialogManager.h"
+#include "ui/host/CustomControlGL.h"
 
 #include <gtest/gtest.h>
 

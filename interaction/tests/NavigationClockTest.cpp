@@ -4,11 +4,11 @@
 // rate, the time bar's range, the run-on mode, stopping, refusals).
 #include "animation/AnimStack.h"
 #include "animation/Animation.h"
-#include "animeditors/TimelinePreferences.h"
 #include "app/actions/ParamList.h"
 #include "app/actions/UserActionManager.h"
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
+#include "app/preferences/TimelinePreferences.h"
 #include "interaction/CameraNavigation.h"
 #include "interaction/PlayActions.h"
 #include "interaction/PlaybackClock.h"
@@ -23,8 +23,8 @@
 #include "tests/support/NamedObject.h"
 #include "tests/support/WorkspaceTestSupport.h"
 #include "ui/core/ControlHost.h"
-#include "ui/dialogs/DialogManager.h"
 #include "ui/core/HostInput.h"
+#include "ui/dialogs/DialogManager.h"
 #include "views/CameraBase.h"
 
 #include <gtest/gtest.h>

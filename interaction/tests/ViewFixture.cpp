@@ -10,7 +10,6 @@
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
-#include "render/CustomControlGL.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
@@ -19,6 +18,7 @@
 #include "tests/support/NamedObject.h"
 #include "tests/support/WorkspaceTestSupport.h"
 #include "ui/dialogs/DialogManager.h"
+#include "ui/host/CustomControlGL.h"
 #include "views/CameraBase.h"
 #include "views/PomeliaView.h"
 

@@ -1,6 +1,6 @@
-#include "render/CustomControlGL.h"
+#include "ui/host/CustomControlGL.h"
 
-#include "app/shell/PomeliaWindow.h"
+#include "shell/PomeliaWindow.h"
 #include "tests/support/HostSurfaceFormat.h"
 
 #include <gtest/gtest.h>

@@ -1,21 +1,21 @@
 // The main window with its real OpenGL host, at a first start with a file that cannot be opened:
 // the error box stays above the welcome window and the data-privacy notice that open after it,
 // takes the clicks until its OK closes it, and the notice then takes them.
-#include "render/CustomControlGL.h"
+#include "ui/host/CustomControlGL.h"
 
-#include "app/shell/AppShellHooks.h"
-#include "app/shell/PomeliaWindow.h"
-#include "app/shell/internal/FileOpenQueue.h"
+#include "app/services/AppShellHooks.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/DataObjectContentRegManager.h"
+#include "shell/PomeliaWindow.h"
+#include "shell/internal/FileOpenQueue.h"
 #include "tests/support/HostSurfaceFormat.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/WorkspaceTestSupport.h"
+#include "ui/buttons/RenderButtonText.h"
 #include "ui/core/ControlHost.h"
+#include "ui/core/RenderControlRoot.h"
 #include "ui/dialogs/DialogManager.h"
 #include "ui/dialogs/MessageBoxHooks.h"
-#include "ui/buttons/RenderButtonText.h"
-#include "ui/core/RenderControlRoot.h"
 #include "ui/dialogs/RenderMsgBox.h"
 #include "ui/dialogs/UserDataConsentMsgBox.h"
 #include "ui/dialogs/WelcomeDialog.h"

@@ -1,11 +1,11 @@
 // The GL host under Xvfb: Qt input translated and routed (QTest events), picking, timers and
 // autosave, the frame and its background, the golden images of the main screen.
-#include "render/CustomControlGL.h"
+#include "ui/host/CustomControlGL.h"
 
 #include "app/preferences/ColorsPreferences.h"
 #include "app/preferences/Preferences.h"
+#include "app/services/AppShellHooks.h"
 #include "app/services/LogProgressManager.h"
-#include "app/shell/AppShellHooks.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/AccessorBase.h"
 #include "render/DrawingContext.h"
@@ -15,6 +15,9 @@
 #include "tests/support/HostSurfaceFormat.h"
 #include "tests/support/ScreenshotCompare.h"
 #include "tests/support/WorkspaceTestSupport.h"
+#include "ui/controls/LogBarCtrl.h"
+#include "ui/controls/LogProgressBaseCtrl.h"
+#include "ui/controls/ProgressBarCtrl.h"
 #include "ui/core/ControlGroup.h"
 #include "ui/core/ControlHost.h"
 #include "ui/core/ControlPaint.h"
@@ -22,12 +25,9 @@
 #include "ui/core/DragAutoScroll.h"
 #include "ui/core/GLHostHooks.h"
 #include "ui/core/HostInput.h"
-#include "ui/controls/LogBarCtrl.h"
-#include "ui/dialogs/LogDialog.h"
-#include "ui/controls/LogProgressBaseCtrl.h"
-#include "ui/controls/ProgressBarCtrl.h"
 #include "ui/core/RenderControlRoot.h"
 #include "ui/core/UiHooks.h"
+#include "ui/dialogs/LogDialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,10 @@
 // The main window with its real OpenGL host and workspace: the dialog layout follows the current
 // scene's interface context and the document tab the user activates, and the view background
 // follows the colours preferences, each at the next frame.
-#include "render/CustomControlGL.h"
+#include "ui/host/CustomControlGL.h"
 
 #include "app/preferences/ColorsPreferences.h"
 #include "app/preferences/Preferences.h"
-#include "app/shell/PomeliaWindow.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
@@ -13,12 +12,13 @@
 #include "objectmodel/UndoRedoManager.h"
 #include "scene/Character.h"
 #include "scene/Scene.h"
+#include "shell/PomeliaWindow.h"
 #include "tests/support/HostSurfaceFormat.h"
 #include "tests/support/WorkspaceTestSupport.h"
+#include "ui/controls/WorkspaceTabCtrl.h"
 #include "ui/dialogs/DialogManager.h"
 #include "ui/dialogs/GenericDialog.h"
 #include "ui/pages/PropertiesDialog.h"
-#include "ui/controls/WorkspaceTabCtrl.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/FileStream.h"
-#include "render/CustomControlGL.h"
+#include "ui/host/CustomControlGL.h"
 
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestHome.h"

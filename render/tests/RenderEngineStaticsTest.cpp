@@ -1,6 +1,6 @@
 // What the render engine shares without OpenGL: the interface size table, the resource scale (and
 // its class as the application shell reads it) and the cursor files.
-#include "app/shell/AppShellHooks.h"
+#include "app/services/AppShellHooks.h"
 #include "render/RenderEngine.h"
 
 #include <gtest/gtest.h>

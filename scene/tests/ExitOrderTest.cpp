@@ -1,12 +1,12 @@
 #include "app/actions/ParamList.h"
 #include "app/actions/UserActionManager.h"
 #include "app/preferences/Preferences.h"
-#include "app/shell/PomeliaApp.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/FileObject.h"
 #include "scene/Character.h"
 #include "scene/Scene.h"
+#include "shell/PomeliaApp.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include "animation/AnimStack.h"
 #include "animation/Animation.h"
-#include "animeditors/TimelinePreferences.h"
 #include "app/actions/ParamList.h"
 #include "app/actions/Parameter.h"
+#include "app/preferences/TimelinePreferences.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/Dummy.h"
 #include "scene/Character.h"

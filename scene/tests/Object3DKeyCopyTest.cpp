@@ -6,7 +6,7 @@
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
 #include "animation/MRSKey.h"
-#include "animeditors/NodeMergeInfo.h"
+#include "animation/NodeMergeInfo.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/Dummy.h"

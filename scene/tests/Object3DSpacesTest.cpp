@@ -2,7 +2,7 @@
 // collected above a node, across characters.
 
 #include "legacy/AnimStackSpaceSwitching.h"
-#include "rig/Controller3D.h"
+#include "scene/Controller3D.h"
 #include "scene/tests/SpaceSwitchFixture.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,6 @@
 // material and texture clean-up, the last match tables used, and a save-load-save round trip.
 #include "app/preferences/MainPreferences.h"
 #include "app/preferences/Preferences.h"
-#include "blendshapes/Object3DHiddenInTree.h"
 #include "mesh/BlendShapesSight.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
@@ -11,6 +10,7 @@
 #include "scene/Character.h"
 #include "scene/Joint.h"
 #include "scene/Material.h"
+#include "scene/Object3DHiddenInTree.h"
 #include "scene/RetargetingMatching.h"
 #include "scene/Scene.h"
 #include "scene/tests/SceneTestSupport.h"

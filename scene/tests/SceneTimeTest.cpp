@@ -3,8 +3,8 @@
 // dropped); and the animation's own time members in a saved document.
 
 #include "animation/Animation.h"
-#include "animeditors/TimelinePreferences.h"
 #include "app/actions/UserActionHooks.h"
+#include "app/preferences/TimelinePreferences.h"
 #include "objectmodel/AccessorBase.h"
 #include "scene/Character.h"
 #include "scene/Scene.h"

@@ -1,18 +1,19 @@
 #include "ui/controls/RenderSizeBar.h"
 
-#include "app/shell/PomeliaApp.h"
-#include "app/shell/PomeliaWindow.h"
+#include "app/services/AppShellHooks.h"
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
 #include "ui/core/ControlPaint.h"
 #include "ui/core/HostServices.h"
 #include "ui/core/InterfaceManager.h"
 
+#include <QWidget>
+
 namespace {
 
 int DefaultMainWindowHeight() {
-  PomeliaApp* app = PomeliaApp::Get();
-  if (PomeliaWindow* window = app ? app->GetMainWindow() : nullptr) return window->geometry().height();
+  const CAppShellHooks& hooks = AppShellHooks();
+  if (QWidget* window = hooks.mainWindow ? hooks.mainWindow() : nullptr) return window->geometry().height();
   return CHostServices::GetClientRect().Height();
 }
 

@@ -1,8 +1,8 @@
 #include "ui/core/HostServices.h"
 
 #include "objectmodel/Atom.h"
-#include "render/CustomControlGL.h"
 #include "render/RenderingFont.h"
+#include "ui/host/CustomControlGL.h"
 
 namespace {
 

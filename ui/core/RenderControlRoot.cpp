@@ -2,9 +2,10 @@
 
 #include "app/actions/UserActionInfoBase.h"
 #include "app/actions/UserActionManager.h"
-#include "app/shell/PomeliaApp.h"
-#include "app/shell/PomeliaWindow.h"
+#include "app/services/AppShellHooks.h"
 #include "ui/core/UiHooks.h"
+
+#include <QWidget>
 
 bool CRenderControlRoot::CurveboardNeedsToggle = false;
 
@@ -92,13 +93,13 @@ void CRenderControlRoot::OnMenuButtonClicked(unsigned id) {
     UiHooks().mainWindowCommand(id);
     return;
   }
-  PomeliaApp* app = PomeliaApp::Get();
-  PomeliaWindow* window = app ? app->GetMainWindow() : nullptr;
+  const CAppShellHooks& hooks = AppShellHooks();
+  QWidget* window = hooks.mainWindow ? hooks.mainWindow() : nullptr;
   if (!window) return;
   if (id == 319) {
     window->close();
   } else if (id == 320) {
-    window->ToggleFullScreen();
+    if (hooks.toggleFullScreen) hooks.toggleFullScreen();
   } else {
     window->showMinimized();
   }

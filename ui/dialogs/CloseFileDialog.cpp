@@ -2,13 +2,13 @@
 
 #include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/FileObject.h"
-#include "render/CustomControlGL.h"
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
 #include "render/RenderingFont.h"
-#include "ui/dialogs/ExitDialog.h"
-#include "ui/core/HostServices.h"
 #include "ui/buttons/RenderButtonText.h"
+#include "ui/core/HostServices.h"
+#include "ui/dialogs/ExitDialog.h"
+#include "ui/host/GLHostAccess.h"
 
 #include <algorithm>
 
@@ -27,7 +27,7 @@ CCloseFileDialog::CCloseFileDialog(CRenderControl* parent, unsigned fileIndex)
     _previousCurrent = current;
     workspace->ActivateFile(document);
   }
-  EnsureCurrent guard(CCustomControlGL::GetMainFrame());
+  EnsureCurrent guard(MainGLHost());
   ModifyStyle(StyleTextureCached, 0);
   const QRectangle C = CHostServices::GetClientRect();
   const int c = CHostServices::GetFontHeight(kTextFont);

@@ -1,17 +1,16 @@
 #include "ui/dialogs/ExitDialog.h"
 
-#include "app/shell/PomeliaApp.h"
-#include "app/shell/PomeliaWindow.h"
+#include "app/services/AppShellHooks.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/FileObject.h"
-#include "render/CustomControlGL.h"
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
-#include "ui/core/ControlHost.h"
-#include "ui/core/HostServices.h"
 #include "ui/buttons/RenderButtonBehavior.h"
 #include "ui/buttons/RenderButtonText.h"
 #include "ui/controls/RenderText.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/HostServices.h"
+#include "ui/host/GLHostAccess.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -68,9 +67,8 @@ int HeightOf(const CRenderControl* control) {
 
 // The application's main window: the application object's, else a top-level main window.
 QWidget* MainWindow() {
-  if (PomeliaApp* app = PomeliaApp::Get()) {
-    if (QWidget* window = app->GetMainWindow()) return window;
-  }
+  const CAppShellHooks& hooks = AppShellHooks();
+  if (QWidget* window = hooks.mainWindow ? hooks.mainWindow() : nullptr) return window;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (widget->inherits("PomeliaWindow")) return widget;
   }
@@ -99,7 +97,7 @@ CExitDialog::CExitDialog(CRenderControl* parent) : CRenderControl(parent, NameTe
   if (QWidget* window = MainWindow()) {
     if (window->isMinimized()) window->showNormal();
   }
-  EnsureCurrent current(CCustomControlGL::GetMainFrame());
+  EnsureCurrent current(MainGLHost());
   ModifyStyle(StyleTextureCached, 0);
   const QRectangle C = CHostServices::GetClientRect();
   auto* message =

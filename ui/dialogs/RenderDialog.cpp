@@ -4,14 +4,14 @@
 #include "app/preferences/MainPreferences.h"
 #include "app/preferences/Preferences.h"
 #include "objectmodel/AccessorBase.h"
-#include "render/CustomControlGL.h"
 #include "render/RenderEngine.h"
-#include "ui/dialogs/DialogManager.h"
-#include "ui/dialogs/DialogReg.h"
-#include "ui/core/HostServices.h"
 #include "ui/buttons/RenderButtonStamp.h"
 #include "ui/controls/RenderSizeBar.h"
+#include "ui/core/HostServices.h"
 #include "ui/core/WebPages.h"
+#include "ui/dialogs/DialogManager.h"
+#include "ui/dialogs/DialogReg.h"
+#include "ui/host/GLHostAccess.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -203,7 +203,7 @@ void CRenderDialog::OnLoseCapture() {
 
 void CRenderDialog::MoveWindowUnderMouse() {
   QPoint cursor;
-  if (CCustomControlGL* frame = CCustomControlGL::GetMainFrame()) frame->GetCursorPos(&cursor);
+  GLHostCursorPos(MainGLHost(), &cursor);
   _moving = true;
   OnMouseMove(0, cursor, 0);
   _moving = false;

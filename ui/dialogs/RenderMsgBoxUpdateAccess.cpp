@@ -2,11 +2,11 @@
 
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
-#include "app/shell/AppShellHooks.h"
-#include "app/shell/HttpRequesterPomelia.h"
+#include "app/services/AppShellHooks.h"
+#include "app/services/HttpRequesterPomelia.h"
 #include "ui/core/HostServices.h"
-#include "ui/edits/RenderCheckBoxData.h"
 #include "ui/core/WebPages.h"
+#include "ui/edits/RenderCheckBoxData.h"
 
 CRenderMsgBoxUpdateAccess::CRenderMsgBoxUpdateAccess(CRenderControl* parent)
     // The OK button reads "Download".

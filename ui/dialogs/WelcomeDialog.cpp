@@ -2,18 +2,18 @@
 
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
+#include "app/services/AppShellHooks.h"
 #include "app/services/AppTools.h"
-#include "app/shell/AppShellHooks.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
-#include "ui/dialogs/DialogCentring.h"
-#include "ui/core/HostServices.h"
-#include "ui/edits/RenderCheckBoxData.h"
-#include "ui/dialogs/RenderMsgBox.h"
 #include "ui/controls/RenderStaticImage.h"
 #include "ui/controls/RenderText.h"
+#include "ui/core/HostServices.h"
 #include "ui/core/WebPages.h"
+#include "ui/dialogs/DialogCentring.h"
+#include "ui/dialogs/RenderMsgBox.h"
+#include "ui/edits/RenderCheckBoxData.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,12 +2,12 @@
 
 #include "app/actions/UserActionManager.h"
 #include "objectmodel/DataObject.h"
-#include "render/CustomControlGL.h"
 #include "render/DrawingContext.h"
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
 #include "render/RenderingFont.h"
 #include "ui/controls/ContextMenu.h"
+#include "ui/controls/RenameEdit.h"
 #include "ui/core/ControlHost.h"
 #include "ui/core/ControlPaint.h"
 #include "ui/core/DragAutoScroll.h"
@@ -15,7 +15,7 @@
 #include "ui/core/DragPicture.h"
 #include "ui/core/HostServices.h"
 #include "ui/dialogs/RenameDialog.h"
-#include "ui/controls/RenameEdit.h"
+#include "ui/host/GLHostAccess.h"
 #include "ui/lists/RowPaint.h"
 
 #include <QApplication>
@@ -725,7 +725,7 @@ void CRenderTreeCtrl::OnContextMenuClicked(unsigned, unsigned, unsigned id, void
       if (void* item = FirstRenamable()) SetRenameItem(item);
       break;
     case 1057:
-      CRenameDialog::CreateOrUpdateDialog(CCustomControlGL::GetMainFrame());
+      CRenameDialog::CreateOrUpdateDialog(MainGLHost());
       break;
     case 1076:
       EnumChildren(nullptr, top);

@@ -5,13 +5,13 @@
 #include "app/preferences/IntEditBounds.h"
 #include "app/preferences/RenderingPreferences.h"
 #include "app/preferences/ThreeDRenderingPreferences.h"
-#include "app/shell/AppShellHooks.h"
+#include "app/services/AppShellHooks.h"
 #include "ui/controls/ColorBox.h"
 #include "ui/core/ControlFactory.h"
-#include "ui/pages/InterfaceInformation.h"
 #include "ui/edits/RenderCheckBoxData.h"
 #include "ui/edits/RenderComboTextData.h"
 #include "ui/edits/RenderIntEditData.h"
+#include "ui/pages/InterfaceInformation.h"
 
 namespace {
 

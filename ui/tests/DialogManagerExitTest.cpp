@@ -1,5 +1,5 @@
 // The dialog manager in the program's exit order.
-#include "app/shell/PomeliaApp.h"
+#include "shell/PomeliaApp.h"
 #include "ui/dialogs/DialogManager.h"
 
 #include <gtest/gtest.h>

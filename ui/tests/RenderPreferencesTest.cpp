@@ -5,10 +5,10 @@
 #include "app/preferences/Preferences.h"
 #include "app/preferences/RenderingPreferences.h"
 #include "app/preferences/ThreeDRenderingPreferences.h"
-#include "app/shell/AppShellHooks.h"
+#include "app/services/AppShellHooks.h"
 #include "objectmodel/AccessorBase.h"
-#include "render/CustomControlGL.h"
 #include "render/RenderEngine.h"
+#include "ui/host/CustomControlGL.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 
 #include "animation/AnimStack.h"
 #include "animation/Animation.h"
-#include "animeditors/StackerPreferences.h"
 #include "app/preferences/ColorsPreferences.h"
 #include "app/preferences/Preferences.h"
+#include "app/preferences/StackerPreferences.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"

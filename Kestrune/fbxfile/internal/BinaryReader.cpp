@@ -1,12 +1,14 @@
 // Binary FBX reader. The whole file is in memory; records are walked once, strings are copied
 // into the document's arena, raw arrays are copied and compressed (zlib format) arrays inflated straight into
-// their final storage (large ones on the shared worker pool once the walk is done). Every count is checked
-// against the bytes that remain before anything is allocated.
+// their final storage (large ones on the shared worker pool once the walk is done), unless the reading
+// asked for them to stay packed in the file's bytes for UnpackArray. Every count is checked against the
+// bytes that remain before anything is allocated.
 #include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -15,6 +17,7 @@
 #include "Kestrune/fbxfile/Node.h"
 #include "Kestrune/fbxfile/WorkerPool.h"
 #include "Kestrune/fbxfile/internal/Arena.h"
+#include "Kestrune/fbxfile/internal/PackedArray.h"
 #include "Kestrune/fbxfile/internal/Readers.h"
 
 namespace fbxfile::internal {
@@ -118,8 +121,13 @@ std::string InflateLarge(Decompressor& fallback, inflate_state& state, const uin
 
 class BinaryReader {
  public:
-  BinaryReader(const uint8_t* data, size_t size, Document& doc, const ReadOptions& options)
-      : data_(data), size_(size), doc_(doc), arena_(doc.Arena()), options_(options) {}
+  BinaryReader(const uint8_t* data, size_t size, Document& doc, const ReadOptions& options, bool mayPack)
+      : data_(data),
+        size_(size),
+        doc_(doc),
+        arena_(doc.Arena()),
+        options_(options),
+        mayPack_(mayPack && options.leavePacked) {}
 
   ReadStatus Run() {
     if (size_ < kHeaderSize) return Fail(0, "file is too short for a binary FBX header");
@@ -205,7 +213,7 @@ class BinaryReader {
       const uint64_t propEnd = propStart + propLen;
       uint64_t p = propStart;
       for (uint32_t i = 0; i < numProps; ++i)
-        if (!ParseProperty(p, propEnd, name, i, props[i])) return false;
+        if (!ParseProperty(p, propEnd, parent->Name(), name, i, props[i])) return false;
       if (p != propEnd)
         return Failed(p, "property list of '" + std::string(name) + "' is " + std::to_string(propLen) +
                              " bytes but its properties take " + std::to_string(p - propStart));
@@ -214,7 +222,8 @@ class BinaryReader {
     }
   }
 
-  bool ParseProperty(uint64_t& p, uint64_t end, std::string_view node, uint32_t index, Property& out) {
+  bool ParseProperty(uint64_t& p, uint64_t end, std::string_view parent, std::string_view node,
+                     uint32_t index, Property& out) {
     auto where = [&] { return "property " + std::to_string(index) + " of '" + std::string(node) + "'"; };
     if (p >= end) return Failed(p, where() + " is missing from the property list");
     const uint64_t at = p;
@@ -281,17 +290,22 @@ class BinaryReader {
           return Failed(at, where() + ": array data of " + std::to_string(stored) +
                                 " bytes runs past the property list");
         const uint8_t* src = d + 12;
-        if (encoding == 0) {
-          if (stored != bytes)
-            return Failed(at, where() + ": array of " + std::to_string(count) + " elements stored in " +
-                                  std::to_string(stored) + " bytes");
+        if (encoding > 1) return Failed(at, where() + ": unknown array encoding " + std::to_string(encoding));
+        if (encoding == 0 && stored != bytes)
+          return Failed(at, where() + ": array of " + std::to_string(count) + " elements stored in " +
+                                std::to_string(stored) + " bytes");
+        if (encoding == 1 && bytes > uint64_t(stored) * kMaxInflateRatio + 64)
+          return Failed(at, where() + ": " + std::to_string(count) + " elements cannot come from " +
+                                std::to_string(stored) + " compressed bytes");
+        if (mayPack_ && bytes >= kDeferInflateBytes && options_.leavePacked(parent, node)) {
+          auto* packed = new (arena_.Allocate(sizeof(PackedArray), alignof(PackedArray)))
+              PackedArray{src, at, stored, count, encoding};
+          out = Property::MakePacked(type, packed);
+        } else if (encoding == 0) {
           void* dst = arena_.Allocate(bytes, 64);
           if (bytes) std::memcpy(dst, src, bytes);
           out = Property::MakeView(type, dst, count);
-        } else if (encoding == 1) {
-          if (bytes > uint64_t(stored) * kMaxInflateRatio + 64)
-            return Failed(at, where() + ": " + std::to_string(count) + " elements cannot come from " +
-                                  std::to_string(stored) + " compressed bytes");
+        } else {
           uint8_t* dst = static_cast<uint8_t*>(arena_.Allocate(bytes, 64));
           out = Property::MakeView(type, dst, count);
           if (bytes >= kDeferInflateBytes) {
@@ -300,8 +314,6 @@ class BinaryReader {
             const std::string err = Inflate(decompressor_.d, src, stored, dst, bytes);
             if (!err.empty()) return Failed(at, where() + ": " + err);
           }
-        } else {
-          return Failed(at, where() + ": unknown array encoding " + std::to_string(encoding));
         }
         p += 12 + uint64_t(stored);
         return true;
@@ -351,6 +363,7 @@ class BinaryReader {
   uint32_t headerSize_ = 13;
   std::vector<InflateJob> deferred_;
   Decompressor decompressor_;
+  bool mayPack_;
 };
 
 }  // namespace
@@ -363,8 +376,81 @@ bool LooksBinary(const uint8_t* data, size_t size) {
   return false;
 }
 
-ReadStatus ReadBinary(const uint8_t* data, size_t size, Document& doc, const ReadOptions& options) {
-  return BinaryReader(data, size, doc, options).Run();
+ReadStatus ReadBinary(const uint8_t* data, size_t size, Document& doc, const ReadOptions& options,
+                      bool mayPack) {
+  return BinaryReader(data, size, doc, options, mayPack).Run();
 }
 
 }  // namespace fbxfile::internal
+
+namespace fbxfile {
+
+std::string UnpackArray(const Property& p, void* out) {
+  auto* dst = static_cast<uint8_t*>(out);
+  return UnpackArray(p, ArrayElementSize(p.Type()), [&dst](const void* piece, size_t bytes) {
+    std::memcpy(dst, piece, bytes);
+    dst += bytes;
+  });
+}
+
+std::string UnpackArray(const Property& p, size_t unitBytes,
+                        const std::function<void(const void* data, size_t bytes)>& sink) {
+  using internal::PackedArray;
+  if (!p.IsPacked()) {
+    const size_t bytes = size_t(p.Count()) * ArrayElementSize(p.Type());
+    if (bytes) sink(p.Data(), bytes);
+    return std::string();
+  }
+  const auto& packed = *static_cast<const PackedArray*>(p.PackedData());
+  const size_t bytes = size_t(packed.count) * ArrayElementSize(p.Type());
+  if (packed.encoding == 0) {
+    if (bytes) sink(packed.data, bytes);  // the reader checked that the sizes agree
+    return std::string();
+  }
+  auto fail = [&packed](const std::string& what) {
+    return "array at byte offset " + std::to_string(packed.offset) + ": " + what;
+  };
+  if (unitBytes == 0) unitBytes = 1;
+  // Pieces of a few hundred kilobytes stay in the processor's cache while ISA-L checks their
+  // zlib checksum and the sink converts them, so each number goes to memory once.
+  constexpr size_t kPieceBytes = 512 * 1024;
+  const size_t pieceBytes = std::max<size_t>(1, kPieceBytes / unitBytes) * unitBytes;
+  const std::unique_ptr<inflate_state> state(new inflate_state);  // large: kept off the stack
+  isal_inflate_init(state.get());
+  state->crc_flag = ISAL_ZLIB;
+  state->next_in = const_cast<uint8_t*>(packed.data);
+  state->avail_in = packed.size;
+  const std::unique_ptr<uint8_t[]> piece(new uint8_t[pieceBytes]);
+  size_t done = 0;
+  std::string error;
+  while (error.empty() && state->block_state != ISAL_BLOCK_FINISH) {
+    // Once every declared byte came out, one byte more of room shows data beyond them; the
+    // stream must end there, after its checksum.
+    const size_t room = done < bytes ? std::min(pieceBytes, bytes - done) : 1;
+    state->next_out = piece.get();
+    state->avail_out = static_cast<uint32_t>(room);
+    const uint32_t inBefore = state->avail_in;
+    const int result = isal_inflate(state.get());
+    internal::ClearUpperVectorState();  // before the sink's arithmetic
+    const size_t produced = room - state->avail_out;
+    if (result < 0) {
+      error = result == ISAL_INCORRECT_CHECKSUM ? "compressed data is damaged (its checksum differs)"
+                                                : "compressed data is damaged";
+    } else if (done >= bytes && produced > 0) {
+      error = "compressed data is longer than the declared array length";
+    } else if (produced == 0 && state->avail_in == inBefore && state->block_state != ISAL_BLOCK_FINISH) {
+      error =
+          "compressed data ends early (" + std::to_string(done) + " of " + std::to_string(bytes) + " bytes)";
+    } else {
+      const size_t whole = produced - produced % unitBytes;  // a short last piece is an error below
+      if (whole) sink(piece.get(), whole);
+      done += produced;
+    }
+  }
+  if (error.empty() && done != bytes)
+    error =
+        "compressed data ends early (" + std::to_string(done) + " of " + std::to_string(bytes) + " bytes)";
+  return error.empty() ? error : fail(error);
+}
+
+}  // namespace fbxfile

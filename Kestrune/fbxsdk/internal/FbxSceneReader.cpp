@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -65,15 +67,25 @@ using fbxfile::Node;
 using fbxfile::Property;
 using fbxfile::PropertyType;
 
-// Numbers of an array node (its first property), whatever the numeric array type.
+// Numbers of an array node (its first property), whatever the numeric array type. An array the
+// file layer left packed is unpacked into memory of its own here, unless made with KeepPacked for a
+// reader that unpacks it straight into its final storage.
 class NumberArray {
  public:
   explicit NumberArray(const Node* node) : mProp(node && node->PropertyCount() ? &node->Prop(0) : nullptr) {
     if (mProp && !mProp->IsArray()) mProp = nullptr;
+    if (mProp && mProp->IsPacked()) Unpack();
   }
   // An array whose memory Release can give back.
   explicit NumberArray(Node* node) : NumberArray(static_cast<const Node*>(node)) {
-    if (mProp) mNode = node;
+    if (mProp && !mOwned) mNode = node;
+  }
+  // A packed array stays packed: the reader calls UnpackTo.
+  static NumberArray KeepPacked(Node* node) {
+    NumberArray a;
+    a.mProp = node && node->PropertyCount() && node->Prop(0).IsArray() ? &node->Prop(0) : nullptr;
+    if (a.mProp) a.mNode = node;
+    return a;
   }
   // Gives the memory of a large array back to the system once its numbers have been converted,
   // which keeps a large import from holding the file's arrays and the objects' arrays at their
@@ -81,7 +93,26 @@ class NumberArray {
   void Release() const {
     if (mNode) mNode->ReleaseArray(0);
   }
-  uint32_t Size() const { return mProp ? mProp->Count() : 0; }
+  // True when the numbers are still packed in the file's bytes.
+  bool IsPacked() const { return mProp && mProp->IsPacked(); }
+  // Writes the Size() numbers as the file stores them (Type()) to `out`; returns an empty string or
+  // what is wrong with the packed data.
+  std::string UnpackTo(void* out) const { return mProp ? fbxfile::UnpackArray(*mProp, out) : std::string(); }
+  // The same numbers passed to `sink` piece by piece, in whole units of `unitBytes`.
+  template <class Sink>
+  std::string UnpackTo(size_t unitBytes, Sink&& sink) const {
+    return mProp ? fbxfile::UnpackArray(*mProp, unitBytes, sink) : std::string();
+  }
+  PropertyType Type() const { return mProp ? mProp->Type() : PropertyType::DoubleArray; }
+  // What was wrong with a packed array that could not be unpacked (it then reads as empty).
+  const std::string& Error() const { return mError; }
+  // The same numbers in memory: a packed array is unpacked into memory the result owns.
+  NumberArray Unpacked() const {
+    NumberArray a = *this;
+    if (a.IsPacked()) a.Unpack();
+    return a;
+  }
+  uint32_t Size() const { return mProp ? (mProp->IsPacked() ? mProp->PackedCount() : mProp->Count()) : 0; }
   double Double(uint32_t i) const {
     if (const double* d = mProp->Doubles()) return d[i];
     if (const float* f = mProp->Floats()) return f[i];
@@ -119,8 +150,26 @@ class NumberArray {
   const int32_t* Int32s() const { return mProp ? mProp->Int32s() : nullptr; }
 
  private:
+  NumberArray() : mProp(nullptr) {}
+  void Unpack() {
+    const PropertyType type = mProp->Type();
+    const uint32_t count = mProp->PackedCount();
+    auto owned = std::make_shared<Owned>();
+    owned->bytes.reset(new uint8_t[std::max<size_t>(1, size_t(count) * fbxfile::ArrayElementSize(type))]);
+    mError = fbxfile::UnpackArray(*mProp, owned->bytes.get());
+    owned->prop = Property::MakeView(type, owned->bytes.get(), mError.empty() ? count : 0);
+    mOwned = std::move(owned);
+    mProp = &mOwned->prop;
+  }
+  struct Owned {
+    std::unique_ptr<uint8_t[]> bytes;
+    Property prop;
+  };
+
   const Property* mProp;
   Node* mNode = nullptr;
+  std::shared_ptr<const Owned> mOwned;  // the unpacked numbers of a packed array
+  std::string mError;
 };
 
 // Empties `out` and gives it room for n values in fresh memory, on huge pages where the system
@@ -144,9 +193,28 @@ void Fill(std::vector<T>& out, size_t n, Make make) {
 }
 
 // Replaces `out` with one value per group of `width` numbers of `a` (width 1 to 4), made by
-// make(numbers, i) from the group's numbers as doubles. Double arrays are read in place.
+// make(numbers, i) from the group's numbers as doubles. Returns an empty string or what is wrong
+// with a packed array. A packed double array is unpacked piece by piece and each group becomes its
+// value while the piece is in the processor's cache.
 template <class T, class Make>
-void FillGroups(std::vector<T>& out, const NumberArray& a, uint32_t width, Make make) {
+std::string FillGroups(std::vector<T>& out, const NumberArray& array, uint32_t width, Make make) {
+  if (array.IsPacked() && array.Type() == PropertyType::DoubleArray && array.Size() % width == 0) {
+    ReserveFresh(out, array.Size() / width);
+    const size_t groupBytes = width * sizeof(double);
+    return array.UnpackTo(groupBytes, [&](const void* piece, size_t bytes) {
+      const auto* p = static_cast<const unsigned char*>(piece);
+      const size_t at = out.size(), count = bytes / groupBytes;
+      out.resize(at + count);  // within the capacity reserved
+      T* values = out.data() + at;
+      for (size_t k = 0; k < count; ++k) {
+        double group[4] = {0, 0, 0, 0};
+        std::memcpy(group, p + k * groupBytes, groupBytes);
+        values[k] = make(static_cast<const double*>(group), at + k);
+      }
+    });
+  }
+  const NumberArray a = array.Unpacked();
+  if (!a.Error().empty()) return a.Error();
   const size_t n = a.Size() / width;
   if (const double* d = a.Doubles()) {
     Fill(out, n, [&](size_t i) { return make(d + width * i, i); });
@@ -157,30 +225,45 @@ void FillGroups(std::vector<T>& out, const NumberArray& a, uint32_t width, Make 
       return make(static_cast<const double*>(group), i);
     });
   }
+  return std::string();
 }
 
-// Replaces `out` with the numbers of `a` as ints (32-bit arrays are copied as they are).
-void FillInts(std::vector<int>& out, const NumberArray& a) {
+// Replaces `out` with the numbers of `array` as ints (32-bit arrays are unpacked or copied as they
+// are; others are truncated and saturated to the int range, so that a number beyond it stays out
+// of any range check). Returns an empty string or what is wrong with a packed array.
+std::string FillInts(std::vector<int>& out, const NumberArray& array) {
+  if (array.IsPacked() && array.Type() == PropertyType::Int32Array) {
+    ReserveFresh(out, array.Size());
+    return array.UnpackTo(sizeof(int32_t), [&out](const void* piece, size_t bytes) {
+      const size_t at = out.size();
+      out.resize(at + bytes / sizeof(int32_t));    // within the capacity reserved
+      std::memcpy(out.data() + at, piece, bytes);  // a piece of a stored array may be unaligned
+    });
+  }
+  const NumberArray a = array.Unpacked();
+  if (!a.Error().empty()) return a.Error();
   if (const int32_t* v = a.Int32s()) {
     ReserveFresh(out, a.Size());
     out.assign(v, v + a.Size());
   } else {
-    Fill(out, a.Size(), [&](size_t i) { return static_cast<int>(a.Int(static_cast<uint32_t>(i))); });
+    Fill(out, a.Size(), [&](size_t i) {
+      const int64_t v = a.Int(static_cast<uint32_t>(i));
+      return static_cast<int>(
+          std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    });
   }
+  return std::string();
 }
 
-// Splits the n polygon vertex indices get(0) .. get(n - 1), where the last corner of each polygon
-// is stored as its bitwise complement, into `vertices` (the control points) and `starts` (the
-// first corner of each polygon). Returns an empty string, or what is wrong when a corner names a
-// control point at or beyond `pointCount`.
-template <class Get>
-std::string SplitPolygons(uint32_t n, Get get, int pointCount, std::vector<int>& vertices,
-                          std::vector<int>& starts) {
-  ReserveFresh(vertices, n);
-  ReserveFresh(starts, n / 3 + 1);
+// Splits the polygon vertex indices in `vertices`, where the last corner of each polygon is stored
+// as its bitwise complement, in place into the control points and `starts` (the first corner of
+// each polygon). Returns an empty string, or what is wrong when a corner names a control point at
+// or beyond `pointCount`.
+std::string SplitPolygons(std::vector<int>& vertices, int pointCount, std::vector<int>& starts) {
+  ReserveFresh(starts, vertices.size() / 3 + 1);
   bool open = false;
-  for (uint32_t i = 0; i < n; ++i) {
-    int64_t v = get(i);
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    int v = vertices[i];
     const bool last = v < 0;
     if (last) v = ~v;
     if (v >= pointCount)
@@ -188,9 +271,29 @@ std::string SplitPolygons(uint32_t n, Get get, int pointCount, std::vector<int>&
              std::to_string(pointCount);
     if (!open) starts.push_back(static_cast<int>(i));
     open = !last;
-    vertices.push_back(static_cast<int>(v));
+    vertices[i] = v;
   }
   return std::string();
+}
+
+// The messages of conversion jobs that run side by side, one slot per job; the first in the order
+// the slots were taken is the one reported.
+class JobMessages {
+ public:
+  std::string* Slot() { return &mMessages.emplace_back(); }  // a deque keeps earlier slots in place
+  std::string First() const {
+    for (const std::string& m : mMessages)
+      if (!m.empty()) return m;
+    return std::string();
+  }
+
+ private:
+  std::deque<std::string> mMessages;
+};
+
+// An array that stays packed when the file layer left it so, for the conversions above.
+NumberArray PackedChildArray(const Node* node, std::string_view name) {
+  return NumberArray::KeepPacked(node->FindChild(name));
 }
 
 NumberArray ChildArray(const Node* node, std::string_view name) {
@@ -313,7 +416,8 @@ class SceneBuilder {
   void ApplyP(FbxObject* object, const Node* p, bool fromTemplate);
   bool ReadMesh(FbxMesh* mesh, const Node* record, std::string_view name);
   // Creates the geometry's layer elements; their arrays are filled by jobs added to `jobs`.
-  void ReadLayerElements(FbxGeometryBase* geometry, const Node* record, ParallelJobs& jobs);
+  void ReadLayerElements(FbxGeometryBase* geometry, const Node* record, ParallelJobs& jobs,
+                         JobMessages& messages);
   bool ReadShape(FbxShape* shape, const Node* record, std::string_view name);
   void ReadCluster(FbxCluster* cluster, const Node* record);
   void ReadCurve(FbxAnimCurve* curve, const Node* record);
@@ -456,62 +560,69 @@ void SceneBuilder::ApplyProperties(FbxObject* object, const Node* record) {
 
 bool SceneBuilder::ReadMesh(FbxMesh* mesh, const Node* record, std::string_view name) {
   const std::string what = "Geometry \"" + std::string(name) + "\": ";
-  const NumberArray vertices = ChildArray(record, "Vertices");
+  const NumberArray vertices = PackedChildArray(record, "Vertices");
   if (vertices.Size() % 3 != 0) return Fail(what + "the Vertices array length is not a multiple of 3");
   const int pointCount = static_cast<int>(vertices.Size() / 3);
-  const NumberArray pvi = ChildArray(record, "PolygonVertexIndex");
-  const NumberArray edges = ChildArray(record, "Edges");
+  const NumberArray pvi = PackedChildArray(record, "PolygonVertexIndex");
+  const NumberArray edges = PackedChildArray(record, "Edges");
 
-  // The large arrays of a mesh are converted side by side; each job writes only its own array
-  // and message.
+  // The large arrays of a mesh are unpacked and converted side by side; each job writes only its
+  // own array and message.
   ParallelJobs jobs;
+  JobMessages messages;
+  std::string* message = messages.Slot();
   jobs.Add(
-      [&] {
-        FillGroups(mesh->ControlPoints(), vertices, 3,
-                   [](const double* p, size_t) { return FbxVector4(p[0], p[1], p[2], 1.0); });
+      [&vertices, mesh, message] {
+        const std::string error = FillGroups(mesh->ControlPoints(), vertices, 3, [](const double* p, size_t) {
+          return FbxVector4(p[0], p[1], p[2], 1.0);
+        });
+        if (!error.empty()) *message = "Vertices: " + error;
         vertices.Release();
       },
       vertices.Size());
   std::vector<int> polygonVertices, starts;
-  std::string polygonError;
+  message = messages.Slot();
   jobs.Add(
-      [&] {
-        if (const int32_t* v = pvi.Int32s())
-          polygonError = SplitPolygons(
-              pvi.Size(), [v](uint32_t i) { return int64_t(v[i]); }, pointCount, polygonVertices, starts);
+      [&pvi, &polygonVertices, &starts, pointCount, message] {
+        std::string error = FillInts(polygonVertices, pvi);
+        if (error.empty())
+          error = SplitPolygons(polygonVertices, pointCount, starts);
         else
-          polygonError = SplitPolygons(
-              pvi.Size(), [&pvi](uint32_t i) { return pvi.Int(i); }, pointCount, polygonVertices, starts);
+          error = "PolygonVertexIndex: " + error;
+        *message = error;
         pvi.Release();
       },
       pvi.Size());
   std::vector<int> edgeList;
-  std::string edgeError;
   const uint32_t polygonVertexCount = pvi.Size();  // read here: the polygon job releases pvi
+  message = messages.Slot();
   jobs.Add(
-      [&] {
-        ReserveFresh(edgeList, edges.Size());
-        for (uint32_t i = 0; i < edges.Size(); ++i) {
-          const int64_t e = edges.Int(i);
-          if (e < 0 || e >= polygonVertexCount) {
-            edgeError = "edge " + std::to_string(i) + " is out of range";
-            return;
+      [&edges, &edgeList, polygonVertexCount, message] {
+        const std::string error = FillInts(edgeList, edges);
+        if (!error.empty()) {
+          *message = "Edges: " + error;
+        } else {
+          for (size_t i = 0; i < edgeList.size(); ++i) {
+            if (edgeList[i] < 0 || uint32_t(edgeList[i]) >= polygonVertexCount) {
+              *message = "edge " + std::to_string(i) + " is out of range";
+              break;
+            }
           }
-          edgeList.push_back(static_cast<int>(e));
         }
         edges.Release();
       },
       edges.Size());
-  ReadLayerElements(mesh, record, jobs);
+  ReadLayerElements(mesh, record, jobs, messages);
   jobs.Run();
-  if (!polygonError.empty()) return Fail(what + polygonError);
-  if (!edgeError.empty()) return Fail(what + edgeError);
+  const std::string error = messages.First();
+  if (!error.empty()) return Fail(what + error);
   mesh->SetPolygons(std::move(polygonVertices), std::move(starts));
   mesh->SetMeshEdges(std::move(edgeList));
   return true;
 }
 
-void SceneBuilder::ReadLayerElements(FbxGeometryBase* geometry, const Node* record, ParallelJobs& jobs) {
+void SceneBuilder::ReadLayerElements(FbxGeometryBase* geometry, const Node* record, ParallelJobs& jobs,
+                                     JobMessages& messages) {
   // Elements of each kind in the order of their layer index.
   struct Entry {
     int64_t index;
@@ -535,68 +646,57 @@ void SceneBuilder::ReadLayerElements(FbxGeometryBase* geometry, const Node* reco
       element->SetMappingMode(mapping);
       element->SetReferenceMode(reference);
     };
-    auto readIndex = [&](FbxLayerElementArrayTemplate<int>& index, std::string_view arrayName) {
-      const NumberArray a = ChildArray(e, arrayName);
-      std::vector<int>* values = &index.Values();
+    // Adds a job that fills `values` from the array `arrayName` with fill(values, array), which
+    // gives an empty string or what is wrong.
+    auto add = [&](auto* values, std::string_view arrayName, auto fill) {
+      const NumberArray a = PackedChildArray(e, arrayName);
+      std::string* message = messages.Slot();
       jobs.Add(
-          [values, a] {
-            FillInts(*values, a);
+          [values, a, fill, message, arrayName] {
+            const std::string error = fill(*values, a);
+            if (!error.empty()) *message = std::string(arrayName) + ": " + error;
             a.Release();
           },
           a.Size());
     };
+    auto ints = [](std::vector<int>& values, const NumberArray& a) { return FillInts(values, a); };
+    auto readIndex = [&](FbxLayerElementArrayTemplate<int>& index, std::string_view arrayName) {
+      add(&index.Values(), arrayName, ints);
+    };
     if (kind == "LayerElementNormal") {
       FbxGeometryElementNormal* n = geometry->CreateElementNormal();
       setup(n);
-      const NumberArray a = ChildArray(e, "Normals");
       const NumberArray w = ChildArray(e, "NormalsW");
-      std::vector<FbxVector4>* values = &n->GetDirectArray().Values();
-      jobs.Add(
-          [values, a, w] {
-            FillGroups(*values, a, 3, [&w](const double* v, size_t i) {
+      if (!w.Error().empty()) messages.Slot()->assign("NormalsW: " + w.Error());
+      add(&n->GetDirectArray().Values(), "Normals",
+          [w](std::vector<FbxVector4>& values, const NumberArray& a) {
+            const std::string error = FillGroups(values, a, 3, [&w](const double* v, size_t i) {
               return FbxVector4(v[0], v[1], v[2], i < w.Size() ? w.Double(static_cast<uint32_t>(i)) : 0.0);
             });
-            a.Release();
             w.Release();
-          },
-          a.Size());
+            return error;
+          });
       readIndex(n->GetIndexArray(), "NormalsIndex");
     } else if (kind == "LayerElementUV") {
       FbxGeometryElementUV* uv = geometry->CreateElementUV(name.c_str());
       setup(uv);
-      const NumberArray a = ChildArray(e, "UV");
-      std::vector<FbxVector2>* values = &uv->GetDirectArray().Values();
-      jobs.Add(
-          [values, a] {
-            FillGroups(*values, a, 2, [](const double* v, size_t) { return FbxVector2(v[0], v[1]); });
-            a.Release();
-          },
-          a.Size());
+      add(&uv->GetDirectArray().Values(), "UV", [](std::vector<FbxVector2>& values, const NumberArray& a) {
+        return FillGroups(values, a, 2, [](const double* v, size_t) { return FbxVector2(v[0], v[1]); });
+      });
       readIndex(uv->GetIndexArray(), "UVIndex");
     } else if (kind == "LayerElementColor") {
       FbxGeometryElementVertexColor* color = geometry->CreateElementVertexColor();
       setup(color);
-      const NumberArray a = ChildArray(e, "Colors");
-      std::vector<FbxColor>* values = &color->GetDirectArray().Values();
-      jobs.Add(
-          [values, a] {
-            FillGroups(*values, a, 4,
-                       [](const double* v, size_t) { return FbxColor(v[0], v[1], v[2], v[3]); });
-            a.Release();
-          },
-          a.Size());
+      add(&color->GetDirectArray().Values(), "Colors",
+          [](std::vector<FbxColor>& values, const NumberArray& a) {
+            return FillGroups(values, a, 4,
+                              [](const double* v, size_t) { return FbxColor(v[0], v[1], v[2], v[3]); });
+          });
       readIndex(color->GetIndexArray(), "ColorIndex");
     } else if (kind == "LayerElementSmoothing") {
       FbxGeometryElementSmoothing* s = geometry->CreateElementSmoothing();
       setup(s);
-      const NumberArray a = ChildArray(e, "Smoothing");
-      std::vector<int>* values = &s->GetDirectArray().Values();
-      jobs.Add(
-          [values, a] {
-            FillInts(*values, a);
-            a.Release();
-          },
-          a.Size());
+      add(&s->GetDirectArray().Values(), "Smoothing", ints);
       readIndex(s->GetIndexArray(), "SmoothingIndex");
     } else if (kind == "LayerElementMaterial") {
       FbxGeometryElementMaterial* m = geometry->CreateElementMaterial();
@@ -612,6 +712,8 @@ bool SceneBuilder::ReadShape(FbxShape* shape, const Node* record, std::string_vi
   NumberArray indexes = ChildArray(record, "Indexes");
   NumberArray vertices = ChildArray(record, "Vertices");
   NumberArray normals = ChildArray(record, "Normals");
+  for (const NumberArray* a : {&indexes, &vertices, &normals})
+    if (!a->Error().empty()) return Fail("Shape \"" + std::string(name) + "\": " + a->Error());
   if (vertices.Size() / 3 < indexes.Size())
     return Fail("Shape \"" + std::string(name) + "\": fewer Vertices than Indexes");
   info.indices.resize(indexes.Size());
@@ -1125,7 +1227,14 @@ bool ReadFbxScene(const std::string& path, FbxScene* scene, FbxStatus& status, c
     return false;
   }
   fbxfile::Document doc;
-  const fbxfile::ReadStatus read = fbxfile::ReadFbxFile(path, doc);
+  // The large arrays of meshes stay packed in the file's bytes: the mesh conversion unpacks them
+  // straight into the objects' arrays, side by side, instead of into the document first.
+  fbxfile::ReadOptions options;
+  options.leavePacked = [](std::string_view parent, std::string_view node) {
+    if (parent == "Geometry") return node == "Vertices" || node == "PolygonVertexIndex" || node == "Edges";
+    return parent.substr(0, 12) == "LayerElement" && node != "NormalsW";
+  };
+  const fbxfile::ReadStatus read = fbxfile::ReadFbxFile(path, doc, options);
   if (!read) {
     status.SetCode(FbxStatus::eInvalidFile, read.message.c_str());
     return false;

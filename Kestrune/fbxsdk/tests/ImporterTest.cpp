@@ -3,6 +3,7 @@
 // climb folders) is handled.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -301,11 +302,15 @@ TEST_F(Importing, LargeMeshesReadTheSameWhateverTheArrayTypes) {
     const char* name;
     int32_t badPolygonVertex;  // replaces the last polygon vertex when not 0
     int32_t badEdge;           // replaces the last edge when not 0
+    const char* damagedArray;  // the compressed data of this array is damaged in the file
     const char* message;
   } cases[] = {
-      {"intact", 0, 0, nullptr},
-      {"polygon vertex out of range", ~(kSide * kSide), 0, "names control point 90000 of 90000"},
-      {"edge out of range", 0, 1 << 30, "is out of range"},
+      {"intact", 0, 0, nullptr, nullptr},
+      {"polygon vertex out of range", ~(kSide * kSide), 0, nullptr, "names control point 90000 of 90000"},
+      {"edge out of range", 0, 1 << 30, nullptr, "is out of range"},
+      {"normals damaged", 0, 0, "Normals", "Normals: array at byte offset"},
+      {"polygon vertices damaged", 0, 0, "PolygonVertexIndex", "PolygonVertexIndex: array at byte offset"},
+      {"UV indices damaged", 0, 0, "UVIndex", "UVIndex: array at byte offset"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -336,10 +341,25 @@ TEST_F(Importing, LargeMeshesReadTheSameWhateverTheArrayTypes) {
     fbxfile::AddConnectionOO(doc, 11, 10);
     FbxScene* scene = FbxScene::Create(mManager, c.name);
     std::string message;
-    const bool ok = Import(WriteDocument(doc, "large.fbx"), scene, &message);
+    const std::string path = WriteDocument(doc, "large.fbx");
+    if (c.damagedArray) {
+      // The middle of the array's zlib stream (after its type, count, encoding and size).
+      std::string bytes = ReadAll(path);
+      const std::string key = std::string(1, char(std::strlen(c.damagedArray))) + c.damagedArray;
+      const size_t at = bytes.find(key) + key.size();
+      ASSERT_EQ(1u, static_cast<uint8_t>(bytes[at + 5])) << "the array must be compressed";
+      uint32_t stored;
+      std::memcpy(&stored, &bytes[at + 9], 4);
+      for (size_t i = stored / 2; i < stored / 2 + 64; ++i) bytes[at + 13 + i] = char(0xFF);
+      WriteAll(path, bytes);
+    }
+    const bool ok = Import(path, scene, &message);
     if (c.message) {
       EXPECT_FALSE(ok);
       EXPECT_NE(std::string::npos, message.find(c.message)) << message;
+      if (c.damagedArray) {
+        EXPECT_NE(std::string::npos, message.find("Geometry \"Grid\"")) << message;
+      }
       EXPECT_EQ(nullptr, scene->GetRootNode()->FindChild("Grid"));
       continue;
     }
@@ -365,6 +385,18 @@ TEST_F(Importing, LargeMeshesReadTheSameWhateverTheArrayTypes) {
       EXPECT_EQ(uvs[2 * uvIndex[i]], u->GetDirectArray().Values()[uvIndex[i]][0]);
     }
     EXPECT_EQ(std::vector<int>(edges.begin(), edges.end()), mesh->MeshEdges());
+    // Every value, not only a sample: the arrays are converted piece by piece.
+    size_t differences = 0;
+    for (size_t i = 0; i < polygons.size(); ++i) {
+      differences += mesh->PolygonVertices()[i] != (polygons[i] < 0 ? ~polygons[i] : polygons[i]);
+      differences += n->GetDirectArray().Values()[i] !=
+                     FbxVector4(normals[3 * i], normals[3 * i + 1], normals[3 * i + 2], 0.0);
+      differences += u->GetIndexArray().Values()[i] != uvIndex[i];
+    }
+    for (int i = 0; i < kSide * kSide; ++i)
+      differences +=
+          mesh->GetControlPointAt(i) != FbxVector4(points[3 * i], points[3 * i + 1], points[3 * i + 2]);
+    EXPECT_EQ(0u, differences);
   }
 }
 

@@ -1,0 +1,199 @@
+// Arrays left packed in the file's bytes for a reader that unpacks them into storage of its own:
+// which arrays stay packed, that unpacking gives the elements a plain read gives, whole or piece
+// by piece, and that damaged packed data is refused when it is unpacked, saying what and where.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Kestrune/fbxfile/Document.h"
+#include "Kestrune/fbxfile/FbxFile.h"
+#include "Kestrune/fbxfile/Node.h"
+#include "TestFiles.h"
+
+namespace fbxfile {
+namespace {
+
+constexpr uint32_t kLarge = 40000;  // 320 kB of doubles, 160 kB of ints: large enough to stay packed
+
+// A file of a mesh-like record: a large double array and a large int array under "Geometry"
+// (written compressed or stored), a small one beside them, and a large one under another parent.
+struct Sample {
+  std::vector<double> points;
+  std::vector<int32_t> indices;
+  std::string bytes;
+};
+
+Sample MakeSample(bool compress) {
+  Sample s;
+  s.points.resize(3 * kLarge);
+  for (size_t i = 0; i < s.points.size(); ++i) s.points[i] = std::sin(double(i)) * 1000.0;
+  s.indices.resize(2 * kLarge);
+  for (size_t i = 0; i < s.indices.size(); ++i)
+    s.indices[i] = (i % 4 == 3) ? ~int32_t(i / 7) : int32_t(i / 7);
+  Document doc;
+  Node* geometry = doc.Root().AddChild("Geometry");
+  geometry->AddChild("Vertices")->AddDoubleArray(s.points.data(), uint32_t(s.points.size()));
+  geometry->AddChild("PolygonVertexIndex")->AddInt32Array(s.indices.data(), uint32_t(s.indices.size()));
+  geometry->AddChild("Edges")->AddInt32Array(s.indices.data(), 100);
+  doc.Root()
+      .AddChild("Other")
+      ->AddChild("Vertices")
+      ->AddDoubleArray(s.points.data(), uint32_t(s.points.size()));
+  WriteOptions wo;
+  wo.compressArrays = compress;
+  EXPECT_TRUE(WriteFbxMemory(doc, s.bytes, wo).ok);
+  return s;
+}
+
+std::string WriteTemp(const std::string& bytes, const std::string& name) {
+  const std::string path = test::TempDir() + "/" + name;
+  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+  return path;
+}
+
+ReadOptions PackGeometry() {
+  ReadOptions options;
+  options.leavePacked = [](std::string_view parent, std::string_view) { return parent == "Geometry"; };
+  return options;
+}
+
+const Property& ArrayOf(const Document& doc, std::string_view parent, std::string_view node) {
+  return doc.Find(parent)->FindChild(node)->Prop(0);
+}
+
+// The elements of `p` through the piecewise UnpackArray, checking that every piece holds whole units.
+template <class T>
+std::vector<T> UnpackInPieces(const Property& p, size_t unitBytes, std::string& error) {
+  std::vector<T> out;
+  error = UnpackArray(p, unitBytes, [&](const void* piece, size_t bytes) {
+    EXPECT_EQ(bytes % unitBytes, 0u);
+    const size_t at = out.size();
+    out.resize(at + bytes / sizeof(T));
+    std::memcpy(out.data() + at, piece, bytes);
+  });
+  return out;
+}
+
+TEST(PackedArrays, LargeArraysOfTheNamedNodesStayPackedAndUnpackToTheFileElements) {
+  for (bool compress : {true, false}) {
+    SCOPED_TRACE(compress ? "compressed arrays" : "stored arrays");
+    const Sample s = MakeSample(compress);
+    const std::string path = WriteTemp(s.bytes, compress ? "packed_z.fbx" : "packed_raw.fbx");
+    Document doc;
+    ASSERT_TRUE(ReadFbxFile(path, doc, PackGeometry()).ok);
+
+    const Property& points = ArrayOf(doc, "Geometry", "Vertices");
+    ASSERT_TRUE(points.IsPacked());
+    EXPECT_EQ(points.Type(), PropertyType::DoubleArray);
+    EXPECT_EQ(points.PackedCount(), s.points.size());
+    // Code that does not expect packed arrays sees an empty array.
+    EXPECT_EQ(points.Count(), 0u);
+    EXPECT_EQ(points.Data(), nullptr);
+    EXPECT_EQ(points.Doubles(), nullptr);
+    std::vector<double> whole(s.points.size());
+    EXPECT_EQ(UnpackArray(points, whole.data()), "");
+    EXPECT_EQ(whole, s.points);
+    std::string error;
+    EXPECT_EQ(UnpackInPieces<double>(points, 24, error), s.points);
+    EXPECT_EQ(error, "");
+
+    const Property& indices = ArrayOf(doc, "Geometry", "PolygonVertexIndex");
+    ASSERT_TRUE(indices.IsPacked());
+    EXPECT_EQ(UnpackInPieces<int32_t>(indices, 4, error), s.indices);
+    EXPECT_EQ(error, "");
+
+    // A small array of a named node, and a large array of another parent, are read as always.
+    EXPECT_FALSE(ArrayOf(doc, "Geometry", "Edges").IsPacked());
+    EXPECT_EQ(ArrayOf(doc, "Geometry", "Edges").Count(), 100u);
+    const Property& other = ArrayOf(doc, "Other", "Vertices");
+    ASSERT_FALSE(other.IsPacked());
+    EXPECT_EQ(std::vector<double>(other.Doubles(), other.Doubles() + other.Count()), s.points);
+    // Unpacking an array that is not packed copies it.
+    EXPECT_EQ(UnpackInPieces<double>(other, 8, error), s.points);
+
+    // A copy into another document takes the elements, not the packing.
+    Document copy;
+    copy.Root().AddChild("Vertices")->AddProperty(points);
+    const Property& copied = copy.Root().FindChild("Vertices")->Prop(0);
+    EXPECT_FALSE(copied.IsPacked());
+    EXPECT_EQ(std::vector<double>(copied.Doubles(), copied.Doubles() + copied.Count()), s.points);
+
+    // The document keeps the file's bytes: a moved document still unpacks.
+    Document moved = std::move(doc);
+    EXPECT_EQ(UnpackInPieces<double>(ArrayOf(moved, "Geometry", "Vertices"), 24, error), s.points);
+  }
+}
+
+TEST(PackedArrays, NothingStaysPackedWithoutTheOptionOrWhenReadFromMemory) {
+  const Sample s = MakeSample(true);
+  Document fromFile, fromMemory;
+  ASSERT_TRUE(ReadFbxFile(WriteTemp(s.bytes, "unpacked.fbx"), fromFile).ok);
+  ASSERT_TRUE(ReadFbxMemory(s.bytes.data(), s.bytes.size(), fromMemory, PackGeometry()).ok);
+  for (const Document* doc : {&fromFile, &fromMemory}) {
+    const Property& points = ArrayOf(*doc, "Geometry", "Vertices");
+    ASSERT_FALSE(points.IsPacked());
+    EXPECT_EQ(std::vector<double>(points.Doubles(), points.Doubles() + points.Count()), s.points);
+  }
+}
+
+uint32_t GetU32(const std::string& bytes, size_t at) {
+  uint32_t v;
+  std::memcpy(&v, &bytes[at], 4);
+  return v;
+}
+void PutU32(std::string& bytes, size_t at, uint32_t v) {
+  std::memcpy(&bytes[at], &v, 4);
+}
+
+TEST(PackedArrays, DamagedPackedDataIsRefusedWhenUnpackedSayingWhatAndWhere) {
+  const std::string clean = MakeSample(true).bytes;
+  const std::string key = std::string(1, char(8)) + "Vertices";
+  const size_t p = clean.find(key) + key.size();  // the array property: type, count, encoding, size
+  ASSERT_EQ(clean[p], 'd');
+  ASSERT_EQ(GetU32(clean, p + 5), 1u) << "the array must be compressed";
+  const size_t data = p + 13, stored = GetU32(clean, p + 9);
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> apply;
+    const char* expectInMessage;
+  };
+  const Case cases[] = {
+      {"declares more elements", [&](std::string& b) { PutU32(b, p + 1, GetU32(b, p + 1) + 3); },
+       "ends early"},
+      {"declares fewer elements", [&](std::string& b) { PutU32(b, p + 1, GetU32(b, p + 1) - 3); },
+       "longer than the declared"},
+      {"zlib header damaged", [&](std::string& b) { b[data] = 0x12; }, "damaged"},
+      {"data damaged in the middle",
+       [&](std::string& b) {
+         for (size_t i = stored / 2; i < stored / 2 + 64; ++i) b[data + i] = char(0xFF);
+       },
+       "compressed data"},
+      {"checksum damaged", [&](std::string& b) { b[data + stored - 1] ^= 0x55; }, "damaged"},
+      {"stream cut short", [&](std::string& b) { std::memset(&b[data + stored - 9], 0, 9); },
+       "compressed data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = clean;
+    c.apply(bytes);
+    Document doc;
+    ASSERT_TRUE(ReadFbxFile(WriteTemp(bytes, "damaged.fbx"), doc, PackGeometry()).ok);
+    const Property& points = ArrayOf(doc, "Geometry", "Vertices");
+    ASSERT_TRUE(points.IsPacked());
+    std::vector<double> whole(points.PackedCount());
+    std::string pieces;
+    UnpackInPieces<double>(points, 24, pieces);
+    for (const std::string& message : {UnpackArray(points, whole.data()), pieces}) {
+      EXPECT_NE(message.find(c.expectInMessage), std::string::npos) << message;
+      EXPECT_NE(message.find("at byte offset " + std::to_string(p)), std::string::npos) << message;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace fbxfile

@@ -1,0 +1,3 @@
+#include "animation/NodeMergeInfo.h"
+
+NodeMergeInfo::~NodeMergeInfo() = default;

@@ -1,3 +1,0 @@
-#include "animeditors/NodeMergeInfo.h"
-
-NodeMergeInfo::~NodeMergeInfo() = default;

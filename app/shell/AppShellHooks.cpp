@@ -1,6 +1,0 @@
-#include "app/shell/AppShellHooks.h"
-
-CAppShellHooks& AppShellHooks() {
-  static CAppShellHooks hooks;
-  return hooks;
-}

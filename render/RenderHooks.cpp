@@ -1,0 +1,6 @@
+#include "render/RenderHooks.h"
+
+CRenderHooks& RenderHooks() {
+  static CRenderHooks hooks;
+  return hooks;
+}
