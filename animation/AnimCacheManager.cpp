@@ -3,18 +3,71 @@
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
+#include "animation/FrameList.h"
+#include "animation/KeyMRS.h"
 #include "animation/LayerMixFn.h"
+#include "animation/LayerMixing.h"
+#include "animation/internal/KeyAdapter.h"
 #include "objectmodel/FileObject.h"
 #include "scene/Character.h"
+#include "scene/Scene.h"
 #include "views/PomeliaView.h"
 
+#include <glm/ext/quaternion_geometric.hpp>
+
 #include <algorithm>
+#include <cmath>
 
 struct CAnimCacheManager::Entry {
   explicit Entry(CRefOwner* owner) : animation(owner) {}
 
   CReference<CAnimation> animation;
   AnimCacheInfo info;
+};
+
+// A layer's move/rotate/scale track of one controller as the frame computation reads it: the
+// track, the values of its per-frame cache (null when the track has none, then read through the
+// track) and its channel mask. `listed` is the layer's track-list entry the binding was made from.
+struct BoundTrack {
+  CAnimTrackBase* listed = nullptr;
+  CAnimTrackMRS* track = nullptr;
+  const CMRSKey* values = nullptr;
+  size_t count = 0;
+  unsigned mask = 0;
+};
+
+// The controllers of the character as a frame computation visits them: flat arrays in placement
+// order (a depth-first walk of the character's tree, parents first, nested characters left out),
+// each with the slot of its parent when that parent is planned too, and its useful local key. Only
+// controllers are kept: their removal changes "Controllers", which drops the plan with the frames.
+//
+// The plan also binds the layers of one animation to the controllers (tracks[slot * layers + l],
+// layers in mixing order) and the tracks that switch a controller's space. Bindings hold pointers
+// into the tracks' per-frame caches, valid while no frame list is destroyed, and are checked
+// against the layers' track lists on every computation.
+struct CAnimCacheManager::Plan {
+  bool valid = false;
+  size_t controllerCount = 0;
+  std::vector<CObject3D*> objects;
+  std::vector<CObject3D*> parents;
+  std::vector<int32_t> parentSlots;
+  std::vector<int32_t> indices;
+  std::vector<CMRSKey> bases;
+  // Slot of each controller index, -1 when the controller is not planned.
+  std::vector<int32_t> slotOfIndex;
+
+  // Layer binding.
+  bool bound = false;
+  const CAnimation* boundAnimation = nullptr;
+  uint64_t boundDestroyedLists = 0;
+  std::vector<const CAnimStack*> layers;
+  std::vector<BoundTrack> tracks;
+  // Space binding: the visible space layers it was made from, and per slot the track whose keys
+  // switch the controller's space (null: the space is always the parent) with its layer.
+  bool spacesBound = false;
+  std::vector<const CAnimStack*> spaceLayers;
+  std::vector<CAnimTrackMRS*> spaceTracks;
+  std::vector<int32_t> spaceTrackLayers;
 };
 
 namespace {
@@ -30,12 +83,103 @@ std::vector<AnimCacheLayerTimes> LayerTimesOf(const CAnimation* animation) {
   return layers;
 }
 
-// Where the walk of a frame computation starts: the character's scene, else the top of its tree.
-CDataObject* WalkRoot(CCharacter* character) {
-  if (CDataObject* scene = character->GetScene()) return scene;
-  CDataObject* root = character;
-  while (root->GetParent()) root = root->GetParent();
-  return root;
+// The object's parent when it is a 3D object, else null: the space of a node no key switches.
+CObject3D* Parent3DOf(const CObject3D* object) {
+  CDataObject* parent = object->GetParent();
+  return parent && parent->IsObject3D() ? static_cast<CObject3D*>(parent) : nullptr;
+}
+
+// Whether tracks of a class are move/rotate/scale tracks, answered once per class: a frame looks
+// at every track of every layer, and the few classes met repeat.
+class MRSTrackClasses {
+ public:
+  CAnimTrackMRS* Cast(CAnimTrackBase* track) {
+    if (!track) return nullptr;
+    const CDataObjectRegBase* reg = track->DataObjectRegVirtual();
+    for (const auto& known : _known)
+      if (known.first == reg) return known.second ? static_cast<CAnimTrackMRS*>(track) : nullptr;
+    const bool mrs = dynamic_cast<CAnimTrackMRS*>(track) != nullptr;
+    _known.emplace_back(reg, mrs);
+    return mrs ? static_cast<CAnimTrackMRS*>(track) : nullptr;
+  }
+
+ private:
+  std::vector<std::pair<const CDataObjectRegBase*, bool>> _known;
+};
+
+// One layer as every controller reads it at a frame.
+struct FrameLayer {
+  const CAnimStack* stack = nullptr;
+  unsigned additive = 0;
+  // The layer's opacity on its key's frame, and times the fade weight between keys.
+  float keyOpacity = 1.f;
+  float fadedOpacity = 1.f;
+  StackKeySearch search;
+  int32_t firstTime = 0;
+  bool loop = false;
+  // The last per-frame cache size met and its entry for the frame: the tracks of a layer share it.
+  size_t entryCount = 0;
+  int64_t entry = -1;
+};
+
+}  // namespace
+
+// One frame being computed.
+struct CAnimCacheManager::FrameJob {
+  FrameCacheInfo* info = nullptr;
+  int frame = 0;
+  std::vector<FrameLayer> layers;
+  std::vector<uint8_t> placed;
+  std::vector<int32_t> deferred;
+  std::vector<std::pair<const CObject3D*, Transform>> outerSpaces;
+};
+
+namespace {
+
+// Frames computed together when frames are asked in order (playback, an export): each track's
+// per-frame values of neighbouring frames are then read together.
+constexpr int kReadAheadFrames = 8;
+
+// The rotation adapter's blend, written here so that it inlines: the normalised sum of a and of b
+// (on a's side) weighted by 1 - w and w; the identity when the sum is zero.
+inline Quatf BlendRotation(const Quatf& a, const Quatf& b, float w) {
+  const float sign = glm::dot(a, b) > 0.f ? 1.f : -1.f;
+  const Quatf sum = a * (1.f - w) + b * (sign * w);
+  const float length = std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z + sum.w * sum.w);
+  if (!(length > 0.f)) return Quatf(1.f, 0.f, 0.f, 0.f);
+  return sum * (1.f / length);
+}
+
+// Mixes one layer's value onto `mixed` for the channels of `mask`, as the channel adapters do: a
+// blend by `w`, or for an additive layer the value weighted by `w` and composed onto `mixed`.
+inline void MixValue(CMRSKey& mixed, const CMRSKey& value, float w, unsigned additive, unsigned mask) {
+  using namespace TrackTypeMRS;
+  if (!additive) {
+    if (mask & TranslateX)
+      mixed.translationX = KeyFloatOps::Combine(mixed.translationX, value.translationX, w);
+    if (mask & TranslateY)
+      mixed.translationY = KeyFloatOps::Combine(mixed.translationY, value.translationY, w);
+    if (mask & TranslateZ)
+      mixed.translationZ = KeyFloatOps::Combine(mixed.translationZ, value.translationZ, w);
+    if (mask & RotateXYZ) mixed.rotation = BlendRotation(mixed.rotation, value.rotation, w);
+    if (mask & ScaleX) mixed.scaleX = KeyFloatOps::Combine(mixed.scaleX, value.scaleX, w);
+    if (mask & ScaleY) mixed.scaleY = KeyFloatOps::Combine(mixed.scaleY, value.scaleY, w);
+    if (mask & ScaleZ) mixed.scaleZ = KeyFloatOps::Combine(mixed.scaleZ, value.scaleZ, w);
+    return;
+  }
+  if (mask & TranslateX) mixed.translationX += value.translationX * w;
+  if (mask & TranslateY) mixed.translationY += value.translationY * w;
+  if (mask & TranslateZ) mixed.translationZ += value.translationZ * w;
+  if (mask & RotateXYZ) mixed.rotation = mixed.rotation * KeyQuatComposer::Power(value.rotation, w);
+  if (mask & ScaleX) mixed.scaleX *= std::pow(value.scaleX, w);
+  if (mask & ScaleY) mixed.scaleY *= std::pow(value.scaleY, w);
+  if (mask & ScaleZ) mixed.scaleZ *= std::pow(value.scaleZ, w);
+}
+
+// The interface context of the character's scene (0 rig, otherwise animation); 0 without a scene.
+int InterfaceContextOf(const CCharacter* character) {
+  const auto* scene = dynamic_cast<const CScene*>(character->GetScene());
+  return scene ? scene->GetInterfaceContextIndex() : 0;
 }
 
 }  // namespace
@@ -56,6 +200,10 @@ void CAnimCacheManager::NotifyAnimChanged(CAnimation* animation) {
     manager->OnAnimChanged(animation);
 }
 
+void CAnimCacheManager::NotifyCharacterChanged(const CCharacter* character) {
+  if (CAnimCacheManager* manager = GetIfAny(character)) manager->InvalidateAllLocalCache();
+}
+
 CAnimCacheManager::CAnimCacheManager(CCharacter* character) {
   _character = character;
 }
@@ -67,12 +215,50 @@ CAnimCacheManager::~CAnimCacheManager() = default;
 const Transform* CAnimCacheManager::GetOrUpdateCachedMixedGTT(CObject3D* object, CAnimation* animation,
                                                               int frame) {
   static const Transform identity;
+  const FrameCacheInfo& element = GetOrUpdateCachedFrame(animation, frame);
+  const int32_t index = object ? object->GetControllerIndex() : -1;
+  if (index < 0 || static_cast<size_t>(index) >= element.transforms.size()) return &identity;
+  return &element.transforms[static_cast<size_t>(index)];
+}
+
+const FrameCacheInfo& CAnimCacheManager::GetOrUpdateCachedFrame(CAnimation* animation, int frame) {
+  FollowInterfaceContext();
   AnimCacheInfo& info = GetMixedCacheOrInitItFor(animation);
   FrameCacheInfo* element = SelectFrameCacheInfo(info, frame);
-  UpdateFrameCacheInfoIfNeeded(*element, animation, frame);
-  const int32_t index = object ? object->GetControllerIndex() : -1;
-  if (index < 0 || static_cast<size_t>(index) >= element->transforms.size()) return &identity;
-  return &element->transforms[static_cast<size_t>(index)];
+  const bool inRange = element != &info.spare;
+  // Frames asked in order are computed a few at a time, the next ones with this one.
+  const bool sequel = inRange && _lastAnimation == animation && _lastFrame != INT32_MAX &&
+                      frame > INT32_MIN && _lastFrame == frame - 1;
+  _lastAnimation = animation;
+  _lastFrame = frame;
+  if (element->computed) return *element;
+  if (!sequel) {
+    UpdateFrameCacheInfoIfNeeded(*element, animation, frame);
+    return *element;
+  }
+  const CCharacter* character = _character.Get();
+  const size_t controllers = character ? character->GetControllers().GetCount() : 0;
+  std::vector<FrameJob> jobs;
+  for (int64_t f = frame; f <= info.lastFrame && f < int64_t{frame} + kReadAheadFrames; ++f) {
+    FrameCacheInfo& ahead = info.frames[static_cast<size_t>(f - info.firstFrame)];
+    if (ahead.computed) break;
+    ahead.transforms.resize(controllers);
+    FrameJob job;
+    job.info = &ahead;
+    job.frame = static_cast<int>(f);
+    jobs.push_back(std::move(job));
+  }
+  ComputeFrames(jobs, animation);
+  for (FrameJob& job : jobs) job.info->computed = true;
+  return *element;
+}
+
+void CAnimCacheManager::FollowInterfaceContext() {
+  const CCharacter* character = _character.Get();
+  const int context = character ? InterfaceContextOf(character) : 0;
+  if (context == _context) return;
+  _context = context;
+  InvalidateAllLocalCache();
 }
 
 AnimCacheInfo& CAnimCacheManager::GetMixedCacheOrInitItFor(CAnimation* animation) {
@@ -105,27 +291,433 @@ void CAnimCacheManager::UpdateFrameCacheInfoIfNeeded(FrameCacheInfo& info, CAnim
 
 // ---- Frame computation ----
 
+CAnimCacheManager::Plan& CAnimCacheManager::CurrentPlan(CCharacter* character) {
+  if (!_plan) _plan = std::make_unique<Plan>();
+  Plan& plan = *_plan;
+  const size_t count = character->GetControllers().GetCount();
+  if (plan.valid && plan.controllerCount == count) return plan;
+  plan = Plan();
+  plan.controllerCount = count;
+  plan.slotOfIndex.assign(count, -1);
+  // Depth first, parents before children, as the views walk the scene; a nested character's tree
+  // belongs to that character.
+  std::vector<CObject3D*> stack;
+  const auto pushChildren = [&stack](const CDataObject* parent) {
+    const size_t first = stack.size();
+    for (CDataObject* child : parent->GetChildren())
+      if (child->IsObject3D() && !dynamic_cast<CCharacter*>(child))
+        stack.push_back(static_cast<CObject3D*>(child));
+    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+  };
+  pushChildren(character);
+  while (!stack.empty()) {
+    CObject3D* object = stack.back();
+    stack.pop_back();
+    pushChildren(object);
+    const int32_t index = object->GetControllerIndex();
+    if (index < 0 || static_cast<size_t>(index) >= count || plan.slotOfIndex[static_cast<size_t>(index)] >= 0)
+      continue;
+    CObject3D* parent = Parent3DOf(object);
+    int32_t parentSlot = -1;
+    if (parent) {
+      const int32_t parentIndex = parent->GetControllerIndex();
+      if (parentIndex >= 0 && static_cast<size_t>(parentIndex) < count)
+        parentSlot = plan.slotOfIndex[static_cast<size_t>(parentIndex)];
+      if (parentSlot >= 0 && plan.objects[static_cast<size_t>(parentSlot)] != parent) parentSlot = -1;
+    }
+    plan.slotOfIndex[static_cast<size_t>(index)] = static_cast<int32_t>(plan.objects.size());
+    plan.objects.push_back(object);
+    plan.parents.push_back(parent);
+    plan.parentSlots.push_back(parentSlot);
+    plan.indices.push_back(index);
+    plan.bases.push_back(object->MixesFromIdentityKey() ? CMRSKey() : object->GetUsefulLTK(character));
+  }
+  plan.valid = true;
+  return plan;
+}
+
+namespace {
+
+// The layer's track-list entry of a controller index, or null.
+CAnimTrackBase* ListedTrack(const std::vector<CAnimTrackBase*>& list, int32_t index) {
+  return index >= 0 && static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)] : nullptr;
+}
+
+// Binds every planned controller to its track in each layer (visible layers in mixing order),
+// building the tracks' per-frame caches as reading them would. False when frame lists were
+// destroyed meanwhile (the binding is then not to be trusted).
+template <class Plan>
+bool BindLayers(Plan& plan, const CAnimation* animation, const std::vector<const CAnimStack*>& layers) {
+  const uint64_t destroyed = FrameListBase::GetDestroyedCount();
+  MRSTrackClasses classes;
+  plan.boundAnimation = animation;
+  plan.layers = layers;
+  const size_t count = layers.size();
+  plan.tracks.assign(plan.objects.size() * count, BoundTrack());
+  for (size_t l = 0; l < count; ++l) {
+    const CAnimStack* stack = layers[l];
+    const std::vector<CAnimTrackBase*>& list = *stack->GetTrackList();
+    for (size_t slot = 0; slot < plan.objects.size(); ++slot) {
+      BoundTrack& bound = plan.tracks[slot * count + l];
+      bound.listed = ListedTrack(list, plan.indices[slot]);
+      bound.track = classes.Cast(bound.listed);
+      if (!bound.track) continue;
+      bound.mask = bound.track->GetChannelMask();
+      const FrameList<CMRSKey>* cache = bound.track->GetCache(stack);
+      if (cache && !cache->values.empty() && stack->GetTimeArraySize() != 0) {
+        bound.values = cache->values.data();
+        bound.count = cache->values.size();
+      }
+    }
+  }
+  plan.boundDestroyedLists = destroyed;
+  plan.bound = FrameListBase::GetDestroyedCount() == destroyed;
+  return plan.bound;
+}
+
+// Whether the binding still matches the layers: same animation, same visible layers, the same
+// track-list entries, and no frame list destroyed since.
+template <class Plan>
+bool LayersStillBound(const Plan& plan, const CAnimation* animation,
+                      const std::vector<const CAnimStack*>& layers) {
+  if (!plan.bound || plan.boundAnimation != animation || plan.layers != layers ||
+      plan.boundDestroyedLists != FrameListBase::GetDestroyedCount())
+    return false;
+  const size_t count = layers.size();
+  for (size_t l = 0; l < count; ++l) {
+    const std::vector<CAnimTrackBase*>& list = *layers[l]->GetTrackList();
+    for (size_t slot = 0; slot < plan.objects.size(); ++slot)
+      if (plan.tracks[slot * count + l].listed != ListedTrack(list, plan.indices[slot])) return false;
+  }
+  return true;
+}
+
+// Binds every planned controller to the track that gives its space (the first visible space layer
+// holding its move/rotate/scale track), kept only when one of its keys names a space other than
+// the parent.
+template <class Plan>
+void BindSpaces(Plan& plan, const std::vector<const CAnimStack*>& spaceLayers) {
+  MRSTrackClasses classes;
+  plan.spaceLayers = spaceLayers;
+  plan.spaceTracks.assign(plan.objects.size(), nullptr);
+  plan.spaceTrackLayers.assign(plan.objects.size(), -1);
+  for (size_t slot = 0; slot < plan.objects.size(); ++slot) {
+    CObject3D* object = plan.objects[slot];
+    for (size_t l = 0; l < spaceLayers.size(); ++l) {
+      CAnimTrackMRS* track = classes.Cast(ListedTrack(*spaceLayers[l]->GetTrackList(), plan.indices[slot]));
+      if (!track || track->GetTarget() != object) continue;
+      bool switches = false;
+      for (uint32_t k = 0; k < track->GetKeyCount() && !switches; ++k) {
+        const CKeyMRS* key = track->GetKeyMRS(k);
+        const CObject3D* space = key ? key->GetSpace() : nullptr;
+        switches = space && space != plan.parents[slot];
+      }
+      if (switches) {
+        plan.spaceTracks[slot] = track;
+        plan.spaceTrackLayers[slot] = static_cast<int32_t>(l);
+      }
+      break;
+    }
+  }
+  plan.spacesBound = true;
+}
+
+// Whether the space binding still matches the space layers (the layer binding being valid).
+template <class Plan>
+bool SpacesStillBound(const Plan& plan, const std::vector<const CAnimStack*>& spaceLayers) {
+  if (!plan.spacesBound || plan.spaceLayers != spaceLayers) return false;
+  for (size_t slot = 0; slot < plan.objects.size(); ++slot) {
+    const int32_t l = plan.spaceTrackLayers[slot];
+    if (l >= 0 && ListedTrack(*spaceLayers[static_cast<size_t>(l)]->GetTrackList(), plan.indices[slot]) !=
+                      plan.spaceTracks[slot])
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void CAnimCacheManager::ComputeCharacterFrameCacheInfo(FrameCacheInfo& info, CAnimation* animation,
                                                        int frame) {
-  ++_computedFrames;
+  std::vector<FrameJob> jobs(1);
+  jobs.front().info = &info;
+  jobs.front().frame = frame;
+  ComputeFrames(jobs, animation);
+}
+
+void CAnimCacheManager::ComputeFrames(std::vector<FrameJob>& jobs, CAnimation* animation) {
+  _computedFrames += jobs.size();
   CCharacter* character = _character.Get();
-  if (!character) return;
-  _pending.clear();
-  _spaceStacks.clear();
-  CPomeliaView::RecFillInvalidObjects(WalkRoot(character), _pending, _spaceStacks, frame, nullptr, _type == 1,
-                                      animation);
-  // The layers are read once for the whole frame, not per object.
-  _mixStacks.clear();
+  if (!character || jobs.empty()) return;
+  Plan* plan = &CurrentPlan(character);
+  // A controller moved under another parent without a change of "Controllers": plan again.
+  for (size_t slot = 0; slot < plan->objects.size(); ++slot) {
+    if (Parent3DOf(plan->objects[slot]) != plan->parents[slot]) {
+      plan->valid = false;
+      plan = &CurrentPlan(character);
+      break;
+    }
+  }
+  Plan& p = *plan;
+
+  // The visible layers in mixing order (the last "StackList" entry first).
+  std::vector<const CAnimStack*> layers;
   if (animation) {
     const CReferenceArray<CAnimStack>& stacks = animation->GetStackList();
-    for (size_t i = 0; i < stacks.GetCount(); ++i) _mixStacks.push_back(stacks[i]);
+    for (size_t i = stacks.GetCount(); i-- > 0;) {
+      const CAnimStack* stack = stacks[i];
+      if (stack && (stack->GetFlags() & CAnimStack::FlagVisible)) layers.push_back(stack);
+    }
   }
-  _done.clear();
-  size_t before = 0;
-  do {
-    before = _pending.size();
-    ComputeInvalidObjectsCharacterFrameCacheInfo(_pending, _done, character, info, animation, frame);
-  } while (!_pending.empty() && _pending.size() < before);
+  if (!LayersStillBound(p, animation, layers)) {
+    p.spacesBound = false;
+    if (!BindLayers(p, animation, layers)) BindLayers(p, animation, layers);
+  }
+  // Without a trusted binding every value is read through its track.
+  const bool trusted = p.bound;
+  const size_t layerCount = layers.size();
+
+  // Spaces: in the animation context from the space switches of the character's current animation
+  // (of the cached one for an export of this character), in the rig context the parents. The
+  // binding serves when the spaces come from the cached animation itself, whose changes drop it.
+  const bool animationContext = InterfaceContextOf(character) != 0;
+  const bool restrict = _type == 1;
+  std::vector<const CAnimStack*> spaceLayers;
+  if (animationContext) {
+    CAnimation* source = restrict && animation && CCharacter::FindCharacter(animation) == character
+                             ? animation
+                             : character->GetCurrentAnim();
+    _spaceStacks.clear();
+    if (source) source->GetMRSStackList(_spaceStacks);
+    for (const CAnimStack* stack : _spaceStacks)
+      if (stack && (stack->GetFlags() & CAnimStack::FlagVisible)) spaceLayers.push_back(stack);
+    if (source == animation && trusted) {
+      if (!SpacesStillBound(p, spaceLayers)) BindSpaces(p, spaceLayers);
+    } else {
+      p.spacesBound = false;
+    }
+  }
+  const bool spacesBound = animationContext && p.spacesBound;
+
+  for (FrameJob& job : jobs) {
+    job.layers.clear();
+    for (const CAnimStack* stack : layers) {
+      FrameLayer layer;
+      layer.stack = stack;
+      layer.additive = (stack->GetFlags() & CAnimStack::FlagAdditive) ? 1u : 0u;
+      layer.search = SearchStackKey(stack->GetTimeArray(), job.frame);
+      layer.keyOpacity = stack->GetOpacity();
+      layer.fadedOpacity = layer.keyOpacity * layer.search.weight;
+      layer.firstTime = stack->GetTimeArraySize() != 0 ? stack->Time(0) : 0;
+      layer.loop = stack->IsLooping();
+      job.layers.push_back(layer);
+    }
+    job.placed.assign(p.objects.size(), 0);
+    job.deferred.clear();
+    job.outerSpaces.clear();
+  }
+
+  MRSTrackClasses classes;
+  // The space of the controller of `slot` at the job's frame, and its slot when it is planned.
+  const auto spaceOf = [&](size_t slot, int frame, int32_t& spaceSlot) -> CObject3D* {
+    CObject3D* object = p.objects[slot];
+    CObject3D* space = p.parents[slot];
+    spaceSlot = p.parentSlots[slot];
+    CAnimTrackMRS* track = nullptr;
+    if (spacesBound) {
+      track = p.spaceTracks[slot];
+    } else if (animationContext) {
+      for (const CAnimStack* stack : spaceLayers) {
+        CAnimTrackMRS* candidate = classes.Cast(ListedTrack(*stack->GetTrackList(), p.indices[slot]));
+        if (!candidate || candidate->GetTarget() != object) continue;
+        track = candidate;
+        break;
+      }
+    }
+    CObject3D* switched = track ? track->GetSpaceFromFrame(frame) : nullptr;
+    if (!switched || switched == space) return space;
+    if (restrict) {
+      const CCharacter* owner = CCharacter::FindCharacter(switched);
+      if (owner && owner != character) return space;
+    }
+    spaceSlot = -1;
+    const int32_t spaceIndex = switched->GetControllerIndex();
+    if (spaceIndex >= 0 && static_cast<size_t>(spaceIndex) < p.slotOfIndex.size()) {
+      const int32_t candidate = p.slotOfIndex[static_cast<size_t>(spaceIndex)];
+      if (candidate >= 0 && p.objects[static_cast<size_t>(candidate)] == switched) spaceSlot = candidate;
+    }
+    return switched;
+  };
+
+  // The value of the layer's track at the job's frame: its key on a key's frame, else its
+  // interpolated value.
+  const auto valueOf = [](FrameLayer& layer, const BoundTrack& bound, CAnimTrackMRS* track, int frame,
+                          float& opacity) -> const CMRSKey& {
+    if (layer.search.exact) {
+      if (const CKeyMRS* key = track->GetKeyMRS(layer.search.index)) {
+        opacity = layer.keyOpacity;
+        return key->GetMRS();
+      }
+    }
+    opacity = layer.fadedOpacity;
+    if (bound.values) {
+      if (bound.count != layer.entryCount) {
+        layer.entryCount = bound.count;
+        layer.entry = FrameListEntryIndex(frame, layer.firstTime, bound.count, layer.loop);
+      }
+      return bound.values[static_cast<size_t>(layer.entry)];
+    }
+    return *track->GetInterpolValue(layer.stack, frame);
+  };
+
+  // Places the controller of `slot` in the job's frame; false when its space is a controller not
+  // placed yet.
+  const auto place = [&](FrameJob& job, size_t slot) {
+    FrameCacheInfo& info = *job.info;
+    int32_t spaceSlot = -1;
+    CObject3D* space = spaceOf(slot, job.frame, spaceSlot);
+    // No space: nothing is placed, as for any object without one.
+    if (!space) {
+      job.placed[slot] = 1;
+      return true;
+    }
+    const Transform* spaceTransform = nullptr;
+    if (spaceSlot >= 0) {
+      if (!job.placed[static_cast<size_t>(spaceSlot)]) return false;
+      spaceTransform = &info.transforms[static_cast<size_t>(p.indices[static_cast<size_t>(spaceSlot)])];
+    } else {
+      for (const auto& known : job.outerSpaces)
+        if (known.first == space) spaceTransform = &known.second;
+      if (!spaceTransform) {
+        job.outerSpaces.emplace_back(space, SpaceTransform(space, CCharacter::FindCharacter(space), character,
+                                                           info, animation, job.frame));
+        spaceTransform = &job.outerSpaces.back().second;
+      }
+    }
+
+    CMRSKey mixed;
+    const int32_t index = p.indices[slot];
+    const BoundTrack* row = trusted ? p.tracks.data() + slot * layerCount : nullptr;
+    BoundTrack unbound;
+    for (size_t l = 0; l < layerCount; ++l) {
+      FrameLayer& layer = job.layers[l];
+      const BoundTrack* bound = &unbound;
+      if (row) {
+        bound = row + l;
+      } else {
+        unbound.track = classes.Cast(ListedTrack(*layer.stack->GetTrackList(), index));
+        unbound.mask = unbound.track ? unbound.track->GetChannelMask() : 0;
+      }
+      if (!bound->track) continue;
+      float opacity = 1.f;
+      const CMRSKey& value = valueOf(layer, *bound, bound->track, job.frame, opacity);
+      MixValue(mixed, value, opacity, layer.additive, bound->mask);
+    }
+    const CMRSKey& base = p.bases[slot];
+    CMRSKey ltk;
+    if (animation) {
+      // The layers act after the useful local key, channel by channel.
+      ltk.translationX = base.translationX + mixed.translationX;
+      ltk.translationY = base.translationY + mixed.translationY;
+      ltk.translationZ = base.translationZ + mixed.translationZ;
+      ltk.rotation = base.rotation * mixed.rotation;
+      ltk.scaleX = base.scaleX * mixed.scaleX;
+      ltk.scaleY = base.scaleY * mixed.scaleY;
+      ltk.scaleZ = base.scaleZ * mixed.scaleZ;
+    } else {
+      ltk = base;
+    }
+    p.objects[slot]->ComputeGTTfromGTTs_LTK(info.transforms[static_cast<size_t>(index)], *spaceTransform,
+                                            ltk);
+    job.placed[slot] = 1;
+    return true;
+  };
+
+  // The values a controller reads lie in as many memory places as it has layers, far from those of
+  // the controller before: they are asked for a few controllers ahead, in three steps for keys (the
+  // track's key list, then its entry, then the key).
+  // The batch's key frames per layer, and per layer the run of cache entries its other frames read
+  // (for the cache size of the layer's first bound track; another size is not fetched ahead).
+  std::vector<std::pair<size_t, uint32_t>> keyReads;  // (layer, key index)
+  struct EntryRun {
+    size_t count = 0;
+    int64_t first = -1;
+    int64_t last = -1;
+  };
+  std::vector<EntryRun> runs(layerCount);
+  if (trusted) {
+    for (size_t l = 0; l < layerCount; ++l) {
+      for (size_t slot = 0; slot < p.objects.size() && !runs[l].count; ++slot)
+        if (p.tracks[slot * layerCount + l].values) runs[l].count = p.tracks[slot * layerCount + l].count;
+      for (const FrameJob& job : jobs) {
+        const FrameLayer& layer = job.layers[l];
+        if (layer.search.exact) {
+          keyReads.emplace_back(l, layer.search.index);
+          continue;
+        }
+        if (!runs[l].count) continue;
+        const int64_t entry = FrameListEntryIndex(job.frame, layer.firstTime, runs[l].count, layer.loop);
+        if (runs[l].first < 0 || entry < runs[l].first) runs[l].first = entry;
+        runs[l].last = std::max(runs[l].last, entry);
+      }
+      // A looping layer may wrap within the batch: only the first run is fetched ahead.
+      runs[l].last = std::min<int64_t>(runs[l].last, runs[l].first + static_cast<int64_t>(jobs.size()));
+    }
+  }
+  // The values a controller reads lie in as many memory places as it has layers, far from those of
+  // the controller before: they are asked for a few controllers ahead, in three steps for keys (the
+  // track's key list, then its entry, then the key).
+  const auto prefetch = [&](size_t slot, int step) {
+    const BoundTrack* row = p.tracks.data() + slot * layerCount;
+    for (const auto& [l, index] : keyReads) {
+      const CAnimTrackMRS* track = row[l].track;
+      if (!track) continue;
+      const auto& keys = track->GetKeyList();
+      if (step == 0) {
+        __builtin_prefetch(&keys);
+      } else if (index < keys.size()) {
+        if (step == 1)
+          __builtin_prefetch(&keys[index]);
+        else if (const CKeyBase* key = keys[index].Get())
+          __builtin_prefetch(key);
+      }
+    }
+    if (step != 1) return;
+    for (size_t l = 0; l < layerCount; ++l) {
+      const BoundTrack& bound = row[l];
+      if (!bound.values || runs[l].first < 0 || bound.count != runs[l].count) continue;
+      const char* begin = reinterpret_cast<const char*>(&bound.values[static_cast<size_t>(runs[l].first)]);
+      const char* end =
+          reinterpret_cast<const char*>(&bound.values[static_cast<size_t>(runs[l].last)]) + sizeof(CMRSKey);
+      for (const char* line = begin; line < end; line += 64) __builtin_prefetch(line);
+      __builtin_prefetch(end - 1);
+    }
+  };
+  constexpr size_t kAhead = 6;
+  const size_t slots = p.objects.size();
+
+  // Controller by controller, the frames of the batch together.
+  for (size_t slot = 0; slot < slots; ++slot) {
+    if (trusted) {
+      if (slot + 2 * kAhead < slots) prefetch(slot + 2 * kAhead, 0);
+      if (slot + kAhead < slots) prefetch(slot + kAhead, 1);
+      if (slot + kAhead / 2 < slots) prefetch(slot + kAhead / 2, 2);
+    }
+    for (FrameJob& job : jobs)
+      if (!place(job, slot)) job.deferred.push_back(static_cast<int32_t>(slot));
+  }
+  // Controllers switched into a space placed after them wait for further passes; a cycle of spaces
+  // leaves its controllers as they were.
+  for (FrameJob& job : jobs) {
+    size_t before = 0;
+    while (!job.deferred.empty() && job.deferred.size() != before) {
+      before = job.deferred.size();
+      size_t kept = 0;
+      for (const int32_t slot : job.deferred)
+        if (!place(job, static_cast<size_t>(slot))) job.deferred[kept++] = slot;
+      job.deferred.resize(kept);
+    }
+  }
 }
 
 void CAnimCacheManager::ComputeInvalidObjectsCharacterFrameCacheInfo(
@@ -199,6 +791,7 @@ void CAnimCacheManager::InvalidateAllLocalCache() {
 }
 
 void CAnimCacheManager::DropFrames(Entry& entry) {
+  if (_plan) _plan->valid = false;
   DropFrameCacheInfo(entry.info, LayerTimesOf(entry.animation.Get()));
 }
 

@@ -41,6 +41,9 @@ class CAnimCacheManager : public CRefOwner {
   static CAnimCacheManager* GetIfAny(const CCharacter* character);
   // OnAnimChanged on the manager of the animation's character, when it has one.
   static void NotifyAnimChanged(CAnimation* animation);
+  // InvalidateAllLocalCache on the character's manager, when it has one: for changes outside the
+  // animations that move its controllers (poses, a controller's matrix, flags or parent).
+  static void NotifyCharacterChanged(const CCharacter* character);
 
   explicit CAnimCacheManager(CCharacter* character);
   ~CAnimCacheManager() override;
@@ -51,6 +54,9 @@ class CAnimCacheManager : public CRefOwner {
   // `frame`, computed first when needed. Valid until the next call on this manager or the next
   // invalidation. An object that is not a controller of the character reads the identity.
   const Transform* GetOrUpdateCachedMixedGTT(CObject3D* object, CAnimation* animation, int frame);
+  // The whole frame: one mixed global transform per controller index, computed first when needed.
+  // For readers of every controller at once (the views' frame). Valid as above.
+  const FrameCacheInfo& GetOrUpdateCachedFrame(CAnimation* animation, int frame);
   // The animation's entry, created (newest first, evicting the oldest created of 3) when missing.
   AnimCacheInfo& GetMixedCacheOrInitItFor(CAnimation* animation);
   // Sets the entry's frame range over the animation's layers and sizes its frames to it.
@@ -93,7 +99,17 @@ class CAnimCacheManager : public CRefOwner {
 
  private:
   struct Entry;
+  struct Plan;
+  struct FrameJob;
   Entry* FindEntryOf(const CAnimation* animation) const;
+  // The controllers of the character in placement order with their useful local keys, rebuilt
+  // after every drop of frames and whenever a controller's parent is no longer the one planned.
+  Plan& CurrentPlan(CCharacter* character);
+  // Computes the jobs' frames together (each job's transforms sized to the controllers).
+  void ComputeFrames(std::vector<FrameJob>& jobs, CAnimation* animation);
+  // Drops every frame when the interface context changed since the last computation: the spaces and
+  // the useful local keys of the controllers depend on it.
+  void FollowInterfaceContext();
   void DropFrames(Entry& entry);
   // The global transform of `space` at `frame` for an object of `character` being placed.
   Transform SpaceTransform(CObject3D* space, CCharacter* spaceCharacter, CCharacter* character,
@@ -110,4 +126,10 @@ class CAnimCacheManager : public CRefOwner {
   std::vector<const CAnimStack*> _spaceStacks;
   std::vector<const CAnimStack*> _mixStacks;
   std::map<CObject3D*, SpaceAndCharacterStruct> _done;
+  std::unique_ptr<Plan> _plan;
+  // The interface context the cached frames were computed in; -1 before any.
+  int _context = -1;
+  // The last frame asked (GetOrUpdateCachedFrame), to see frames asked in order.
+  const CAnimation* _lastAnimation = nullptr;
+  int _lastFrame = INT32_MAX;
 };

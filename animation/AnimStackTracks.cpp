@@ -79,7 +79,9 @@ void CAnimStack::TellTracksOfChange(bool modified) {
 
 void CAnimStack::OnMemberChanged(const CAtom& name, CChunk* oldValue) {
   CDataObject::OnMemberChanged(name, oldValue);
-  if (name != __TimeArray && name != __Flags && name != __Tweenage) return;
+  // The opacity weighs the layer in every mix: its undo must reach the cache of mixed transforms
+  // as its change does.
+  if (name != __TimeArray && name != __Flags && name != __Tweenage && name != __Opacity) return;
   TellTracksOfChange(false);
   CAnimCacheManager::NotifyAnimChanged(GetAnimation());
 }

@@ -1,6 +1,18 @@
 #include "animation/FrameList.h"
 
-FrameListBase::~FrameListBase() = default;
+#include <atomic>
+
+namespace {
+std::atomic<uint64_t> s_destroyed{0};
+}  // namespace
+
+FrameListBase::~FrameListBase() {
+  s_destroyed.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t FrameListBase::GetDestroyedCount() {
+  return s_destroyed.load(std::memory_order_relaxed);
+}
 
 int64_t FrameListEntryIndex(int32_t frame, int32_t firstTime, size_t frameCount, bool loop) {
   if (frameCount == 0) return -1;

@@ -13,6 +13,11 @@ class FrameListBase {
   virtual ~FrameListBase();
 
   virtual size_t GetNbFrames() const = 0;
+
+  // How many frame lists were destroyed since the program started (GUI and action threads, one at
+  // a time). A reader that keeps pointers into frame lists holds them only while this is unchanged:
+  // a list never changes after it is built, so only its destruction invalidates them.
+  static uint64_t GetDestroyedCount();
 };
 
 // A per-frame cache of values of type T (key values, spaces). Built whole by its track and read by

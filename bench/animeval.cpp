@@ -5,9 +5,16 @@
 // transforms filled for all 1,000 frames of the animation. "s_per_frame" is one frame of all 300
 // controllers in seconds with an SI prefix (500u is 0.5 ms), to hold against the 16.7 ms of a
 // frame at 60 Hz. With argument 0 the track frame lists are built before measuring and kept, as
-// they are while playing; with 1 every fill rebuilds them as well. NaiveGlm evaluates the same joints with
-// plain glm code on the same keys, each controller alone: up its parents, mixing the five layers at every
-// level (linear keys, cheaper than the document's curves). Goal: the cache at least 2 times faster.
+// they are while playing; with 1 every fill rebuilds them as well. The keys have linear tangents.
+// Frames are asked in order, as playback asks them, so the cache computes them a few at a time.
+//
+// Glm: the same frames written directly with glm on plain arrays, as a developer would without our
+// structure: each layer's key pair found once per frame (the layers share their key times), each
+// controller's local value interpolated in every layer (translation lerp, rotation slerp), the
+// layers mixed in the document's order (the last "StackList" entry first: translation lerp and a
+// normalised quaternion blend by the layer's opacity), each local evaluated once and each global
+// taken from its parent's. Before timing, the two sides are checked to give the same transforms.
+// Goal: the cache fill at least 2 times faster than Glm.
 //
 // BuildFrameList: the tangents of a move/rotate/scale track are recomputed and its per-frame values
 // built, for a track of 1,000 and of 10,000 keys three frames apart with mixed tangent types on every
@@ -22,6 +29,7 @@
 #include "animation/KeyMRS.h"
 #include "animation/MRSTrackEvaluation.h"
 #include "animation/TangentInfo.h"
+#include "bench/support/MedianRatios.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/Dummy.h"
@@ -36,6 +44,9 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include <benchmark/benchmark.h>
 
@@ -102,11 +113,12 @@ struct AnimatedCharacter {
   CAnimation* animation = nullptr;
   std::vector<CJoint*> joints;
   // Plain data: parent position (-1 under the character), layer opacities and keys per layer and
-  // joint (in the order the layers were made), key times.
+  // joint (in the order the layers were made), key times, and the layers in mixing order.
   std::vector<int> parents;
   std::vector<float> opacities;
   std::vector<std::vector<GlmKeys>> keys;
   std::vector<int> times;
+  std::vector<size_t> mixOrder;
 
   AnimatedCharacter() {
     CDataObjectContentRegManager::FinalizeAll();
@@ -137,10 +149,12 @@ struct AnimatedCharacter {
     std::mt19937 engine(11);
     std::uniform_real_distribution<float> offset(-2.f, 2.f), angle(-0.3f, 0.3f);
     keys.assign(kLayers, std::vector<GlmKeys>(kControllers));
+    std::vector<CAnimStack*> made;
     for (int layer = 0; layer < kLayers; ++layer) {
       CAnimStack* stack = nullptr;
       int index = 0;
       CAnimStack::CreateMRSStack(stack, index, animation);
+      made.push_back(stack);
       stack->TimeArrayResize(static_cast<uint32_t>(entries));
       for (int e = 0; e < entries; ++e) stack->TimeArraySetKeyTime(static_cast<uint32_t>(e), e * kKeyGap);
       const float opacity = layer == 0 ? 1.f : 0.3f + 0.1f * static_cast<float>(layer);
@@ -154,12 +168,20 @@ struct AnimatedCharacter {
           const Vec3f t(offset(engine), 3.f + offset(engine), offset(engine));
           const Quatf q = glm::normalize(Quatf(1.f, angle(engine), angle(engine), angle(engine)));
           track->GetKeyMRS(static_cast<uint32_t>(k))->SetMRS(CMRSKey(t, q, Vec3f(1.f)));
+          for (unsigned c = 0; c < 9; ++c) {
+            track->SetTangentInType(k, c, CTangentInfo::Linear);
+            track->SetTangentOutType(k, c, CTangentInfo::Linear);
+          }
           glmKeys.translations.push_back(t);
           glmKeys.rotations.push_back(q);
         }
       }
     }
     CUndoRedoManager::Get()->FinalizeAction(CAtom("Animate"), 0);
+    // The document mixes from the last "StackList" entry to the first.
+    const CReferenceArray<CAnimStack>& stacks = animation->GetStackList();
+    for (size_t i = stacks.GetCount(); i-- > 0;)
+      mixOrder.push_back(static_cast<size_t>(std::find(made.begin(), made.end(), stacks[i]) - made.begin()));
   }
   ~AnimatedCharacter() { root->Destroy(); }
 };
@@ -169,10 +191,13 @@ AnimatedCharacter& Shared() {
   return character;
 }
 
+void CheckSameTransforms(AnimatedCharacter& scene);
+
 // state.range(0) 0: the tracks keep their frame lists (playback); 1: every fill rebuilds them too
 // (the first fill after an edit of every track).
 void BM_CacheFill(benchmark::State& state) {
   AnimatedCharacter& scene = Shared();
+  CheckSameTransforms(scene);
   CAnimCacheManager* cache = CAnimCacheManager::Get(scene.character);
   CJoint* probe = scene.joints.back();
   const auto fill = [&] {
@@ -193,53 +218,89 @@ void BM_CacheFill(benchmark::State& state) {
 }
 BENCHMARK(BM_CacheFill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The plain evaluation: one layer's linear key value at a frame.
-void SampleLayer(const GlmKeys& keys, const std::vector<int>& times, int frame, Vec3f& t, Quatf& q) {
-  const auto next = std::upper_bound(times.begin(), times.end(), frame);
-  if (next == times.begin() || next == times.end()) {
-    const size_t k = next == times.begin() ? 0 : times.size() - 1;
-    t = keys.translations[k];
-    q = keys.rotations[k];
-    return;
+// The plain evaluation of one frame into `globals` (one matrix per joint, parents before children).
+struct GlmFrame {
+  const AnimatedCharacter& scene;
+  std::vector<Mat4f> globals = std::vector<Mat4f>(kControllers);
+
+  void Evaluate(int frame) {
+    // The key pair and blend factor of the frame, shared by every layer's tracks.
+    const std::vector<int>& times = scene.times;
+    const auto next = std::upper_bound(times.begin(), times.end(), frame);
+    size_t k0 = 0;
+    size_t k1 = 0;
+    float alpha = 0.f;
+    if (next == times.end()) {
+      k0 = k1 = times.size() - 1;
+    } else if (next != times.begin()) {
+      k0 = static_cast<size_t>(next - times.begin()) - 1;
+      k1 = k0 + 1;
+      alpha = static_cast<float>(frame - times[k0]) / static_cast<float>(times[k1] - times[k0]);
+    }
+    for (size_t joint = 0; joint < kControllers; ++joint) {
+      Vec3f t(0.f);
+      Quatf q(1.f, 0.f, 0.f, 0.f);
+      for (const size_t layer : scene.mixOrder) {
+        const GlmKeys& keys = scene.keys[layer][joint];
+        const Vec3f lt = glm::mix(keys.translations[k0], keys.translations[k1], alpha);
+        const Quatf lq = glm::slerp(keys.rotations[k0], keys.rotations[k1], alpha);
+        const float w = scene.opacities[layer];
+        t = glm::mix(t, lt, w);
+        const Quatf blend = q * (1.f - w) + lq * (glm::dot(q, lq) > 0.f ? w : -w);
+        q = blend * (1.f / glm::length(blend));
+      }
+      const Mat4f local = glm::translate(Mat4f(1.f), t) * glm::mat4_cast(q);
+      const int parent = scene.parents[joint];
+      globals[joint] = parent < 0 ? local : globals[static_cast<size_t>(parent)] * local;
+    }
   }
-  const size_t k = static_cast<size_t>(next - times.begin()) - 1;
-  const float alpha = static_cast<float>(frame - times[k]) / static_cast<float>(times[k + 1] - times[k]);
-  t = glm::mix(keys.translations[k], keys.translations[k + 1], alpha);
-  q = glm::slerp(keys.rotations[k], keys.rotations[k + 1], alpha);
+};
+
+// Both sides agree on every joint of a few frames, keys and in-betweens, before anything is timed.
+void CheckSameTransforms(AnimatedCharacter& scene) {
+  static bool checked = false;
+  if (checked) return;
+  CAnimCacheManager* cache = CAnimCacheManager::Get(scene.character);
+  GlmFrame glmFrame{scene};
+  for (const int frame : {0, 3, 10, 15, 499, 500, 997}) {
+    glmFrame.Evaluate(frame);
+    for (size_t joint = 0; joint < kControllers; ++joint) {
+      const Mat4f& mine =
+          cache->GetOrUpdateCachedMixedGTT(scene.joints[joint], scene.animation, frame)->matrix;
+      const Mat4f& theirs = glmFrame.globals[joint];
+      for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+          if (std::fabs(mine[c][r] - theirs[c][r]) > 2e-3f * (1.f + std::fabs(theirs[c][r]))) {
+            std::fprintf(stderr, "The cache and glm differ at frame %d, joint %zu: %g against %g\n", frame,
+                         joint, static_cast<double>(mine[c][r]), static_cast<double>(theirs[c][r]));
+            std::abort();
+          }
+    }
+  }
+  checked = true;
 }
 
-Mat4f MixedLocal(const AnimatedCharacter& scene, int joint, int frame) {
-  Vec3f t(0.f);
-  Quatf q(1.f, 0.f, 0.f, 0.f);
-  for (size_t layer = 0; layer < scene.keys.size(); ++layer) {
-    Vec3f lt;
-    Quatf lq;
-    SampleLayer(scene.keys[layer][static_cast<size_t>(joint)], scene.times, frame, lt, lq);
-    t = glm::mix(t, lt, scene.opacities[layer]);
-    q = glm::slerp(q, lq, scene.opacities[layer]);
-  }
-  return glm::translate(Mat4f(1.f), t) * glm::mat4_cast(q);
-}
-
-void BM_NaiveGlm(benchmark::State& state) {
-  const AnimatedCharacter& scene = Shared();
-  std::vector<Mat4f> globals(kControllers);
+void BM_Glm(benchmark::State& state) {
+  AnimatedCharacter& scene = Shared();
+  CheckSameTransforms(scene);
+  GlmFrame glmFrame{scene};
   for (auto _ : state) {
     for (int frame = 0; frame < kFrames; ++frame) {
-      for (int joint = 0; joint < kControllers; ++joint) {
-        Mat4f global = MixedLocal(scene, joint, frame);
-        for (int up = scene.parents[static_cast<size_t>(joint)]; up >= 0;
-             up = scene.parents[static_cast<size_t>(up)])
-          global = MixedLocal(scene, up, frame) * global;
-        globals[static_cast<size_t>(joint)] = global;
-      }
-      benchmark::DoNotOptimize(globals.data());
+      glmFrame.Evaluate(frame);
+      benchmark::DoNotOptimize(glmFrame.globals.data());
     }
   }
   state.counters["s_per_frame"] =
       benchmark::Counter(static_cast<double>(kFrames) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_NaiveGlm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Glm)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  return benchsupport::RunWithMedianRatios(
+      argc, argv,
+      {{"cache fill per frame against glm", "BM_CacheFill/0", "BM_Glm"},
+       {"cache fill with the tracks' frame lists rebuilt against glm", "BM_CacheFill/1", "BM_Glm"}});
+}

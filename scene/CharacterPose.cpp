@@ -1,5 +1,6 @@
 #include "scene/CharacterPose.h"
 
+#include "animation/AnimCacheManager.h"
 #include "animation/MRSKey.h"
 #include "animation/Transform.h"
 #include "objectmodel/AccessorBase.h"
@@ -179,6 +180,8 @@ void CCharacterPose::OnMemberChanged(const CAtom& name, CChunk* oldValue) {
 
 void CCharacterPose::InvalidatePoseCaches() {
   InvalidateMember(___jointsInvBindPoseGTM);
+  // The poses give the controllers their useful local keys, from which the layers mix.
+  CAnimCacheManager::NotifyCharacterChanged(GetCharacter());
   // The joints' closeness answers read the poses of their own character: that character's cache
   // is emptied, and the current character's joints recompute at their next read.
   if (CCharacter* character = GetCharacter()) character->ClearHighDensityCache();

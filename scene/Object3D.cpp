@@ -1,5 +1,6 @@
 #include "scene/Object3D.h"
 
+#include "animation/AnimCacheManager.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegBase.h"
@@ -131,8 +132,22 @@ void CObject3D::OnAncestorModified(CDataObject* oldParent, CDataObject* newParen
 
 void CObject3D::OnAncestorChanged(CDataObject* oldParent, CDataObject* newParent) {
   CDataObject::OnAncestorChanged(oldParent, newParent);
+  // The characters' cached transforms on both sides of the move are dropped.
+  if (oldParent) CAnimCacheManager::NotifyCharacterChanged(CCharacter::FindCharacter(oldParent));
   RefreshOwningCharacter();
   if (!_owningCharacter && newParent && _controllerIndex != -1) _controllerIndex = -1;
+  CAnimCacheManager::NotifyCharacterChanged(_owningCharacter);
+}
+
+void CObject3D::OnMemberChanged(const CAtom& name, CChunk* oldValue) {
+  CDataObject::OnMemberChanged(name, oldValue);
+  if (name != __LTM.GetNameAtom() && name != __Flags.GetNameAtom() && !name.IsNull()) return;
+  // A character's own placement is followed by its cache (its current animation only).
+  if (_owningCharacter != this) CAnimCacheManager::NotifyCharacterChanged(_owningCharacter);
+  // The characters below carry the object's placement in their global transforms.
+  std::vector<CCharacter*> below;
+  GetChildrenOfKindRec(below);
+  for (const CCharacter* character : below) CAnimCacheManager::NotifyCharacterChanged(character);
 }
 
 void CObject3D::OnAncestorChangedNotificationFromSnapshotCompress() {

@@ -144,6 +144,9 @@ class CObject3D : public CDataObject {
   // context the current pose's slot when there is one, else the layers of the rig pseudo-animation
   // mixed; in the animation context the layers of the character's current animation mixed.
   CMRSKey GetCurrentLTK();
+  // How many GetCurrentLTK calls mixed layers for a controller since the program started (any
+  // thread): lets a test see that a repaint read a character's transforms from its cache instead.
+  static uint64_t GetCurrentLTKMixCount();
   Mat4f GetCurrentLTM();
   // The current space's current global transform composed with the current local key. The space is
   // the parent, except in the animation context inside a character, where it is the space at the
@@ -215,6 +218,9 @@ class CObject3D : public CDataObject {
   Transform GetSpaceAnimGTT(CAnimation* animation, int frame);
   Transform GetSpaceAnimTransformRender(CAnimation* animation, int frame);
   const Mat4f& GetRenderGTM() const { return _renderGTM; }
+  // Stores a render transform computed elsewhere (the views' frame reads animated controllers
+  // from their character's cache of mixed transforms).
+  void SetRenderGTM(const Mat4f& matrix) { _renderGTM = matrix; }
 
   // Which stored matrix an edit changes: 1 "LTM", 2 the current pose, 3 the reference pose with a
   // bind pose, 4 the reference pose without, 5 none (no current pose), 6 none (keys).
@@ -294,6 +300,10 @@ class CObject3D : public CDataObject {
   CAtom GenerateUniqueName(const CAtom& name) const override;
   void OnAncestorModified(CDataObject* oldParent, CDataObject* newParent) override;
   void OnAncestorChanged(CDataObject* oldParent, CDataObject* newParent) override;
+  // A new "LTM" or "Flags" moves the cached transforms of the object's character (unless it is that
+  // character, whose cache follows its own placement) and of the characters below it: they are
+  // dropped.
+  void OnMemberChanged(const CAtom& name, CChunk* oldValue) override;
   // Tells the constraining controller.
   void OnAncestorChangedNotificationFromSnapshotCompress() override;
   void OnAfterConstruction() override;

@@ -16,6 +16,8 @@
 #include "scene/TransformComposition.h"
 #include "scene/TransformMatrixAccess.h"
 
+#include <atomic>
+
 namespace {
 
 const CObject3D* Parent3D(const CObject3D* object) {
@@ -163,14 +165,25 @@ CMRSKey CObject3D::GetUsefulLTKFromStack(const CCharacter* character, bool useBi
   return CMRSKey::Decompose(SlotOrLTM(bind ? bind : character->GetRefPose(), this));
 }
 
+namespace {
+std::atomic<uint64_t> s_currentLTKMixes{0};
+}  // namespace
+
+uint64_t CObject3D::GetCurrentLTKMixCount() {
+  return s_currentLTKMixes.load(std::memory_order_relaxed);
+}
+
 CMRSKey CObject3D::GetCurrentLTK() {
   CCharacter* character = FindCharacter_Tmp();
   if (!character) return CMRSKey::Decompose(_ltm);
-  if (InAnimationContext(this))
+  if (InAnimationContext(this)) {
+    if (_controllerIndex >= 0) s_currentLTKMixes.fetch_add(1, std::memory_order_relaxed);
     return CLayerMixFn::ComputeMixedLTK(this, character->GetCurrentAnim(), CurrentFrame(this));
+  }
   if (_controllerIndex >= 0)
     if (const CCharacterPose* current = character->GetCurrentPose())
       return CMRSKey::Decompose(current->GetMatrixOrLTM(this));
+  if (_controllerIndex >= 0) s_currentLTKMixes.fetch_add(1, std::memory_order_relaxed);
   return CLayerMixFn::ComputeMixedLTK(this, character->GetRigPseudoAnim(), CurrentFrame(this));
 }
 

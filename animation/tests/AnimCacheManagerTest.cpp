@@ -17,11 +17,13 @@
 #include "scene/Scene.h"
 #include "scene/tests/SceneTestSupport.h"
 
+#include <glm/ext/quaternion_geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -110,6 +112,76 @@ TEST_F(AnimCacheManagerTest, FrameHoldsEveryControllerChainedThroughItsParents) 
   EXPECT_EQ(cache->FindEntry(run)->firstFrame, 0);
   EXPECT_EQ(cache->FindEntry(run)->lastFrame, 10);
   EXPECT_EQ(cache->FindEntry(run)->frames.size(), 11u);
+}
+
+TEST_F(AnimCacheManagerTest, EveryFrameMatchesEachControllersOwnMixUpItsSpaces) {
+  // Under the hip: a hand (switched by keys into the space of the foot, placed after it), then the
+  // knee and its foot. Three layers: full values on the hip and knee; an additive layer at 0.6 on
+  // the knee's rotation alone and the foot; a half-opaque layer scaling the knee unevenly.
+  CJoint* hand = Make<CJoint>("Hand", _hip);
+  _knee->SetParent(_runner);
+  _knee->SetParent(_hip);
+  CJoint* foot = Make<CJoint>("Foot", _knee);
+  Finalize("Limbs");
+  ASSERT_EQ(*_hip->GetChildren().begin(), hand);
+  CAnimation* run = Make<CAnimation>("Run", _runner->GetAnimDummy());
+  const std::vector<int32_t> times = {0, 6, 13, 20};
+  CAnimStack* full = NewKeyedLayer(run, times, {_hip, _knee, hand});
+  CAnimStack* added = NewKeyedLayer(run, times, {_knee, foot});
+  CAnimStack* scaled = NewKeyedLayer(run, times, {_knee});
+  for (uint32_t key = 0; key < 3; ++key) {
+    const float k = static_cast<float>(key);
+    TrackIn(full, _hip)->SetValue(key, TrackTypeMRS::TranslateX, 3.f * k);
+    TrackIn(full, _hip)->SetValue(key, TrackTypeMRS::RotateY, 25.f * k);
+    TrackIn(full, _knee)->SetValue(key, TrackTypeMRS::TranslateY, 5.f + k);
+    TrackIn(full, _knee)->SetValue(key, TrackTypeMRS::RotateX, -30.f * k);
+    TrackIn(full, hand)->SetValue(key, TrackTypeMRS::TranslateZ, 1.f + k);
+    TrackIn(added, _knee)->SetValue(key, TrackTypeMRS::RotateZ, 40.f - 15.f * k);
+    TrackIn(added, _knee)->SetValue(key, TrackTypeMRS::TranslateX, 50.f);
+    TrackIn(added, foot)->SetValue(key, TrackTypeMRS::TranslateY, 4.f * k);
+    TrackIn(scaled, _knee)->SetValue(key, TrackTypeMRS::ScaleX, 1.f + 0.5f * k);
+    TrackIn(scaled, _knee)->SetValue(key, TrackTypeMRS::ScaleZ, 2.f - 0.3f * k);
+  }
+  TrackIn(added, _knee)->EnableOrDisableChannel(false, TrackTypeMRS::TranslateXYZ | TrackTypeMRS::ScaleXYZ);
+  added->ModifyFlags(CAnimStack::FlagAdditive, 0);
+  SetMemberValue(added, CAnimStack::__Opacity, 0.6f);
+  SetMemberValue(scaled, CAnimStack::__Opacity, 0.5f);
+  // The hand lives in the foot's space from key 1 on.
+  for (uint32_t key : {1u, 2u}) {
+    CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> keys(TrackIn(full, hand), CAnimTrackBase::__KeyList);
+    keys.MarkElement(key);
+    TrackIn(full, hand)->GetKeyMRS(key)->SetSpace(foot);
+  }
+  _runner->SetCurrentAnim(run);
+  Finalize("Run");
+
+  CAnimCacheManager* cache = CAnimCacheManager::Get(_runner);
+  const auto expectFrame = [&](int frame) {
+    const std::pair<CObject3D*, const char*> objects[] = {
+        {_hip, "hip"}, {hand, "hand"}, {_knee, "knee"}, {foot, "foot"}};
+    for (const auto& [object, name] : objects) {
+      SCOPED_TRACE(testing::Message() << name << " at " << frame);
+      const Transform direct = object->GetAnimGTT(run, frame);
+      const Transform* cached = cache->GetOrUpdateCachedMixedGTT(object, run, frame);
+      for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+          ASSERT_NEAR(cached->matrix[c][r], direct.matrix[c][r], 1e-3f) << c << "," << r;
+      for (int i = 0; i < 4; ++i)
+        ASSERT_NEAR(std::fabs(glm::dot(cached->rotation, direct.rotation)), 1.f, 1e-4f);
+    }
+  };
+  // In order (as playback asks, computed a few at a time), then out of order, then after a key
+  // and a layer change.
+  for (int frame = 0; frame <= 20; ++frame) expectFrame(frame);
+  EXPECT_EQ(hand->GetSpaceFromFrame(run, 13, nullptr), foot) << "the hand was placed in the foot's space";
+  EXPECT_EQ(hand->GetSpaceFromFrame(run, 3, nullptr), _hip);
+  for (const int frame : {17, 3, 6, 11, -2, 25}) expectFrame(frame);
+  TrackIn(added, foot)->SetValue(1, TrackTypeMRS::TranslateY, -9.f);
+  Finalize("Key");
+  for (const int frame : {5, 6, 7, 8}) expectFrame(frame);
+  SetMemberValue(full, CAnimStack::__Flags, full->GetFlags() & ~CAnimStack::FlagVisible);
+  Finalize("Hide");
+  for (const int frame : {6, 7, 8, 9}) expectFrame(frame);
 }
 
 TEST_F(AnimCacheManagerTest, SpareServesOneFrameOutsideTheRange) {
