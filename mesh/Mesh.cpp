@@ -1,28 +1,216 @@
 #include "mesh/Mesh.h"
 
+#include "blendshapes/Blendshape.h"
+#include "blendshapes/BlendshapeFace.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
+#include "objectmodel/Dummy.h"
+#include "objectmodel/FileObject.h"
+#include "scene/Character.h"
 #include "scene/CharacterPose.h"
+#include "scene/Joint.h"
 #include "scene/Material.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <stdexcept>
+#include <tuple>
 
 POM_DATA_OBJECT_CLASS(CMesh, CObject3D, "Mesh", 0, "Mesh");
 POM_MEMBER(CMesh, VertexArray, _vertexArray, 0);
+POM_MEMBER(CMesh, PolygonArray, _polygonArray, 0);
+POM_MEMBER(CMesh, VertexIArray, _vertexIArray, 0);
+POM_MEMBER(CMesh, NormalArray, _normalArray, 0);
+POM_MEMBER(CMesh, NormalIArray, _normalIArray, 0);
+POM_MEMBER(CMesh, NormalLayersCount, _normalLayersCount, 0);
+POM_MEMBER(CMesh, TangentArray, _tangentArray, 0);
+POM_MEMBER(CMesh, TangentIArray, _tangentIArray, 0);
+POM_MEMBER(CMesh, TangentLayersCount, _tangentLayersCount, 0);
+POM_MEMBER(CMesh, BinormalArray, _binormalArray, 0);
+POM_MEMBER(CMesh, BinormalIArray, _binormalIArray, 0);
+POM_MEMBER(CMesh, BinormalLayersCount, _binormalLayersCount, 0);
+POM_MEMBER(CMesh, SmoothingArray, _smoothingArray, 0);
+POM_MEMBER(CMesh, SmoothingLayersCount, _smoothingLayersCount, 0);
+POM_MEMBER(CMesh, ColorArray, _colorArray, 0);
+POM_MEMBER(CMesh, ColorIArray, _colorIArray, 0);
+POM_MEMBER(CMesh, ColorLayersCount, _colorLayersCount, 0);
+POM_MEMBER(CMesh, UVArray, _uvArray, 0);
+POM_MEMBER(CMesh, UVIArray, _uvIArray, 0);
+POM_MEMBER(CMesh, UVLayersCount, _uvLayersCount, 0);
+POM_MEMBER(CMesh, UVLayersNameArray, _uvLayersNameArray, 0);
 POM_MEMBER(CMesh, MaterialArray, _materialArray, 0);
 POM_MEMBER(CMesh, Skinned, _skinned, 0);
 POM_MEMBER(CMesh, SkinnedWithPomelia, _skinnedWithPomelia, 0);
 POM_MEMBER(CMesh, SmoothSkinningProcessed, _smoothSkinningProcessed, 0);
 POM_MEMBER(CMesh, SkinnedMeshIsLocked, _skinnedMeshIsLocked, 0);
-POM_MEMBER(CMesh, BindPose, _bindPose, 0);
 POM_MEMBER(CMesh, SkinWeightArray, _skinWeightArray, 0);
+POM_MEMBER(CMesh, RigidSkinWeightArray, _rigidSkinWeightArray, 0);
+POM_MEMBER(CMesh, BlendshapeInteractiveFacesArrayLeftClick, _blendshapeInteractiveFacesArrayLeftClick, 0x5D);
+POM_MEMBER(CMesh, BlendshapeInteractiveFacesArrayMiddleClick, _blendshapeInteractiveFacesArrayMiddleClick,
+           0x5D);
+POM_MEMBER(CMesh, BlendshapeInteractiveFacesArrayRightClick, _blendshapeInteractiveFacesArrayRightClick,
+           0x5D);
+POM_MEMBER(CMesh, EdgeArray, _edgeArray, 0x1D);
+POM_MEMBER(CMesh, BindPose, _bindPose, 0);
 POM_MEMBER(CMesh, _compiledSkinning, _compiledSkinning, 0x5D);
 POM_MEMBER(CMesh, _compiledBlendshapes, _compiledBlendshapes, 0x5D);
-POM_MEMBER(CMesh, _optimizedRenderInfo, _optimizedRenderInfo, 0x1D);
-POM_MEMBER(CMesh, _optimizedRenderSelectionInfo, _optimizedRenderSelectionInfo, 0x1D);
+POM_MEMBER(CMesh, _compiledBlendshapesInteractiveFaces, _compiledBlendshapesInteractiveFaces, 0x5D);
+POM_MEMBER(CMesh, _optimizedRenderInfo, _optimizedRenderInfo, 0x5D);
+POM_MEMBER(CMesh, _optimizedRenderSelectionInfo, _optimizedRenderSelectionInfo, 0x5D);
+POM_MEMBER(CMesh, SavedSelectedVerticesToHide, _savedSelectedVerticesToHide, 0);
+POM_MEMBER(CMesh, BlendshapeTargetArray, _blendshapeTargetArray, 0);
+POM_MEMBER(CMesh, BlendshapeCameraPositionFromAnchor, _blendshapeCameraPositionFromAnchor, 0);
+POM_MEMBER(CMesh, BlendshapeCameraDistanceFromAnchor, _blendshapeCameraDistanceFromAnchor, 0);
+POM_MEMBER(CMesh, BlendshapeCameraAnchor, _blendshapeCameraAnchor, 0x5D);
+POM_MEMBER(CMesh, BlendshapeFaces, _blendshapeFaces, 0);
+
+const char* const CMesh::BlendshapesDummyName = "Blendshapes";
+const char* const CMesh::BlendshapeFacesDummyName = "__BlendshapeFaces";
+std::set<const CMesh*> CMesh::_sMeshesWithTroubledSkinning;
+
+namespace {
+
+// Exact, component-wise order of layer values (x, y, z, w).
+struct ValueLess {
+  bool operator()(const Vec4f& a, const Vec4f& b) const {
+    return std::tie(a.x, a.y, a.z, a.w) < std::tie(b.x, b.y, b.z, b.w);
+  }
+  bool operator()(const Vec2f& a, const Vec2f& b) const { return std::tie(a.x, a.y) < std::tie(b.x, b.y); }
+};
+
+template <class T>
+void MergeLayer(CMesh* mesh, const CMemberArrayStructAtom<T>& valuesMember,
+                const CMemberArrayStructAtom<uint32_t>& indicesMember) {
+  CArrayAccessor<T> values(mesh, valuesMember);
+  CArrayAccessor<uint32_t> indices(mesh, indicesMember);
+  std::vector<T> merged = values.Array();
+  std::vector<uint32_t> remapped = indices.Array();
+  MergeEqualValues(merged, remapped);
+  values.Array() = std::move(merged);
+  indices.Array() = std::move(remapped);
+}
+
+// Copies `source[index[i]]` into position i (index arrays of documents older than 1.0.7 pointed
+// into shared values); an index outside the old values keeps the position's old value.
+template <class T>
+void ExpandLayer(CMesh* mesh, const CMemberArrayStructAtom<T>& valuesMember,
+                 const CMemberArrayStructAtom<uint32_t>& indicesMember) {
+  CArrayAccessor<T> values(mesh, valuesMember);
+  CArrayAccessor<uint32_t> indices(mesh, indicesMember);
+  const std::vector<T> old = values.Array();
+  std::vector<T> expanded = old;
+  expanded.resize(indices.Array().size(), T(0.f));
+  std::vector<uint32_t>& index = indices.Array();
+  for (size_t i = 0; i < index.size(); ++i) {
+    if (index[i] < old.size()) expanded[i] = old[index[i]];
+    index[i] = static_cast<uint32_t>(i);
+  }
+  values.Array() = std::move(expanded);
+}
+
+[[noreturn]] void Refuse(const CMesh& mesh, const char* member, const QString& detail) {
+  throw std::runtime_error(QStringLiteral("The mesh \"%1\" has a damaged \"%2\": %3.")
+                               .arg(mesh.GetName().GetName(), QString::fromLatin1(member), detail)
+                               .toStdString());
+}
+
+void CheckLayer(const CMesh& mesh, const char* member, const std::vector<uint32_t>& indices, size_t corners,
+                uint32_t layers, size_t values) {
+  if (indices.empty()) return;
+  if (indices.size() != corners * std::max<uint32_t>(layers, 1))
+    Refuse(mesh, member,
+           QStringLiteral("%1 entries for %2 corners in %3 layers")
+               .arg(indices.size())
+               .arg(corners)
+               .arg(layers));
+  for (size_t i = 0; i < indices.size(); ++i)
+    if (indices[i] >= values)
+      Refuse(mesh, member,
+             QStringLiteral("entry %1 is %2, past the %3 values").arg(i).arg(indices[i]).arg(values));
+}
+
+void CheckWeights(const CMesh& mesh, const char* member, const std::vector<CVertexWeightArray>& weights,
+                  size_t joints) {
+  for (size_t v = 0; v < weights.size(); ++v)
+    for (const CVertexWeight& influence : weights[v].WeightArray)
+      if (influence.BoneIndex >= joints)
+        Refuse(mesh, member,
+               QStringLiteral("vertex %1 names joint %2 of %3").arg(v).arg(influence.BoneIndex).arg(joints));
+}
+
+}  // namespace
+
+template <class T>
+void MergeEqualValues(std::vector<T>& values, std::vector<uint32_t>& indices) {
+  // Sort the referenced value positions by value, then give each run of equal values one slot.
+  std::vector<uint32_t> order;
+  order.reserve(indices.size());
+  for (uint32_t i = 0; i < indices.size(); ++i)
+    if (indices[i] < values.size()) order.push_back(i);
+  const ValueLess less;
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return less(values[indices[a]], values[indices[b]]); });
+  std::vector<T> merged;
+  merged.reserve(order.size());
+  for (uint32_t position : order) {
+    const T& value = values[indices[position]];
+    if (merged.empty() || less(merged.back(), value)) merged.push_back(value);
+    indices[position] = static_cast<uint32_t>(merged.size() - 1);
+  }
+  values = std::move(merged);
+}
+
+template void MergeEqualValues<Vec4f>(std::vector<Vec4f>&, std::vector<uint32_t>&);
+template void MergeEqualValues<Vec2f>(std::vector<Vec2f>&, std::vector<uint32_t>&);
+
+void ComputeEdgeArray(std::set<CEdge>& edges, const std::vector<CPolygon>& polygons,
+                      const std::vector<uint32_t>& vertexIndices, const std::vector<Vec4f>&) {
+  edges.clear();
+  for (const CPolygon& polygon : polygons) {
+    const std::vector<uint32_t>& corners = polygon.IndexArray;
+    if (corners.size() < 2) continue;
+    for (size_t k = 0; k < corners.size(); ++k) {
+      const uint32_t a = vertexIndices[corners[k == 0 ? corners.size() - 1 : k - 1]];
+      const uint32_t b = vertexIndices[corners[k]];
+      edges.insert(CEdge(std::min(a, b), std::max(a, b)));
+    }
+  }
+}
+
+std::vector<CEdge> ComputeSortedEdges(const std::vector<CPolygon>& polygons,
+                                      const std::vector<uint32_t>& vertexIndices) {
+  // Packing each edge into one 64-bit key sorts and deduplicates in flat memory.
+  std::vector<uint64_t> keys;
+  size_t total = 0;
+  for (const CPolygon& polygon : polygons) total += polygon.IndexArray.size();
+  keys.reserve(total);
+  for (const CPolygon& polygon : polygons) {
+    const std::vector<uint32_t>& corners = polygon.IndexArray;
+    if (corners.size() < 2) continue;
+    uint32_t previous = vertexIndices[corners.back()];
+    for (uint32_t corner : corners) {
+      const uint32_t current = vertexIndices[corner];
+      const uint32_t low = std::min(previous, current), high = std::max(previous, current);
+      keys.push_back((uint64_t(low) << 32) | high);
+      previous = current;
+    }
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  std::vector<CEdge> edges;
+  edges.reserve(keys.size());
+  for (uint64_t key : keys) edges.emplace_back(uint32_t(key >> 32), uint32_t(key & 0xFFFFFFFFu));
+  return edges;
+}
 
 CMesh::CMesh() = default;
 
-CMesh::~CMesh() = default;
+CMesh::~CMesh() {
+  // A later mesh may get this address: it must not inherit this one's report.
+  _sMeshesWithTroubledSkinning.erase(this);
+}
 
 CCharacterPose* CMesh::GetBindPose() const {
   return _bindPose.Get();
@@ -36,17 +224,224 @@ void CMesh::SetSkinWeightArray(const std::vector<CVertexWeightArray>& weights) {
   SetMemberValue(this, __SkinWeightArray, weights);
 }
 
+void CMesh::AddMaterial(CMaterial* material) {
+  CRefArrayAccessor<CMaterial> accessor(this, __MaterialArray);
+  accessor.Insert(static_cast<uint32_t>(_materialArray.GetCount()), material);
+}
+
+const std::vector<CEdge>& CMesh::GetEdgeArray() {
+  DoUpdateMemberValue(__EdgeArray);
+  return _edgeArray;
+}
+
+bool CMesh::CanReparent() const {
+  return CObject3D::CanReparent() && !_skinnedMeshIsLocked;
+}
+
+CDataObject* CMesh::GetBlendshapesDummy() const {
+  const CAtom name(QString::fromLatin1(BlendshapesDummyName));
+  for (CDataObject* child : GetChildren())
+    if (child->IsObject3D() && child->GetName() == name) return child;
+  return nullptr;
+}
+
+CDataObject* CMesh::GetBlendshapeFacesDummy() const {
+  const CAtom name(QString::fromLatin1(BlendshapeFacesDummyName));
+  for (CDataObject* child : GetChildren())
+    if (child->IsKindOf(CDummy::ClassReg()) && child->GetName() == name) return child;
+  return nullptr;
+}
+
+void CMesh::OnAfterConstruction() {
+  CObject3D::OnAfterConstruction();
+  if (!GetBlendshapesDummy()) {
+    CObject3D* holder = CObject3D::Create_();
+    holder->SetParent(this);
+    holder->ModifyFlags(0xF8, 0);
+    holder->SetName(CAtom(QString::fromLatin1(BlendshapesDummyName)));
+  }
+  if (!GetBlendshapeFacesDummy()) {
+    CDummy* folder = CDummy::Create_();
+    folder->SetParent(this);
+    folder->SetName(CAtom(QString::fromLatin1(BlendshapeFacesDummyName)));
+  }
+}
+
+void CMesh::CheckIndexArrays() const {
+  const size_t corners = _vertexIArray.size();
+  for (size_t c = 0; c < corners; ++c)
+    if (_vertexIArray[c] >= _vertexArray.size())
+      Refuse(*this, "VertexIArray",
+             QStringLiteral("corner %1 names vertex %2 of %3")
+                 .arg(c)
+                 .arg(_vertexIArray[c])
+                 .arg(_vertexArray.size()));
+  const CFileObject* document = GetFileRoot();
+  // Documents before 1.0.7 index values differently; their upgrade follows only valid indices.
+  const bool oldLayers = document && document->VersionNumberIsStrictlyPreviousTo(1, 0, 7, 0);
+  if (!oldLayers) {
+    CheckLayer(*this, "NormalIArray", _normalIArray, corners, _normalLayersCount, _normalArray.size());
+    CheckLayer(*this, "UVIArray", _uvIArray, corners, _uvLayersCount, _uvArray.size());
+  }
+  CheckLayer(*this, "TangentIArray", _tangentIArray, corners, _tangentLayersCount, _tangentArray.size());
+  CheckLayer(*this, "BinormalIArray", _binormalIArray, corners, _binormalLayersCount, _binormalArray.size());
+  CheckLayer(*this, "ColorIArray", _colorIArray, corners, _colorLayersCount, _colorArray.size());
+  const size_t materials = std::max<size_t>(1, _materialArray.GetCount());
+  for (size_t p = 0; p < _polygonArray.size(); ++p) {
+    const CPolygon& polygon = _polygonArray[p];
+    for (uint32_t corner : polygon.IndexArray)
+      if (corner >= corners)
+        Refuse(*this, "PolygonArray",
+               QStringLiteral("polygon %1 names corner %2 of %3").arg(p).arg(corner).arg(corners));
+    if (polygon.MatIndex >= materials)
+      Refuse(
+          *this, "PolygonArray",
+          QStringLiteral("polygon %1 names material %2 of %3").arg(p).arg(polygon.MatIndex).arg(materials));
+  }
+  const CCharacter* character = CCharacter::FindCharacter(this);
+  const size_t joints = character ? character->GetJointArray().GetCount() : 0;
+  if (character || _skinned) {
+    CheckWeights(*this, "SkinWeightArray", _skinWeightArray, joints);
+    CheckWeights(*this, "RigidSkinWeightArray", _rigidSkinWeightArray, joints);
+  }
+}
+
+void CMesh::OnChildrenLoaded() {
+  CObject3D::OnChildrenLoaded();
+  CheckIndexArrays();
+}
+
+void CMesh::OnFileLoaded() {
+  CObject3D::OnFileLoaded();
+  const size_t n = _vertexArray.size();
+  if (n > 0 && CCharacter::FindCharacter(this) &&
+      (_skinWeightArray.size() == n || _rigidSkinWeightArray.size() == n)) {
+    if (_skinWeightArray.size() != n)
+      SetMemberValue(this, __SkinWeightArray, std::vector<CVertexWeightArray>(_rigidSkinWeightArray));
+    if (_rigidSkinWeightArray.size() != n)
+      SetMemberValue(this, __RigidSkinWeightArray, std::vector<CVertexWeightArray>(_skinWeightArray));
+    if (!_skinned) SetMemberValue(this, __Skinned, true);
+  }
+  const CFileObject* document = GetFileRoot();
+  if (!document) return;
+  if (document->VersionNumberIsStrictlyPreviousTo(-1, 3, 9, 9) && _skinnedWithPomelia)
+    SetMemberValue(this, __SmoothSkinningProcessed, true);
+  if (document->VersionNumberIsStrictlyPreviousTo(1, 0, 7, 0)) {
+    UVandNormalsLayersAscendantCompatibility_V_1_0_7();
+    OptimizeStorage();
+  }
+  if (document->VersionNumberIsStrictlyPreviousTo(20, 3, 9, 5)) {
+    std::vector<QString> names(_uvLayersCount);
+    for (uint32_t i = 0; i < _uvLayersCount; ++i) names[i] = QStringLiteral("DiffuseUV_%1").arg(i);
+    SetMemberValue(this, __UVLayersNameArray, std::move(names));
+  }
+}
+
+void CMesh::UVandNormalsLayersAscendantCompatibility_V_1_0_7() {
+  ExpandLayer(this, __UVArray, __UVIArray);
+  ExpandLayer(this, __NormalArray, __NormalIArray);
+}
+
+void CMesh::OptimizeStorage() {
+  MergeLayer(this, __NormalArray, __NormalIArray);
+  MergeLayer(this, __ColorArray, __ColorIArray);
+  MergeLayer(this, __UVArray, __UVIArray);
+}
+
+uint32_t CMesh::AddPolygonVertex(uint32_t polygon, uint32_t position, uint32_t count) {
+  if (count == 0 || polygon >= _polygonArray.size()) return 0xFFFFFFFFu;
+  const uint32_t first = static_cast<uint32_t>(_vertexIArray.size());
+  {
+    CArrayAccessor<uint32_t> corners(this, __VertexIArray);
+    corners.Insert(first, count);
+  }
+  CArrayAccessor<CPolygon> polygons(this, __PolygonArray);
+  std::vector<uint32_t>& indices = polygons.GetElement(polygon)->IndexArray;
+  const size_t at = position == 0xFFFFFFFFu ? indices.size() : std::min<size_t>(position, indices.size());
+  std::vector<uint32_t> added(count);
+  std::iota(added.begin(), added.end(), first);
+  indices.insert(indices.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+  return first;
+}
+
 void CMesh::UpdateMemberValue(const CMemberAtomBase& member) {
   CObject3D::UpdateMemberValue(member);
-  for (auto* compiled : {&___compiledSkinning, &___compiledBlendshapes, &___optimizedRenderInfo,
-                         &___optimizedRenderSelectionInfo})
+  if (&member == &__EdgeArray) {
+    DoUpdateMemberValue(__PolygonArray);
+    DoUpdateMemberValue(__VertexIArray);
+    CAccessor accessor(this, __EdgeArray);
+    accessor.Value() = ComputeSortedEdges(_polygonArray, _vertexIArray);
+    return;
+  }
+  for (auto* compiled :
+       {&___compiledSkinning, &___compiledBlendshapes, &___compiledBlendshapesInteractiveFaces,
+        &___optimizedRenderInfo, &___optimizedRenderSelectionInfo})
     if (&member == compiled) {
       CAccessor accessor(this, *compiled);
       ++accessor.Value();
     }
 }
 
-void CMesh::AddMaterial(CMaterial* material) {
-  CRefArrayAccessor<CMaterial> accessor(this, __MaterialArray);
-  accessor.Insert(static_cast<uint32_t>(_materialArray.GetCount()), material);
+void CMesh::OnMemberChanged(const CAtom& name, CChunk* oldValue) {
+  CObject3D::OnMemberChanged(name, oldValue);
+  const bool all = name.IsNull();
+  auto is = [&](const CMemberAtomBase& member) { return all || name == member.GetNameAtom(); };
+  if (is(__PolygonArray) || is(__RigidSkinWeightArray) || is(__SkinWeightArray) || is(__Skinned))
+    InvalidateMember(___compiledSkinning);
+  if (is(__PolygonArray)) InvalidateMember(__EdgeArray);
+  if (is(__PolygonArray) || is(__VertexArray)) InvalidateMember(___optimizedRenderInfo);
+  if (is(___optimizedRenderInfo)) InvalidateMember(___optimizedRenderSelectionInfo);
+  if (is(__BlendshapeTargetArray)) {
+    InvalidateMember(___compiledBlendshapes);
+    InvalidateMember(___compiledBlendshapesInteractiveFaces);
+    InvalidateMember(__BlendshapeInteractiveFacesArrayLeftClick);
+    InvalidateMember(__BlendshapeInteractiveFacesArrayMiddleClick);
+    InvalidateMember(__BlendshapeInteractiveFacesArrayRightClick);
+    InvalidateMember(__BlendshapeCameraAnchor);
+  }
+  if (is(__SkinWeightArray)) InvalidateMember(__BlendshapeCameraAnchor);
+  if (!all && (name == __VertexArray.GetNameAtom() || name == __NormalArray.GetNameAtom()))
+    InvalidateMember(___compiledBlendshapes);
+}
+
+// ---- Per-corner and per-vertex arrays follow the corner and vertex arrays ----
+
+void CMesh::OnAdd(const CAtom& name, uint32_t index, uint32_t count) {
+  CObject3D::OnAdd(name, index, count);
+  if (name == __VertexArray.GetNameAtom() && _skinned) {
+    for (auto* weights : {&__SkinWeightArray, &__RigidSkinWeightArray}) {
+      CArrayAccessor<CVertexWeightArray> accessor(this, *weights);
+      accessor.Insert(index, count);
+    }
+  }
+}
+
+void CMesh::OnRemove(const CAtom& name, uint32_t index, uint32_t count) {
+  CObject3D::OnRemove(name, index, count);
+  if (name == __VertexArray.GetNameAtom() && _skinned) {
+    for (auto* weights : {&__SkinWeightArray, &__RigidSkinWeightArray}) {
+      CArrayAccessor<CVertexWeightArray> accessor(this, *weights);
+      accessor.Remove(index, count);
+    }
+  }
+}
+
+void CMesh::OnReorder(const CAtom& name, const std::vector<uint32_t>& order) {
+  CObject3D::OnReorder(name, order);
+  if (name == __VertexArray.GetNameAtom() && _skinned) {
+    for (auto* weights : {&__SkinWeightArray, &__RigidSkinWeightArray}) {
+      CArrayAccessor<CVertexWeightArray> accessor(this, *weights);
+      accessor.Reorder(order);
+    }
+  }
+}
+
+void CMesh::OnReorderRCP(const CAtom& name, const std::vector<uint32_t>& sources) {
+  CObject3D::OnReorderRCP(name, sources);
+  if (name == __VertexArray.GetNameAtom() && _skinned) {
+    for (auto* weights : {&__SkinWeightArray, &__RigidSkinWeightArray}) {
+      CArrayAccessor<CVertexWeightArray> accessor(this, *weights);
+      accessor.ReorderRCP(sources);
+    }
+  }
 }
