@@ -2,6 +2,7 @@
 
 #include "blendshapes/Blendshape.h"
 #include "blendshapes/BlendshapeFace.h"
+#include "blendshapes/BlendshapeFaceController.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
@@ -373,6 +374,13 @@ void CMesh::UpdateMemberValue(const CMemberAtomBase& member) {
     accessor.Value() = ComputeSortedEdges(_polygonArray, _vertexIArray);
     return;
   }
+  if (&member == &__BlendshapeCameraAnchor) return ComputeCameraAnchor();
+  if (&member == &__BlendshapeInteractiveFacesArrayLeftClick)
+    return ComputeInteractiveFaces(__BlendshapeInteractiveFacesArrayLeftClick, 0);
+  if (&member == &__BlendshapeInteractiveFacesArrayMiddleClick)
+    return ComputeInteractiveFaces(__BlendshapeInteractiveFacesArrayMiddleClick, 1);
+  if (&member == &__BlendshapeInteractiveFacesArrayRightClick)
+    return ComputeInteractiveFaces(__BlendshapeInteractiveFacesArrayRightClick, 2);
   for (auto* compiled :
        {&___compiledSkinning, &___compiledBlendshapes, &___compiledBlendshapesInteractiveFaces,
         &___optimizedRenderInfo, &___optimizedRenderSelectionInfo})
@@ -406,9 +414,60 @@ void CMesh::OnMemberChanged(const CAtom& name, CChunk* oldValue) {
 
 // ---- Per-corner and per-vertex arrays follow the corner and vertex arrays ----
 
+namespace {
+
+// A per-corner array holds one block of C entries per layer; a change of corners at position p
+// applies at k * C + p in every block k. An array whose length is not C times its layer count does
+// not follow the corners and is left alone.
+template <class T>
+void InsertInBlocks(CMesh* mesh, const CMemberArrayStructAtom<T>& member, uint32_t layers, size_t oldCorners,
+                    uint32_t position, uint32_t count) {
+  CArrayAccessor<T> accessor(mesh, member);
+  if (accessor.Array().size() != oldCorners * layers) return;
+  for (uint32_t k = layers; k-- > 0;)
+    accessor.Insert(static_cast<uint32_t>(k * oldCorners + position), count);
+}
+
+template <class T>
+void RemoveFromBlocks(CMesh* mesh, const CMemberArrayStructAtom<T>& member, uint32_t layers,
+                      size_t oldCorners, uint32_t position, uint32_t count) {
+  CArrayAccessor<T> accessor(mesh, member);
+  if (accessor.Array().size() != oldCorners * layers || layers == 0) return;
+  for (uint32_t k = layers; k-- > 0;)
+    accessor.Remove(static_cast<uint32_t>(k * oldCorners + position), count);
+}
+
+// `order` moves corner i to order[i] (direct) or takes corner order[i] into i (reciprocal), in
+// every block.
+template <class T>
+void ReorderBlocks(CMesh* mesh, const CMemberArrayStructAtom<T>& member, uint32_t layers,
+                   const std::vector<uint32_t>& order, bool reciprocal) {
+  CArrayAccessor<T> accessor(mesh, member);
+  const size_t corners = order.size();
+  if (corners == 0 || accessor.Array().size() != corners * layers) return;
+  std::vector<uint32_t> full(corners * layers);
+  for (uint32_t k = 0; k < layers; ++k)
+    for (size_t i = 0; i < corners; ++i)
+      full[k * corners + i] = static_cast<uint32_t>(k * corners + order[i]);
+  if (reciprocal)
+    accessor.ReorderRCP(full);
+  else
+    accessor.Reorder(full);
+}
+
+}  // namespace
+
 void CMesh::OnAdd(const CAtom& name, uint32_t index, uint32_t count) {
   CObject3D::OnAdd(name, index, count);
-  if (name == __VertexArray.GetNameAtom() && _skinned) {
+  if (name == __VertexIArray.GetNameAtom()) {
+    const size_t old = _vertexIArray.size() - count;
+    InsertInBlocks(this, __NormalIArray, _normalLayersCount, old, index, count);
+    InsertInBlocks(this, __TangentIArray, _tangentLayersCount, old, index, count);
+    InsertInBlocks(this, __BinormalIArray, _binormalLayersCount, old, index, count);
+    InsertInBlocks(this, __SmoothingArray, _smoothingLayersCount, old, index, count);
+    InsertInBlocks(this, __ColorIArray, _colorLayersCount, old, index, count);
+    InsertInBlocks(this, __UVIArray, _uvLayersCount, old, index, count);
+  } else if (name == __VertexArray.GetNameAtom() && _skinned) {
     for (auto* weights : {&__SkinWeightArray, &__RigidSkinWeightArray}) {
       CArrayAccessor<CVertexWeightArray> accessor(this, *weights);
       accessor.Insert(index, count);
@@ -418,7 +477,15 @@ void CMesh::OnAdd(const CAtom& name, uint32_t index, uint32_t count) {
 
 void CMesh::OnRemove(const CAtom& name, uint32_t index, uint32_t count) {
   CObject3D::OnRemove(name, index, count);
-  if (name == __VertexArray.GetNameAtom() && _skinned) {
+  if (name == __VertexIArray.GetNameAtom()) {
+    const size_t old = _vertexIArray.size() + count;
+    RemoveFromBlocks(this, __NormalIArray, _normalLayersCount, old, index, count);
+    RemoveFromBlocks(this, __TangentIArray, _tangentLayersCount, old, index, count);
+    RemoveFromBlocks(this, __BinormalIArray, _binormalLayersCount, old, index, count);
+    RemoveFromBlocks(this, __SmoothingArray, _smoothingLayersCount, old, index, count);
+    RemoveFromBlocks(this, __ColorIArray, _colorLayersCount, old, index, count);
+    RemoveFromBlocks(this, __UVIArray, _uvLayersCount, old, index, count);
+  } else if (name == __VertexArray.GetNameAtom() && _skinned) {
     for (auto* weights : {&__SkinWeightArray, &__RigidSkinWeightArray}) {
       CArrayAccessor<CVertexWeightArray> accessor(this, *weights);
       accessor.Remove(index, count);
@@ -428,20 +495,167 @@ void CMesh::OnRemove(const CAtom& name, uint32_t index, uint32_t count) {
 
 void CMesh::OnReorder(const CAtom& name, const std::vector<uint32_t>& order) {
   CObject3D::OnReorder(name, order);
-  if (name == __VertexArray.GetNameAtom() && _skinned) {
-    for (auto* weights : {&__SkinWeightArray, &__RigidSkinWeightArray}) {
-      CArrayAccessor<CVertexWeightArray> accessor(this, *weights);
-      accessor.Reorder(order);
-    }
-  }
+  FollowReorder(name, order, false);
 }
 
 void CMesh::OnReorderRCP(const CAtom& name, const std::vector<uint32_t>& sources) {
   CObject3D::OnReorderRCP(name, sources);
-  if (name == __VertexArray.GetNameAtom() && _skinned) {
+  FollowReorder(name, sources, true);
+}
+
+void CMesh::FollowReorder(const CAtom& name, const std::vector<uint32_t>& order, bool reciprocal) {
+  if (name == __VertexIArray.GetNameAtom()) {
+    ReorderBlocks(this, __NormalIArray, _normalLayersCount, order, reciprocal);
+    ReorderBlocks(this, __TangentIArray, _tangentLayersCount, order, reciprocal);
+    ReorderBlocks(this, __BinormalIArray, _binormalLayersCount, order, reciprocal);
+    ReorderBlocks(this, __SmoothingArray, _smoothingLayersCount, order, reciprocal);
+    ReorderBlocks(this, __ColorIArray, _colorLayersCount, order, reciprocal);
+    ReorderBlocks(this, __UVIArray, _uvLayersCount, order, reciprocal);
+  } else if (name == __VertexArray.GetNameAtom() && _skinned) {
     for (auto* weights : {&__SkinWeightArray, &__RigidSkinWeightArray}) {
       CArrayAccessor<CVertexWeightArray> accessor(this, *weights);
-      accessor.ReorderRCP(sources);
+      if (reciprocal)
+        accessor.ReorderRCP(order);
+      else
+        accessor.Reorder(order);
     }
+  }
+}
+
+// ---- Copies without the hidden vertices ----
+
+bool CMesh::HasHiddenVertices() const {
+  return std::any_of(_savedSelectedVerticesToHide.begin(), _savedSelectedVerticesToHide.end(),
+                     [](uint32_t hide) { return hide != 0; });
+}
+
+void CMesh::UpdateHiddenVerticesData() {
+  _visibleVertexRemap.clear();
+  _visiblePolygonIndices.clear();
+  _visiblePolygonArray.clear();
+  _visibleVertexArray.clear();
+  _visibleVertexIArray.clear();
+  _visibleSkinWeightArray.clear();
+  _visibleRigidSkinWeightArray.clear();
+  DoUpdateMemberValue(__SavedSelectedVerticesToHide);
+  if (!HasHiddenVertices()) return;
+  DoUpdateMemberValue(__PolygonArray);
+  DoUpdateMemberValue(__VertexIArray);
+  DoUpdateMemberValue(__VertexArray);
+  const size_t vertexCount = _vertexArray.size();
+  auto hidden = [&](uint32_t vertex) {
+    return vertex < _savedSelectedVerticesToHide.size() && _savedSelectedVerticesToHide[vertex] != 0;
+  };
+  std::vector<bool> used(vertexCount, false);
+  for (size_t p = 0; p < _polygonArray.size(); ++p) {
+    const CPolygon& polygon = _polygonArray[p];
+    bool visible = true;
+    for (uint32_t corner : polygon.IndexArray) visible = visible && !hidden(_vertexIArray[corner]);
+    if (!visible) continue;
+    _visiblePolygonIndices.push_back(static_cast<uint32_t>(p));
+    _visiblePolygonArray.push_back(polygon);
+    for (uint32_t corner : polygon.IndexArray) used[_vertexIArray[corner]] = true;
+  }
+  _visibleVertexRemap.assign(vertexCount, 0xFFFFFFFFu);
+  for (size_t v = 0; v < vertexCount; ++v)
+    if (used[v]) {
+      _visibleVertexRemap[v] = static_cast<uint32_t>(_visibleVertexArray.size());
+      _visibleVertexArray.push_back(_vertexArray[v]);
+    }
+  _visibleVertexIArray.resize(_vertexIArray.size());
+  for (size_t c = 0; c < _vertexIArray.size(); ++c)
+    _visibleVertexIArray[c] = _visibleVertexRemap[_vertexIArray[c]];
+  for (size_t v = 0; v < _skinWeightArray.size() && v < vertexCount; ++v)
+    if (_visibleVertexRemap[v] != 0xFFFFFFFFu) {
+      _visibleSkinWeightArray.push_back(_skinWeightArray[v]);
+      if (v < _rigidSkinWeightArray.size()) _visibleRigidSkinWeightArray.push_back(_rigidSkinWeightArray[v]);
+    }
+  if (_visibleSkinWeightArray.empty()) {
+    _visibleSkinWeightArray = _skinWeightArray;
+    _visibleRigidSkinWeightArray = _rigidSkinWeightArray;
+  }
+}
+
+// ---- The blendshape point of view and the interactive faces ----
+
+CObject3D* CMesh::GetBlendshapeCameraAnchor() {
+  DoUpdateMemberValue(__BlendshapeCameraAnchor);
+  return _blendshapeCameraAnchor.Get();
+}
+
+void CMesh::ComputeCameraAnchor() {
+  CObject3D* anchor = this;
+  const CCharacter* character = CCharacter::FindCharacter(this);
+  if (_skinned && character) {
+    const CReferenceArray<CJoint>& joints = character->GetJointArray();
+    // Summed weight per joint index over every corner.
+    std::vector<double> sums(joints.GetCount(), 0.0);
+    std::vector<bool> present(joints.GetCount(), false);
+    for (uint32_t vertex : _vertexIArray) {
+      if (vertex >= _skinWeightArray.size()) continue;
+      for (const CVertexWeight& influence : _skinWeightArray[vertex].WeightArray)
+        if (influence.BoneIndex < sums.size()) {
+          sums[influence.BoneIndex] += influence.Weight;
+          present[influence.BoneIndex] = true;
+        }
+    }
+    // Deepest joints first (ties by index), each passing a sum too small to its parent joint: the
+    // walk no longer depends on where the joints happen to sit in memory.
+    auto depth = [](const CDataObject* object) {
+      int d = 0;
+      for (const CDataObject* up = object ? object->GetParent() : nullptr; up; up = up->GetParent()) ++d;
+      return d;
+    };
+    std::vector<uint32_t> order(joints.GetCount());
+    std::iota(order.begin(), order.end(), 0u);
+    std::vector<int> depths(order.size());
+    for (uint32_t j : order) depths[j] = depth(joints[j]);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return depths[a] > depths[b]; });
+    const double threshold = 0.6 * static_cast<double>(_vertexArray.size());
+    CObject3D* found = nullptr;
+    CObject3D* first = nullptr;
+    for (uint32_t j : order) {
+      if (!present[j] || !joints[j]) continue;
+      if (!first) first = joints[j];
+      if (sums[j] > threshold) {
+        found = joints[j];
+        break;
+      }
+      if (auto* parent = dynamic_cast<CJoint*>(joints[j]->GetParent())) {
+        uint32_t at = 0;
+        if (character->GetJointIndex(parent, at)) {
+          sums[at] += sums[j];
+          present[at] = true;
+        }
+      }
+    }
+    if (found)
+      anchor = found;
+    else if (first)
+      anchor = first;
+  }
+  CAccessor accessor(this, __BlendshapeCameraAnchor);
+  accessor.Value() = anchor;
+}
+
+const std::vector<uint32_t>& CMesh::GetInteractiveFaces(const CMemberArrayStructAtom<uint32_t>& clickArray) {
+  DoUpdateMemberValue(clickArray);
+  return clickArray.Value(this);
+}
+
+void CMesh::ComputeInteractiveFaces(const CMemberArrayStructAtom<uint32_t>& clickArray, uint32_t click) {
+  CArrayAccessor<uint32_t> accessor(this, clickArray);
+  std::vector<uint32_t>& faces = accessor.Array();
+  faces.assign(_polygonArray.size(), 0xFFFFFFFFu);
+  const CCharacter* character = CCharacter::FindCharacter(this);
+  if (!character) return;
+  std::vector<CBlendshapeFaceController*> controllers;
+  character->GetChildrenOfKindRec(controllers);
+  for (size_t p = 0; p < controllers.size(); ++p) {
+    const CBlendshapeFaceController* controller = controllers[p];
+    if (controller->GetMesh().Get() != this || controller->GetClick() != click) continue;
+    for (uint32_t face : controller->GetInteractiveFaces())
+      if (face < faces.size()) faces[face] = static_cast<uint32_t>(p);
   }
 }

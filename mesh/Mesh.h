@@ -145,6 +145,24 @@ class CMesh : public CObject3D {
   // Older documents: one texture coordinate and one normal per index-array entry.
   void UVandNormalsLayersAscendantCompatibility_V_1_0_7();
 
+  // Rebuilds the copies of the mesh without its hidden vertices (all empty while none is hidden).
+  void UpdateHiddenVerticesData();
+  bool HasHiddenVertices() const;
+  const std::vector<uint32_t>& GetVisibleVertexRemap() const { return _visibleVertexRemap; }
+  const std::vector<uint32_t>& GetVisiblePolygonIndices() const { return _visiblePolygonIndices; }
+  const std::vector<CPolygon>& GetVisiblePolygonArray() const { return _visiblePolygonArray; }
+  const std::vector<Vec4f>& GetVisibleVertexArray() const { return _visibleVertexArray; }
+  const std::vector<uint32_t>& GetVisibleVertexIArray() const { return _visibleVertexIArray; }
+  const std::vector<CVertexWeightArray>& GetVisibleSkinWeightArray() const { return _visibleSkinWeightArray; }
+  const std::vector<CVertexWeightArray>& GetVisibleRigidSkinWeightArray() const {
+    return _visibleRigidSkinWeightArray;
+  }
+  // "BlendshapeCameraAnchor", brought up to date first.
+  CObject3D* GetBlendshapeCameraAnchor();
+  // A click-array member ("BlendshapeInteractiveFacesArrayLeftClick" and the two others), brought
+  // up to date first.
+  const std::vector<uint32_t>& GetInteractiveFaces(const CMemberArrayStructAtom<uint32_t>& clickArray);
+
   // Throws std::runtime_error naming the mesh and the member when an index array points outside
   // its target: corner vertex indices, per-corner array lengths, layer indices, polygon corners,
   // material indices and joint indices of the weights.
@@ -208,6 +226,18 @@ class CMesh : public CObject3D {
   float _blendshapeCameraDistanceFromAnchor = 0.f;
   CReference<CObject3D> _blendshapeCameraAnchor;
   CReferenceArray<CBlendshapeFace> _blendshapeFaces;
+
+  void FollowReorder(const CAtom& name, const std::vector<uint32_t>& order, bool reciprocal);
+  void ComputeCameraAnchor();
+  void ComputeInteractiveFaces(const CMemberArrayStructAtom<uint32_t>& clickArray, uint32_t click);
+
+  std::vector<uint32_t> _visibleVertexRemap;
+  std::vector<uint32_t> _visiblePolygonIndices;
+  std::vector<CPolygon> _visiblePolygonArray;
+  std::vector<Vec4f> _visibleVertexArray;
+  std::vector<uint32_t> _visibleVertexIArray;
+  std::vector<CVertexWeightArray> _visibleSkinWeightArray;
+  std::vector<CVertexWeightArray> _visibleRigidSkinWeightArray;
 };
 
 // Fills `edges` with the distinct edges (min, max vertex) of the polygons: consecutive corners and

@@ -12,7 +12,8 @@ namespace meshtest {
 class MeshFixture : public scenetest::SceneFixture {
  protected:
   // A mesh named `name` under `parent` (the scene when null) with `vertexCount` vertices, one
-  // polygon per entry of `polygons` (vertex indices, one corner each) and the step completed as an action would complete it.
+  // polygon per entry of `polygons` (vertex indices, one corner each) and the step completed as an action
+  // would complete it.
   CMesh* NewMesh(const char* name, uint32_t vertexCount, const std::vector<std::vector<uint32_t>>& polygons,
                  CDataObject* parent = nullptr);
   // The meshes of `scene`, depth first.
