@@ -1,6 +1,9 @@
 #include "mesh/Mesh.h"
 
+#include "app/services/LogProgressManager.h"
+#include "app/text/LocalString.h"
 #include "blendshapes/Blendshape.h"
+#include "blendshapes/BlendshapeController.h"
 #include "blendshapes/BlendshapeFace.h"
 #include "blendshapes/BlendshapeFaceController.h"
 #include "objectmodel/AccessorBase.h"
@@ -12,8 +15,10 @@
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
 #include "scene/Material.h"
+#include "scene/Object3DHiddenInTree.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 #include <stdexcept>
@@ -211,6 +216,7 @@ CMesh::CMesh() = default;
 CMesh::~CMesh() {
   // A later mesh may get this address: it must not inherit this one's report.
   _sMeshesWithTroubledSkinning.erase(this);
+  LeaveCharacter();
 }
 
 CCharacterPose* CMesh::GetBindPose() const {
@@ -255,6 +261,8 @@ CDataObject* CMesh::GetBlendshapeFacesDummy() const {
 
 void CMesh::OnAfterConstruction() {
   CObject3D::OnAfterConstruction();
+  UpdateBlendshapesIndices();
+  FollowCharacter();
   if (!GetBlendshapesDummy()) {
     CObject3D* holder = CObject3D::Create_();
     holder->SetParent(this);
@@ -307,6 +315,226 @@ void CMesh::CheckIndexArrays() const {
   }
 }
 
+void CMesh::FollowCharacter() {
+  CCharacter* character = CCharacter::FindCharacter(this);
+  if (character == _followed.Get() &&
+      (!character || character->HasArrayDep(CCharacter::__JointArray.GetNameAtom(), this)))
+    return;
+  LeaveCharacter();
+  _followed = character;
+  if (character) character->RegisterArrayDep(CCharacter::__JointArray.GetNameAtom(), this);
+}
+
+void CMesh::LeaveCharacter() {
+  if (CCharacter* followed = _followed.Get())
+    followed->UnregisterArrayDep(CCharacter::__JointArray.GetNameAtom(), this);
+  _followed = nullptr;
+}
+
+bool CMesh::IsStartMode() const {
+  const CCharacter* character = CCharacter::FindCharacter(this);
+  return character && character->IsStartMode();
+}
+
+const CMemberArrayStructAtom<CVertexWeightArray>& CMesh::GetActiveWeightsMember() const {
+  return IsStartMode() ? __RigidSkinWeightArray : __SkinWeightArray;
+}
+
+void CMesh::SetSkinned(bool skinned) {
+  if (skinned) ModifyFlags(0, 0x200);
+  if (_skinned && !skinned)
+    CLogProgressManager::Get()->PostLogMessage(QString(CLocalString(1006)).arg(GetName().GetName()),
+                                               CLogProgressManager::LogInformation, false);
+  if (_skinned != skinned) SetMemberValue(this, __Skinned, skinned);
+  const size_t size = skinned ? _vertexArray.size() : 0;
+  for (auto* weights : {&__SkinWeightArray, &__RigidSkinWeightArray}) {
+    CArrayAccessor<CVertexWeightArray> accessor(this, *weights);
+    const size_t now = accessor.Array().size();
+    if (now < size)
+      accessor.Insert(static_cast<uint32_t>(now), static_cast<uint32_t>(size - now));
+    else if (now > size)
+      accessor.Remove(static_cast<uint32_t>(size), static_cast<uint32_t>(now - size));
+  }
+  if (!skinned) {
+    if (_bindPose.Get()) SetMemberValue(this, __BindPose, static_cast<CCharacterPose*>(nullptr));
+    if (_skinnedWithPomelia) SetMemberValue(this, __SkinnedWithPomelia, false);
+    if (_smoothSkinningProcessed) SetMemberValue(this, __SmoothSkinningProcessed, false);
+  }
+  FollowCharacter();
+}
+
+void CMesh::SetSkinnedWithPomelia(bool value) {
+  SetMemberValue(this, __SkinnedWithPomelia, value);
+  if (value) SetSkinned(true);
+}
+
+void CMesh::HandleSkinningWeightsNormalization() {
+  CArrayAccessor<CVertexWeightArray> accessor(this, GetActiveWeightsMember());
+  for (CVertexWeightArray& vertex : accessor.Array()) {
+    if (vertex.WeightArray.empty()) continue;
+    float sum = 0.f;
+    for (const CVertexWeight& influence : vertex.WeightArray) sum += influence.Weight;
+    if (std::abs(sum) < 1e-5f) continue;
+    if (sum - 1.f <= -0.00001f || sum - 1.f >= 0.00001f)
+      for (CVertexWeight& influence : vertex.WeightArray) influence.Weight /= sum;
+  }
+}
+
+void CMesh::HandleSkinningMaxNbInfluencesLogWarning() {
+  const std::vector<CVertexWeightArray>& weights = GetActiveWeightsMember().Value(this);
+  const bool troubled = std::any_of(weights.begin(), weights.end(), [](const CVertexWeightArray& vertex) {
+    return vertex.WeightArray.size() > _sSkinMaxNbJointsPerVertex;
+  });
+  if (troubled) {
+    _sMeshesWithTroubledSkinning.insert(this);
+    LogSkinningMaxNbInfluencesWarning(weights);
+  } else if (_sMeshesWithTroubledSkinning.erase(this)) {
+    CLogProgressManager::Get()->PostLogMessage(
+        QString(CLocalString(1012)).arg(GetName().GetName()).arg(_sSkinMaxNbJointsPerVertex),
+        CLogProgressManager::LogInformation, false);
+  }
+}
+
+void CMesh::LogSkinningMaxNbInfluencesWarning(const std::vector<CVertexWeightArray>& weights) {
+  const CCharacter* character = CCharacter::FindCharacter(this);
+  if (!character) return;
+  CLogProgressManager* log = CLogProgressManager::Get();
+  log->PostLogMessage(QString(CLocalString(1011))
+                          .arg(GetName().GetName())
+                          .arg(_sSkinMaxNbJointsPerVertex)
+                          .arg(_sSkinMaxNbJointsPerVertex),
+                      CLogProgressManager::LogWarning, false);
+  const CReferenceArray<CJoint>& joints = character->GetJointArray();
+  for (size_t v = 0; v < weights.size(); ++v) {
+    if (weights[v].WeightArray.size() <= _sSkinMaxNbJointsPerVertex) continue;
+    QString line = QStringLiteral("Vertex #%1: ").arg(v);
+    for (const CVertexWeight& influence : weights[v].WeightArray) {
+      const CJoint* joint = influence.BoneIndex < joints.GetCount() ? joints[influence.BoneIndex] : nullptr;
+      line += QStringLiteral("%1 ").arg(joint ? joint->GetName().GetName() : QString());
+    }
+    log->PostLogMessage(line, CLogProgressManager::LogWarning, false);
+  }
+}
+
+void CMesh::UpdateBlendshapesIndices() {
+  DoUpdateMemberValue(__BlendshapeTargetArray);
+  const size_t count = _blendshapeTargetArray.GetCount();
+  for (size_t i = 0; i < count; ++i)
+    if (CBlendshape* target = _blendshapeTargetArray[i]) {
+      std::vector<float> influences(count, 0.f);
+      influences[i] = 1.f;
+      target->SetIndexInMesh(static_cast<uint32_t>(i), std::move(influences));
+    }
+}
+
+void CMesh::OnAncestorChanged(CDataObject* oldParent, CDataObject* newParent) {
+  CObject3D::OnAncestorChanged(oldParent, newParent);
+  FollowCharacter();
+}
+
+void CMesh::OnAncestorModified(CDataObject* oldParent, CDataObject* newParent) {
+  CObject3D::OnAncestorModified(oldParent, newParent);
+  CCharacter* now = CCharacter::FindCharacter(this);
+  // The character moved with the mesh: it keeps its skin.
+  if (now && now != newParent && newParent && newParent->IsAncestor(now)) return;
+  CCharacter* old = oldParent ? (dynamic_cast<CCharacter*>(oldParent) ? static_cast<CCharacter*>(oldParent)
+                                                                      : CCharacter::FindCharacter(oldParent))
+                              : nullptr;
+  if (old == now) return;
+  SetSkinned(false);
+  if (!old) return;
+  if (CDataObject* folder = old->GetBlendshapeControllersDummy()) {
+    std::vector<CBlendshapeController*> erased;
+    for (CDataObject* child : folder->GetChildren())
+      if (auto* controller = dynamic_cast<CBlendshapeController*>(child))
+        if (controller->GetMesh().Get() == this) erased.push_back(controller);
+    for (CBlendshapeController* controller : erased) controller->Erase();
+  }
+}
+
+void CMesh::OnMemberModified(const CAtom& name) {
+  CObject3D::OnMemberModified(name);
+  CCharacter* character = CCharacter::FindCharacter(this);
+  if (name == __RigidSkinWeightArray.GetNameAtom() && !_rigidSkinWeightArray.empty()) {
+    if (_doNotInvalidateRigidModified)
+      _doNotInvalidateRigidModified = false;
+    else if (character)
+      character->InvalidateMember(CCharacter::__RigidModified);
+  } else if (name == __SkinWeightArray.GetNameAtom() && !_skinWeightArray.empty()) {
+    if (_doNotInvalidateSmoothModified)
+      _doNotInvalidateSmoothModified = false;
+    else if (character)
+      character->InvalidateMember(CCharacter::__SmoothModified);
+  }
+}
+
+void CMesh::EditWeights(const std::function<void(CVertexWeightArray&)>& edit) {
+  for (auto* weights : {&__SkinWeightArray, &__RigidSkinWeightArray}) {
+    CArrayAccessor<CVertexWeightArray> accessor(this, *weights);
+    for (CVertexWeightArray& vertex : accessor.Array()) edit(vertex);
+  }
+}
+
+void CMesh::OnDepAdd(CDataObject* source, const CAtom& name, uint32_t index, uint32_t count) {
+  CObject3D::OnDepAdd(source, name, index, count);
+  if (!_skinned || name != CCharacter::__JointArray.GetNameAtom()) return;
+  EditWeights([&](CVertexWeightArray& vertex) {
+    for (CVertexWeight& influence : vertex.WeightArray)
+      if (influence.BoneIndex >= index) influence.BoneIndex += count;
+  });
+}
+
+void CMesh::OnDepRemove(CDataObject* source, const CAtom& name, uint32_t index, uint32_t count) {
+  CObject3D::OnDepRemove(source, name, index, count);
+  if (!_skinned || name != CCharacter::__JointArray.GetNameAtom()) return;
+  const CCharacter* character = dynamic_cast<const CCharacter*>(source);
+  const bool jointsLeft = character && character->GetJointArray().GetCount() > 0;
+  EditWeights([&](CVertexWeightArray& vertex) {
+    float removed = 0.f;
+    std::vector<CVertexWeight> kept;
+    for (const CVertexWeight& influence : vertex.WeightArray) {
+      if (influence.BoneIndex >= index + count)
+        kept.emplace_back(influence.BoneIndex - count, influence.Weight);
+      else if (influence.BoneIndex >= index)
+        removed += influence.Weight;
+      else
+        kept.push_back(influence);
+    }
+    if (removed > 0.00001f) {
+      if (!kept.empty())
+        kept.front().Weight += removed;
+      else if (jointsLeft)
+        kept.emplace_back(0, 1.f);
+    }
+    vertex.WeightArray = std::move(kept);
+    vertex.Sort();
+  });
+}
+
+void CMesh::OnDepReorder(CDataObject* source, const CAtom& name, const std::vector<uint32_t>& order) {
+  CObject3D::OnDepReorder(source, name, order);
+  if (!_skinned || name != CCharacter::__JointArray.GetNameAtom()) return;
+  // Joint i moved to order[i]: each influence follows its joint.
+  EditWeights([&](CVertexWeightArray& vertex) {
+    for (CVertexWeight& influence : vertex.WeightArray)
+      if (influence.BoneIndex < order.size()) influence.BoneIndex = order[influence.BoneIndex];
+  });
+}
+
+void CMesh::OnDepReorderRCP(CDataObject* source, const CAtom& name, const std::vector<uint32_t>& sources) {
+  CObject3D::OnDepReorderRCP(source, name, sources);
+  if (!_skinned || name != CCharacter::__JointArray.GetNameAtom()) return;
+  // Position i took the joint that was at sources[i].
+  std::vector<uint32_t> order(sources.size(), 0xFFFFFFFFu);
+  for (uint32_t i = 0; i < sources.size(); ++i)
+    if (sources[i] < order.size()) order[sources[i]] = i;
+  EditWeights([&](CVertexWeightArray& vertex) {
+    for (CVertexWeight& influence : vertex.WeightArray)
+      if (influence.BoneIndex < order.size() && order[influence.BoneIndex] != 0xFFFFFFFFu)
+        influence.BoneIndex = order[influence.BoneIndex];
+  });
+}
+
 void CMesh::OnChildrenLoaded() {
   CObject3D::OnChildrenLoaded();
   CheckIndexArrays();
@@ -321,7 +549,7 @@ void CMesh::OnFileLoaded() {
       SetMemberValue(this, __SkinWeightArray, std::vector<CVertexWeightArray>(_rigidSkinWeightArray));
     if (_rigidSkinWeightArray.size() != n)
       SetMemberValue(this, __RigidSkinWeightArray, std::vector<CVertexWeightArray>(_skinWeightArray));
-    if (!_skinned) SetMemberValue(this, __Skinned, true);
+    if (!_skinned) SetSkinned(true);
   }
   const CFileObject* document = GetFileRoot();
   if (!document) return;
@@ -396,6 +624,7 @@ void CMesh::OnMemberChanged(const CAtom& name, CChunk* oldValue) {
   auto is = [&](const CMemberAtomBase& member) { return all || name == member.GetNameAtom(); };
   if (is(__PolygonArray) || is(__RigidSkinWeightArray) || is(__SkinWeightArray) || is(__Skinned))
     InvalidateMember(___compiledSkinning);
+  if (!all && name == __SkinWeightArray.GetNameAtom()) HandleSkinningMaxNbInfluencesLogWarning();
   if (is(__PolygonArray)) InvalidateMember(__EdgeArray);
   if (is(__PolygonArray) || is(__VertexArray)) InvalidateMember(___optimizedRenderInfo);
   if (is(___optimizedRenderInfo)) InvalidateMember(___optimizedRenderSelectionInfo);
@@ -406,6 +635,7 @@ void CMesh::OnMemberChanged(const CAtom& name, CChunk* oldValue) {
     InvalidateMember(__BlendshapeInteractiveFacesArrayMiddleClick);
     InvalidateMember(__BlendshapeInteractiveFacesArrayRightClick);
     InvalidateMember(__BlendshapeCameraAnchor);
+    UpdateBlendshapesIndices();
   }
   if (is(__SkinWeightArray)) InvalidateMember(__BlendshapeCameraAnchor);
   if (!all && (name == __VertexArray.GetNameAtom() || name == __NormalArray.GetNameAtom()))

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -163,6 +164,37 @@ class CMesh : public CObject3D {
   // up to date first.
   const std::vector<uint32_t>& GetInteractiveFaces(const CMemberArrayStructAtom<uint32_t>& clickArray);
 
+  // ---- Skinning ----
+  // Whether the owning character is in start mode (false without one): the rigid weights are then
+  // the active ones, the smooth weights otherwise.
+  bool IsStartMode() const;
+  const CMemberArrayStructAtom<CVertexWeightArray>& GetActiveWeightsMember() const;
+  // Binds (true: one empty influence list per vertex in both weight arrays, background flag
+  // cleared) or unbinds (both arrays emptied, bind pose cleared, log line "Skinning / <name> skin
+  // detached successfully." when the mesh was skinned). Every write is undoable.
+  void SetSkinned(bool skinned);
+  void SetSkinnedWithPomelia(bool value);
+  // Divides the weights of each vertex of the active weights by their sum S unless S is within
+  // 1e-5 of 1. A vertex whose |S| is below 1e-5 is left unchanged: it has no share to rescale.
+  void HandleSkinningWeightsNormalization();
+  // Reports vertices with more than 8 influences in the active weights (a warning and one line per
+  // vertex at every call), and once, when the last is gone, that the mesh has none any more.
+  void HandleSkinningMaxNbInfluencesLogWarning();
+  void LogSkinningMaxNbInfluencesWarning(const std::vector<CVertexWeightArray>& weights);
+  // Gives each blendshape target its position and the influence list that draws it alone.
+  void UpdateBlendshapesIndices();
+  void SetDoNotInvalidateRigidModified(bool value) { _doNotInvalidateRigidModified = value; }
+  void SetDoNotInvalidateSmoothModified(bool value) { _doNotInvalidateSmoothModified = value; }
+
+  void OnAncestorChanged(CDataObject* oldParent, CDataObject* newParent) override;
+  void OnAncestorModified(CDataObject* oldParent, CDataObject* newParent) override;
+  void OnMemberModified(const CAtom& name) override;
+  // The character's "JointArray" changed: every joint index of both weight arrays follows.
+  void OnDepAdd(CDataObject* source, const CAtom& name, uint32_t index, uint32_t count) override;
+  void OnDepRemove(CDataObject* source, const CAtom& name, uint32_t index, uint32_t count) override;
+  void OnDepReorder(CDataObject* source, const CAtom& name, const std::vector<uint32_t>& order) override;
+  void OnDepReorderRCP(CDataObject* source, const CAtom& name, const std::vector<uint32_t>& sources) override;
+
   // Throws std::runtime_error naming the mesh and the member when an index array points outside
   // its target: corner vertex indices, per-corner array lengths, layer indices, polygon corners,
   // material indices and joint indices of the weights.
@@ -226,6 +258,16 @@ class CMesh : public CObject3D {
   float _blendshapeCameraDistanceFromAnchor = 0.f;
   CReference<CObject3D> _blendshapeCameraAnchor;
   CReferenceArray<CBlendshapeFace> _blendshapeFaces;
+
+  // Registers the mesh with the "JointArray" of the character above it, leaving the previous one.
+  void FollowCharacter();
+  void LeaveCharacter();
+  // Rewrites every joint index of both weight arrays through `edit` (one influence list at a time).
+  void EditWeights(const std::function<void(CVertexWeightArray&)>& edit);
+
+  CReference<CCharacter> _followed;
+  bool _doNotInvalidateRigidModified = false;
+  bool _doNotInvalidateSmoothModified = false;
 
   void FollowReorder(const CAtom& name, const std::vector<uint32_t>& order, bool reciprocal);
   void ComputeCameraAnchor();
