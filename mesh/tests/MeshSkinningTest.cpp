@@ -1,7 +1,9 @@
 #include "mesh/Mesh.h"
 
+#include "app/selection/Selection.h"
 #include "app/services/LogProgressManager.h"
 #include "blendshapes/BlendshapeController.h"
+#include "mesh/ActionUnbindSkin.h"
 #include "mesh/tests/MeshTestSupport.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
@@ -190,6 +192,26 @@ TEST_F(MeshSkinningTest, AMeshMovedToAnotherCharacterIsUnskinnedButNotWhenItsCha
   Undo(_mesh);
   EXPECT_TRUE(_mesh->IsSkinned());
   EXPECT_EQ(_mesh->GetSkinWeightArray().size(), 3u);
+}
+
+TEST_F(MeshSkinningTest, TheUnbindCommandUnbindsTheMeshesOfTheSelectedCharacterOnce) {
+  CMesh* second = NewMesh("Hat", 3, {{0, 1, 2}}, _character);
+  second->SetSkinned(true);
+  NewMesh("Rock", 3, {{0, 1, 2}});  // outside the character, never skinned
+  Finalize();
+  CSelection::SelectObject(_character);
+  CSelection::SelectObject(_mesh);
+  Finalize("Select");
+  const size_t start = LogSize();
+  EXPECT_EQ(CActionUnbindSkin::Apply(_scene), 2);
+  Finalize("UnbindSkin");
+  EXPECT_EQ(LogSince(start), (std::vector<QString>{"Skinning / Body skin detached successfully.",
+                                                   "Skinning / Hat skin detached successfully."}));
+  EXPECT_FALSE(_mesh->IsSkinned());
+  EXPECT_FALSE(second->IsSkinned());
+  Undo(_mesh);
+  EXPECT_TRUE(_mesh->IsSkinned());
+  EXPECT_TRUE(second->IsSkinned());
 }
 
 }  // namespace
