@@ -150,21 +150,52 @@ void CheckWeights(const CMesh& mesh, const char* member, const std::vector<CVert
 
 template <class T>
 void MergeEqualValues(std::vector<T>& values, std::vector<uint32_t>& indices) {
-  // Sort the referenced value positions by value, then give each run of equal values one slot.
-  std::vector<uint32_t> order;
-  order.reserve(indices.size());
-  for (uint32_t i = 0; i < indices.size(); ++i)
-    if (indices[i] < values.size()) order.push_back(i);
+  // Each stored value is hashed once by its bits (-0 made +0, so that equal values share bits)
+  // into an open-addressing table of distinct values; only the distinct values are then sorted.
+  constexpr size_t kFloats = sizeof(T) / sizeof(float);
+  const uint32_t kNone = 0xFFFFFFFFu;
+  auto canonical = [](const T& value) {
+    T copy = value;
+    for (size_t c = 0; c < kFloats; ++c) copy[static_cast<int>(c)] += 0.f;
+    return copy;
+  };
+  auto hash = [](const T& value) {
+    uint32_t bits[kFloats];
+    std::memcpy(bits, &value, sizeof(bits));
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (uint32_t word : bits) h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 29);
+  };
+  size_t capacity = 16;
+  while (capacity < 2 * std::min(values.size(), indices.size())) capacity *= 2;
+  std::vector<uint32_t> table(capacity, kNone);
+  std::vector<T> distinct;
+  std::vector<uint32_t> groupOfValue(values.size(), kNone);
+  for (uint32_t index : indices) {
+    if (index >= values.size() || groupOfValue[index] != kNone) continue;
+    const T value = canonical(values[index]);
+    size_t slot = hash(value) & (capacity - 1);
+    while (table[slot] != kNone && std::memcmp(&distinct[table[slot]], &value, sizeof(T)) != 0)
+      slot = (slot + 1) & (capacity - 1);
+    if (table[slot] == kNone) {
+      table[slot] = static_cast<uint32_t>(distinct.size());
+      distinct.push_back(value);
+    }
+    groupOfValue[index] = table[slot];
+  }
+  std::vector<uint32_t> order(distinct.size());
+  std::iota(order.begin(), order.end(), 0u);
   const ValueLess less;
   std::sort(order.begin(), order.end(),
-            [&](uint32_t a, uint32_t b) { return less(values[indices[a]], values[indices[b]]); });
-  std::vector<T> merged;
-  merged.reserve(order.size());
-  for (uint32_t position : order) {
-    const T& value = values[indices[position]];
-    if (merged.empty() || less(merged.back(), value)) merged.push_back(value);
-    indices[position] = static_cast<uint32_t>(merged.size() - 1);
+            [&](uint32_t a, uint32_t b) { return less(distinct[a], distinct[b]); });
+  std::vector<uint32_t> rank(distinct.size());
+  std::vector<T> merged(distinct.size());
+  for (uint32_t k = 0; k < order.size(); ++k) {
+    rank[order[k]] = k;
+    merged[k] = distinct[order[k]];
   }
+  for (uint32_t& index : indices)
+    if (index < values.size()) index = rank[groupOfValue[index]];
   values = std::move(merged);
 }
 
