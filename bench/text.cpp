@@ -1,7 +1,9 @@
 // Interface text on an off-screen OpenGL context (run under xvfb-run): 1,000 characters painted
-// as one batch from the font's atlas against one draw call per glyph, and making the glyphs of
-// characters 0 to 255 for the six interface fonts. Each paint ends with glFinish so that the
-// driver's work is counted.
+// as one batch from the font's atlas (the line's layout kept from the paint before, and a new text
+// laid out on every paint) against one draw call per glyph, and making the glyphs of characters 0
+// to 255 for the six interface fonts. Each paint ends with glFinish so that the driver's work is
+// counted. The line is wider than the frame, as a long text in a narrow control is: both sides draw
+// the same pixels.
 //
 // The per-glyph baseline is the loop a developer writes without a batch: the text program bound
 // and its matrix location looked up once, the atlas page bound when it changes, and each glyph's
@@ -163,6 +165,25 @@ void BM_PaintTextOneBatch(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * text.size());
 }
 
+// The same with a text that differs from every text painted before it (a counter in its first
+// characters), so that each paint lays its line out anew.
+void BM_PaintTextOneBatchNewText(benchmark::State& state) {
+  if (!CheckedHost(state)) return;
+  CRenderingFont font(CAtom("DejaVuSans.ttf"), 13, 0, false);
+  font.LoadAllUnicode();
+  QString text = Text();
+  font.PaintText(text, 0, 10, kWhite);  // uploads the atlas, untimed
+  qint64 counter = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    text.replace(0, 10, QStringLiteral("%1").arg(++counter, 10, 10, QLatin1Char('0')));
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(font.PaintText(text, 0, 10, kWhite));
+    GLF()->glFinish();
+  }
+  state.SetItemsProcessed(state.iterations() * text.size());
+}
+
 void BM_PaintTextDrawPerGlyph(benchmark::State& state) {
   if (!CheckedHost(state)) return;
   CRenderingFont font(CAtom("DejaVuSans.ttf"), 13, 0, false);
@@ -200,11 +221,15 @@ void BM_LoadAllUnicodeSixFonts(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PaintTextOneBatch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintTextOneBatchNewText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintTextDrawPerGlyph)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadAllUnicodeSixFonts)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  return benchsupport::RunWithMedianRatios(argc, argv,
-                                           {{"1,000 characters, one draw per glyph against one batch",
-                                             "BM_PaintTextDrawPerGlyph", "BM_PaintTextOneBatch"}});
+  return benchsupport::RunWithMedianRatios(
+      argc, argv,
+      {{"1,000 characters, one draw per glyph against one batch", "BM_PaintTextDrawPerGlyph",
+        "BM_PaintTextOneBatch"},
+       {"1,000 characters, one draw per glyph against one batch of a new text", "BM_PaintTextDrawPerGlyph",
+        "BM_PaintTextOneBatchNewText"}});
 }

@@ -33,6 +33,9 @@ std::vector<UpgradeStep>& UpgradeSteps() {
 
 // An object record is at least its class and its child count.
 constexpr uint32_t MinRecordBytes = 8;
+// How far ahead of a record, and over how many bytes, its reader asks for the stream's bytes.
+constexpr uintptr_t PrefetchDistance = 4096;
+constexpr uintptr_t PrefetchSpan = 512;
 
 [[noreturn]] void ThrowLoadError(const QString& message) {
   throw std::runtime_error(message.toStdString());
@@ -258,16 +261,33 @@ void CFileObject::LoadChildren(CStream& stream, CDataObject* parent, int depth,
   uint32_t count = 0;
   stream.ReadRaw(count);
   stream.CheckAvailable(count, MinRecordBytes);
+  // Siblings are mostly of one class: the last class found and checked is kept.
+  CDataObjectRegBase* const documentClass = count > 0 ? CFileObject::ClassReg() : nullptr;
+  CAtom checkedAtom;
+  CDataObjectRegBase* checked = nullptr;
   for (uint32_t i = 0; i < count; ++i) {
+    // Records lie one after the other: the bytes a little ahead are asked for from memory now, so
+    // that they are at hand when their record is read (a mapped file's pages are scattered, which
+    // the processor's own fetching ahead does not follow).
+    if (const uint8_t* bytes = stream.PeekBytes(0)) {
+      const uintptr_t ahead = reinterpret_cast<uintptr_t>(bytes) + PrefetchDistance;
+      for (uintptr_t line = 0; line < PrefetchSpan; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead + line));
+    }
     CAtom classAtom;
     CDataObjectRegBase::Read(stream, classAtom);
-    CDataObjectRegBase* registration = CDataObjectRegBase::GetDataObjectReg(classAtom);
-    if (!registration)
-      ThrowLoadError(
-          QStringLiteral("The file holds an object of the unknown class \"%1\".").arg(classAtom.GetName()));
-    // A document root inside a document would be its own document.
-    if (CFileObject::ClassReg()->IsChild(registration))
-      ThrowLoadError(QStringLiteral("The file holds a document root inside the document."));
+    CDataObjectRegBase* registration = checked;
+    if (!checked || classAtom != checkedAtom) {
+      registration = CDataObjectRegBase::GetDataObjectReg(classAtom);
+      if (!registration)
+        ThrowLoadError(
+            QStringLiteral("The file holds an object of the unknown class \"%1\".").arg(classAtom.GetName()));
+      // A document root inside a document would be its own document.
+      if (documentClass->IsChild(registration))
+        ThrowLoadError(QStringLiteral("The file holds a document root inside the document."));
+      checked = registration;
+      checkedAtom = classAtom;
+    }
     CDataObject* object = registration->CreateObject();
     try {
       object->Read(stream);
@@ -276,6 +296,7 @@ void CFileObject::LoadChildren(CStream& stream, CDataObject* parent, int depth,
       registration->DestroyObject(object);
       throw;
     }
+    stream.NoteReadPosition();
     object->ChangeParent(parent);
     if (attached) attached->push_back(object);
     object->OnObjectLoaded();

@@ -1,5 +1,7 @@
 #include "objectmodel/FileStream.h"
 
+#include "objectmodel/internal/MappedFile.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -18,6 +20,12 @@ CFileStream::CFileStream(QFile* file, bool writing, bool progress) : _file(file)
   const qint64 size = file->size();
   if (size > static_cast<qint64>(0xFFFFFFFFll)) ThrowStreamError("The file is larger than 4 GiB.");
   _length = static_cast<uint32_t>(std::max<qint64>(size, 0));
+  if (!writing && _length > 0 && file->isOpen()) {
+    _mapping = std::make_unique<CMappedFile>(file->handle(), _length, &_mappedBytesVanished);
+    _mapped = _mapping->Data();
+    if (!_mapped) _mapping.reset();
+    if (_mapped && _progress) _nextProgressReport = 0;
+  }
 }
 
 CFileStream::~CFileStream() {
@@ -26,10 +34,21 @@ CFileStream::~CFileStream() {
   } catch (...) {
     // Nothing can be reported from here; savers flush explicitly and check.
   }
+  _mapped = nullptr;
 }
 
 void CFileStream::SetProgressReporter(ProgressReporter reporter) {
   s_progressReporter = reporter;
+}
+
+void CFileStream::ReportProgress() {
+  if (_progress && s_progressReporter && _length > 0)
+    s_progressReporter(static_cast<int>(static_cast<uint64_t>(_position) * 100 / _length));
+}
+
+void CFileStream::OnReadProgress() {
+  ReportProgress();
+  _nextProgressReport = _position < UINT32_MAX - Window ? _position + Window : UINT32_MAX;
 }
 
 uint32_t CFileStream::FillIn() {
@@ -45,8 +64,7 @@ uint32_t CFileStream::FillIn() {
     got = 0;
   }
   _buffer.resize(static_cast<size_t>(got));
-  if (_progress && s_progressReporter && _length > 0)
-    s_progressReporter(static_cast<int>(static_cast<uint64_t>(_position) * 100 / _length));
+  ReportProgress();
   return static_cast<uint32_t>(got);
 }
 

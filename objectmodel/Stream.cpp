@@ -64,8 +64,16 @@ struct CStream::Tables {
 CStream::CStream() = default;
 CStream::~CStream() = default;
 
-CStream::Tables& CStream::GetTables() const {
-  if (!_tables) _tables = std::make_unique<Tables>();
+namespace {
+template <class Tables>
+[[gnu::noinline]] void MakeTables(std::unique_ptr<Tables>& tables) {
+  tables = std::make_unique<Tables>();
+}
+}  // namespace
+
+// Inline: only this file asks for the tables, and readers do for every name and object they read.
+inline CStream::Tables& CStream::GetTables() const {
+  if (__builtin_expect(!_tables, 0)) MakeTables(_tables);
   return *_tables;
 }
 
@@ -127,6 +135,13 @@ void CStream::Write(const void* data, size_t count) {
 
 size_t CStream::Read(void* data, size_t count) {
   auto* out = static_cast<uint8_t*>(data);
+  if (_mapped) {
+    const size_t take = std::min<size_t>(count, GetRemaining());
+    if (take > 0) std::memcpy(out, _mapped + _position, take);
+    _position += static_cast<uint32_t>(take);
+    if (take < count) _readPastEnd = true;
+    return take;
+  }
   size_t done = 0;
   while (done < count) {
     if (!InReadWindow()) {
@@ -146,6 +161,7 @@ size_t CStream::Read(void* data, size_t count) {
 }
 
 const uint8_t* CStream::PeekBytes(size_t count) {
+  if (_mapped) return GetRemaining() >= count ? _mapped + _position : nullptr;
   if (!InReadWindow() && (FillIn() == 0 || !InReadWindow())) return nullptr;
   const size_t offset = _position - _bufferStart;
   return _buffer.size() - offset >= count ? _buffer.data() + offset : nullptr;
@@ -154,7 +170,7 @@ const uint8_t* CStream::PeekBytes(size_t count) {
 void CStream::SetPosition(uint32_t position) {
   if (position > _length) ThrowStreamError("A position lies beyond the end of the data.");
   _position = position;
-  if (!InMoveWindow(position)) FlushOut();
+  if (!_mapped && !InMoveWindow(position)) FlushOut();
 }
 
 void CStream::SkipBytes(uint32_t count) {
@@ -369,6 +385,17 @@ void CStream::CopyData(CStream& destination, CStream& source, uint32_t from, uin
   // Pieces go straight from the source's window to the destination; a copy within one stream
   // takes each piece aside first, since writing may move the window it lies in.
   std::vector<uint8_t> aside;
+  if (source._mapped) {
+    // The source's data lies whole in memory, where writing cannot move it.
+    while (count > 0) {
+      const uint32_t piece = static_cast<uint32_t>(std::min<size_t>(count, MaxPiece));
+      const uint8_t* bytes = source._mapped + source._position;
+      source._position += piece;
+      destination.Write(bytes, piece);
+      count -= piece;
+    }
+    return;
+  }
   while (count > 0) {
     if (!source.InReadWindow() && (source.FillIn() == 0 || !source.InReadWindow())) {
       source._readPastEnd = true;

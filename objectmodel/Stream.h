@@ -3,6 +3,7 @@
 #include "objectmodel/Atom.h"
 #include "objectmodel/StoredLayout.h"
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -90,12 +91,19 @@ class CStream {
     static_assert(std::is_trivially_copyable_v<T>, "raw values are plain bytes");
     Write(&value, sizeof(T));
   }
-  // A value lying whole in the buffer is copied inline; anything else goes through Read.
+  // A value lying whole in the buffer (or in the mapped file) is copied inline; anything else goes
+  // through Read.
   template <class T>
   void ReadRaw(T& value) {
     static_assert(std::is_trivially_copyable_v<T>, "raw values are plain bytes");
-    if (_position >= _bufferStart && _buffer.size() >= sizeof(T) &&
-        _position - _bufferStart <= _buffer.size() - sizeof(T)) {
+    if (_mapped) {
+      if (_position <= _length && _length - _position >= sizeof(T)) {
+        std::memcpy(static_cast<void*>(&value), _mapped + _position, sizeof(T));
+        _position += static_cast<uint32_t>(sizeof(T));
+        return;
+      }
+    } else if (_position >= _bufferStart && _buffer.size() >= sizeof(T) &&
+               _position - _bufferStart <= _buffer.size() - sizeof(T)) {
       std::memcpy(static_cast<void*>(&value), _buffer.data() + (_position - _bufferStart), sizeof(T));
       _position += static_cast<uint32_t>(sizeof(T));
       return;
@@ -106,6 +114,12 @@ class CStream {
   // The next `count` bytes when the buffer can hold them all at once (the window at the position
   // is fetched when needed), else null. The position does not move; SkipBytes moves past them.
   const uint8_t* PeekBytes(size_t count);
+
+  // Lets a stream that reads without filling its buffer (a mapped file) report its reading
+  // progress; readers of long runs of records call it once a record.
+  void NoteReadPosition() {
+    if (_position >= _nextProgressReport) OnReadProgress();
+  }
 
   uint32_t GetPosition() const { return _position; }
   uint32_t GetLength() const { return _length; }
@@ -121,8 +135,9 @@ class CStream {
 
   bool IsWriting() const { return _writing; }
   void SetWriting(bool writing) { _writing = writing; }
-  // True once a read ran into the end of the data.
-  bool HasReadPastEnd() const { return _readPastEnd; }
+  // True once a read ran into the end of the data, or bytes of a mapped file vanished while they
+  // were read (the file was cut short meanwhile).
+  bool HasReadPastEnd() const { return _readPastEnd || _mappedBytesVanished; }
   // Why the device last refused to give bytes (the system's reason), or empty when it never did.
   std::string GetDeviceError() const;
 
@@ -184,7 +199,16 @@ class CStream {
 
   // Records why the device refused to give bytes; FillIn then answers 0.
   void SetDeviceError(const std::string& reason);
+  // Called by NoteReadPosition once the position reaches _nextProgressReport, which it moves on.
+  virtual void OnReadProgress() { _nextProgressReport = UINT32_MAX; }
+  uint32_t _nextProgressReport = UINT32_MAX;
 
+  // The whole data of a stream reading a file mapped into memory (the first _length bytes), read
+  // in place instead of through the buffer; null otherwise. Set by the stream that maps the file.
+  const uint8_t* _mapped = nullptr;
+  // Set (from the bus-error handler, on the reading thread) when pages of the mapped file vanished
+  // because the file was cut short while it was read; those bytes then read as zeros.
+  volatile std::sig_atomic_t _mappedBytesVanished = 0;
   std::vector<uint8_t> _buffer;
   uint32_t _bufferStart = 0;
   uint32_t _position = 0;

@@ -12,11 +12,13 @@
 #include "render/ShaderProgram.h"
 
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QOpenGLFunctions_3_3_Core>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -61,6 +63,11 @@ COpenGLRenderEngine::~COpenGLRenderEngine() {
     gl->glDeleteBuffers(1, &_uvBuffer);
     gl->glDeleteBuffers(1, &_colorBuffer);
     gl->glDeleteVertexArrays(1, &_vertexArray);
+    if (_quadArray != 0) {
+      gl->glDeleteBuffers(1, &_quadBuffer);
+      gl->glDeleteBuffers(1, &_quadIndexBuffer);
+      gl->glDeleteVertexArrays(1, &_quadArray);
+    }
   }
 }
 
@@ -259,6 +266,55 @@ void COpenGLRenderEngine::Draw(unsigned mode) {
   b.overflowPositions.clear();
   b.overflowUVs.clear();
   b.overflowColors.clear();
+}
+
+void COpenGLRenderEngine::DrawTexturedQuads(const float* corners, size_t quadCount) {
+  QOpenGLFunctions_3_3_Core* gl = GLF();
+  if (!gl || !corners || quadCount == 0) return;
+  // Four corners of x, y, u, v: positions feed attribute 1 (z 0, as the batch gives), texture
+  // coordinates attribute 2; the colour is attribute 3's constant value, the same for every corner.
+  constexpr GLsizei kStride = 4 * sizeof(float);
+  if (_quadArray == 0) {
+    gl->glGenVertexArrays(1, &_quadArray);
+    gl->glGenBuffers(1, &_quadBuffer);
+    gl->glGenBuffers(1, &_quadIndexBuffer);
+    gl->glBindVertexArray(_quadArray);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, _quadBuffer);
+    gl->glEnableVertexAttribArray(1);
+    gl->glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kStride, nullptr);
+    gl->glEnableVertexAttribArray(2);
+    gl->glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kStride,
+                              reinterpret_cast<const void*>(2 * sizeof(float)));
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadIndexBuffer);
+  } else {
+    gl->glBindVertexArray(_quadArray);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, _quadBuffer);
+  }
+  if (quadCount > _quadIndexCapacity) {
+    const size_t capacity = std::max<size_t>(quadCount, std::max<size_t>(2 * _quadIndexCapacity, 256));
+    std::vector<GLuint> indices(capacity * 6);
+    for (size_t q = 0; q < capacity; ++q) {
+      const GLuint first = static_cast<GLuint>(q * 4);
+      GLuint* i = &indices[q * 6];
+      i[0] = first;
+      i[1] = first + 1;
+      i[2] = first + 2;
+      i[3] = first + 2;
+      i[4] = first + 3;
+      i[5] = first;
+    }
+    gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)),
+                     indices.data(), GL_STATIC_DRAW);
+    _quadIndexCapacity = capacity;
+  }
+  gl->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadCount * 4 * kStride), corners,
+                   GL_STREAM_DRAW);
+  // The constant attribute value is not among the 3.3 core class's entry points (it predates 3.0).
+  QOpenGLContext::currentContext()->functions()->glVertexAttrib4f(3, _actualColor.r, _actualColor.g,
+                                                                  _actualColor.b, _actualColor.a);
+  gl->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quadCount * 6), GL_UNSIGNED_INT, nullptr);
+  gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+  gl->glBindVertexArray(0);
 }
 
 float COpenGLRenderEngine::GetScreenRatio() {

@@ -48,6 +48,7 @@ class COpenGLRenderEngine : public CRenderEngine {
   void AddVertexAndColor(const glm::vec3& p) override;
   void AddVertexAndTextureAndColor(const glm::vec3& p, const glm::vec2& uv) override;
   void Draw(unsigned mode) override;
+  void DrawTexturedQuads(const float* corners, size_t quadCount) override;
   float GetScreenRatio() override;
   int GetUniformLocation(const QString& name) override;
   void SetScissorRect(const QRectangle& rect, bool scaleByPixelRatio) override;
@@ -118,6 +119,12 @@ class COpenGLRenderEngine : public CRenderEngine {
   unsigned _positionBuffer = 0;
   unsigned _uvBuffer = 0;
   unsigned _colorBuffer = 0;
+  // The textured quads' own vertex array: one interleaved buffer of corners and an index buffer of
+  // two triangles per quad, grown to the largest run drawn so far.
+  unsigned _quadArray = 0;
+  unsigned _quadBuffer = 0;
+  unsigned _quadIndexBuffer = 0;
+  size_t _quadIndexCapacity = 0;
   unsigned _vertexCount = 0;
   bool _hasUV = false;
   std::unique_ptr<Batch> _batch;

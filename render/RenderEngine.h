@@ -12,6 +12,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include <cstddef>
 #include <deque>
 #include <vector>
 
@@ -97,6 +98,11 @@ class CRenderEngine {
   virtual void AddVertexAndColor(const glm::vec3& p) = 0;
   virtual void AddVertexAndTextureAndColor(const glm::vec3& p, const glm::vec2& uv) = 0;
   virtual void Draw(unsigned mode) = 0;
+  // Draws `quadCount` textured quads in the current colour with one upload and one draw call,
+  // leaving the vertex batch untouched. `corners` holds four corners per quad (left-top, right-top,
+  // right-bottom, left-bottom), each as x, y, u, v; a quad is drawn as the triangles (left-top,
+  // right-top, right-bottom) and (right-bottom, left-bottom, left-top), as the batch draws them.
+  virtual void DrawTexturedQuads(const float* corners, size_t quadCount) = 0;
   virtual float GetScreenRatio() = 0;
   virtual int GetUniformLocation(const QString& name) = 0;
   virtual void SetScissorRect(const QRectangle& rect, bool scaleByPixelRatio) = 0;

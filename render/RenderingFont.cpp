@@ -14,8 +14,13 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include <QHash>
+
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <unordered_map>
 
 namespace {
 constexpr int kPageSize = 512;
@@ -34,8 +39,50 @@ struct CRenderingFont::AtlasPage {
   bool dirty = true;
 };
 
+// A painted line's glyph quads, in drawing order: by atlas page, in text order within a page.
+struct CRenderingFont::LineLayout {
+  std::vector<Quad> quads;                // y from the line's top
+  std::vector<std::pair<int, int>> runs;  // atlas page and its number of quads
+  float pen = 0.f;                        // the pen after the last character
+  int originX = 0;                        // the x the layout was made at
+};
+
+// Lines painted recently, by text, stretch and (for a stretched line, whose pen sums rounded
+// products) the x they start at. Glyphs never move in the atlas once packed, so a kept layout stays
+// right; the whole cache is dropped when it grows past its bounds.
+struct CRenderingFont::LayoutCache {
+  struct Key {
+    QString text;
+    float scaleX;
+    int originX;
+    bool operator==(const Key& other) const {
+      return scaleX == other.scaleX && originX == other.originX && text == other.text;
+    }
+  };
+  struct KeyHash {
+    size_t operator()(const Key& key) const {
+      return qHash(key.text) ^ (std::hash<float>()(key.scaleX) * 31u) ^
+             (static_cast<size_t>(key.originX) * 131u);
+    }
+  };
+  static constexpr size_t kMaxLines = 1024;
+  static constexpr size_t kMaxFloats = size_t(1) << 21;
+
+  std::unordered_map<Key, LineLayout, KeyHash> lines;
+  size_t floats = 0;
+  // Scratch kept between paints so that painting allocates nothing once warm.
+  struct Placed {
+    float l, t, r, b;
+    const GlyphInfo* glyph;
+  };
+  std::vector<Placed> placed;
+  std::vector<float> visible;
+  std::vector<Quad> quads;
+  std::vector<std::pair<int, int>> runs;
+};
+
 CRenderingFont::CRenderingFont(const CAtom& fileName, int size, int capHeight, bool realDimension)
-    : _realDimension(realDimension) {
+    : _realDimension(realDimension), _layouts(std::make_unique<LayoutCache>()) {
   _face = CFreeTypeManager::Get()->GetFtFace(fileName);
   const float scale = CRenderEngine::DisplaySizesScale;
   _capHeight = static_cast<int>(capHeight * scale + 0.5f);
@@ -74,6 +121,11 @@ void CRenderingFont::SizeFaces() {
 
 const CRenderingFont::GlyphInfo& CRenderingFont::GetGlyphInfo(wchar_t character, FaceGlyph* faceGlyph) {
   static const GlyphInfo kNone;
+  const bool latin = character >= 0 && character < 256;
+  if (latin && _latin[character].glyph) {
+    if (faceGlyph) *faceGlyph = _latin[character].faceGlyph;
+    return *_latin[character].glyph;
+  }
   FT_Face face = _face;
   unsigned index = face ? FT_Get_Char_Index(face, static_cast<FT_ULong>(character)) : 0;
   if (index == 0) {
@@ -90,9 +142,13 @@ const CRenderingFont::GlyphInfo& CRenderingFont::GetGlyphInfo(wchar_t character,
   if (!face) return kNone;
   const FaceGlyph key(face, index);
   auto found = _glyphs.find(key);
-  if (found != _glyphs.end()) return found->second;
+  if (found != _glyphs.end()) {
+    if (latin) _latin[character] = {&found->second, key};
+    return found->second;
+  }
 
   GlyphInfo& glyph = _glyphs[key];
+  if (latin) _latin[character] = {&glyph, key};
   SizeFaces();
   const FT_Int32 flags = _realDimension ? FT_LOAD_DEFAULT : (FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
   if (FT_Load_Glyph(face, index, flags) != 0 || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) {
@@ -212,9 +268,8 @@ bool ActivateTextProgram() {
   return true;
 }
 
-void UploadMatrix(CRenderEngine* engine) {
+void UploadMatrix(CRenderEngine* engine, const glm::mat4& mvp) {
   if (!CShaderManager::_currentProgram) return;
-  const glm::mat4 mvp = engine->ComputeModelViewProjectionMatrix();
   GLF()->glUniformMatrix4fv(engine->GetUniformLocation(QStringLiteral("modelViewProjectionMatrix")), 1,
                             GL_FALSE, glm::value_ptr(mvp));
 }
@@ -257,65 +312,146 @@ class CoverageBlending {
   GLint _equationRGB = GL_FUNC_ADD, _equationAlpha = GL_FUNC_ADD;
 };
 
-void AddQuad(CRenderEngine* engine, float l, float t, float r, float b, float u0, float v0, float u1,
-             float v1) {
-  engine->AddVertexAndTextureAndColor({l, t, 0.f}, {u0, v0});
-  engine->AddVertexAndTextureAndColor({r, t, 0.f}, {u1, v0});
-  engine->AddVertexAndTextureAndColor({r, b, 0.f}, {u1, v1});
-  engine->AddVertexAndTextureAndColor({r, b, 0.f}, {u1, v1});
-  engine->AddVertexAndTextureAndColor({l, b, 0.f}, {u0, v1});
-  engine->AddVertexAndTextureAndColor({l, t, 0.f}, {u0, v0});
-}
+// Tells whether an axis-aligned rectangle of the plane z = 0 lies wholly outside the clip volume of
+// a matrix, on the far side of one of its four side planes. Each plane's distance is linear in x and
+// y, so its least value over the rectangle is at a corner and costs two products per axis. The
+// planes are pushed out by a small margin, so that a rectangle just touching the target is kept
+// whatever the rounding: a quad left out would have drawn nothing.
+class ClipRectCull {
+ public:
+  explicit ClipRectCull(const glm::mat4& m) {
+    constexpr float k = 1.f + 1.f / 1024.f;
+    // Clip x, y and w of the point (x, y, 0, 1) as ax * x + ay * y + a0.
+    const float xs[3] = {m[0][0], m[1][0], m[3][0]};
+    const float ys[3] = {m[0][1], m[1][1], m[3][1]};
+    const float ws[3] = {m[0][3], m[1][3], m[3][3]};
+    for (int i = 0; i < 3; ++i) {
+      _planes[0][i] = xs[i] - k * ws[i];   // beyond the right side: x > w
+      _planes[1][i] = -xs[i] - k * ws[i];  // beyond the left side: -x > w
+      _planes[2][i] = ys[i] - k * ws[i];
+      _planes[3][i] = -ys[i] - k * ws[i];
+    }
+  }
+  bool Outside(float l, float t, float r, float b) const {
+    for (const auto& p : _planes) {
+      if (std::min(p[0] * l, p[0] * r) + std::min(p[1] * t, p[1] * b) + p[2] > 0.f) return true;
+    }
+    return false;
+  }
+
+ private:
+  float _planes[4][3];
+};
 
 }  // namespace
 
-int CRenderingFont::PaintText(const QString& text, int x, int y, const RGBAi& color, float scaleX) {
-  CRenderEngine* engine = CRenderEngine::Get();
+const CRenderingFont::LineLayout& CRenderingFont::LayoutLine(const QString& text, int x, float scaleX) {
+  LayoutCache& cache = *_layouts;
+  // An unstretched line has whole-pixel positions, so one layout made at x = 0 serves every x.
+  const int originX = scaleX == 1.f ? 0 : x;
+  LayoutCache::Key key{text, scaleX, originX};
+  auto found = cache.lines.find(key);
+  if (found != cache.lines.end()) return found->second;
+
   // Glyphs first, so that the atlas holds every glyph of the text before it is uploaded.
-  struct Quad {
-    float l, t, r, b;
-    const GlyphInfo* glyph;
-  };
-  std::vector<Quad> quads;
-  quads.reserve(static_cast<size_t>(text.size()));
-  float pen = static_cast<float>(x);
+  std::vector<LayoutCache::Placed>& placed = cache.placed;
+  placed.clear();
+  constexpr short kUnknown = std::numeric_limits<short>::min();
+  if (!_latinKerning) {
+    _latinKerning.reset(new short[256 * 256]);
+    std::fill_n(_latinKerning.get(), 256 * 256, kUnknown);
+  }
+  float pen = static_cast<float>(originX);
   FaceGlyph previous(nullptr, 0);
+  unsigned previousCharacter = 0;
   for (int i = 0; i < text.size(); ++i) {
     FaceGlyph current;
-    const GlyphInfo& glyph = GetGlyphInfo(static_cast<wchar_t>(text.at(i).unicode()), &current);
-    if (i > 0) pen += static_cast<float>(GetKerning(previous, current)) * scaleX;
+    const unsigned character = text.at(i).unicode();
+    const GlyphInfo& glyph = GetGlyphInfo(static_cast<wchar_t>(character), &current);
+    if (i > 0) {
+      int kerning = 0;
+      if (character < 256 && previousCharacter < 256) {
+        short& known = _latinKerning[previousCharacter * 256 + character];
+        if (known == kUnknown) known = static_cast<short>(GetKerning(previous, current));
+        kerning = known;
+      } else {
+        kerning = GetKerning(previous, current);
+      }
+      pen += static_cast<float>(kerning) * scaleX;
+    }
     previous = current;
+    previousCharacter = character;
     if (glyph.page >= 0) {
       const float l = pen + static_cast<float>(glyph.left) * scaleX;
-      const float t = static_cast<float>(y + _ascender - glyph.top);
-      quads.push_back(
+      const float t = static_cast<float>(_ascender - glyph.top);
+      placed.push_back(
           {l, t, l + static_cast<float>(glyph.width) * scaleX, t + static_cast<float>(glyph.rows), &glyph});
     }
     pen += static_cast<float>(glyph.advance) * scaleX;
   }
+  if (cache.lines.size() >= LayoutCache::kMaxLines || cache.floats >= LayoutCache::kMaxFloats) {
+    cache.lines.clear();
+    cache.floats = 0;
+  }
+  LineLayout& line = cache.lines[std::move(key)];
+  line.pen = pen;
+  line.originX = originX;
+  line.quads.reserve(placed.size());
+  for (size_t page = 0; page < _pages.size() && !placed.empty(); ++page) {
+    int count = 0;
+    for (const LayoutCache::Placed& q : placed) {
+      if (q.glyph->page != static_cast<int>(page)) continue;
+      const GlyphInfo& g = *q.glyph;
+      line.quads.push_back({q.l, q.t, q.r, q.b, g.u0, g.v0, g.u1, g.v1});
+      ++count;
+    }
+    if (count > 0) line.runs.emplace_back(static_cast<int>(page), count);
+  }
+  cache.floats += line.quads.size() * 8;
+  return line;
+}
+
+size_t CRenderingFont::GetCachedLayoutCount() const {
+  return _layouts->lines.size();
+}
+
+void CRenderingFont::DrawQuadRuns(const std::vector<Quad>& quads,
+                                  const std::vector<std::pair<int, int>>& runs, float dx, float dy) {
+  CRenderEngine* engine = CRenderEngine::Get();
+  const ClipRectCull cull(engine->ComputeModelViewProjectionMatrix());
+  std::vector<float>& visible = _layouts->visible;
+  size_t quad = 0;
+  for (const auto& run : runs) {
+    visible.clear();
+    const size_t end = quad + static_cast<size_t>(run.second);
+    for (; quad < end; ++quad) {
+      const Quad& q = quads[quad];
+      const float l = q.l + dx, t = q.t + dy, r = q.r + dx, b = q.b + dy;
+      if (cull.Outside(l, t, r, b)) continue;
+      visible.insert(visible.end(), {l, t, q.u0, q.v0, r, t, q.u1, q.v0, r, b, q.u1, q.v1, l, b, q.u0, q.v1});
+    }
+    if (visible.empty() || run.first < 0 || static_cast<size_t>(run.first) >= _pages.size()) continue;
+    engine->SetTexture(0, _pages[static_cast<size_t>(run.first)]->textureId);
+    engine->DrawTexturedQuads(visible.data(), visible.size() / 16);
+  }
+}
+
+int CRenderingFont::PaintText(const QString& text, int x, int y, const RGBAi& color, float scaleX) {
+  CRenderEngine* engine = CRenderEngine::Get();
+  const LineLayout& line = LayoutLine(text, x, scaleX);
+  const float dx = static_cast<float>(x - line.originX);
   UploadPages();
   const bool own = ActivateTextProgram();
   const CoverageBlending blending;
   engine->SetColor(color);
   engine->EnableMultisample(false);
-  UploadMatrix(engine);
-  for (size_t page = 0; page < _pages.size() && !quads.empty(); ++page) {
-    int count = 0;
-    for (const Quad& q : quads) {
-      if (q.glyph->page != static_cast<int>(page)) continue;
-      const GlyphInfo& g = *q.glyph;
-      AddQuad(engine, q.l, q.t, q.r, q.b, g.u0, g.v0, g.u1, g.v1);
-      ++count;
-    }
-    if (count == 0) continue;
-    engine->SetTexture(0, _pages[page]->textureId);
-    engine->Draw(GL_TRIANGLES);
-  }
+  UploadMatrix(engine, engine->ComputeModelViewProjectionMatrix());
+  DrawQuadRuns(line.quads, line.runs, dx, static_cast<float>(y));
   engine->SetTexture(0, 0);
   if (own) CShaderManager::_currentProgram->Deactivate();
   engine->SetColor(CRenderEngine::_colorReset);
   engine->EnableMultisample(true);
-  return static_cast<int>(pen);
+  return static_cast<int>(line.pen + dx);
 }
 
 void CRenderingFont::RenderGlyph(int x, int y, const GlyphInfo& glyph) {
@@ -362,29 +498,32 @@ void CRenderingFont::PaintFormattedText(const QString& text, const QRectangle& r
   engine->EnableMultisample(false);
   engine->PushWorldMatrix();
   engine->TranslateWorld(static_cast<float>(rect.left), static_cast<float>(rect.top), 0.f);
-  UploadMatrix(engine);
-  // One batch per colour run and atlas page, in text order.
+  UploadMatrix(engine, engine->ComputeModelViewProjectionMatrix());
+  // One draw per colour run and atlas page, in text order.
+  std::vector<Quad>& quads = _layouts->quads;
+  std::vector<std::pair<int, int>>& runs = _layouts->runs;
   size_t i = 0;
   while (i < placed.size()) {
     const bool alternate = placed[i].alternate;
     const int page = glyphs[i]->page;
+    quads.clear();
     int count = 0;
     size_t j = i;
-    engine->SetColor(alternate ? altColor : color);
     for (; j < placed.size() && placed[j].alternate == alternate &&
            (glyphs[j]->page == page || glyphs[j]->page < 0);
          ++j) {
       const GlyphInfo& g = *glyphs[j];
       if (g.page < 0) continue;
       const float l = static_cast<float>(placed[j].x), t = static_cast<float>(placed[j].y);
-      AddQuad(engine, l, t, l + static_cast<float>(g.width), t + static_cast<float>(g.rows), g.u0, g.v0, g.u1,
-              g.v1);
+      quads.push_back(
+          {l, t, l + static_cast<float>(g.width), t + static_cast<float>(g.rows), g.u0, g.v0, g.u1, g.v1});
       ++count;
     }
     if (j == i) ++j;  // a glyph without pixels on another page cannot stall the walk
     if (count > 0 && page >= 0) {
-      engine->SetTexture(0, _pages[static_cast<size_t>(page)]->textureId);
-      engine->Draw(GL_TRIANGLES);
+      engine->SetColor(alternate ? altColor : color);
+      runs.assign(1, {page, count});
+      DrawQuadRuns(quads, runs, 0.f, 0.f);
     }
     i = j;
   }

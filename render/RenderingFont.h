@@ -40,7 +40,9 @@ class CRenderingFont : public CGlyphMetricsSource {
   CRenderingFont& operator=(const CRenderingFont&) = delete;
 
   // Draws one line with its top at y in `color`, glyphs stretched by `scaleX`; returns the pen
-  // after the last character. One draw call per atlas page touched (one for ordinary text).
+  // after the last character. One upload and one draw call per atlas page touched (one for
+  // ordinary text); glyphs wholly outside the current target are left out, as they draw nothing.
+  // The line's layout is kept for the next paint of the same text (at any x when scaleX is 1).
   // The painting functions mix the glyphs over the target whatever blending is current (in a
   // texture cache too, whose alpha the glyphs only make more opaque) and restore that blending.
   int PaintText(const QString& text, int x, int y, const RGBAi& color, float scaleX = 1.f);
@@ -67,12 +69,32 @@ class CRenderingFont : public CGlyphMetricsSource {
   long GetFaceAscender() const { return _faceAscender; }
   long GetFaceDescender() const { return _faceDescender; }
   size_t GetAtlasPageCount() const { return _pages.size(); }
+  // The number of line layouts kept for painting.
+  size_t GetCachedLayoutCount() const;
 
   GlyphMetrics Metrics(unsigned short character) override;
   int Kerning(unsigned short left, unsigned short right) override;
 
  private:
   struct AtlasPage;
+  struct LineLayout;
+  struct LayoutCache;
+  // A glyph's rectangle on the target and in its atlas page.
+  struct Quad {
+    float l, t, r, b;
+    float u0, v0, u1, v1;
+  };
+  // A character's glyph record and face glyph, once looked up.
+  struct KnownCharacter {
+    const GlyphInfo* glyph = nullptr;
+    FaceGlyph faceGlyph{nullptr, 0};
+  };
+  // The layout of a line painted by PaintText, made on its first paint and then kept.
+  const LineLayout& LayoutLine(const QString& text, int x, float scaleX);
+  // Draws `quads` moved by (dx, dy) on their pages, one draw per run of one page and leaving out
+  // quads outside the current target; `runs` pairs a page with its count of quads, in order.
+  void DrawQuadRuns(const std::vector<Quad>& quads, const std::vector<std::pair<int, int>>& runs, float dx,
+                    float dy);
   void SizeFaces();
   void Pack(GlyphInfo& glyph, const std::vector<unsigned char>& pixels);
   // Uploads pages that gained glyphs since their last upload (OpenGL context current).
@@ -90,5 +112,12 @@ class CRenderingFont : public CGlyphMetricsSource {
   int _capHeight = 0;
   bool _realDimension = false;
   std::map<FaceGlyph, GlyphInfo> _glyphs;
+  // Characters 0 to 255 as GetGlyphInfo found them: the look-up of ordinary text skips the faces'
+  // character maps and the glyph map.
+  KnownCharacter _latin[256];
+  // Kerning of pairs of characters 0 to 255 in pixels, left * 256 + right, once asked for; made on
+  // the first line laid out.
+  std::unique_ptr<short[]> _latinKerning;
   std::vector<std::unique_ptr<AtlasPage>> _pages;
+  std::unique_ptr<LayoutCache> _layouts;
 };

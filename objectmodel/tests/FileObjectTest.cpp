@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -169,6 +170,26 @@ TEST_F(FileObjectTest, SavingASubtreeWritesOneTopLevelObject) {
   ASSERT_EQ(back->GetChildCount(), 1u);
   EXPECT_EQ(static_cast<CPersistNode*>(back->GetFirstChild())->count, 0);
   EXPECT_EQ(Nodes(back).size(), 1u + subtree->GetChildCount());
+}
+
+// A reading stream maps its file: a file that another program cuts short while it is read must fail
+// with an error, keep nothing and not end the process with a bus error on the vanished pages; the
+// stream tells that its data ended early.
+TEST_F(FileObjectTest, AFileCutShortWhileItLoadsFailsAndKeepsNothing) {
+  CFileObject* document = Keep(persisttest::MakeSampleDocument(300, 100));
+  const QString path = _folder + "shrinking.pom";
+  ASSERT_TRUE(document->Save(path, nullptr, false, true));
+  const qint64 size = QFileInfo(path).size();
+  ASSERT_GT(size, 100000);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  CFileStream stream(&file, false, false);
+  // At a page boundary, so that the next byte lies on a page that vanishes whole.
+  ASSERT_TRUE(QFile::resize(path, (size / 3) & ~qint64(4095)));
+  CFileObject* back = NewDocument();
+  EXPECT_THROW(back->Load(stream, nullptr), std::runtime_error);
+  EXPECT_TRUE(stream.HasReadPastEnd());
+  EXPECT_EQ(back->GetChildCount(), 0u);
 }
 
 TEST_F(FileObjectTest, LoadIntoAParentAppendsAndKeepsWhatWasThere) {

@@ -358,6 +358,40 @@ TEST_F(FileStreamTest, CopyFromAnUnreadableFileNamesTheReason) {
   }
 }
 
+// A reading stream reads its file in place; bytes of pages that vanish because the file is cut
+// short meanwhile read as zeros and the stream reports a read past the end, while the bytes that
+// are left read as before.
+TEST_F(FileStreamTest, AFileCutShortWhileItIsReadReadsAsCutShort) {
+  const QString path = _folder + "shrinking.bin";
+  constexpr int kBytes = 5 * 65536;
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(QByteArray(kBytes, '\x5A')), kBytes);
+  }
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  CFileStream reader(&file, false, false);
+  ASSERT_EQ(reader.GetLength(), static_cast<uint32_t>(kBytes));
+  uint32_t value = 0;
+  reader >> value;
+  EXPECT_EQ(value, 0x5A5A5A5Au);
+  ASSERT_TRUE(QFile::resize(path, 1000));
+
+  reader.SetPosition(996);
+  reader >> value;
+  EXPECT_EQ(value, 0x5A5A5A5Au);
+  EXPECT_FALSE(reader.HasReadPastEnd());
+  reader.SetPosition(3 * 65536 + 10);
+  value = 7;
+  reader >> value;
+  EXPECT_EQ(value, 0u);
+  std::vector<uint8_t> block(20000, 1);
+  EXPECT_EQ(reader.Read(block.data(), block.size()), block.size());
+  EXPECT_EQ(block, std::vector<uint8_t>(block.size(), 0));
+  EXPECT_TRUE(reader.HasReadPastEnd());
+}
+
 TEST_F(FileStreamTest, FourGiBLimitIsRefusedNotWrapped) {
   QFile file(_folder + "sparse.bin");
   ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
