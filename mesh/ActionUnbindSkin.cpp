@@ -1,9 +1,12 @@
 #include "mesh/ActionUnbindSkin.h"
 
+#include "app/actions/ParamList.h"
+#include "app/actions/UserActionManager.h"
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "mesh/Mesh.h"
+#include "scene/Character.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
 
@@ -18,6 +21,10 @@ void CActionUnbindSkin::Execute(const CParamListBase&, CParamList**) {
     Apply(scene);
 }
 
+void CActionUnbindSkin::SelfExec() {
+  CUserActionManager::Get()->ExecuteAction(ActionInfo, CParamList(), nullptr);
+}
+
 int CActionUnbindSkin::Apply(CScene* scene) {
   std::vector<CSelection*> selections;
   CSelectionManager::Get(scene)->GetSelectionList(selections, nullptr);
@@ -25,8 +32,12 @@ int CActionUnbindSkin::Apply(CScene* scene) {
   for (CSelection* selection : selections) {
     CDataObject* object = selection ? selection->GetParent() : nullptr;
     if (!object) continue;
-    if (auto* mesh = dynamic_cast<CMesh*>(object)) meshes.push_back(mesh);
-    object->GetChildrenOfKindRec(meshes);
+    if (auto* mesh = dynamic_cast<CMesh*>(object)) {
+      meshes.push_back(mesh);
+      continue;
+    }
+    // A selected character, or any of its joints and controllers, stands for its meshes.
+    if (CCharacter* character = CCharacter::FindCharacter(object)) character->GetChildrenOfKindRec(meshes);
   }
   int unbound = 0;
   for (size_t i = 0; i < meshes.size(); ++i) {
