@@ -297,3 +297,64 @@ TEST_F(MeshObjectTest, WeightsNamingAJointTheCharacterLacksAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Seeded damage to one index of a skinned mesh: every document either loads and computes its
+// derived data inside its arrays, or is refused naming the mesh (AddressSanitizer watches reads).
+TEST_F(MeshObjectTest, SeededDamagedIndicesAreRefusedOrStayInBounds) {
+  uint32_t state = 2024;
+  auto next = [&](uint32_t range) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % range;
+  };
+  for (int mutant = 0; mutant < 24; ++mutant) {
+    SCOPED_TRACE(mutant);
+    CScene* scene = NewScene();
+    CCharacter* character = NewCharacter("Hero", scene);
+    Joint("Hip", character, Vec3f(0.f));
+    Joint("Head", character, Vec3f(0.f, 1.f, 0.f));
+    CMesh* mesh = NewMesh("Body", 5, {{0, 1, 2, 3}, {2, 1, 4}}, character);
+    mesh->SetSkinned(true);
+    std::vector<CVertexWeightArray> weights(5);
+    for (auto& w : weights) w.WeightArray = {CVertexWeight(1, 1.f)};
+    std::vector<uint32_t> corners = mesh->GetVertexIArray();
+    std::vector<CPolygon> polygons = mesh->GetPolygonArray();
+    std::vector<uint32_t> normals(7, 0);
+    const uint32_t wild = next(3) == 0 ? 0xFFFFFFFFu : next(12);
+    switch (next(4)) {
+      case 0:
+        corners[next(7)] = wild;
+        break;
+      case 1:
+        polygons[next(2)].IndexArray[0] = wild;
+        break;
+      case 2:
+        normals[next(7)] = wild;
+        break;
+      default:
+        weights[next(5)].WeightArray[0].BoneIndex = wild;
+        break;
+    }
+    SetMemberValue(mesh, CMesh::__VertexIArray, corners);
+    SetMemberValue(mesh, CMesh::__PolygonArray, polygons);
+    SetMemberValue(mesh, CMesh::__NormalArray, std::vector<Vec4f>(3, Vec4f(0.f)));
+    SetMemberValue(mesh, CMesh::__NormalIArray, normals);
+    SetMemberValue(mesh, CMesh::__SkinWeightArray, weights);
+    SetMemberValue(mesh, CMesh::__RigidSkinWeightArray, weights);
+    SetMemberValue(mesh, CMesh::__SavedSelectedVerticesToHide, std::vector<uint32_t>{0, 1});
+    Finalize();
+    const QByteArray bytes = SaveBytes(scene);
+    try {
+      const std::vector<CMesh*> loaded = MeshesOf(LoadBytes(bytes));
+      ASSERT_EQ(loaded.size(), 1u);
+      EXPECT_LE(loaded[0]->GetEdgeArray().size(), 7u);  // at most one edge per corner
+      loaded[0]->UpdateHiddenVerticesData();
+      EXPECT_NE(loaded[0]->GetBlendshapeCameraAnchor(), nullptr);
+    } catch (const std::runtime_error& error) {
+      EXPECT_TRUE(QString::fromStdString(error.what()).contains("\"Body\" has a damaged")) << error.what();
+    }
+  }
+}
+
+}  // namespace
