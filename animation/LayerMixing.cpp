@@ -1,7 +1,6 @@
 #include "animation/LayerMixing.h"
 
 #include "animation/AnimStackKey.h"
-#include "animation/KeyAdapterBase.h"
 
 #include <algorithm>
 
@@ -51,17 +50,13 @@ void ComputeOpacity(float& opacity, unsigned keyIndex, int frame, const std::vec
 
 void MixLayer(CMRSKey& mixed, const LayerSample& layer) {
   if (!layer.contributes) return;
-  for (const CKeyAdapterBase* adapter : CMRSKey::AdaptersList)
-    if (adapter->GetMask() & layer.channelMask)
-      adapter->MixMatrix(mixed, mixed, layer.value, layer.opacity, layer.additive);
+  CMRSKey::MixMatrix(mixed, mixed, layer.value, layer.opacity, layer.additive, layer.channelMask);
 }
 
 void AntiMixLayer(CMRSKey& result, const CMRSKey& mixed, const LayerSample& layer, bool solveBase) {
   if (!layer.contributes) return;
-  for (const CKeyAdapterBase* adapter : CMRSKey::AdaptersList)
-    if (adapter->GetMask() & layer.channelMask)
-      adapter->AntiMixMatrix(result, solveBase ? layer.value : result, mixed, layer.opacity, layer.additive,
-                             solveBase);
+  CMRSKey::AntiMixMatrix(result, solveBase ? layer.value : result, mixed, layer.opacity, layer.additive,
+                         solveBase, layer.channelMask);
 }
 
 CMRSKey MixLayers(const std::vector<LayerSample>& layers) {

@@ -10,7 +10,9 @@
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
+#include <cassert>
 #include <cmath>
+#include <type_traits>
 
 POM_SMART_STRUCT_ROOT_CLASS(CMRSKey);
 POM_MEMBER(CMRSKey, TranslationX, translationX, 0);
@@ -37,6 +39,69 @@ Vec3f Rotate(const Quatf& q, const Vec3f& p) {
   const Vec3f v(q.x, q.y, q.z);
   const Vec3f vp = glm::cross(v, p);
   return p + 2.f * q.w * vp + 2.f * glm::cross(v, vp);
+}
+
+// One channel of a key as its adapter sees it: the member, its channel bits and the composer policy
+// of its kind.
+template <auto Member, unsigned Bits, class Ops>
+struct Channel {
+  using Composer = Ops;
+  static constexpr unsigned kMask = Bits;
+  static auto& Of(CMRSKey& key) { return key.*Member; }
+  static const auto& Of(const CMRSKey& key) { return key.*Member; }
+};
+
+using TranslationOps = KeyAddComposer<float>;
+using RotationOps = KeyQuatComposer;
+using ScaleOps = KeyMulComposer<float>;
+
+// Calls f with each channel in adapter order (member order), each a distinct type, so that every
+// operation is chosen at compile time.
+template <class F>
+inline void ForEachChannel(F&& f) {
+  f(Channel<&CMRSKey::translationX, TrackTypeMRS::TranslateX, TranslationOps>());
+  f(Channel<&CMRSKey::translationY, TrackTypeMRS::TranslateY, TranslationOps>());
+  f(Channel<&CMRSKey::translationZ, TrackTypeMRS::TranslateZ, TranslationOps>());
+  f(Channel<&CMRSKey::rotation, TrackTypeMRS::RotateXYZ, RotationOps>());
+  f(Channel<&CMRSKey::scaleX, TrackTypeMRS::ScaleX, ScaleOps>());
+  f(Channel<&CMRSKey::scaleY, TrackTypeMRS::ScaleY, ScaleOps>());
+  f(Channel<&CMRSKey::scaleZ, TrackTypeMRS::ScaleZ, ScaleOps>());
+}
+
+// Calls f with each channel whose bits meet `mask`, in adapter order; with every channel in the mask,
+// as most tracks have, without a test per channel.
+template <class F>
+inline void ForEachChannel(unsigned mask, F&& f) {
+  if ((mask & TrackTypeMRS::AllTracksMRS) == TrackTypeMRS::AllTracksMRS) {
+    ForEachChannel(f);
+    return;
+  }
+  ForEachChannel([&](auto channel) {
+    if (mask & decltype(channel)::kMask) f(channel);
+  });
+}
+
+// The channel-wise operations act once the adapters exist, as a loop over them would.
+bool AdaptersBuilt() {
+  return CMRSKey::AdaptersReady;
+}
+
+// True when the adapters built from the registration are the channels ForEachChannel names, in the
+// same order, kind, mask and place: the channel-wise operations rely on it.
+[[maybe_unused]] bool ChannelsMatchAdapters() {
+  const CMRSKey probe;
+  size_t i = 0;
+  bool match = CMRSKey::AdaptersList.size() == 7;
+  ForEachChannel([&](auto channel) {
+    using C = decltype(channel);
+    using Value = std::decay_t<decltype(C::Of(probe))>;
+    if (!match) return;
+    const CKeyAdapterBase* adapter = CMRSKey::AdaptersList[i++];
+    const auto offset = reinterpret_cast<const char*>(&C::Of(probe)) - reinterpret_cast<const char*>(&probe);
+    match = adapter->GetMask() == C::kMask && adapter->GetOffset() == static_cast<uint32_t>(offset) &&
+            dynamic_cast<const CKeyAdapter<Value, typename C::Composer>*>(adapter) != nullptr;
+  });
+  return match;
 }
 
 // The channel mask of each registered member.
@@ -69,27 +134,6 @@ CMRSKey::CMRSKey(const Vec3f& translation, const Quatf& rotationValue, const Vec
 
 CSmartStructRegBase* CMRSKey::SmartStructRegVirtual() const {
   return SmartStructReg();
-}
-
-Mat4f CMRSKey::Compose() const {
-  const float x = rotation.x, y = rotation.y, z = rotation.z, w = rotation.w;
-  Mat4f m(1.f);
-  m[0] = Vec4f(1.f - 2.f * (y * y + z * z), 2.f * (x * y + z * w), 2.f * (x * z - y * w), 0.f) * scaleX;
-  m[1] = Vec4f(2.f * (x * y - z * w), 1.f - 2.f * (x * x + z * z), 2.f * (y * z + x * w), 0.f) * scaleY;
-  m[2] = Vec4f(2.f * (x * z + y * w), 2.f * (y * z - x * w), 1.f - 2.f * (x * x + y * y), 0.f) * scaleZ;
-  m[3] = Vec4f(translationX, translationY, translationZ, 1.f);
-  return m;
-}
-
-CMRSKey CMRSKey::Decompose(const Mat4f& m) {
-  CMRSKey key;
-  key.SetTranslation(Vec3f(m[3]));
-  Vec3f scale(glm::length(m[0]), glm::length(m[1]), glm::length(m[2]));
-  // A mirrored matrix gives three negative scales, never one.
-  if (glm::determinant(m) < 0.f) scale = -scale;
-  key.SetScale(scale);
-  key.rotation = GetQuatFromMatrix(m);
-  return key;
 }
 
 CMRSKey CMRSKey::Inverse() const {
@@ -183,53 +227,90 @@ void CMRSKey::BuildAdaptersList() {
     AdaptersList.push_back(adapter);
     AdaptersMap[mask] = adapter;
   }
+  assert(ChannelsMatchAdapters());
+  AdaptersReady = true;
 }
 
 void CMRSKey::Copy(const CMRSKey& key, unsigned mask) {
-  for (CKeyAdapterBase* adapter : AdaptersList)
-    if (adapter->GetMask() & mask) adapter->Copy(*this, key);
+  if (!AdaptersBuilt()) return;
+  ForEachChannel(mask, [&](auto channel) {
+    using C = decltype(channel);
+    C::Of(*this) = C::Of(key);
+  });
 }
 
 void CMRSKey::Multiply(float f) {
-  for (CKeyAdapterBase* adapter : AdaptersList) adapter->Multiply(*this, f);
+  if (!AdaptersBuilt()) return;
+  ForEachChannel([&](auto channel) {
+    using C = decltype(channel);
+    C::Of(*this) = C::Composer::Power(C::Of(*this), f);
+  });
 }
 
 void CMRSKey::Compose(const CMRSKey& a, const CMRSKey& b) {
-  for (CKeyAdapterBase* adapter : AdaptersList) adapter->Compose(*this, a, b);
+  if (!AdaptersBuilt()) return;
+  ForEachChannel([&](auto channel) {
+    using C = decltype(channel);
+    C::Of(*this) = C::Composer::Compose(C::Of(a), C::Of(b));
+  });
 }
 
 void CMRSKey::Combine(const CMRSKey& a, const CMRSKey& b, float w) {
-  for (CKeyAdapterBase* adapter : AdaptersList) adapter->Combine(*this, a, b, w);
+  if (!AdaptersBuilt()) return;
+  ForEachChannel([&](auto channel) {
+    using C = decltype(channel);
+    C::Of(*this) = C::Composer::Combine(C::Of(a), C::Of(b), w);
+  });
 }
 
 bool CMRSKey::IsEqual(const CMRSKey& a, const CMRSKey& b) {
-  for (CKeyAdapterBase* adapter : AdaptersList) {
-    const float distance = adapter->Distance(a, b);
-    if (!(distance > -kEqualEpsilon && distance < kEqualEpsilon)) return false;
-  }
-  return true;
+  bool equal = true;
+  if (!AdaptersBuilt()) return equal;
+  ForEachChannel([&](auto channel) {
+    using C = decltype(channel);
+    if (!equal) return;
+    const float distance = C::Composer::Distance(C::Of(a), C::Of(b));
+    equal = distance > -kEqualEpsilon && distance < kEqualEpsilon;
+  });
+  return equal;
 }
 
 void CMRSKey::HermiteInterpolate(const CMRSKey& p0, const CMRSKey& p1, const CMRSKey& t0, const CMRSKey& t1,
                                  float t) {
-  for (CKeyAdapterBase* adapter : AdaptersList) adapter->HermiteInterpolate(*this, p0, p1, t0, t1, t);
+  if (!AdaptersBuilt()) return;
+  ForEachChannel([&](auto channel) {
+    using C = decltype(channel);
+    C::Of(*this) = C::Composer::Hermite(C::Of(p0), C::Of(p1), C::Of(t0), C::Of(t1), t);
+  });
 }
 
 void CMRSKey::HermiteTangent(const CMRSKey& p0, const CMRSKey& p1, const CMRSKey& t0, const CMRSKey& t1,
                              float t) {
-  for (CKeyAdapterBase* adapter : AdaptersList) adapter->HermiteTangent(*this, p0, p1, t0, t1, t);
+  if (!AdaptersBuilt()) return;
+  ForEachChannel([&](auto channel) {
+    using C = decltype(channel);
+    C::Of(*this) = C::Composer::HermiteSlope(C::Of(p0), C::Of(p1), C::Of(t0), C::Of(t1), t);
+  });
 }
 
-CMRSKey CMRSKey::ComputeValue(const CMRSKey& key, unsigned mask) const {
-  // Own channels of mask composed after key; the others compose key with the identity, which is
-  // key's channel itself. One adapter call per channel.
+CMRSKey CMRSKey::ComputeValueByChannel(const CMRSKey& key, unsigned mask) const {
+  // The result starts as the identity key and takes this key's channels of mask; then every channel
+  // becomes key's channel composed with it. So the channels of mask apply after key and key's other
+  // channels pass unchanged (composed with the identity, as the adapters do).
   CMRSKey result;
-  for (CKeyAdapterBase* adapter : AdaptersList) {
-    if (adapter->GetMask() & mask)
-      adapter->Compose(result, key, *this);
-    else
-      adapter->Copy(result, key);
+  if (!AdaptersBuilt()) return result;
+  if ((mask & TrackTypeMRS::AllTracksMRS) == TrackTypeMRS::AllTracksMRS) {
+    ForEachChannel([&](auto channel) {
+      using C = decltype(channel);
+      C::Of(result) = C::Composer::Compose(C::Of(key), C::Of(*this));
+    });
+    return result;
   }
+  ForEachChannel([&](auto channel) {
+    using C = decltype(channel);
+    const auto own = (mask & C::kMask) ? C::Of(*this) : C::Of(result);
+    C::Of(result) = C::Composer::Compose(C::Of(key), own);
+  });
   return result;
 }
 
@@ -244,12 +325,33 @@ CMRSKey CMRSKey::FromMatrix(const Mat4f& m, unsigned mask) {
 }
 
 void CMRSKey::ComputeKey(CMRSKey& out, const CMRSKey& a, const CMRSKey& b, unsigned mask) {
-  for (CKeyAdapterBase* adapter : AdaptersList)
-    if (adapter->GetMask() & mask) adapter->AntiComposeSecond(out, b, a);
+  if (!AdaptersBuilt()) return;
+  ForEachChannel(mask, [&](auto channel) {
+    using C = decltype(channel);
+    C::Of(out) = C::Composer::AntiComposeSecond(C::Of(b), C::Of(a));
+  });
 }
 
 void CMRSKey::ComputeKey(CMRSKey& out, const Mat4f& m, const CMRSKey& b, unsigned mask) {
   ComputeKey(out, Decompose(m), b, mask);
+}
+
+void CMRSKey::MixMatrixByChannel(CMRSKey& dst, const CMRSKey& a, const CMRSKey& b, float w, unsigned additive,
+                                 unsigned mask) {
+  if (!AdaptersBuilt()) return;
+  ForEachChannel(mask, [&](auto channel) {
+    using C = decltype(channel);
+    C::Of(dst) = keycomposers::Mix<typename C::Composer>(C::Of(a), C::Of(b), w, additive);
+  });
+}
+
+void CMRSKey::AntiMixMatrix(CMRSKey& dst, const CMRSKey& a, const CMRSKey& b, float w, unsigned additive,
+                            bool solveBase, unsigned mask) {
+  if (!AdaptersBuilt()) return;
+  ForEachChannel(mask, [&](auto channel) {
+    using C = decltype(channel);
+    C::Of(dst) = keycomposers::AntiMix<typename C::Composer>(C::Of(a), C::Of(b), w, additive, solveBase);
+  });
 }
 
 CKeyAdapterBase* CMRSKey::GetAdapter(unsigned mask) {
@@ -268,18 +370,28 @@ CKeyAdapterBase* CMRSKey::GetAdapterMaskFromBit(unsigned bit, unsigned& mask) {
 }
 
 void CMRSKey::ConvertToChannelValues(std::vector<float>& values) const {
-  for (CKeyAdapterBase* adapter : AdaptersList) adapter->AppendChannelValues(*this, values);
+  if (!AdaptersBuilt()) return;
+  ForEachChannel([&](auto channel) {
+    using C = decltype(channel);
+    C::Composer::Append(C::Of(*this), values);
+  });
 }
 
 void CMRSKey::ConvertToChannelValues(unsigned mask, float*& p) const {
-  for (CKeyAdapterBase* adapter : AdaptersList)
-    if (adapter->GetMask() & mask) adapter->WriteChannelValues(*this, p, mask);
+  if (!AdaptersBuilt()) return;
+  ForEachChannel(mask, [&](auto channel) {
+    using C = decltype(channel);
+    C::Composer::Write(C::Of(*this), p, mask);
+  });
 }
 
 CMRSKey CMRSKey::BuildFromChannelValues(const std::vector<float>& values) {
   CMRSKey key;
-  if (values.size() < 9) return key;
+  if (values.size() < 9 || !AdaptersBuilt()) return key;
   const float* p = values.data();
-  for (CKeyAdapterBase* adapter : AdaptersList) adapter->ReadChannelValues(key, p);
+  ForEachChannel([&](auto channel) {
+    using C = decltype(channel);
+    C::Composer::Read(C::Of(key), p);
+  });
   return key;
 }

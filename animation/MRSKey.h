@@ -1,7 +1,13 @@
 #pragma once
 
+#include "animation/QuatMath.h"
 #include "objectmodel/RegistrationDeclare.h"
 #include "objectmodel/ValueTypes.h"
+
+#include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
+
+#include <cmath>
 
 #include <unordered_map>
 #include <vector>
@@ -34,8 +40,10 @@ constexpr unsigned AllTracksMRS = 0x1FF;
 // which is also the order of the channel adapters and of every channel-value vector.
 //
 // Every operation is a fixed sequence of single-precision operations without allocation. The
-// channel-wise operations loop over the seven adapters built by BuildAdaptersList(); before it has
-// run they do nothing (ComputeValue gives the identity, IsEqual answers true).
+// channel-wise operations compute, for each of the seven channels in adapter order, what that
+// channel's adapter computes, with the adapters' own formulas resolved at compile time instead of one
+// virtual call per channel; they need BuildAdaptersList() to have run: before it they do nothing
+// (ComputeValue gives the identity, IsEqual answers true).
 class CMRSKey {
   POM_SMART_STRUCT(CMRSKey)
 
@@ -51,6 +59,9 @@ class CMRSKey {
   // 0x38, 0x40, 0x80, 0x100). Filled by BuildAdaptersList, emptied by CMRSKeyStaticsManager.
   static std::vector<CKeyAdapterBase*> AdaptersList;
   static std::unordered_map<unsigned, CKeyAdapterBase*> AdaptersMap;
+  // True while the list holds the adapters: set by BuildAdaptersList, cleared with the list by
+  // CMRSKeyStaticsManager. The channel-wise operations test it, in one load, before acting.
+  inline static bool AdaptersReady = false;
 
   // The identity key.
   CMRSKey() = default;
@@ -89,7 +100,7 @@ class CMRSKey {
   // changes nothing.
   static void BuildAdaptersList();
 
-  // Channel-wise operations: each is one loop over the adapters.
+  // Channel-wise operations: each gives what one loop over the adapters gives.
 
   // Copies from `key` the channels of adapters sharing a bit with `mask`.
   void Copy(const CMRSKey& key, unsigned mask);
@@ -117,6 +128,15 @@ class CMRSKey {
   // (translation a - b, rotation b⁻¹·a, scale a / b). out's other channels are kept.
   static void ComputeKey(CMRSKey& out, const CMRSKey& a, const CMRSKey& b, unsigned mask);
   static void ComputeKey(CMRSKey& out, const Mat4f& m, const CMRSKey& b, unsigned mask);
+  // Layer mixing of the channels of the adapters sharing a bit with `mask`: each such channel of dst
+  // becomes its adapter's MixMatrix(a, b, w, additive) (the layer value b over the base a with
+  // opacity w); dst's other channels are kept. dst may be a or b.
+  static void MixMatrix(CMRSKey& dst, const CMRSKey& a, const CMRSKey& b, float w, unsigned additive,
+                        unsigned mask);
+  // The inverse, channel by channel as the adapters' AntiMixMatrix(a, b, w, additive, solveBase), b
+  // being the mixed value; dst's channels outside `mask` are kept. dst may be a or b.
+  static void AntiMixMatrix(CMRSKey& dst, const CMRSKey& a, const CMRSKey& b, float w, unsigned additive,
+                            bool solveBase, unsigned mask);
   // The adapter stored under exactly `mask`, or null (a single rotation bit finds nothing).
   static CKeyAdapterBase* GetAdapter(unsigned mask);
   // The adapter whose mask shares a bit with `bit`, writing its mask into `mask`; null and `mask`
@@ -138,7 +158,77 @@ class CMRSKey {
   float scaleX = 1.f;
   float scaleY = 1.f;
   float scaleZ = 1.f;
+
+ private:
+  // True once the adapters exist: the channel-wise operations act only then.
+  static bool ChannelsReady() { return AdaptersReady; }
+  // The out-of-line parts of the inline operations below: any mask, and the additive mix.
+  CMRSKey ComputeValueByChannel(const CMRSKey& key, unsigned mask) const;
+  static void MixMatrixByChannel(CMRSKey& dst, const CMRSKey& a, const CMRSKey& b, float w, unsigned additive,
+                                 unsigned mask);
 };
+
+// The operations that drawing, track values and the layer mixing run for every key of every frame
+// are inline for their common case (every channel), so that the callers' loops compile them in place;
+// each computes exactly what the adapters compute for those channels.
+
+inline Mat4f CMRSKey::Compose() const {
+  // glm's rotation matrix is the rotation's formula term for term; the basis columns then take the
+  // scale.
+  Mat4f m = glm::mat4_cast(rotation);
+  m[0] *= scaleX;
+  m[1] *= scaleY;
+  m[2] *= scaleZ;
+  m[3] = Vec4f(translationX, translationY, translationZ, 1.f);
+  return m;
+}
+
+inline CMRSKey CMRSKey::Decompose(const Mat4f& m) {
+  CMRSKey key;
+  key.SetTranslation(Vec3f(m[3]));
+  const Vec3f lengths(glm::length(m[0]), glm::length(m[1]), glm::length(m[2]));
+  // A mirrored matrix gives three negative scales, never one.
+  key.SetScale(glm::determinant(m) < 0.f ? -lengths : lengths);
+  GetQuatFromMatrix(m, lengths, key.rotation);
+  return key;
+}
+
+inline CMRSKey CMRSKey::ComputeValue(const CMRSKey& key, unsigned mask) const {
+  if ((mask & TrackTypeMRS::AllTracksMRS) != TrackTypeMRS::AllTracksMRS || !ChannelsReady())
+    return ComputeValueByChannel(key, mask);
+  CMRSKey result;
+  result.translationX = key.translationX + translationX;
+  result.translationY = key.translationY + translationY;
+  result.translationZ = key.translationZ + translationZ;
+  result.rotation = key.rotation * rotation;
+  result.scaleX = key.scaleX * scaleX;
+  result.scaleY = key.scaleY * scaleY;
+  result.scaleZ = key.scaleZ * scaleZ;
+  return result;
+}
+
+inline void CMRSKey::MixMatrix(CMRSKey& dst, const CMRSKey& a, const CMRSKey& b, float w, unsigned additive,
+                               unsigned mask) {
+  if (additive || (mask & TrackTypeMRS::AllTracksMRS) != TrackTypeMRS::AllTracksMRS || !ChannelsReady()) {
+    MixMatrixByChannel(dst, a, b, w, additive, mask);
+    return;
+  }
+  // The blend: linear per float, the rotations' normalised sum on the near hemisphere (the identity
+  // when it has no length).
+  const float v = 1.f - w;
+  dst.translationX = v * a.translationX + w * b.translationX;
+  dst.translationY = v * a.translationY + w * b.translationY;
+  dst.translationZ = v * a.translationZ + w * b.translationZ;
+  const Quatf& p = a.rotation;
+  const Quatf& q = b.rotation;
+  const float sign = glm::dot(p, q) > 0.f ? 1.f : -1.f;
+  const Quatf sum = p * v + q * (sign * w);
+  const float length = std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z + sum.w * sum.w);
+  dst.rotation = length > 0.f ? sum * (1.f / length) : Quatf(1.f, 0.f, 0.f, 0.f);
+  dst.scaleX = v * a.scaleX + w * b.scaleX;
+  dst.scaleY = v * a.scaleY + w * b.scaleY;
+  dst.scaleZ = v * a.scaleZ + w * b.scaleZ;
+}
 
 // Rigid product: a then b. Translation a.t + a.rotation(b.t) (a unit rotation assumed), rotation
 // a.rotation·b.rotation, scale (1, 1, 1): the operands' scales are ignored.

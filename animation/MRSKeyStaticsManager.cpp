@@ -20,6 +20,7 @@ void CMRSKeyStaticsManager::Release() {
 
 CMRSKeyStaticsManager::~CMRSKeyStaticsManager() {
   for (CKeyAdapterBase* adapter : CMRSKey::AdaptersList) delete adapter;
+  CMRSKey::AdaptersReady = false;
   CMRSKey::AdaptersList.clear();
   CMRSKey::AdaptersMap.clear();
 }

@@ -2,56 +2,26 @@
 
 #include <glm/ext/quaternion_common.hpp>
 #include <glm/ext/quaternion_exponential.hpp>
+#include <glm/ext/quaternion_geometric.hpp>
 #include <glm/geometric.hpp>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
-constexpr float kColumnEpsilon = 0.00001f;
 constexpr float kTimeEpsilon = 1e-5f;
 constexpr float kExpEpsilon = 1.1920929e-7f;
 
-// Largest-term conversion of an orthonormal basis (a, b, c) = columns X, Y, Z. Ties keep the earlier
-// candidate in the order W, X, Y, Z.
-Quatf QuatFromBasis(const Vec3f& a, const Vec3f& b, const Vec3f& c) {
-  const float candidates[4] = {a.x + b.y + c.z, a.x - b.y - c.z, b.y - a.x - c.z, c.z - a.x - b.y};
-  int largest = 0;
-  for (int i = 1; i < 4; ++i)
-    if (candidates[i] > candidates[largest]) largest = i;
-  const float big = std::sqrt(candidates[largest] + 1.f) * 0.5f;
-  const float f = 0.25f / big;
-  Quatf q;
-  switch (largest) {
-    case 0:
-      q.w = big;
-      q.x = (b.z - c.y) * f;
-      q.y = (c.x - a.z) * f;
-      q.z = (a.y - b.x) * f;
-      break;
-    case 1:
-      q.x = big;
-      q.w = (b.z - c.y) * f;
-      q.y = (a.y + b.x) * f;
-      q.z = (c.x + a.z) * f;
-      break;
-    case 2:
-      q.y = big;
-      q.w = (c.x - a.z) * f;
-      q.x = (a.y + b.x) * f;
-      q.z = (b.z + c.y) * f;
-      break;
-    default:
-      q.z = big;
-      q.w = (a.y - b.x) * f;
-      q.x = (c.x + a.z) * f;
-      q.y = (b.z + c.y) * f;
-      break;
-  }
-  return q;
-}
-
 const Quatf kIdentity(1.f, 0.f, 0.f, 0.f);
+// Columns shorter than this give the identity rotation.
+constexpr float kColumnEpsilon = 0.00001f;
+
+// Largest-term conversion of an orthonormal basis (a, b, c) = columns X, Y, Z; glm's conversion is
+// that method term for term, ties keeping the earlier candidate in the order W, X, Y, Z.
+Quatf QuatFromBasis(const Vec3f& a, const Vec3f& b, const Vec3f& c) {
+  return glm::quat_cast(glm::mat3(a, b, c));
+}
 
 // Kochanek–Bartels combination of the two segment logarithms, shared by both tangents: `out`
 // selects the outgoing weights.
@@ -81,28 +51,40 @@ Quatf QuatTangent(const Quatf& q0, float t0, float t1, float t2, const Quatf& q1
   return r;
 }
 
-}  // namespace
-
-Quatf GetQuatFromMatrix(const Mat4f& m) {
-  float lengths[3];
-  for (int i = 0; i < 3; ++i) {
-    lengths[i] = glm::length(m[i]);
+// The rotation of the basis of m whose column lengths are given (see GetQuatFromMatrix).
+Quatf QuatFromScaledBasis(const Mat4f& m, const Vec3f& lengths) {
+  for (int i = 0; i < 3; ++i)
     if (lengths[i] > -kColumnEpsilon && lengths[i] < kColumnEpsilon) return kIdentity;
-  }
   const Vec3f a = Vec3f(m[0]) / lengths[0];
   const Vec3f b = Vec3f(m[1]) / lengths[1];
   const Vec3f c = Vec3f(m[2]) / lengths[2];
   const Quatf q = QuatFromBasis(a, b, c);
-  const float deviation = glm::length(q) - 1.f;
-  if (deviation > -kColumnEpsilon && deviation < kColumnEpsilon) return q;
+  // glm::length(q) is the root of glm::dot(q, q).
+  const float squared = glm::dot(q, q);
+  if (squared >= quatmath::kUnitSquaredLow && squared <= quatmath::kUnitSquaredHigh) return q;
   // Sheared or mirrored basis: rebuild it around X. X parallel to Y leaves no plane to keep; the
   // cross product would be divided by zero.
   const Vec3f z = glm::cross(a, b);
   const float zLength = glm::length(z);
   if (zLength < kColumnEpsilon) return kIdentity;
   const Vec3f c2 = z / zLength;
-  const Vec3f b2 = glm::normalize(glm::cross(c2, a));
-  return QuatFromBasis(a, b2, c2);
+  return QuatFromBasis(a, glm::normalize(glm::cross(c2, a)), c2);
+}
+
+}  // namespace
+
+void GetQuatFromMatrix(const Mat4f& m, const Vec3f& columnLengths, Quatf& rotation) {
+  // One store of the four floats: a caller that copies the key next reads them as one piece, which a
+  // store in two halves would make wait.
+  const Quatf q = QuatFromScaledBasis(m, columnLengths);
+  const Vec4f values(q.x, q.y, q.z, q.w);
+  std::memcpy(&rotation, &values, sizeof values);
+}
+
+Quatf GetQuatFromMatrix(const Mat4f& m) {
+  Quatf rotation;
+  GetQuatFromMatrix(m, Vec3f(glm::length(m[0]), glm::length(m[1]), glm::length(m[2])), rotation);
+  return rotation;
 }
 
 Quatf QuatExp(const Quatf& q) {

@@ -11,6 +11,10 @@
 // re-orthonormalised around the X column, keeping the Y column in the XY plane. Columns X and Y
 // parallel give the identity.
 Quatf GetQuatFromMatrix(const Mat4f& m);
+// The same with the lengths of the three basis columns (glm::length of m[0], m[1], m[2]) already
+// known, as a decomposition has them, written to `rotation` (a key's member, written whole in place
+// rather than returned in two halves that the caller would join through memory).
+void GetQuatFromMatrix(const Mat4f& m, const Vec3f& columnLengths, Quatf& rotation);
 
 // Quaternion exponential of a logarithm-space value: the vector part (v) gives (sin|v| v/|v|,
 // cos|v|); the scalar part is ignored, so the result has unit length. A vector shorter than
@@ -28,3 +32,14 @@ Quatf ComputeQuatTangentIn(const Quatf& q0, float t0, float t1, float t2, const 
 // incoming tangent m1 of q1 (logarithm space): a squad through control rotations built from the
 // tangents. m0 = m1 = log(conj(q0)·q1) gives the spherical interpolation of q0 and q1.
 Quatf QuatHermiteInterpolate(const Quatf& q0, const Quatf& q1, const Quatf& m0, const Quatf& m1, float s);
+
+namespace quatmath {
+
+// The squared lengths s with |sqrt(s) - 1| < 0.00001 in single precision, end points included. The
+// square root is monotonic and correctly rounded, so a squared length lies between these two floats
+// exactly when its root lies within 0.00001 of 1: GetQuatFromMatrix tests its first result so,
+// without taking the root.
+constexpr float kUnitSquaredLow = 0x1.fffd64p-1f;
+constexpr float kUnitSquaredHigh = 0x1.00014ep+0f;
+
+}  // namespace quatmath

@@ -121,6 +121,20 @@ TEST_F(MRSKeyTest, QuatFromMatrixTable) {
   }
 }
 
+// The conversion accepts its first result when the squared length lies between two bounds instead of
+// taking the root: every float near 1 must be decided as |sqrt(s) - 1| < 0.00001 decides it.
+TEST_F(MRSKeyTest, UnitLengthBoundsDecideAsTheRoot) {
+  int inside = 0;
+  for (float s = 0.9999f; s < 1.0001f; s = std::nextafter(s, 2.f)) {
+    const float deviation = std::sqrt(s) - 1.f;
+    const bool byRoot = deviation > -0.00001f && deviation < 0.00001f;
+    const bool byBounds = s >= quatmath::kUnitSquaredLow && s <= quatmath::kUnitSquaredHigh;
+    ASSERT_EQ(byRoot, byBounds) << "squared length " << s;
+    inside += byRoot;
+  }
+  EXPECT_GT(inside, 0);
+}
+
 TEST_F(MRSKeyTest, RigidProductAndInverseIgnoreScale) {
   KeyGenerator generator(7);
   for (int i = 0; i < 100; ++i) {
