@@ -1,38 +1,94 @@
 #pragma once
 
+#include "mesh/Edge.h"
+#include "mesh/Polygon.h"
 #include "mesh/VertexWeightArray.h"
 #include "objectmodel/Reference.h"
 #include "objectmodel/ReferenceArray.h"
+#include "objectmodel/ValueTypes.h"
 #include "scene/Object3D.h"
 
+#include <QString>
+
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <vector>
 
+class CBlendshape;
+class CBlendshapeFace;
+class CCharacter;
 class CCharacterPose;
 class CMaterial;
 
-// The polygon mesh: a 3D object with its materials and its skinning state. Geometry, weights and
-// drawing come with the mesh subsystem proper.
+// The polygon mesh: vertices, polygons and their per-corner layers (normals, tangents, binormals,
+// smoothing, colours, texture coordinates), materials, skin weights and blendshape data.
+//
+// A polygon's corners are corner indices; a corner addresses every per-corner array. A per-corner
+// array with L layers holds L blocks of one entry per corner, block k for layer k. Members with
+// flags 0x1D and 0x5D are computed: never stored, rebuilt on first read once out of date.
 class CMesh : public CObject3D {
   POM_DATA_OBJECT(CMesh)
 
  public:
-  // One 16-byte element per vertex.
   static CMemberArrayStructAtom<Vec4f> __VertexArray;
+  static CMemberArrayStructAtom<CPolygon> __PolygonArray;
+  static CMemberArrayStructAtom<uint32_t> __VertexIArray;
+  static CMemberArrayStructAtom<Vec4f> __NormalArray;
+  static CMemberArrayStructAtom<uint32_t> __NormalIArray;
+  static CMemberStructAtom<uint32_t> __NormalLayersCount;
+  static CMemberArrayStructAtom<Vec4f> __TangentArray;
+  static CMemberArrayStructAtom<uint32_t> __TangentIArray;
+  static CMemberStructAtom<uint32_t> __TangentLayersCount;
+  static CMemberArrayStructAtom<Vec4f> __BinormalArray;
+  static CMemberArrayStructAtom<uint32_t> __BinormalIArray;
+  static CMemberStructAtom<uint32_t> __BinormalLayersCount;
+  static CMemberArrayStructAtom<int32_t> __SmoothingArray;
+  static CMemberStructAtom<uint32_t> __SmoothingLayersCount;
+  static CMemberArrayStructAtom<Vec4f> __ColorArray;
+  static CMemberArrayStructAtom<uint32_t> __ColorIArray;
+  static CMemberStructAtom<uint32_t> __ColorLayersCount;
+  static CMemberArrayStructAtom<Vec2f> __UVArray;
+  static CMemberArrayStructAtom<uint32_t> __UVIArray;
+  static CMemberStructAtom<uint32_t> __UVLayersCount;
+  static CMemberArrayStructAtom<QString> __UVLayersNameArray;
   static CMemberRefArrayStructAtom<CMaterial> __MaterialArray;
   static CMemberStructAtom<bool> __Skinned;
   static CMemberStructAtom<bool> __SkinnedWithPomelia;
   static CMemberStructAtom<bool> __SmoothSkinningProcessed;
   static CMemberStructAtom<bool> __SkinnedMeshIsLocked;
-  static CMemberRefStructAtom<CReference<CCharacterPose>> __BindPose;
-  // Smooth skin weights: one influence list per vertex while skinned, empty otherwise.
+  // Smooth and rigid skin weights: one influence list per vertex while skinned, empty otherwise.
   static CMemberArrayStructAtom<CVertexWeightArray> __SkinWeightArray;
-  // Compiled data for skinning, blendshapes and drawing (never stored, recomputed once invalidated):
-  // until the mesh draws, each holds the number of times it was recomputed.
+  static CMemberArrayStructAtom<CVertexWeightArray> __RigidSkinWeightArray;
+  static CMemberArrayStructAtom<uint32_t> __BlendshapeInteractiveFacesArrayLeftClick;
+  static CMemberArrayStructAtom<uint32_t> __BlendshapeInteractiveFacesArrayMiddleClick;
+  static CMemberArrayStructAtom<uint32_t> __BlendshapeInteractiveFacesArrayRightClick;
+  // The distinct edges of the polygons, (smaller, larger) vertex index, sorted.
+  static CMemberArrayStructAtom<CEdge> __EdgeArray;
+  static CMemberRefStructAtom<CReference<CCharacterPose>> __BindPose;
+  // Drawing caches: until the mesh draws, each holds the number of times it was recomputed.
   static CMemberStructAtom<uint32_t> ___compiledSkinning;
   static CMemberStructAtom<uint32_t> ___compiledBlendshapes;
+  static CMemberStructAtom<uint32_t> ___compiledBlendshapesInteractiveFaces;
   static CMemberStructAtom<uint32_t> ___optimizedRenderInfo;
   static CMemberStructAtom<uint32_t> ___optimizedRenderSelectionInfo;
+  // Per vertex: non-zero hides the vertex and every polygon that uses it.
+  static CMemberArrayStructAtom<uint32_t> __SavedSelectedVerticesToHide;
+  static CMemberRefArrayStructAtom<CBlendshape> __BlendshapeTargetArray;
+  static CMemberStructAtom<Mat4f> __BlendshapeCameraPositionFromAnchor;
+  // 0 while no blendshape point of view has been set.
+  static CMemberStructAtom<float> __BlendshapeCameraDistanceFromAnchor;
+  static CMemberRefStructAtom<CReference<CObject3D>> __BlendshapeCameraAnchor;
+  static CMemberRefArrayStructAtom<CBlendshapeFace> __BlendshapeFaces;
+
+  // Names of the child 3D object holding the blendshapes and of the child folder of face poses.
+  static const char* const BlendshapesDummyName;
+  static const char* const BlendshapeFacesDummyName;
+  // Influences per vertex passed to the graphics card; more are reported.
+  static constexpr uint32_t _sSkinMaxNbJointsPerVertex = 8;
+  static constexpr uint32_t _sSkinNbFloatsByVertexAttribute = 4;
+  // Meshes currently reported for vertices with too many influences (process-wide).
+  static std::set<const CMesh*> _sMeshesWithTroubledSkinning;
 
   CMesh();
   ~CMesh() override;
@@ -40,6 +96,24 @@ class CMesh : public CObject3D {
   const std::vector<Vec4f>& GetVertexArray() const { return _vertexArray; }
   // Writes "VertexArray" through an accessor.
   void SetVertexArray(const std::vector<Vec4f>& vertices);
+  const std::vector<CPolygon>& GetPolygonArray() const { return _polygonArray; }
+  const std::vector<uint32_t>& GetVertexIArray() const { return _vertexIArray; }
+  const std::vector<Vec4f>& GetNormalArray() const { return _normalArray; }
+  const std::vector<uint32_t>& GetNormalIArray() const { return _normalIArray; }
+  uint32_t GetNormalLayersCount() const { return _normalLayersCount; }
+  uint32_t GetTangentLayersCount() const { return _tangentLayersCount; }
+  uint32_t GetBinormalLayersCount() const { return _binormalLayersCount; }
+  uint32_t GetSmoothingLayersCount() const { return _smoothingLayersCount; }
+  uint32_t GetColorLayersCount() const { return _colorLayersCount; }
+  const std::vector<int32_t>& GetSmoothingArray() const { return _smoothingArray; }
+  const std::vector<Vec4f>& GetColorArray() const { return _colorArray; }
+  const std::vector<uint32_t>& GetColorIArray() const { return _colorIArray; }
+  const std::vector<uint32_t>& GetTangentIArray() const { return _tangentIArray; }
+  const std::vector<uint32_t>& GetBinormalIArray() const { return _binormalIArray; }
+  const std::vector<Vec2f>& GetUVArray() const { return _uvArray; }
+  const std::vector<uint32_t>& GetUVIArray() const { return _uvIArray; }
+  uint32_t GetUVLayersCount() const { return _uvLayersCount; }
+  const std::vector<QString>& GetUVLayersNameArray() const { return _uvLayersNameArray; }
   const CReferenceArray<CMaterial>& GetMaterialArray() const { return _materialArray; }
   // Appends `material` to "MaterialArray" through an accessor.
   void AddMaterial(CMaterial* material);
@@ -49,25 +123,174 @@ class CMesh : public CObject3D {
   bool IsSkinnedMeshLocked() const { return _skinnedMeshIsLocked; }
   CCharacterPose* GetBindPose() const;
   const std::vector<CVertexWeightArray>& GetSkinWeightArray() const { return _skinWeightArray; }
+  const std::vector<CVertexWeightArray>& GetRigidSkinWeightArray() const { return _rigidSkinWeightArray; }
   // Writes "SkinWeightArray" through an accessor.
   void SetSkinWeightArray(const std::vector<CVertexWeightArray>& weights);
+  const Mat4f& GetBlendshapeCameraPositionFromAnchor() const { return _blendshapeCameraPositionFromAnchor; }
+  float GetBlendshapeCameraDistanceFromAnchor() const { return _blendshapeCameraDistanceFromAnchor; }
+  const std::vector<uint32_t>& GetSavedSelectedVerticesToHide() const { return _savedSelectedVerticesToHide; }
+  // "EdgeArray", brought up to date first.
+  const std::vector<CEdge>& GetEdgeArray();
+
+  // The first child 3D object named "Blendshapes", or null.
+  CDataObject* GetBlendshapesDummy() const;
+  // The first child folder named "__BlendshapeFaces", or null.
+  CDataObject* GetBlendshapeFacesDummy() const;
+
+  // Merges equal normal, colour and texture-coordinate values (exact comparison) and points the
+  // index arrays at the merged, ascending values; values no index uses disappear.
+  void OptimizeStorage();
+  // Adds `count` corners to polygon `polygon` at `position` (its end for 0xFFFFFFFF); the new
+  // corners get vertex 0. Returns the first new corner index, or 0xFFFFFFFF when count is 0.
+  uint32_t AddPolygonVertex(uint32_t polygon, uint32_t position, uint32_t count);
+  // Older documents: one texture coordinate and one normal per index-array entry.
+  void UVandNormalsLayersAscendantCompatibility_V_1_0_7();
+
+  // Rebuilds the copies of the mesh without its hidden vertices (all empty while none is hidden).
+  void UpdateHiddenVerticesData();
+  bool HasHiddenVertices() const;
+  const std::vector<uint32_t>& GetVisibleVertexRemap() const { return _visibleVertexRemap; }
+  const std::vector<uint32_t>& GetVisiblePolygonIndices() const { return _visiblePolygonIndices; }
+  const std::vector<CPolygon>& GetVisiblePolygonArray() const { return _visiblePolygonArray; }
+  const std::vector<Vec4f>& GetVisibleVertexArray() const { return _visibleVertexArray; }
+  const std::vector<uint32_t>& GetVisibleVertexIArray() const { return _visibleVertexIArray; }
+  const std::vector<CVertexWeightArray>& GetVisibleSkinWeightArray() const { return _visibleSkinWeightArray; }
+  const std::vector<CVertexWeightArray>& GetVisibleRigidSkinWeightArray() const {
+    return _visibleRigidSkinWeightArray;
+  }
+  // "BlendshapeCameraAnchor", brought up to date first.
+  CObject3D* GetBlendshapeCameraAnchor();
+  // A click-array member ("BlendshapeInteractiveFacesArrayLeftClick" and the two others), brought
+  // up to date first.
+  const std::vector<uint32_t>& GetInteractiveFaces(const CMemberArrayStructAtom<uint32_t>& clickArray);
+
+  // ---- Skinning ----
+  // Whether the owning character is in start mode (false without one): the rigid weights are then
+  // the active ones, the smooth weights otherwise.
+  bool IsStartMode() const;
+  const CMemberArrayStructAtom<CVertexWeightArray>& GetActiveWeightsMember() const;
+  // Binds (true: one empty influence list per vertex in both weight arrays, background flag
+  // cleared) or unbinds (both arrays emptied, bind pose cleared, log line "Skinning / <name> skin
+  // detached successfully." when the mesh was skinned). Every write is undoable.
+  void SetSkinned(bool skinned);
+  void SetSkinnedWithPomelia(bool value);
+  // Divides the weights of each vertex of the active weights by their sum S unless S is within
+  // 1e-5 of 1. A vertex whose |S| is below 1e-5 is left unchanged: it has no share to rescale.
+  void HandleSkinningWeightsNormalization();
+  // Reports vertices with more than 8 influences in the active weights (a warning and one line per
+  // vertex at every call), and once, when the last is gone, that the mesh has none any more.
+  void HandleSkinningMaxNbInfluencesLogWarning();
+  void LogSkinningMaxNbInfluencesWarning(const std::vector<CVertexWeightArray>& weights);
+  // Gives each blendshape target its position and the influence list that draws it alone.
+  void UpdateBlendshapesIndices();
+  void SetDoNotInvalidateRigidModified(bool value) { _doNotInvalidateRigidModified = value; }
+  void SetDoNotInvalidateSmoothModified(bool value) { _doNotInvalidateSmoothModified = value; }
+
+  void OnAncestorChanged(CDataObject* oldParent, CDataObject* newParent) override;
+  void OnAncestorModified(CDataObject* oldParent, CDataObject* newParent) override;
+  void OnMemberModified(const CAtom& name) override;
+  // The character's "JointArray" changed: every joint index of both weight arrays follows.
+  void OnDepAdd(CDataObject* source, const CAtom& name, uint32_t index, uint32_t count) override;
+  void OnDepRemove(CDataObject* source, const CAtom& name, uint32_t index, uint32_t count) override;
+  void OnDepReorder(CDataObject* source, const CAtom& name, const std::vector<uint32_t>& order) override;
+  void OnDepReorderRCP(CDataObject* source, const CAtom& name, const std::vector<uint32_t>& sources) override;
+
+  // Throws std::runtime_error naming the mesh and the member when an index array points outside
+  // its target: corner vertex indices, per-corner array lengths, layer indices, polygon corners,
+  // material indices and joint indices of the weights.
+  void CheckIndexArrays() const;
 
   // Only an unskinned mesh can be set as background.
   bool CanBeSetAsBackground() const override { return !_skinned; }
-  bool CanReparent() const override { return true; }
+  bool CanReparent() const override;
   void UpdateMemberValue(const CMemberAtomBase& member) override;
+  void OnMemberChanged(const CAtom& name, CChunk* oldValue) override;
+  void OnAfterConstruction() override;
+  void OnChildrenLoaded() override;
+  void OnFileLoaded() override;
+  void OnAdd(const CAtom& name, uint32_t index, uint32_t count) override;
+  void OnRemove(const CAtom& name, uint32_t index, uint32_t count) override;
+  void OnReorder(const CAtom& name, const std::vector<uint32_t>& order) override;
+  void OnReorderRCP(const CAtom& name, const std::vector<uint32_t>& sources) override;
 
  private:
   std::vector<Vec4f> _vertexArray;
+  std::vector<CPolygon> _polygonArray;
+  std::vector<uint32_t> _vertexIArray;
+  std::vector<Vec4f> _normalArray;
+  std::vector<uint32_t> _normalIArray;
+  uint32_t _normalLayersCount = 1;
+  std::vector<Vec4f> _tangentArray;
+  std::vector<uint32_t> _tangentIArray;
+  uint32_t _tangentLayersCount = 1;
+  std::vector<Vec4f> _binormalArray;
+  std::vector<uint32_t> _binormalIArray;
+  uint32_t _binormalLayersCount = 1;
+  std::vector<int32_t> _smoothingArray;
+  uint32_t _smoothingLayersCount = 1;
+  std::vector<Vec4f> _colorArray;
+  std::vector<uint32_t> _colorIArray;
+  uint32_t _colorLayersCount = 1;
+  std::vector<Vec2f> _uvArray;
+  std::vector<uint32_t> _uvIArray;
+  uint32_t _uvLayersCount = 1;
+  std::vector<QString> _uvLayersNameArray;
   CReferenceArray<CMaterial> _materialArray;
   bool _skinned = false;
   bool _skinnedWithPomelia = false;
   bool _smoothSkinningProcessed = false;
   bool _skinnedMeshIsLocked = false;
-  CReference<CCharacterPose> _bindPose;
   std::vector<CVertexWeightArray> _skinWeightArray;
+  std::vector<CVertexWeightArray> _rigidSkinWeightArray;
+  std::vector<uint32_t> _blendshapeInteractiveFacesArrayLeftClick;
+  std::vector<uint32_t> _blendshapeInteractiveFacesArrayMiddleClick;
+  std::vector<uint32_t> _blendshapeInteractiveFacesArrayRightClick;
+  std::vector<CEdge> _edgeArray;
+  CReference<CCharacterPose> _bindPose;
   uint32_t _compiledSkinning = 0;
   uint32_t _compiledBlendshapes = 0;
+  uint32_t _compiledBlendshapesInteractiveFaces = 0;
   uint32_t _optimizedRenderInfo = 0;
   uint32_t _optimizedRenderSelectionInfo = 0;
+  std::vector<uint32_t> _savedSelectedVerticesToHide;
+  CReferenceArray<CBlendshape> _blendshapeTargetArray;
+  Mat4f _blendshapeCameraPositionFromAnchor = Mat4f(1.f);
+  float _blendshapeCameraDistanceFromAnchor = 0.f;
+  CReference<CObject3D> _blendshapeCameraAnchor;
+  CReferenceArray<CBlendshapeFace> _blendshapeFaces;
+
+  // Registers the mesh with the "JointArray" of the character above it, leaving the previous one.
+  void FollowCharacter();
+  void LeaveCharacter();
+  // Rewrites every joint index of both weight arrays through `edit` (one influence list at a time).
+  void EditWeights(const std::function<void(CVertexWeightArray&)>& edit);
+
+  CReference<CCharacter> _followed;
+  bool _doNotInvalidateRigidModified = false;
+  bool _doNotInvalidateSmoothModified = false;
+
+  void FollowReorder(const CAtom& name, const std::vector<uint32_t>& order, bool reciprocal);
+  void ComputeCameraAnchor();
+  void ComputeInteractiveFaces(const CMemberArrayStructAtom<uint32_t>& clickArray, uint32_t click);
+
+  std::vector<uint32_t> _visibleVertexRemap;
+  std::vector<uint32_t> _visiblePolygonIndices;
+  std::vector<CPolygon> _visiblePolygonArray;
+  std::vector<Vec4f> _visibleVertexArray;
+  std::vector<uint32_t> _visibleVertexIArray;
+  std::vector<CVertexWeightArray> _visibleSkinWeightArray;
+  std::vector<CVertexWeightArray> _visibleRigidSkinWeightArray;
 };
+
+// Fills `edges` with the distinct edges (min, max vertex) of the polygons: consecutive corners and
+// the closing pair of every polygon with two corners or more. Corners are read through
+// `vertexIndices`; the positions are not used.
+void ComputeEdgeArray(std::set<CEdge>& edges, const std::vector<CPolygon>& polygons,
+                      const std::vector<uint32_t>& vertexIndices, const std::vector<Vec4f>& vertices);
+// The same edges, sorted, built without a tree: the mesh's own computation.
+std::vector<CEdge> ComputeSortedEdges(const std::vector<CPolygon>& polygons,
+                                      const std::vector<uint32_t>& vertexIndices);
+// Merges equal values: `values` becomes the distinct values referenced by `indices`, ascending,
+// and each index points at its value's new place. Indices outside `values` are left alone.
+template <class T>
+void MergeEqualValues(std::vector<T>& values, std::vector<uint32_t>& indices);

@@ -16,6 +16,10 @@ struct CVertexWeightArray {
   // Gives the first influence naming `bone` the weight, or appends one: no sorting, pruning or
   // normalising.
   void SetWeight(uint32_t bone, float weight);
+  // Orders the influences greatest weight first (equal weights in no defined order), drops the
+  // first influence below 1e-5 and everything behind it (negative weights included), then divides
+  // the kept weights by their sum unless it already lies within 1e-5 of 1.
+  void Sort();
 
   std::vector<CVertexWeight> WeightArray;
 };

@@ -324,7 +324,10 @@ TEST_F(SelectionTest, DeselectingElementsAndObjects) {
   CSelection::SelectObject(_mesh);
   Finalize();
   EXPECT_TRUE(_mesh->IsSelected());
-  EXPECT_EQ(_mesh->GetChildCount(), 1u);
+  // One selection among the mesh's children, beside its two blendshape folders.
+  size_t selections = 0;
+  for (CDataObject* child : _mesh->GetChildren()) selections += child->IsKindOf(CSelection::ClassReg());
+  EXPECT_EQ(selections, 1u);
   EXPECT_EQ(_manager->GetSelectionCount(), 1u);
 }
 

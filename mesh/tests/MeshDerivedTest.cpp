@@ -1,0 +1,194 @@
+#include "mesh/Mesh.h"
+
+#include "blendshapes/BlendshapeFaceController.h"
+#include "mesh/tests/MeshTestSupport.h"
+#include "objectmodel/AccessorBase.h"
+#include "objectmodel/ArrayAccessor.h"
+#include "scene/Character.h"
+#include "scene/Joint.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+namespace {
+
+using meshtest::MeshFixture;
+
+std::vector<CEdge> Edges(std::initializer_list<std::pair<uint32_t, uint32_t>> pairs) {
+  std::vector<CEdge> edges;
+  for (auto [a, b] : pairs) edges.emplace_back(a, b);
+  return edges;
+}
+
+class MeshDerivedTest : public MeshFixture {};
+
+TEST_F(MeshDerivedTest, EdgesAreTheDistinctSortedSidesOfThePolygons) {
+  struct Case {
+    const char* what;
+    uint32_t vertices;
+    std::vector<std::vector<uint32_t>> polygons;
+    std::vector<CEdge> edges;
+  };
+  const Case cases[] = {
+      {"quad and triangle share one edge",
+       5,
+       {{0, 1, 2, 3}, {2, 1, 4}},
+       Edges({{0, 1}, {0, 3}, {1, 2}, {1, 4}, {2, 3}, {2, 4}})},
+      {"one corner adds nothing", 2, {{1}}, {}},
+      {"two corners make one edge", 6, {{5, 3}}, Edges({{3, 5}})},
+      {"no polygons", 3, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CMesh* mesh = NewMesh("Mesh", c.vertices, c.polygons);
+    EXPECT_EQ(mesh->GetEdgeArray(), c.edges);
+    std::set<CEdge> tree;
+    ComputeEdgeArray(tree, mesh->GetPolygonArray(), mesh->GetVertexIArray(), mesh->GetVertexArray());
+    EXPECT_EQ(std::vector<CEdge>(tree.begin(), tree.end()), c.edges);
+  }
+}
+
+TEST_F(MeshDerivedTest, EdgesFollowPolygonChangesAndUndo) {
+  CMesh* mesh = NewMesh("Mesh", 4, {{0, 1, 2}});
+  Finalize();
+  EXPECT_EQ(mesh->GetEdgeArray().size(), 3u);
+  CPolygon quad;
+  quad.IndexArray = {0, 1, 2};
+  std::vector<CPolygon> polygons = mesh->GetPolygonArray();
+  polygons[0].IndexArray = {0, 1};
+  SetMemberValue(mesh, CMesh::__PolygonArray, polygons);
+  Finalize();
+  EXPECT_EQ(mesh->GetEdgeArray(), Edges({{0, 1}}));
+  Undo(mesh);
+  EXPECT_EQ(mesh->GetEdgeArray().size(), 3u);
+}
+
+TEST_F(MeshDerivedTest, OptimizeStorageMergesExactlyEqualValues) {
+  CMesh* mesh = NewMesh("Mesh", 3, {{0, 1, 2}});
+  const float nextToOne = std::nextafter(1.f, 2.f);
+  SetMemberValue(mesh, CMesh::__NormalArray,
+                 std::vector<Vec4f>{Vec4f(0, 0, 1, 0), Vec4f(0, 0, 1, 0), Vec4f(1, 0, 0, 0)});
+  SetMemberValue(mesh, CMesh::__NormalIArray, std::vector<uint32_t>{0, 1, 2});
+  SetMemberValue(mesh, CMesh::__ColorArray, std::vector<Vec4f>{Vec4f(1.f), Vec4f(nextToOne), Vec4f(0.5f)});
+  SetMemberValue(mesh, CMesh::__ColorIArray, std::vector<uint32_t>{1, 0, 1});
+  mesh->OptimizeStorage();
+  EXPECT_EQ(mesh->GetNormalArray(), (std::vector<Vec4f>{Vec4f(0, 0, 1, 0), Vec4f(1, 0, 0, 0)}));
+  EXPECT_EQ(mesh->GetNormalIArray(), (std::vector<uint32_t>{0, 0, 1}));
+  // Values one bit apart stay apart; the unreferenced 0.5 disappears.
+  std::vector<Vec4f> colors = {Vec4f(1.f), Vec4f(nextToOne)};
+  EXPECT_EQ(mesh->GetColorArray(), colors);
+  EXPECT_EQ(mesh->GetColorIArray(), (std::vector<uint32_t>{1, 0, 1}));
+}
+
+TEST_F(MeshDerivedTest, AddPolygonVertexAppendsCornersToAPolygon) {
+  CMesh* mesh = NewMesh("Mesh", 10, {{0, 1, 2, 3, 4}, {5, 6, 7, 8, 9}});
+  EXPECT_EQ(mesh->AddPolygonVertex(1, 0xFFFFFFFFu, 2), 10u);
+  EXPECT_EQ(mesh->GetPolygonArray()[1].IndexArray, (std::vector<uint32_t>{5, 6, 7, 8, 9, 10, 11}));
+  EXPECT_EQ(mesh->GetVertexIArray().size(), 12u);
+  EXPECT_EQ(mesh->GetVertexIArray()[11], 0u);
+  EXPECT_EQ(mesh->AddPolygonVertex(0, 1, 1), 12u);
+  EXPECT_EQ(mesh->GetPolygonArray()[0].IndexArray, (std::vector<uint32_t>{0, 12, 1, 2, 3, 4}));
+  EXPECT_EQ(mesh->AddPolygonVertex(0, 0xFFFFFFFFu, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(mesh->GetPolygonArray()[0].IndexArray.size(), 6u);
+}
+
+}  // namespace
+
+namespace {
+
+// Two texture-coordinate layers and a tangent layer over three corners: inserting, removing and
+// reordering corners edits every layer block at the same corner position.
+TEST_F(MeshDerivedTest, EveryLayerBlockFollowsTheCorners) {
+  CMesh* mesh = NewMesh("Mesh", 4, {{0, 1, 2}});
+  SetMemberValue(mesh, CMesh::__UVLayersCount, 2u);
+  SetMemberValue(mesh, CMesh::__UVArray, std::vector<Vec2f>(13, Vec2f(0.f)));
+  SetMemberValue(mesh, CMesh::__UVIArray, std::vector<uint32_t>{1, 2, 3, 11, 12, 10});
+  SetMemberValue(mesh, CMesh::__TangentArray, std::vector<Vec4f>(8, Vec4f(0.f)));
+  SetMemberValue(mesh, CMesh::__TangentIArray, std::vector<uint32_t>{5, 6, 7});
+  Finalize();
+  const std::vector<uint32_t> uvBefore = mesh->GetUVIArray();
+  {
+    CArrayAccessor<uint32_t> corners(mesh, CMesh::__VertexIArray);
+    corners.Insert(1, 1);
+  }
+  EXPECT_EQ(mesh->GetUVIArray(), (std::vector<uint32_t>{1, 0, 2, 3, 11, 0, 12, 10}));
+  EXPECT_EQ(mesh->GetTangentIArray(), (std::vector<uint32_t>{5, 0, 6, 7}));
+  EXPECT_EQ(mesh->GetNormalIArray().size(), 0u);  // no normals: nothing to follow
+  {
+    CArrayAccessor<uint32_t> corners(mesh, CMesh::__VertexIArray);
+    corners.Remove(0, 2);
+  }
+  EXPECT_EQ(mesh->GetUVIArray(), (std::vector<uint32_t>{2, 3, 12, 10}));
+  EXPECT_EQ(mesh->GetTangentIArray(), (std::vector<uint32_t>{6, 7}));
+  {
+    CArrayAccessor<uint32_t> corners(mesh, CMesh::__VertexIArray);
+    corners.Reorder({1, 0});
+  }
+  EXPECT_EQ(mesh->GetUVIArray(), (std::vector<uint32_t>{3, 2, 10, 12}));
+  Finalize();
+  Undo(mesh);
+  EXPECT_EQ(mesh->GetUVIArray(), uvBefore);
+}
+
+TEST_F(MeshDerivedTest, HidingAVertexDropsItsPolygonsAndRenumbersTheRest) {
+  // Two triangles sharing the edge 1-2, and a third on 3, 4, 5.
+  CMesh* mesh = NewMesh("Mesh", 6, {{0, 1, 2}, {1, 3, 2}, {3, 4, 5}});
+  mesh->UpdateHiddenVerticesData();
+  EXPECT_TRUE(mesh->GetVisiblePolygonArray().empty());
+  SetMemberValue(mesh, CMesh::__SavedSelectedVerticesToHide, std::vector<uint32_t>(6, 0));
+  mesh->UpdateHiddenVerticesData();
+  EXPECT_TRUE(mesh->GetVisibleVertexArray().empty());
+  SetMemberValue(mesh, CMesh::__SavedSelectedVerticesToHide, std::vector<uint32_t>{1, 0, 0, 0, 0, 0});
+  mesh->UpdateHiddenVerticesData();
+  EXPECT_EQ(mesh->GetVisiblePolygonIndices(), (std::vector<uint32_t>{1, 2}));
+  const uint32_t none = 0xFFFFFFFFu;
+  EXPECT_EQ(mesh->GetVisibleVertexRemap(), (std::vector<uint32_t>{none, 0, 1, 2, 3, 4}));
+  EXPECT_EQ(mesh->GetVisibleVertexIArray(), (std::vector<uint32_t>{none, 0, 1, 0, 2, 1, 2, 3, 4}));
+  ASSERT_EQ(mesh->GetVisibleVertexArray().size(), 5u);
+  EXPECT_EQ(mesh->GetVisibleVertexArray()[0], mesh->GetVertexArray()[1]);
+}
+
+TEST_F(MeshDerivedTest, ClickArraysNameTheLastFaceControllerOfEachPolygon) {
+  CCharacter* character = NewCharacter("Hero");
+  CMesh* mesh = NewMesh("Face", 4, {{0, 1, 2}, {1, 3, 2}}, character);
+  EXPECT_EQ(mesh->GetInteractiveFaces(CMesh::__BlendshapeInteractiveFacesArrayLeftClick),
+            (std::vector<uint32_t>{0xFFFFFFFFu, 0xFFFFFFFFu}));
+  CBlendshapeFaceController* first = Make<CBlendshapeFaceController>("Brow", character);
+  CBlendshapeFaceController* second = Make<CBlendshapeFaceController>("Jaw", character);
+  for (CBlendshapeFaceController* controller : {first, second}) {
+    SetMemberValue(controller, CBlendshapeController::__Mesh, static_cast<CObject3D*>(mesh));
+    SetMemberValue(controller, CBlendshapeFaceController::__InteractiveFaces, std::vector<uint32_t>{1, 7});
+  }
+  mesh->InvalidateMember(CMesh::__BlendshapeInteractiveFacesArrayLeftClick);
+  mesh->InvalidateMember(CMesh::__BlendshapeInteractiveFacesArrayRightClick);
+  EXPECT_EQ(mesh->GetInteractiveFaces(CMesh::__BlendshapeInteractiveFacesArrayLeftClick),
+            (std::vector<uint32_t>{0xFFFFFFFFu, 1}));
+  EXPECT_EQ(mesh->GetInteractiveFaces(CMesh::__BlendshapeInteractiveFacesArrayRightClick),
+            (std::vector<uint32_t>{0xFFFFFFFFu, 0xFFFFFFFFu}));
+}
+
+TEST_F(MeshDerivedTest, TheCameraAnchorIsTheJointCarryingMostOfTheSkin) {
+  CCharacter* character = NewCharacter("Hero");
+  CJoint* hip = Joint("Hip", character, Vec3f(0.f));
+  Joint("LeftLeg", hip, Vec3f(1.f, 0.f, 0.f));
+  Joint("RightLeg", hip, Vec3f(-1.f, 0.f, 0.f));
+  CJoint* head = Joint("Head", hip, Vec3f(0.f, 1.f, 0.f));
+  CMesh* mesh = NewMesh("Body", 4, {{0, 1, 2, 3}}, character);
+  EXPECT_EQ(mesh->GetBlendshapeCameraAnchor(), mesh);  // unskinned
+  SetMemberValue(mesh, CMesh::__Skinned, true);
+  // Two vertices on each leg: neither leg passes 0.6 x 4, their parent gathers both.
+  std::vector<CVertexWeightArray> legs(4);
+  for (uint32_t v = 0; v < 4; ++v) legs[v].WeightArray = {CVertexWeight(v < 2 ? 1 : 2, 1.f)};
+  SetMemberValue(mesh, CMesh::__SkinWeightArray, legs);
+  Finalize();
+  EXPECT_EQ(mesh->GetBlendshapeCameraAnchor(), hip);
+  std::vector<CVertexWeightArray> mostlyHead(4);
+  for (uint32_t v = 0; v < 4; ++v) mostlyHead[v].WeightArray = {CVertexWeight(v < 3 ? 3 : 1, 1.f)};
+  SetMemberValue(mesh, CMesh::__SkinWeightArray, mostlyHead);
+  Finalize();
+  EXPECT_EQ(mesh->GetBlendshapeCameraAnchor(), head);
+}
+
+}  // namespace
