@@ -9,6 +9,7 @@
 #include "animation/LayerMixing.h"
 #include "animation/internal/KeyAdapter.h"
 #include "objectmodel/FileObject.h"
+#include "scene/AnimCacheHooks.h"
 #include "scene/Character.h"
 #include "scene/Scene.h"
 #include "views/PomeliaView.h"
@@ -199,6 +200,14 @@ void CAnimCacheManager::NotifyAnimChanged(CAnimation* animation) {
   if (CAnimCacheManager* manager = GetIfAny(animation ? CCharacter::FindCharacter(animation) : nullptr))
     manager->OnAnimChanged(animation);
 }
+
+namespace {
+// The scene drops a character's cached frames through its hook when the character changes.
+const bool kCharacterChangedInstalled = [] {
+  AnimCacheHooks().characterChanged = &CAnimCacheManager::NotifyCharacterChanged;
+  return true;
+}();
+}  // namespace
 
 void CAnimCacheManager::NotifyCharacterChanged(const CCharacter* character) {
   if (CAnimCacheManager* manager = GetIfAny(character)) manager->InvalidateAllLocalCache();

@@ -1,6 +1,5 @@
 #include "scene/CharacterPose.h"
 
-#include "animation/AnimCacheManager.h"
 #include "animation/MRSKey.h"
 #include "animation/Transform.h"
 #include "objectmodel/AccessorBase.h"
@@ -8,6 +7,7 @@
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
+#include "scene/AnimCacheHooks.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"
 #include "scene/Object3D.h"
@@ -181,7 +181,7 @@ void CCharacterPose::OnMemberChanged(const CAtom& name, CChunk* oldValue) {
 void CCharacterPose::InvalidatePoseCaches() {
   InvalidateMember(___jointsInvBindPoseGTM);
   // The poses give the controllers their useful local keys, from which the layers mix.
-  CAnimCacheManager::NotifyCharacterChanged(GetCharacter());
+  NotifyAnimCacheCharacterChanged(GetCharacter());
   // The joints' closeness answers read the poses of their own character: that character's cache
   // is emptied, and the current character's joints recompute at their next read.
   if (CCharacter* character = GetCharacter()) character->ClearHighDensityCache();

@@ -1,11 +1,11 @@
 #include "scene/Object3D.h"
 
-#include "animation/AnimCacheManager.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegBase.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/FileObject.h"
+#include "scene/AnimCacheHooks.h"
 #include "scene/Character.h"
 #include "scene/Controller3D.h"
 #include "scene/internal/ControllerNameIndex.h"
@@ -133,21 +133,21 @@ void CObject3D::OnAncestorModified(CDataObject* oldParent, CDataObject* newParen
 void CObject3D::OnAncestorChanged(CDataObject* oldParent, CDataObject* newParent) {
   CDataObject::OnAncestorChanged(oldParent, newParent);
   // The characters' cached transforms on both sides of the move are dropped.
-  if (oldParent) CAnimCacheManager::NotifyCharacterChanged(CCharacter::FindCharacter(oldParent));
+  if (oldParent) NotifyAnimCacheCharacterChanged(CCharacter::FindCharacter(oldParent));
   RefreshOwningCharacter();
   if (!_owningCharacter && newParent && _controllerIndex != -1) _controllerIndex = -1;
-  CAnimCacheManager::NotifyCharacterChanged(_owningCharacter);
+  NotifyAnimCacheCharacterChanged(_owningCharacter);
 }
 
 void CObject3D::OnMemberChanged(const CAtom& name, CChunk* oldValue) {
   CDataObject::OnMemberChanged(name, oldValue);
   if (name != __LTM.GetNameAtom() && name != __Flags.GetNameAtom() && !name.IsNull()) return;
   // A character's own placement is followed by its cache (its current animation only).
-  if (_owningCharacter != this) CAnimCacheManager::NotifyCharacterChanged(_owningCharacter);
+  if (_owningCharacter != this) NotifyAnimCacheCharacterChanged(_owningCharacter);
   // The characters below carry the object's placement in their global transforms.
   std::vector<CCharacter*> below;
   GetChildrenOfKindRec(below);
-  for (const CCharacter* character : below) CAnimCacheManager::NotifyCharacterChanged(character);
+  for (const CCharacter* character : below) NotifyAnimCacheCharacterChanged(character);
 }
 
 void CObject3D::OnAncestorChangedNotificationFromSnapshotCompress() {
