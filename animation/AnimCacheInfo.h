@@ -1,6 +1,6 @@
 #pragma once
 
-#include "animation/Transform.h"
+#include "scene/Transform.h"
 
 #include <cstddef>
 #include <cstdint>

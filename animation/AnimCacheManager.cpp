@@ -7,7 +7,7 @@
 #include "animation/KeyMRS.h"
 #include "animation/LayerMixFn.h"
 #include "animation/LayerMixing.h"
-#include "animation/internal/KeyAdapter.h"
+#include "scene/internal/KeyAdapter.h"
 #include "objectmodel/FileObject.h"
 #include "scene/AnimCacheHooks.h"
 #include "scene/Character.h"

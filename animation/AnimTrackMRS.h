@@ -1,7 +1,7 @@
 #pragma once
 
 #include "animation/AnimTrackBase.h"
-#include "animation/MRSKey.h"
+#include "scene/MRSKey.h"
 
 #include <memory>
 

@@ -7,8 +7,8 @@
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackMRS.h"
 #include "animation/KeyMRS.h"
-#include "animation/MRSKey.h"
-#include "animation/Transform.h"
+#include "scene/MRSKey.h"
+#include "scene/Transform.h"
 #include "scene/Character.h"
 #include "scene/Object3D.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "animation/KeyBase.h"
-#include "animation/MRSKey.h"
+#include "scene/MRSKey.h"
 #include "objectmodel/RefOwner.h"
 #include "objectmodel/Reference.h"
 

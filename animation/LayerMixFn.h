@@ -1,7 +1,7 @@
 #pragma once
 
 #include "animation/LayerMixReaders.h"
-#include "animation/MRSKey.h"
+#include "scene/MRSKey.h"
 
 #include <vector>
 

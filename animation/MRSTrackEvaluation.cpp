@@ -1,7 +1,7 @@
 #include "animation/MRSTrackEvaluation.h"
 
 #include "animation/AnimStackKey.h"
-#include "animation/KeyAdapterBase.h"
+#include "scene/KeyAdapterBase.h"
 #include "animation/KeyIndexRules.h"
 #include "animation/KeyReader.h"
 #include "animation/TangentInfo.h"

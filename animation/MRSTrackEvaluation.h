@@ -1,7 +1,7 @@
 #pragma once
 
 #include "animation/FrameList.h"
-#include "animation/MRSKey.h"
+#include "scene/MRSKey.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "animation/MRSKey.h"
+#include "scene/MRSKey.h"
 
 #include <cstdint>
 #include <vector>

@@ -7,7 +7,7 @@
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
-#include "animation/MRSKey.h"
+#include "scene/MRSKey.h"
 #include "app/actions/ParamList.h"
 #include "app/actions/UserActionManager.h"
 #include "app/services/LogProgressManager.h"

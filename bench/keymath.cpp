@@ -15,8 +15,8 @@
 // Before timing, both sides run over every key and must agree (to 1e-5, relative above 1; q and -q
 // are one rotation); a pair that disagrees stops with an error. At the end the program prints, for
 // each operation, the ratio of the medians of the repetitions.
-#include "animation/MRSKey.h"
-#include "animation/MRSKeyStaticsManager.h"
+#include "scene/MRSKey.h"
+#include "scene/MRSKeyStaticsManager.h"
 #include "bench/support/MedianRatios.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 

@@ -4,7 +4,7 @@
 // the 16.7 ms of a 60 Hz frame. Each frame runs what the host runs: the drawing transforms of the
 // whole document, the views, the frames; the placement of the joints is also measured alone, and a
 // pick through the four views' identifier drawing.
-#include "animation/Transform.h"
+#include "scene/Transform.h"
 #include "app/preferences/DisplayPreferences.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "bench/support/BenchGLHost.h"

@@ -1,6 +1,6 @@
 #include "interaction/CameraNavigation.h"
 
-#include "animation/Transform.h"
+#include "scene/Transform.h"
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
 #include "app/selection/Selection.h"

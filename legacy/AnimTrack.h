@@ -1,6 +1,6 @@
 #pragma once
 
-#include "animation/MRSKey.h"
+#include "scene/MRSKey.h"
 #include "animation/TangentInfoMRS.h"
 #include "objectmodel/DataObject.h"
 #include "objectmodel/Reference.h"

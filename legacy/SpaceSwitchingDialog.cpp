@@ -5,7 +5,7 @@
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
-#include "animation/MRSKey.h"
+#include "scene/MRSKey.h"
 #include "scene/Character.h"
 #include "scene/Object3D.h"
 #include "ui/dialogs/DialogManager.h"

@@ -1,7 +1,7 @@
 #include "scene/Character.h"
 
 #include "animation/Animation.h"
-#include "animation/Transform.h"
+#include "scene/Transform.h"
 #include "audio/AudioObject.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"

@@ -1,7 +1,7 @@
 #include "scene/CharacterPose.h"
 
-#include "animation/MRSKey.h"
-#include "animation/Transform.h"
+#include "scene/MRSKey.h"
+#include "scene/Transform.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"

@@ -3,8 +3,8 @@
 
 #include "scene/Character.h"
 
-#include "animation/MRSKey.h"
-#include "animation/Transform.h"
+#include "scene/MRSKey.h"
+#include "scene/Transform.h"
 #include "objectmodel/Dummy.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"

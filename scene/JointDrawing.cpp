@@ -5,7 +5,7 @@
 
 #include "scene/Joint.h"
 
-#include "animation/Transform.h"
+#include "scene/Transform.h"
 #include "app/preferences/ColorsPreferences.h"
 #include "app/preferences/DisplayPreferences.h"
 #include "app/preferences/Preferences.h"

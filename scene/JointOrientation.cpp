@@ -3,7 +3,7 @@
 
 #include "scene/Joint.h"
 
-#include "animation/Transform.h"
+#include "scene/Transform.h"
 #include "app/preferences/SkeletonPreferences.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"

@@ -9,8 +9,8 @@
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
 #include "animation/LayerMixFn.h"
-#include "animation/MRSKey.h"
-#include "animation/Transform.h"
+#include "scene/MRSKey.h"
+#include "scene/Transform.h"
 #include "scene/Character.h"
 #include "scene/internal/SpaceChainDepth.h"
 

@@ -12,7 +12,7 @@
 #include "animation/ClipboardData.h"
 #include "animation/KeyMRS.h"
 #include "animation/LayerMixFn.h"
-#include "animation/MRSKey.h"
+#include "scene/MRSKey.h"
 #include "animation/NodeMergeInfo.h"
 #include "animation/StackKeyOperationsData.h"
 #include "legacy/SpaceSwitchingDialog.h"

@@ -1,6 +1,6 @@
 #include "scene/PoseChain.h"
 
-#include "animation/MRSKey.h"
+#include "scene/MRSKey.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/TransformComposition.h"

@@ -1,6 +1,6 @@
 #include "scene/SmartUpdateTransformStruct.h"
 
-#include "animation/Transform.h"
+#include "scene/Transform.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Object3D.h"

@@ -1,7 +1,7 @@
 #include "scene/TransformComposition.h"
 
-#include "animation/MRSKey.h"
-#include "animation/QuatMath.h"
+#include "scene/MRSKey.h"
+#include "scene/QuatMath.h"
 
 #include <cmath>
 

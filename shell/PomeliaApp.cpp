@@ -1,7 +1,7 @@
 #include "shell/PomeliaApp.h"
 
 #include "Kestrune/Kestrune/Kestrune.h"
-#include "animation/MRSKey.h"
+#include "scene/MRSKey.h"
 #include "app/actions/UserActionHooks.h"
 #include "app/actions/UserActionManager.h"
 #include "app/preferences/GeneralPreferences.h"

@@ -1,6 +1,6 @@
 #include "views/Camera.h"
 
-#include "animation/Transform.h"
+#include "scene/Transform.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "render/Rectangle.h"

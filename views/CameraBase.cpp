@@ -1,6 +1,6 @@
 #include "views/CameraBase.h"
 
-#include "animation/Transform.h"
+#include "scene/Transform.h"
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
 #include "app/text/LocalString.h"

@@ -1,6 +1,6 @@
 #include "views/CameraOrtho.h"
 
-#include "animation/Transform.h"
+#include "scene/Transform.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "scene/TransformComposition.h"

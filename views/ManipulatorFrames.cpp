@@ -1,6 +1,6 @@
 #include "views/ManipulatorFrames.h"
 
-#include "animation/QuatMath.h"
+#include "scene/QuatMath.h"
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/matrix.hpp>

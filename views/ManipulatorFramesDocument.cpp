@@ -3,8 +3,8 @@
 
 #include "views/ManipulatorFrames.h"
 
-#include "animation/QuatMath.h"
-#include "animation/Transform.h"
+#include "scene/QuatMath.h"
+#include "scene/Transform.h"
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
 #include "app/workspace/WorkspaceManager.h"

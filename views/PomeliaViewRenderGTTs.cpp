@@ -2,8 +2,8 @@
 
 #include "animation/AnimCacheInfo.h"
 #include "animation/AnimCacheManager.h"
-#include "animation/MRSKey.h"
-#include "animation/Transform.h"
+#include "scene/MRSKey.h"
+#include "scene/Transform.h"
 #include "objectmodel/DataObject.h"
 #include "objectmodel/FileObject.h"
 #include "scene/Character.h"

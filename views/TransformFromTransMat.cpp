@@ -1,7 +1,7 @@
 #include "views/TransformFromTransMat.h"
 
-#include "animation/MRSKey.h"
-#include "animation/Transform.h"
+#include "scene/MRSKey.h"
+#include "scene/Transform.h"
 #include "scene/Character.h"
 #include "scene/Object3D.h"
 #include "scene/TransformComposition.h"

@@ -9,7 +9,7 @@
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
 #include "animation/LayerMixFn.h"
-#include "animation/MRSKey.h"
+#include "scene/MRSKey.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/Dummy.h"
 #include "scene/Character.h"

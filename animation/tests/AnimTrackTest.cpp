@@ -7,7 +7,7 @@
 #include "animation/KeyMRS.h"
 #include "animation/TangentInfoListMRS.h"
 #include "animation/tests/ArrayDepRecorder.h"
-#include "animation/tests/KeyMathTestSupport.h"
+#include "scene/tests/KeyMathTestSupport.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/Dummy.h"

@@ -8,7 +8,7 @@
 #include "animation/KeyReader.h"
 #include "animation/MRSTrackEvaluation.h"
 #include "animation/TangentInfo.h"
-#include "animation/tests/KeyMathTestSupport.h"
+#include "scene/tests/KeyMathTestSupport.h"
 
 #include <gtest/gtest.h>
 

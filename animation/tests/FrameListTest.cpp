@@ -6,7 +6,7 @@
 #include "animation/KeyReader.h"
 #include "animation/MRSTrackEvaluation.h"
 #include "animation/TangentInfo.h"
-#include "animation/tests/KeyMathTestSupport.h"
+#include "scene/tests/KeyMathTestSupport.h"
 
 #include <QFileInfo>
 #include <QProcess>

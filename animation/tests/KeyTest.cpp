@@ -4,7 +4,7 @@
 #include "animation/KeyMRS.h"
 #include "animation/TangentInfoListMRS.h"
 #include "animation/TangentInfoMRS.h"
-#include "animation/tests/KeyMathTestSupport.h"
+#include "scene/tests/KeyMathTestSupport.h"
 #include "objectmodel/MemberAtom.h"
 #include "objectmodel/SerializerStaticBase.h"
 #include "objectmodel/SmartPointer.h"

@@ -6,7 +6,7 @@
 #include "animation/FrameList.h"
 #include "animation/KeyMRS.h"
 #include "animation/LayerMixFn.h"
-#include "animation/MRSKey.h"
+#include "scene/MRSKey.h"
 #include "animation/MRSTrackReading.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/Dummy.h"

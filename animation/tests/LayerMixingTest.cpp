@@ -2,7 +2,7 @@
 
 #include "animation/AnimStackKey.h"
 #include "animation/LayerMixing.h"
-#include "animation/tests/KeyMathTestSupport.h"
+#include "scene/tests/KeyMathTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
-#include "animation/tests/KeyMathTestSupport.h"
+#include "scene/tests/KeyMathTestSupport.h"
 #include "objectmodel/Dummy.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"

@@ -2,7 +2,7 @@
 
 #include "animation/AnimStack.h"
 #include "animation/Animation.h"
-#include "animation/Transform.h"
+#include "scene/Transform.h"
 #include "app/actions/UserActionManager.h"
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"

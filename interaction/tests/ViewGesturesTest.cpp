@@ -2,7 +2,7 @@
 // through the selection commands (one undo step each), Control adds, empty space clears when the
 // preference says so, drags past 5 pixels orbit instead, the other buttons start their
 // navigation, and a Shift drag draws its rectangle's outline in the frame.
-#include "animation/Transform.h"
+#include "scene/Transform.h"
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
 #include "interaction/CameraNavigation.h"

@@ -6,7 +6,7 @@
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
-#include "animation/Transform.h"
+#include "scene/Transform.h"
 #include "legacy/AnimStackSpaceSwitching.h"
 #include "legacy/AnimTrackSpaceSwitching.h"
 #include "legacy/KeySpaceSwitching.h"

@@ -2,7 +2,7 @@
 // mouse find the middle joint of a chain and its bone, and the joints draw in their selection
 // colours through the document's render camera.
 
-#include "animation/Transform.h"
+#include "scene/Transform.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/FileObject.h"

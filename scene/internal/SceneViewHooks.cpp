@@ -1,7 +1,7 @@
 // Connects the GL host's per-frame drawing, focus and picking calls to the current document's
 // scene.
 
-#include "animation/Transform.h"
+#include "scene/Transform.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/FileObject.h"
 #include "render/ViewRenderer.h"

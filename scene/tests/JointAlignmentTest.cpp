@@ -1,6 +1,6 @@
 // Joint reorientation toward a father or a child, and the axis alignment of a joint on its aim
 // child: the pure frame builders against hand-computed frames, then on characters and poses.
-#include "animation/Transform.h"
+#include "scene/Transform.h"
 #include "app/preferences/SkeletonPreferences.h"
 #include "objectmodel/AccessorBase.h"
 #include "scene/Character.h"

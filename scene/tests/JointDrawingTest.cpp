@@ -3,7 +3,7 @@
 
 #include "scene/JointDrawing.h"
 
-#include "animation/Transform.h"
+#include "scene/Transform.h"
 #include "app/preferences/ColorsPreferences.h"
 #include "app/preferences/DisplayPreferences.h"
 #include "app/preferences/Preferences.h"

@@ -5,7 +5,7 @@
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
-#include "animation/MRSKey.h"
+#include "scene/MRSKey.h"
 #include "animation/NodeMergeInfo.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegistration.h"

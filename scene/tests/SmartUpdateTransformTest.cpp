@@ -1,7 +1,7 @@
 // Re-parenting through the transform-preserving update keeps an object in place in its plain local
 // matrix and in every stored pose of its character.
-#include "animation/MRSKey.h"
-#include "animation/Transform.h"
+#include "scene/MRSKey.h"
+#include "scene/Transform.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/Dummy.h"
 #include "scene/Character.h"

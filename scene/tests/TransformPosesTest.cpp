@@ -1,8 +1,8 @@
 // Transform composition against glm products, character poses following their character's
 // controllers, checked pose slots, inverse bind matrices, the transform modes and the joints'
 // closeness cache.
-#include "animation/MRSKey.h"
-#include "animation/Transform.h"
+#include "scene/MRSKey.h"
+#include "scene/Transform.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "scene/Character.h"

@@ -4,7 +4,7 @@
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
-#include "animation/MRSKey.h"
+#include "scene/MRSKey.h"
 #include "app/preferences/DialogPosition.h"
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"

@@ -2,7 +2,7 @@
 // moves opens it, and the drag then ends as one undoable step.
 #include "views/ActionCameraMove.h"
 
-#include "animation/Transform.h"
+#include "scene/Transform.h"
 #include "app/actions/UserActionManager.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"

@@ -4,7 +4,7 @@
 // orthographic zoom about the selection, and the bounds no zoom crosses.
 #include "animation/AnimStack.h"
 #include "animation/Animation.h"
-#include "animation/Transform.h"
+#include "scene/Transform.h"
 #include "app/selection/Selection.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/Dummy.h"

@@ -3,7 +3,7 @@
 
 #include "views/ManipulatorFrames.h"
 
-#include "animation/Transform.h"
+#include "scene/Transform.h"
 #include "app/selection/Selection.h"
 #include "render/RenderManager.h"
 #include "scene/Object3D.h"

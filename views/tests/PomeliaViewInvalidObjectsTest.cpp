@@ -8,7 +8,7 @@
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
-#include "animation/MRSKey.h"
+#include "scene/MRSKey.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/Dummy.h"
 #include "scene/Character.h"

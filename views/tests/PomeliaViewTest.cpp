@@ -1,6 +1,6 @@
 // The view's drawing sequence chosen by a camera's render flags, and the pick walk that hands out
 // identifier ranges to the objects of the scene (run without GL: only the identifiers are counted).
-#include "animation/Transform.h"
+#include "scene/Transform.h"
 #include "objectmodel/DataObjectRegBase.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "scene/Character.h"

@@ -1,6 +1,6 @@
 // The transform engine's rig path: the edited matrix of each transform mode, the reference poses
 // following an edit of the bind pose, and the children kept in place by a pivot edit.
-#include "animation/Transform.h"
+#include "scene/Transform.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/FileObject.h"

@@ -3,7 +3,7 @@
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
-#include "animation/MRSKey.h"
+#include "scene/MRSKey.h"
 #include "app/actions/ParamList.h"
 #include "app/actions/UserAction.h"
 #include "app/actions/UserActionInfo.h"

@@ -1,9 +1,9 @@
 // The key maths against independent implementations: glm, Eigen and Blender's mathutils, over
 // seeded random keys.
 
-#include "animation/MRSKey.h"
-#include "animation/QuatMath.h"
-#include "animation/tests/KeyMathTestSupport.h"
+#include "scene/MRSKey.h"
+#include "scene/QuatMath.h"
+#include "scene/tests/KeyMathTestSupport.h"
 #include "tests/support/TestHome.h"
 
 #define GLM_ENABLE_EXPERIMENTAL

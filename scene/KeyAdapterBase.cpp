@@ -1,6 +1,6 @@
-#include "animation/KeyAdapterBase.h"
+#include "scene/KeyAdapterBase.h"
 
-#include "animation/internal/KeyMixing.h"
+#include "scene/internal/KeyMixing.h"
 
 void CKeyAdapterBase::MixMatrix(CMRSKey& dst, const CMRSKey& a, const CMRSKey& b, float w,
                                 unsigned additive) const {

@@ -1,4 +1,4 @@
-#include "animation/internal/KeyAdapter.h"
+#include "scene/internal/KeyAdapter.h"
 
 #include <cstring>
 

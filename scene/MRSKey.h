@@ -1,6 +1,6 @@
 #pragma once
 
-#include "animation/QuatMath.h"
+#include "scene/QuatMath.h"
 #include "objectmodel/RegistrationDeclare.h"
 #include "objectmodel/ValueTypes.h"
 

@@ -1,10 +1,10 @@
 // Compares the key interpolation maths with reference values computed independently by
 // reference/keymath_reference.py (numpy, float32), checked in as reference/keymath_reference.txt.
 
-#include "animation/KeyAdapterBase.h"
-#include "animation/MRSKey.h"
-#include "animation/QuatMath.h"
-#include "animation/tests/KeyMathTestSupport.h"
+#include "scene/KeyAdapterBase.h"
+#include "scene/MRSKey.h"
+#include "scene/QuatMath.h"
+#include "scene/tests/KeyMathTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ struct ReferenceLine {
 
 std::vector<ReferenceLine> ReadReference() {
   std::vector<ReferenceLine> lines;
-  std::ifstream file(POM_SOURCE_DIR "/animation/tests/reference/keymath_reference.txt");
+  std::ifstream file(POM_SOURCE_DIR "/scene/tests/reference/keymath_reference.txt");
   std::string text;
   int number = 0;
   while (std::getline(file, text)) {

@@ -4,9 +4,9 @@
 // every operation of that kind of channel (internal/KeyComposers.h). Included only where the
 // adapters are built.
 
-#include "animation/KeyAdapterBase.h"
-#include "animation/MRSKey.h"
-#include "animation/internal/KeyComposers.h"
+#include "scene/KeyAdapterBase.h"
+#include "scene/MRSKey.h"
+#include "scene/internal/KeyComposers.h"
 
 #include <vector>
 

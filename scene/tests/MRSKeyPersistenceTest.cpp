@@ -1,5 +1,5 @@
-#include "animation/MRSKey.h"
-#include "animation/tests/KeyMathTestSupport.h"
+#include "scene/MRSKey.h"
+#include "scene/tests/KeyMathTestSupport.h"
 #include "objectmodel/BufferStream.h"
 #include "objectmodel/DataObject.h"
 #include "objectmodel/DataObjectRegistration.h"

@@ -3,9 +3,9 @@
 // mask, with signed zeros, mirrored scales and unnormalised or zero rotations among the keys, and with
 // the destination being one of the operands.
 
-#include "animation/KeyAdapterBase.h"
-#include "animation/MRSKey.h"
-#include "animation/tests/KeyMathTestSupport.h"
+#include "scene/KeyAdapterBase.h"
+#include "scene/MRSKey.h"
+#include "scene/tests/KeyMathTestSupport.h"
 
 #include <gtest/gtest.h>
 

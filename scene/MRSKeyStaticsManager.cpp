@@ -1,7 +1,7 @@
-#include "animation/MRSKeyStaticsManager.h"
+#include "scene/MRSKeyStaticsManager.h"
 
-#include "animation/KeyAdapterBase.h"
-#include "animation/MRSKey.h"
+#include "scene/KeyAdapterBase.h"
+#include "scene/MRSKey.h"
 #include "objectmodel/SingletonDestruction.h"
 
 CMRSKeyStaticsManager* CMRSKeyStaticsManager::_Instance = nullptr;

@@ -1,7 +1,7 @@
-#include "animation/MRSKey.h"
-#include "animation/QuatMath.h"
-#include "animation/Transform.h"
-#include "animation/tests/KeyMathTestSupport.h"
+#include "scene/MRSKey.h"
+#include "scene/QuatMath.h"
+#include "scene/Transform.h"
+#include "scene/tests/KeyMathTestSupport.h"
 
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>

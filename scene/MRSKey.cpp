@@ -1,8 +1,8 @@
-#include "animation/MRSKey.h"
+#include "scene/MRSKey.h"
 
-#include "animation/MRSKeyStaticsManager.h"
-#include "animation/QuatMath.h"
-#include "animation/internal/KeyAdapter.h"
+#include "scene/MRSKeyStaticsManager.h"
+#include "scene/QuatMath.h"
+#include "scene/internal/KeyAdapter.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/SerializerSmartStruct.h"
 

@@ -6,8 +6,8 @@ bias, and values and derivatives of cubic Hermite segments (written in the matri
 basis), printed one case per line for the animation tests to compare against.
 
 Regenerate with Debian's interpreter:
-    /usr/bin/python3 animation/tests/reference/keymath_reference.py \
-        > animation/tests/reference/keymath_reference.txt
+    /usr/bin/python3 scene/tests/reference/keymath_reference.py \
+        > scene/tests/reference/keymath_reference.txt
 """
 
 import numpy as np

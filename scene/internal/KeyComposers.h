@@ -5,8 +5,8 @@
 // CMRSKey's own channel loops compile the same formulas and give the same bits. Included only by
 // the adapters and the key.
 
-#include "animation/MRSKey.h"
-#include "animation/QuatMath.h"
+#include "scene/MRSKey.h"
+#include "scene/QuatMath.h"
 
 #include <glm/ext/quaternion_common.hpp>
 #include <glm/ext/quaternion_geometric.hpp>

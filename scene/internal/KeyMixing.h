@@ -3,7 +3,7 @@
 // The layer mixing of one channel, written once for the base class and for each final adapter
 // class, where the calls below are resolved at compile time.
 
-#include "animation/MRSKey.h"
+#include "scene/MRSKey.h"
 
 namespace keymixing {
 

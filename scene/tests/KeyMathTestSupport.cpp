@@ -1,6 +1,6 @@
-#include "animation/tests/KeyMathTestSupport.h"
+#include "scene/tests/KeyMathTestSupport.h"
 
-#include "animation/MRSKeyStaticsManager.h"
+#include "scene/MRSKeyStaticsManager.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 
 #include <glm/ext/quaternion_geometric.hpp>

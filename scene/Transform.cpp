@@ -1,6 +1,6 @@
-#include "animation/Transform.h"
+#include "scene/Transform.h"
 
-#include "animation/QuatMath.h"
+#include "scene/QuatMath.h"
 
 Transform::Transform(const Mat4f& matrixValue, const Vec3f& scaleValue)
     : rotation(GetQuatFromMatrix(matrixValue)), matrix(matrixValue), scale(scaleValue) {}

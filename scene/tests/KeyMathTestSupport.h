@@ -2,7 +2,7 @@
 
 // Comparison helpers and set-up shared by the key maths tests.
 
-#include "animation/MRSKey.h"
+#include "scene/MRSKey.h"
 #include "objectmodel/ValueTypes.h"
 
 #include <gtest/gtest.h>

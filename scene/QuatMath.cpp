@@ -1,4 +1,4 @@
-#include "animation/QuatMath.h"
+#include "scene/QuatMath.h"
 
 #include <glm/ext/quaternion_common.hpp>
 #include <glm/ext/quaternion_exponential.hpp>

@@ -1,8 +1,8 @@
-#include "animation/KeyAdapterBase.h"
-#include "animation/MRSKey.h"
-#include "animation/MRSKeyStaticsManager.h"
-#include "animation/QuatMath.h"
-#include "animation/tests/KeyMathTestSupport.h"
+#include "scene/KeyAdapterBase.h"
+#include "scene/MRSKey.h"
+#include "scene/MRSKeyStaticsManager.h"
+#include "scene/QuatMath.h"
+#include "scene/tests/KeyMathTestSupport.h"
 
 #include <glm/gtc/quaternion.hpp>
 
