@@ -12,7 +12,7 @@
 #include "scene/AnimCacheHooks.h"
 #include "scene/Character.h"
 #include "scene/Scene.h"
-#include "views/PomeliaView.h"
+#include "scene/PomeliaView.h"
 
 #include <glm/ext/quaternion_geometric.hpp>
 

@@ -22,7 +22,7 @@
 #include "scene/Joint.h"
 #include "scene/Scene.h"
 #include "ui/host/CustomControlGL.h"
-#include "views/CameraBase.h"
+#include "scene/CameraBase.h"
 
 #include <QCoreApplication>
 #include <QOpenGLContext>

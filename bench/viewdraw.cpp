@@ -15,8 +15,8 @@
 #include "scene/Object3D.h"
 #include "scene/Scene.h"
 #include "ui/host/CustomControlGL.h"
-#include "views/CameraBase.h"
-#include "views/PomeliaView.h"
+#include "scene/CameraBase.h"
+#include "scene/PomeliaView.h"
 
 #include <QCoreApplication>
 #include <QOpenGLContext>

@@ -14,9 +14,9 @@
 #include "ui/core/ControlHost.h"
 #include "ui/dialogs/DialogManager.h"
 #include "ui/core/HostInput.h"
-#include "views/CameraBase.h"
-#include "views/PomeliaView.h"
-#include "views/TransformFromTransMat.h"
+#include "scene/CameraBase.h"
+#include "scene/PomeliaView.h"
+#include "scene/TransformFromTransMat.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>

@@ -17,8 +17,8 @@
 #include "render/RenderManager.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
-#include "views/CameraBase.h"
-#include "views/PomeliaView.h"
+#include "scene/CameraBase.h"
+#include "scene/PomeliaView.h"
 
 #include <glm/matrix.hpp>
 

@@ -9,7 +9,7 @@
 #include "scene/CharacterPose.h"
 #include "scene/JointAlignment.h"
 #include "scene/TransformComposition.h"
-#include "views/TransformFromTransMat.h"
+#include "scene/TransformFromTransMat.h"
 
 #include <glm/matrix.hpp>
 

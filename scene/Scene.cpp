@@ -4,7 +4,7 @@
 #include "app/preferences/MainPreferences.h"
 #include "app/preferences/Preferences.h"
 #include "app/preferences/TimelinePreferences.h"
-#include "mesh/BlendShapesSight.h"
+#include "scene/BlendShapesSight.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
@@ -17,7 +17,7 @@
 #include "scene/RetargetingMatching.h"
 #include "scene/Units.h"
 #include "ui/dialogs/DialogManager.h"
-#include "views/CameraBase.h"
+#include "scene/CameraBase.h"
 
 #include <iterator>
 #include <set>

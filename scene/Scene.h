@@ -5,7 +5,7 @@
 #include "objectmodel/ReferenceArray.h"
 #include "objectmodel/ValueTypes.h"
 #include "scene/TimeBarInfo.h"
-#include "views/PomeliaView.h"
+#include "scene/PomeliaView.h"
 
 #include <QPoint>
 #include <QString>

@@ -6,10 +6,10 @@
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/FileObject.h"
 #include "scene/SceneDocument.h"
-#include "views/Camera.h"
-#include "views/CameraOrtho.h"
-#include "views/PomeliaView.h"
-#include "views/ViewLayout.h"
+#include "scene/Camera.h"
+#include "scene/CameraOrtho.h"
+#include "scene/PomeliaView.h"
+#include "scene/ViewLayout.h"
 
 #include <vector>
 

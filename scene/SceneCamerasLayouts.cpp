@@ -12,9 +12,9 @@
 #include "ui/core/RenderControlRoot.h"
 #include "ui/dialogs/DialogManager.h"
 #include "ui/host/CustomControlGL.h"
-#include "views/CameraBase.h"
-#include "views/PomeliaView.h"
-#include "views/ViewLayout.h"
+#include "scene/CameraBase.h"
+#include "scene/PomeliaView.h"
+#include "scene/ViewLayout.h"
 
 #include <QRect>
 #include <QWidget>

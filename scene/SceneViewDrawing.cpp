@@ -14,7 +14,7 @@
 #include "scene/ViewHitTest.h"
 #include "ui/core/ControlHost.h"
 #include "ui/host/CustomControlGL.h"
-#include "views/CameraBase.h"
+#include "scene/CameraBase.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // lies under a window point, how the focus follows a press, the tolerance block read around a
 // missed pick, and how a picked identifier maps back to an object and one of its elements.
 
-#include "views/PomeliaView.h"
+#include "scene/PomeliaView.h"
 
 #include <QPoint>
 

@@ -5,7 +5,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
 #include "ui/host/GLHostAccess.h"
-#include "views/CameraBase.h"
+#include "scene/CameraBase.h"
 
 CInteractiveUserActionInfo<CActionCameraMove> CActionCameraMove::ActionInfo(
     "CActionCameraMove", CUserActionInfoBase::FlagInteractive);

@@ -13,8 +13,8 @@
 #include "scene/Scene.h"
 #include "transformui/SpinnerDialog.h"
 #include "ui/host/CustomControlGL.h"
-#include "views/CameraBase.h"
-#include "views/PomeliaView.h"
+#include "scene/CameraBase.h"
+#include "scene/PomeliaView.h"
 
 #include <QPoint>
 

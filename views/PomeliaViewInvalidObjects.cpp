@@ -1,4 +1,4 @@
-#include "views/PomeliaView.h"
+#include "scene/PomeliaView.h"
 
 #include "animation/Animation.h"
 #include "objectmodel/FileObject.h"

@@ -25,7 +25,7 @@
 #include "ui/core/ControlHost.h"
 #include "ui/core/HostInput.h"
 #include "ui/dialogs/DialogManager.h"
-#include "views/CameraBase.h"
+#include "scene/CameraBase.h"
 
 #include <gtest/gtest.h>
 

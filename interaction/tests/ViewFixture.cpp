@@ -19,8 +19,8 @@
 #include "tests/support/WorkspaceTestSupport.h"
 #include "ui/dialogs/DialogManager.h"
 #include "ui/host/CustomControlGL.h"
-#include "views/CameraBase.h"
-#include "views/PomeliaView.h"
+#include "scene/CameraBase.h"
+#include "scene/PomeliaView.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -20,9 +20,9 @@
 #include "ui/core/ControlHost.h"
 #include "ui/core/HostInput.h"
 #include "ui/host/CustomControlGL.h"
-#include "views/CameraAnimated.h"
-#include "views/CameraBase.h"
-#include "views/PomeliaView.h"
+#include "scene/CameraAnimated.h"
+#include "scene/CameraBase.h"
+#include "scene/PomeliaView.h"
 
 #include <gtest/gtest.h>
 

@@ -17,8 +17,8 @@
 #include "scene/Scene.h"
 #include "scene/ViewHitTest.h"
 #include "tests/support/NamedObject.h"
-#include "views/Camera.h"
-#include "views/PomeliaView.h"
+#include "scene/Camera.h"
+#include "scene/PomeliaView.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 

@@ -12,7 +12,7 @@
 #include "app/preferences/TimelinePreferences.h"
 #include "app/selection/SelectionManager.h"
 #include "app/workspace/WorkspaceHooks.h"
-#include "mesh/BlendShapesSight.h"
+#include "scene/BlendShapesSight.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/FileObject.h"
@@ -21,7 +21,7 @@
 #include "scene/CharacterPose.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
-#include "views/CameraBase.h"
+#include "scene/CameraBase.h"
 
 namespace {
 

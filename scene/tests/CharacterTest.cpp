@@ -4,7 +4,7 @@
 #include "app/selection/Selection.h"
 #include "app/workspace/WorkspaceHooks.h"
 #include "audio/AudioObject.h"
-#include "mesh/BlendShapesSight.h"
+#include "scene/BlendShapesSight.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
@@ -17,7 +17,7 @@
 #include "scene/Joint.h"
 #include "scene/Scene.h"
 #include "scene/tests/SceneTestSupport.h"
-#include "views/CameraBase.h"
+#include "scene/CameraBase.h"
 
 #include <gtest/gtest.h>
 

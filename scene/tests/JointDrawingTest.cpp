@@ -18,7 +18,7 @@
 #include "scene/Scene.h"
 #include "scene/tests/SceneTestSupport.h"
 #include "tests/support/MatrixCompare.h"
-#include "views/CameraBase.h"
+#include "scene/CameraBase.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 

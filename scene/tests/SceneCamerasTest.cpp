@@ -6,10 +6,10 @@
 #include "scene/Scene.h"
 #include "scene/tests/SceneTestSupport.h"
 #include "tests/support/FileVersion.h"
-#include "views/Camera.h"
-#include "views/CameraAnimated.h"
-#include "views/CameraOrtho.h"
-#include "views/PomeliaView.h"
+#include "scene/Camera.h"
+#include "scene/CameraAnimated.h"
+#include "scene/CameraOrtho.h"
+#include "scene/PomeliaView.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // material and texture clean-up, the last match tables used, and a save-load-save round trip.
 #include "app/preferences/MainPreferences.h"
 #include "app/preferences/Preferences.h"
-#include "mesh/BlendShapesSight.h"
+#include "scene/BlendShapesSight.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/Dummy.h"

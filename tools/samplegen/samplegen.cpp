@@ -22,7 +22,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
 #include "scene/TransformMatrixAccess.h"
-#include "views/CameraBase.h"
+#include "scene/CameraBase.h"
 
 #include <QCoreApplication>
 #include <QDir>

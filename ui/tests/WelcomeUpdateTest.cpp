@@ -29,7 +29,7 @@
 #include "ui/edits/RenderCheckBoxData.h"
 #include "ui/tests/TestFonts.h"
 #include "ui/tests/UrlRecorder.h"
-#include "views/CameraBase.h"
+#include "scene/CameraBase.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include "scene/SceneDocument.h"
 #include "tests/support/ActionTestSupport.h"
 #include "tests/support/MatrixCompare.h"
-#include "views/Camera.h"
-#include "views/CameraAnimated.h"
-#include "views/PomeliaView.h"
+#include "scene/Camera.h"
+#include "scene/CameraAnimated.h"
+#include "scene/PomeliaView.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "scene/tests/SceneTestSupport.h"
 #include "tests/support/MatrixCompare.h"
 #include "transformui/SpinnerDialog.h"
-#include "views/Camera.h"
+#include "scene/Camera.h"
 
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>

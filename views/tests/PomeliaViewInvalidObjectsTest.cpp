@@ -1,7 +1,7 @@
 // Listing every 3D object of a scene with its space and character, parents first, in the rigging
 // and the animation context, with and without keeping spaces inside the object's character.
 
-#include "views/PomeliaView.h"
+#include "scene/PomeliaView.h"
 
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackElementsAccessor.h"

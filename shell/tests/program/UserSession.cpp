@@ -28,8 +28,8 @@
 #include "ui/dialogs/RenderDialog.h"
 #include "ui/host/CustomControlGL.h"
 #include "ui/pages/PropertiesDialog.h"
-#include "views/CameraBase.h"
-#include "views/PomeliaView.h"
+#include "scene/CameraBase.h"
+#include "scene/PomeliaView.h"
 
 #include <QApplication>
 #include <QKeyEvent>

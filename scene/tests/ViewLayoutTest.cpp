@@ -1,6 +1,6 @@
 // The view rectangles of the four layouts computed from the window size, the ratio fit and the
 // bottom margin that the visible stacks of the timeline push up.
-#include "views/ViewLayout.h"
+#include "scene/ViewLayout.h"
 
 #include <gtest/gtest.h>
 

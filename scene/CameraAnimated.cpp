@@ -1,8 +1,8 @@
-#include "views/CameraAnimated.h"
+#include "scene/CameraAnimated.h"
 
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegistration.h"
-#include "views/TransformFromTransMat.h"
+#include "scene/TransformFromTransMat.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 

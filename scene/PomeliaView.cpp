@@ -1,4 +1,4 @@
-#include "views/PomeliaView.h"
+#include "scene/PomeliaView.h"
 
 #include "objectmodel/DataObject.h"
 #include "objectmodel/DataObjectRegBase.h"
@@ -10,7 +10,7 @@
 #include "scene/Character.h"
 #include "scene/Object3D.h"
 #include "scene/Scene.h"
-#include "views/CameraBase.h"
+#include "scene/CameraBase.h"
 
 #include <memory>
 

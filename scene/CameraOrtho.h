@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/CameraBase.h"
+#include "scene/CameraBase.h"
 
 // The orthographic camera of the six axis views (Front, Back, Right, Left, Top, Bottom). It looks
 // along its own -Z axis and shows "CentimetersInHeight" world units from the bottom to the top of

@@ -12,7 +12,7 @@
 #include "tests/support/MatrixCompare.h"
 #include "tests/support/NamedObject.h"
 #include "tests/support/WorkspaceTestSupport.h"
-#include "views/TransformFromTransMat.h"
+#include "scene/TransformFromTransMat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "views/CameraBase.h"
+#include "scene/CameraBase.h"
 
 #include "scene/Transform.h"
 #include "app/selection/Selection.h"
@@ -15,8 +15,8 @@
 #include "scene/SceneDocument.h"
 #include "scene/TransformComposition.h"
 #include "ui/host/GLHostAccess.h"
-#include "views/PomeliaView.h"
-#include "views/TransformFromTransMat.h"
+#include "scene/PomeliaView.h"
+#include "scene/TransformFromTransMat.h"
 
 #include <glm/matrix.hpp>
 

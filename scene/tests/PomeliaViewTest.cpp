@@ -8,7 +8,7 @@
 #include "scene/Object3D.h"
 #include "scene/Scene.h"
 #include "scene/tests/SceneTestSupport.h"
-#include "views/PomeliaView.h"
+#include "scene/PomeliaView.h"
 
 #include <gtest/gtest.h>
 

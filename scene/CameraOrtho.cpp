@@ -1,10 +1,10 @@
-#include "views/CameraOrtho.h"
+#include "scene/CameraOrtho.h"
 
 #include "scene/Transform.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "scene/TransformComposition.h"
-#include "views/PomeliaView.h"
+#include "scene/PomeliaView.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>

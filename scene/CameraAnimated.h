@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/Camera.h"
+#include "scene/Camera.h"
 
 // A perspective camera the user animates: the views that show it keep its picture's aspect ratio
 // ("Ratio" in the orientation of "Mode") and its clip planes are its own.

@@ -1,4 +1,4 @@
-#include "mesh/BlendShapesSight.h"
+#include "scene/BlendShapesSight.h"
 
 #include "objectmodel/DataObjectRegBase.h"
 #include "objectmodel/DataObjectRegistration.h"

@@ -1,4 +1,4 @@
-#include "views/ViewLayout.h"
+#include "scene/ViewLayout.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "views/TransformFromTransMat.h"
+#include "scene/TransformFromTransMat.h"
 
 #include "scene/MRSKey.h"
 #include "scene/Transform.h"

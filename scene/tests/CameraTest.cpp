@@ -5,9 +5,9 @@
 #include "render/RenderManager.h"
 #include "scene/Scene.h"
 #include "scene/tests/SceneTestSupport.h"
-#include "views/Camera.h"
-#include "views/CameraAnimated.h"
-#include "views/CameraOrtho.h"
+#include "scene/Camera.h"
+#include "scene/CameraAnimated.h"
+#include "scene/CameraOrtho.h"
 
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>

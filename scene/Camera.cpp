@@ -1,4 +1,4 @@
-#include "views/Camera.h"
+#include "scene/Camera.h"
 
 #include "scene/Transform.h"
 #include "objectmodel/AccessorBase.h"
@@ -6,7 +6,7 @@
 #include "render/Rectangle.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
-#include "views/PomeliaView.h"
+#include "scene/PomeliaView.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/CameraBase.h"
+#include "scene/CameraBase.h"
 
 // The perspective camera. A new one sits "_targetDistance" from the origin, 30 degrees above the
 // ground, looking at the origin, turned 0.2 radian about the world Y axis.
