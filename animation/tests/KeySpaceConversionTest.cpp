@@ -3,7 +3,7 @@
 
 #include "animation/AnimStack.h"
 #include "animation/Animation.h"
-#include "scene/tests/SpaceSwitchFixture.h"
+#include "animation/tests/SpaceSwitchFixture.h"
 #include "tests/support/MatrixCompare.h"
 
 #include <gtest/gtest.h>

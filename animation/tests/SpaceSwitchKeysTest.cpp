@@ -3,7 +3,7 @@
 
 #include "animation/tests/StackKeyOperationsFixture.h"
 #include "objectmodel/ArrayAccessor.h"
-#include "scene/tests/SpaceSwitchFixture.h"
+#include "animation/tests/SpaceSwitchFixture.h"
 
 #include <map>
 

@@ -3,7 +3,7 @@
 
 #include "app/selection/Selection.h"
 #include "legacy/SpaceSwitchingDialog.h"
-#include "scene/tests/SpaceSwitchFixture.h"
+#include "animation/tests/SpaceSwitchFixture.h"
 #include "ui/dialogs/DialogManager.h"
 
 #include <gtest/gtest.h>

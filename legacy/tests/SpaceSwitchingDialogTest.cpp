@@ -2,7 +2,7 @@
 // keeps its global transform, the key records the new space, and one undo step restores both.
 
 #include "legacy/SpaceSwitchingDialog.h"
-#include "scene/tests/SpaceSwitchFixture.h"
+#include "animation/tests/SpaceSwitchFixture.h"
 #include "tests/support/MatrixCompare.h"
 
 #include <gtest/gtest.h>

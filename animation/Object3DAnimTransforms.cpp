@@ -12,7 +12,7 @@
 #include "scene/MRSKey.h"
 #include "scene/Transform.h"
 #include "scene/Character.h"
-#include "scene/internal/SpaceChainDepth.h"
+#include "animation/internal/SpaceChainDepth.h"
 
 namespace {
 

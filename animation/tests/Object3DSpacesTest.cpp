@@ -3,7 +3,7 @@
 
 #include "legacy/AnimStackSpaceSwitching.h"
 #include "scene/Controller3D.h"
-#include "scene/tests/SpaceSwitchFixture.h"
+#include "animation/tests/SpaceSwitchFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "objectmodel/Dummy.h"
 #include "scene/Character.h"
 #include "scene/Controller3D.h"
-#include "scene/internal/SpaceChainDepth.h"
+#include "animation/internal/SpaceChainDepth.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "animation/TangentInfo.h"
 #include "objectmodel/FileObject.h"
 #include "scene/CharacterPose.h"
-#include "scene/tests/SpaceSwitchFixture.h"
+#include "animation/tests/SpaceSwitchFixture.h"
 #include "tests/support/MatrixCompare.h"
 
 #include <gtest/gtest.h>
