@@ -5,7 +5,7 @@
 #include "animation/StackColor.h"
 #include "app/preferences/TimelinePreferences.h"
 #include "app/text/LocalString.h"
-#include "legacy/AnimStackSpaceSwitching.h"
+#include "animation/AnimStackSpaceSwitching.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"

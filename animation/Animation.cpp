@@ -5,7 +5,7 @@
 #include "animation/AnimStackSelection.h"
 #include "animation/AnimTrackBase.h"
 #include "animation/ResampleTimes.h"
-#include "legacy/AnimStackSpaceSwitching.h"
+#include "animation/AnimStackSpaceSwitching.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"

@@ -15,7 +15,7 @@
 #include "scene/MRSKey.h"
 #include "animation/NodeMergeInfo.h"
 #include "animation/StackKeyOperationsData.h"
-#include "legacy/SpaceSwitchingDialog.h"
+#include "animation/SpaceSwitchingDialog.h"
 #include "objectmodel/AccessorBase.h"
 #include "scene/Character.h"
 #include "scene/Controller3D.h"

@@ -6,7 +6,7 @@
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
-#include "legacy/AnimStackSpaceSwitching.h"
+#include "animation/AnimStackSpaceSwitching.h"
 #include "legacy/AnimTrackSpaceSwitching.h"
 #include "objectmodel/Dummy.h"
 #include "scene/Character.h"

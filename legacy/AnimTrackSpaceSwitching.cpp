@@ -3,7 +3,7 @@
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackMRS.h"
 #include "animation/FrameList.h"
-#include "legacy/AnimStackSpaceSwitching.h"
+#include "animation/AnimStackSpaceSwitching.h"
 #include "legacy/KeySpaceSwitching.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "scene/Object3D.h"

@@ -1,7 +1,7 @@
 // Spaces switched by keys: which layer decides a node's space at a frame, and the chain of spaces
 // collected above a node, across characters.
 
-#include "legacy/AnimStackSpaceSwitching.h"
+#include "animation/AnimStackSpaceSwitching.h"
 #include "scene/Controller3D.h"
 #include "animation/tests/SpaceSwitchFixture.h"
 

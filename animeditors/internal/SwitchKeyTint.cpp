@@ -2,7 +2,7 @@
 
 #include "animation/AnimStack.h"
 #include "animeditors/StackDrawing.h"
-#include "legacy/SpaceSwitchingDialog.h"
+#include "animation/SpaceSwitchingDialog.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // to tint the switch keys of the selection.
 
 #include "app/selection/Selection.h"
-#include "legacy/SpaceSwitchingDialog.h"
+#include "animation/SpaceSwitchingDialog.h"
 #include "animation/tests/SpaceSwitchFixture.h"
 #include "ui/dialogs/DialogManager.h"
 

@@ -7,7 +7,7 @@
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
 #include "scene/Transform.h"
-#include "legacy/AnimStackSpaceSwitching.h"
+#include "animation/AnimStackSpaceSwitching.h"
 #include "legacy/AnimTrackSpaceSwitching.h"
 #include "legacy/KeySpaceSwitching.h"
 #include "objectmodel/Dummy.h"

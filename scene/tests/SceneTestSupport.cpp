@@ -7,7 +7,7 @@
 #include "scene/MRSKey.h"
 #include "scene/MRSKeyStaticsManager.h"
 #include "app/workspace/WorkspaceManager.h"
-#include "legacy/AnimStackSpaceSwitching.h"
+#include "animation/AnimStackSpaceSwitching.h"
 #include "legacy/AnimTrackSpaceSwitching.h"
 #include "legacy/KeySpaceSwitching.h"
 #include "objectmodel/BufferStream.h"

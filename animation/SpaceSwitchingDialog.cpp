@@ -1,4 +1,4 @@
-#include "legacy/SpaceSwitchingDialog.h"
+#include "animation/SpaceSwitchingDialog.h"
 
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackElementsAccessor.h"

@@ -1,11 +1,11 @@
-#include "animation/AnimUpgrade.h"
+#include "legacy/AnimUpgrade.h"
 
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackElementsAccessor.h"
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
-#include "legacy/AnimStackSpaceSwitching.h"
+#include "animation/AnimStackSpaceSwitching.h"
 #include "legacy/AnimTrack.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/FileObject.h"

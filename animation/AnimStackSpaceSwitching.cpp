@@ -1,4 +1,4 @@
-#include "legacy/AnimStackSpaceSwitching.h"
+#include "animation/AnimStackSpaceSwitching.h"
 
 #include "objectmodel/DataObjectRegistration.h"
 

@@ -1,7 +1,7 @@
 // Keys moved into another space by the space-switching dialog's command: the animated object
 // keeps its global transform, the key records the new space, and one undo step restores both.
 
-#include "legacy/SpaceSwitchingDialog.h"
+#include "animation/SpaceSwitchingDialog.h"
 #include "animation/tests/SpaceSwitchFixture.h"
 #include "tests/support/MatrixCompare.h"
 

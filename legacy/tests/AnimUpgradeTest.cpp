@@ -3,7 +3,7 @@
 
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackMRS.h"
-#include "animation/AnimUpgrade.h"
+#include "legacy/AnimUpgrade.h"
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
 #include "animation/TangentInfoListBase.h"
