@@ -1,17 +1,17 @@
 // Where a 3D node lives at a frame when keys switch its parent space: the space lookups over an
-// animation's stacks and the collection of the chain of spaces above a node.
+// animation's stacks and the collection of the chain of spaces above a node. The lookups over the
+// space-switching layers of older documents are with those layers' classes
+// (legacy/Object3DSpaceSwitchingLayers.cpp).
 
 #include "scene/Object3D.h"
 
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
-#include "animation/AnimStackSpaceSwitching.h"
-#include "legacy/AnimTrackSpaceSwitching.h"
+#include "animation/internal/SpaceChainDepth.h"
 #include "objectmodel/Dummy.h"
 #include "scene/Character.h"
 #include "scene/Controller3D.h"
-#include "animation/internal/SpaceChainDepth.h"
 
 #include <algorithm>
 
@@ -49,8 +49,7 @@ CObject3D* SpaceFromStacks(const CObject3D* node, const std::vector<const CAnimS
   return fallback;
 }
 
-template <class Stack>
-void RemoveFirst(std::vector<const Stack*>& stacks, const CAnimStack* excluded) {
+void RemoveFirst(std::vector<const CAnimStack*>& stacks, const CAnimStack* excluded) {
   if (!excluded) return;
   const auto it = std::find(stacks.begin(), stacks.end(), excluded);
   if (it != stacks.end()) stacks.erase(it);
@@ -61,11 +60,6 @@ void RemoveFirst(std::vector<const Stack*>& stacks, const CAnimStack* excluded) 
 CObject3D* CObject3D::GetSpaceFromFrameFromStackList(const std::vector<const CAnimStack*>& stacks,
                                                      unsigned frame, unsigned& isDefault) const {
   return SpaceFromStacks(this, stacks, frame, isDefault);
-}
-
-CObject3D* CObject3D::GetSpaceFromFrameFromSpaceSwitchingStackList(
-    const std::vector<const CAnimStackSpaceSwitching*>& stacks, unsigned frame, unsigned& isDefault) const {
-  return SpaceFromSpaceSwitchingLayers(*this, stacks, frame, isDefault);
 }
 
 CObject3D* CObject3D::GetSpaceFromFrame(CAnimation* animation, unsigned frame, CAnimStack* excluded) const {
@@ -80,16 +74,6 @@ CObject3D* CObject3D::GetSpaceFromFrame(CAnimation* animation, unsigned frame, u
   animation->GetMRSStackList(stacks);
   RemoveFirst(stacks, excluded);
   return GetSpaceFromFrameFromStackList(stacks, frame, isDefault);
-}
-
-CObject3D* CObject3D::GetSpaceFromFrameFromSpaceSwitchingStack(CAnimation* animation, unsigned frame,
-                                                               CAnimStack* excluded) const {
-  if (!animation) return DefaultSpace(this);
-  std::vector<const CAnimStackSpaceSwitching*> stacks;
-  animation->GetSpaceSwitchingStackList(stacks);
-  RemoveFirst(stacks, excluded);
-  unsigned isDefault = 1;
-  return GetSpaceFromFrameFromSpaceSwitchingStackList(stacks, frame, isDefault);
 }
 
 CObject3D* CObject3D::GetSpaceFromFrameFromParticularStack(CAnimation* animation, unsigned frame,
