@@ -1,7 +1,7 @@
-// The scene's part of the services that lower layers call through their hook tables: the
-// character of an object for the object model, the scene children a merge leaves out for the
-// workspace. Installed during static initialisation; the installation only stores function
-// pointers.
+// The animation folder's part of the end of every action, which the action manager calls through
+// its hook table: the poses told of their edited controllers, then the layer steps (the current
+// layer, the key selections). Installed during static initialisation; the installation only stores
+// a function pointer.
 
 #include "animation/AnimStack.h"
 #include "animation/AnimStackSelection.h"
@@ -11,17 +11,13 @@
 #include "app/actions/UserActionHooks.h"
 #include "app/preferences/TimelinePreferences.h"
 #include "app/selection/SelectionManager.h"
-#include "app/workspace/WorkspaceHooks.h"
-#include "scene/BlendShapesSight.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/FileObject.h"
-#include "objectmodel/ObjectModelHooks.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
-#include "scene/CameraBase.h"
 
 namespace {
 
@@ -123,19 +119,6 @@ void EndActionForCharacter(CFileObject* document, CDataObject* object) {
 }
 
 bool Install() {
-  ObjectModelHooks().findCharacter = [](const CDataObject* object) -> CDataObject* {
-    return CCharacter::FindCharacter(object);
-  };
-  // A merged document brings its characters and materials, not its cameras or point of view.
-  WorkspaceHooks().isKeptOutOfMerge = [](const CDataObject* object) {
-    return object->IsKindOf(CCameraBase::ClassReg()) || object->IsKindOf(CBlendShapesSight::ClassReg());
-  };
-  // An object's "LTM" follows its bind pose, else its reference pose.
-  ObjectModelHooks().updateLTMFromBindOrDefaultPose = [](CDataObject* object) {
-    if (!object->IsObject3D()) return;
-    auto* object3D = static_cast<CObject3D*>(object);
-    object3D->SetLTM(object3D->GetBindPoseOrBuildPoseLTM());
-  };
   UserActionHooks().endActionForCharacter = EndActionForCharacter;
   return true;
 }
