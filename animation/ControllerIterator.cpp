@@ -1,4 +1,4 @@
-#include "scene/ControllerIterator.h"
+#include "animation/ControllerIterator.h"
 
 #include "animation/AnimStack.h"
 #include "objectmodel/DataObjectRegBase.h"

@@ -12,7 +12,7 @@
 #include "scene/Character.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
-#include "scene/UserActionRenderEditFrameRate.h"
+#include "animation/UserActionRenderEditFrameRate.h"
 #include "scene/tests/SceneTestSupport.h"
 #include "ui/dialogs/DialogManager.h"
 

@@ -1,4 +1,4 @@
-#include "scene/UserActionRenderEditFrameRate.h"
+#include "animation/UserActionRenderEditFrameRate.h"
 
 #include "animation/Animation.h"
 #include "app/actions/ParamListBase.h"

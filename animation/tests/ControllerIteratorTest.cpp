@@ -1,7 +1,7 @@
 // The walk over a character's controllers: auxiliary objects passed over, and with a layer, the
 // objects it has no track for (unless its controller set is being edited).
 
-#include "scene/ControllerIterator.h"
+#include "animation/ControllerIterator.h"
 
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackMRS.h"
