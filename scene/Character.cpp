@@ -1,24 +1,29 @@
 #include "scene/Character.h"
 
-#include "animation/Animation.h"
-#include "scene/Transform.h"
-#include "audio/AudioObject.h"
-#include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/ObjectIcon.h"
+#include "scene/CharacterMeshHooks.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
 #include "scene/MirrorMatch.h"
 #include "scene/Object3DHiddenInTree.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
+#include "scene/Transform.h"
 #include "scene/internal/ControllerNameIndex.h"
 
 #include <unordered_set>
+
+// The references to the current animation and to the audio object are members of the character,
+// registered here in their place among its members; reading one back checks the class of the object
+// it names, which only the folders of those classes know. Those folders instantiate the members'
+// binding (animation/CharacterAnimations.cpp, audio/CharacterAudio.cpp).
+extern template class CMemberRefStructAtom<CReference<CAnimation>>;
+extern template class CMemberRefStructAtom<CReference<CAudioObject>>;
 
 POM_DATA_OBJECT_CLASS(CCharacter, CObject3D, "Character", 0, "Character");
 POM_MEMBER(CCharacter, Controllers, _controllers, 0);
@@ -43,15 +48,6 @@ T* FixedChild(const CDataObject* parent, const CAtom& name) {
   for (CDataObject* child : parent->GetChildren())
     if (child->IsKindOf(T::ClassReg()) && child->GetName() == name) return static_cast<T*>(child);
   return nullptr;
-}
-
-template <class Predicate>
-bool AnyMesh(const CCharacter& character, Predicate predicate) {
-  std::vector<CMesh*> meshes;
-  character.GetChildrenOfKindRec(meshes);
-  for (const CMesh* mesh : meshes)
-    if (predicate(*mesh)) return true;
-  return false;
 }
 
 }  // namespace
@@ -168,11 +164,7 @@ bool CCharacter::GetJointIndex(const CJoint* joint, uint32_t& index) const {
   return found >= 0;
 }
 
-// ---- Animation and audio ----
-
-CAnimation* CCharacter::GetCurrentAnim() const {
-  return _currentAnim.Get();
-}
+// ---- Poses ----
 
 CCharacterPose* CCharacter::GetCurrentPose() const {
   return _currentPose.Get();
@@ -186,57 +178,7 @@ CCharacterPose* CCharacter::GetRefPoseOld() const {
   return _refPoseOld.Get();
 }
 
-CAudioObject* CCharacter::GetAudioObject() const {
-  return _audioObject.Get();
-}
-
-void CCharacter::SetCurrentAnim(CAnimation* animation) {
-  CAccessor accessor(this, __CurrentAnim);
-  accessor.Value() = animation;
-}
-
-bool CCharacter::SetCurrentAnimObject(CDataObject* animation) {
-  if (animation && !animation->IsKindOf(CAnimation::ClassReg())) return false;
-  SetCurrentAnim(static_cast<CAnimation*>(animation));
-  return true;
-}
-
-void CCharacter::NotifyActionDropToAudioScrub() {
-  if (CAudioObject* audio = _audioObject.Get()) audio->ActionDrop();
-}
-
-// ---- Skinning state ----
-
-bool CCharacter::HasASkinnedMesh() const {
-  return AnyMesh(*this, [](const CMesh& mesh) { return mesh.IsSkinned(); });
-}
-
-bool CCharacter::HasASkinnedMeshWithPomelia() const {
-  return AnyMesh(*this, [](const CMesh& mesh) { return mesh.IsSkinnedWithPomelia(); });
-}
-
-bool CCharacter::HasASkinnedMeshWithoutPomelia() const {
-  return AnyMesh(*this, [](const CMesh& mesh) { return !mesh.IsSkinnedWithPomelia(); });
-}
-
-bool CCharacter::HasASkinnedMeshWithPomeliaWithASmoothSkinningProcessed() const {
-  return AnyMesh(*this, [](const CMesh& mesh) {
-    return mesh.IsSkinnedWithPomelia() && mesh.IsSmoothSkinningProcessed();
-  });
-}
-
-bool CCharacter::HasAllSkinnedMeshesLocked() const {
-  std::vector<CMesh*> meshes;
-  GetChildrenOfKindRec(meshes);
-  if (meshes.empty()) return false;
-  for (const CMesh* mesh : meshes)
-    if (mesh->IsSkinned() && !mesh->IsSkinnedMeshLocked()) return false;
-  return true;
-}
-
-bool CCharacter::HasAUsefullBindPose() const {
-  return AnyMesh(*this, [](const CMesh& mesh) { return mesh.GetBindPose() != nullptr; });
-}
+// ---- Start mode ----
 
 bool CCharacter::IsStartMode() const {
   const CScene* scene = scenedocument::SceneOf(this);
@@ -260,10 +202,6 @@ CCharacterPose* CCharacter::FindRefPose() const {
 
 CCharacterPose* CCharacter::FindRefPoseOld() const {
   return FixedChild<CCharacterPose>(this, RefPoseOldName());
-}
-
-CAnimation* CCharacter::GetRigPseudoAnim() const {
-  return FixedChild<CAnimation>(this, RigAnimName());
 }
 
 CObject3DHiddenInTree* CCharacter::GetBlendshapeControllersDummy() const {
@@ -321,15 +259,7 @@ void CCharacter::OnMemberChanged(const CAtom& name, CChunk* oldValue) {
   const bool hidden = name == __HiddenVerticesCounter;
   if (!hidden && name != __StartMode) return;
   // Hidden vertices change what every mesh draws; the start mode which weights deform it.
-  std::vector<CMesh*> meshes;
-  GetChildrenOfKindRec(meshes);
-  for (CMesh* mesh : meshes) {
-    mesh->InvalidateMember(CMesh::___compiledSkinning);
-    if (!hidden) continue;
-    mesh->InvalidateMember(CMesh::___compiledBlendshapes);
-    mesh->InvalidateMember(CMesh::___optimizedRenderInfo);
-    mesh->InvalidateMember(CMesh::___optimizedRenderSelectionInfo);
-  }
+  if (auto changed = CharacterMeshHooks().meshesDisplayChanged) changed(this, hidden);
 }
 
 void CCharacter::UpdateMemberValue(const CMemberAtomBase& member) {

@@ -1,20 +1,15 @@
 // The fixed children of a character that CCharacter creates or repairs when it is created or
-// loaded, the check of loaded poses and the reduction of several bind poses to one.
+// loaded and the check of loaded poses. The rig animation is built by the animation folder
+// (animation/CharacterAnimations.cpp), the reduction of several bind poses to one by the mesh
+// folder (mesh/CharacterMeshes.cpp), whose classes they are about.
 
 #include "scene/Character.h"
 
-#include "animation/AnimStack.h"
-#include "animation/Animation.h"
-#include "app/preferences/TimelinePreferences.h"
-#include "app/services/LogProgressManager.h"
-#include "app/text/LocalString.h"
-#include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/Dummy.h"
+#include "scene/CharacterMeshHooks.h"
 #include "scene/CharacterPose.h"
-#include "scene/Scene.h"
-#include "scene/SceneDocument.h"
 
 #include <stdexcept>
 
@@ -46,17 +41,16 @@ void CCharacter::BuildCharacterDefaultData() {
   if (!GetAnimDummy()) NewFolder(this, AnimDummyName());
   if (!GetBindPosesDummy()) {
     CDummy* folder = NewFolder(this, BindPosesDummyName());
-    std::vector<CMesh*> meshes;
-    GetChildrenOfKindRec(meshes);
-    CCharacterPose* bindPose = nullptr;
-    for (CMesh* mesh : meshes) {
-      if (!mesh->IsSkinned() || mesh->GetBindPose()) continue;
-      if (!bindPose) {
-        bindPose = NewPoseFromLTM(this, folder, "Bind Pose");
-        SetMemberValue(this, __RefPose, bindPose);
-        SetMemberValue(this, __RefPoseOld, NewPoseFromLTM(this, this, "__RefPoseOld"));
-      }
-      SetMemberValue(mesh, CMesh::__BindPose, bindPose);
+    // The skinned meshes without a bind pose share one, taken from the controllers' "LTM".
+    const CCharacterMeshHooks& meshHooks = CharacterMeshHooks();
+    std::vector<CDataObject*> meshes;
+    if (meshHooks.skinnedMeshesWithoutBindPose) meshHooks.skinnedMeshesWithoutBindPose(this, meshes);
+    if (!meshes.empty()) {
+      CCharacterPose* bindPose = NewPoseFromLTM(this, folder, "Bind Pose");
+      SetMemberValue(this, __RefPose, bindPose);
+      SetMemberValue(this, __RefPoseOld, NewPoseFromLTM(this, this, "__RefPoseOld"));
+      if (meshHooks.setBindPose)
+        for (CDataObject* mesh : meshes) meshHooks.setBindPose(mesh, bindPose);
     }
   }
   if (!FindBindPose() && !FindRefPose()) {
@@ -66,35 +60,6 @@ void CCharacter::BuildCharacterDefaultData() {
     SetMemberValue(this, __RefPoseOld, NewPoseFromLTM(this, this, "__RefPoseOld"));
   }
   BuildRigAnimation();
-}
-
-void CCharacter::BuildRigAnimation() {
-  if (CAnimation* rig = GetRigPseudoAnim()) {
-    // The time of this character's document goes back to 0, whichever document the interface
-    // follows.
-    if (CScene* scene = scenedocument::SceneOf(this)) {
-      if (CTimelinePreferences::IsTimelineUnified())
-        SetMemberValue(scene, CScene::__Time, int32_t(0));
-      else if (CAnimation* current = GetCurrentAnim())
-        SetMemberValue(current, CAnimation::__CurrentTime, int32_t(0));
-    }
-    if (rig->GetStackList().GetCount() > 0)
-      if (CAnimStack* stack = rig->GetStackList().GetAt(0)) stack->TimeArrayResize(2);
-    return;
-  }
-  CAnimation* rig = CAnimation::Create_();
-  rig->SetParent(this);
-  rig->SetName(RigAnimName());
-  CAnimStack* stack = nullptr;
-  int index = 0;
-  CAnimStack::CreateMRSStack(stack, index, rig);
-  if (!stack) return;
-  for (size_t i = 0; i < _controllers.GetCount(); ++i) {
-    CObject3D* controller = _controllers.GetAt(i);
-    if (controller && !controller->HasNoMRSTrack()) controller->CreateTrack(stack);
-  }
-  stack->TimeArrayAddKey(0, 1);
-  SetMemberValue(rig, CAnimation::__CurrentStack, stack);
 }
 
 void CCharacter::OnCreation() {
@@ -134,37 +99,4 @@ void CCharacter::OnFileLoaded() {
     }
   }
   KeepOnlyTheBindPoseMostUsed();
-}
-
-void CCharacter::KeepOnlyTheBindPoseMostUsed() {
-  const CDummy* folder = GetBindPosesDummy();
-  if (!folder) return;
-  std::vector<CCharacterPose*> poses;
-  for (CDataObject* child : folder->GetChildren())
-    if (child->IsKindOf(CCharacterPose::ClassReg())) poses.push_back(static_cast<CCharacterPose*>(child));
-  if (poses.size() < 2) return;
-
-  std::vector<CMesh*> meshes;
-  GetChildrenOfKindRec(meshes);
-  const CCharacterPose* refPose = GetRefPose();
-  CCharacterPose* kept = nullptr;
-  size_t best = 0;
-  for (CCharacterPose* pose : poses) {
-    if (pose == refPose) {
-      kept = pose;
-      break;
-    }
-    size_t vertices = 0;
-    for (const CMesh* mesh : meshes)
-      if (mesh->GetBindPose() == pose) vertices += mesh->GetVertexArray().size();
-    if (vertices > best) {
-      best = vertices;
-      kept = pose;
-    }
-  }
-  for (CCharacterPose* pose : poses)
-    if (pose != kept) pose->Erase();
-  for (CMesh* mesh : meshes) SetMemberValue(mesh, CMesh::__BindPose, kept);
-  CLogProgressManager::Get()->PostLogMessage(QString(CLocalString(965)).arg(GetName().GetName()),
-                                             CLogProgressManager::LogWarning, true);
 }

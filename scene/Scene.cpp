@@ -1,23 +1,21 @@
 #include "scene/Scene.h"
 
-#include "animation/Animation.h"
 #include "app/preferences/MainPreferences.h"
 #include "app/preferences/Preferences.h"
 #include "app/preferences/TimelinePreferences.h"
-#include "scene/BlendShapesSight.h"
-#include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
 #include "render/Texture.h"
+#include "scene/BlendShapesSight.h"
+#include "scene/CameraBase.h"
 #include "scene/Character.h"
 #include "scene/Material.h"
 #include "scene/RetargetingMatching.h"
 #include "scene/Units.h"
 #include "ui/dialogs/DialogManager.h"
-#include "scene/CameraBase.h"
 
 #include <iterator>
 #include <set>
@@ -29,6 +27,12 @@ constexpr uint32_t ViewState =
     CMemberAtomBase::FlagNotModification | CMemberAtomBase::FlagNotStored | CMemberAtomBase::FlagNoUndo;
 constexpr uint32_t NoUndoView = CMemberAtomBase::FlagNotModification | CMemberAtomBase::FlagNoUndo;
 }  // namespace
+
+// The reference to the mesh whose blendshapes are edited is a member of the scene, registered here in
+// its place among the scene's members; reading it back checks the class of the object it names,
+// which only the mesh folder knows. That folder instantiates the member's binding
+// (mesh/SceneMeshes.cpp).
+extern template class CMemberRefStructAtom<CReference<CMesh>>;
 
 POM_DATA_OBJECT_CLASS(CScene, CDataObject, "Scene", 0, "");
 POM_MEMBER(CScene, CurrentCharacter, _currentCharacter, NotModification);
@@ -196,21 +200,6 @@ CDummy* CScene::GetTextureDummy() const {
   return FindFolder(TextureDummyName());
 }
 
-void CScene::DeleteMaterialCopy() {
-  CDummy* folder = GetMaterialDummy();
-  if (!folder) return;
-  std::vector<CMesh*> meshes;
-  GetChildrenOfKindRec(meshes);
-  std::set<const CDataObject*> used;
-  for (const CMesh* mesh : meshes)
-    for (size_t i = 0; i < mesh->GetMaterialArray().GetCount(); ++i)
-      used.insert(mesh->GetMaterialArray().GetAt(i));
-  std::vector<CDataObject*> unused;
-  for (CDataObject* child : folder->GetChildren())
-    if (child->IsKindOf(CMaterial::ClassReg()) && !used.count(child)) unused.push_back(child);
-  for (CDataObject* material : unused) material->Erase();
-}
-
 void CScene::DeleteTextureCopy() {
   CDummy* materials = GetMaterialDummy();
   if (!materials) return;
@@ -282,10 +271,6 @@ void CScene::SetCurrentCharacter(CCharacter* character) {
   accessor.Value() = character;
 }
 
-CMesh* CScene::GetCurrentBlendshapeMesh() const {
-  return _currentBlendshapeMesh.Get();
-}
-
 uint32_t CScene::GetGridSize() {
   DoUpdateMemberValue(__GridSize);
   return _gridSize;
@@ -297,55 +282,4 @@ QString CScene::FormatUnitText(float centimetres) const {
 
 bool CScene::ScanUnitText(const QString& text, float& centimetres) const {
   return units::ScanLength(text, _sizeUnit, centimetres);
-}
-
-namespace {
-// The current animation of the character the dialog manager follows, or null.
-CAnimation* CurrentCharacterAnimation() {
-  CDialogManager* manager = CDialogManager::GetOrNot();
-  CDataObject* character = manager ? manager->GetCurrentCharacter() : nullptr;
-  if (!character || !character->IsKindOf(CCharacter::ClassReg())) return nullptr;
-  return static_cast<CCharacter*>(character)->GetCurrentAnim();
-}
-
-// The animation whose time bar the dialog manager follows, or null.
-CAnimation* FollowedAnimation() {
-  CDialogManager* manager = CDialogManager::GetOrNot();
-  CDataObject* animation = manager ? manager->GetCurrentAnimation() : nullptr;
-  return animation && animation->IsKindOf(CAnimation::ClassReg()) ? static_cast<CAnimation*>(animation)
-                                                                  : nullptr;
-}
-}  // namespace
-
-int CScene::GetCurrentTimeOnTimeLine() const {
-  if (_interfaceContextIndex == 0) return 0;
-  if (CTimelinePreferences::IsTimelineUnified()) return _time;
-  const CAnimation* animation = CurrentCharacterAnimation();
-  return animation ? animation->GetCurrentTime() : 0;
-}
-
-void CScene::SetCurrentTimeOnTimeLine(int frame) {
-  if (CTimelinePreferences::IsTimelineUnified()) {
-    SetMemberValue(this, __Time, static_cast<int32_t>(frame));
-  } else if (CAnimation* animation = CurrentCharacterAnimation()) {
-    SetMemberValue(animation, CAnimation::__CurrentTime, static_cast<int32_t>(frame));
-  }
-}
-
-void CScene::GetTimeBarInfo(CTimeBarInfo& info) const {
-  if (CTimelinePreferences::IsTimelineUnified()) {
-    info = _timeBarInfo;
-  } else if (const CAnimation* animation = FollowedAnimation()) {
-    info = animation->GetTimeBarInfo();
-  } else {
-    info = CTimeBarInfo{};
-  }
-}
-
-void CScene::SetTimeBarInfo(const CTimeBarInfo& info) {
-  if (CTimelinePreferences::IsTimelineUnified()) {
-    SetMemberValue(this, __TimeBarInfo, info);
-  } else if (CAnimation* animation = FollowedAnimation()) {
-    SetMemberValue(animation, CAnimation::__TimeBarInfo, info);
-  }
 }

@@ -4,8 +4,8 @@
 #include "objectmodel/Reference.h"
 #include "objectmodel/ReferenceArray.h"
 #include "objectmodel/ValueTypes.h"
-#include "scene/TimeBarInfo.h"
 #include "scene/PomeliaView.h"
+#include "scene/TimeBarInfo.h"
 
 #include <QPoint>
 #include <QString>
@@ -256,6 +256,9 @@ class CScene : public CDataObject {
   void GetTimeBarInfo(CTimeBarInfo& info) const;
   // Stores the range in the same place; dropped without one.
   void SetTimeBarInfo(const CTimeBarInfo& info);
+  // The number of stacks of the animation whose time bar the dialog manager follows, -1 when it
+  // follows none: the rows of the timeline, which the views' bottom margin makes room for.
+  int GetFollowedAnimationStackCount() const;
 
  private:
   CDummy* FindFolder(const CAtom& name) const;

@@ -2,19 +2,18 @@
 // of every view and the view rectangles computed from the window size at every repaint.
 #include "scene/Scene.h"
 
-#include "animation/Animation.h"
 #include "app/preferences/TimelinePreferences.h"
 #include "app/text/LocalString.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "render/RenderEngine.h"
+#include "scene/CameraBase.h"
+#include "scene/PomeliaView.h"
+#include "scene/ViewLayout.h"
 #include "ui/core/RenderControl.h"
 #include "ui/core/RenderControlRoot.h"
 #include "ui/dialogs/DialogManager.h"
 #include "ui/host/CustomControlGL.h"
-#include "scene/CameraBase.h"
-#include "scene/PomeliaView.h"
-#include "scene/ViewLayout.h"
 
 #include <QRect>
 #include <QWidget>
@@ -134,12 +133,10 @@ void CScene::OnSize(int width, int height) {
   int visibleStacks = 0;
   const CCustomControlGL* host = CCustomControlGL::GetMainFrame();
   const CRenderControlRoot* root = host ? host->GetRoot() : nullptr;
-  const CDialogManager* manager = CDialogManager::GetOrNot();
-  const CDataObject* animation = manager ? manager->GetCurrentAnimation() : nullptr;
-  if (root && root->GetChild(CLocalString(TextTimelineDialog)) && animation &&
-      animation->IsKindOf(CAnimation::ClassReg())) {
+  const int followedStacks = GetFollowedAnimationStackCount();
+  if (root && root->GetChild(CLocalString(TextTimelineDialog)) && followedStacks >= 0) {
     timeline = true;
-    stacks = static_cast<int>(static_cast<const CAnimation*>(animation)->GetStackList().GetCount());
+    stacks = followedStacks;
     if (const CTimelinePreferences* preferences = CTimelinePreferences::Find())
       visibleStacks = preferences->GetNbVisibleStacks();
   }

@@ -5,16 +5,14 @@
 
 #include "app/actions/InteractiveUserAction.h"
 #include "app/actions/UserActionManager.h"
-#include "audio/AudioManager.h"
-#include "audio/AudioObject.h"
 #include "render/DrawingContext.h"
 #include "render/RenderEngine.h"
 #include "render/RenderHost.h"
 #include "render/ViewRenderer.h"
+#include "scene/CameraBase.h"
 #include "scene/ViewHitTest.h"
 #include "ui/core/ControlHost.h"
 #include "ui/host/CustomControlGL.h"
-#include "scene/CameraBase.h"
 
 #include <algorithm>
 
@@ -36,11 +34,6 @@ bool IsCurveboardArea(int layout, const CPomeliaView& view) {
 
 bool KeepsRatio(const CPomeliaView& view) {
   return view.m_camera && view.m_camera->KeepsRatio();
-}
-
-void RenderAudioRec(CDataObject* object, CAudioManager& audio) {
-  if (object->IsKindOf(CAudioObject::ClassReg())) static_cast<CAudioObject*>(object)->RenderAudio(audio);
-  for (CDataObject* child : object->GetChildren()) RenderAudioRec(child, audio);
 }
 
 }  // namespace
@@ -125,14 +118,6 @@ bool CScene::DrawTool(bool hide, int viewManipMode, bool, bool, bool) {
   }
   if (controls) controls->RefreshCursorOwner(4, CControlHost::CursorOwner());
   return result;
-}
-
-void CScene::RenderAudio() {
-  CAudioManager& audio = CAudioManager::Get();
-  audio.UpdateAudioPool();
-  audio.ClearPlayList();
-  RenderAudioRec(this, audio);
-  audio.RequestPlayFromMainThread();
 }
 
 bool CScene::IsInViews(QPoint point, int& viewIndex) const {
