@@ -8,14 +8,13 @@
 #include "app/selection/internal/SceneSelection.h"
 #include "app/services/LogProgressManager.h"
 #include "app/services/ServiceManager.h"
+#include "app/workspace/WorkspaceHooks.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/NotifyDispatcher.h"
+#include "objectmodel/ObjectModelHooks.h"
 #include "objectmodel/SingletonDestruction.h"
 #include "objectmodel/UndoRedoManager.h"
-#include "scene/Character.h"
-#include "scene/Scene.h"
-#include "scene/SceneDocument.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -87,15 +86,16 @@ void RefreshCursorOwner(int flags, int kind, const QCursor& cursor) {
 }
 
 // The character that holds `object` (the object itself or an ancestor), or null.
-CCharacter* FindCharacter(const CDataObject* object) {
-  return object ? CCharacter::FindCharacter(object) : nullptr;
+CDataObject* FindCharacter(const CDataObject* object) {
+  auto findCharacter = ObjectModelHooks().findCharacter;
+  return object && findCharacter ? findCharacter(object) : nullptr;
 }
 
 // The first character of the subtree in depth-first pre-order, the root first.
-CCharacter* FirstCharacter(CDataObject* root) {
-  if (FindCharacter(root) == root) return static_cast<CCharacter*>(root);
+CDataObject* FirstCharacter(CDataObject* root) {
+  if (FindCharacter(root) == root) return root;
   for (CDataObject* child : root->GetChildren())
-    if (CCharacter* character = FirstCharacter(child)) return character;
+    if (CDataObject* character = FirstCharacter(child)) return character;
   return nullptr;
 }
 
@@ -405,9 +405,11 @@ void CUserActionManager::OnEndAction(CFileObject* document) {
 }
 
 void CUserActionManager::ChooseCurrentCharacter(CFileObject* document) {
-  CScene* scene = scenedocument::AsScene(document->GetScene());
-  CCharacter* current = scene ? scene->GetCurrentCharacter() : nullptr;
-  CCharacter* character = current;
+  const CWorkspaceHooks& scenes = WorkspaceHooks();
+  CDataObject* scene = document->GetScene();
+  if (scene && !(scenes.isScene && scenes.isScene(scene))) scene = nullptr;
+  CDataObject* current = scene && scenes.currentCharacter ? scenes.currentCharacter(scene) : nullptr;
+  CDataObject* character = current;
   if (scene) {
     character = nullptr;
     std::vector<CDataObject*> selected;
@@ -415,7 +417,7 @@ void CUserActionManager::ChooseCurrentCharacter(CFileObject* document) {
     if (!selected.empty()) character = FindCharacter(selected.front());
     if (!character) character = current ? current : FirstCharacter(scene);
     if (character != current) {
-      scene->SetCurrentCharacter(character);
+      if (scenes.setCurrentCharacter) scenes.setCurrentCharacter(scene, character);
       sceneselection::DeselectAllAnims(scene);
     }
   }

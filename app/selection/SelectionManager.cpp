@@ -1,14 +1,10 @@
 #include "app/selection/SelectionManager.h"
 
-#include "animation/AnimStackSelection.h"
-#include "animation/AnimTrackSelection.h"
 #include "app/selection/Selection.h"
 #include "app/selection/internal/SelectionNeighbours.h"
-#include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/NotifyDispatcher.h"
-#include "scene/Scene.h"
 
 #include <QStringList>
 
@@ -36,10 +32,6 @@ CSelectionManager::CSelectionManager() {
 }
 
 CSelectionManager::~CSelectionManager() = default;
-
-CSelectionManager* CSelectionManager::Get(CScene* scene) {
-  return GetOfDocumentScene(scene);
-}
 
 CSelectionManager* CSelectionManager::GetOfDocumentScene(CDataObject* scene) {
   for (CDataObject* child : scene->GetChildren())
@@ -76,19 +68,6 @@ void CSelectionManager::RegisterSelection(CSelection* selection) {
   if (_selections.IndexOf(selection) < 0) _selections.Append(selection);
   InvalidateCounters();
   PostSelectionChanged();
-}
-
-void CSelectionManager::RegisterStackSelection(CAnimStackSelection* stackSelection) {
-  _stackSelection.Assign(stackSelection);
-}
-
-CAnimStackSelection* CSelectionManager::GetStackSelection() const {
-  return _stackSelection.Get();
-}
-
-void CSelectionManager::RegisterTrackSelection(CAnimTrackSelection* trackSelection) {
-  if (_trackSelections.IndexOf(trackSelection) < 0)
-    _trackSelections.Insert(_trackSelections.GetCount(), trackSelection);
 }
 
 void CSelectionManager::RegisterAnimSelection(CAnimSelection* animSelection) {
@@ -218,7 +197,7 @@ void CSelectionManager::DeselectAll_ForCopySkin_Geometry_IfNoOtherGeometrySelect
 
 void CSelectionManager::DeselectAllTracks() {
   for (size_t i = 0; i < _trackSelections.GetCount(); ++i) {
-    CDataObject* track = _trackSelections[i];
+    CDataObject* track = _trackSelections.GetObjectAt(i);
     const CMemberAtomBase* member = nullptr;
     if (!selection_neighbours::FindMember<std::vector<std::array<uint32_t, 3>>>(track, "SelectionArray",
                                                                                 &member))
@@ -253,21 +232,6 @@ void CSelectionManager::GetSelectedKeys(std::vector<uint32_t>& keys) const {
   if (!flags) flags = &firstKeyOnly;
   for (size_t i = 0; i < flags->size(); ++i)
     if ((*flags)[i]) keys.push_back(static_cast<uint32_t>(i));
-}
-
-bool CSelectionManager::ComputeMeshesToRedraw(std::vector<CMesh*>& meshes) {
-  bool copySkin = false;
-  for (size_t i = _selections.GetCount(); i-- > 0;) {
-    CSelection* selection = _selections[i];
-    if (!selection) continue;
-    if (selection->IsForCopySkin()) {
-      copySkin = true;
-      continue;
-    }
-    CDataObject* parent = selection->GetParent();
-    if (selection_neighbours::IsMeshWithFlagBit0(parent)) meshes.push_back(static_cast<CMesh*>(parent));
-  }
-  return copySkin && !meshes.empty();
 }
 
 void CSelectionManager::RemoveSelectedDescendants(CDataObject* object) {

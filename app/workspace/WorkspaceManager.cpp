@@ -20,9 +20,6 @@
 #include "objectmodel/Reference.h"
 #include "objectmodel/ReferenceArray.h"
 #include "objectmodel/SingletonDestruction.h"
-#include "scene/Character.h"
-#include "scene/Scene.h"
-#include "scene/SceneDocument.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -188,7 +185,8 @@ void SendFileVersion(const CFileObject* file) {
 }
 
 bool IsScene(const CDataObject* object) {
-  return scenedocument::AsScene(object) != nullptr;
+  auto isScene = WorkspaceHooks().isScene;
+  return object && isScene && isScene(object);
 }
 
 // Runs the registered action `name` with `params`. False when it is not registered.
@@ -198,8 +196,8 @@ bool RunAction(const char* name, const CParamListBase& params) {
 
 // A new scene parameter of the import and export actions, or null when no scene can be passed.
 CParameter* SceneParameter(CDataObject* object) {
-  CScene* scene = scenedocument::AsScene(object);
-  return scene ? new CParameterDirect<CScene*>(scene) : nullptr;
+  auto newSceneParameter = WorkspaceHooks().newSceneParameter;
+  return object && newSceneParameter ? newSceneParameter(object) : nullptr;
 }
 
 // Writes `document` to `path` as a save (keepModified false) or an autosave copy; false with the
@@ -308,7 +306,8 @@ int CWorkspaceManager::IndexOf(const CFileObject* document) const {
 CFileObject* CWorkspaceManager::CreateNewFile() {
   CFileObject* document = CFileObject::Create_();
   document->SetUndoSuspended(true);
-  CDataObject* character = scenedocument::CreateDocumentScene(document);
+  auto createDocumentScene = WorkspaceHooks().createDocumentScene;
+  CDataObject* character = createDocumentScene ? createDocumentScene(document) : nullptr;
   document->SetName(CAtom(Text(TextNewFile).arg(_untitledIndex)));
   ++_untitledIndex;
   if (character) CSelection::SelectObject(character);
@@ -389,8 +388,9 @@ CFileObject* CWorkspaceManager::LoadFile(const QString& path, bool reload) {
     return nullptr;
   }
   document->SetUndoSuspended(true);
-  CScene* loadedScene = scenedocument::AsScene(scene);
-  if (loadedScene) loadedScene->CreateLayouts();
+  const CWorkspaceHooks& hooks = WorkspaceHooks();
+  const bool loadedScene = IsScene(scene);
+  if (loadedScene && hooks.buildViewLayouts) hooks.buildViewLayouts(scene);
 
   current = GetCurrentDocument();
   const int currentIndex = IndexOf(current);
@@ -404,8 +404,7 @@ CFileObject* CWorkspaceManager::LoadFile(const QString& path, bool reload) {
   ActivateFile(document);
 
   // The current character's first controller is selected, or the character itself when it has none.
-  CDataObject* toSelect = scenedocument::SettleLoadedScene(loadedScene);
-  if (!toSelect && loadedScene) toSelect = loadedScene->GetCurrentCharacter();
+  CDataObject* toSelect = loadedScene && hooks.settleLoadedScene ? hooks.settleLoadedScene(scene) : nullptr;
   if (toSelect) CSelection::SelectObject(toSelect);
   SetSceneText(scene, "SavePath", _impl->lastFolder);
   SetPreferredPath(&CPreferredPaths::loadPath, _impl->lastFolder);
@@ -751,15 +750,16 @@ void CWorkspaceManager::ImportPomFile(const QString& path) {
     return;
   }
   const CWorkspaceHooks& hooks = WorkspaceHooks();
-  CScene* targetScene = scenedocument::AsScene(target);
-  CDataObject* materials = targetScene ? targetScene->GetMaterialDummy() : nullptr;
-  CDataObject* textures = targetScene ? targetScene->GetTextureDummy() : nullptr;
+  CAtom materialsName;
+  CAtom texturesName;
+  CDataObject* materials = hooks.sharedFolder ? hooks.sharedFolder(target, false, materialsName) : nullptr;
+  CDataObject* textures = hooks.sharedFolder ? hooks.sharedFolder(target, true, texturesName) : nullptr;
   std::vector<CDataObject*> children;
   for (CDataObject* child : source->GetChildren()) children.push_back(child);
   for (CDataObject* child : children) {
     if (hooks.isKeptOutOfMerge && hooks.isKeptOutOfMerge(child)) continue;
-    if (UpdateDummy(child, materials, CScene::MaterialDummyName(), target) ||
-        UpdateDummy(child, textures, CScene::TextureDummyName(), target))
+    if (hooks.sharedFolder && (UpdateDummy(child, materials, materialsName, target) ||
+                               UpdateDummy(child, textures, texturesName, target)))
       continue;
     child->SetParent(target);
     child->NotifyFileLoaded();
@@ -878,8 +878,8 @@ void CWorkspaceManager::ExportPOANFile(const QString& path) {
 void CWorkspaceManager::ExportBlendshapeSetUpFile() {
   CDataObject* scene = GetCurrentSceneObject();
   _impl->lastFolder = StartFolder(scene, "FBXPath", &CPreferredPaths::exportFBXPath);
-  CScene* currentScene = scenedocument::AsScene(scene);
-  CDataObject* character = currentScene ? currentScene->GetCurrentCharacter() : nullptr;
+  auto currentCharacter = WorkspaceHooks().currentCharacter;
+  CDataObject* character = IsScene(scene) && currentCharacter ? currentCharacter(scene) : nullptr;
   const QString suggested = character ? character->GetName().GetName() : QString();
   QString chosen;
   if (!AskFileName(this, true, TextExportSetUp, _impl->lastFolder + suggested,

@@ -65,11 +65,4 @@ void InvalidateMeshSelectionCaches(CDataObject* root) {
   if (root && meshClass) InvalidateRec(root, meshClass);
 }
 
-bool IsMeshWithFlagBit0(CDataObject* object) {
-  const CDataObjectRegBase* meshClass = MeshClass();
-  if (!object || !meshClass || !object->IsKindOf(meshClass)) return false;
-  const uint32_t* flags = FindMember<uint32_t>(object, "Flags");
-  return flags && (*flags & 1u);
-}
-
 }  // namespace selection_neighbours
