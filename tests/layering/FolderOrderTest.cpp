@@ -10,7 +10,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <utility>
 
 namespace fs = std::filesystem;
 using namespace folderorder;
@@ -128,36 +127,14 @@ TEST(FolderOrder, DeclaredGraphIsCompleteAndHasNoCycle) {
   EXPECT_TRUE(cycle.empty()) << "the declared folder graph has a cycle: " << Join(cycle, " -> ");
 }
 
-// Includes that still run against the order, "<file> <included path>" a line, each to be removed
-// with its include. Nothing may be added to it.
-std::set<std::pair<std::string, std::string>> KnownUpwardIncludes() {
-  std::set<std::pair<std::string, std::string>> known;
-  std::istringstream lines(ReadFile(fs::path(POM_SOURCE_DIR) / "tests/layering/data/UpwardIncludes.txt"));
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string file, target;
-    if (fields >> file >> target) known.insert({file, target});
-  }
-  return known;
-}
-
 TEST(FolderOrder, ProductIncludesFollowTheDeclaredOrder) {
   const Graph graph = DeclaredGraph();
   const std::vector<Include> includes = ScanIncludes(POM_SOURCE_DIR, graph);
   ASSERT_GT(includes.size(), 1000u) << "the scan found too few includes under " << POM_SOURCE_DIR;
-  auto known = KnownUpwardIncludes();
   std::vector<std::string> wrong;
-  for (const Include& include : Violations(includes, graph))
-    if (!known.erase({include.file, include.target})) wrong.push_back(Describe(include));
+  for (const Include& include : Violations(includes, graph)) wrong.push_back(Describe(include));
   EXPECT_TRUE(wrong.empty()) << wrong.size() << " includes run against the folder order:\n"
                              << Join(wrong, "\n");
-  std::vector<std::string> stale;
-  for (const auto& [file, target] : known) stale.push_back(file + " " + target);
-  EXPECT_TRUE(stale.empty()) << "tests/layering/data/UpwardIncludes.txt lists includes that are gone or now "
-                                "allowed; remove them:\n"
-                             << Join(stale, "\n");
 }
 
 }  // namespace
