@@ -79,6 +79,38 @@ TEST_F(MeshSkinningTest, UnskinningPostsTheDetachLineAndUndoRestoresTheWeights) 
   ExpectInfluences(_mesh->GetSkinWeightArray()[2], Influences({{3, 1.f}}));
 }
 
+// The character's start mode changes which weights deform its meshes, its hidden vertices what they
+// draw: each change makes its meshes compile again what depends on it, and nothing else.
+TEST_F(MeshSkinningTest, TheCharactersStartModeAndHiddenVerticesInvalidateWhatItsMeshesCompiled) {
+  struct Case {
+    const char* change;
+    bool hidesVertices;  // else the start mode changes
+    bool startMode;
+    uint32_t hiddenVertices;
+    bool skinning, blendshapes, render, selection;
+  };
+  const Case cases[] = {
+      {"start mode on", false, true, 0, true, false, false, false},
+      {"a vertex hidden", true, true, 1, true, true, true, true},
+      {"start mode off", false, false, 1, true, false, false, false},
+  };
+  CMesh* other = NewMesh("Prop", 3, {{0, 1, 2}}, _character);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    for (CMesh* mesh : {_mesh, other}) mesh->ClearInvalidBits(mesh->GetInvalidMask());
+    if (c.hidesVertices)
+      SetMemberValue(_character, CCharacter::__HiddenVerticesCounter, c.hiddenVertices);
+    else
+      SetMemberValue(_character, CCharacter::__StartMode, c.startMode);
+    for (CMesh* mesh : {_mesh, other}) {
+      EXPECT_EQ(mesh->IsMemberInvalid(CMesh::___compiledSkinning), c.skinning);
+      EXPECT_EQ(mesh->IsMemberInvalid(CMesh::___compiledBlendshapes), c.blendshapes);
+      EXPECT_EQ(mesh->IsMemberInvalid(CMesh::___optimizedRenderInfo), c.render);
+      EXPECT_EQ(mesh->IsMemberInvalid(CMesh::___optimizedRenderSelectionInfo), c.selection);
+    }
+  }
+}
+
 TEST_F(MeshSkinningTest, SkinningABackgroundMeshClearsTheFlagAndSizesBothArrays) {
   CMesh* mesh = NewMesh("Prop", 100, {{0, 1, 2}}, _character);
   mesh->ModifyFlags(0x200, 0);
