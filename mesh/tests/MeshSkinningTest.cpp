@@ -102,6 +102,7 @@ TEST_F(MeshSkinningTest, TheCharactersStartModeAndHiddenVerticesInvalidateWhatIt
       SetMemberValue(_character, CCharacter::__HiddenVerticesCounter, c.hiddenVertices);
     else
       SetMemberValue(_character, CCharacter::__StartMode, c.startMode);
+    Finalize();  // the character hears of its change when the step closes
     for (CMesh* mesh : {_mesh, other}) {
       EXPECT_EQ(mesh->IsMemberInvalid(CMesh::___compiledSkinning), c.skinning);
       EXPECT_EQ(mesh->IsMemberInvalid(CMesh::___compiledBlendshapes), c.blendshapes);
