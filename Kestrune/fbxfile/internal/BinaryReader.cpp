@@ -419,6 +419,18 @@ namespace fbxfile {
 
 std::string UnpackArray(const Property& p, void* out) {
   auto* dst = static_cast<uint8_t*>(out);
+  if (p.IsPacked()) {
+    // A zlib stream inflates straight into `out`, with no copy through pieces.
+    const auto& packed = *static_cast<const internal::PackedArray*>(p.PackedData());
+    if (packed.encoding == 1) {
+      const size_t bytes = size_t(packed.count) * ArrayElementSize(p.Type());
+      internal::Decompressor fallback;
+      const std::unique_ptr<inflate_state> state(new inflate_state);  // large: kept off the stack
+      const std::string error =
+          internal::InflateLarge(fallback, *state, packed.data, packed.size, dst, bytes);
+      return error.empty() ? error : "array at byte offset " + std::to_string(packed.offset) + ": " + error;
+    }
+  }
   return UnpackArray(p, ArrayElementSize(p.Type()), [&dst](const void* piece, size_t bytes) {
     std::memcpy(dst, piece, bytes);
     dst += bytes;
