@@ -89,6 +89,31 @@ struct Decompressor {
   Decompressor& operator=(const Decompressor&) = delete;
 };
 
+// The two bytes that open a zlib stream: deflate with a window of at most 32 kB, a header check
+// that holds, and no preset dictionary (which no array uses).
+bool ZlibHeaderValid(const uint8_t* src, size_t srcSize) {
+  if (srcSize < 2) return false;
+  const unsigned cmf = src[0], flg = src[1];
+  return (cmf & 0x0f) == 8 && (cmf >> 4) <= 7 && (cmf * 256 + flg) % 31 == 0 && (flg & 0x20) == 0;
+}
+
+// ISA-L decodes the deflate data of a zlib stream with its checksum turned off, and the Adler-32
+// of the output is taken with libdeflate, which sums about three times as fast: on an array that
+// compresses well (a mesh's normals) ISA-L's own sum took longer than the decoding. Once ISA-L
+// has finished the last block, the whole bytes it read ahead are still in its bit buffer; the
+// stored checksum (4 bytes, big-endian) starts right after the deflate data. Returns an empty
+// string or what went wrong.
+std::string CheckZlibTrailer(const inflate_state& state, const uint8_t* src, size_t srcSize, uint32_t adler) {
+  const size_t read = static_cast<size_t>(state.next_in - src);
+  const size_t ahead = state.read_in_length > 0 ? static_cast<size_t>(state.read_in_length) / 8 : 0;
+  if (read > srcSize || ahead > read) return "compressed data is damaged";
+  const size_t end = read - ahead;
+  if (srcSize - end < 4) return "compressed data ends early (its checksum is missing)";
+  const uint8_t* t = src + end;
+  const uint32_t stored = uint32_t(t[0]) << 24 | uint32_t(t[1]) << 16 | uint32_t(t[2]) << 8 | t[3];
+  return stored == adler ? std::string() : "compressed data is damaged (its checksum differs)";
+}
+
 // Inflates a large zlib stream into exactly dstSize bytes with ISA-L. The index arrays of a mesh
 // (polygon vertices, UV indices) repeat with short distances of 12 or 16 bytes, which ISA-L copies
 // two to three times as fast as libdeflate; as one array is one stream and cannot be split across
@@ -97,26 +122,33 @@ struct Decompressor {
 std::string InflateLarge(Decompressor& fallback, inflate_state& state, const uint8_t* src, size_t srcSize,
                          uint8_t* dst, size_t dstSize) {
   if (dstSize > UINT32_MAX || srcSize > UINT32_MAX) return Inflate(fallback.d, src, srcSize, dst, dstSize);
+  if (!ZlibHeaderValid(src, srcSize)) return "compressed data is damaged";
   isal_inflate_init(&state);
-  state.crc_flag = ISAL_ZLIB;
-  state.next_in = const_cast<uint8_t*>(src);
-  state.avail_in = static_cast<uint32_t>(srcSize);
+  state.crc_flag = ISAL_DEFLATE;  // the zlib header is checked above, the checksum below
+  state.next_in = const_cast<uint8_t*>(src + 2);
+  state.avail_in = static_cast<uint32_t>(srcSize - 2);
   state.next_out = dst;
   state.avail_out = static_cast<uint32_t>(dstSize);
   const int result = isal_inflate_stateless(&state);
-  ClearUpperVectorState();
+  std::string error;
   switch (result) {
     case ISAL_DECOMP_OK:
-      if (state.total_out == dstSize) return "";
-      return "compressed data ends early (" + std::to_string(state.total_out) + " of " +
-             std::to_string(dstSize) + " bytes)";
+      if (state.total_out != dstSize)
+        error = "compressed data ends early (" + std::to_string(state.total_out) + " of " +
+                std::to_string(dstSize) + " bytes)";
+      break;
     case ISAL_OUT_OVERFLOW:
-      return "compressed data is longer than the declared array length";
+      error = "compressed data is longer than the declared array length";
+      break;
     case ISAL_END_INPUT:
-      return "compressed data ends early";
+      error = "compressed data ends early";
+      break;
     default:
-      return "compressed data is damaged";
+      error = "compressed data is damaged";
   }
+  if (error.empty()) error = CheckZlibTrailer(state, src, srcSize, libdeflate_adler32(1, dst, dstSize));
+  ClearUpperVectorState();
+  return error;
 }
 
 class BinaryReader {
@@ -387,6 +419,18 @@ namespace fbxfile {
 
 std::string UnpackArray(const Property& p, void* out) {
   auto* dst = static_cast<uint8_t*>(out);
+  if (p.IsPacked()) {
+    // A zlib stream inflates straight into `out`, with no copy through pieces.
+    const auto& packed = *static_cast<const internal::PackedArray*>(p.PackedData());
+    if (packed.encoding == 1) {
+      const size_t bytes = size_t(packed.count) * ArrayElementSize(p.Type());
+      internal::Decompressor fallback;
+      const std::unique_ptr<inflate_state> state(new inflate_state);  // large: kept off the stack
+      const std::string error =
+          internal::InflateLarge(fallback, *state, packed.data, packed.size, dst, bytes);
+      return error.empty() ? error : "array at byte offset " + std::to_string(packed.offset) + ": " + error;
+    }
+  }
   return UnpackArray(p, ArrayElementSize(p.Type()), [&dst](const void* piece, size_t bytes) {
     std::memcpy(dst, piece, bytes);
     dst += bytes;
@@ -415,27 +459,29 @@ std::string UnpackArray(const Property& p, size_t unitBytes,
   // zlib checksum and the sink converts them, so each number goes to memory once.
   constexpr size_t kPieceBytes = 512 * 1024;
   const size_t pieceBytes = std::max<size_t>(1, kPieceBytes / unitBytes) * unitBytes;
+  if (!internal::ZlibHeaderValid(packed.data, packed.size)) return fail("compressed data is damaged");
   const std::unique_ptr<inflate_state> state(new inflate_state);  // large: kept off the stack
   isal_inflate_init(state.get());
-  state->crc_flag = ISAL_ZLIB;
-  state->next_in = const_cast<uint8_t*>(packed.data);
-  state->avail_in = packed.size;
+  state->crc_flag = ISAL_DEFLATE;  // the zlib header is checked above, the checksum at the end
+  state->next_in = const_cast<uint8_t*>(packed.data + 2);
+  state->avail_in = packed.size - 2;
   const std::unique_ptr<uint8_t[]> piece(new uint8_t[pieceBytes]);
   size_t done = 0;
+  uint32_t adler = 1;
   std::string error;
   while (error.empty() && state->block_state != ISAL_BLOCK_FINISH) {
     // Once every declared byte came out, one byte more of room shows data beyond them; the
-    // stream must end there, after its checksum.
+    // stream must end there, before its checksum.
     const size_t room = done < bytes ? std::min(pieceBytes, bytes - done) : 1;
     state->next_out = piece.get();
     state->avail_out = static_cast<uint32_t>(room);
     const uint32_t inBefore = state->avail_in;
     const int result = isal_inflate(state.get());
-    internal::ClearUpperVectorState();  // before the sink's arithmetic
     const size_t produced = room - state->avail_out;
+    if (produced) adler = libdeflate_adler32(adler, piece.get(), produced);
+    internal::ClearUpperVectorState();  // before the sink's arithmetic
     if (result < 0) {
-      error = result == ISAL_INCORRECT_CHECKSUM ? "compressed data is damaged (its checksum differs)"
-                                                : "compressed data is damaged";
+      error = "compressed data is damaged";
     } else if (done >= bytes && produced > 0) {
       error = "compressed data is longer than the declared array length";
     } else if (produced == 0 && state->avail_in == inBefore && state->block_state != ISAL_BLOCK_FINISH) {
@@ -450,6 +496,7 @@ std::string UnpackArray(const Property& p, size_t unitBytes,
   if (error.empty() && done != bytes)
     error =
         "compressed data ends early (" + std::to_string(done) + " of " + std::to_string(bytes) + " bytes)";
+  if (error.empty()) error = internal::CheckZlibTrailer(*state, packed.data, packed.size, adler);
   return error.empty() ? error : fail(error);
 }
 

@@ -2,6 +2,7 @@
 // which arrays stay packed, that unpacking gives the elements a plain read gives, whole or piece
 // by piece, and that damaged packed data is refused when it is unpacked, saying what and where.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
@@ -191,6 +192,93 @@ TEST(PackedArrays, DamagedPackedDataIsRefusedWhenUnpackedSayingWhatAndWhere) {
     for (const std::string& message : {UnpackArray(points, whole.data()), pieces}) {
       EXPECT_NE(message.find(c.expectInMessage), std::string::npos) << message;
       EXPECT_NE(message.find("at byte offset " + std::to_string(p)), std::string::npos) << message;
+    }
+  }
+}
+
+// A 7400 binary file of one record "Geometry" holding "Vertices" with a double array of `count`
+// elements whose stored bytes (encoding 1) are `stream`, as given.
+std::string FileWithCompressedArray(const std::string& stream, uint32_t count) {
+  auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  const std::string property = "d" + u32(count) + u32(1) + u32(uint32_t(stream.size())) + stream;
+  const size_t geometryAt = 27, verticesAt = geometryAt + 13 + 8;
+  const size_t verticesEnd = verticesAt + 13 + 8 + property.size();
+  std::string bytes = std::string("Kaydara FBX Binary  \0\x1a\0", 23) + u32(7400);
+  bytes += u32(uint32_t(verticesEnd)) + u32(0) + u32(0) + char(8) + "Geometry";
+  bytes +=
+      u32(uint32_t(verticesEnd)) + u32(1) + u32(uint32_t(property.size())) + char(8) + "Vertices" + property;
+  return bytes + std::string(13, '\0');  // the null record that ends the top-level list
+}
+
+// The end of a zlib stream (its Adler-32 checksum) and its header are checked alike by every
+// decoder: small arrays, large arrays inflated by the reader, and packed arrays unpacked whole or
+// piece by piece. Bytes after the checksum, inside the array's stored size, are left alone.
+TEST(PackedArrays, ZlibHeaderAndChecksumAreCheckedOnEveryPath) {
+  for (const uint32_t count : {100u, 3 * kLarge}) {
+    std::vector<double> values(count);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = std::sin(double(i)) * 1000.0;
+    uLongf size = compressBound(uLong(count * sizeof(double)));
+    std::string clean(size, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(&clean[0]), &size,
+                        reinterpret_cast<const Bytef*>(values.data()), uLong(count * sizeof(double)), 6),
+              Z_OK);
+    clean.resize(size);
+    // The header with a preset dictionary asked for, its check bits made right again.
+    std::string dictionary = clean;
+    dictionary[1] = char((uint8_t(clean[1]) | 0x20) & 0xe0);
+    const unsigned check = (uint8_t(clean[0]) * 256u + uint8_t(dictionary[1])) % 31;
+    dictionary[1] = char(uint8_t(dictionary[1]) + (check ? 31 - check : 0));
+    std::string wrongSum = clean;
+    wrongSum.back() = char(wrongSum.back() ^ 0x01);
+    struct Case {
+      const char* what;
+      std::string stream;
+      const char* expectInMessage;  // null: the stream is read
+    };
+    const Case cases[] = {
+        {"whole stream", clean, nullptr},
+        {"bytes after the checksum", clean + "xyz", nullptr},
+        {"checksum missing", clean.substr(0, clean.size() - 4), "compressed data"},
+        {"checksum cut short", clean.substr(0, clean.size() - 1), "compressed data"},
+        {"checksum differs", wrongSum, "damaged"},
+        {"preset dictionary asked for", dictionary, "damaged"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(count) + " elements");
+      const std::string bytes = FileWithCompressedArray(c.stream, count);
+      for (bool parallel : {false, true}) {
+        Document doc;
+        ReadOptions options;
+        options.parallelDecompression = parallel;
+        const ReadStatus read = ReadFbxMemory(bytes.data(), bytes.size(), doc, options);
+        if (!c.expectInMessage) {
+          ASSERT_TRUE(read.ok) << read.message;
+          const Property& p = ArrayOf(doc, "Geometry", "Vertices");
+          EXPECT_EQ(std::vector<double>(p.Doubles(), p.Doubles() + p.Count()), values);
+        } else {
+          EXPECT_FALSE(read.ok);
+          EXPECT_NE(read.message.find(c.expectInMessage), std::string::npos) << read.message;
+        }
+      }
+      if (count < kLarge) continue;  // only large arrays stay packed
+      Document doc;
+      ASSERT_TRUE(ReadFbxFile(WriteTemp(bytes, "zlib_ends.fbx"), doc, PackGeometry()).ok);
+      const Property& packed = ArrayOf(doc, "Geometry", "Vertices");
+      ASSERT_TRUE(packed.IsPacked());
+      std::vector<double> whole(count);
+      std::string pieces;
+      const std::vector<double> inPieces = UnpackInPieces<double>(packed, 24, pieces);
+      for (const std::string& message : {UnpackArray(packed, whole.data()), pieces}) {
+        if (!c.expectInMessage) {
+          EXPECT_EQ(message, "");
+        } else {
+          EXPECT_NE(message.find(c.expectInMessage), std::string::npos) << message;
+        }
+      }
+      if (!c.expectInMessage) {
+        EXPECT_EQ(whole, values);
+        EXPECT_EQ(inPieces, values);
+      }
     }
   }
 }

@@ -233,12 +233,10 @@ std::string FillGroups(std::vector<T>& out, const NumberArray& array, uint32_t w
 // of any range check). Returns an empty string or what is wrong with a packed array.
 std::string FillInts(std::vector<int>& out, const NumberArray& array) {
   if (array.IsPacked() && array.Type() == PropertyType::Int32Array) {
+    // The numbers are already in their final form: they are unpacked straight into `out`.
     ReserveFresh(out, array.Size());
-    return array.UnpackTo(sizeof(int32_t), [&out](const void* piece, size_t bytes) {
-      const size_t at = out.size();
-      out.resize(at + bytes / sizeof(int32_t));    // within the capacity reserved
-      std::memcpy(out.data() + at, piece, bytes);  // a piece of a stored array may be unaligned
-    });
+    out.resize(array.Size());
+    return array.UnpackTo(out.data());
   }
   const NumberArray a = array.Unpacked();
   if (!a.Error().empty()) return a.Error();
