@@ -1,15 +1,15 @@
-// Interface text on an off-screen OpenGL context (run under xvfb-run): 1,000 characters painted
-// as one batch from the font's atlas (the line's layout kept from the paint before, and a new text
-// laid out on every paint) against one draw call per glyph, and making the glyphs of characters 0
-// to 255 for the six interface fonts. Each paint ends with glFinish so that the driver's work is
-// counted. The line is wider than the frame, as a long text in a narrow control is: both sides draw
-// the same pixels.
+// Interface text on an off-screen OpenGL context (run under xvfb-run): 1,000 characters in ten
+// lines of 100 painted as one batch per line from the font's atlas (each line's layout kept from the
+// paint before, and a new text laid out on every paint) against one draw call per glyph, and making
+// the glyphs of characters 0 to 255 for the six interface fonts. Each paint ends with glFinish so
+// that the driver's work is counted. Every glyph of the lines lies inside the frame, so both sides
+// draw every glyph: the batch leaves none out.
 //
 // The per-glyph baseline is the loop a developer writes without a batch: the text program bound
-// and its matrix location looked up once, the atlas page bound when it changes, and each glyph's
-// quad sent and drawn on its own. Before timing, both paints are drawn into the cleared frame and
-// must give the same pixels. At the end the program prints the ratio of the medians of the
-// repetitions.
+// and its matrix location looked up once per line, the atlas page bound when it changes, and each
+// glyph's quad sent and drawn on its own. Before timing, the lines are checked to lie inside the
+// frame, and both paints are drawn into the cleared frame and must give the same pixels. At the end
+// the program prints the ratio of the medians of the repetitions.
 #include "bench/support/MedianRatios.h"
 #include "render/GLFunctions.h"
 #include "render/RenderEngine.h"
@@ -29,6 +29,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,15 +47,60 @@ CSandboxHost* Host() {
   return host;
 }
 
-QString Text() {
+constexpr int kLines = 10;
+constexpr int kLineLength = 100;
+constexpr int kTop = 10;
+
+// 1,000 characters in ten lines of 100, each narrower than the frame.
+std::vector<QString> Lines() {
   QString text;
   const QString words = QStringLiteral("Pomelia skins and animates characters 0123456789. ");
-  while (text.size() < 1000) text += words;
-  text.truncate(1000);
-  return text;
+  while (text.size() < kLines * kLineLength) text += words;
+  std::vector<QString> lines;
+  for (int i = 0; i < kLines; ++i) lines.push_back(text.mid(i * kLineLength, kLineLength));
+  return lines;
+}
+
+int LineTop(const CRenderingFont& font, int line) {
+  return kTop + line * font.GetLineHeight();
 }
 
 const RGBAi kWhite{255, 255, 255, 255};
+
+// The glyph quads of `text` with its top at (x, y), as the batch places them: `quad` receives each
+// glyph with pixels and its rectangle on the target.
+template <class QuadFunction>
+void ForEachGlyphQuad(CRenderingFont& font, const QString& text, int x, int y, QuadFunction quad) {
+  float pen = static_cast<float>(x);
+  CRenderingFont::FaceGlyph previous(nullptr, 0);
+  for (int i = 0; i < text.size(); ++i) {
+    CRenderingFont::FaceGlyph current;
+    const CRenderingFont::GlyphInfo& g =
+        font.GetGlyphInfo(static_cast<wchar_t>(text.at(i).unicode()), &current);
+    if (i > 0) pen += static_cast<float>(font.GetKerning(previous, current));
+    previous = current;
+    if (g.page >= 0 && g.textureId != 0) {
+      const float l = pen + static_cast<float>(g.left),
+                  t = static_cast<float>(y + font.GetAscender() - g.top);
+      quad(g, l, t, l + static_cast<float>(g.width), t + static_cast<float>(g.rows));
+    }
+    pen += static_cast<float>(g.advance);
+  }
+}
+
+// Whether every glyph of the lines lies wholly inside a frame of `width` x `height` pixels.
+bool LinesFitTheFrame(CRenderingFont& font, const std::vector<QString>& lines, int width, int height) {
+  bool inside = true;
+  for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+    ForEachGlyphQuad(
+        font, lines[i], 0, LineTop(font, i),
+        [&](const CRenderingFont::GlyphInfo&, float l, float t, float r, float b) {
+          if (l < 0.f || t < 0.f || r > static_cast<float>(width) || b > static_cast<float>(height))
+            inside = false;
+        });
+  }
+  return inside;
+}
 
 // One draw call per glyph with the batch's program, quads and colour.
 class CPerGlyphPainter {
@@ -69,7 +115,7 @@ class CPerGlyphPainter {
   }
   bool IsReady() const { return _program && _matrixLocation >= 0; }
 
-  void Paint(CRenderingFont& font, const QString& text, int x, int y, const RGBAi& color) {
+  void Paint(CRenderingFont& font, const std::vector<QString>& lines, const RGBAi& color) {
     CRenderEngine* engine = CRenderEngine::Get();
     _program->Activate();
     const glm::mat4 mvp = engine->ComputeModelViewProjectionMatrix();
@@ -77,28 +123,18 @@ class CPerGlyphPainter {
     engine->SetColor(color);
     engine->EnableMultisample(false);
     unsigned bound = 0;
-    float pen = static_cast<float>(x);
-    CRenderingFont::FaceGlyph previous(nullptr, 0);
-    for (int i = 0; i < text.size(); ++i) {
-      CRenderingFont::FaceGlyph current;
-      const CRenderingFont::GlyphInfo& g =
-          font.GetGlyphInfo(static_cast<wchar_t>(text.at(i).unicode()), &current);
-      if (i > 0) pen += static_cast<float>(font.GetKerning(previous, current));
-      previous = current;
-      if (g.page >= 0 && g.textureId != 0) {
-        if (g.textureId != bound) engine->SetTexture(0, bound = g.textureId);
-        const float l = pen + static_cast<float>(g.left),
-                    t = static_cast<float>(y + font.GetAscender() - g.top);
-        const float r = l + static_cast<float>(g.width), b = t + static_cast<float>(g.rows);
-        engine->AddVertexAndTextureAndColor({l, t, 0.f}, {g.u0, g.v0});
-        engine->AddVertexAndTextureAndColor({r, t, 0.f}, {g.u1, g.v0});
-        engine->AddVertexAndTextureAndColor({r, b, 0.f}, {g.u1, g.v1});
-        engine->AddVertexAndTextureAndColor({r, b, 0.f}, {g.u1, g.v1});
-        engine->AddVertexAndTextureAndColor({l, b, 0.f}, {g.u0, g.v1});
-        engine->AddVertexAndTextureAndColor({l, t, 0.f}, {g.u0, g.v0});
-        engine->Draw(EPrimitive::Triangles);
-      }
-      pen += static_cast<float>(g.advance);
+    for (int line = 0; line < static_cast<int>(lines.size()); ++line) {
+      ForEachGlyphQuad(font, lines[line], 0, LineTop(font, line),
+                       [&](const CRenderingFont::GlyphInfo& g, float l, float t, float r, float b) {
+                         if (g.textureId != bound) engine->SetTexture(0, bound = g.textureId);
+                         engine->AddVertexAndTextureAndColor({l, t, 0.f}, {g.u0, g.v0});
+                         engine->AddVertexAndTextureAndColor({r, t, 0.f}, {g.u1, g.v0});
+                         engine->AddVertexAndTextureAndColor({r, b, 0.f}, {g.u1, g.v1});
+                         engine->AddVertexAndTextureAndColor({r, b, 0.f}, {g.u1, g.v1});
+                         engine->AddVertexAndTextureAndColor({l, b, 0.f}, {g.u0, g.v1});
+                         engine->AddVertexAndTextureAndColor({l, t, 0.f}, {g.u0, g.v0});
+                         engine->Draw(EPrimitive::Triangles);
+                       });
     }
     engine->SetTexture(0, 0);
     _program->Deactivate();
@@ -111,30 +147,43 @@ class CPerGlyphPainter {
   int _matrixLocation = -1;
 };
 
-// Empty when the batch and the per-glyph paint of the text give the same pixels, and some; otherwise
-// what went wrong. Draws into the host's frame, which the benchmarks then paint over.
+// The lines painted as one batch each.
+void PaintBatches(CRenderingFont& font, const std::vector<QString>& lines, const RGBAi& color) {
+  for (int line = 0; line < static_cast<int>(lines.size()); ++line)
+    benchmark::DoNotOptimize(font.PaintText(lines[line], 0, LineTop(font, line), color));
+}
+
+// Empty when every glyph of the lines lies inside the frame and the batch and the per-glyph paint
+// give the same pixels, and some; otherwise what went wrong. Draws into the host's frame, which the
+// benchmarks then paint over.
 std::string CompareBatchAndPerGlyph(CSandboxHost* host) {
   CRenderingFont font(CAtom("DejaVuSans.ttf"), 13, 0, false);
   font.LoadAllUnicode();
   CPerGlyphPainter perGlyph;
   if (!perGlyph.IsReady()) return "no text program";
-  const QString text = Text();
+  const std::vector<QString> lines = Lines();
   CRenderEngine* engine = CRenderEngine::Get();
   const RGBAi black{0, 0, 0, 255};
   host->BeginFrame();
   engine->Clear(black);
-  font.PaintText(text, 0, 10, kWhite);
+  PaintBatches(font, lines, kWhite);  // uploads the atlas, which the fit test needs
   const QImage batch = host->Grab();
+  if (!LinesFitTheFrame(font, lines, host->Width(), host->Height()))
+    return "a glyph of the lines lies outside the frame";
   host->BeginFrame();
   engine->Clear(black);
-  perGlyph.Paint(font, text, 0, 10, kWhite);
+  perGlyph.Paint(font, lines, kWhite);
   const QImage glyphs = host->Grab();
   host->BeginFrame();
   if (batch.isNull() || batch != glyphs) return "the batch and the per-glyph paint differ";
-  for (int y = 0; y < batch.height(); ++y)
-    for (int x = 0; x < batch.width(); ++x)
-      if (qRed(batch.pixel(x, y)) != 0) return {};
-  return "the text painted nothing";
+  // Ink on every line: each line's band of rows holds a lit pixel.
+  for (int line = 0; line < kLines; ++line) {
+    bool lit = false;
+    for (int y = LineTop(font, line); y < LineTop(font, line + 1) && y < batch.height() && !lit; ++y)
+      for (int x = 0; x < batch.width() && !lit; ++x) lit = qRed(batch.pixel(x, y)) != 0;
+    if (!lit) return "line " + std::to_string(line) + " painted nothing";
+  }
+  return {};
 }
 
 // The host, or null after a skip with the reason when it has no context or the two paints differ.
@@ -156,46 +205,47 @@ void BM_PaintTextOneBatch(benchmark::State& state) {
   if (!CheckedHost(state)) return;
   CRenderingFont font(CAtom("DejaVuSans.ttf"), 13, 0, false);
   font.LoadAllUnicode();
-  const QString text = Text();
-  font.PaintText(text, 0, 10, kWhite);  // uploads the atlas, untimed
+  const std::vector<QString> lines = Lines();
+  PaintBatches(font, lines, kWhite);  // uploads the atlas, untimed
   for (auto _ : state) {
-    benchmark::DoNotOptimize(font.PaintText(text, 0, 10, kWhite));
+    PaintBatches(font, lines, kWhite);
     GLF()->glFinish();
   }
-  state.SetItemsProcessed(state.iterations() * text.size());
+  state.SetItemsProcessed(state.iterations() * kLines * kLineLength);
 }
 
-// The same with a text that differs from every text painted before it (a counter in its first
-// characters), so that each paint lays its line out anew.
+// The same with a text that differs from every text painted before it (a counter in the first
+// characters of each line), so that each paint lays its lines out anew.
 void BM_PaintTextOneBatchNewText(benchmark::State& state) {
   if (!CheckedHost(state)) return;
   CRenderingFont font(CAtom("DejaVuSans.ttf"), 13, 0, false);
   font.LoadAllUnicode();
-  QString text = Text();
-  font.PaintText(text, 0, 10, kWhite);  // uploads the atlas, untimed
+  std::vector<QString> lines = Lines();
+  PaintBatches(font, lines, kWhite);  // uploads the atlas, untimed
   qint64 counter = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    text.replace(0, 10, QStringLiteral("%1").arg(++counter, 10, 10, QLatin1Char('0')));
+    for (QString& line : lines)
+      line.replace(0, 10, QStringLiteral("%1").arg(++counter, 10, 10, QLatin1Char('0')));
     state.ResumeTiming();
-    benchmark::DoNotOptimize(font.PaintText(text, 0, 10, kWhite));
+    PaintBatches(font, lines, kWhite);
     GLF()->glFinish();
   }
-  state.SetItemsProcessed(state.iterations() * text.size());
+  state.SetItemsProcessed(state.iterations() * kLines * kLineLength);
 }
 
 void BM_PaintTextDrawPerGlyph(benchmark::State& state) {
   if (!CheckedHost(state)) return;
   CRenderingFont font(CAtom("DejaVuSans.ttf"), 13, 0, false);
   font.LoadAllUnicode();
-  const QString text = Text();
-  font.PaintText(text, 0, 10, kWhite);  // uploads the atlas, untimed
+  const std::vector<QString> lines = Lines();
+  PaintBatches(font, lines, kWhite);  // uploads the atlas, untimed
   CPerGlyphPainter perGlyph;
   for (auto _ : state) {
-    perGlyph.Paint(font, text, 0, 10, kWhite);
+    perGlyph.Paint(font, lines, kWhite);
     GLF()->glFinish();
   }
-  state.SetItemsProcessed(state.iterations() * text.size());
+  state.SetItemsProcessed(state.iterations() * kLines * kLineLength);
 }
 
 void BM_LoadAllUnicodeSixFonts(benchmark::State& state) {
@@ -228,8 +278,8 @@ BENCHMARK(BM_LoadAllUnicodeSixFonts)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   return benchsupport::RunWithMedianRatios(
       argc, argv,
-      {{"1,000 characters, one draw per glyph against one batch", "BM_PaintTextDrawPerGlyph",
-        "BM_PaintTextOneBatch"},
-       {"1,000 characters, one draw per glyph against one batch of a new text", "BM_PaintTextDrawPerGlyph",
-        "BM_PaintTextOneBatchNewText"}});
+      {{"1,000 characters in ten lines, one draw per glyph against one batch per line",
+        "BM_PaintTextDrawPerGlyph", "BM_PaintTextOneBatch"},
+       {"1,000 characters in ten lines, one draw per glyph against one batch per line of a new text",
+        "BM_PaintTextDrawPerGlyph", "BM_PaintTextOneBatchNewText"}});
 }

@@ -1,7 +1,5 @@
 #include "objectmodel/FileStream.h"
 
-#include "objectmodel/internal/MappedFile.h"
-
 #include <QFile>
 
 #include <algorithm>
@@ -13,6 +11,10 @@
 namespace {
 CFileStream::ProgressReporter s_progressReporter = nullptr;
 constexpr uint32_t Window = 65536;
+// Bytes a reading stream takes from the file at once. A window this size stays in the processor's
+// caches while its records are parsed, and costs few calls into the system. Reading the file whole
+// (or mapping it) makes the parser fetch every byte from memory again.
+constexpr uint32_t ReadWindow = 4 * Window;
 }  // namespace
 
 CFileStream::CFileStream(QFile* file, bool writing, bool progress) : _file(file), _progress(progress) {
@@ -20,12 +22,7 @@ CFileStream::CFileStream(QFile* file, bool writing, bool progress) : _file(file)
   const qint64 size = file->size();
   if (size > static_cast<qint64>(0xFFFFFFFFll)) ThrowStreamError("The file is larger than 4 GiB.");
   _length = static_cast<uint32_t>(std::max<qint64>(size, 0));
-  if (!writing && _length > 0 && file->isOpen()) {
-    _mapping = std::make_unique<CMappedFile>(file->handle(), _length, &_mappedBytesVanished);
-    _mapped = _mapping->Data();
-    if (!_mapped) _mapping.reset();
-    if (_mapped && _progress) _nextProgressReport = 0;
-  }
+  if (!writing) _bufferLimit = ReadWindow;
 }
 
 CFileStream::~CFileStream() {
@@ -34,7 +31,6 @@ CFileStream::~CFileStream() {
   } catch (...) {
     // Nothing can be reported from here; savers flush explicitly and check.
   }
-  _mapped = nullptr;
 }
 
 void CFileStream::SetProgressReporter(ProgressReporter reporter) {
@@ -44,11 +40,6 @@ void CFileStream::SetProgressReporter(ProgressReporter reporter) {
 void CFileStream::ReportProgress() {
   if (_progress && s_progressReporter && _length > 0)
     s_progressReporter(static_cast<int>(static_cast<uint64_t>(_position) * 100 / _length));
-}
-
-void CFileStream::OnReadProgress() {
-  ReportProgress();
-  _nextProgressReport = _position < UINT32_MAX - Window ? _position + Window : UINT32_MAX;
 }
 
 uint32_t CFileStream::FillIn() {

@@ -2,16 +2,13 @@
 
 #include "objectmodel/Stream.h"
 
-#include <memory>
-
-class CMappedFile;
 class QFile;
 
 // A stream over a Qt file that is already open. The caller owns the file, keeps it open while the
-// stream lives and closes it afterwards; the stream never closes or deletes it. A stream made for
-// reading maps the file into memory and reads it in place (a file cut short meanwhile reads as cut
-// short); where the file cannot be mapped, and for writing, the stream goes through 64 KiB windows
-// aligned on 64 KiB boundaries. A stream made for reading is not switched to writing.
+// stream lives and closes it afterwards; the stream never closes or deletes it. The stream goes
+// through windows aligned on 64 KiB boundaries: 256 KiB for reading, which a reader parses in place
+// while they are still in the processor's caches (a file cut short meanwhile reads as cut short),
+// and 64 KiB for writing. A stream made for reading is not switched to writing.
 class CFileStream : public CStream {
  public:
   // Receives the reading progress in percent (0 to 100) of streams made with the progress flag.
@@ -31,13 +28,9 @@ class CFileStream : public CStream {
   // Set by the application so that reading progress reaches its progress bar; none by default.
   static void SetProgressReporter(ProgressReporter reporter);
 
- protected:
-  void OnReadProgress() override;
-
  private:
   void ReportProgress();
 
   QFile* _file;
   bool _progress;
-  std::unique_ptr<CMappedFile> _mapping;
 };

@@ -122,6 +122,36 @@ TEST_F(FileObjectTest, TreeSurvivesSaveAndLoad) {
   EXPECT_EQ(SaveToBytes(back, _folder + "again.pom"), bytes);
 }
 
+// A file read from disk comes in windows of the file: values that straddle the windows' edges, and
+// a file of many windows, read back whole.
+TEST_F(FileObjectTest, AFileOfManyReadWindowsLoadsWhole) {
+  CFileObject* document = Keep(persisttest::MakeSampleDocument(301, 997));
+  const QString path = _folder + "windows.pom";
+  ASSERT_TRUE(document->Save(path, nullptr, false, true));
+  ASSERT_GT(QFileInfo(path).size(), 4 * 262144);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  CFileObject* back = NewDocument();
+  {
+    CFileStream stream(&file, false, false);
+    back->Load(stream, nullptr);
+    EXPECT_FALSE(stream.HasReadPastEnd());
+  }
+  back->NotifyFileLoaded();
+  const std::vector<CPersistNode*> before = Nodes(document);
+  const std::vector<CPersistNode*> after = Nodes(back);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(after[i]->samples, before[i]->samples);
+    EXPECT_EQ(after[i]->keys, before[i]->keys);
+    EXPECT_EQ(after[i]->labels, before[i]->labels);
+    EXPECT_EQ(after[i]->label, before[i]->label);
+  }
+  file.seek(0);
+  EXPECT_EQ(SaveToBytes(back, _folder + "windows-again.pom"), file.readAll());
+}
+
 TEST_F(FileObjectTest, LeftOutChildrenAndPatchedCounts) {
   CFileObject* document = NewDocument();
   CPersistNode* holder = CPersistNode::Create_();

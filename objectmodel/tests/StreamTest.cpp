@@ -358,9 +358,9 @@ TEST_F(FileStreamTest, CopyFromAnUnreadableFileNamesTheReason) {
   }
 }
 
-// A reading stream reads its file in place; bytes of pages that vanish because the file is cut
-// short meanwhile read as zeros and the stream reports a read past the end, while the bytes that
-// are left read as before.
+// A reading stream reads its file in windows of 256 KiB. When the file is cut short meanwhile, the
+// bytes of the window already read still read as they were; bytes beyond the new end read nothing,
+// and the stream reports a read past the end.
 TEST_F(FileStreamTest, AFileCutShortWhileItIsReadReadsAsCutShort) {
   const QString path = _folder + "shrinking.bin";
   constexpr int kBytes = 5 * 65536;
@@ -378,17 +378,21 @@ TEST_F(FileStreamTest, AFileCutShortWhileItIsReadReadsAsCutShort) {
   EXPECT_EQ(value, 0x5A5A5A5Au);
   ASSERT_TRUE(QFile::resize(path, 1000));
 
-  reader.SetPosition(996);
-  reader >> value;
-  EXPECT_EQ(value, 0x5A5A5A5Au);
-  EXPECT_FALSE(reader.HasReadPastEnd());
-  reader.SetPosition(3 * 65536 + 10);
+  for (const uint32_t position : {996u, 3u * 65536 + 10}) {
+    SCOPED_TRACE(position);
+    reader.SetPosition(position);
+    value = 0;
+    reader >> value;
+    EXPECT_EQ(value, 0x5A5A5A5Au);
+    EXPECT_FALSE(reader.HasReadPastEnd());
+  }
+  reader.SetPosition(4 * 65536 + 10);
   value = 7;
   reader >> value;
-  EXPECT_EQ(value, 0u);
+  EXPECT_EQ(value, 7u);
   std::vector<uint8_t> block(20000, 1);
-  EXPECT_EQ(reader.Read(block.data(), block.size()), block.size());
-  EXPECT_EQ(block, std::vector<uint8_t>(block.size(), 0));
+  EXPECT_EQ(reader.Read(block.data(), block.size()), 0u);
+  EXPECT_EQ(block, std::vector<uint8_t>(block.size(), 1));
   EXPECT_TRUE(reader.HasReadPastEnd());
 }
 

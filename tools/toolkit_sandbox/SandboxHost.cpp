@@ -117,7 +117,8 @@ bool CSandboxHost::SaveScreenshot(const QString& path) {
 }
 
 QImage CSandboxHost::Grab() {
-  return s_fbo->toImage(false);
+  // OpenGL keeps the bottom row first; the image starts with the top row.
+  return s_fbo->toImage(true);
 }
 
 std::vector<std::unique_ptr<CRenderingFont>> CSandboxHost::BeginInterfaceScene() {
