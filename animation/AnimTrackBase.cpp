@@ -9,6 +9,8 @@
 #include "animation/TangentInfoListBase.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/SmartPointerSerializer.h"
+#include "objectmodel/UndoRedoManager.h"
+#include "objectmodel/UndoRedoStack.h"
 #include "scene/Object3D.h"
 
 #include <QString>
@@ -268,8 +270,20 @@ const CDataObject* CAnimTrackBase::GetVicariousCompare() const {
 }
 
 void CAnimTrackBase::InvalidateAllTangentMembers() {
-  InvalidateMember(__TInList);
-  InvalidateMember(__TOutList);
+  // The recomputation writes only the tangents that change, each announced to the undo step: the
+  // step records the lists by elements from here on (an accessor opened while they are current
+  // makes that record), instead of keeping the whole lists as they were when they turned stale and
+  // comparing them whole when it closes.
+  const CUndoRedoStack* history = IsInDocument() && !IsDocumentLoading() && !IsDocumentUndoSuspended()
+                                      ? CUndoRedoManager::Get()->GetStack(GetFileRootObject())
+                                      : nullptr;
+  const bool recorded = history && history->GetOpenSnapshot();
+  for (const CMemberArrayStructAtom<CSmartPointer<CKeyBase>>* member : {&__TInList, &__TOutList}) {
+    if (recorded && !IsMemberInvalid(*member)) {
+      const KeyAccessor opened(this, *member);
+    }
+    InvalidateMember(*member);
+  }
 }
 
 // ---- Virtual interface ----

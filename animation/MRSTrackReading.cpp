@@ -32,10 +32,17 @@ uint32_t TrackTargetHooks::GetAutoIKTangentType(int key) const {
   return type == CTangentInfo::AutoIK ? CTangentInfo::Spline : static_cast<uint32_t>(type);
 }
 
-MRSTrackData ReadMRSTrackData(const CAnimTrackMRS& track, const CAnimStack& stack) {
-  MRSTrackData data;
+namespace {
+
+// ReadMRSTrackData into `data`, whose buffers are reused.
+void ReadMRSTrackDataInto(const CAnimTrackMRS& track, const CAnimStack& stack, MRSTrackData& data) {
   data.times = stack.GetTimeArray();
   data.loop = stack.IsLooping();
+  data.values.clear();
+  data.spaces.clear();
+  data.modes.clear();
+  data.tangentsIn.clear();
+  data.tangentsOut.clear();
   const uint32_t n = static_cast<uint32_t>(data.times.size());
   data.values.reserve(n);
   data.tangentsIn.reserve(n);
@@ -52,6 +59,13 @@ MRSTrackData ReadMRSTrackData(const CAnimTrackMRS& track, const CAnimStack& stac
                                                                  : CTangentInfo::DefaultMode);
   }
   if (n > 0 && track.GetKeyCount() >= n) track.GetSpaceByKeyIndexArray(data.spaces);
+}
+
+}  // namespace
+
+MRSTrackData ReadMRSTrackData(const CAnimTrackMRS& track, const CAnimStack& stack) {
+  MRSTrackData data;
+  ReadMRSTrackDataInto(track, stack, data);
   return data;
 }
 
@@ -187,6 +201,20 @@ CMRSKey EvaluateMRSTrackAt(const CAnimTrackMRS& track, const CAnimStack& stack, 
 
 CMRSKey EvaluateMRSTrackEntry(const CAnimTrackMRS& track, const CAnimStack& stack, int frames,
                               int64_t entry) {
-  const MRSTrackData data = ReadMRSTrackDataWithTangents(track, stack);
-  return EvaluateMRSFrameEntry(frames, data, HooksFor(track, stack).get(), entry);
+  // A frame copied into a key evaluates every track of a layer in turn, one entry each: the inputs
+  // are read into buffers kept from one call to the next, since allocating and freeing inputs of a
+  // thousand keys per track cost more than the evaluation. A call made while the buffers are in use
+  // (through the hooks) reads into buffers of its own.
+  thread_local MRSTrackData kept;
+  thread_local bool inUse = false;
+  MRSTrackData own;
+  MRSTrackData& data = inUse ? own : kept;
+  const bool first = !inUse;
+  inUse = true;
+  ReadMRSTrackDataInto(track, stack, data);
+  const std::unique_ptr<TrackTargetHooks> hooks = HooksFor(track, stack);
+  ComputeMRSTangents(data, hooks.get());
+  const CMRSKey value = EvaluateMRSFrameEntry(frames, data, hooks.get(), entry);
+  if (first) inUse = false;
+  return value;
 }

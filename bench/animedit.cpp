@@ -5,10 +5,13 @@
 //   have. Layers are paired by track-list slot, so four times the controllers should cost at most
 //   four times as much (a walk over every pair of tracks would cost sixteen times); the searches
 //   stop at the first controller that switches, and the bottom layer's own keys are not searched.
-// - CopyFrameToKey creating a key between two keys of a layer of 300 tracks of 100 keys, alone and
+// - CopyFrameToKey creating a key between two keys of a layer of 300 tracks of 1,000 keys, alone and
 //   with the closing of the action's undo step; the key is removed again outside the measurement.
 //   The step keeps the inserted entries of the tracks' lists, not the lists.
 // - Undo and redo of that creation.
+// - The keys of one frame of that layer moved to another frame between the same neighbours
+//   (TimeArraySetKeyTimeVirtual, as the time bar and the Stacker move keys), with the closing of
+//   the action's undo step; every iteration moves them, alternately there and back.
 //
 // The key adapters are built as the program builds them at start-up, after the registries are
 // finalised, so that the channel-wise key operations do their work. At the end the program prints
@@ -40,6 +43,12 @@ namespace {
 
 constexpr uint32_t kLayers = 5;
 constexpr uint32_t kKeys = 100;
+// The single layer of the key edits: 300 tracks of 1,000 keys, key k at frame 10 k + 5.
+constexpr uint32_t kEditTracks = 300;
+constexpr uint32_t kEditKeys = 1000;
+// The key created by CopyFrameToKey: between key 500 (frame 5005) and key 501 (frame 5015).
+constexpr uint32_t kCreatedKey = kEditKeys / 2 + 1;
+constexpr int kCreatedFrame = int(kEditKeys) * 5 + 10;
 
 // The workspace, whose current document the dialog manager follows, is a widget: it needs the
 // application object, made once, off-screen unless a platform is chosen.
@@ -130,15 +139,15 @@ BENCHMARK(BM_WarningFrameList)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)
 
 // Argument 0: the call alone; 1: the call and the closing of its undo step.
 void BM_CopyFrameToKeyCreate(benchmark::State& state) {
-  Document document(300, 1, kKeys);
+  Document document(kEditTracks, 1, kEditKeys);
   CAnimStack* stack = document.stacks.front();
   const bool closeStep = state.range(0) != 0;
   for (auto _ : state) {
-    stack->CopyFrameToKey(kKeys * 5 + 5, kKeys / 2 + 1, true);
+    stack->CopyFrameToKey(kCreatedFrame, kCreatedKey, true);
     if (!closeStep) state.PauseTiming();
     CUndoRedoManager::Get()->FinalizeAction(CAtom("Create Key"), 0);
     if (closeStep) state.PauseTiming();
-    stack->TimeArrayRemoveKey(kKeys / 2 + 1, 1);
+    stack->TimeArrayRemoveKey(kCreatedKey, 1);
     CUndoRedoManager::Get()->FinalizeAction(CAtom("Remove Key"), 0);
     state.ResumeTiming();
   }
@@ -146,23 +155,39 @@ void BM_CopyFrameToKeyCreate(benchmark::State& state) {
 BENCHMARK(BM_CopyFrameToKeyCreate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_CopyFrameToKeyUndoRedo(benchmark::State& state) {
-  Document document(300, 1, kKeys);
+  Document document(kEditTracks, 1, kEditKeys);
   CAnimStack* stack = document.stacks.front();
   CUndoRedoManager* manager = CUndoRedoManager::Get();
   for (auto _ : state) {
     state.PauseTiming();
-    stack->CopyFrameToKey(kKeys * 5 + 5, kKeys / 2 + 1, true);
+    stack->CopyFrameToKey(kCreatedFrame, kCreatedKey, true);
     manager->FinalizeAction(CAtom("Create Key"), 0);
     state.ResumeTiming();
     manager->Undo(document.root);
     manager->Redo(document.root);
     state.PauseTiming();
-    stack->TimeArrayRemoveKey(kKeys / 2 + 1, 1);
+    stack->TimeArrayRemoveKey(kCreatedKey, 1);
     manager->FinalizeAction(CAtom("Remove Key"), 0);
     state.ResumeTiming();
   }
 }
 BENCHMARK(BM_CopyFrameToKeyUndoRedo)->Unit(benchmark::kMillisecond);
+
+// Key 500 (frame 5005) goes to frame 5008 and back, its neighbours staying at 4995 and 5015.
+void BM_MoveKeysOfFrame(benchmark::State& state) {
+  Document document(kEditTracks, 1, kEditKeys);
+  CAnimStack* stack = document.stacks.front();
+  constexpr uint32_t key = kEditKeys / 2;
+  const int32_t from = stack->Time(key);
+  bool there = false;
+  for (auto _ : state) {
+    there = !there;
+    stack->TimeArraySetKeyTimeVirtual(key, there ? from + 3 : from);
+    CUndoRedoManager::Get()->FinalizeAction(CAtom("Move Keys"), 0);
+  }
+  if (stack->Time(key) != (there ? from + 3 : from)) state.SkipWithError("the keys did not move");
+}
+BENCHMARK(BM_MoveKeysOfFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

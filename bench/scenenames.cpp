@@ -3,11 +3,15 @@
 // - Importing a skeleton: N uniquely named joints put one after the other under one character of a
 //   document, each with the undoable reparent, which makes its name unique among the character's
 //   objects. Measured for 200 and 2,000 joints: with the character's name index the cost per joint
-//   must not grow with the skeleton (2,000 within 15 times 200). BM_WalkEveryObjectPerName is the
+//   must not grow with the skeleton (2,000 within 12 times 200). BM_WalkEveryObjectPerName is the
 //   same import that, in addition, walks every object of the character for each name, as a name
 //   rule without an index does: it grows with the square of the skeleton (about 100 times).
 // - Left/right counterparts: FindSymmetrical for each of 200 controllers, against mirroring each
 //   name and looking the result up in a hash map of the controllers' names.
+//
+// At the end the program prints the cost of ten times the joints as the ratio of the medians of the
+// repetitions.
+#include "bench/support/MedianRatios.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
@@ -143,3 +147,11 @@ void BM_MirroredNameInHashMap(benchmark::State& state) {
 BENCHMARK(BM_MirroredNameInHashMap);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  return benchsupport::RunWithMedianRatios(
+      argc, argv,
+      {{"import, ten times the joints", "BM_ImportSkeleton/2000", "BM_ImportSkeleton/200"},
+       {"import walking every object per name, ten times the joints", "BM_WalkEveryObjectPerName/2000",
+        "BM_WalkEveryObjectPerName/200"}});
+}

@@ -107,6 +107,8 @@ TEST_F(KeyListUndo, UndoAndRedoGiveEveryListBackExactly) {
        },
        2},
       {"a key moved past its neighbour", [](KeyListUndo& t) { t._stack->TimeArraySetKeyTime(0, 25); }, -1},
+      {"a key moved between its neighbours",
+       [](KeyListUndo& t) { t._stack->TimeArraySetKeyTimeVirtual(1, 13); }, -1},
   };
   const LayerState before = State();
   for (const KeyEdit& edit : edits) {
@@ -127,6 +129,26 @@ TEST_F(KeyListUndo, UndoAndRedoGiveEveryListBackExactly) {
     EXPECT_TRUE(State() == after);
     Undo(_stack);
     EXPECT_TRUE(State() == before);
+  }
+}
+
+TEST_F(KeyListUndo, AMovedKeyKeepsTheRecomputedTangentsOneByOne) {
+  // Moving key 1 changes the prop's tangents around it: the step keeps the tangents that the
+  // recomputation wrote, by elements, rather than the tangent lists whole (undo and redo of the move
+  // are checked with the other edits above).
+  CUndoRedoStack* history = CUndoRedoManager::Get()->GetStack(_stack->GetFileRootObject());
+  ASSERT_NE(history, nullptr);
+  const size_t steps = history->GetStepCount();
+  _stack->TimeArraySetKeyTimeVirtual(1, 13);
+  Finalize("Move");
+  ASSERT_EQ(history->GetStepCount(), steps + 1);
+  const CSnapshot* step = history->GetStep(steps);
+  CAnimTrackMRS* prop = TrackIn(_stack, _prop);
+  for (const CMemberAtomBase* member : {&CAnimTrackBase::__TInList, &CAnimTrackBase::__TOutList}) {
+    SCOPED_TRACE(member->GetNameAtom().GetName().toStdString());
+    const CArrayElementsRecord* record = step->FindElementRecord(prop, *member);
+    ASSERT_NE(record, nullptr);
+    EXPECT_GT(record->GetKeptValueCount(), 0u);
   }
 }
 
