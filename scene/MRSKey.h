@@ -8,6 +8,7 @@
 #include <glm/matrix.hpp>
 
 #include <cmath>
+#include <cstring>
 
 #include <unordered_map>
 #include <vector>
@@ -168,18 +169,71 @@ class CMRSKey {
                                  unsigned mask);
 };
 
+namespace keyvectors {
+
+// Four floats in one SSE register (the compilers' vector extension): the key's operations compute a
+// quaternion in one register where glm computes its four components one by one.
+typedef float Float4 __attribute__((vector_size(16)));
+
+inline Float4 Load(const Quatf& q) {
+  Float4 v;
+  std::memcpy(&v, &q, sizeof v);
+  return v;
+}
+
+}  // namespace keyvectors
+
+// glm's quaternion product p·q, each component the same sum of the same products in the same order,
+// so with glm's bits (NaNs included). x, y and z are computed in one register, four products of four
+// lanes instead of twelve products; w, whose terms are subtracted, alone.
+inline Quatf QuatProduct(const Quatf& p, const Quatf& q) {
+  using keyvectors::Float4;
+  const Float4 a = keyvectors::Load(p);  // x, y, z, w
+  const Float4 b = keyvectors::Load(q);
+  const Float4 xyz = Float4{a[3], a[3], a[3], a[3]} * b +
+                     Float4{a[0], a[1], a[2], a[3]} * Float4{b[3], b[3], b[3], b[3]} +
+                     Float4{a[1], a[2], a[0], a[3]} * Float4{b[2], b[0], b[1], b[3]} -
+                     Float4{a[2], a[0], a[1], a[3]} * Float4{b[1], b[2], b[0], b[3]};
+  const Float4 product = {xyz[0], xyz[1], xyz[2], p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z};
+  Quatf result;
+  std::memcpy(&result, &product, sizeof result);
+  return result;
+}
+
+// glm::determinant(m). For an affine matrix (last row 0, 0, 0, 1), as a key's matrix is, glm's
+// cofactor expansion multiplies every term holding the translation by a zero of the last row: its
+// value is the basis's 3x3 determinant in glm's order of operations, computed here without those
+// terms. The two differ only where such a term overflows, which makes glm's value NaN.
+inline float MatrixDeterminant(const Mat4f& m) {
+  if (m[0][3] != 0.f || m[1][3] != 0.f || m[2][3] != 0.f || m[3][3] != 1.f) return glm::determinant(m);
+  const float cofactor0 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
+  const float cofactor1 = -(m[1][0] * m[2][2] - m[1][2] * m[2][0]);
+  const float cofactor2 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
+  return m[0][0] * cofactor0 + m[0][1] * cofactor1 + m[0][2] * cofactor2;
+}
+
 // The operations that drawing, track values and the layer mixing run for every key of every frame
 // are inline for their common case (every channel), so that the callers' loops compile them in place;
 // each computes exactly what the adapters compute for those channels.
 
 inline Mat4f CMRSKey::Compose() const {
-  // glm's rotation matrix is the rotation's formula term for term; the basis columns then take the
-  // scale.
-  Mat4f m = glm::mat4_cast(rotation);
-  m[0] *= scaleX;
-  m[1] *= scaleY;
-  m[2] *= scaleZ;
-  m[3] = Vec4f(translationX, translationY, translationZ, 1.f);
+  // glm's rotation matrix (mat4_cast) with the products taken of the doubled components: 2·(a·b + c·d)
+  // is a·2b + c·2d exactly, since doubling is exact, so every element has glm's bits with half the
+  // multiplications. Each basis column then takes its scale in one vector product (the fourth row's
+  // zero included, as a scaled column of glm's matrix has it) and is stored whole.
+  using keyvectors::Float4;
+  const Quatf& q = rotation;
+  const float x2 = q.x + q.x, y2 = q.y + q.y, z2 = q.z + q.z;
+  const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
+  const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
+  const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
+  const Float4 columns[4] = {
+      Float4{1.f - (yy + zz), xy + wz, xz - wy, 0.f} * Float4{scaleX, scaleX, scaleX, scaleX},
+      Float4{xy - wz, 1.f - (xx + zz), yz + wx, 0.f} * Float4{scaleY, scaleY, scaleY, scaleY},
+      Float4{xz + wy, yz - wx, 1.f - (xx + yy), 0.f} * Float4{scaleZ, scaleZ, scaleZ, scaleZ},
+      Float4{translationX, translationY, translationZ, 1.f}};
+  Mat4f m;
+  std::memcpy(&m, columns, sizeof m);
   return m;
 }
 
@@ -188,7 +242,7 @@ inline CMRSKey CMRSKey::Decompose(const Mat4f& m) {
   key.SetTranslation(Vec3f(m[3]));
   const Vec3f lengths(glm::length(m[0]), glm::length(m[1]), glm::length(m[2]));
   // A mirrored matrix gives three negative scales, never one.
-  key.SetScale(glm::determinant(m) < 0.f ? -lengths : lengths);
+  key.SetScale(MatrixDeterminant(m) < 0.f ? -lengths : lengths);
   GetQuatFromMatrix(m, lengths, key.rotation);
   return key;
 }
@@ -200,7 +254,7 @@ inline CMRSKey CMRSKey::ComputeValue(const CMRSKey& key, unsigned mask) const {
   result.translationX = key.translationX + translationX;
   result.translationY = key.translationY + translationY;
   result.translationZ = key.translationZ + translationZ;
-  result.rotation = key.rotation * rotation;
+  result.rotation = QuatProduct(key.rotation, rotation);
   result.scaleX = key.scaleX * scaleX;
   result.scaleY = key.scaleY * scaleY;
   result.scaleZ = key.scaleZ * scaleZ;

@@ -51,13 +51,25 @@ Quatf QuatTangent(const Quatf& q0, float t0, float t1, float t2, const Quatf& q1
   return r;
 }
 
+// Four floats in one SSE register (the compilers' vector extension).
+typedef float Float4 __attribute__((vector_size(16)));
+
+// The basis column over its length: one division of four lanes instead of three divisions, each
+// lane rounded as the division of that component alone.
+Vec3f ColumnOverLength(const Vec4f& column, float length) {
+  Float4 v;
+  std::memcpy(&v, &column, sizeof v);
+  v /= Float4{length, length, length, length};
+  return Vec3f(v[0], v[1], v[2]);
+}
+
 // The rotation of the basis of m whose column lengths are given (see GetQuatFromMatrix).
 Quatf QuatFromScaledBasis(const Mat4f& m, const Vec3f& lengths) {
   for (int i = 0; i < 3; ++i)
     if (lengths[i] > -kColumnEpsilon && lengths[i] < kColumnEpsilon) return kIdentity;
-  const Vec3f a = Vec3f(m[0]) / lengths[0];
-  const Vec3f b = Vec3f(m[1]) / lengths[1];
-  const Vec3f c = Vec3f(m[2]) / lengths[2];
+  const Vec3f a = ColumnOverLength(m[0], lengths[0]);
+  const Vec3f b = ColumnOverLength(m[1], lengths[1]);
+  const Vec3f c = ColumnOverLength(m[2], lengths[2]);
   const Quatf q = QuatFromBasis(a, b, c);
   // glm::length(q) is the root of glm::dot(q, q).
   const float squared = glm::dot(q, q);

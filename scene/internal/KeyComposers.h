@@ -168,9 +168,14 @@ struct POM_KEY_ADAPTER_LOCAL KeyQuatComposer {
     return keycomposers::Identity();
   }
   static Quatf Flat() { return keycomposers::Identity(); }
-  static Quatf Compose(const Quatf& a, const Quatf& b) { return a * b; }
-  static Quatf AntiComposeFirst(const Quatf& a, const Quatf& b) { return b * keycomposers::Inverse(a); }
-  static Quatf AntiComposeSecond(const Quatf& a, const Quatf& b) { return keycomposers::Inverse(a) * b; }
+  // Products as glm's, component for component (QuatProduct).
+  static Quatf Compose(const Quatf& a, const Quatf& b) { return QuatProduct(a, b); }
+  static Quatf AntiComposeFirst(const Quatf& a, const Quatf& b) {
+    return QuatProduct(b, keycomposers::Inverse(a));
+  }
+  static Quatf AntiComposeSecond(const Quatf& a, const Quatf& b) {
+    return QuatProduct(keycomposers::Inverse(a), b);
+  }
   // q raised to the power f: the angle θ of q (its length does not count), on the hemisphere of
   // w ≥ 0 so that q and -q give one result, times f, about q's axis. θ, the angle atan2(|v|, |w|),
   // comes from the arc sine of |v| / |q| while |w| / |q| is above cos 0.5 and from the arc cosine of
@@ -182,8 +187,8 @@ struct POM_KEY_ADAPTER_LOCAL KeyQuatComposer {
     const Vec3f v(q.x, q.y, q.z);
     const float vLength = glm::length(v);
     if (vLength < kFloatEpsilon) return Identity();
-    const float theta = std::fabs(q.w) > kCosHalf * length ? std::asin(vLength / length)
-                                                            : std::acos(std::fabs(q.w) / length);
+    const float theta =
+        std::fabs(q.w) > kCosHalf * length ? std::asin(vLength / length) : std::acos(std::fabs(q.w) / length);
     const float angle = f * theta;
     if (std::fabs(angle) < kFloatEpsilon) return Identity();
     // The axis follows the sign of w.

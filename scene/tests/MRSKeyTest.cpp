@@ -90,6 +90,48 @@ TEST_F(MRSKeyTest, ComposeThenDecomposeGivesTheKeyBack) {
   }
 }
 
+// The key's matrix, the quaternion product and the determinant are computed with fewer operations
+// than glm's own functions but must give their bits: every element is compared exactly, over seeded
+// keys with mirrored (negative) scales and rotations of any length.
+TEST_F(MRSKeyTest, MatrixProductAndDeterminantHaveGlmsBits) {
+  KeyGenerator generator(23);
+  for (int i = 0; i < 500; ++i) {
+    SCOPED_TRACE(testing::Message() << "key " << i);
+    CMRSKey key = generator.Key();
+    if (i % 3 == 0) key.SetScale(-key.GetScale());
+    if (i % 4 == 0) key.rotation = key.rotation * generator.Uniform(0.5f, 2.f);
+    Mat4f peer = glm::mat4_cast(key.rotation);
+    peer[0] *= key.scaleX;
+    peer[1] *= key.scaleY;
+    peer[2] *= key.scaleZ;
+    peer[3] = Vec4f(key.GetTranslation(), 1.f);
+    const Mat4f m = key.Compose();
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 4; ++r) ASSERT_EQ(peer[c][r], m[c][r]) << "column " << c << " row " << r;
+
+    const Quatf q = generator.UnitQuat() * generator.Uniform(0.5f, 2.f);
+    const Quatf product = QuatProduct(key.rotation, q);
+    const Quatf peerProduct = key.rotation * q;
+    for (int c = 0; c < 4; ++c) ASSERT_EQ(peerProduct[c], product[c]) << "product component " << c;
+
+    ASSERT_EQ(glm::determinant(m), MatrixDeterminant(m));
+    Mat4f projective = m;
+    projective[1][3] = generator.Uniform(-1.f, 1.f);
+    ASSERT_EQ(glm::determinant(projective), MatrixDeterminant(projective));
+  }
+}
+
+// Far from the origin, glm's 4x4 determinant of a mirrored matrix overflows in terms that the last
+// row's zeros cancel and gives NaN; the decomposition still sees the mirror.
+TEST_F(MRSKeyTest, MirroredMatrixFarFromTheOriginKeepsNegativeScales) {
+  const Mat4f m = Columns(Vec4f(-10.f, 0.f, 0.f, 0.f), Vec4f(0.f, 10.f, 0.f, 0.f), Vec4f(0.f, 0.f, 10.f, 0.f),
+                          Vec4f(1e38f, 1e38f, 1e38f, 1.f));
+  EXPECT_TRUE(std::isnan(glm::determinant(m)));
+  const CMRSKey key = CMRSKey::Decompose(m);
+  EXPECT_TRUE(Vec3Near(Vec3f(-10.f), key.GetScale(), 1e-6f)) << Text(key.GetScale());
+  EXPECT_TRUE(QuatNear(Quatf(0.f, 0.f, 1.f, 0.f), key.rotation, 1e-6f)) << Text(key.rotation);
+}
+
 TEST_F(MRSKeyTest, QuatFromMatrixTable) {
   struct Case {
     const char* what;
