@@ -35,7 +35,8 @@ FrameCacheInfo* SelectFrameCacheInfo(AnimCacheInfo& info, int32_t frame) {
 }
 
 void DropFrameCacheInfo(AnimCacheInfo& info, const std::vector<AnimCacheLayerTimes>& layers) {
-  info.frames.clear();
+  // The elements and their transforms stay allocated: the frames are computed again into them.
+  for (FrameCacheInfo& frame : info.frames) frame.computed = false;
   info.spareFrame = INT32_MAX;
   info.spare.computed = false;
   InitMixedCacheRange(info, layers);

@@ -51,6 +51,7 @@ void InitMixedCacheRange(AnimCacheInfo& info, const std::vector<AnimCacheLayerTi
 // which is marked not computed when it held another frame. Never null.
 FrameCacheInfo* SelectFrameCacheInfo(AnimCacheInfo& info, int32_t frame);
 
-// Drops every frame (the spare keeps its transforms vector but is marked not computed and holds no
-// frame) and sizes the range again over the layers.
+// Drops every frame: each element, the spare included, keeps its transforms vector but is marked not
+// computed, and the spare holds no frame; then sizes the range again over the layers (elements past
+// the new range are destroyed, new ones are empty).
 void DropFrameCacheInfo(AnimCacheInfo& info, const std::vector<AnimCacheLayerTimes>& layers);

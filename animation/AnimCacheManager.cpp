@@ -7,6 +7,7 @@
 #include "animation/KeyMRS.h"
 #include "animation/LayerMixFn.h"
 #include "animation/LayerMixing.h"
+#include "animation/internal/TransformLanes.h"
 #include "scene/internal/KeyAdapter.h"
 #include "objectmodel/FileObject.h"
 #include "scene/AnimCacheHooks.h"
@@ -29,12 +30,17 @@ struct CAnimCacheManager::Entry {
 // A layer's move/rotate/scale track of one controller as the frame computation reads it: the
 // track, the values of its per-frame cache (null when the track has none, then read through the
 // track) and its channel mask. `listed` is the layer's track-list entry the binding was made from.
+// With `keysBound`, the values of its keys are copied in the plan from `firstKey` on (`keyCount`
+// of them), for the frames that show a key.
 struct BoundTrack {
   CAnimTrackBase* listed = nullptr;
   CAnimTrackMRS* track = nullptr;
   const CMRSKey* values = nullptr;
   size_t count = 0;
   unsigned mask = 0;
+  bool keysBound = false;
+  size_t firstKey = 0;
+  size_t keyCount = 0;
 };
 
 // The controllers of the character as a frame computation visits them: flat arrays in placement
@@ -63,6 +69,11 @@ struct CAnimCacheManager::Plan {
   uint64_t boundDestroyedLists = 0;
   std::vector<const CAnimStack*> layers;
   std::vector<BoundTrack> tracks;
+  // The bound tracks' key values, read once when binding rather than through every key object on
+  // every frame that shows a key, and whether each key exists. A key change drops the frames, and
+  // with them the plan and this copy.
+  std::vector<CMRSKey> keyValues;
+  std::vector<uint8_t> keyPresent;
   // Space binding: the visible space layers it was made from, and per slot the track whose keys
   // switch the controller's space (null: the space is always the parent) with its layer.
   bool spacesBound = false;
@@ -363,6 +374,8 @@ bool BindLayers(Plan& plan, const CAnimation* animation, const std::vector<const
   plan.layers = layers;
   const size_t count = layers.size();
   plan.tracks.assign(plan.objects.size() * count, BoundTrack());
+  plan.keyValues.clear();
+  plan.keyPresent.clear();
   for (size_t l = 0; l < count; ++l) {
     const CAnimStack* stack = layers[l];
     const std::vector<CAnimTrackBase*>& list = *stack->GetTrackList();
@@ -372,6 +385,14 @@ bool BindLayers(Plan& plan, const CAnimation* animation, const std::vector<const
       bound.track = classes.Cast(bound.listed);
       if (!bound.track) continue;
       bound.mask = bound.track->GetChannelMask();
+      bound.keysBound = true;
+      bound.firstKey = plan.keyValues.size();
+      bound.keyCount = bound.track->GetKeyCount();
+      for (uint32_t k = 0; k < bound.keyCount; ++k) {
+        const CKeyMRS* key = bound.track->GetKeyMRS(k);
+        plan.keyValues.push_back(key ? key->GetMRS() : CMRSKey());
+        plan.keyPresent.push_back(key ? 1 : 0);
+      }
       const FrameList<CMRSKey>* cache = bound.track->GetCache(stack);
       if (cache && !cache->values.empty() && stack->GetTimeArraySize() != 0) {
         bound.values = cache->values.data();
@@ -524,6 +545,11 @@ void CAnimCacheManager::ComputeFrames(std::vector<FrameJob>& jobs, CAnimation* a
     job.placed.assign(p.objects.size(), 0);
     job.deferred.clear();
     job.outerSpaces.clear();
+    // A frame's transforms are kept from one computation to the next: those of controllers left out
+    // of the plan read the identity, as unplaced ones do.
+    std::vector<Transform>& transforms = job.info->transforms;
+    for (size_t index = 0; index < transforms.size(); ++index)
+      if (index >= p.slotOfIndex.size() || p.slotOfIndex[index] < 0) transforms[index] = Transform();
   }
 
   MRSTrackClasses classes;
@@ -560,10 +586,16 @@ void CAnimCacheManager::ComputeFrames(std::vector<FrameJob>& jobs, CAnimation* a
 
   // The value of the layer's track at the job's frame: its key on a key's frame, else its
   // interpolated value.
-  const auto valueOf = [](FrameLayer& layer, const BoundTrack& bound, CAnimTrackMRS* track, int frame,
-                          float& opacity) -> const CMRSKey& {
+  const auto valueOf = [&p](FrameLayer& layer, const BoundTrack& bound, CAnimTrackMRS* track, int frame,
+                            float& opacity) -> const CMRSKey& {
     if (layer.search.exact) {
-      if (const CKeyMRS* key = track->GetKeyMRS(layer.search.index)) {
+      const uint32_t index = layer.search.index;
+      if (bound.keysBound) {
+        if (index < bound.keyCount && p.keyPresent[bound.firstKey + index]) {
+          opacity = layer.keyOpacity;
+          return p.keyValues[bound.firstKey + index];
+        }
+      } else if (const CKeyMRS* key = track->GetKeyMRS(index)) {
         opacity = layer.keyOpacity;
         return key->GetMRS();
       }
@@ -587,6 +619,7 @@ void CAnimCacheManager::ComputeFrames(std::vector<FrameJob>& jobs, CAnimation* a
     CObject3D* space = spaceOf(slot, job.frame, spaceSlot);
     // No space: nothing is placed, as for any object without one.
     if (!space) {
+      info.transforms[static_cast<size_t>(p.indices[slot])] = Transform();
       job.placed[slot] = 1;
       return true;
     }
@@ -642,9 +675,6 @@ void CAnimCacheManager::ComputeFrames(std::vector<FrameJob>& jobs, CAnimation* a
     return true;
   };
 
-  // The values a controller reads lie in as many memory places as it has layers, far from those of
-  // the controller before: they are asked for a few controllers ahead, in three steps for keys (the
-  // track's key list, then its entry, then the key).
   // The batch's key frames per layer, and per layer the run of cache entries its other frames read
   // (for the cache size of the layer's first bound track; another size is not fetched ahead).
   std::vector<std::pair<size_t, uint32_t>> keyReads;  // (layer, key index)
@@ -674,24 +704,13 @@ void CAnimCacheManager::ComputeFrames(std::vector<FrameJob>& jobs, CAnimation* a
     }
   }
   // The values a controller reads lie in as many memory places as it has layers, far from those of
-  // the controller before: they are asked for a few controllers ahead, in three steps for keys (the
-  // track's key list, then its entry, then the key).
-  const auto prefetch = [&](size_t slot, int step) {
+  // the controller before: they are asked for a few controllers ahead.
+  const auto prefetch = [&](size_t slot) {
     const BoundTrack* row = p.tracks.data() + slot * layerCount;
     for (const auto& [l, index] : keyReads) {
-      const CAnimTrackMRS* track = row[l].track;
-      if (!track) continue;
-      const auto& keys = track->GetKeyList();
-      if (step == 0) {
-        __builtin_prefetch(&keys);
-      } else if (index < keys.size()) {
-        if (step == 1)
-          __builtin_prefetch(&keys[index]);
-        else if (const CKeyBase* key = keys[index].Get())
-          __builtin_prefetch(key);
-      }
+      const BoundTrack& bound = row[l];
+      if (bound.keysBound && index < bound.keyCount) __builtin_prefetch(&p.keyValues[bound.firstKey + index]);
     }
-    if (step != 1) return;
     for (size_t l = 0; l < layerCount; ++l) {
       const BoundTrack& bound = row[l];
       if (!bound.values || runs[l].first < 0 || bound.count != runs[l].count) continue;
@@ -705,18 +724,67 @@ void CAnimCacheManager::ComputeFrames(std::vector<FrameJob>& jobs, CAnimation* a
   constexpr size_t kAhead = 6;
   const size_t slots = p.objects.size();
 
-  // Controller by controller, the frames of the batch together.
-  for (size_t slot = 0; slot < slots; ++slot) {
-    if (trusted) {
-      if (slot + 2 * kAhead < slots) prefetch(slot + 2 * kAhead, 0);
-      if (slot + kAhead < slots) prefetch(slot + kAhead, 1);
-      if (slot + kAhead / 2 < slots) prefetch(slot + kAhead / 2, 2);
+  // Places the controller of `slot` in the jobs [first, first + kLanes) (the last job repeated past
+  // the end) side by side, as `place` would one by one: for a controller whose space is always its
+  // planned parent (no space layer, or a space binding without a track that switches it), already
+  // placed in each of those frames, with bound tracks. False when it does not apply.
+  using transformlanes::kLanes;
+  transformlanes::KeyLanes mixed;
+  transformlanes::KeyLanes value;
+  alignas(16) float weights[kLanes];
+  const auto placeLanes = [&](size_t slot, size_t first) {
+    const int32_t parentSlot = p.parentSlots[slot];
+    const bool parentSpace =
+        !animationContext || spaceLayers.empty() || (spacesBound && !p.spaceTracks[slot]);
+    if (!trusted || parentSlot < 0 || !parentSpace) return false;
+    FrameJob* lanes[kLanes];
+    for (size_t lane = 0; lane < kLanes; ++lane) {
+      lanes[lane] = &jobs[std::min(first + lane, jobs.size() - 1)];
+      if (!lanes[lane]->placed[static_cast<size_t>(parentSlot)]) return false;
     }
-    for (FrameJob& job : jobs)
-      if (!place(job, slot)) job.deferred.push_back(static_cast<int32_t>(slot));
+    static const transformlanes::KeyLanes identity = transformlanes::KeyLanes::Identity();
+    mixed = identity;
+    const BoundTrack* row = p.tracks.data() + slot * layerCount;
+    for (size_t l = 0; l < layerCount; ++l) {
+      const BoundTrack& bound = row[l];
+      if (!bound.track) continue;
+      for (size_t lane = 0; lane < kLanes; ++lane) {
+        FrameJob& job = *lanes[lane];
+        value.Set(lane, valueOf(job.layers[l], bound, bound.track, job.frame, weights[lane]));
+      }
+      transformlanes::MixLanes(mixed, value, weights, lanes[0]->layers[l].additive, bound.mask);
+    }
+    const CMRSKey& base = p.bases[slot];
+    if (animation)
+      transformlanes::ComposeAfterBase(mixed, base, mixed);
+    else
+      mixed = transformlanes::KeyLanes::Splat(base);
+    const size_t index = static_cast<size_t>(p.indices[slot]);
+    const size_t parentIndex = static_cast<size_t>(p.indices[static_cast<size_t>(parentSlot)]);
+    Transform* out[kLanes];
+    const Transform* parents[kLanes];
+    for (size_t lane = 0; lane < kLanes; ++lane) {
+      out[lane] = &lanes[lane]->info->transforms[index];
+      parents[lane] = &lanes[lane]->info->transforms[parentIndex];
+    }
+    const bool compensate = (p.objects[slot]->GetFlags() &
+                             (CObject3D::FlagCompensateScale | CObject3D::FlagCompensateScaleToo)) != 0;
+    transformlanes::ComposeGlobalLanes(out, parents, mixed, compensate);
+    for (FrameJob* job : lanes) job->placed[slot] = 1;
+    return true;
+  };
+
+  // Controller by controller, the frames of the batch together, four at a time where they can be.
+  for (size_t slot = 0; slot < slots; ++slot) {
+    if (trusted && slot + kAhead < slots) prefetch(slot + kAhead);
+    for (size_t first = 0; first < jobs.size(); first += kLanes) {
+      if (placeLanes(slot, first)) continue;
+      for (size_t j = first; j < jobs.size() && j < first + kLanes; ++j)
+        if (!place(jobs[j], slot)) jobs[j].deferred.push_back(static_cast<int32_t>(slot));
+    }
   }
   // Controllers switched into a space placed after them wait for further passes; a cycle of spaces
-  // leaves its controllers as they were.
+  // leaves its controllers unplaced.
   for (FrameJob& job : jobs) {
     size_t before = 0;
     while (!job.deferred.empty() && job.deferred.size() != before) {
@@ -726,6 +794,8 @@ void CAnimCacheManager::ComputeFrames(std::vector<FrameJob>& jobs, CAnimation* a
         if (!place(job, static_cast<size_t>(slot))) job.deferred[kept++] = slot;
       job.deferred.resize(kept);
     }
+    for (const int32_t slot : job.deferred)
+      job.info->transforms[static_cast<size_t>(p.indices[static_cast<size_t>(slot)])] = Transform();
   }
 }
 

@@ -88,13 +88,16 @@ TEST(AnimCacheInfo, SpareServesOneOutsideFrameAtATime) {
   }
   EXPECT_TRUE(SelectFrameCacheInfo(info, 21)->computed);
 
-  // Dropping keeps the spare's transforms but marks everything for recomputation.
+  // Dropping keeps the transforms of the spare and of every frame, to be computed again in place,
+  // but marks everything for recomputation.
   info.spare.transforms.resize(4);
+  info.frames[3].transforms.resize(4);
   DropFrameCacheInfo(info, {{&times, false}});
   EXPECT_EQ(info.spareFrame, INT32_MAX);
   EXPECT_FALSE(info.spare.computed);
   EXPECT_EQ(info.spare.transforms.size(), 4u);
   EXPECT_FALSE(SelectFrameCacheInfo(info, 13)->computed);
+  EXPECT_EQ(info.frames[3].transforms.size(), 4u);
 }
 
 }  // namespace

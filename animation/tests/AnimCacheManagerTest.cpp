@@ -184,6 +184,56 @@ TEST_F(AnimCacheManagerTest, EveryFrameMatchesEachControllersOwnMixUpItsSpaces) 
   for (const int frame : {6, 7, 8, 9}) expectFrame(frame);
 }
 
+TEST_F(AnimCacheManagerTest, ChildrenOfASwitchedControllerWaitForItInEveryFrameOfABatch) {
+  // The hand, under the hip, lives from key 1 on in the space of the foot, which is placed after
+  // it; its finger and the finger's tip follow it. Frames asked in order are computed together, in
+  // batches where the hand waits for the foot in some frames and not in others.
+  CJoint* hand = Make<CJoint>("Hand", _hip);
+  _knee->SetParent(_runner);
+  _knee->SetParent(_hip);
+  CJoint* foot = Make<CJoint>("Foot", _knee);
+  CJoint* finger = Make<CJoint>("Finger", hand);
+  CJoint* tip = Make<CJoint>("Tip", finger);
+  Finalize("Limbs");
+  CAnimation* run = Make<CAnimation>("Run", _runner->GetAnimDummy());
+  CAnimStack* layer = NewKeyedLayer(run, {0, 6, 13, 20}, {_hip, _knee, foot, hand, finger, tip});
+  for (uint32_t key = 0; key < 3; ++key) {
+    const float k = static_cast<float>(key);
+    TrackIn(layer, _hip)->SetValue(key, TrackTypeMRS::RotateY, 40.f * k);
+    TrackIn(layer, _knee)->SetValue(key, TrackTypeMRS::TranslateY, 5.f + k);
+    TrackIn(layer, foot)->SetValue(key, TrackTypeMRS::RotateX, 30.f - 20.f * k);
+    TrackIn(layer, foot)->SetValue(key, TrackTypeMRS::TranslateZ, 2.f);
+    TrackIn(layer, hand)->SetValue(key, TrackTypeMRS::TranslateZ, 1.f + k);
+    TrackIn(layer, finger)->SetValue(key, TrackTypeMRS::RotateZ, 25.f * k);
+    TrackIn(layer, finger)->SetValue(key, TrackTypeMRS::TranslateX, 1.f);
+    TrackIn(layer, tip)->SetValue(key, TrackTypeMRS::TranslateX, 0.5f + k);
+  }
+  for (uint32_t key : {1u, 2u}) {
+    CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> keys(TrackIn(layer, hand),
+                                                              CAnimTrackBase::__KeyList);
+    keys.MarkElement(key);
+    TrackIn(layer, hand)->GetKeyMRS(key)->SetSpace(foot);
+  }
+  _runner->SetCurrentAnim(run);
+  Finalize("Run");
+  ASSERT_EQ(hand->GetSpaceFromFrame(run, 5, nullptr), _hip);
+  ASSERT_EQ(hand->GetSpaceFromFrame(run, 6, nullptr), foot);
+
+  CAnimCacheManager* cache = CAnimCacheManager::Get(_runner);
+  for (int frame = 0; frame <= 20; ++frame) {
+    const std::pair<CObject3D*, const char*> objects[] = {{hand, "hand"}, {finger, "finger"}, {tip, "tip"}};
+    for (const auto& [object, name] : objects) {
+      SCOPED_TRACE(testing::Message() << name << " at " << frame);
+      const Transform direct = object->GetAnimGTT(run, frame);
+      const Transform* cached = cache->GetOrUpdateCachedMixedGTT(object, run, frame);
+      for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+          ASSERT_NEAR(cached->matrix[c][r], direct.matrix[c][r], 1e-3f) << c << "," << r;
+      ASSERT_NEAR(std::fabs(glm::dot(cached->rotation, direct.rotation)), 1.f, 1e-4f);
+    }
+  }
+}
+
 TEST_F(AnimCacheManagerTest, SpareServesOneFrameOutsideTheRange) {
   CAnimation* run = NewAnimation("Run", _runner, {{{_hip, 10.f}}});
   CAnimCacheManager* cache = CAnimCacheManager::Get(_runner);
