@@ -1,5 +1,6 @@
 #include "mesh/Mesh.h"
 
+#include "app/selection/SelectionManager.h"
 #include "app/services/LogProgressManager.h"
 #include "app/text/LocalString.h"
 #include "blendshapes/Blendshape.h"
@@ -11,11 +12,15 @@
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
+#include "objectmodel/NotifyDispatcher.h"
+#include "objectmodel/ObjectIcon.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
 #include "scene/Material.h"
 #include "scene/Object3DHiddenInTree.h"
+#include "scene/Scene.h"
+#include "scene/SceneDocument.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,6 +76,12 @@ POM_MEMBER(CMesh, BlendshapeCameraPositionFromAnchor, _blendshapeCameraPositionF
 POM_MEMBER(CMesh, BlendshapeCameraDistanceFromAnchor, _blendshapeCameraDistanceFromAnchor, 0);
 POM_MEMBER(CMesh, BlendshapeCameraAnchor, _blendshapeCameraAnchor, 0x5D);
 POM_MEMBER(CMesh, BlendshapeFaces, _blendshapeFaces, 0);
+
+namespace {
+CObjectIcon s_skinnedIcon{QStringLiteral("Skinned_Mesh")};
+CObjectIcon s_lockedSkinnedIcon{QStringLiteral("L_Skinned_Mesh")};
+CObjectIcon s_unpickableIcon{QStringLiteral("Unpickable_Mesh")};
+}  // namespace
 
 const char* const CMesh::BlendshapesDummyName = "Blendshapes";
 const char* const CMesh::BlendshapeFacesDummyName = "__BlendshapeFaces";
@@ -242,12 +253,56 @@ std::vector<CEdge> ComputeSortedEdges(const std::vector<CPolygon>& polygons,
   return edges;
 }
 
-CMesh::CMesh() = default;
+CMesh::CMesh() {
+  // The polygons a face controller reacts to, and the selection order that its highlighting
+  // follows, may change anywhere in the document.
+  CFileObject::RegisterGeneralSubscriptor(&CBlendshapeFaceController::__InteractiveFaces, this, nullptr);
+  CFileObject::RegisterGeneralSubscriptor(&CSelectionManager::___maxIndex, this, nullptr);
+}
 
 CMesh::~CMesh() {
+  CFileObject::UnregisterGeneralSubscriptor(&CBlendshapeFaceController::__InteractiveFaces, this, nullptr);
+  CFileObject::UnregisterGeneralSubscriptor(&CSelectionManager::___maxIndex, this, nullptr);
   // A later mesh may get this address: it must not inherit this one's report.
   _sMeshesWithTroubledSkinning.erase(this);
   LeaveCharacter();
+}
+
+void CMesh::OnValueChanged(const CDataObject* object, const CAtom&) {
+  InvalidateInteractiveFaces(object);
+}
+
+void CMesh::OnValueAccessed(const CDataObject* object, const CAtom&) {
+  InvalidateInteractiveFaces(object);
+}
+
+void CMesh::InvalidateInteractiveFaces(const CDataObject* object) {
+  if (!object || !(object->IsKindOf(CBlendshapeController::ClassReg()) ||
+                   object->IsKindOf(CSelectionManager::ClassReg())))
+    return;
+  InvalidateMember(___compiledBlendshapesInteractiveFaces);
+  InvalidateMember(__BlendshapeInteractiveFacesArrayLeftClick);
+  InvalidateMember(__BlendshapeInteractiveFacesArrayMiddleClick);
+  InvalidateMember(__BlendshapeInteractiveFacesArrayRightClick);
+}
+
+CObjectIcon* CMesh::GetIcon() const {
+  if (_skinned) return _skinnedMeshIsLocked ? &s_lockedSkinnedIcon : &s_skinnedIcon;
+  if (GetFlags() & FlagBackground) return &s_unpickableIcon;
+  return CObject3D::GetIcon();
+}
+
+void CMesh::Erase() {
+  CScene* scene = scenedocument::SceneOf(this);
+  CObject3D::Erase();
+  // The mesh is gone: what only it used goes with it.
+  if (!scene) return;
+  scene->DeleteMaterialCopy();
+  scene->DeleteTextureCopy();
+}
+
+CDataObjectRegBase* CMesh::GetPOANSaveClassReg() const {
+  return CObject3D::ClassReg();
 }
 
 CCharacterPose* CMesh::GetBindPose() const {
@@ -362,6 +417,46 @@ void CMesh::LeaveCharacter() {
   _followed = nullptr;
 }
 
+namespace {
+
+// Once no mesh of the character refers to a bind pose any more, the pose the skin was bound in
+// becomes the character's reference pose (made when missing) and the bind pose goes.
+void TurnUnusedBindPoseIntoReferencePose(CCharacter* character) {
+  if (character->HasAUsefullBindPose()) return;
+  CCharacterPose* bindPose = character->FindBindPose();
+  if (!bindPose) return;
+  CCharacterPose* refPose = character->FindRefPose();
+  if (!refPose) {
+    refPose = CCharacterPose::Create_();
+    refPose->SetParent(character);
+    refPose->SetName(CCharacter::RefPoseName());
+    SetMemberValue(character, CCharacter::__RefPose, refPose);
+  }
+  SetMemberValue(refPose, CCharacterPose::__Matrices, std::vector<Mat4f>(bindPose->GetMatrices()));
+  bindPose->Erase();
+}
+
+// The character's start mode once `leaving` no longer counts as skinned: on while its other skinned
+// meshes were all bound here and none has had its smooth skin computed; off when none of them was
+// bound here; otherwise unchanged.
+void SettleStartMode(CCharacter* character, const CMesh* leaving) {
+  std::vector<CMesh*> meshes;
+  character->GetChildrenOfKindRec(meshes);
+  bool withPomelia = false, withoutPomelia = false, smoothProcessed = false;
+  for (const CMesh* mesh : meshes) {
+    if (mesh == leaving || !mesh->IsSkinned()) continue;
+    withPomelia = withPomelia || mesh->IsSkinnedWithPomelia();
+    withoutPomelia = withoutPomelia || !mesh->IsSkinnedWithPomelia();
+    smoothProcessed = smoothProcessed || (mesh->IsSkinnedWithPomelia() && mesh->IsSmoothSkinningProcessed());
+  }
+  bool startMode = character->GetStartMode();
+  if (!withoutPomelia && !smoothProcessed) startMode = true;
+  if (!withPomelia) startMode = false;
+  if (startMode != character->GetStartMode()) SetMemberValue(character, CCharacter::__StartMode, startMode);
+}
+
+}  // namespace
+
 bool CMesh::IsStartMode() const {
   const CCharacter* character = CCharacter::FindCharacter(this);
   return character && character->IsStartMode();
@@ -372,8 +467,9 @@ const CMemberArrayStructAtom<CVertexWeightArray>& CMesh::GetActiveWeightsMember(
 }
 
 void CMesh::SetSkinned(bool skinned) {
+  const bool unbinding = _skinned && !skinned;
   if (skinned) ModifyFlags(0, 0x200);
-  if (_skinned && !skinned)
+  if (unbinding)
     CLogProgressManager::Get()->PostLogMessage(QString(CLocalString(1006)).arg(GetName().GetName()),
                                                CLogProgressManager::LogInformation, false);
   if (_skinned != skinned) SetMemberValue(this, __Skinned, skinned);
@@ -388,6 +484,14 @@ void CMesh::SetSkinned(bool skinned) {
   }
   if (!skinned) {
     if (_bindPose.Get()) SetMemberValue(this, __BindPose, static_cast<CCharacterPose*>(nullptr));
+    // The character the skin was bound to: a mesh leaving its character is unbound before it
+    // follows the new one. A mesh that was not skinned leaves the character's poses and start
+    // mode alone: every mesh placed under a character passes here.
+    CCharacter* character = _followed.Get() ? _followed.Get() : CCharacter::FindCharacter(this);
+    if (unbinding && character) {
+      TurnUnusedBindPoseIntoReferencePose(character);
+      SettleStartMode(character, this);
+    }
     if (_skinnedWithPomelia) SetMemberValue(this, __SkinnedWithPomelia, false);
     if (_smoothSkinningProcessed) SetMemberValue(this, __SmoothSkinningProcessed, false);
   }
@@ -456,6 +560,19 @@ void CMesh::UpdateBlendshapesIndices() {
       influences[i] = 1.f;
       target->SetIndexInMesh(static_cast<uint32_t>(i), std::move(influences));
     }
+}
+
+void CMesh::OnRefDeleted(CReferenceBase* reference, CDataObject* target) {
+  CObject3D::OnRefDeleted(reference, target);
+  if (reference == &_blendshapeTargetArray) {
+    CRefArrayAccessor<CBlendshape> accessor(this, __BlendshapeTargetArray);
+    while (accessor.Remove(target)) {
+    }
+  } else if (reference == &_blendshapeFaces) {
+    CRefArrayAccessor<CBlendshapeFace> accessor(this, __BlendshapeFaces);
+    while (accessor.Remove(target)) {
+    }
+  }
 }
 
 void CMesh::OnAncestorChanged(CDataObject* oldParent, CDataObject* newParent) {
@@ -659,6 +776,9 @@ void CMesh::OnMemberChanged(const CAtom& name, CChunk* oldValue) {
   if (is(__PolygonArray)) InvalidateMember(__EdgeArray);
   if (is(__PolygonArray) || is(__VertexArray)) InvalidateMember(___optimizedRenderInfo);
   if (is(___optimizedRenderInfo)) InvalidateMember(___optimizedRenderSelectionInfo);
+  // What the skinning tools offer depends on the selected meshes' skinned state.
+  if (!all && (name == __Skinned.GetNameAtom() || name == __SmoothSkinningProcessed.GetNameAtom()))
+    CNotifyDispatcher::Get()->Post(CSelectionManager::SelectionChangedNotifier);
   if (is(__BlendshapeTargetArray)) {
     InvalidateMember(___compiledBlendshapes);
     InvalidateMember(___compiledBlendshapesInteractiveFaces);

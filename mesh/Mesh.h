@@ -3,6 +3,7 @@
 #include "mesh/Edge.h"
 #include "mesh/Polygon.h"
 #include "mesh/VertexWeightArray.h"
+#include "objectmodel/AccessorSubscriptor.h"
 #include "objectmodel/Reference.h"
 #include "objectmodel/ReferenceArray.h"
 #include "objectmodel/ValueTypes.h"
@@ -27,7 +28,7 @@ class CMaterial;
 // A polygon's corners are corner indices; a corner addresses every per-corner array. A per-corner
 // array with L layers holds L blocks of one entry per corner, block k for layer k. Members with
 // flags 0x1D and 0x5D are computed: never stored, rebuilt on first read once out of date.
-class CMesh : public CObject3D {
+class CMesh : public CObject3D, public CAccessorSubscriptor {
   POM_DATA_OBJECT(CMesh)
 
  public:
@@ -129,6 +130,8 @@ class CMesh : public CObject3D {
   const Mat4f& GetBlendshapeCameraPositionFromAnchor() const { return _blendshapeCameraPositionFromAnchor; }
   float GetBlendshapeCameraDistanceFromAnchor() const { return _blendshapeCameraDistanceFromAnchor; }
   const std::vector<uint32_t>& GetSavedSelectedVerticesToHide() const { return _savedSelectedVerticesToHide; }
+  const CReferenceArray<CBlendshape>& GetBlendshapeTargetArray() const { return _blendshapeTargetArray; }
+  const CReferenceArray<CBlendshapeFace>& GetBlendshapeFaces() const { return _blendshapeFaces; }
   // "EdgeArray", brought up to date first.
   const std::vector<CEdge>& GetEdgeArray();
 
@@ -171,7 +174,10 @@ class CMesh : public CObject3D {
   const CMemberArrayStructAtom<CVertexWeightArray>& GetActiveWeightsMember() const;
   // Binds (true: one empty influence list per vertex in both weight arrays, background flag
   // cleared) or unbinds (both arrays emptied, bind pose cleared, log line "Skinning / <name> skin
-  // detached successfully." when the mesh was skinned). Every write is undoable.
+  // detached successfully." when the mesh was skinned). Unbinding a skinned mesh that was the last
+  // to use the character's bind pose makes that pose the reference pose; the character's start
+  // mode is then on while its remaining skinned meshes were all bound here without a smooth skin,
+  // off when none was bound here. Every write is undoable.
   void SetSkinned(bool skinned);
   void SetSkinnedWithPomelia(bool value);
   // Divides the weights of each vertex of the active weights by their sum S unless S is within
@@ -186,6 +192,8 @@ class CMesh : public CObject3D {
   void SetDoNotInvalidateRigidModified(bool value) { _doNotInvalidateRigidModified = value; }
   void SetDoNotInvalidateSmoothModified(bool value) { _doNotInvalidateSmoothModified = value; }
 
+  // A deleted blendshape target or face pose leaves "BlendshapeTargetArray" or "BlendshapeFaces".
+  void OnRefDeleted(CReferenceBase* reference, CDataObject* target) override;
   void OnAncestorChanged(CDataObject* oldParent, CDataObject* newParent) override;
   void OnAncestorModified(CDataObject* oldParent, CDataObject* newParent) override;
   void OnMemberModified(const CAtom& name) override;
@@ -203,6 +211,17 @@ class CMesh : public CObject3D {
   // Only an unskinned mesh can be set as background.
   bool CanBeSetAsBackground() const override { return !_skinned; }
   bool CanReparent() const override;
+  // "L_Skinned_Mesh" for a locked skinned mesh, "Skinned_Mesh" for another skinned one,
+  // "Unpickable_Mesh" for an unskinned background mesh, else the class icon "Mesh".
+  CObjectIcon* GetIcon() const override;
+  // Erases the mesh, then the scene's materials and textures that no mesh uses any more.
+  void Erase() override;
+  // Animation exchange files keep a mesh as a plain 3D object, without its mesh members.
+  CDataObjectRegBase* GetPOANSaveClassReg() const override;
+  // A face controller's "InteractiveFaces" or the selection order of a scene was written: the
+  // interactive-face data of the mesh is out of date. Other objects are ignored.
+  void OnValueChanged(const CDataObject* object, const CAtom& name) override;
+  void OnValueAccessed(const CDataObject* object, const CAtom& name) override;
   void UpdateMemberValue(const CMemberAtomBase& member) override;
   void OnMemberChanged(const CAtom& name, CChunk* oldValue) override;
   void OnAfterConstruction() override;
@@ -270,6 +289,7 @@ class CMesh : public CObject3D {
   bool _doNotInvalidateSmoothModified = false;
 
   void FollowReorder(const CAtom& name, const std::vector<uint32_t>& order, bool reciprocal);
+  void InvalidateInteractiveFaces(const CDataObject* object);
   void ComputeCameraAnchor();
   void ComputeInteractiveFaces(const CMemberArrayStructAtom<uint32_t>& clickArray, uint32_t click);
 

@@ -1,5 +1,9 @@
 #include "mesh/Mesh.h"
 
+#include "app/selection/Selection.h"
+#include "app/selection/SelectionManager.h"
+#include "blendshapes/Blendshape.h"
+#include "blendshapes/BlendshapeFace.h"
 #include "blendshapes/BlendshapeFaceController.h"
 #include "mesh/tests/MeshTestSupport.h"
 #include "objectmodel/AccessorBase.h"
@@ -167,6 +171,117 @@ TEST_F(MeshDerivedTest, ClickArraysNameTheLastFaceControllerOfEachPolygon) {
             (std::vector<uint32_t>{0xFFFFFFFFu, 1}));
   EXPECT_EQ(mesh->GetInteractiveFaces(CMesh::__BlendshapeInteractiveFacesArrayRightClick),
             (std::vector<uint32_t>{0xFFFFFFFFu, 0xFFFFFFFFu}));
+}
+
+TEST_F(MeshDerivedTest, FaceControllerEditsAndTheSelectionOrderMarkTheInteractiveFacesOutOfDate) {
+  CCharacter* character = NewCharacter("Hero");
+  CMesh* mesh = NewMesh("Face", 4, {{0, 1, 2}, {1, 3, 2}}, character);
+  CMesh* gone = NewMesh("Gone", 3, {{0, 1, 2}}, character);
+  CBlendshapeFaceController* brow = Make<CBlendshapeFaceController>("Brow", character);
+  SetMemberValue(brow, CBlendshapeController::__Mesh, static_cast<CObject3D*>(mesh));
+  SetMemberValue(brow, CBlendshapeFaceController::__InteractiveFaces, std::vector<uint32_t>{0});
+  Finalize();
+  const auto& left = CMesh::__BlendshapeInteractiveFacesArrayLeftClick;
+  EXPECT_EQ(mesh->GetInteractiveFaces(left), (std::vector<uint32_t>{0, 0xFFFFFFFFu}));
+  // A destroyed mesh no longer hears of controllers (the sanitizer sees any call into it).
+  gone->Destroy();
+  SetMemberValue(brow, CBlendshapeFaceController::__InteractiveFaces, std::vector<uint32_t>{1});
+  Finalize("Move the face");
+  EXPECT_EQ(mesh->GetInteractiveFaces(left), (std::vector<uint32_t>{0xFFFFFFFFu, 0}));
+
+  // The highlighting follows the selection order: a new selection rebuilds it on the next read.
+  auto rebuilds = [&] {
+    mesh->DoUpdateMemberValue(CMesh::___compiledBlendshapesInteractiveFaces);
+    return CMesh::___compiledBlendshapesInteractiveFaces.Value(mesh);
+  };
+  const uint32_t before = rebuilds();
+  EXPECT_EQ(rebuilds(), before);  // up to date: not rebuilt again
+  CSelection::SelectObject(brow);
+  Finalize("Select");
+  CSelectionManager::Get(_scene)->GetMaxIndex();
+  EXPECT_EQ(rebuilds(), before + 1);
+  // Changes of unrelated members leave it alone.
+  SetMemberValue(mesh, CMesh::__BlendshapeCameraDistanceFromAnchor, 2.f);
+  Finalize();
+  EXPECT_EQ(rebuilds(), before + 1);
+}
+
+TEST_F(MeshDerivedTest, TheCharactersHiddenVerticesAndStartModeMarkItsMeshesDrawingDataOutOfDate) {
+  const CMemberStructAtom<uint32_t>* caches[] = {&CMesh::___compiledSkinning, &CMesh::___compiledBlendshapes,
+                                                 &CMesh::___optimizedRenderInfo,
+                                                 &CMesh::___optimizedRenderSelectionInfo};
+  struct Case {
+    const char* what;
+    bool hiddenVertices;  // else the start mode
+    bool rebuilt[4];
+  };
+  const Case cases[] = {
+      {"hidden vertices", true, {true, true, true, true}},
+      {"start mode", false, {true, false, false, false}},
+  };
+  CCharacter* character = NewCharacter("Hero");
+  CMesh* body = NewMesh("Body", 3, {{0, 1, 2}}, Make<CObject3D>("Group", character));
+  CMesh* rock = NewMesh("Rock", 3, {{0, 1, 2}});
+  auto counts = [&](CMesh* mesh) {
+    std::vector<uint32_t> values;
+    for (const CMemberStructAtom<uint32_t>* cache : caches) {
+      mesh->DoUpdateMemberValue(*cache);
+      values.push_back(cache->Value(mesh));
+    }
+    return values;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint32_t> before = counts(body);
+    const std::vector<uint32_t> outside = counts(rock);
+    if (c.hiddenVertices)
+      SetMemberValue(character, CCharacter::__HiddenVerticesCounter,
+                     character->GetHiddenVerticesCounter() + 1);
+    else
+      SetMemberValue(character, CCharacter::__StartMode, !character->GetStartMode());
+    Finalize();
+    const std::vector<uint32_t> after = counts(body);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(after[i], before[i] + (c.rebuilt[i] ? 1u : 0u)) << "cache " << i;
+    EXPECT_EQ(counts(rock), outside);
+  }
+}
+
+TEST_F(MeshDerivedTest, TargetsAreNumberedAndDeletedTargetsAndFacePosesLeaveTheMesh) {
+  CMesh* mesh = NewMesh("Face", 3, {{0, 1, 2}});
+  std::vector<CBlendshape*> targets;
+  for (const char* name : {"Smile", "Frown", "Blink"})
+    targets.push_back(Make<CBlendshape>(name, mesh->GetBlendshapesDummy()));
+  CBlendshapeFace* pose = Make<CBlendshapeFace>("Happy", mesh->GetBlendshapeFacesDummy());
+  {
+    CRefArrayAccessor<CBlendshape> accessor(mesh, CMesh::__BlendshapeTargetArray);
+    for (CBlendshape* target : targets) accessor.Insert(0xFFFFFFFFu, target);
+  }
+  {
+    CRefArrayAccessor<CBlendshapeFace> accessor(mesh, CMesh::__BlendshapeFaces);
+    accessor.Insert(0, pose);
+  }
+  Finalize();
+  auto expectNumbered = [&](const std::vector<CBlendshape*>& expected) {
+    ASSERT_EQ(mesh->GetBlendshapeTargetArray().GetCount(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(mesh->GetBlendshapeTargetArray()[i], expected[i]);
+      EXPECT_EQ(expected[i]->GetIndexInMesh(), i);
+      std::vector<float> alone(expected.size(), 0.f);
+      alone[i] = 1.f;
+      EXPECT_EQ(expected[i]->GetInfluenceArray(), alone);
+    }
+  };
+  expectNumbered(targets);
+
+  targets[1]->Erase();
+  pose->Erase();
+  Finalize("Erase");
+  expectNumbered({targets[0], targets[2]});
+  EXPECT_EQ(mesh->GetBlendshapeFaces().GetCount(), 0u);
+  Undo(mesh);
+  EXPECT_EQ(mesh->GetBlendshapeTargetArray().GetCount(), 3u);
+  EXPECT_EQ(mesh->GetBlendshapeFaces().GetCount(), 1u);
 }
 
 TEST_F(MeshDerivedTest, TheCameraAnchorIsTheJointCarryingMostOfTheSkin) {

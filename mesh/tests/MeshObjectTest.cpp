@@ -2,14 +2,24 @@
 
 #include "mesh/tests/MeshTestSupport.h"
 #include "objectmodel/AccessorBase.h"
+#include "objectmodel/BufferStream.h"
 #include "objectmodel/DataObjectContentReg.h"
+#include "objectmodel/DataObjectRegBase.h"
 #include "objectmodel/Dummy.h"
+#include "objectmodel/FileObject.h"
+#include "objectmodel/ObjectIcon.h"
+#include "render/Texture.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"
+#include "scene/Material.h"
 #include "tests/support/FileVersion.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstring>
 #include <functional>
 #include <iterator>
 
@@ -152,6 +162,102 @@ TEST_F(MeshObjectTest, SaveAndLoadKeepEveryStoredMemberAndRebuildTheEdges) {
   EXPECT_FALSE(copy->CanReparent());
   // The edges are not stored: the loaded mesh computes them from its polygons.
   EXPECT_EQ(copy->GetEdgeArray().size(), 6u);
+}
+
+TEST_F(MeshObjectTest, TheIconShowsTheSkinnedLockedAndBackgroundStates) {
+  struct Case {
+    bool skinned, locked, background;
+    const char* icon;
+    bool canReparent, canBeBackground;
+  };
+  const Case cases[] = {
+      {false, false, false, "Mesh", true, true},
+      {false, false, true, "Unpickable_Mesh", true, true},
+      {false, true, false, "Mesh", false, true},
+      {true, false, false, "Skinned_Mesh", true, false},
+      {true, true, false, "L_Skinned_Mesh", false, false},
+  };
+  CCharacter* character = NewCharacter("Hero");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.icon);
+    CMesh* mesh = NewMesh("Body", 3, {{0, 1, 2}}, character);
+    if (c.background) mesh->ModifyFlags(CObject3D::FlagBackground, 0);
+    if (c.skinned) mesh->SetSkinned(true);
+    SetMemberValue(mesh, CMesh::__SkinnedMeshIsLocked, c.locked);
+    Finalize();
+    ASSERT_NE(mesh->GetIcon(), nullptr);
+    EXPECT_EQ(mesh->GetIcon()->GetName(), QString::fromLatin1(c.icon));
+    EXPECT_EQ(mesh->CanReparent(), c.canReparent);
+    EXPECT_EQ(mesh->CanBeSetAsBackground(), c.canBeBackground);
+  }
+  EXPECT_EQ(CMesh::ClassReg()->GetIcon()->GetName(), QStringLiteral("Mesh"));
+}
+
+TEST_F(MeshObjectTest, ErasingAMeshErasesTheMaterialsAndTexturesOnlyItUsed) {
+  CDummy* materials = Make<CDummy>(CScene::MaterialDummyName().GetName(), _scene);
+  CDummy* textures = Make<CDummy>(CScene::TextureDummyName().GetName(), _scene);
+  CMaterial* skin = Make<CMaterial>("Skin", materials);
+  CMaterial* cloth = Make<CMaterial>("Cloth", materials);
+  CTexture* weave = Make<CTexture>("Weave", textures);
+  CTexture* pores = Make<CTexture>("Pores", textures);
+  {
+    CAccessor diffuse(cloth, CMaterial::__Diffuse);
+    diffuse.Value().Texture = weave;
+  }
+  {
+    CAccessor diffuse(skin, CMaterial::__Diffuse);
+    diffuse.Value().Texture = pores;
+  }
+  CMesh* shirt = NewMesh("Shirt", 3, {{0, 1, 2}});
+  CMesh* body = NewMesh("Body", 3, {{0, 1, 2}});
+  shirt->AddMaterial(cloth);
+  shirt->AddMaterial(skin);
+  body->AddMaterial(skin);
+  Finalize();
+  auto names = [](const CDataObject* folder) {
+    QStringList list;
+    for (const CDataObject* child : folder->GetChildren()) list << child->GetName().GetName();
+    return list;
+  };
+
+  shirt->Erase();
+  Finalize("Erase");
+  EXPECT_EQ(MeshesOf(_scene).size(), 1u);
+  EXPECT_EQ(names(materials), QStringList{"Skin"});
+  EXPECT_EQ(names(textures), QStringList{"Pores"});
+  Undo(body);
+  ASSERT_EQ(MeshesOf(_scene).size(), 2u);
+  EXPECT_EQ(names(materials), (QStringList{"Skin", "Cloth"}));
+  EXPECT_EQ(names(textures), (QStringList{"Weave", "Pores"}));
+}
+
+TEST_F(MeshObjectTest, AnAnimationExchangeFileKeepsAMeshAsAPlainObject) {
+  CMesh* mesh = NewMesh("Body", 3, {{0, 1, 2}});
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("body.poan"));
+  CFileObject* document = _scene->GetFileRoot<CFileObject>();
+  ASSERT_TRUE(document->Save(path, mesh, true, true));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+
+  CFileObject* read = CFileObject::Create_();
+  CBufferStream stream;
+  stream.Resize(static_cast<uint32_t>(bytes.size()));
+  std::memcpy(stream.GetData(), bytes.constData(), static_cast<size_t>(bytes.size()));
+  stream.SetPosition(0);
+  stream.SetWriting(false);
+  read->Load(stream, nullptr);
+  read->NotifyFileLoaded();
+  const CDataObject* object = read->GetFirstChild();
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->GetName().GetName(), QStringLiteral("Body"));
+  EXPECT_TRUE(object->IsClassOf(CObject3D::ClassReg()));
+  EXPECT_EQ(dynamic_cast<const CMesh*>(object), nullptr);
+  // A plain document keeps the mesh a mesh.
+  ASSERT_TRUE(document->Save(path, mesh, false, true));
+  EXPECT_NE(QFile(path).size(), bytes.size());
+  read->Destroy();
 }
 
 // A document saved by this program with its version header rewritten, then loaded.

@@ -1,13 +1,18 @@
 #include "mesh/Mesh.h"
 
 #include "app/selection/Selection.h"
+#include "app/selection/SelectionManager.h"
 #include "app/services/LogProgressManager.h"
 #include "blendshapes/BlendshapeController.h"
 #include "mesh/ActionUnbindSkin.h"
 #include "mesh/tests/MeshTestSupport.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
+#include "objectmodel/Dummy.h"
+#include "objectmodel/NotifyDispatcher.h"
+#include "objectmodel/Subscription.h"
 #include "scene/Character.h"
+#include "scene/CharacterPose.h"
 #include "scene/Joint.h"
 #include "scene/Object3DHiddenInTree.h"
 
@@ -225,6 +230,168 @@ TEST_F(MeshSkinningTest, AMeshMovedToAnotherCharacterIsUnskinnedButNotWhenItsCha
   Undo(_mesh);
   EXPECT_TRUE(_mesh->IsSkinned());
   EXPECT_EQ(_mesh->GetSkinWeightArray().size(), 3u);
+}
+
+// A pose named `name` under `parent` holding `count` translations along x by `x`.
+CCharacterPose* NewPose(const char* name, CDataObject* parent, size_t count, float x) {
+  CCharacterPose* pose = pomtest::MakeNamed<CCharacterPose>(name, parent);
+  std::vector<Mat4f> matrices(count, Mat4f(1.f));
+  for (Mat4f& matrix : matrices) matrix[3] = Vec4f(x, 0.f, 0.f, 1.f);
+  SetMemberValue(pose, CCharacterPose::__Matrices, matrices);
+  return pose;
+}
+
+TEST_F(MeshSkinningTest, UnbindingTheLastMeshOfABindPoseMakesThatPoseTheReferencePose) {
+  struct Case {
+    const char* what;
+    bool refPoseExists;
+    bool otherMeshUsesThePose;
+    bool bodySkinned;
+  };
+  const Case cases[] = {
+      {"the reference pose takes the bind pose's matrices", true, false, true},
+      {"a missing reference pose is made", false, false, true},
+      {"a bind pose another mesh still uses stays", true, true, true},
+      // Every mesh placed under a character is unskinned on the way: that must not cost the
+      // character its bind pose or its start mode.
+      {"a mesh that was not skinned changes nothing", true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CCharacter* character = NewCharacter(c.what);
+    Joint("Hip", character, Vec3f(0.f));
+    // The character's own poses when it has made them, else new ones.
+    CDummy* folder = character->GetBindPosesDummy();
+    if (!folder) folder = Make<CDummy>(CCharacter::BindPosesDummyName().GetName(), character);
+    CCharacterPose* bindPose = character->FindBindPose();
+    if (!bindPose) bindPose = NewPose("Bind Pose", folder, 3, 5.f);
+    std::vector<Mat4f> moved(3, Mat4f(1.f));
+    for (Mat4f& matrix : moved) matrix[3] = Vec4f(5.f, 0.f, 0.f, 1.f);
+    SetMemberValue(bindPose, CCharacterPose::__Matrices, moved);
+    CCharacterPose* refPose = character->FindRefPose();
+    if (c.refPoseExists) {
+      if (!refPose)
+        refPose = NewPose(CCharacter::RefPoseName().GetName().toUtf8().constData(), character, 2, 0.f);
+      SetMemberValue(refPose, CCharacterPose::__Matrices, std::vector<Mat4f>(2, Mat4f(1.f)));
+      SetMemberValue(character, CCharacter::__RefPose, refPose);
+    } else if (refPose) {
+      refPose->Erase();
+      refPose = nullptr;
+    }
+    CMesh* body = NewMesh("Body", 3, {{0, 1, 2}}, character);
+    if (c.bodySkinned) {
+      body->SetSkinnedWithPomelia(true);
+      SetMemberValue(body, CMesh::__BindPose, bindPose);
+    }
+    SetMemberValue(character, CCharacter::__StartMode, true);
+    if (c.otherMeshUsesThePose) {
+      CMesh* hat = NewMesh("Hat", 3, {{0, 1, 2}}, character);
+      hat->SetSkinned(true);
+      SetMemberValue(hat, CMesh::__BindPose, bindPose);
+    }
+    Finalize("Bind");
+    const std::vector<Mat4f> bound = bindPose->GetMatrices();
+    const std::vector<Mat4f> reference = refPose ? refPose->GetMatrices() : std::vector<Mat4f>();
+
+    body->SetSkinned(false);
+    Finalize("Unbind");
+    EXPECT_EQ(body->GetBindPose(), nullptr);
+    CCharacterPose* nowRef = character->FindRefPose();
+    if (c.otherMeshUsesThePose || !c.bodySkinned) {
+      EXPECT_EQ(character->FindBindPose(), bindPose);
+      ASSERT_EQ(nowRef, refPose);
+      EXPECT_EQ(nowRef->GetMatrices(), reference);
+      // Unbinding with only a mesh bound elsewhere left turns start mode off; a mesh that was not
+      // skinned leaves it on.
+      EXPECT_EQ(character->GetStartMode(), !c.bodySkinned);
+      continue;
+    }
+    EXPECT_FALSE(character->GetStartMode());
+    EXPECT_EQ(character->FindBindPose(), nullptr);
+    ASSERT_NE(nowRef, nullptr);
+    EXPECT_EQ(character->GetRefPose(), nowRef);
+    EXPECT_EQ(nowRef->GetMatrices(), bound);
+
+    Undo(body);
+    EXPECT_TRUE(body->IsSkinned());
+    ASSERT_NE(character->FindBindPose(), nullptr);
+    EXPECT_EQ(character->FindBindPose()->GetMatrices(), bound);
+    EXPECT_EQ(body->GetBindPose(), character->FindBindPose());
+    if (c.refPoseExists) {
+      ASSERT_NE(character->FindRefPose(), nullptr);
+      EXPECT_EQ(character->FindRefPose()->GetMatrices(), reference);
+    } else {
+      EXPECT_EQ(character->FindRefPose(), nullptr);
+    }
+  }
+}
+
+TEST_F(MeshSkinningTest, UnbindingSettlesTheStartModeFromTheSkinnedMeshesLeft) {
+  struct Case {
+    const char* what;
+    bool bodyBoundHere;
+    bool hatSkinned, hatBoundHere, hatSmoothProcessed;
+    bool startModeBefore, startModeAfter;
+  };
+  const Case cases[] = {
+      {"no skinned mesh left", false, false, false, false, true, false},
+      {"the unbound mesh no longer counts as bound here", true, false, false, false, true, false},
+      {"a mesh bound here without a smooth skin is left", true, true, true, false, false, true},
+      {"a mesh bound here with its smooth skin is left (off)", true, true, true, true, false, false},
+      {"a mesh bound here with its smooth skin is left (on)", true, true, true, true, true, true},
+      {"only a mesh bound elsewhere is left", true, true, false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CCharacter* character = NewCharacter(c.what);
+    Joint("Hip", character, Vec3f(0.f));
+    CMesh* body = NewMesh("Body", 3, {{0, 1, 2}}, character);
+    body->SetSkinnedWithPomelia(c.bodyBoundHere);
+    body->SetSkinned(true);
+    CMesh* hat = NewMesh("Hat", 3, {{0, 1, 2}}, character);
+    if (c.hatSkinned) hat->SetSkinned(true);
+    SetMemberValue(hat, CMesh::__SkinnedWithPomelia, c.hatBoundHere);
+    SetMemberValue(hat, CMesh::__SmoothSkinningProcessed, c.hatSmoothProcessed);
+    SetMemberValue(character, CCharacter::__StartMode, c.startModeBefore);
+    Finalize("Bind");
+    body->SetSkinned(false);
+    Finalize("Unbind");
+    EXPECT_EQ(character->GetStartMode(), c.startModeAfter);
+    EXPECT_FALSE(body->IsSkinnedWithPomelia());
+    Undo(body);
+    EXPECT_EQ(character->GetStartMode(), c.startModeBefore);
+    EXPECT_EQ(body->IsSkinnedWithPomelia(), c.bodyBoundHere);
+  }
+}
+
+// Counts the "Selection Changed" notifications delivered.
+struct SelectionChanges {
+  int count = 0;
+  void Heard() { ++count; }
+  CSubscription<SelectionChanges> subscription{CSelectionManager::SelectionChangedNotifier, this,
+                                               &SelectionChanges::Heard};
+};
+
+TEST_F(MeshSkinningTest, ChangesOfTheSkinnedStateTellTheSelectionWatchers) {
+  struct Case {
+    const char* what;
+    const CMemberStructAtom<bool>* member;
+    bool tells;
+  };
+  const Case cases[] = {
+      {"skinned", &CMesh::__Skinned, true},
+      {"smooth skin processed", &CMesh::__SmoothSkinningProcessed, true},
+      {"locked", &CMesh::__SkinnedMeshIsLocked, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CNotifyDispatcher::Get()->SendPostedEvents();
+    SelectionChanges heard;
+    SetMemberValue(_mesh, *c.member, !c.member->Value(_mesh));
+    Finalize();
+    CNotifyDispatcher::Get()->SendPostedEvents();
+    EXPECT_EQ(heard.count, c.tells ? 1 : 0);
+  }
 }
 
 TEST_F(MeshSkinningTest, TheUnbindCommandUnbindsTheMeshesOfTheSelectedCharacterOnce) {

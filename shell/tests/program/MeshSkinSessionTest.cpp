@@ -1,18 +1,26 @@
 // A skinned mesh in the running program: a document holding one is opened as a dropped file, a
 // joint of its character is clicked, and the "UnbindSkin" command run as a shortcut runs it. The
-// log shows the detach line and the saved document holds the mesh without weights.
+// log shows the detach line and the saved document holds the mesh without weights; unbinding the
+// last mesh of a bind pose makes that pose the reference pose.
 #include "shell/tests/program/UserSession.h"
 
+#include "app/services/AppTools.h"
 #include "app/services/LogProgressManager.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
+#include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
+#include "objectmodel/ObjectIcon.h"
 #include "scene/Character.h"
+#include "scene/CharacterPose.h"
 #include "scene/Scene.h"
 
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -72,6 +80,96 @@ TEST_F(UserSession, UnbindingTheSkinOfAClickedCharacterDetachesItsMeshAndTheSave
   EXPECT_FALSE(reopened->IsSkinned());
   EXPECT_TRUE(reopened->GetSkinWeightArray().empty());
   EXPECT_EQ(reopened->GetPolygonArray().size(), 1u);
+}
+
+// The last skinned mesh of a character, bound here in a pose of its own while the character is in
+// start mode: unbinding it from the window makes that pose the reference pose and leaves start mode,
+// and the saved file keeps both. The tree icon follows the mesh's state and its picture is in the
+// program's resources.
+TEST_F(UserSession, UnbindingTheLastMeshMakesItsBindPoseTheReferencePoseAndLeavesStartMode) {
+  ASSERT_NE(Open(WriteCharacterDocument("walker.pom", 0)), nullptr);
+  CObject3D* hip = Find(JointNames.first());
+  ASSERT_NE(hip, nullptr);
+  CCharacter* walker = CCharacter::FindCharacter(hip);
+  ASSERT_NE(walker, nullptr);
+  const int32_t hipIndex = hip->GetControllerIndex();
+  ASSERT_GE(hipIndex, 0);
+  const Mat4f bound = glm::translate(Mat4f(1.f), Vec3f(0.f, 3.f, 0.f));
+  Edit([&] {
+    CDummy* folder = walker->GetBindPosesDummy();
+    if (!folder) {
+      folder = CDummy::Create_();
+      folder->SetName(CCharacter::BindPosesDummyName());
+      folder->SetParent(walker);
+    }
+    CCharacterPose* pose = walker->FindBindPose();
+    if (!pose) pose = CCharacterPose::BuildPoseFromCurrentState(walker);
+    pose->SetMatrix(hipIndex, bound);
+    CMesh* body = CMesh::Create_();
+    body->SetName(CAtom(QStringLiteral("Body")));
+    body->SetParent(walker);
+    SetMemberValue(body, CMesh::__VertexArray,
+                   std::vector<Vec4f>{Vec4f(0, 0, 0, 1), Vec4f(5, 0, 0, 1), Vec4f(0, 5, 0, 1)});
+    SetMemberValue(body, CMesh::__VertexIArray, std::vector<uint32_t>{0, 1, 2});
+    CPolygon triangle;
+    triangle.IndexArray = {0, 1, 2};
+    SetMemberValue(body, CMesh::__PolygonArray, std::vector<CPolygon>{triangle});
+    body->SetSkinnedWithPomelia(true);
+    std::vector<CVertexWeightArray> weights(3);
+    for (CVertexWeightArray& vertex : weights) vertex.WeightArray = {CVertexWeight(0, 1.f)};
+    SetMemberValue(body, CMesh::__SkinWeightArray, weights);
+    SetMemberValue(body, CMesh::__RigidSkinWeightArray, weights);
+    SetMemberValue(body, CMesh::__BindPose, pose);
+    SetMemberValue(walker, CCharacter::__StartMode, true);
+  });
+  const QString skinned = QDir(_folder).filePath(QStringLiteral("bound.pom"));
+  ASSERT_TRUE(Document()->Save(skinned, nullptr, false, false));
+
+  ASSERT_NE(Open(skinned), nullptr);
+  auto* body = dynamic_cast<CMesh*>(Find(QStringLiteral("Body")));
+  ASSERT_NE(body, nullptr);
+  walker = CCharacter::FindCharacter(body);
+  ASSERT_NE(walker, nullptr);
+  ASSERT_TRUE(walker->GetStartMode());
+  ASSERT_NE(walker->FindBindPose(), nullptr);
+  EXPECT_EQ(body->GetIcon()->GetName(), QStringLiteral("Skinned_Mesh"));
+
+  // Clicking the hip changes the selection order, which the mesh's face highlighting follows.
+  body->DoUpdateMemberValue(CMesh::___compiledBlendshapesInteractiveFaces);
+  const uint32_t highlighted = CMesh::___compiledBlendshapesInteractiveFaces.Value(body);
+  Frame();
+  Click(ScreenOf(JointNames.first()));
+  ASSERT_EQ(Selected(), JointNames.first().toStdString());
+  Frame();
+  body->DoUpdateMemberValue(CMesh::___compiledBlendshapesInteractiveFaces);
+  EXPECT_GT(CMesh::___compiledBlendshapesInteractiveFaces.Value(body), highlighted);
+
+  ASSERT_TRUE(Run("UnbindSkin"));
+  Wait(50);
+  CLogProgressManager::Get()->DeliverThreadRequests();
+  EXPECT_FALSE(body->IsSkinned());
+  EXPECT_FALSE(walker->GetStartMode());
+  EXPECT_EQ(walker->FindBindPose(), nullptr);
+  ASSERT_NE(walker->FindRefPose(), nullptr);
+  EXPECT_EQ(*walker->FindRefPose()->GetMatrix(hipIndex), bound);
+  EXPECT_EQ(body->GetIcon()->GetName(), QStringLiteral("Mesh"));
+
+  const QString unbound = QDir(_folder).filePath(QStringLiteral("reference.pom"));
+  ASSERT_TRUE(Document()->Save(unbound, nullptr, false, false));
+  ASSERT_NE(Open(unbound), nullptr);
+  auto* reopened = dynamic_cast<CMesh*>(Find(QStringLiteral("Body")));
+  ASSERT_NE(reopened, nullptr);
+  CCharacter* reloaded = CCharacter::FindCharacter(reopened);
+  ASSERT_NE(reloaded, nullptr);
+  EXPECT_FALSE(reloaded->GetStartMode());
+  EXPECT_EQ(reloaded->FindBindPose(), nullptr);
+  ASSERT_NE(reloaded->FindRefPose(), nullptr);
+  EXPECT_EQ(*reloaded->FindRefPose()->GetMatrix(hipIndex), bound);
+
+  for (const char* icon : {"Mesh", "Skinned_Mesh", "L_Skinned_Mesh", "Unpickable_Mesh"}) {
+    const QString picture = apptools::GetResourcePath(QStringLiteral("Tree_%1.png").arg(QLatin1String(icon)));
+    EXPECT_TRUE(QFileInfo(picture).isFile()) << picture.toStdString();
+  }
 }
 
 }  // namespace
