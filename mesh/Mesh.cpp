@@ -6,6 +6,7 @@
 #include "blendshapes/BlendshapeController.h"
 #include "blendshapes/BlendshapeFace.h"
 #include "blendshapes/BlendshapeFaceController.h"
+#include "mesh/MeshDrawCaches.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
@@ -247,6 +248,7 @@ CMesh::CMesh() = default;
 CMesh::~CMesh() {
   // A later mesh may get this address: it must not inherit this one's report.
   _sMeshesWithTroubledSkinning.erase(this);
+  delete _drawCaches;
   LeaveCharacter();
 }
 

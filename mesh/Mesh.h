@@ -24,6 +24,7 @@ class CCharacterPose;
 class CBlendshapeFaceController;
 class CJoint;
 class CMaterial;
+class CMeshDrawCaches;
 namespace Geo3D {
 struct Segment;
 }
@@ -122,6 +123,9 @@ class CMesh : public CObject3D {
   const std::vector<Vec4f>& GetColorArray() const { return _colorArray; }
   const std::vector<uint32_t>& GetColorIArray() const { return _colorIArray; }
   const std::vector<uint32_t>& GetTangentIArray() const { return _tangentIArray; }
+  const std::vector<Vec4f>& GetTangentArray() const { return _tangentArray; }
+  const std::vector<Vec4f>& GetBinormalArray() const { return _binormalArray; }
+  const CReferenceArray<CBlendshape>& GetBlendshapeTargetArray() const { return _blendshapeTargetArray; }
   const std::vector<uint32_t>& GetBinormalIArray() const { return _binormalIArray; }
   const std::vector<Vec2f>& GetUVArray() const { return _uvArray; }
   const std::vector<uint32_t>& GetUVIArray() const { return _uvIArray; }
@@ -256,6 +260,11 @@ class CMesh : public CObject3D {
   const std::vector<glm::mat4x3>& GetNormalTransfoArray() const { return _normalTransfoArray; }
   const std::vector<float>& GetBlendshapeInfluenceArray() const { return _blendshapeInfluenceArray; }
 
+  // ---- Drawing (MeshDrawCaches.cpp, MeshRendering.cpp) ----
+  // The drawing caches, created on first use; their buffers are queued for
+  // deletion with the mesh.
+  CMeshDrawCaches& DrawCaches();
+
   void OnAncestorChanged(CDataObject* oldParent, CDataObject* newParent) override;
   void OnAncestorModified(CDataObject* oldParent, CDataObject* newParent) override;
   void OnMemberModified(const CAtom& name) override;
@@ -351,6 +360,7 @@ class CMesh : public CObject3D {
   std::vector<glm::mat4x3> _jointTransfoArray;
   std::vector<glm::mat4x3> _normalTransfoArray;
   std::vector<float> _blendshapeInfluenceArray;
+  CMeshDrawCaches* _drawCaches = nullptr;
 
   std::vector<uint32_t> _visibleVertexRemap;
   std::vector<uint32_t> _visiblePolygonIndices;
