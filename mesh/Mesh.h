@@ -6,6 +6,7 @@
 #include "objectmodel/Reference.h"
 #include "objectmodel/ReferenceArray.h"
 #include "objectmodel/ValueTypes.h"
+#include "render/RenderEnums.h"
 #include "scene/Object3D.h"
 
 #include <QString>
@@ -29,14 +30,12 @@ namespace Geo3D {
 struct Segment;
 }
 
-// The polygon mesh: vertices, polygons and their per-corner layers (normals,
-// tangents, binormals, smoothing, colours, texture coordinates), materials,
-// skin weights and blendshape data.
+// The polygon mesh: vertices, polygons and their per-corner layers (normals, tangents, binormals,
+// smoothing, colours, texture coordinates), materials, skin weights and blendshape data.
 //
-// A polygon's corners are corner indices; a corner addresses every per-corner
-// array. A per-corner array with L layers holds L blocks of one entry per
-// corner, block k for layer k. Members with flags 0x1D and 0x5D are computed:
-// never stored, rebuilt on first read once out of date.
+// A polygon's corners are corner indices; a corner addresses every per-corner array. A per-corner
+// array with L layers holds L blocks of one entry per corner, block k for layer k. Members with
+// flags 0x1D and 0x5D are computed: never stored, rebuilt on first read once out of date.
 class CMesh : public CObject3D {
   POM_DATA_OBJECT(CMesh)
 
@@ -67,8 +66,7 @@ class CMesh : public CObject3D {
   static CMemberStructAtom<bool> __SkinnedWithPomelia;
   static CMemberStructAtom<bool> __SmoothSkinningProcessed;
   static CMemberStructAtom<bool> __SkinnedMeshIsLocked;
-  // Smooth and rigid skin weights: one influence list per vertex while skinned,
-  // empty otherwise.
+  // Smooth and rigid skin weights: one influence list per vertex while skinned, empty otherwise.
   static CMemberArrayStructAtom<CVertexWeightArray> __SkinWeightArray;
   static CMemberArrayStructAtom<CVertexWeightArray> __RigidSkinWeightArray;
   static CMemberArrayStructAtom<uint32_t> __BlendshapeInteractiveFacesArrayLeftClick;
@@ -77,8 +75,7 @@ class CMesh : public CObject3D {
   // The distinct edges of the polygons, (smaller, larger) vertex index, sorted.
   static CMemberArrayStructAtom<CEdge> __EdgeArray;
   static CMemberRefStructAtom<CReference<CCharacterPose>> __BindPose;
-  // Drawing caches: until the mesh draws, each holds the number of times it was
-  // recomputed.
+  // Drawing caches: until the mesh draws, each holds the number of times it was recomputed.
   static CMemberStructAtom<uint32_t> ___compiledSkinning;
   static CMemberStructAtom<uint32_t> ___compiledBlendshapes;
   static CMemberStructAtom<uint32_t> ___compiledBlendshapesInteractiveFaces;
@@ -93,15 +90,13 @@ class CMesh : public CObject3D {
   static CMemberRefStructAtom<CReference<CObject3D>> __BlendshapeCameraAnchor;
   static CMemberRefArrayStructAtom<CBlendshapeFace> __BlendshapeFaces;
 
-  // Names of the child 3D object holding the blendshapes and of the child
-  // folder of face poses.
+  // Names of the child 3D object holding the blendshapes and of the child folder of face poses.
   static const char* const BlendshapesDummyName;
   static const char* const BlendshapeFacesDummyName;
   // Influences per vertex passed to the graphics card; more are reported.
   static constexpr uint32_t _sSkinMaxNbJointsPerVertex = 8;
   static constexpr uint32_t _sSkinNbFloatsByVertexAttribute = 4;
-  // Meshes currently reported for vertices with too many influences
-  // (process-wide).
+  // Meshes currently reported for vertices with too many influences (process-wide).
   static std::set<const CMesh*> _sMeshesWithTroubledSkinning;
 
   CMesh();
@@ -154,20 +149,16 @@ class CMesh : public CObject3D {
   // The first child folder named "__BlendshapeFaces", or null.
   CDataObject* GetBlendshapeFacesDummy() const;
 
-  // Merges equal normal, colour and texture-coordinate values (exact
-  // comparison) and points the index arrays at the merged, ascending values;
-  // values no index uses disappear.
+  // Merges equal normal, colour and texture-coordinate values (exact comparison) and points the
+  // index arrays at the merged, ascending values; values no index uses disappear.
   void OptimizeStorage();
-  // Adds `count` corners to polygon `polygon` at `position` (its end for
-  // 0xFFFFFFFF); the new corners get vertex 0. Returns the first new corner
-  // index, or 0xFFFFFFFF when count is 0.
+  // Adds `count` corners to polygon `polygon` at `position` (its end for 0xFFFFFFFF); the new
+  // corners get vertex 0. Returns the first new corner index, or 0xFFFFFFFF when count is 0.
   uint32_t AddPolygonVertex(uint32_t polygon, uint32_t position, uint32_t count);
-  // Older documents: one texture coordinate and one normal per index-array
-  // entry.
+  // Older documents: one texture coordinate and one normal per index-array entry.
   void UVandNormalsLayersAscendantCompatibility_V_1_0_7();
 
-  // Rebuilds the copies of the mesh without its hidden vertices (all empty
-  // while none is hidden).
+  // Rebuilds the copies of the mesh without its hidden vertices (all empty while none is hidden).
   void UpdateHiddenVerticesData();
   bool HasHiddenVertices() const;
   const std::vector<uint32_t>& GetVisibleVertexRemap() const { return _visibleVertexRemap; }
@@ -181,79 +172,68 @@ class CMesh : public CObject3D {
   }
   // "BlendshapeCameraAnchor", brought up to date first.
   CObject3D* GetBlendshapeCameraAnchor();
-  // A click-array member ("BlendshapeInteractiveFacesArrayLeftClick" and the
-  // two others), brought up to date first.
+  // A click-array member ("BlendshapeInteractiveFacesArrayLeftClick" and the two others), brought
+  // up to date first.
   const std::vector<uint32_t>& GetInteractiveFaces(const CMemberArrayStructAtom<uint32_t>& clickArray);
 
   // ---- Skinning ----
-  // Whether the owning character is in start mode (false without one): the
-  // rigid weights are then the active ones, the smooth weights otherwise.
+  // Whether the owning character is in start mode (false without one): the rigid weights are then
+  // the active ones, the smooth weights otherwise.
   bool IsStartMode() const;
   const CMemberArrayStructAtom<CVertexWeightArray>& GetActiveWeightsMember() const;
-  // Binds (true: one empty influence list per vertex in both weight arrays,
-  // background flag cleared) or unbinds (both arrays emptied, bind pose
-  // cleared, log line "Skinning / <name> skin detached successfully." when the
-  // mesh was skinned). Every write is undoable.
+  // Binds (true: one empty influence list per vertex in both weight arrays, background flag
+  // cleared) or unbinds (both arrays emptied, bind pose cleared, log line "Skinning / <name> skin
+  // detached successfully." when the mesh was skinned). Every write is undoable.
   void SetSkinned(bool skinned);
   void SetSkinnedWithPomelia(bool value);
-  // Divides the weights of each vertex of the active weights by their sum S
-  // unless S is within 1e-5 of 1. A vertex whose |S| is below 1e-5 is left
-  // unchanged: it has no share to rescale.
+  // Divides the weights of each vertex of the active weights by their sum S unless S is within
+  // 1e-5 of 1. A vertex whose |S| is below 1e-5 is left unchanged: it has no share to rescale.
   void HandleSkinningWeightsNormalization();
-  // Reports vertices with more than 8 influences in the active weights (a
-  // warning and one line per vertex at every call), and once, when the last is
-  // gone, that the mesh has none any more.
+  // Reports vertices with more than 8 influences in the active weights (a warning and one line per
+  // vertex at every call), and once, when the last is gone, that the mesh has none any more.
   void HandleSkinningMaxNbInfluencesLogWarning();
   void LogSkinningMaxNbInfluencesWarning(const std::vector<CVertexWeightArray>& weights);
-  // Gives each blendshape target its position and the influence list that draws
-  // it alone.
+  // Gives each blendshape target its position and the influence list that draws it alone.
   void UpdateBlendshapesIndices();
   void SetDoNotInvalidateRigidModified(bool value) { _doNotInvalidateRigidModified = value; }
   void SetDoNotInvalidateSmoothModified(bool value) { _doNotInvalidateSmoothModified = value; }
 
-  // ---- Deformation on the processor and geometric queries (MeshSkinning.cpp)
-  // ---- The frame that stands for the drawn state: the joints' render
-  // transforms.
+  // ---- Deformation on the processor and geometric queries (MeshSkinning.cpp) ----
+  // The frame that stands for the drawn state: the joints' render transforms.
   static constexpr int CurrentDrawnFrame = 0x7FFFFFFF;
-  // Fills the skinning matrices S_j = G_mesh^-1 * G_j * B_j * G_mesh of every
-  // joint of the owning character at `frame` (G_mesh the mesh's no-pose global
-  // matrix, G_j the joint's mixed global matrix from the character's cache at
-  // that frame, or its render matrix for CurrentDrawnFrame or without a current
-  // animation, B_j its inverse bind matrix in "BindPose"), their 4x3 forms and
-  // their normal matrices (inverse transpose; S itself transposed when |det S|
-  // <= 1e-5). Nothing without a character or while the mesh is not skinned: the
-  // arrays keep what they held.
+  // Fills the skinning matrices S_j = G_mesh^-1 * G_j * B_j * G_mesh of every joint of the owning
+  // character at `frame` (G_mesh the mesh's no-pose global matrix, G_j the joint's mixed global
+  // matrix from the character's cache at that frame, or its render matrix for CurrentDrawnFrame or
+  // without a current animation, B_j its inverse bind matrix in "BindPose"), their 4x3 forms and
+  // their normal matrices (inverse transpose; S itself transposed when |det S| <= 1e-5). Nothing
+  // without a character or while the mesh is not skinned: the arrays keep what they held.
   void ComputeTransform(int frame);
-  // One weight per entry of "BlendshapeTargetArray" from the character's
-  // blendshape controllers at the document's current frame; empty without
-  // targets.
+  // One weight per entry of "BlendshapeTargetArray" from the character's blendshape controllers at
+  // the document's current frame; empty without targets.
   void ComputeBlendshapeInfluenceArray();
-  // Adds the weighted target offsets of vertex `vertex` to `position` (targets
-  // beyond the influence array, and influences beyond the targets, are
-  // ignored).
+  // Adds the weighted target offsets of vertex `vertex` to `position` (targets beyond the
+  // influence array, and influences beyond the targets, are ignored).
   void ComputeVertexBlendshape(uint32_t vertex, Vec4f& position) const;
-  // Replaces `position` by (sum w_k S_jk) P / sum w_k over the influences whose
-  // joint has a matrix. Unchanged when the mesh is not skinned, no influence
-  // has a matrix or |sum w_k| < 1e-5.
+  // Replaces `position` by (sum w_k S_jk) P / sum w_k over the influences whose joint has a matrix.
+  // Unchanged when the mesh is not skinned, no influence has a matrix or |sum w_k| < 1e-5.
   void ComputeVertexSkinning(const CVertexWeightArray& influences, Vec4f& position) const;
-  // Every vertex deformed in the mesh's space: blendshape offsets, then
-  // skinning with the active weights, from the matrices and influences the last
-  // ComputeTransform and ComputeBlendshapeInfluenceArray left.
+  // Every vertex deformed in the mesh's space: blendshape offsets, then skinning with the active
+  // weights, from the matrices and influences the last ComputeTransform and
+  // ComputeBlendshapeInfluenceArray left.
   void ComputeSkinnedVertexArray(std::vector<Vec4f>& out) const;
   // out[v] lists the polygons using vertex v, once per corner.
   void GetVertex2PrimArray(std::vector<std::vector<uint32_t>>& out) const;
-  // The face controller that the click array of `button` (0 left, 1 middle,
-  // other right) names on `polygon` (a visible index while vertices hide), or
-  // null.
+  // The face controller that the click array of `button` (0 left, 1 middle, other right) names on
+  // `polygon` (a visible index while vertices hide), or null.
   CBlendshapeFaceController* FindInfluencingBlendshapeFaceController(uint32_t polygon,
                                                                      const Geo3D::Segment& ray,
                                                                      unsigned button);
-  // The joint with the greatest influence on `polygon` weighted by the corners'
-  // closeness to `ray` (skinned positions in world space); ties keep the lower
-  // joint index. Null without a character or influences.
+  // The joint with the greatest influence on `polygon` weighted by the corners' closeness to `ray`
+  // (skinned positions in world space); ties keep the lower joint index. Null without a character
+  // or influences.
   CJoint* FindMoreInfluencingJoint(uint32_t polygon, const Geo3D::Segment& ray);
-  // Where `ray` meets the plane of `polygon` (rest positions, current global
-  // matrix) and the plane's normal. False for a degenerate polygon.
+  // Where `ray` meets the plane of `polygon` (rest positions, current global matrix) and the
+  // plane's normal. False for a degenerate polygon.
   bool GetPosNormal(uint32_t polygon, const Geo3D::Segment& ray, Vec4f& position, Vec4f& normal);
   const std::vector<Mat4f>& GetJointTransfoMat4Array() const { return _jointTransfoMat4Array; }
   const std::vector<glm::mat4x3>& GetJointTransfoArray() const { return _jointTransfoArray; }
@@ -261,24 +241,43 @@ class CMesh : public CObject3D {
   const std::vector<float>& GetBlendshapeInfluenceArray() const { return _blendshapeInfluenceArray; }
 
   // ---- Drawing (MeshDrawCaches.cpp, MeshRendering.cpp) ----
-  // The drawing caches, created on first use; their buffers are queued for
-  // deletion with the mesh.
+  // The drawing caches, created on first use; their buffers are queued for deletion with the mesh.
   CMeshDrawCaches& DrawCaches();
+  // Skinned as drawn: "Skinned", except in the animation context for a mesh bound here whose smooth
+  // skinning was not processed.
+  bool IsRenderSkinned() const;
+  // Draws what the render manager's pass asks (0 to 2 shaded, 4 and 5 depth only, 6 hidden edges,
+  // 7 depth fill and front wireframe, 8 front wireframe; the shaded and wire passes end with the
+  // selection overlay), deformed on the card at the drawn frame. Ghosts are the views' (they
+  // call RenderSkinnedOrNot per ghost frame).
+  void Render() override;
+  // One draw of the mesh with `influences` (one weight per target) at opacity `alpha`; `blendshape`
+  // previews that target alone without skinning; `tint` (may be null) colours a ghost.
+  void RenderSkinnedOrNot(const std::vector<float>& influences, float alpha, CBlendshape* blendshape,
+                          const RGBAi* tint);
+  // Selected vertices as points, or the edges of a selected mesh in white.
+  void RenderSelection(const std::vector<float>& influences, CBlendshape* blendshape, bool skinned);
+  // One pick identifier per polygon (visible ones while vertices hide), drawn in its colour unless
+  // `elements` refuses (mesh, polygon); the counter advances by the polygon count either way.
+  void RenderPick(unsigned& counter, const CElementPredicate* elements) override;
+  void RenderPickForMeshOrBlendshape(unsigned& counter, const CElementPredicate* elements,
+                                     const std::vector<float>& influences, bool forBlendshape);
+  // Binds the triangle streams (triangles), the edge positions (lines) or the selected points
+  // (points) at locations 1, 2, 4, 5 and 6.
+  void SendVBO(EPrimitive primitive);
 
   void OnAncestorChanged(CDataObject* oldParent, CDataObject* newParent) override;
   void OnAncestorModified(CDataObject* oldParent, CDataObject* newParent) override;
   void OnMemberModified(const CAtom& name) override;
-  // The character's "JointArray" changed: every joint index of both weight
-  // arrays follows.
+  // The character's "JointArray" changed: every joint index of both weight arrays follows.
   void OnDepAdd(CDataObject* source, const CAtom& name, uint32_t index, uint32_t count) override;
   void OnDepRemove(CDataObject* source, const CAtom& name, uint32_t index, uint32_t count) override;
   void OnDepReorder(CDataObject* source, const CAtom& name, const std::vector<uint32_t>& order) override;
   void OnDepReorderRCP(CDataObject* source, const CAtom& name, const std::vector<uint32_t>& sources) override;
 
-  // Throws std::runtime_error naming the mesh and the member when an index
-  // array points outside its target: corner vertex indices, per-corner array
-  // lengths, layer indices, polygon corners, material indices and joint indices
-  // of the weights.
+  // Throws std::runtime_error naming the mesh and the member when an index array points outside
+  // its target: corner vertex indices, per-corner array lengths, layer indices, polygon corners,
+  // material indices and joint indices of the weights.
   void CheckIndexArrays() const;
 
   // Only an unskinned mesh can be set as background.
@@ -340,12 +339,10 @@ class CMesh : public CObject3D {
   CReference<CObject3D> _blendshapeCameraAnchor;
   CReferenceArray<CBlendshapeFace> _blendshapeFaces;
 
-  // Registers the mesh with the "JointArray" of the character above it, leaving
-  // the previous one.
+  // Registers the mesh with the "JointArray" of the character above it, leaving the previous one.
   void FollowCharacter();
   void LeaveCharacter();
-  // Rewrites every joint index of both weight arrays through `edit` (one
-  // influence list at a time).
+  // Rewrites every joint index of both weight arrays through `edit` (one influence list at a time).
   void EditWeights(const std::function<void(CVertexWeightArray&)>& edit);
 
   CReference<CCharacter> _followed;
@@ -371,16 +368,15 @@ class CMesh : public CObject3D {
   std::vector<CVertexWeightArray> _visibleRigidSkinWeightArray;
 };
 
-// Fills `edges` with the distinct edges (min, max vertex) of the polygons:
-// consecutive corners and the closing pair of every polygon with two corners or
-// more. Corners are read through `vertexIndices`; the positions are not used.
+// Fills `edges` with the distinct edges (min, max vertex) of the polygons: consecutive corners and
+// the closing pair of every polygon with two corners or more. Corners are read through
+// `vertexIndices`; the positions are not used.
 void ComputeEdgeArray(std::set<CEdge>& edges, const std::vector<CPolygon>& polygons,
                       const std::vector<uint32_t>& vertexIndices, const std::vector<Vec4f>& vertices);
 // The same edges, sorted, built without a tree: the mesh's own computation.
 std::vector<CEdge> ComputeSortedEdges(const std::vector<CPolygon>& polygons,
                                       const std::vector<uint32_t>& vertexIndices);
-// Merges equal values: `values` becomes the distinct values referenced by
-// `indices`, ascending, and each index points at its value's new place. Indices
-// outside `values` are left alone.
+// Merges equal values: `values` becomes the distinct values referenced by `indices`, ascending,
+// and each index points at its value's new place. Indices outside `values` are left alone.
 template <class T>
 void MergeEqualValues(std::vector<T>& values, std::vector<uint32_t>& indices);

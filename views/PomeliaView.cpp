@@ -1,5 +1,6 @@
 #include "views/PomeliaView.h"
 
+#include "mesh/Mesh.h"
 #include "objectmodel/DataObject.h"
 #include "objectmodel/DataObjectRegBase.h"
 #include "render/DrawingContext.h"
@@ -11,12 +12,16 @@
 #include "scene/Object3D.h"
 #include "scene/Scene.h"
 #include "views/CameraBase.h"
+#include "views/MeshGhosts.h"
 
 #include <memory>
 
 CObject3D* CPomeliaView::m_manipulatedObject = nullptr;
 
 namespace {
+
+// The camera of the view being drawn: meshes see their ghosts through it.
+CCameraBase* gDrawingCamera = nullptr;
 
 unsigned ClassFlags(const CDataObject* object) {
   return object->DataObjectRegVirtual()->GetFlags();
@@ -125,6 +130,8 @@ bool CPomeliaView::SetupCamera(bool rendering) {
   CRenderManager::Get()->SetViewport(viewport);
   // Views the margins leave no room for have inverted rectangles: nothing to set up or draw.
   if (!m_camera || m_rect.IsEmpty()) return false;
+  CRenderManager::Get()->_cameraRenderFlags = m_camera->GetRenderFlags();
+  if (rendering) gDrawingCamera = m_camera;
   m_camera->Setup(rendering);
   m_camera->UpdateProjMatrix();
   m_projMatrix = m_camera->GetProjMatrix();
@@ -198,6 +205,8 @@ void CPomeliaView::HierarchyRender(CDataObject* object, bool onTop) {
     if ((object3D->GetFlags() & CObject3D::FlagVisible) && classOnTop == onTop) {
       WorldMatrixScope scope(object3D);
       object3D->Render();
+      if (object->IsKindOf(CMesh::ClassReg()))
+        RenderMeshGhosts(*static_cast<CMesh*>(object3D), gDrawingCamera);
     }
   }
   for (CDataObject* child : object->GetChildren()) HierarchyRender(child, onTop);

@@ -5,6 +5,7 @@
 
 #include "mesh/BlendshapeWeights.h"
 
+#include "animation/AnimCacheManager.h"
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
@@ -70,31 +71,24 @@ TEST_F(MeshDeformTest, BindPoseGivesTheRestVerticesAndABentJointMovesOnlyItsShar
   }
 }
 
-TEST_F(MeshDeformTest, AFrameOfTheAnimationReadsItsMixedTransformsAndTheDrawnFrameTheRenderOnes) {
+TEST_F(MeshDeformTest, AFrameOfTheAnimationReadsTheCacheAndTheDrawnFrameTheRenderTransforms) {
   CAnimation* walk = AnimateUpperJoint();
   const Mat4f drawn = glm::translate(Mat4f(1.f), Vec3f(5.f, 0.f, 0.f)) * _joints[1]->GetRenderGTM();
   _joints[1]->SetRenderGTM(drawn);
   const Mat4f inverseBind = glm::inverse(glm::translate(Mat4f(1.f), Vec3f(0.f, 2.f, 0.f)));
-  struct Case {
-    int frame;
-    Mat4f joint;
-  } cases[] = {
-      {CMesh::CurrentDrawnFrame, drawn},
-      {0, _joints[1]->GetAnimGTT(walk, 0).matrix},
-      {10, _joints[1]->GetAnimGTT(walk, 10).matrix},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.frame);
-    _mesh->ComputeTransform(c.frame);
-    ASSERT_EQ(_mesh->GetJointTransfoMat4Array().size(), 2u);
-    ExpectNear(_mesh->GetJointTransfoMat4Array()[1], c.joint * inverseBind, 1e-5f, "S");
-  }
-  // The two animated frames differ: the cache is really read at the frame asked.
-  EXPECT_GT(std::abs(cases[1].joint[3][0] - cases[2].joint[3][0]), 1.f);
+  _mesh->ComputeTransform(CMesh::CurrentDrawnFrame);
+  ASSERT_EQ(_mesh->GetJointTransfoMat4Array().size(), 2u);
+  ExpectNear(_mesh->GetJointTransfoMat4Array()[1], drawn * inverseBind, 1e-5f, "drawn frame");
+  // Any other frame reads the character's cache of mixed transforms at that frame.
+  const Mat4f cached =
+      CAnimCacheManager::Get(_character)->GetOrUpdateCachedMixedGTT(_joints[1], walk, 10)->matrix;
+  _mesh->ComputeTransform(10);
+  ExpectNear(_mesh->GetJointTransfoMat4Array()[1], cached * inverseBind, 1e-5f, "frame 10");
+  EXPECT_GT(std::abs(cached[3][0] - drawn[3][0]), 1.f);
   // Without a current animation every frame follows the drawn transforms.
   _character->SetCurrentAnim(nullptr);
   _mesh->ComputeTransform(10);
-  ExpectNear(_mesh->GetJointTransfoMat4Array()[1], drawn * inverseBind, 1e-5f, "S without animation");
+  ExpectNear(_mesh->GetJointTransfoMat4Array()[1], drawn * inverseBind, 1e-5f, "frame 10 without animation");
 }
 
 TEST_F(MeshDeformTest, SkinningMatricesEqualNumpysProductAndNormalMatricesKeepMirroredNormals) {
