@@ -1,14 +1,19 @@
 // A repaint of the four-view layout at 1920 x 1080 (run under xvfb-run) showing a character of 200
 // joints in the Light and in the Classic joint style, against the same repaint of views that only
 // clear: what drawing the joints costs per frame, to hold against
-// the 16.7 ms of a 60 Hz frame. Each frame runs what the host runs: the drawing transforms of the
+// the 16.7 ms of a 60 Hz frame. The same repaint with five skinned meshes and two meshes with
+// blendshape targets added to the character (10,000 vertices each, deformed on the card) shows what
+// drawing meshes adds. Each frame runs what the host runs: the drawing transforms of the
 // whole document, the views, the frames; the placement of the joints is also measured alone, and a
 // pick through the four views' identifier drawing.
 #include "scene/Transform.h"
 #include "app/preferences/DisplayPreferences.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "bench/support/BenchGLHost.h"
+#include "blendshapes/Blendshape.h"
+#include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
+#include "objectmodel/ArrayAccessor.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
@@ -26,6 +31,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -66,10 +73,79 @@ CCharacter* BuildCharacter(CScene* scene) {
   return character;
 }
 
+// A cylinder of 100 x 100 vertices (radius 3, height 30) round the spine, as quads.
+CMesh* NewCylinder(CCharacter* character, int index, float offset) {
+  constexpr int kAround = 100, kUp = 100;
+  CMesh* mesh = CMesh::Create_();
+  mesh->SetName(CAtom(QStringLiteral("Mesh%1").arg(index)));
+  mesh->SetParent(character);
+  std::vector<Vec4f> vertices;
+  for (int r = 0; r < kUp; ++r)
+    for (int s = 0; s < kAround; ++s) {
+      const float a = 6.2831853f * float(s) / kAround;
+      vertices.emplace_back(offset + 3.f * std::cos(a), 0.3f * float(r), 3.f * std::sin(a), 1.f);
+    }
+  std::vector<uint32_t> corners;
+  std::vector<CPolygon> quads;
+  for (int r = 0; r + 1 < kUp; ++r)
+    for (int s = 0; s < kAround; ++s) {
+      const int n = (s + 1) % kAround;
+      CPolygon quad;
+      for (int v : {r * kAround + s, (r + 1) * kAround + s, (r + 1) * kAround + n, r * kAround + n}) {
+        quad.IndexArray.push_back(static_cast<uint32_t>(corners.size()));
+        corners.push_back(static_cast<uint32_t>(v));
+      }
+      quads.push_back(quad);
+    }
+  mesh->SetVertexArray(vertices);
+  SetMemberValue(mesh, CMesh::__VertexIArray, corners);
+  SetMemberValue(mesh, CMesh::__PolygonArray, quads);
+  return mesh;
+}
+
+// Five meshes skinned to four spine joints per vertex and two with three blendshape targets.
+std::vector<CMesh*> BuildMeshes(CCharacter* character) {
+  std::vector<CMesh*> meshes;
+  CCharacterPose* bind = CCharacterPose::BuildPoseFromRefPoseState(character);
+  for (int m = 0; m < 7; ++m) {
+    CMesh* mesh = NewCylinder(character, m, 10.f * float(m - 3));
+    if (m < 5) {
+      mesh->SetSkinned(true);
+      std::vector<CVertexWeightArray> weights(mesh->GetVertexArray().size());
+      for (size_t v = 0; v < weights.size(); ++v) {
+        const uint32_t base = static_cast<uint32_t>(v / 100 * 39 / 100);
+        for (uint32_t k = 0; k < 4; ++k) weights[v].WeightArray.emplace_back(std::min(base + k, 39u), 0.25f);
+      }
+      SetMemberValue(mesh, CMesh::__SkinWeightArray, weights);
+      SetMemberValue(mesh, CMesh::__RigidSkinWeightArray, weights);
+      SetMemberValue(mesh, CMesh::__BindPose, bind);
+    } else {
+      for (int t = 0; t < 3; ++t) {
+        CBlendshape* target = CBlendshape::Create_();
+        target->SetName(CAtom(QStringLiteral("Target%1").arg(t)));
+        target->SetParent(mesh->GetBlendshapesDummy());
+        SetMemberValue(
+            target, CBlendshape::__VertexArray,
+            std::vector<Vec4f>(mesh->GetVertexArray().size(), Vec4f(0.f, 0.1f * float(t), 0.f, 0.f)));
+        CRefArrayAccessor<CBlendshape> targets(mesh, CMesh::__BlendshapeTargetArray);
+        targets.Insert(static_cast<uint32_t>(t), target);
+      }
+    }
+    meshes.push_back(mesh);
+  }
+  return meshes;
+}
+
+void ShowMeshes(const std::vector<CMesh*>& meshes, bool shown) {
+  for (CMesh* mesh : meshes)
+    mesh->ModifyFlags(shown ? CObject3D::FlagVisible : 0u, shown ? 0u : uint32_t(CObject3D::FlagVisible));
+}
+
 struct Bench {
   CCustomControlGL* host = nullptr;
   CScene* scene = nullptr;
   CCharacter* character = nullptr;
+  std::vector<CMesh*> meshes;
 };
 
 Bench& Setup() {
@@ -85,6 +161,8 @@ Bench& Setup() {
     for (size_t i = 0; i < cameras.GetCount(); ++i)
       if (CCameraBase* camera = cameras[i]) camera->SetRenderFlag(CCameraBase::RenderJoints, true);
     b.character = BuildCharacter(b.scene);
+    b.meshes = BuildMeshes(b.character);
+    ShowMeshes(b.meshes, false);
     QCoreApplication::processEvents();
     return b;
   }();
@@ -107,6 +185,13 @@ void Repaint(benchmark::State& state, bool withCharacter) {
   }
   bench.host->doneCurrent();
   bench.character->SetParent(bench.scene);
+}
+
+void BM_RepaintFourViews200JointsAndSevenMeshes(benchmark::State& state) {
+  Bench& bench = Setup();
+  ShowMeshes(bench.meshes, true);
+  Repaint(state, true);
+  ShowMeshes(bench.meshes, false);
 }
 
 void BM_RepaintFourViewsClearingOnly(benchmark::State& state) {
@@ -172,6 +257,7 @@ BENCHMARK(BM_DrawingTransforms200Joints)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintFourViewsClearingOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RepaintFourViews200JointsLight)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RepaintFourViews200JointsClassic)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RepaintFourViews200JointsAndSevenMeshes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PickFourViews200JointsLight)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -11,15 +11,22 @@
 #include "interaction/CameraNavigation.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/FileObject.h"
+#include "objectmodel/Geo3D.h"
 #include "render/RenderEngine.h"
 #include "render/SelectionOutline.h"
+#include "scene/CameraBase.h"
 #include "scene/Joint.h"
+#include "scene/PomeliaView.h"
 #include "scene/Scene.h"
+#include "scene/ViewHitTest.h"
 #include "ui/core/ControlHost.h"
-#include "ui/dialogs/DialogManager.h"
 #include "ui/core/HostInput.h"
 #include "ui/core/HostServices.h"
+#include "ui/dialogs/DialogManager.h"
 #include "views/ActionCameraMove.h"
+
+#include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
 
 #include <algorithm>
 #include <cstdlib>
@@ -36,6 +43,26 @@ class CJointPredicate : public CObjectPredicate {
     return object && object->IsKindOf(CJoint::ClassReg());
   }
 };
+
+// The ray through a window point of the view under it, from its near to its far plane.
+bool RayThrough(CScene* scene, QPoint point, Geo3D::Segment& ray) {
+  std::vector<CPomeliaView>* views = scene->GetLayoutViews(scene->GetLayoutIndex());
+  CPomeliaView* view = views ? viewhit::GetViewUnderPos(*views, point) : nullptr;
+  if (!view || !view->m_camera || view->m_rect.IsEmpty()) return false;
+  const glm::mat4 inverse = glm::inverse(view->m_projMatrix * view->m_camera->GetViewMatrix());
+  const float x = 2.f * (float(point.x() - view->m_rect.left) + 0.5f) / float(view->m_rect.Width()) - 1.f;
+  const float y = 1.f - 2.f * (float(point.y() - view->m_rect.top) + 0.5f) / float(view->m_rect.Height());
+  glm::vec4 nearPoint = inverse * glm::vec4(x, y, -1.f, 1.f);
+  glm::vec4 farPoint = inverse * glm::vec4(x, y, 1.f, 1.f);
+  nearPoint /= nearPoint.w;
+  farPoint /= farPoint.w;
+  ray.start = nearPoint;
+  ray.end = farPoint;
+  ray.length = glm::length(glm::vec3(farPoint - nearPoint));
+  if (ray.length <= 0.f) return false;
+  ray.direction = glm::vec4(glm::vec3(farPoint - nearPoint) / ray.length, 0.f);
+  return true;
+}
 
 // The active interactive tool's handler of `button`, press or release (`down`), or of a move
 // (NoButton); true when it took the event.
@@ -110,9 +137,12 @@ CDataObject* CViewGestures::PickObject(QPoint point, unsigned* element) {
   if (element) *element = picked.second;
   CObject3D* object = picked.first;
   if (!object->IsKindOf(CMesh::ClassReg())) return object;
-  // A skinned mesh answers the joint that moves the picked vertex most, which needs the skin
-  // weights' ray pick: nothing yet.
-  if (static_cast<CMesh*>(object)->IsSkinned()) return nullptr;
+  // A skinned mesh answers the joint that moves the picked polygon most near the click's ray.
+  if (auto* mesh = static_cast<CMesh*>(object); mesh->IsSkinned()) {
+    Geo3D::Segment ray;
+    if (!RayThrough(scene, point, ray)) return nullptr;
+    return mesh->FindMoreInfluencingJoint(picked.second, ray);
+  }
   CDataObject* parent = object->GetParent();
   return parent && parent->IsKindOf(CJoint::ClassReg()) ? parent : object;
 }

@@ -7,6 +7,7 @@
 #include "blendshapes/BlendshapeController.h"
 #include "blendshapes/BlendshapeFace.h"
 #include "blendshapes/BlendshapeFaceController.h"
+#include "mesh/MeshDrawCaches.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
@@ -265,6 +266,7 @@ CMesh::~CMesh() {
   CFileObject::UnregisterGeneralSubscriptor(&CSelectionManager::___maxIndex, this, nullptr);
   // A later mesh may get this address: it must not inherit this one's report.
   _sMeshesWithTroubledSkinning.erase(this);
+  delete _drawCaches;
   LeaveCharacter();
 }
 

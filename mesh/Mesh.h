@@ -7,9 +7,12 @@
 #include "objectmodel/Reference.h"
 #include "objectmodel/ReferenceArray.h"
 #include "objectmodel/ValueTypes.h"
+#include "render/RenderEnums.h"
 #include "scene/Object3D.h"
 
 #include <QString>
+
+#include <glm/mat4x3.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -20,7 +23,13 @@ class CBlendshape;
 class CBlendshapeFace;
 class CCharacter;
 class CCharacterPose;
+class CBlendshapeFaceController;
+class CJoint;
 class CMaterial;
+class CMeshDrawCaches;
+namespace Geo3D {
+struct Segment;
+}
 
 // The polygon mesh: vertices, polygons and their per-corner layers (normals, tangents, binormals,
 // smoothing, colours, texture coordinates), materials, skin weights and blendshape data.
@@ -110,6 +119,9 @@ class CMesh : public CObject3D, public CAccessorSubscriptor {
   const std::vector<Vec4f>& GetColorArray() const { return _colorArray; }
   const std::vector<uint32_t>& GetColorIArray() const { return _colorIArray; }
   const std::vector<uint32_t>& GetTangentIArray() const { return _tangentIArray; }
+  const std::vector<Vec4f>& GetTangentArray() const { return _tangentArray; }
+  const std::vector<Vec4f>& GetBinormalArray() const { return _binormalArray; }
+  const CReferenceArray<CBlendshape>& GetBlendshapeTargetArray() const { return _blendshapeTargetArray; }
   const std::vector<uint32_t>& GetBinormalIArray() const { return _binormalIArray; }
   const std::vector<Vec2f>& GetUVArray() const { return _uvArray; }
   const std::vector<uint32_t>& GetUVIArray() const { return _uvIArray; }
@@ -194,6 +206,75 @@ class CMesh : public CObject3D, public CAccessorSubscriptor {
 
   // A deleted blendshape target or face pose leaves "BlendshapeTargetArray" or "BlendshapeFaces".
   void OnRefDeleted(CReferenceBase* reference, CDataObject* target) override;
+
+  // ---- Deformation on the processor and geometric queries (MeshSkinning.cpp) ----
+  // The frame that stands for the drawn state: the joints' render transforms.
+  static constexpr int CurrentDrawnFrame = 0x7FFFFFFF;
+  // Fills the skinning matrices S_j = G_mesh^-1 * G_j * B_j * G_mesh of every joint of the owning
+  // character at `frame` (G_mesh the mesh's no-pose global matrix, G_j the joint's mixed global
+  // matrix from the character's cache at that frame, or its render matrix for CurrentDrawnFrame or
+  // without a current animation, B_j its inverse bind matrix in "BindPose"), their 4x3 forms and
+  // their normal matrices (inverse transpose; S itself transposed when |det S| <= 1e-5). Nothing
+  // without a character or while the mesh is not skinned: the arrays keep what they held.
+  void ComputeTransform(int frame);
+  // One weight per entry of "BlendshapeTargetArray" from the character's blendshape controllers at
+  // the document's current frame; empty without targets.
+  void ComputeBlendshapeInfluenceArray();
+  // Adds the weighted target offsets of vertex `vertex` to `position` (targets beyond the
+  // influence array, and influences beyond the targets, are ignored).
+  void ComputeVertexBlendshape(uint32_t vertex, Vec4f& position) const;
+  // Replaces `position` by (sum w_k S_jk) P / sum w_k over the influences whose joint has a matrix.
+  // Unchanged when the mesh is not skinned, no influence has a matrix or |sum w_k| < 1e-5.
+  void ComputeVertexSkinning(const CVertexWeightArray& influences, Vec4f& position) const;
+  // Every vertex deformed in the mesh's space: blendshape offsets, then skinning with the active
+  // weights, from the matrices and influences the last ComputeTransform and
+  // ComputeBlendshapeInfluenceArray left.
+  void ComputeSkinnedVertexArray(std::vector<Vec4f>& out) const;
+  // out[v] lists the polygons using vertex v, once per corner.
+  void GetVertex2PrimArray(std::vector<std::vector<uint32_t>>& out) const;
+  // The face controller that the click array of `button` (0 left, 1 middle, other right) names on
+  // `polygon` (a visible index while vertices hide), or null.
+  CBlendshapeFaceController* FindInfluencingBlendshapeFaceController(uint32_t polygon,
+                                                                     const Geo3D::Segment& ray,
+                                                                     unsigned button);
+  // The joint with the greatest influence on `polygon` weighted by the corners' closeness to `ray`
+  // (skinned positions in world space); ties keep the lower joint index. Null without a character
+  // or influences.
+  CJoint* FindMoreInfluencingJoint(uint32_t polygon, const Geo3D::Segment& ray);
+  // Where `ray` meets the plane of `polygon` (rest positions, current global matrix) and the
+  // plane's normal. False for a degenerate polygon.
+  bool GetPosNormal(uint32_t polygon, const Geo3D::Segment& ray, Vec4f& position, Vec4f& normal);
+  const std::vector<Mat4f>& GetJointTransfoMat4Array() const { return _jointTransfoMat4Array; }
+  const std::vector<glm::mat4x3>& GetJointTransfoArray() const { return _jointTransfoArray; }
+  const std::vector<glm::mat4x3>& GetNormalTransfoArray() const { return _normalTransfoArray; }
+  const std::vector<float>& GetBlendshapeInfluenceArray() const { return _blendshapeInfluenceArray; }
+
+  // ---- Drawing (MeshDrawCaches.cpp, MeshRendering.cpp) ----
+  // The drawing caches, created on first use; their buffers are queued for deletion with the mesh.
+  CMeshDrawCaches& DrawCaches();
+  // Skinned as drawn: "Skinned", except in the animation context for a mesh bound here whose smooth
+  // skinning was not processed.
+  bool IsRenderSkinned() const;
+  // Draws what the render manager's pass asks (0 to 2 shaded, 4 and 5 depth only, 6 hidden edges,
+  // 7 depth fill and front wireframe, 8 front wireframe; the shaded and wire passes end with the
+  // selection overlay), deformed on the card at the drawn frame. Ghosts are the views' (they
+  // call RenderSkinnedOrNot per ghost frame).
+  void Render() override;
+  // One draw of the mesh with `influences` (one weight per target) at opacity `alpha`; `blendshape`
+  // previews that target alone without skinning; `tint` (may be null) colours a ghost.
+  void RenderSkinnedOrNot(const std::vector<float>& influences, float alpha, CBlendshape* blendshape,
+                          const RGBAi* tint);
+  // Selected vertices as points, or the edges of a selected mesh in white.
+  void RenderSelection(const std::vector<float>& influences, CBlendshape* blendshape, bool skinned);
+  // One pick identifier per polygon (visible ones while vertices hide), drawn in its colour unless
+  // `elements` refuses (mesh, polygon); the counter advances by the polygon count either way.
+  void RenderPick(unsigned& counter, const CElementPredicate* elements) override;
+  void RenderPickForMeshOrBlendshape(unsigned& counter, const CElementPredicate* elements,
+                                     const std::vector<float>& influences, bool forBlendshape);
+  // Binds the triangle streams (triangles), the edge positions (lines) or the selected points
+  // (points) at locations 1, 2, 4, 5 and 6.
+  void SendVBO(EPrimitive primitive);
+
   void OnAncestorChanged(CDataObject* oldParent, CDataObject* newParent) override;
   void OnAncestorModified(CDataObject* oldParent, CDataObject* newParent) override;
   void OnMemberModified(const CAtom& name) override;
@@ -292,6 +373,12 @@ class CMesh : public CObject3D, public CAccessorSubscriptor {
   void InvalidateInteractiveFaces(const CDataObject* object);
   void ComputeCameraAnchor();
   void ComputeInteractiveFaces(const CMemberArrayStructAtom<uint32_t>& clickArray, uint32_t click);
+
+  std::vector<Mat4f> _jointTransfoMat4Array;
+  std::vector<glm::mat4x3> _jointTransfoArray;
+  std::vector<glm::mat4x3> _normalTransfoArray;
+  std::vector<float> _blendshapeInfluenceArray;
+  CMeshDrawCaches* _drawCaches = nullptr;
 
   std::vector<uint32_t> _visibleVertexRemap;
   std::vector<uint32_t> _visiblePolygonIndices;

@@ -1,5 +1,7 @@
 #include "render/OpenGLRenderEngine.h"
 
+#include "render/MeshDevice.h"
+
 #include "objectmodel/Atom.h"
 #include "objectmodel/PooledStorage.h"
 #include "render/GLFunctions.h"
@@ -49,6 +51,8 @@ COpenGLRenderEngine::COpenGLRenderEngine() : _batch(std::make_unique<Batch>()) {
 }
 
 COpenGLRenderEngine::~COpenGLRenderEngine() {
+  // Mesh buffers and vertex arrays go with the context: meshes make new ones in the next.
+  CMeshDevice::ContextGone();
   // The OpenGL names belong to the context the engine was made in; without it current they go
   // with the context itself.
   QOpenGLFunctions_3_3_Core* gl = QOpenGLContext::currentContext() == _glContext ? GLF() : nullptr;

@@ -26,6 +26,19 @@ bool SameColor(const RGBAi& a, const RGBAi& b) {
   return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
+std::vector<QString>& UniformNames() {
+  static std::vector<QString> names;
+  return names;
+}
+
+int RecordingUniformLocation(const QString& name) {
+  std::vector<QString>& names = UniformNames();
+  const auto found = std::find(names.begin(), names.end(), name);
+  if (found != names.end()) return static_cast<int>(found - names.begin());
+  names.push_back(name);
+  return static_cast<int>(names.size() - 1);
+}
+
 // A program that only becomes the current program while active.
 class CRecordingProgram : public CShaderProgram {
  public:
@@ -36,7 +49,9 @@ class CRecordingProgram : public CShaderProgram {
   void Release() override {
     if (CShaderManager::_currentProgram == this) CShaderManager::_currentProgram = nullptr;
   }
-  int GetUniformLocation(const CAtom&) override { return -1; }
+  // Each uniform name gets one location for all recording programs, so that recorded uniform
+  // values can name their uniform (UniformName).
+  int GetUniformLocation(const CAtom& name) override { return RecordingUniformLocation(name.GetName()); }
   int GetAttribLocation(const CAtom&) override { return -1; }
   const QString& Name() const { return _name; }
 
@@ -131,6 +146,17 @@ class CRecordingLineDrawer : public CLineDrawer {
 };
 
 }  // namespace
+
+QString CRecordingRenderEngine::UniformName(int location) {
+  const std::vector<QString>& names = UniformNames();
+  return location >= 0 && static_cast<size_t>(location) < names.size() ? names[static_cast<size_t>(location)]
+                                                                       : QString();
+}
+
+QString CRecordingRenderEngine::CurrentProgramName() {
+  auto* program = dynamic_cast<CRecordingProgram*>(CShaderManager::_currentProgram);
+  return program ? program->Name() : QString();
+}
 
 CRecordingRenderEngine::CRecordingRenderEngine() = default;
 
@@ -467,7 +493,9 @@ CPickingContext* CRecordingRenderEngine::BuildPickingContext(const QRectangle& r
   return new CRecordingPickingContext(this, rect);
 }
 
-void CRecordingRenderEngine::InsertBufferToDelete(int, const unsigned*) {}
+void CRecordingRenderEngine::InsertBufferToDelete(int count, const unsigned* ids) {
+  if (count > 0 && ids) _queuedBuffers.insert(_queuedBuffers.end(), ids, ids + count);
+}
 
 void CRecordingRenderEngine::GarbageCollection() {}
 

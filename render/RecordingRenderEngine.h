@@ -66,12 +66,19 @@ class CRecordingRenderEngine : public CRenderEngine {
   CRecordingRenderEngine();
   ~CRecordingRenderEngine() override;
 
+  // The name of a uniform location that a recording program handed out, empty for another.
+  static QString UniformName(int location);
+  // The name of the current recording program, empty when none is current.
+  static QString CurrentProgramName();
+
   const std::vector<Call>& Calls() const { return _calls; }
   // The calls of one kind, in order.
   std::vector<Call> CallsOf(ECallKind kind) const;
   // The texts painted, in order.
   QStringList Texts() const;
   void ClearCalls() { _calls.clear(); }
+  // The buffer names queued for deletion, in order.
+  const std::vector<unsigned>& QueuedBuffers() const { return _queuedBuffers; }
   const State& CurrentState() const { return _state; }
   // The name given to a texture, empty when none.
   QString TextureName(unsigned id) const;
@@ -155,4 +162,5 @@ class CRecordingRenderEngine : public CRenderEngine {
   unsigned _boundTexture = 0;
   unsigned _nextTexture = 1;
   std::map<unsigned, QString> _textureNames;
+  std::vector<unsigned> _queuedBuffers;
 };

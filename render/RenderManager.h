@@ -25,6 +25,8 @@ class CRenderManager {
   CFrameRect _renderViewport;
   int32_t _renderPass = 0;
   bool _passFlags[6] = {false, false, false, false, false, false};
+  // The "RenderFlags" of the camera of the view being drawn or picked (0 outside views).
+  uint32_t _cameraRenderFlags = 0;
 
  private:
   CRenderManager() = default;

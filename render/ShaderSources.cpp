@@ -219,17 +219,26 @@ void main() {
 }
 )";
 
-// GPU skinning of meshes. Per vertex: location 0 the vertex index, 7 position, 8 normal,
-// 9 texture coordinates and 10 tangent. Joint matrices are four texels each in
-// "jointTransformationMatrixArray" (normal matrices likewise); "influenceArray" holds per vertex
-// (first influence, count) and then (joint, weight) pairs; blendshape offsets are added before
-// skinning. SELECTION draws the selection colour per vertex, WIREFRAME a flat wire colour.
+// GPU skinning of meshes, one source for three programs (SELECTION: flat "colorVP"; WIREFRAME:
+// lines in "colorVP" at "wireIntensity"; neither: shaded triangles). Attributes: 0 the element's
+// position in the mesh's full stream, 1 the rest position, 2 texture coordinates, 4 normal,
+// 5 tangent, 6 binormal, 7 and 8 the weights of influences 1-4 and 5-8, 9 and 10 their joints.
+// Texture buffers hold one float per texel: 1 the joints' highlight, 2 and 3 the joints' skinning
+// and normal matrices (4x3, twelve texels each, column after column), 4 the targets' weights, 5
+// each element's vertex, 6 and 7 the targets' vertex and normal offsets (four texels each,
+// target-major), 8 each triangle corner's interactive-face mark, 9 each corner's ordinal.
+// "vSkinnedPosition" carries the deformed position in the mesh's space (read back by tests).
 const char kSkinVS[] = R"(
-layout(location = 0) in float vertexIndex;
-layout(location = 7) in vec4 inPosition;
-layout(location = 8) in vec4 inNormal;
-layout(location = 9) in vec4 inUV;
-layout(location = 10) in vec4 inTangent;
+layout(location = 0) in float elementIndex;
+layout(location = 1) in vec4 inPosition;
+layout(location = 2) in vec2 inUV;
+layout(location = 4) in vec4 inNormal;
+layout(location = 5) in vec3 inTangent;
+layout(location = 6) in vec3 inBinormal;
+layout(location = 7) in vec4 inWeightsLow;
+layout(location = 8) in vec4 inWeightsHigh;
+layout(location = 9) in vec4 inJointsLow;
+layout(location = 10) in vec4 inJointsHigh;
 uniform mat4 modelViewProjectionMatrix;
 uniform mat4 modelViewMatrix;
 uniform mat4 normalMatrix;
@@ -238,52 +247,93 @@ uniform float skinningAlpha;
 uniform int numberOfBlendshapes;
 uniform int numberOfVerticesPerBlendshape;
 uniform int numberOfNormalsPerBlendshape;
+uniform samplerBuffer selectionArray;
 uniform samplerBuffer jointTransformationMatrixArray;
 uniform samplerBuffer jointNormalTransformationMatrixArray;
 uniform samplerBuffer influenceArray;
 uniform samplerBuffer vertexIndexArray;
 uniform samplerBuffer blendshapesVertexArray;
 uniform samplerBuffer blendshapesNormalArray;
+uniform samplerBuffer blendshapeControllerInteractiveFaces;
 uniform samplerBuffer normalIndexArray;
-uniform samplerBuffer selectionArray;
+out vec4 vSkinnedPosition;
 out vec3 vNormal;
 out vec3 vViewPosition;
 out vec2 vUV;
 out vec3 vTangent;
-out float vSelection;
-mat4 fetchMatrix(samplerBuffer array, int index) {
-  return mat4(texelFetch(array, index * 4), texelFetch(array, index * 4 + 1),
-              texelFetch(array, index * 4 + 2), texelFetch(array, index * 4 + 3));
+out float vZone;
+out float vInteractive;
+float fetch(samplerBuffer array, int texel) { return texelFetch(array, texel).r; }
+vec4 fetch4(samplerBuffer array, int element) {
+  int t = element * 4;
+  return vec4(fetch(array, t), fetch(array, t + 1), fetch(array, t + 2), fetch(array, t + 3));
+}
+mat4 fetchMatrix(samplerBuffer array, int joint) {
+  int t = joint * 12;
+  mat4 m = mat4(1.0);
+  for (int c = 0; c < 4; ++c)
+    m[c] = vec4(fetch(array, t + 3 * c), fetch(array, t + 3 * c + 1), fetch(array, t + 3 * c + 2),
+                c == 3 ? 1.0 : 0.0);
+  return m;
 }
 void main() {
-  int index = int(vertexIndex);
+  int element = int(elementIndex + 0.5);
   vec4 position = vec4(inPosition.xyz, 1.0);
   vec3 normal = inNormal.xyz;
-  for (int s = 0; s < numberOfBlendshapes; ++s) {
-    int v = int(texelFetch(vertexIndexArray, index).r);
-    int n = int(texelFetch(normalIndexArray, index).r);
-    vec4 offset = texelFetch(blendshapesVertexArray, s * numberOfVerticesPerBlendshape + v);
-    position.xyz += offset.xyz * offset.w;
-    normal += texelFetch(blendshapesNormalArray, s * numberOfNormalsPerBlendshape + n).xyz * offset.w;
-  }
-  if (isSkinned != 0) {
-    vec4 range = texelFetch(influenceArray, index);
-    vec4 skinned = vec4(0.0);
-    vec3 skinnedNormal = vec3(0.0);
-    for (int i = 0; i < int(range.y); ++i) {
-      vec4 influence = texelFetch(influenceArray, int(range.x) + i);
-      int joint = int(influence.x);
-      skinned += influence.y * (fetchMatrix(jointTransformationMatrixArray, joint) * position);
-      skinnedNormal += influence.y * mat3(fetchMatrix(jointNormalTransformationMatrixArray, joint)) * normal;
+#if !defined(SELECTION) && !defined(WIREFRAME)
+  int corner = int(fetch(normalIndexArray, element) + 0.5);
+#endif
+  if (numberOfBlendshapes > 0) {
+    int v = int(fetch(vertexIndexArray, element) + 0.5);
+    for (int b = 0; b < numberOfBlendshapes; ++b) {
+      float w = fetch(influenceArray, b);
+      if (w == 0.0) continue;
+      position.xyz += w * fetch4(blendshapesVertexArray, b * numberOfVerticesPerBlendshape + v).xyz;
+#if !defined(SELECTION) && !defined(WIREFRAME)
+      normal += w * fetch4(blendshapesNormalArray, b * numberOfNormalsPerBlendshape + corner).xyz;
+#endif
     }
-    position = mix(position, skinned, skinningAlpha);
-    normal = mix(normal, skinnedNormal, skinningAlpha);
   }
+  float zone = 0.0;
+  if (isSkinned != 0) {
+    float weights[8] = float[8](inWeightsLow.x, inWeightsLow.y, inWeightsLow.z, inWeightsLow.w,
+                                inWeightsHigh.x, inWeightsHigh.y, inWeightsHigh.z, inWeightsHigh.w);
+    float joints[8] = float[8](inJointsLow.x, inJointsLow.y, inJointsLow.z, inJointsLow.w,
+                               inJointsHigh.x, inJointsHigh.y, inJointsHigh.z, inJointsHigh.w);
+    mat4 skin = mat4(0.0);
+    float total = 0.0;
+    for (int k = 0; k < 8; ++k) {
+      if (weights[k] == 0.0) continue;
+      int j = int(joints[k] + 0.5);
+      skin += weights[k] * fetchMatrix(jointTransformationMatrixArray, j);
+      total += weights[k];
+#if !defined(SELECTION)
+      zone += weights[k] * fetch(selectionArray, j);
+#endif
+    }
+    // Elements without influence keep their rest position, as on the processor.
+    if (total > 1e-5) {
+      position = vec4((skin * position).xyz / total, 1.0);
+#if !defined(SELECTION) && !defined(WIREFRAME)
+      mat4 normalSkin = mat4(0.0);
+      for (int k = 0; k < 8; ++k)
+        if (weights[k] != 0.0)
+          normalSkin += weights[k] * fetchMatrix(jointNormalTransformationMatrixArray, int(joints[k] + 0.5));
+      normal = mat3(normalSkin) * normal;
+#endif
+    }
+  }
+  vSkinnedPosition = position;
+  vZone = zone * skinningAlpha;
+#if !defined(SELECTION) && !defined(WIREFRAME)
+  vInteractive = fetch(blendshapeControllerInteractiveFaces, element);
+#else
+  vInteractive = 0.0;
+#endif
   vNormal = mat3(normalMatrix) * normal;
-  vTangent = mat3(normalMatrix) * inTangent.xyz;
+  vTangent = mat3(normalMatrix) * inTangent;
   vViewPosition = (modelViewMatrix * position).xyz;
-  vUV = inUV.xy;
-  vSelection = texelFetch(selectionArray, index).r;
+  vUV = inUV;
   gl_Position = modelViewProjectionMatrix * position;
 }
 )";
@@ -293,11 +343,12 @@ in vec3 vNormal;
 in vec3 vViewPosition;
 in vec2 vUV;
 in vec3 vTangent;
-in float vSelection;
+in float vZone;
+in float vInteractive;
 uniform vec4 colorVP;
-uniform int textureMask;
-uniform int useNormalMap;
-uniform int emissiveMask;
+uniform float textureMask;
+uniform float useNormalMap;
+uniform float emissiveMask;
 uniform float alphaCoef;
 uniform int isUnlit;
 uniform float wireIntensity;
@@ -309,45 +360,48 @@ uniform vec4 materialDiffuse;
 uniform vec4 materialEmissive;
 uniform vec4 materialSpecular;
 uniform float materialShininess;
-uniform vec4 lightAmbiant;
-uniform vec4 lightDiffuse;
-uniform vec4 lightSpecular;
 uniform sampler2D colorMap;
 uniform sampler2D normalMap;
 uniform sampler2D emissiveMap;
-uniform samplerBuffer blendshapeControllerInteractiveFaces;
 out vec4 fragColor;
+// Skinning zones of highlighted joints show in orange, interactive blendshape faces in cyan.
+const vec3 kZoneColor = vec3(1.0, 0.55, 0.1);
+const vec3 kInteractiveColor = vec3(0.2, 0.8, 1.0);
 void main() {
 #if defined(SELECTION)
-  fragColor = vec4(mix(colorVP.rgb, vec3(1.0, 0.0, 0.0), vSelection), colorVP.a);
+  fragColor = colorVP;
 #elif defined(WIREFRAME)
-  fragColor = vec4(colorVP.rgb * wireIntensity, colorVP.a * alphaCoef);
+  vec3 wire = mix(colorVP.rgb, kZoneColor, clamp(vZone, 0.0, 1.0));
+  fragColor = vec4(wire * wireIntensity, colorVP.a * alphaCoef);
 #else
-  vec3 n = normalize(vNormal);
-  if (useNormalMap != 0) {
+  // A mesh without normals is lit by its faces' own normals.
+  vec3 n = length(vNormal) > 1e-6 ? normalize(gl_FrontFacing ? vNormal : -vNormal)
+                                  : normalize(cross(dFdx(vViewPosition), dFdy(vViewPosition)));
+  if (useNormalMap > 0.5) {
     vec3 t = normalize(vTangent - n * dot(n, vTangent));
     vec3 b = cross(n, t);
     vec3 m = texture(normalMap, vUV).xyz * 2.0 - 1.0;
     n = normalize(mat3(t, b, n) * m);
   }
   vec4 diffuse = materialDiffuse;
-  if (textureMask != 0) diffuse *= texture(colorMap, vUV);
+  if (textureMask < 0.5) diffuse *= texture(colorMap, vUV);
   vec3 emissive = materialEmissive.rgb;
-  if (emissiveMask != 0) emissive += texture(emissiveMap, vUV).rgb;
+  if (emissiveMask < 0.5) emissive += texture(emissiveMap, vUV).rgb;
   vec3 color;
   if (isUnlit != 0) {
-    color = diffuse.rgb;
+    color = diffuse.rgb + emissive;
   } else {
+    // A head light.
     vec3 l = vec3(0.0, 0.0, 1.0);
     vec3 v = normalize(-vViewPosition);
     float lambert = max(dot(n, l), 0.0);
     float specularTerm = pow(max(dot(reflect(-l, n), v), 0.0), max(materialShininess, 1.0));
-    color = materialAmbient.rgb * lightAmbiant.rgb + diffuse.rgb * lightDiffuse.rgb * lambert +
-            materialSpecular.rgb * lightSpecular.rgb * specularTerm + emissive;
+    color = 0.25 * materialAmbient.rgb + 0.85 * diffuse.rgb * lambert + materialSpecular.rgb * specularTerm +
+            emissive;
   }
-  if (isTinted != 0) color = mix(color, tintedColor.rgb, tintedColor.a);
-  float zone = texelFetch(blendshapeControllerInteractiveFaces, gl_PrimitiveID).r;
-  color = mix(color, vec3(1.0, 0.5, 0.0), zone * blendshapeInteractiveZoneAlpha);
+  color = mix(color, kZoneColor, clamp(vZone, 0.0, 1.0));
+  color = mix(color, kInteractiveColor, clamp(vInteractive * blendshapeInteractiveZoneAlpha, 0.0, 1.0));
+  if (isTinted != 0) color = mix(color, tintedColor.rgb, 0.6);
   fragColor = vec4(color, diffuse.a * alphaCoef);
 #endif
 }

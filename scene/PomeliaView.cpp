@@ -7,16 +7,20 @@
 #include "render/RenderEngine.h"
 #include "render/RenderHost.h"
 #include "render/RenderManager.h"
+#include "scene/CameraBase.h"
 #include "scene/Character.h"
 #include "scene/Object3D.h"
 #include "scene/Scene.h"
-#include "scene/CameraBase.h"
+#include "scene/ViewDrawHooks.h"
 
 #include <memory>
 
 CObject3D* CPomeliaView::m_manipulatedObject = nullptr;
 
 namespace {
+
+// The camera of the view being drawn: meshes see their ghosts through it.
+CCameraBase* gDrawingCamera = nullptr;
 
 unsigned ClassFlags(const CDataObject* object) {
   return object->DataObjectRegVirtual()->GetFlags();
@@ -125,6 +129,8 @@ bool CPomeliaView::SetupCamera(bool rendering) {
   CRenderManager::Get()->SetViewport(viewport);
   // Views the margins leave no room for have inverted rectangles: nothing to set up or draw.
   if (!m_camera || m_rect.IsEmpty()) return false;
+  CRenderManager::Get()->_cameraRenderFlags = m_camera->GetRenderFlags();
+  if (rendering) gDrawingCamera = m_camera;
   m_camera->Setup(rendering);
   m_camera->UpdateProjMatrix();
   m_projMatrix = m_camera->GetProjMatrix();
@@ -198,6 +204,7 @@ void CPomeliaView::HierarchyRender(CDataObject* object, bool onTop) {
     if ((object3D->GetFlags() & CObject3D::FlagVisible) && classOnTop == onTop) {
       WorldMatrixScope scope(object3D);
       object3D->Render();
+      if (auto ghosts = ViewDrawHooks().renderObjectGhosts) ghosts(object3D, gDrawingCamera);
     }
   }
   for (CDataObject* child : object->GetChildren()) HierarchyRender(child, onTop);

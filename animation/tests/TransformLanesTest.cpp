@@ -3,8 +3,8 @@
 
 #include "animation/LayerMixing.h"
 #include "animation/internal/TransformLanes.h"
-#include "animation/tests/KeyMathTestSupport.h"
 #include "scene/TransformComposition.h"
+#include "scene/tests/KeyMathTestSupport.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -170,6 +171,71 @@ TEST_F(UserSession, UnbindingTheLastMeshMakesItsBindPoseTheReferencePoseAndLeave
     const QString picture = apptools::GetResourcePath(QStringLiteral("Tree_%1.png").arg(QLatin1String(icon)));
     EXPECT_TRUE(QFileInfo(picture).isFile()) << picture.toStdString();
   }
+}
+
+// A panel 6 wide and 6 high (three columns, two rows of quads) in front of the hip, skinned to
+// it: the user opens the document and sees the panel, and a click on it selects the hip through
+// the polygon under the pointer.
+TEST_F(UserSession, AnOpenedSkinnedMeshIsDrawnAndAClickOnAPolygonSelectsItsJoint) {
+  ASSERT_NE(Open(WriteCharacterDocument("walker.pom", 1)), nullptr);
+  CObject3D* hip = Find(JointNames.first());
+  ASSERT_NE(hip, nullptr);
+  CCharacter* walker = CCharacter::FindCharacter(hip);
+  ASSERT_NE(walker, nullptr);
+  Edit([&] {
+    CMesh* panel = CMesh::Create_();
+    panel->SetName(CAtom(QStringLiteral("Panel")));
+    panel->SetParent(walker);
+    std::vector<Vec4f> vertices;
+    for (int row = 0; row < 3; ++row)
+      for (int column = 0; column < 4; ++column)
+        vertices.emplace_back(-3.f + 2.f * column, -14.f + 3.f * row, 0.f, 1.f);
+    std::vector<uint32_t> corners;
+    std::vector<CPolygon> quads;
+    for (uint32_t row = 0; row < 2; ++row)
+      for (uint32_t column = 0; column < 3; ++column) {
+        CPolygon quad;
+        const uint32_t v = row * 4 + column;
+        for (uint32_t corner : {v, v + 1, v + 5, v + 4}) {
+          quad.IndexArray.push_back(static_cast<uint32_t>(corners.size()));
+          corners.push_back(corner);
+        }
+        quads.push_back(quad);
+      }
+    panel->SetVertexArray(vertices);
+    SetMemberValue(panel, CMesh::__VertexIArray, corners);
+    SetMemberValue(panel, CMesh::__PolygonArray, quads);
+    panel->SetSkinned(true);
+    std::vector<CVertexWeightArray> weights(vertices.size());
+    for (CVertexWeightArray& vertex : weights) vertex.WeightArray = {CVertexWeight(0, 1.f)};
+    SetMemberValue(panel, CMesh::__SkinWeightArray, weights);
+    SetMemberValue(panel, CMesh::__RigidSkinWeightArray, weights);
+    SetMemberValue(panel, CMesh::__BindPose, CCharacterPose::BuildPoseFromRefPoseState(walker));
+  });
+  const QString skinned = QDir(_folder).filePath(QStringLiteral("panel.pom"));
+  ASSERT_TRUE(Document()->Save(skinned, nullptr, false, false));
+
+  ASSERT_NE(Open(skinned), nullptr);
+  ASSERT_NE(dynamic_cast<CMesh*>(Find(QStringLiteral("Panel"))), nullptr);
+  // The panel stands round x 0, skinned on the card; nothing is drawn 20 units to its left.
+  const QImage frame = Frame();
+  const QRgb background = frame.pixel(OnScreen(Vec3f(-20.f, -10.5f, 0.f)));
+  const QPoint spot = OnScreen(Vec3f(-1.5f, -10.5f, 0.f));
+  const QRgb drawn = frame.pixel(spot);
+  EXPECT_GT(std::abs(qRed(drawn) - qRed(background)) + std::abs(qGreen(drawn) - qGreen(background)) +
+                std::abs(qBlue(drawn) - qBlue(background)),
+            30)
+      << "the panel is drawn";
+
+  // The pick under the pointer names the panel and its polygon 3 (top row, first column).
+  std::vector<std::pair<CObject3D*, unsigned>> candidates;
+  std::pair<CObject3D*, unsigned> picked{nullptr, 0};
+  ASSERT_TRUE(Scene()->ViewPick(candidates, spot, picked, false, nullptr, nullptr));
+  EXPECT_EQ(picked.first, Find(QStringLiteral("Panel")));
+  EXPECT_EQ(picked.second, 3u);
+  // A click there selects the joint that moves that polygon.
+  Click(spot);
+  EXPECT_EQ(Selected(), JointNames.first().toStdString());
 }
 
 }  // namespace

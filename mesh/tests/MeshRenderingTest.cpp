@@ -1,0 +1,214 @@
+// What a mesh sends to the card in its drawing passes and its pick render, read from the recording
+// mesh device: draws per material run, uniforms, texture-buffer uploads.
+#include "mesh/Mesh.h"
+
+#include "blendshapes/Blendshape.h"
+#include "mesh/GPUSkinningManager.h"
+#include "mesh/MeshDrawCaches.h"
+#include "mesh/tests/SkinnedCylinder.h"
+#include "objectmodel/AccessorBase.h"
+#include "objectmodel/ArrayAccessor.h"
+#include "render/RecordingMeshDevice.h"
+#include "render/RenderManager.h"
+#include "scene/Character.h"
+#include "scene/ElementPredicate.h"
+#include "scene/Material.h"
+#include "tests/support/RecordingEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using Record = CRecordingMeshDevice::Record;
+
+class MeshRenderingTest : public meshtest::SkinnedCylinderFixture {
+ protected:
+  void SetUp() override {
+    SkinnedCylinderFixture::SetUp();
+    _engine = std::make_unique<RecordingEngineScope>();
+    _device = new CRecordingMeshDevice;
+    CMeshDevice::Install(_device);
+  }
+  void TearDown() override {
+    CGPUSkinningManager::Release();
+    CMeshDevice::Install(nullptr);
+    _engine.reset();
+    CRenderManager::Get()->_renderPass = 0;
+    SkinnedCylinderFixture::TearDown();
+  }
+  void DrawPass(CMesh* mesh, int pass) {
+    CRenderManager::Get()->_renderPass = pass;
+    _device->Clear();
+    mesh->Render();
+  }
+  std::vector<Record> Draws(const char* program) const {
+    std::vector<Record> out;
+    for (const Record& r : _device->RecordsOf(CRecordingMeshDevice::Draw))
+      if (r.program == program) out.push_back(r);
+    return out;
+  }
+  // The last value given to a uniform in `program`.
+  std::vector<float> Uniform(const char* program, const char* name) const {
+    std::vector<float> value;
+    for (const Record& r : _device->RecordsOf(CRecordingMeshDevice::Uniform))
+      if (r.program == program && r.name == name) value = r.values;
+    return value;
+  }
+  std::vector<Record> Uploads(int unit) const {
+    std::vector<Record> out;
+    for (const Record& r : _device->RecordsOf(CRecordingMeshDevice::TextureBufferUpload))
+      if (r.unit == unit) out.push_back(r);
+    return out;
+  }
+  CBlendshape* AddTarget(CMesh* mesh, const char* name) {
+    auto* target = Make<CBlendshape>(name, mesh->GetBlendshapesDummy());
+    SetMemberValue(target, CBlendshape::__VertexArray,
+                   std::vector<Vec4f>(mesh->GetVertexArray().size(), Vec4f(0.f, 0.1f, 0.f, 0.f)));
+    CRefArrayAccessor<CBlendshape> targets(mesh, CMesh::__BlendshapeTargetArray);
+    targets.Insert(static_cast<uint32_t>(mesh->GetBlendshapeTargetArray().GetCount()), target);
+    return target;
+  }
+
+  std::unique_ptr<RecordingEngineScope> _engine;
+  CRecordingMeshDevice* _device = nullptr;
+};
+
+TEST_F(MeshRenderingTest, OneDrawPerMaterialRunAndGreyInPassOne) {
+  // Alternating materials over the rings: quads of rings 0 and 2 take material 0, of 1 and 3
+  // material 1: two runs each.
+  for (int m = 0; m < 2; ++m) _mesh->AddMaterial(Make<CMaterial>(QStringLiteral("M%1").arg(m), _scene));
+  std::vector<CPolygon> polygons = _mesh->GetPolygonArray();
+  for (size_t p = 0; p < polygons.size(); ++p) polygons[p].MatIndex = (p / Segments) % 2;
+  SetMemberValue(_mesh, CMesh::__PolygonArray, polygons);
+  Finalize();
+  DrawPass(_mesh, 0);
+  const std::vector<Record> draws = Draws("GPUSkinning");
+  ASSERT_EQ(draws.size(), 4u);
+  // Material 0's runs, then material 1's: 8 quads of 6 vertices each.
+  const int firsts[4] = {0, 96, 48, 144};
+  for (size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(draws[k].primitive, EPrimitive::Triangles);
+    EXPECT_EQ(draws[k].first, firsts[k]);
+    EXPECT_EQ(draws[k].count, 48);
+  }
+  EXPECT_EQ(Uniform("GPUSkinning", "isSkinned"), std::vector<float>{1.f});
+  // Joint matrices reach unit 2 as 4x3 (twelve floats each) and normal matrices unit 3.
+  ASSERT_FALSE(Uploads(2).empty());
+  EXPECT_EQ(Uploads(2).back().values.size(), 2u * 12u);
+  EXPECT_EQ(Uploads(3).back().values.size(), 2u * 12u);
+  DrawPass(_mesh, 1);
+  EXPECT_EQ(Uniform("GPUSkinning", "materialDiffuse"), (std::vector<float>{0.5f, 0.5f, 0.5f, 1.f}));
+}
+
+TEST_F(MeshRenderingTest, PassesDrawTheirStreams) {
+  struct Case {
+    int pass;
+    const char* program;
+    EPrimitive primitive;
+    size_t draws;
+  } cases[] = {
+      {3, "GPUSkinning", EPrimitive::Triangles, 0},
+      {4, "GPUSkinning", EPrimitive::Triangles, 1},
+      {6, "GPUSkinningWireframe", EPrimitive::Lines, 1},
+      {8, "GPUSkinningWireframe", EPrimitive::Lines, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pass);
+    DrawPass(_mesh, c.pass);
+    const std::vector<Record> draws = Draws(c.program);
+    ASSERT_EQ(draws.size(), c.draws);
+    for (const Record& draw : draws) EXPECT_EQ(draw.primitive, c.primitive);
+    if (c.primitive == EPrimitive::Lines && !draws.empty()) {
+      // Every edge of the cylinder: 8 round each of 5 rings and 8 along each of 4 gaps.
+      EXPECT_EQ(draws[0].count, 2 * (5 * 8 + 4 * 8));
+      EXPECT_EQ(Uniform(c.program, "wireIntensity").front(), 1.f);
+    }
+  }
+}
+
+TEST_F(MeshRenderingTest, TargetOffsetsAreUploadedOncePerMeshAndGeneration) {
+  AddTarget(_mesh, "Up");
+  CMesh* other = NewMesh("Other", 4, {{0, 1, 2, 3}}, _character);
+  AddTarget(other, "OtherUp");
+  Finalize();
+  DrawPass(_mesh, 0);
+  EXPECT_EQ(Uploads(6).size(), 1u);
+  EXPECT_EQ(Uploads(7).size(), 1u);
+  EXPECT_EQ(Uniform("GPUSkinning", "numberOfBlendshapes"), std::vector<float>{1.f});
+  // The same mesh again: the offsets stay on the card.
+  DrawPass(_mesh, 0);
+  EXPECT_TRUE(Uploads(6).empty());
+  // After the other mesh's offsets, this mesh's are sent again, normals included even after a
+  // wireframe draw of it.
+  DrawPass(other, 0);
+  EXPECT_EQ(Uploads(6).size(), 1u);
+  DrawPass(_mesh, 8);
+  EXPECT_EQ(Uploads(6).size(), 1u);
+  DrawPass(_mesh, 0);
+  EXPECT_TRUE(Uploads(6).empty());
+  EXPECT_EQ(Uploads(7).size(), 1u);
+}
+
+class RejectAll : public CElementPredicate {
+ public:
+  bool operator()(const CObject3D*, unsigned) const override { return false; }
+};
+
+TEST_F(MeshRenderingTest, PickDrawsOnePolygonPerIdAndCountsRejectedOnes) {
+  unsigned id = 5;
+  _device->Clear();
+  _mesh->RenderPick(id, nullptr);
+  EXPECT_EQ(id, 5u + 32u);
+  const std::vector<Record> draws = Draws("GPUSkinningSelection");
+  ASSERT_EQ(draws.size(), 32u);
+  EXPECT_EQ(draws[1].first, 6);
+  EXPECT_EQ(draws[1].count, 6);
+  _device->Clear();
+  id = 0;
+  const RejectAll none;
+  _mesh->RenderPick(id, &none);
+  EXPECT_EQ(id, 32u);
+  EXPECT_TRUE(Draws("GPUSkinningSelection").empty());
+  // Hidden vertices: only the visible polygons are numbered (hiding a vertex of ring 0 hides its
+  // two quads).
+  std::vector<uint32_t> hide(_mesh->GetVertexArray().size(), 0);
+  hide[0] = 1;
+  SetMemberValue(_mesh, CMesh::__SavedSelectedVerticesToHide, hide);
+  Finalize();
+  id = 0;
+  _mesh->RenderPick(id, nullptr);
+  EXPECT_EQ(id, 30u);
+}
+
+TEST_F(MeshRenderingTest, PolygonsOfOneOrTwoCornersTakeAnIdButNoTriangle) {
+  CMesh* mixed = NewMesh("Mixed", 6, {{0, 1}, {0, 1, 2}, {3}, {2, 3, 4, 5}});
+  unsigned id = 1;
+  _device->Clear();
+  mixed->RenderPick(id, nullptr);
+  EXPECT_EQ(id, 5u);
+  const std::vector<Record> draws = Draws("GPUSkinningSelection");
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_EQ(draws[0].first, 0);
+  EXPECT_EQ(draws[0].count, 3);
+  // The quad follows the triangle at once: the short polygons shift nothing.
+  EXPECT_EQ(draws[1].first, 3);
+  EXPECT_EQ(draws[1].count, 6);
+}
+
+TEST_F(MeshRenderingTest, ABlendshapePreviewNeverSkinsOnTheCard) {
+  CBlendshape* target = AddTarget(_mesh, "Up");
+  Finalize();
+  CRenderManager::Get()->_renderPass = 0;
+  _device->Clear();
+  _mesh->RenderSkinnedOrNot(target->GetInfluenceArray(), 1.f, target, nullptr);
+  EXPECT_EQ(Uniform("GPUSkinning", "isSkinned"), std::vector<float>{0.f});
+  EXPECT_EQ(Uploads(4).back().values, std::vector<float>{1.f});
+  _device->Clear();
+  unsigned id = 1;
+  _mesh->RenderPickForMeshOrBlendshape(id, nullptr, target->GetInfluenceArray(), true);
+  EXPECT_EQ(Uniform("GPUSkinningSelection", "isSkinned"), std::vector<float>{0.f});
+}
+
+}  // namespace

@@ -1,0 +1,5 @@
+#include "scene/ViewDrawHooks.h"
+
+#include "objectmodel/HookTables.h"
+
+POM_HOOK_TABLE(CViewDrawHooks, ViewDrawHooks);
