@@ -121,7 +121,6 @@ class CMesh : public CObject3D, public CAccessorSubscriptor {
   const std::vector<uint32_t>& GetTangentIArray() const { return _tangentIArray; }
   const std::vector<Vec4f>& GetTangentArray() const { return _tangentArray; }
   const std::vector<Vec4f>& GetBinormalArray() const { return _binormalArray; }
-  const CReferenceArray<CBlendshape>& GetBlendshapeTargetArray() const { return _blendshapeTargetArray; }
   const std::vector<uint32_t>& GetBinormalIArray() const { return _binormalIArray; }
   const std::vector<Vec2f>& GetUVArray() const { return _uvArray; }
   const std::vector<uint32_t>& GetUVIArray() const { return _uvIArray; }
