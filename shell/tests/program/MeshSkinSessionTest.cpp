@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdlib>
@@ -174,8 +175,8 @@ TEST_F(UserSession, UnbindingTheLastMeshMakesItsBindPoseTheReferencePoseAndLeave
 }
 
 // A panel 6 wide and 6 high (three columns, two rows of quads) in front of the hip, skinned to
-// it: the user opens the document and sees the panel, and a click on it selects the hip through
-// the polygon under the pointer.
+// it: the user opens the document and sees the panel, a click on it selects the hip through the
+// polygon under the pointer, and playing the walk carries the panel along with the hip.
 TEST_F(UserSession, AnOpenedSkinnedMeshIsDrawnAndAClickOnAPolygonSelectsItsJoint) {
   ASSERT_NE(Open(WriteCharacterDocument("walker.pom", 1)), nullptr);
   CObject3D* hip = Find(JointNames.first());
@@ -236,6 +237,32 @@ TEST_F(UserSession, AnOpenedSkinnedMeshIsDrawnAndAClickOnAPolygonSelectsItsJoint
   // A click there selects the joint that moves that polygon.
   Click(spot);
   EXPECT_EQ(Selected(), JointNames.first().toStdString());
+
+  // Return plays "Walk": the hip strides to x Stride at frame 10 and back by frame 20, and the
+  // panel, skinned to it on the card, goes with it. A frame drawn between frames 6 and 14 shows
+  // the panel at least 7 units to the right, off the spot it stood on.
+  Key(Qt::Key_Return);
+  QImage posed;
+  int32_t frameShown = -1;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        posed = Frame();
+        frameShown = Document()->GetCurrentFrame();
+        return frameShown >= 6 && frameShown <= 14;
+      },
+      20000))
+      << "playback reaches the stride";
+  const float offset = Stride * (frameShown <= 10 ? frameShown : 20 - frameShown) / 10.f;
+  const auto differs = [&](QPoint at) {
+    const QRgb p = posed.pixel(at);
+    return std::abs(qRed(p) - qRed(background)) + std::abs(qGreen(p) - qGreen(background)) +
+               std::abs(qBlue(p) - qBlue(background)) >
+           30;
+  };
+  EXPECT_TRUE(differs(OnScreen(Vec3f(offset, -10.5f, 0.f))))
+      << "the panel follows the hip to frame " << frameShown;
+  EXPECT_FALSE(differs(spot)) << "and leaves the spot it stood on";
+  Key(Qt::Key_Return);
 }
 
 }  // namespace
