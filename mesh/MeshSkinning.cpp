@@ -26,6 +26,8 @@
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
+#include <xmmintrin.h>
+
 #include <cmath>
 
 void CMesh::ComputeTransform(int frame) {
@@ -165,26 +167,36 @@ void CMesh::ComputeVertexBlendshape(uint32_t vertex, Vec4f& position) const {
 
 namespace {
 
-// (sum w_k S_jk) P / sum w_k over the influences whose joint has a matrix, from the 4x3 forms (the
-// last row of every S is 0, 0, 0, 1); false when none counts or the weights sum to nothing.
-inline bool SkinPoint(const glm::mat4x3* matrices, size_t joints, const CVertexWeight* influences,
-                      size_t count, Vec4f& position) {
-  float x = 0.f, y = 0.f, z = 0.f, total = 0.f;
+// (sum w_k S_jk) P / sum w_k over the influences whose joint has a matrix, written to `out` with
+// P's own w (the last row of every S is 0, 0, 0, 1); false, with nothing written, when none counts
+// or the weights sum to nothing. The 4x4 forms are read a column at a time into packed registers:
+// S_jk P is x c0 + y c1 + z c2 + w c3, four lanes at once.
+inline bool SkinPoint(const Mat4f* matrices, size_t joints, const CVertexWeight* influences, size_t count,
+                      __m128 point, float* out) {
+  const __m128 px = _mm_shuffle_ps(point, point, 0x00);
+  const __m128 py = _mm_shuffle_ps(point, point, 0x55);
+  const __m128 pz = _mm_shuffle_ps(point, point, 0xAA);
+  const __m128 pw = _mm_shuffle_ps(point, point, 0xFF);
+  __m128 sum = _mm_setzero_ps();
+  float total = 0.f;
   bool any = false;
   for (size_t k = 0; k < count; ++k) {
     const uint32_t j = influences[k].BoneIndex;
     if (j >= joints) continue;
     const float w = influences[k].Weight;
-    const glm::mat4x3& m = matrices[j];
-    x += w * (m[0][0] * position.x + m[1][0] * position.y + m[2][0] * position.z + m[3][0] * position.w);
-    y += w * (m[0][1] * position.x + m[1][1] * position.y + m[2][1] * position.z + m[3][1] * position.w);
-    z += w * (m[0][2] * position.x + m[1][2] * position.y + m[2][2] * position.z + m[3][2] * position.w);
+    const float* m = &matrices[j][0][0];
+    const __m128 moved =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(m), px), _mm_mul_ps(_mm_loadu_ps(m + 4), py)),
+                   _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(m + 8), pz), _mm_mul_ps(_mm_loadu_ps(m + 12), pw)));
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(w), moved));
     total += w;
     any = true;
   }
   if (!any || std::abs(total) < 1e-5f) return false;
-  const float inverse = 1.f / total;
-  position = Vec4f(x * inverse, y * inverse, z * inverse, position.w);
+  const __m128 skinned = _mm_mul_ps(sum, _mm_set1_ps(1.f / total));
+  // x, y, z of the skinned point, w of the original one.
+  const __m128 zw = _mm_unpackhi_ps(skinned, point);  // z, pz, w, pw
+  _mm_storeu_ps(out, _mm_shuffle_ps(skinned, zw, _MM_SHUFFLE(3, 0, 1, 0)));
   return true;
 }
 
@@ -192,8 +204,8 @@ inline bool SkinPoint(const glm::mat4x3* matrices, size_t joints, const CVertexW
 
 void CMesh::ComputeVertexSkinning(const CVertexWeightArray& influences, Vec4f& position) const {
   if (!_skinned) return;
-  SkinPoint(_jointTransfoArray.data(), _jointTransfoArray.size(), influences.WeightArray.data(),
-            influences.WeightArray.size(), position);
+  SkinPoint(_jointTransfoMat4Array.data(), _jointTransfoMat4Array.size(), influences.WeightArray.data(),
+            influences.WeightArray.size(), _mm_loadu_ps(&position.x), &position.x);
 }
 
 void CMesh::ComputeSkinnedVertexArray(std::vector<Vec4f>& out) const {
@@ -201,18 +213,24 @@ void CMesh::ComputeSkinnedVertexArray(std::vector<Vec4f>& out) const {
   const size_t count = _vertexArray.size();
   out.resize(count);
   const bool blend = !_blendshapeInfluenceArray.empty();
-  const bool skin = _skinned && !_jointTransfoArray.empty();
-  const glm::mat4x3* matrices = _jointTransfoArray.data();
-  const size_t joints = _jointTransfoArray.size();
+  const bool skin = _skinned && !_jointTransfoMat4Array.empty();
+  const Mat4f* matrices = _jointTransfoMat4Array.data();
+  const size_t joints = _jointTransfoMat4Array.size();
   const size_t weighted = skin ? std::min(count, weights.size()) : 0;
   for (size_t i = 0; i < count; ++i) {
-    Vec4f position = _vertexArray[i];
-    if (blend) ComputeVertexBlendshape(static_cast<uint32_t>(i), position);
+    float* into = &out[i].x;
+    __m128 point = _mm_loadu_ps(&_vertexArray[i].x);
+    if (blend) {
+      Vec4f position = _vertexArray[i];
+      ComputeVertexBlendshape(static_cast<uint32_t>(i), position);
+      point = _mm_loadu_ps(&position.x);
+    }
+    bool skinnedHere = false;
     if (i < weighted) {
       const std::vector<CVertexWeight>& list = weights[i].WeightArray;
-      SkinPoint(matrices, joints, list.data(), list.size(), position);
+      skinnedHere = SkinPoint(matrices, joints, list.data(), list.size(), point, into);
     }
-    out[i] = position;
+    if (!skinnedHere) _mm_storeu_ps(into, point);
   }
 }
 
