@@ -28,6 +28,39 @@
 
 namespace {
 
+// A mesh named `name` under `parent`: its vertices and its polygons, each the vertex indices of its
+// corners in order.
+CMesh* AddMesh(CDataObject* parent, const char* name, const std::vector<Vec4f>& vertices,
+               const std::vector<std::vector<uint32_t>>& polygons) {
+  CMesh* mesh = CMesh::Create_();
+  mesh->SetName(CAtom(QString::fromLatin1(name)));
+  mesh->SetParent(parent);
+  std::vector<uint32_t> corners;
+  std::vector<CPolygon> records;
+  for (const std::vector<uint32_t>& polygon : polygons) {
+    CPolygon record;
+    for (uint32_t vertex : polygon) {
+      record.IndexArray.push_back(static_cast<uint32_t>(corners.size()));
+      corners.push_back(vertex);
+    }
+    records.push_back(record);
+  }
+  SetMemberValue(mesh, CMesh::__VertexArray, vertices);
+  SetMemberValue(mesh, CMesh::__VertexIArray, corners);
+  SetMemberValue(mesh, CMesh::__PolygonArray, records);
+  return mesh;
+}
+
+// Every vertex of `mesh` weighted wholly to the character's first joint, in both weight sets.
+void WeighToFirstJoint(CMesh* mesh) {
+  std::vector<CVertexWeightArray> weights(mesh->GetVertexArray().size());
+  for (CVertexWeightArray& vertex : weights) vertex.WeightArray = {CVertexWeight(0, 1.f)};
+  SetMemberValue(mesh, CMesh::__SkinWeightArray, weights);
+  SetMemberValue(mesh, CMesh::__RigidSkinWeightArray, weights);
+}
+
+const std::vector<Vec4f> kTriangle = {Vec4f(0, 0, 0, 1), Vec4f(5, 0, 0, 1), Vec4f(0, 5, 0, 1)};
+
 TEST_F(UserSession, UnbindingTheSkinOfAClickedCharacterDetachesItsMeshAndTheSavedFileKeepsIt) {
   ASSERT_NE(Open(WriteCharacterDocument("walker.pom", 0)), nullptr);
   CObject3D* hip = Find(JointNames.first());
@@ -35,20 +68,9 @@ TEST_F(UserSession, UnbindingTheSkinOfAClickedCharacterDetachesItsMeshAndTheSave
   CCharacter* walker = CCharacter::FindCharacter(hip);
   ASSERT_NE(walker, nullptr);
   Edit([&] {
-    CMesh* body = CMesh::Create_();
-    body->SetName(CAtom(QStringLiteral("Body")));
-    body->SetParent(walker);
-    SetMemberValue(body, CMesh::__VertexArray,
-                   std::vector<Vec4f>{Vec4f(0, 0, 0, 1), Vec4f(5, 0, 0, 1), Vec4f(0, 5, 0, 1)});
-    SetMemberValue(body, CMesh::__VertexIArray, std::vector<uint32_t>{0, 1, 2});
-    CPolygon triangle;
-    triangle.IndexArray = {0, 1, 2};
-    SetMemberValue(body, CMesh::__PolygonArray, std::vector<CPolygon>{triangle});
+    CMesh* body = AddMesh(walker, "Body", kTriangle, {{0, 1, 2}});
     body->SetSkinned(true);
-    std::vector<CVertexWeightArray> weights(3);
-    for (CVertexWeightArray& vertex : weights) vertex.WeightArray = {CVertexWeight(0, 1.f)};
-    SetMemberValue(body, CMesh::__SkinWeightArray, weights);
-    SetMemberValue(body, CMesh::__RigidSkinWeightArray, weights);
+    WeighToFirstJoint(body);
   });
   const QString skinned = QDir(_folder).filePath(QStringLiteral("skinned.pom"));
   ASSERT_TRUE(Document()->Save(skinned, nullptr, false, false));
@@ -107,20 +129,9 @@ TEST_F(UserSession, UnbindingTheLastMeshMakesItsBindPoseTheReferencePoseAndLeave
     CCharacterPose* pose = walker->FindBindPose();
     if (!pose) pose = CCharacterPose::BuildPoseFromCurrentState(walker);
     pose->SetMatrix(hipIndex, bound);
-    CMesh* body = CMesh::Create_();
-    body->SetName(CAtom(QStringLiteral("Body")));
-    body->SetParent(walker);
-    SetMemberValue(body, CMesh::__VertexArray,
-                   std::vector<Vec4f>{Vec4f(0, 0, 0, 1), Vec4f(5, 0, 0, 1), Vec4f(0, 5, 0, 1)});
-    SetMemberValue(body, CMesh::__VertexIArray, std::vector<uint32_t>{0, 1, 2});
-    CPolygon triangle;
-    triangle.IndexArray = {0, 1, 2};
-    SetMemberValue(body, CMesh::__PolygonArray, std::vector<CPolygon>{triangle});
+    CMesh* body = AddMesh(walker, "Body", kTriangle, {{0, 1, 2}});
     body->SetSkinnedWithPomelia(true);
-    std::vector<CVertexWeightArray> weights(3);
-    for (CVertexWeightArray& vertex : weights) vertex.WeightArray = {CVertexWeight(0, 1.f)};
-    SetMemberValue(body, CMesh::__SkinWeightArray, weights);
-    SetMemberValue(body, CMesh::__RigidSkinWeightArray, weights);
+    WeighToFirstJoint(body);
     SetMemberValue(body, CMesh::__BindPose, pose);
     SetMemberValue(walker, CCharacter::__StartMode, true);
   });
@@ -184,33 +195,19 @@ TEST_F(UserSession, AnOpenedSkinnedMeshIsDrawnAndAClickOnAPolygonSelectsItsJoint
   CCharacter* walker = CCharacter::FindCharacter(hip);
   ASSERT_NE(walker, nullptr);
   Edit([&] {
-    CMesh* panel = CMesh::Create_();
-    panel->SetName(CAtom(QStringLiteral("Panel")));
-    panel->SetParent(walker);
     std::vector<Vec4f> vertices;
     for (int row = 0; row < 3; ++row)
       for (int column = 0; column < 4; ++column)
         vertices.emplace_back(-3.f + 2.f * column, -14.f + 3.f * row, 0.f, 1.f);
-    std::vector<uint32_t> corners;
-    std::vector<CPolygon> quads;
+    std::vector<std::vector<uint32_t>> quads;
     for (uint32_t row = 0; row < 2; ++row)
       for (uint32_t column = 0; column < 3; ++column) {
-        CPolygon quad;
         const uint32_t v = row * 4 + column;
-        for (uint32_t corner : {v, v + 1, v + 5, v + 4}) {
-          quad.IndexArray.push_back(static_cast<uint32_t>(corners.size()));
-          corners.push_back(corner);
-        }
-        quads.push_back(quad);
+        quads.push_back({v, v + 1, v + 5, v + 4});
       }
-    panel->SetVertexArray(vertices);
-    SetMemberValue(panel, CMesh::__VertexIArray, corners);
-    SetMemberValue(panel, CMesh::__PolygonArray, quads);
+    CMesh* panel = AddMesh(walker, "Panel", vertices, quads);
     panel->SetSkinned(true);
-    std::vector<CVertexWeightArray> weights(vertices.size());
-    for (CVertexWeightArray& vertex : weights) vertex.WeightArray = {CVertexWeight(0, 1.f)};
-    SetMemberValue(panel, CMesh::__SkinWeightArray, weights);
-    SetMemberValue(panel, CMesh::__RigidSkinWeightArray, weights);
+    WeighToFirstJoint(panel);
     SetMemberValue(panel, CMesh::__BindPose, CCharacterPose::BuildPoseFromRefPoseState(walker));
   });
   const QString skinned = QDir(_folder).filePath(QStringLiteral("panel.pom"));
