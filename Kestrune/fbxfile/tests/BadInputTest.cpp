@@ -19,6 +19,9 @@
 namespace fbxfile {
 namespace {
 
+using test::GetU32;
+using test::PutU32;
+
 std::string SampleBinary(bool compress, uint32_t version = 7400) {
   Document doc;
   test::BuildSampleScene(doc, 3);
@@ -43,15 +46,6 @@ size_t FirstPropertyOf(const std::string& bytes, const std::string& name) {
 }
 size_t RecordStartOf(const std::string& bytes, const std::string& name) {
   return FirstPropertyOf(bytes, name) - name.size() - 13;
-}
-
-void PutU32(std::string& bytes, size_t at, uint32_t v) {
-  std::memcpy(&bytes[at], &v, 4);
-}
-uint32_t GetU32(const std::string& bytes, size_t at) {
-  uint32_t v;
-  std::memcpy(&v, &bytes[at], 4);
-  return v;
 }
 
 TEST(BadBinary, TruncatedAnywhereBeforeTheEndGivesAnError) {
@@ -168,31 +162,16 @@ TEST(BadBinary, DamagedLargeCompressedArraysGiveErrorsThatSayWhatAndWhere) {
   ASSERT_TRUE(Read(clean).ok);
   const size_t p = FirstPropertyOf(clean, "Vertices");
   ASSERT_EQ(GetU32(clean, p + 5), 1u) << "the array must be compressed";
-  const size_t data = p + 13, stored = GetU32(clean, p + 9);
-  struct Case {
-    const char* what;
-    std::function<void(std::string&)> apply;
-    const char* expectInMessage;
-  };
-  const Case cases[] = {
-      {"declares more elements", [&](std::string& b) { PutU32(b, p + 1, GetU32(b, p + 1) + 3); },
-       "compressed data"},
-      {"declares fewer elements", [&](std::string& b) { PutU32(b, p + 1, GetU32(b, p + 1) - 3); },
-       "longer than the declared"},
-      {"zlib header damaged", [&](std::string& b) { b[data] = 0x12; }, "damaged"},
-      {"data damaged in the middle",
-       [&](std::string& b) {
-         for (size_t i = stored / 2; i < stored / 2 + 64; ++i) b[data + i] = char(0xFF);
-       },
-       "compressed data"},
-      {"checksum damaged", [&](std::string& b) { b[data + stored - 1] ^= 0x55; }, "damaged"},
-      {"stream cut short", [&](std::string& b) { std::memset(&b[data + stored - 9], 0, 9); },
-       "compressed data"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  const size_t stored = GetU32(clean, p + 9);
+  // What each damage's message must say, in the order of the damages.
+  const char* const expected[] = {"compressed data", "longer than the declared", "damaged", "compressed data",
+                                  "damaged",         "compressed data"};
+  const std::vector<test::ArrayDamage> damages = test::CompressedArrayDamages(p, stored);
+  ASSERT_EQ(damages.size(), std::size(expected));
+  for (size_t d = 0; d < damages.size(); ++d) {
+    SCOPED_TRACE(damages[d].what);
     std::string bytes = clean;
-    c.apply(bytes);
+    damages[d].apply(bytes);
     for (bool parallel : {false, true}) {
       Document doc;
       doc.Root().AddChild("Keep");
@@ -200,7 +179,7 @@ TEST(BadBinary, DamagedLargeCompressedArraysGiveErrorsThatSayWhatAndWhere) {
       options.parallelDecompression = parallel;
       const ReadStatus st = ReadFbxMemory(bytes.data(), bytes.size(), doc, options);
       ASSERT_FALSE(st.ok);
-      EXPECT_NE(st.message.find(c.expectInMessage), std::string::npos) << st.message;
+      EXPECT_NE(st.message.find(expected[d]), std::string::npos) << st.message;
       EXPECT_NE(st.message.find("'Vertices'"), std::string::npos) << st.message;
       EXPECT_NE(st.message.find("at byte offset " + std::to_string(p)), std::string::npos) << st.message;
       EXPECT_NE(doc.Find("Keep"), nullptr);

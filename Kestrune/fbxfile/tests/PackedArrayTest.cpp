@@ -19,6 +19,9 @@
 namespace fbxfile {
 namespace {
 
+using test::GetU32;
+using test::PutU32;
+
 constexpr uint32_t kLarge = 40000;  // 320 kB of doubles, 160 kB of ints: large enough to stay packed
 
 // A file of a mesh-like record: a large double array and a large int array under "Geometry"
@@ -142,46 +145,22 @@ TEST(PackedArrays, NothingStaysPackedWithoutTheOptionOrWhenReadFromMemory) {
   }
 }
 
-uint32_t GetU32(const std::string& bytes, size_t at) {
-  uint32_t v;
-  std::memcpy(&v, &bytes[at], 4);
-  return v;
-}
-void PutU32(std::string& bytes, size_t at, uint32_t v) {
-  std::memcpy(&bytes[at], &v, 4);
-}
-
 TEST(PackedArrays, DamagedPackedDataIsRefusedWhenUnpackedSayingWhatAndWhere) {
   const std::string clean = MakeSample(true).bytes;
   const std::string key = std::string(1, char(8)) + "Vertices";
   const size_t p = clean.find(key) + key.size();  // the array property: type, count, encoding, size
   ASSERT_EQ(clean[p], 'd');
   ASSERT_EQ(GetU32(clean, p + 5), 1u) << "the array must be compressed";
-  const size_t data = p + 13, stored = GetU32(clean, p + 9);
-  struct Case {
-    const char* what;
-    std::function<void(std::string&)> apply;
-    const char* expectInMessage;
-  };
-  const Case cases[] = {
-      {"declares more elements", [&](std::string& b) { PutU32(b, p + 1, GetU32(b, p + 1) + 3); },
-       "ends early"},
-      {"declares fewer elements", [&](std::string& b) { PutU32(b, p + 1, GetU32(b, p + 1) - 3); },
-       "longer than the declared"},
-      {"zlib header damaged", [&](std::string& b) { b[data] = 0x12; }, "damaged"},
-      {"data damaged in the middle",
-       [&](std::string& b) {
-         for (size_t i = stored / 2; i < stored / 2 + 64; ++i) b[data + i] = char(0xFF);
-       },
-       "compressed data"},
-      {"checksum damaged", [&](std::string& b) { b[data + stored - 1] ^= 0x55; }, "damaged"},
-      {"stream cut short", [&](std::string& b) { std::memset(&b[data + stored - 9], 0, 9); },
-       "compressed data"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  const size_t stored = GetU32(clean, p + 9);
+  // What each damage's message must say, in the order of the damages.
+  const char* const expected[] = {"ends early", "longer than the declared", "damaged", "compressed data",
+                                  "damaged",    "compressed data"};
+  const std::vector<test::ArrayDamage> damages = test::CompressedArrayDamages(p, stored);
+  ASSERT_EQ(damages.size(), std::size(expected));
+  for (size_t d = 0; d < damages.size(); ++d) {
+    SCOPED_TRACE(damages[d].what);
     std::string bytes = clean;
-    c.apply(bytes);
+    damages[d].apply(bytes);
     Document doc;
     ASSERT_TRUE(ReadFbxFile(WriteTemp(bytes, "damaged.fbx"), doc, PackGeometry()).ok);
     const Property& points = ArrayOf(doc, "Geometry", "Vertices");
@@ -190,7 +169,7 @@ TEST(PackedArrays, DamagedPackedDataIsRefusedWhenUnpackedSayingWhatAndWhere) {
     std::string pieces;
     UnpackInPieces<double>(points, 24, pieces);
     for (const std::string& message : {UnpackArray(points, whole.data()), pieces}) {
-      EXPECT_NE(message.find(c.expectInMessage), std::string::npos) << message;
+      EXPECT_NE(message.find(expected[d]), std::string::npos) << message;
       EXPECT_NE(message.find("at byte offset " + std::to_string(p)), std::string::npos) << message;
     }
   }

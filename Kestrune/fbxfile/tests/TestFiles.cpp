@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -93,6 +94,31 @@ size_t CountNodes(const Node& n) {
   size_t count = 0;
   for (const Node* c = n.FirstChild(); c; c = c->NextSibling()) count += 1 + CountNodes(*c);
   return count;
+}
+
+uint32_t GetU32(const std::string& bytes, size_t at) {
+  uint32_t value;
+  std::memcpy(&value, &bytes[at], 4);
+  return value;
+}
+
+void PutU32(std::string& bytes, size_t at, uint32_t value) {
+  std::memcpy(&bytes[at], &value, 4);
+}
+
+std::vector<ArrayDamage> CompressedArrayDamages(size_t p, size_t stored) {
+  const size_t data = p + 13;
+  return {
+      {"declares more elements", [p](std::string& b) { PutU32(b, p + 1, GetU32(b, p + 1) + 3); }},
+      {"declares fewer elements", [p](std::string& b) { PutU32(b, p + 1, GetU32(b, p + 1) - 3); }},
+      {"zlib header damaged", [data](std::string& b) { b[data] = 0x12; }},
+      {"data damaged in the middle",
+       [data, stored](std::string& b) {
+         for (size_t i = stored / 2; i < stored / 2 + 64; ++i) b[data + i] = char(0xFF);
+       }},
+      {"checksum damaged", [data, stored](std::string& b) { b[data + stored - 1] ^= 0x55; }},
+      {"stream cut short", [data, stored](std::string& b) { std::memset(&b[data + stored - 9], 0, 9); }},
+  };
 }
 
 }  // namespace fbxfile::test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,5 +29,20 @@ std::string ReadBytes(const std::string& path);
 std::string TempDir();
 // Number of nodes in the subtree below `n` (n itself not counted).
 size_t CountNodes(const Node& n);
+
+// The 32-bit little-endian value at byte `at` of a file's bytes, and its replacement.
+uint32_t GetU32(const std::string& bytes, size_t at);
+void PutU32(std::string& bytes, size_t at, uint32_t value);
+
+// One way to damage the bytes of a file at a compressed array property.
+struct ArrayDamage {
+  const char* what;
+  std::function<void(std::string&)> apply;
+};
+// The damages every reader of compressed arrays must find, for the property whose type code is at
+// byte `property` and whose stored stream of `stored` bytes follows 13 bytes later, in this order:
+// more elements declared, fewer elements declared, zlib header damaged, data damaged in the
+// middle, checksum damaged, stream cut short.
+std::vector<ArrayDamage> CompressedArrayDamages(size_t property, size_t stored);
 
 }  // namespace fbxfile::test
