@@ -387,10 +387,8 @@ void CControllerIK::CopyInfosToMirror(std::vector<SymmetricalInfo>& infos, CAnim
       info.angles[0] = info.angles[1] = info.angles[2] = 0.f;
       std::vector<ControllerRefRecord> records;
       records.reserve(key.RefArray.size());
-      for (IKBaseRefInfo record : key.RefArray) {
-        record.OperateSymetry();
+      for (const IKBaseRefInfo& record : key.RefArray)
         records.push_back({record.Translation, record.Rotation, record.Scale});
-      }
       info.refArrays.push_back(std::move(records));
     }
     CopyInfoKeyToMirror(infos.back(), stack, track, static_cast<unsigned>(i), keyIndices[i], parentReference,
@@ -462,35 +460,3 @@ bool CControllerIK::POAN_CreateSetupFunctionalGroupTracksAndKeys(CAnimTrackBase*
                                                                  CAnimTrackBase* sourceTrack) {
   return CController3D_IK_RF::POAN_CreateSetupFunctionalGroupTracksAndKeys(newTrack, sourceTrack);
 }
-
-// ---- Solving ----
-
-void CControllerIK::Solve(CAnimTrackMRS* /*track*/, const CKeyIK& /*key*/, unsigned /*keyIndex*/,
-                          unsigned /*flags*/) {}
-
-void CControllerIK::FabrikSolve(const CMRSKey& /*base*/, const std::vector<IKBaseRefInfo>& refs,
-                                float /*angle*/, const CMRSKey& /*goal*/, std::vector<CMRSKey>& out,
-                                Quatf& endRotation, unsigned /*flags*/, const Quatf& /*keepRotation*/,
-                                const std::vector<bool>& /*inheritsScale*/, int /*keyIndex*/) {
-  out.resize(refs.size());
-  endRotation = Quatf(1.f, 0.f, 0.f, 0.f);
-}
-
-void CControllerIK::FabrikStep(std::vector<Vec4f>& /*positions*/, const std::vector<float>& /*lengths*/,
-                               const Vec4f& /*target*/, int /*start*/, int /*end*/, int /*step*/,
-                               int /*lengthOffset*/) {}
-
-bool CControllerIK::IsAligned(const std::vector<IKBaseRefInfo>& /*refs*/) {
-  return false;
-}
-
-bool CControllerIK::IsAligned(const std::vector<Vec4f>& /*positions*/) {
-  return false;
-}
-
-void CControllerIK::AlignedArrayPriming(std::vector<IKBaseRefInfo>& /*refs*/,
-                                        const std::vector<IKBaseRefInfo>* /*source*/) const {}
-
-void CControllerIK::BindPoseAlignedArrayPriming(std::vector<IKBaseRefInfo>& /*refs*/) const {}
-
-void CControllerIK::ArbitraryAlignedArrayPriming(std::vector<IKBaseRefInfo>& /*refs*/) const {}

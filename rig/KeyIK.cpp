@@ -4,6 +4,9 @@
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/SerializerSmartStruct.h"
 #include "rig/ControllerIK.h"
+#include "scene/Object3D.h"
+
+#include <cassert>
 
 POM_SMART_STRUCT_CLASS(CKeyIK, CKeyMRS);
 POM_MEMBER(CKeyIK, RefArray, RefArray, 0);
@@ -69,9 +72,36 @@ bool CKeyIK::GetAngle(unsigned channel, float& value) const {
   return true;
 }
 
-void CKeyIK::SetRefArrayDefaultValues() {}
+void CKeyIK::SetRefArrayDefaultValues() {
+  const CControllerIK* controller = _targetControllerIK.Get();
+  assert(controller && "the reference records are taken from the key's controller");
+  if (!controller) return;
+  const CReferenceArray<CObject3D>& chain = controller->GetJointsString();
+  if (RefArray.size() < chain.GetCount()) RefArray.resize(chain.GetCount());
+  for (size_t i = 0; i < chain.GetCount(); ++i) {
+    const CObject3D* object = chain.GetAt(i);
+    if (!object) continue;
+    // The rig key's matrix carries the scale in its columns: the rotation is taken from the
+    // normalised columns and the scale is kept, so that a scaled rig keeps both.
+    const Mat4f matrix = object->GetUsefulLTK().Compose();
+    const CMRSKey decomposed = CMRSKey::Decompose(matrix);
+    IKBaseRefInfo& record = RefArray[i];
+    record.Translation = matrix[3];
+    record.Rotation = decomposed.rotation;
+    record.Scale = decomposed.GetScale();
+  }
+}
 
-void CKeyIK::SetRefArrayCurrentValues(const std::vector<CMRSKey>& /*keys*/) {}
+void CKeyIK::SetRefArrayCurrentValues(const std::vector<CMRSKey>& keys) {
+  if (RefArray.size() < keys.size()) SetRefArrayDefaultValues();
+  if (RefArray.size() < keys.size()) RefArray.resize(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    IKBaseRefInfo& record = RefArray[i];
+    record.Translation = Vec4f(keys[i].translationX, keys[i].translationY, keys[i].translationZ, 1.f);
+    record.Rotation = keys[i].rotation;
+    record.Scale = keys[i].GetScale();
+  }
+}
 
 CControllerIK* CKeyIK::GetTargetControllerIK() const {
   return _targetControllerIK.Get();
