@@ -390,8 +390,10 @@ void CControllerIK::CopyInfosToMirror(std::vector<SymmetricalInfo>& infos, CAnim
     info.angles[0] = info.angles[1] = info.angles[2] = 0.f;
     std::vector<ControllerRefRecord> records;
     records.reserve(key.RefArray.size());
-    for (const IKBaseRefInfo& record : key.RefArray)
+    for (IKBaseRefInfo record : key.RefArray) {
+      record.OperateSymetry();
       records.push_back({record.Translation, record.Rotation, record.Scale});
+    }
     info.refArrays.push_back(std::move(records));
   }
 }
