@@ -4,8 +4,10 @@
 #include "animeditors/ObjectKeyDataElementIK.h"
 #include "app/preferences/TransformPreferences.h"
 #include "objectmodel/AccessorBase.h"
+#include "rig/TangentInfoListIK.h"
 #include "rig/tests/IKRigFixture.h"
 #include "scene/MirrorMatch.h"
+#include "scene/Scene.h"
 #include "scene/SymmetricalInfo.h"
 
 #include <gtest/gtest.h>
@@ -242,6 +244,56 @@ TEST_F(ControllerIKTest, TheMixerBlendsTheLayersElements) {
   EXPECT_FLOAT_EQ(merged->poleAngle, 0.4f);
   EXPECT_EQ(merged->flag, 1u);
   delete out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControllerIKTest, KeysAndLinksSurviveASaveAndReload) {
+  CAnimStack* stack = NewArmLayer({0, 10, 20});
+  CKeyIK* key = IKKey(stack, 1);
+  ASSERT_NE(key, nullptr);
+  key->SetMRS(CMRSKey(Vec3f(-1.f, 2.f, 0.5f), Quatf(1.f, 0.f, 0.f, 0.f), Vec3f(1.f)));
+  key->Flags = CKeyIK::FlagLocked;
+  key->PoleAngle = 0.75f;
+  key->RefPoleAngle = 0.25f;
+  key->RenderKey = CMRSKey(Vec3f(0.f, 0.f, 1.f), Quatf(1.f, 0.f, 0.f, 0.f), Vec3f(1.f));
+  key->SetRefArrayDefaultValues();
+  SetMemberValue(_ik, CController3D::__TargetRenderSizeRatio, 2.5f);
+  Finalize("Keys");
+  const CKeyIK saved(*key);
+
+  CScene* loaded = LoadBytes(SaveBytes());
+  ASSERT_NE(loaded, nullptr);
+  CControllerIK* ik = FindController(loaded, QStringLiteral("IK_l_Hand"));
+  ASSERT_NE(ik, nullptr);
+  EXPECT_EQ(ik->GetTargetRenderSizeRatio(), 2.5f);
+  EXPECT_EQ(ik->GetDecoratorAxis(), CControllerIK::AxisY);
+  ASSERT_EQ(ik->GetJointsString().GetCount(), 3u);
+  const QString names[] = {QStringLiteral("l_Shoulder"), QStringLiteral("l_Elbow"), QStringLiteral("l_Hand")};
+  for (size_t i = 0; i < 3; ++i) {
+    CObject3D* object = ik->GetJointsString().GetAt(i);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->GetName().GetName(), names[i]);
+    EXPECT_EQ(object->GetConstraint(), ik);
+  }
+  std::vector<CAnimStack*> stacks;
+  loaded->GetChildrenOfKindRec(stacks);
+  CAnimTrackIK_VK* track = nullptr;
+  for (CAnimStack* candidate : stacks)
+    if (!track) track = ik->GetIKTrack(candidate);
+  ASSERT_NE(track, nullptr);
+  const CKeyIK* reloaded = track->GetKeyIK(1);
+  ASSERT_NE(reloaded, nullptr);
+  EXPECT_EQ(reloaded->RefArray, saved.RefArray);
+  EXPECT_EQ(reloaded->Flags, saved.Flags);
+  EXPECT_EQ(reloaded->PoleAngle, 0.75f);
+  EXPECT_EQ(reloaded->RefPoleAngle, 0.25f);
+  EXPECT_TRUE(CMRSKey::IsEqual(reloaded->RenderKey, saved.RenderKey));
+  EXPECT_TRUE(CMRSKey::IsEqual(reloaded->GetMRS(), saved.GetMRS()));
+  EXPECT_EQ(reloaded->GetTargetControllerIK(), ik);
+  EXPECT_EQ(track->GetTangentInfoArray()[1]->SmartStructRegVirtual(), CTangentInfoListIK::SmartStructReg());
 }
 
 }  // namespace
