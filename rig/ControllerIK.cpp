@@ -105,6 +105,8 @@ void CControllerIK::Init(CObject3D* root, CObject3D* end) {
 
   for (size_t i = 0; i < _jointsString.GetCount(); ++i)
     if (CObject3D* object = _jointsString.GetAt(i)) object->SetConstraint(this);
+  // A new chain: the objects above it are watched anew.
+  TouchWatcheds();
 
   OnAfterConstruction();
 }
@@ -197,6 +199,8 @@ const CReferenceArray<CObject3D>& CControllerIK::GetWatcheds() {
 }
 
 bool CControllerIK::MustBeWatcher(const CObject3D* object) const {
+  // The computed member is brought up to date on its read, as any computed member is.
+  const_cast<CControllerIK*>(this)->DoUpdateMemberValue(__Watcheds);
   for (size_t i = 0; i < _watcheds.GetCount(); ++i)
     if (_watcheds.GetAt(i) == object) return true;
   return false;

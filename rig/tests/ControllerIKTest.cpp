@@ -95,6 +95,26 @@ TEST_F(ControllerIKTest, DeletingAJointOfTheChainErasesTheController) {
   Finalize("Delete elbow");
   EXPECT_EQ(FindController(_character, QStringLiteral("IK_l_Hand")), nullptr);
   EXPECT_EQ(_shoulder->GetConstraint(), nullptr);
+  // Undone, the joints and the controller come back linked.
+  Undo(_character);
+  CControllerIK* restored = FindController(_character, QStringLiteral("IK_l_Hand"));
+  ASSERT_NE(restored, nullptr);
+  ASSERT_EQ(restored->GetJointsString().GetCount(), 3u);
+  EXPECT_EQ(restored->GetJointsString().GetAt(1)->GetConstraint(), restored);
+}
+
+TEST_F(ControllerIKTest, ACharacterGoesWithItsControllers) {
+  CCharacter* character = _character;
+  _character = nullptr;
+  character->Erase();
+  Finalize("Delete character");
+  std::vector<CControllerIK*> controllers;
+  _scene->GetChildrenOfKindRec(controllers);
+  EXPECT_TRUE(controllers.empty());
+  Undo(_scene);
+  _scene->GetChildrenOfKindRec(controllers);
+  ASSERT_EQ(controllers.size(), 1u);
+  EXPECT_EQ(controllers[0]->GetJointsString().GetCount(), 3u);
 }
 
 TEST_F(ControllerIKTest, FunctionalGroupsAndThePoseOfTheController) {
@@ -294,6 +314,39 @@ TEST_F(ControllerIKTest, KeysAndLinksSurviveASaveAndReload) {
   EXPECT_TRUE(CMRSKey::IsEqual(reloaded->GetMRS(), saved.GetMRS()));
   EXPECT_EQ(reloaded->GetTargetControllerIK(), ik);
   EXPECT_EQ(track->GetTangentInfoArray()[1]->SmartStructRegVirtual(), CTangentInfoListIK::SmartStructReg());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControllerIKTest, TheControllerWatchesTheSpacesAboveItsChain) {
+  CJoint* spine = Joint("Spine", _character, Vec3f(0.f, 8.f, 0.f));
+  CJoint* shoulder = Joint("r_Shoulder", spine, Vec3f(0.f, 2.f, 0.f));
+  CJoint* hand = Joint("r_Hand", shoulder, Vec3f(-3.f, 0.f, 0.f));
+  auto* ik = Make<CControllerIK>("IK", _character);
+  ik->Init(shoulder, hand);
+  _animation = Make<CAnimation>("Reach", _character->GetAnimDummy());
+  NewKeyedLayer(_animation, {0, 10}, {spine, shoulder, hand});
+  Finalize("Arm on a spine");
+  EXPECT_TRUE(ik->MustBeWatcher(spine));
+  EXPECT_FALSE(ik->MustBeWatcher(hand));
+  bool watched = false;
+  for (size_t i = 0; i < spine->GetWatchers().GetCount(); ++i) watched |= spine->GetWatchers().GetAt(i) == ik;
+  EXPECT_TRUE(watched);
+
+  // Inside an edit: while the time bar's button is down, a change does not mark the watched
+  // objects out of date; otherwise they are, and recomputed when the step closes.
+  SetMemberValue(ik, CController3D::__TargetRenderSizeRatio, 2.f);
+  CControllerIK::_sDoNotUpdateWatcheds = true;
+  ik->OnSpaceKeyChanged();
+  EXPECT_FALSE(ik->IsMemberInvalid(CControllerIK::__Watcheds));
+  CControllerIK::_sDoNotUpdateWatcheds = false;
+  ik->OnSpaceKeyChanged();
+  EXPECT_TRUE(ik->IsMemberInvalid(CControllerIK::__Watcheds));
+  Finalize("Space");
+  EXPECT_FALSE(ik->IsMemberInvalid(CControllerIK::__Watcheds));
+  EXPECT_TRUE(ik->MustBeWatcher(spine));
 }
 
 }  // namespace
