@@ -7,10 +7,25 @@
 
 class CObject3D;
 
-// What a rig controller keeps of one of its chain's objects while its keys are mirrored or copied.
+// One chain object's reference transform as a rig controller's key holds it (local translation
+// with w, rotation, scale), carried by the mirroring command from one controller to its
+// symmetrical one.
+struct ControllerRefRecord {
+  Vec4f translation{0.f, 0.f, 0.f, 0.f};
+  Quatf rotation{1.f, 0.f, 0.f, 0.f};
+  Vec3f scale{1.f, 1.f, 1.f};
+};
+
+// What a rig controller keeps of one key position while its keys are mirrored or copied: the lock
+// state, the mirrored pole angle, the reverse foot's roll, bank and twist angles and the mirrored
+// reference arrays of its chain.
 struct Controller3DInfo {
   CObject3D* object = nullptr;
   Mat4f matrix{1.f};
+  uint8_t lock = 0;
+  float poleAngle = 0.f;
+  float angles[3] = {0.f, 0.f, 0.f};
+  std::vector<std::vector<ControllerRefRecord>> refArrays;
 };
 
 // One mirrored object of the symmetrical-keys command: read from `source`, written onto `target`
@@ -29,6 +44,7 @@ struct SymmetricalInfo {
   // mirrored change from the reference pose, in character space.
   std::vector<std::vector<float>> channelValues;
   Mat4f matrix{1.f};
+  // 1 for an IK controller, 3 for a reverse foot: the entry carries controller information.
   uint32_t controllerFlag = 0;
   std::vector<Controller3DInfo> controllerInfos;
   // Per key: the target is another object and mirroring is on.

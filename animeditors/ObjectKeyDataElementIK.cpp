@@ -1,0 +1,5 @@
+#include "animeditors/ObjectKeyDataElementIK.h"
+
+ObjectKeyDataElementController::~ObjectKeyDataElementController() = default;
+
+ObjectKeyDataElementIK::~ObjectKeyDataElementIK() = default;
