@@ -7,6 +7,9 @@
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
+#include "app/selection/Selection.h"
+#include "app/selection/SelectionManager.h"
+#include "objectmodel/AccessorBase.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
 #include "rig/AnimTrackIK_VK.h"
@@ -37,31 +40,45 @@ CAnimStack* WalkLayer(CCharacter* character) {
 // the camera, so that the ring about the last bone faces the view.
 const Vec3f kArmOffsets[] = {Vec3f(-20.f, 4.f, 0.f), Vec3f(-8.f, -6.f, 0.f), Vec3f(0.f, 0.f, 8.f)};
 
-TEST_F(UserSession, AnIKControllerAddedOnAClickedArmIsDrawnPickedAndSaved) {
-  ASSERT_NE(Open(WriteCharacterDocument("walker.pom", 0)), nullptr);
-  CObject3D* chest = Find(JointNames[1]);
-  ASSERT_NE(chest, nullptr);
-  CCharacter* walker = CCharacter::FindCharacter(chest);
-  ASSERT_NE(walker, nullptr);
-  // The arm, animated by the walk layer.
-  Edit([&] {
-    CDataObject* parent = chest;
-    for (int i = 0; i < kArm.size(); ++i) {
-      CJoint* joint = CJoint::Create_();
-      joint->SetName(CAtom(kArm[i]));
-      joint->SetParent(parent);
-      const Mat4f local = glm::translate(Mat4f(1.f), kArmOffsets[i]);
-      if (CCharacterPose* pose = walker->FindRefPose()) pose->SetMatrix(joint->GetControllerIndex(), local);
-      joint->SetLTM(local);
-      if (CAnimStack* layer = WalkLayer(walker)) CAnimTrackMRS::Create_()->SetupAdditionalInfo(layer, joint);
-      parent = joint;
-    }
-  });
-  const QString armed = QDir(_folder).filePath(QStringLiteral("arm.pom"));
-  ASSERT_TRUE(Document()->Save(armed, nullptr, false, false));
+// The walker with a three-joint arm on its chest, animated by the walk layer, saved and opened.
+class IKSession : public UserSession {
+ protected:
+  CCharacter* OpenArm() {
+    if (!Open(WriteCharacterDocument("walker.pom", 0))) return nullptr;
+    CObject3D* chest = Find(JointNames[1]);
+    CCharacter* walker = chest ? CCharacter::FindCharacter(chest) : nullptr;
+    if (!walker) return nullptr;
+    Edit([&] {
+      CDataObject* parent = chest;
+      for (int i = 0; i < kArm.size(); ++i) {
+        CJoint* joint = CJoint::Create_();
+        joint->SetName(CAtom(kArm[i]));
+        joint->SetParent(parent);
+        const Mat4f local = glm::translate(Mat4f(1.f), kArmOffsets[i]);
+        if (CCharacterPose* pose = walker->FindRefPose()) pose->SetMatrix(joint->GetControllerIndex(), local);
+        joint->SetLTM(local);
+        if (CAnimStack* layer = WalkLayer(walker))
+          CAnimTrackMRS::Create_()->SetupAdditionalInfo(layer, joint);
+        parent = joint;
+      }
+    });
+    const QString armed = QDir(_folder).filePath(QStringLiteral("arm.pom"));
+    if (!Document()->Save(armed, nullptr, false, false) || !Open(armed)) return nullptr;
+    return CCharacter::FindCharacter(Find(kArm[0]));
+  }
 
-  // The user opens the arm, clicks the shoulder, control-clicks the hand and adds the IK.
-  ASSERT_NE(Open(armed), nullptr);
+  // Makes the named objects the selection, in order.
+  void SelectOnly(const QStringList& names) {
+    Edit([&] {
+      CSelectionManager::Get(Scene())->DeselectAllControllers();
+      for (const QString& name : names) CSelection::SelectObject(Find(name));
+    });
+  }
+};
+
+TEST_F(IKSession, AnIKControllerAddedOnAClickedArmIsDrawnPickedAndSaved) {
+  ASSERT_NE(OpenArm(), nullptr);
+  // The user clicks the shoulder, control-clicks the hand and adds the IK.
   Frame();
   Click(ScreenOf(kArm[0]));
   Click(ScreenOf(kArm[2]), Qt::ControlModifier);
@@ -118,6 +135,45 @@ TEST_F(UserSession, AnIKControllerAddedOnAClickedArmIsDrawnPickedAndSaved) {
   // The reopened ring is drawn again at the hand.
   frame = Frame();
   EXPECT_TRUE(ColourNear(frame, OnScreen(onRing), qRgb(184, 184, 184), 2));
+}
+
+// Which selections the command accepts, as its shortcut asks before running: two objects of one
+// chain in either order, no controller on the way down from the top (the bottom may have one), not
+// in the animation context.
+TEST_F(IKSession, TheCommandRunsOnlyOnTwoObjectsOfAFreeChain) {
+  ASSERT_NE(OpenArm(), nullptr);
+  struct Case {
+    QStringList selection;
+    bool runs;
+    const char* controller;  // the controller made, root first in its chain
+  } const cases[] = {
+      {{"l_Shoulder"}, false, nullptr},
+      {{"l_Hand", "Head"}, false, nullptr},
+      {{"l_Hand", "l_Elbow", "l_Shoulder"}, false, nullptr},
+      {{"l_Hand", "l_Elbow"}, true, "IK_l_Hand"},
+      // The elbow is now driven: a chain through it is refused, one ending on it is not.
+      {{"Chest", "l_Hand"}, false, nullptr},
+      {{"l_Elbow", "Hip"}, true, "IK_l_Elbow"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selection.join(QStringLiteral(", ")).toStdString());
+    SelectOnly(c.selection);
+    ASSERT_EQ(Selected(), c.selection.join(QStringLiteral(", ")).toStdString());
+    EXPECT_EQ(Run("AddIK"), c.runs);
+    Wait(50);
+    if (!c.controller) continue;
+    auto* controller = dynamic_cast<CControllerIK*>(Find(QLatin1String(c.controller)));
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(Selected(), c.controller);
+    const CReferenceArray<CObject3D>& chain = controller->GetJointsString();
+    ASSERT_GE(chain.GetCount(), 2u);
+    EXPECT_EQ(chain.GetAt(0), Find(c.selection.last()));
+    EXPECT_EQ(chain.GetAt(chain.GetCount() - 1), Find(c.selection.first()));
+  }
+  // In the animation context the command is not offered.
+  Edit([&] { SetMemberValue(Scene(), CScene::__InterfaceContextIndex, uint8_t(1)); });
+  SelectOnly({"l_Shoulder", "l_Hand"});
+  EXPECT_FALSE(Run("AddIK"));
 }
 
 }  // namespace
