@@ -375,24 +375,26 @@ void CControllerIK::CopyInfosToMirror(std::vector<SymmetricalInfo>& infos, CAnim
                                       const CMirrorMatch& match, bool mirror) {
   auto* ik = dynamic_cast<CAnimTrackIK_VK*>(track);
   if (!ik || infos.empty()) return;
+  // The move/rotate/scale part of every key, as for any 3D object; then the controller's own part.
+  CController3D_IK_RF::CopyInfosToMirror(infos, stack, track, controllerInfos, keyIndices, parentReference,
+                                         inverseOwnReference, character, match, mirror);
   controllerInfos.resize(keyIndices.size());
   infos.back().controllerFlag = 1;
   for (size_t i = 0; i < keyIndices.size(); ++i) {
     const CKeyIK* source = ik->GetKeyIK(keyIndices[i]);
     Controller3DInfo& info = controllerInfos[i];
-    if (source) {
-      const CKeyIK key(*source);
-      info.lock = key.IsLocked() ? 1 : 0;
-      info.poleAngle = -key.PoleAngle;
-      info.angles[0] = info.angles[1] = info.angles[2] = 0.f;
-      std::vector<ControllerRefRecord> records;
-      records.reserve(key.RefArray.size());
-      for (const IKBaseRefInfo& record : key.RefArray)
-        records.push_back({record.Translation, record.Rotation, record.Scale});
-      info.refArrays.push_back(std::move(records));
+    if (!source) continue;
+    const CKeyIK key(*source);
+    info.lock = key.IsLocked() ? 1 : 0;
+    info.poleAngle = -key.PoleAngle;
+    info.angles[0] = info.angles[1] = info.angles[2] = 0.f;
+    std::vector<ControllerRefRecord> records;
+    records.reserve(key.RefArray.size());
+    for (IKBaseRefInfo record : key.RefArray) {
+      record.OperateSymetry();
+      records.push_back({record.Translation, record.Rotation, record.Scale});
     }
-    CopyInfoKeyToMirror(infos.back(), stack, track, static_cast<unsigned>(i), keyIndices[i], parentReference,
-                        inverseOwnReference, character, match, mirror);
+    info.refArrays.push_back(std::move(records));
   }
 }
 

@@ -8,6 +8,7 @@
 #include "animation/KeyMRS.h"
 #include "rig/AnimTrackIK_VK.h"
 #include "rig/ControllerIK.h"
+#include "rig/FabrikSolver.h"
 #include "rig/KeyIK.h"
 #include "scene/Character.h"
 #include "scene/Transform.h"
@@ -122,29 +123,62 @@ void CControllerIK::Solve(CAnimTrackMRS* track, const CKeyIK& key, unsigned keyI
   }
 }
 
-void CControllerIK::FabrikSolve(const CMRSKey& /*base*/, const std::vector<IKBaseRefInfo>& refs,
-                                float /*angle*/, const CMRSKey& /*goal*/, std::vector<CMRSKey>& out,
-                                Quatf& endRotation, unsigned /*flags*/, const Quatf& /*keepRotation*/,
-                                const std::vector<bool>& /*inheritsScale*/, int /*keyIndex*/) {
-  out.resize(refs.size());
-  endRotation = Quatf(1.f, 0.f, 0.f, 0.f);
+void CControllerIK::FabrikSolve(const CMRSKey& base, const std::vector<IKBaseRefInfo>& refs, float angle,
+                                const CMRSKey& goal, std::vector<CMRSKey>& out, Quatf& endRotation,
+                                unsigned flags, const Quatf& keepRotation,
+                                const std::vector<bool>& inheritsScale, int /*keyIndex*/) {
+  if (refs.empty()) {
+    out.clear();
+    endRotation = base.rotation;
+    return;
+  }
+  Fabrik::Solve(base, refs, angle, goal, out, endRotation, flags, keepRotation, inheritsScale);
 }
 
-void CControllerIK::FabrikStep(std::vector<Vec4f>& /*positions*/, const std::vector<float>& /*lengths*/,
-                               const Vec4f& /*target*/, int /*start*/, int /*end*/, int /*step*/,
-                               int /*lengthOffset*/) {}
-
-bool CControllerIK::IsAligned(const std::vector<IKBaseRefInfo>& /*refs*/) {
-  return false;
+void CControllerIK::FabrikStep(std::vector<Vec4f>& positions, const std::vector<float>& lengths,
+                               const Vec4f& target, int start, int end, int step, int lengthOffset) {
+  Fabrik::Step(positions, lengths, target, start, end, step, lengthOffset);
 }
 
-bool CControllerIK::IsAligned(const std::vector<Vec4f>& /*positions*/) {
-  return false;
+bool CControllerIK::IsAligned(const std::vector<IKBaseRefInfo>& refs) {
+  return Fabrik::IsAligned(refs);
 }
 
-void CControllerIK::AlignedArrayPriming(std::vector<IKBaseRefInfo>& /*refs*/,
-                                        const std::vector<IKBaseRefInfo>* /*source*/) const {}
+bool CControllerIK::IsAligned(const std::vector<Vec4f>& positions) {
+  return Fabrik::IsAligned(positions);
+}
 
-void CControllerIK::BindPoseAlignedArrayPriming(std::vector<IKBaseRefInfo>& /*refs*/) const {}
+void CControllerIK::AlignedArrayPriming(std::vector<IKBaseRefInfo>& refs,
+                                        const std::vector<IKBaseRefInfo>* source) const {
+  if (!Fabrik::IsAligned(refs)) return;
+  if (source) {
+    std::vector<Quatf> rotations;
+    rotations.reserve(source->size());
+    for (const IKBaseRefInfo& record : *source) rotations.push_back(record.Rotation);
+    Fabrik::PrimeWithRotations(refs, rotations);
+    if (!Fabrik::IsAligned(refs)) return;
+  }
+  BindPoseAlignedArrayPriming(refs);
+  if (Fabrik::IsAligned(refs)) ArbitraryAlignedArrayPriming(refs);
+}
 
-void CControllerIK::ArbitraryAlignedArrayPriming(std::vector<IKBaseRefInfo>& /*refs*/) const {}
+void CControllerIK::BindPoseAlignedArrayPriming(std::vector<IKBaseRefInfo>& refs) const {
+  std::vector<Quatf> rotations;
+  const CReferenceArray<CObject3D>& chain = GetJointsString();
+  for (size_t i = 0; i < chain.GetCount(); ++i) {
+    const CObject3D* object = chain.GetAt(i);
+    rotations.push_back(object ? object->GetUsefulLTK().rotation : Quatf(1.f, 0.f, 0.f, 0.f));
+  }
+  Fabrik::PrimeWithRotations(refs, rotations);
+}
+
+void CControllerIK::ArbitraryAlignedArrayPriming(std::vector<IKBaseRefInfo>& refs) const {
+  const Quatf turn = Fabrik::ArbitraryPrimingRotation();
+  std::vector<Quatf> rotations;
+  const CReferenceArray<CObject3D>& chain = GetJointsString();
+  for (size_t i = 0; i < chain.GetCount(); ++i) {
+    const CObject3D* object = chain.GetAt(i);
+    rotations.push_back((object ? object->GetUsefulLTK().rotation : Quatf(1.f, 0.f, 0.f, 0.f)) * turn);
+  }
+  Fabrik::PrimeWithRotations(refs, rotations);
+}
