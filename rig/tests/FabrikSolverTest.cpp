@@ -322,6 +322,27 @@ TEST(FabrikSolve, ZeroLengthDirectionsNeverGiveNaN) {
   }
 }
 
+TEST(FabrikSolve, GoalsExactlyBehindTheChainAreReached) {
+  // The end points exactly away from the goal: the chain is first turned half way round (there is
+  // no shortest arc to pick), and a bone whose solved direction is opposite to its reference one
+  // turns half way round as well.
+  struct Case {
+    const char* name;
+    std::vector<IKBaseRefInfo> refs;
+    Vec3f goal;
+  };
+  const Case cases[] = {
+      {"one bone", {Ref(Vec3f(0.f)), Ref(Vec3f(1, 0, 0))}, Vec3f(-1, 0, 0)},
+      {"bent arm", {Ref(Vec3f(0.f)), Ref(Vec3f(1, 0.5f, 0)), Ref(Vec3f(1, -0.5f, 0))}, Vec3f(-2, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Solved s = SolveChain(CMRSKey(), c.refs, Goal(c.goal));
+    ASSERT_TRUE(AllFinite(s.keys, s.endRotation));
+    EXPECT_TRUE(Near(s.posed.positions.back(), c.goal, 1e-5f));
+  }
+}
+
 // -- Straight chains and priming ------------------------------------------------------------------
 
 TEST(FabrikAlignment, IsAlignedOnPositions) {
