@@ -1,14 +1,20 @@
 // The IK chain controller as a document object: its set-up on a chain, the links it keeps with
 // the chain's objects, and what it answers the editors about its keys.
 
+#include "animation/ClipboardData.h"
 #include "animeditors/ObjectKeyDataElementIK.h"
 #include "app/preferences/TransformPreferences.h"
+#include "app/selection/Selection.h"
 #include "objectmodel/AccessorBase.h"
+#include "objectmodel/FileObject.h"
 #include "rig/TangentInfoListIK.h"
 #include "rig/tests/IKRigFixture.h"
 #include "scene/MirrorMatch.h"
 #include "scene/Scene.h"
 #include "scene/SymmetricalInfo.h"
+#include "tests/support/MatrixCompare.h"
+
+#include <glm/gtc/matrix_inverse.hpp>
 
 #include <gtest/gtest.h>
 
@@ -347,6 +353,51 @@ TEST_F(ControllerIKTest, TheControllerWatchesTheSpacesAboveItsChain) {
   Finalize("Space");
   EXPECT_FALSE(ik->IsMemberInvalid(CControllerIK::__Watcheds));
   EXPECT_TRUE(ik->MustBeWatcher(spine));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControllerIKTest, AKeyCopyTellsAControllerCopyFromAChainCopy) {
+  CAnimStack* stack = NewArmLayer({0, 10, 20});
+  CAnimTrackIK_VK* track = IKTrack(stack);
+  ASSERT_NE(track, nullptr);
+  track->GetKeyIK(1)->SetMRS(CMRSKey(Vec3f(-1.f, 2.f, 0.f), Quatf(1.f, 0.f, 0.f, 0.f), Vec3f(1.f)));
+  track->GetKeyIK(1)->PoleAngle = 0.5f;
+  track->GetKeyIK(1)->Flags = CKeyIK::FlagLocked;
+  track->CleanCache();
+  Finalize("Keys");
+  const CMRSKey parentValue = _ik->ComputeKeyInfoForController3DTargetRelatedPosition_CopyPasteTargetWorldPos(
+      track->GetKeyIK(1)->GetMRS());
+
+  // Selected keys: one element per selected key but the closing one, valued in the parent space.
+  CClipboard::KeyData request;
+  request.keys = {1};
+  CClipboard::ObjectKeyData keys;
+  _ik->CopyClipboardKeyData(keys, request, {0, 1, 1}, track, stack, 0);
+  EXPECT_EQ(keys.kind, 1u);
+  ASSERT_EQ(keys.GetElementCount(), 1u);
+  const auto* element = dynamic_cast<const ObjectKeyDataElementIK*>(keys.GetElement(0));
+  ASSERT_NE(element, nullptr);
+  EXPECT_TRUE(CMRSKey::IsEqual(element->value, parentValue));
+  EXPECT_FLOAT_EQ(element->poleAngle, 0.5f);
+  EXPECT_EQ(element->flag, 1u);
+
+  // At the current frame without a key, with the chain selected: the chain kind taken at a frame,
+  // its value relative to the chain root.
+  CSelection::SelectObject(_elbow);
+  Finalize("Select");
+  _ik->GetFileRoot()->SetCurrentFrame(10);
+  CClipboard::ObjectKeyData frame;
+  _ik->CopyClipboardKeyData(frame, CClipboard::KeyData(), {}, track, stack, 0);
+  EXPECT_EQ(frame.kind, 5u);
+  ASSERT_EQ(frame.GetElementCount(), 1u);
+  const auto* chain = dynamic_cast<const ObjectKeyDataElementMRS*>(frame.GetElement(0));
+  ASSERT_NE(chain, nullptr);
+  const Mat4f relative = glm::inverse(_shoulder->GetStackCTTInterpol(stack, 10).matrix) *
+                         _ik->GetStackCTTInterpol(stack, 10).matrix;
+  EXPECT_TRUE(pomtest::MatricesNear(chain->value.Compose(), relative, 1e-4f));
 }
 
 }  // namespace
