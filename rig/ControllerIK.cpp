@@ -12,6 +12,7 @@
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/FileObject.h"
+#include "rig/ActionAddIK.h"
 #include "rig/AnimTrackIK_VK.h"
 #include "rig/KeyIK.h"
 #include "scene/Character.h"
@@ -318,12 +319,8 @@ CController3D* CControllerIK::HandleMirrorSkin(const CMirrorMatch& match) {
 }
 
 CController3D* CControllerIK::CreateSymmetrical(CJoint* root, CJoint* end) {
-  // The creation command of the add-IK tool is not part of this folder's classes: a controller of
-  // the same class is set up directly under the same parent.
-  auto* controller = static_cast<CControllerIK*>(DataObjectRegVirtual()->CreateObject());
-  controller->SetParent(GetParent());
-  controller->Init(root, end);
-  return controller;
+  // Made as the add-IK command makes one, with its tracks and keys in the character's layers.
+  return CActionAddIK::PublicExecute(root, end);
 }
 
 RGBAi CControllerIK::GetColorInSloughToTargetDialog() const {

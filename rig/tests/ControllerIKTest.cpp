@@ -10,6 +10,7 @@
 #include "rig/TangentInfoListIK.h"
 #include "rig/tests/IKRigFixture.h"
 #include "scene/MirrorMatch.h"
+#include "scene/MirrorPreferences.h"
 #include "scene/Scene.h"
 #include "scene/SymmetricalInfo.h"
 #include "tests/support/MatrixCompare.h"
@@ -398,6 +399,37 @@ TEST_F(ControllerIKTest, AKeyCopyTellsAControllerCopyFromAChainCopy) {
   const Mat4f relative = glm::inverse(_shoulder->GetStackCTTInterpol(stack, 10).matrix) *
                          _ik->GetStackCTTInterpol(stack, 10).matrix;
   EXPECT_TRUE(pomtest::MatricesNear(chain->value.Compose(), relative, 1e-4f));
+}
+
+}  // namespace
+
+namespace {
+
+// Mirroring the skin hands the left arm's controller over to the right arm: the counterpart is
+// made there as the add-IK command makes one, and only once.
+TEST_F(ControllerIKTest, MirroringTheSkinMakesTheCounterpartControllerOnce) {
+  NewArmLayer({0, 10, 20});
+  CJoint* shoulder = Joint("r_Shoulder", _character, Vec3f(0.f, 10.f, 0.f));
+  CJoint* elbow = Joint("r_Elbow", shoulder, Vec3f(-3.f, 0.f, 0.f));
+  CJoint* hand = Joint("r_Hand", elbow, Vec3f(0.f, -3.f, 0.f));
+  Finalize("Right arm");
+  const CMirrorMatch match = CMirrorPreferences::BuildMirrorMatch(
+      CMirrorPreferences::DefaultSuffixList, CMirrorPreferences::DefaultPrefixList,
+      CMirrorPreferences::DefaultPatternList, CMirrorPreferences::DefaultPatternList2,
+      CMirrorPreferences::DefaultPrefixListUpDown);
+
+  ASSERT_TRUE(_ik->TakesPartInMirrorSkin());
+  auto* made = dynamic_cast<CControllerIK*>(_ik->HandleMirrorSkin(match));
+  Finalize("Mirror skin");
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(made, _ik);
+  EXPECT_EQ(made->GetName(), CAtom(QStringLiteral("IK_r_Hand")));
+  EXPECT_EQ(made->GetChainRootObject(), shoulder);
+  EXPECT_EQ(made->GetChainEndObject(), hand);
+  EXPECT_EQ(elbow->GetConstraint(), made);
+  EXPECT_EQ(CCharacter::FindCharacter(made), _character);
+
+  EXPECT_EQ(_ik->HandleMirrorSkin(match), nullptr) << "the counterpart exists already";
 }
 
 }  // namespace
