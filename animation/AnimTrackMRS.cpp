@@ -47,9 +47,8 @@ bool IsStructKindOf(const CSmartStructRegBase* registration, const CSmartStructR
 
 CKeyMRS* AsKeyMRS(const CSmartPointer<CKeyBase>& key) {
   CKeyBase* pointee = key.Get();
-  return pointee && IsStructKindOf(pointee->SmartStructRegVirtual(), CKeyMRS::SmartStructReg())
-             ? static_cast<CKeyMRS*>(pointee)
-             : nullptr;
+  return CAnimTrackMRS::IsKeyOfKind(pointee, CKeyMRS::SmartStructReg()) ? static_cast<CKeyMRS*>(pointee)
+                                                                        : nullptr;
 }
 
 // The low byte of every mode word of `list` takes type `type` in both fields; bit 8 is kept.
@@ -150,11 +149,14 @@ void CAnimTrackMRS::OnFileLoaded() {
   UpdateMemberValue(__TOutList);
 }
 
-void CAnimTrackMRS::CheckLoadedEntries() const {
-  CAnimTrackBase::CheckLoadedEntries();
+bool CAnimTrackMRS::IsKeyOfKind(const CKeyBase* key, const CSmartStructRegBase* kind) {
+  return key && IsStructKindOf(key->SmartStructRegVirtual(), kind);
+}
+
+void CAnimTrackMRS::CheckKeyKinds(const CSmartStructRegBase* kind) const {
   const auto checkKeys = [&](const KeyList& keys, const char* list) {
     for (size_t i = 0; i < keys.size(); ++i)
-      if (!AsKeyMRS(keys[i]))
+      if (!IsKeyOfKind(keys[i].Get(), kind))
         ThrowDamaged(QStringLiteral("holds a key of the wrong kind at entry %1 of its \"%2\".")
                          .arg(i)
                          .arg(QString::fromLatin1(list)));
@@ -162,6 +164,11 @@ void CAnimTrackMRS::CheckLoadedEntries() const {
   checkKeys(GetKeyList(), "KeyList");
   checkKeys(GetTInList(), "TInList");
   checkKeys(GetTOutList(), "TOutList");
+}
+
+void CAnimTrackMRS::CheckLoadedEntries() const {
+  CAnimTrackBase::CheckLoadedEntries();
+  CheckKeyKinds(CKeyMRS::SmartStructReg());
   const TangentInfoList& lists = GetTangentInfoArray();
   for (size_t i = 0; i < lists.size(); ++i) {
     const CTangentInfoListBase* list = lists[i].Get();

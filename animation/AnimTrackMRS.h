@@ -183,10 +183,17 @@ class CAnimTrackMRS : public CAnimTrackBase {
                                          const std::vector<CObject3D*>& keySpaces);
   static CObject3D* SpaceOfRuns(const std::vector<SpaceRun>& runs, int64_t entry);
 
+ public:
+  // Whether `key` is present and its struct is `kind` or derives from it.
+  static bool IsKeyOfKind(const CKeyBase* key, const CSmartStructRegBase* kind);
+
  protected:
   // Every entry of the lists is present, the keys are CKeyMRS and the tangent lists
   // CTangentInfoListMRS of at least nine channels.
   void CheckLoadedEntries() const override;
+  // Throws through ThrowDamaged, naming the list and the entry, unless every entry of "KeyList",
+  // "TInList" and "TOutList" is a key of `kind` (IsKeyOfKind).
+  void CheckKeyKinds(const CSmartStructRegBase* kind) const;
 
  private:
   // Writes `value` into key `key` under a "KeyList" accessor that marks the key.

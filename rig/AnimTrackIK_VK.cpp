@@ -16,17 +16,10 @@ using KeyListAccessor = CArrayElementsAccessor<CSmartPointer<CKeyBase>>;
 using KeyElementsAccessor = CArrayAccessorTrackElements<CSmartPointer<CKeyBase>>;
 using TangentListAccessor = CArrayElementsAccessor<CSmartPointer<CTangentInfoListBase>>;
 
-bool IsStructKindOf(const CSmartStructRegBase* registration, const CSmartStructRegBase* base) {
-  for (; registration; registration = registration->GetParent())
-    if (registration == base) return true;
-  return false;
-}
-
 CKeyIK* AsKeyIK(const CSmartPointer<CKeyBase>& key) {
   CKeyBase* pointee = key.Get();
-  return pointee && IsStructKindOf(pointee->SmartStructRegVirtual(), CKeyIK::SmartStructReg())
-             ? static_cast<CKeyIK*>(pointee)
-             : nullptr;
+  return CAnimTrackMRS::IsKeyOfKind(pointee, CKeyIK::SmartStructReg()) ? static_cast<CKeyIK*>(pointee)
+                                                                       : nullptr;
 }
 
 CKeyIK* NewKeyIK() {
@@ -163,14 +156,5 @@ void CAnimTrackIK_VK::SetKeyUpdateRequest(uint32_t key, uint32_t request) {
 
 void CAnimTrackIK_VK::CheckLoadedEntries() const {
   CAnimTrackController3D_IK_RF::CheckLoadedEntries();
-  const auto checkKeys = [&](const KeyList& keys, const char* list) {
-    for (size_t i = 0; i < keys.size(); ++i)
-      if (!AsKeyIK(keys[i]))
-        ThrowDamaged(QStringLiteral("holds a key of the wrong kind at entry %1 of its \"%2\".")
-                         .arg(i)
-                         .arg(QString::fromLatin1(list)));
-  };
-  checkKeys(GetKeyList(), "KeyList");
-  checkKeys(GetTInList(), "TInList");
-  checkKeys(GetTOutList(), "TOutList");
+  CheckKeyKinds(CKeyIK::SmartStructReg());
 }

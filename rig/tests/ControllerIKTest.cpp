@@ -6,6 +6,7 @@
 #include "app/preferences/TransformPreferences.h"
 #include "app/selection/Selection.h"
 #include "objectmodel/AccessorBase.h"
+#include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/FileObject.h"
 #include "rig/TangentInfoListIK.h"
 #include "rig/tests/IKRigFixture.h"
@@ -430,6 +431,25 @@ TEST_F(ControllerIKTest, MirroringTheSkinMakesTheCounterpartControllerOnce) {
   EXPECT_EQ(CCharacter::FindCharacter(made), _character);
 
   EXPECT_EQ(_ik->HandleMirrorSkin(match), nullptr) << "the counterpart exists already";
+}
+
+}  // namespace
+
+namespace {
+
+// An IK track read from a document must hold IK keys: one holding a plain move/rotate/scale key
+// (a key class, but not the track's) is refused whole, naming the track, the list and the entry.
+TEST_F(ControllerIKTest, AnIKTrackHoldingAPlainKeyIsRefused) {
+  CAnimStack* stack = NewArmLayer({0, 10, 20});
+  Finalize("Layer");
+  CAnimTrackIK_VK* track = IKTrack(stack);
+  ASSERT_NE(track, nullptr);
+  {
+    CArrayAccessor<CSmartPointer<CKeyBase>> keys(track, CAnimTrackBase::__KeyList);
+    keys.Array()[1].Reset(static_cast<CKeyBase*>(CKeyMRS::SmartStructReg()->CreateValue()));
+  }
+  Finalize("Damage");
+  ExpectLoadFails(SaveBytes(), QStringLiteral("holds a key of the wrong kind at entry 1 of its \"KeyList\""));
 }
 
 }  // namespace
