@@ -3,10 +3,9 @@
 #include "mesh/Mesh.h"
 
 #include "mesh/tests/MeshTestSupport.h"
+#include "tests/support/BlenderRun.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -33,9 +32,6 @@ std::vector<std::vector<uint32_t>> GridWithHole() {
 
 // Blender's sorted edges of `shape`, as "a b" lines, or the failure.
 ::testing::AssertionResult BlenderEdges(const Shape& shape, std::vector<CEdge>& edges) {
-  const QString blender = QStringLiteral("/usr/bin/blender");
-  if (!QFileInfo(blender).isExecutable())
-    return ::testing::AssertionFailure() << "/usr/bin/blender is missing: install the Debian package blender";
   QTemporaryDir dir;
   const QString script = dir.filePath(QStringLiteral("edges.py"));
   QFile file(script);
@@ -54,12 +50,8 @@ std::vector<std::vector<uint32_t>> GridWithHole() {
          "pairs = sorted(tuple(sorted(e.vertices)) for e in me.edges)\n"
          "print('EDGES', len(pairs), ' '.join('%d %d' % p for p in pairs))\n";
   file.close();
-  QProcess process;
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(blender, {"-b", "--factory-startup", "--python-exit-code", "1", "--python", script});
-  if (!process.waitForFinished(120000)) return ::testing::AssertionFailure() << "blender did not finish";
-  const QString output = QString::fromUtf8(process.readAll());
-  if (process.exitCode() != 0) return ::testing::AssertionFailure() << output.toStdString();
+  QString output;
+  if (const ::testing::AssertionResult ran = pomtest::RunBlender(script, output); !ran) return ran;
   const int at = output.indexOf(QStringLiteral("EDGES "));
   if (at < 0) return ::testing::AssertionFailure() << output.toStdString();
   const QStringList words = output.mid(at).section('\n', 0, 0).split(' ', Qt::SkipEmptyParts);

@@ -5,10 +5,9 @@
 #include "mesh/Mesh.h"
 
 #include "mesh/tests/SkinnedCylinder.h"
+#include "tests/support/BlenderRun.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -19,8 +18,6 @@ namespace {
 class MeshSkinPeerBlenderTest : public meshtest::SkinnedCylinderFixture {};
 
 TEST_F(MeshSkinPeerBlenderTest, BlenderArmatureBendsTheCylinderAlike) {
-  const QString blender = QStringLiteral("/usr/bin/blender");
-  ASSERT_TRUE(QFileInfo(blender).isExecutable()) << "/usr/bin/blender is missing: install the Debian package blender";
   QTemporaryDir dir;
   const QString script = dir.filePath(QStringLiteral("bend.py"));
   QFile file(script);
@@ -75,12 +72,8 @@ TEST_F(MeshSkinPeerBlenderTest, BlenderArmatureBendsTheCylinderAlike) {
          "deformed = obj.evaluated_get(bpy.context.evaluated_depsgraph_get()).to_mesh()\n"
          "print('VERTS', ' '.join('%.7f %.7f %.7f' % tuple(v.co) for v in deformed.vertices))\n";
   file.close();
-  QProcess process;
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(blender, {"-b", "--factory-startup", "--python-exit-code", "1", "--python", script});
-  ASSERT_TRUE(process.waitForFinished(180000)) << "blender did not finish";
-  const QString output = QString::fromUtf8(process.readAll());
-  ASSERT_EQ(process.exitCode(), 0) << output.toStdString();
+  QString output;
+  ASSERT_TRUE(pomtest::RunBlender(script, output));
   const int at = output.indexOf(QStringLiteral("VERTS "));
   ASSERT_GE(at, 0) << output.toStdString();
   const QStringList words = output.mid(at).section('\n', 0, 0).split(' ', Qt::SkipEmptyParts);

@@ -4,6 +4,7 @@
 
 #include "rig/FabrikSolver.h"
 #include "rig/tests/FabrikTestSupport.h"
+#include "tests/support/BlenderRun.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -117,9 +118,6 @@ TEST(FabrikPeer, NumpyDampedPassesGiveTheSamePositions) {
 }
 
 TEST(FabrikPeer, BlenderIKConstraintBendsThePlanarArmAlike) {
-  const QString blender = QStringLiteral("/usr/bin/blender");
-  ASSERT_TRUE(QFileInfo(blender).isExecutable())
-      << "/usr/bin/blender is missing: install the Debian package blender";
   // Shoulder at the origin, elbow at (2, 0.5, 0), hand at (3.5, 0, 0); goals in the arm's plane,
   // within reach, on both sides of the rest direction.
   const Vec3f elbow(2.f, 0.5f, 0.f);
@@ -161,12 +159,8 @@ TEST(FabrikPeer, BlenderIKConstraintBendsThePlanarArmAlike) {
          "    posed = rig.evaluated_get(bpy.context.evaluated_depsgraph_get()).pose.bones['fore']\n"
          "    print('ELBOW %.7f %.7f %.7f HAND %.7f %.7f %.7f' % (*posed.head, *posed.tail))\n";
   file.close();
-  QProcess process;
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(blender, {"-b", "--factory-startup", "--python-exit-code", "1", "--python", script});
-  ASSERT_TRUE(process.waitForFinished(180000)) << "blender did not finish";
-  const QString output = QString::fromUtf8(process.readAll());
-  ASSERT_EQ(process.exitCode(), 0) << output.toStdString();
+  QString output;
+  ASSERT_TRUE(pomtest::RunBlender(script, output));
   std::vector<std::pair<Vec3f, Vec3f>> blenderPoses;
   for (const QString& line : output.split('\n')) {
     if (!line.startsWith(QStringLiteral("ELBOW "))) continue;

@@ -4,6 +4,7 @@
 #include "scene/MRSKey.h"
 #include "scene/QuatMath.h"
 #include "scene/tests/KeyMathTestSupport.h"
+#include "tests/support/BlenderRun.h"
 #include "tests/support/TestHome.h"
 
 #define GLM_ENABLE_EXPERIMENTAL
@@ -15,8 +16,6 @@
 #include <Eigen/Geometry>
 
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 #include <QTextStream>
 
 #include <gtest/gtest.h>
@@ -116,30 +115,6 @@ TEST_F(KeyMathPeerTest, HermiteWithSegmentTangentsIsGlmSlerp) {
   }
 }
 
-// Runs Blender's Python on `script` and answers its standard output; fails when Blender is missing.
-bool RunBlender(const QString& script, QString& output) {
-  const QString blender = QStringLiteral("/usr/bin/blender");
-  if (!QFileInfo(blender).isExecutable()) {
-    ADD_FAILURE()
-        << "blender is not installed (Debian package \"blender\"; tools/install-deps.sh installs it)";
-    return false;
-  }
-  QProcess process;
-  process.start(blender, {"-b", "--factory-startup", "--python-exit-code", "1", "--python-expr", script});
-  if (!process.waitForFinished(300000)) {
-    ADD_FAILURE() << "blender did not finish";
-    process.kill();
-    process.waitForFinished();
-    return false;
-  }
-  output = QString::fromUtf8(process.readAllStandardOutput());
-  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-    ADD_FAILURE() << "blender failed: " << process.readAllStandardError().toStdString();
-    return false;
-  }
-  return true;
-}
-
 TEST_F(KeyMathPeerTest, EulerToQuaternionMatchesBlenderMathutils) {
   const std::vector<EulerAngles> angles = SeededAngles(6);
   const QString folder = pomtest::MakeTempFolder("blender-euler");
@@ -160,7 +135,7 @@ TEST_F(KeyMathPeerTest, EulerToQuaternionMatchesBlenderMathutils) {
                              "    print('Q', repr(q.x), repr(q.y), repr(q.z), repr(q.w))\n")
                              .arg("'" + input + "'");
   QString output;
-  ASSERT_TRUE(RunBlender(script, output));
+  ASSERT_TRUE(pomtest::RunBlender(script, output, 300000, true));
   std::vector<Quatf> peers;
   for (const QString& line : output.split('\n')) {
     const QStringList parts = line.trimmed().split(' ', Qt::SkipEmptyParts);
