@@ -10,6 +10,7 @@ class CKeyMRS;
 struct CAnimStackKey;
 struct MRSTangentInputs;
 struct MRSTrackData;
+struct Transform;
 template <class T>
 class FrameList;
 
@@ -132,6 +133,11 @@ class CAnimTrackMRS : public CAnimTrackBase {
   // Lets `target` (the track's target) correct the key values: its UpdateMRSKeyValue(this), which
   // a constrained object passes to its constraint.
   virtual void UpdateMRSKeyValue(CObject3D* target);
+  // The value this layer's key must hold at `frame` so that the animation's layers, mixed, give
+  // `wanted` (a key relative to the target's rig key): the layers below this one are mixed first and
+  // those above are taken off `wanted`. `gtt` is not read here (the chain controllers' tracks resolve
+  // a wanted global transform). Without a layer in an animation, or a target, `wanted` itself.
+  virtual CMRSKey ResolveStackMRS(const CMRSKey& wanted, const Transform& gtt, int frame);
 
   // ---- Per-frame values ----
   // The most frames a per-frame list of the track spans, and the frames of a window beyond it.

@@ -254,11 +254,11 @@ int CControllerIK::GetTangentType(CAnimTrackBase* track, unsigned keyIndex, unsi
 }
 
 float CControllerIK::GetInterpolValueAngle(unsigned channel, const CAnimStack* stack, int frame) const {
-  const CAnimTrackIK_VK* track = GetIKTrack(stack);
+  CAnimTrackIK_VK* track = GetIKTrack(stack);
   if (!track || channel < TrackTypeIndexIK_RF::PoleAngle || channel > TrackTypeIndexIK_RF::BankAngle)
     return 0.f;
-  const std::vector<float> cache = track->BuildAngleCache(channel);
-  const int n = static_cast<int>(cache.size());
+  const std::vector<float>* cache = track->GetInterpolationCacheAngle(channel);
+  const int n = cache ? static_cast<int>(cache->size()) : 0;
   if (n == 0 || stack->GetTimeArraySize() == 0) return 0.f;
   int f = frame - stack->Time(0);
   const int h = n - 1;
@@ -269,7 +269,7 @@ float CControllerIK::GetInterpolValueAngle(unsigned channel, const CAnimStack* s
   } else {
     f = f % h;
   }
-  return cache[static_cast<size_t>(f)];
+  return (*cache)[static_cast<size_t>(f)];
 }
 
 bool CControllerIK::SetAngleValue(unsigned channel, CAnimStack* stack, int keyIndex, float value) {

@@ -6,7 +6,9 @@
 POM_SMART_STRUCT_CLASS(CTangentInfoListIK, CTangentInfoListMRS);
 POM_SMART_STRUCT_SERIALIZER(CTangentInfoListIK, "CTangentInfoListIK");
 
-CTangentInfoListIK::CTangentInfoListIK() = default;
+CTangentInfoListIK::CTangentInfoListIK() {
+  TangentInfoChannels.resize(ChannelCount);
+}
 
 CTangentInfoListIK::~CTangentInfoListIK() = default;
 

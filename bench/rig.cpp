@@ -1,0 +1,338 @@
+// A frame of a character whose limbs are driven by IK controllers: a 60-joint character with IK on
+// both arms (shoulder, elbow, hand) and both legs (thigh, knee, ankle, ball), keys at frames 0, 50
+// and 100, every one locked, so that every frame of the layer is solved. Per iteration the IK
+// tracks' caches and the joints' per-frame values are dropped, then every frame is placed whole
+// (every joint's mixed global transform): time per frame, against the 16.7 ms of a frame at 60 Hz,
+// and against the same character and keys without controllers. Before timing, the IK side is
+// checked: at every frame each limb's end lies on its controller, and the joints outside the limbs
+// are placed as without controllers. A counter gives the solver's iterations per solve of the
+// cached frames.
+
+#include "animation/AnimCacheManager.h"
+#include "animation/AnimStack.h"
+#include "animation/AnimTrackMRS.h"
+#include "animation/Animation.h"
+#include "animation/KeyMRS.h"
+#include "bench/support/MedianRatios.h"
+#include "objectmodel/AccessorBase.h"
+#include "objectmodel/DataObjectContentRegManager.h"
+#include "objectmodel/Dummy.h"
+#include "objectmodel/FileObject.h"
+#include "objectmodel/UndoRedoManager.h"
+#include "rig/AnimTrackIK_VK.h"
+#include "rig/ControllerIK.h"
+#include "rig/FabrikSolver.h"
+#include "rig/KeyIK.h"
+#include "scene/Character.h"
+#include "scene/Joint.h"
+#include "scene/Scene.h"
+#include "scene/Transform.h"
+#include "scene/TransformMatrixAccess.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kJoints = 60;
+constexpr int kFrames = 101;  // keys at 0, 50 and 100; the layer closes at 110
+const std::vector<int32_t> kTimes = {0, 50, 100, 110};
+
+struct Limb {
+  int root;
+  int end;
+};
+
+// The character in a document, with or without its four IK controllers.
+struct Rig {
+  CFileObject* root = nullptr;
+  CCharacter* character = nullptr;
+  CAnimation* animation = nullptr;
+  CAnimStack* stack = nullptr;
+  std::vector<CJoint*> joints;
+  std::vector<Limb> limbs;
+  std::vector<CControllerIK*> controllers;
+
+  explicit Rig(bool withControllers) {
+    CDataObjectContentRegManager::FinalizeAll();
+    CMRSKey::BuildAdaptersList();
+    root = CFileObject::Create_();
+    CScene* scene = CScene::Create_();
+    scene->SetParent(root);
+    SetMemberValue(scene, CScene::__InterfaceContextIndex, uint8_t{1});
+    character = CCharacter::Create_();
+    character->SetName(CAtom(QStringLiteral("Hero")));
+    character->SetParent(scene);
+    BuildSkeleton();
+    CUndoRedoManager::Get()->FinalizeAction(CAtom("Joints"), 0);
+
+    animation = CAnimation::Create_();
+    animation->SetName(CAtom(QStringLiteral("Walk")));
+    animation->SetParent(character->GetAnimDummy());
+    character->SetCurrentAnim(animation);
+    int index = 0;
+    CAnimStack::CreateMRSStack(stack, index, animation);
+    stack->TimeArrayResize(static_cast<uint32_t>(kTimes.size()));
+    for (uint32_t i = 0; i < kTimes.size(); ++i) stack->TimeArraySetKeyTime(i, kTimes[i]);
+    // Seeded small turns of every joint at every key.
+    std::mt19937 engine(7);
+    std::uniform_real_distribution<float> angle(-0.25f, 0.25f);
+    for (CJoint* joint : joints) {
+      CAnimTrackMRS* track = CAnimTrackMRS::Create_();
+      track->SetupAdditionalInfo(stack, joint);
+      for (uint32_t k = 0; k < kTimes.size(); ++k) {
+        const Quatf q = glm::normalize(Quatf(1.f, angle(engine), angle(engine), angle(engine)));
+        track->GetKeyMRS(k)->SetMRS(CMRSKey(Vec3f(0.f), q, Vec3f(1.f)));
+      }
+    }
+    CUndoRedoManager::Get()->FinalizeAction(CAtom("Animate"), 0);
+    if (!withControllers) return;
+
+    // The controllers, each moved about its limb's end at every key, every key locked.
+    std::uniform_real_distribution<float> offset(-0.8f, 0.8f);
+    for (const Limb& limb : limbs) {
+      CControllerIK* controller = CControllerIK::Create_();
+      controller->SetParent(character);
+      controller->Init(joints[static_cast<size_t>(limb.root)], joints[static_cast<size_t>(limb.end)]);
+      controllers.push_back(controller);
+    }
+    CUndoRedoManager::Get()->FinalizeAction(CAtom("Controllers"), 0);
+    for (CControllerIK* controller : controllers) {
+      controller->CreateTrack(stack);
+      stack->CleanTrackList();
+      CAnimTrackIK_VK* track = controller->GetIKTrack(stack);
+      for (uint32_t k = 0; k < kTimes.size(); ++k) {
+        CKeyIK* key = track->GetKeyIK(k);
+        key->SetMRS(CMRSKey(Vec3f(offset(engine), offset(engine), offset(engine)), Quatf(1.f, 0.f, 0.f, 0.f),
+                            Vec3f(1.f)));
+        key->Flags = CKeyIK::FlagLocked;
+        key->SetRefArrayDefaultValues();
+      }
+      // Every key written by the controller: the next update solves them all.
+      track->AddUpdateRequests(0x04);
+      track->InvalidateMember(CAnimTrackBase::__KeyList);
+    }
+    CUndoRedoManager::Get()->FinalizeAction(CAtom("Keys"), 0);
+    for (CControllerIK* controller : controllers)
+      controller->GetIKTrack(stack)->DoUpdateMemberValue(CAnimTrackBase::__KeyList);
+    CUndoRedoManager::Get()->FinalizeAction(CAtom("Solve"), 0);
+  }
+  ~Rig() { root->Destroy(); }
+
+  CJoint* Add(const char* name, CDataObject* parent, const Vec3f& offset) {
+    CJoint* joint = CJoint::Create_();
+    joint->SetName(CAtom(QString::fromUtf8(name) + QString::number(joints.size())));
+    joint->SetParent(parent);
+    if (TransformMatrixAccessBase* access = joint->GetRefPoseEditMatrixAccess()) {
+      access->SetMatrix(glm::translate(Mat4f(1.f), offset));
+      delete access;
+    }
+    joints.push_back(joint);
+    return joint;
+  }
+  int IndexOf(const CJoint* joint) const {
+    for (size_t i = 0; i < joints.size(); ++i)
+      if (joints[i] == joint) return static_cast<int>(i);
+    return -1;
+  }
+
+  // Hips, three spine joints, neck, head and six face joints; per side a clavicle, shoulder, elbow,
+  // hand and five fingers of three joints, and a thigh, knee, ankle, ball and toe.
+  void BuildSkeleton() {
+    CJoint* hips = Add("Hips", character, Vec3f(0.f, 10.f, 0.f));
+    CJoint* spine = hips;
+    for (int i = 0; i < 3; ++i) spine = Add("Spine", spine, Vec3f(0.f, 1.f, 0.f));
+    CJoint* neck = Add("Neck", spine, Vec3f(0.f, 1.f, 0.f));
+    CJoint* face = Add("Head", neck, Vec3f(0.f, 0.8f, 0.f));
+    for (int i = 0; i < 6; ++i) face = Add("Face", face, Vec3f(0.f, 0.1f, 0.1f));
+    for (float side : {1.f, -1.f}) {
+      CJoint* clavicle = Add("Clavicle", spine, Vec3f(side * 0.5f, 0.5f, 0.f));
+      CJoint* shoulder = Add("Shoulder", clavicle, Vec3f(side, 0.f, 0.f));
+      CJoint* elbow = Add("Elbow", shoulder, Vec3f(side * 3.f, 0.f, -0.3f));
+      CJoint* hand = Add("Hand", elbow, Vec3f(side * 3.f, 0.f, 0.3f));
+      limbs.push_back({IndexOf(shoulder), IndexOf(hand)});
+      for (int f = 0; f < 5; ++f) {
+        CJoint* finger = hand;
+        for (int p = 0; p < 3; ++p)
+          finger = Add("Finger", finger, Vec3f(side * 0.3f, 0.f, 0.2f * static_cast<float>(f - 2)));
+      }
+    }
+    for (float side : {1.f, -1.f}) {
+      CJoint* thigh = Add("Thigh", hips, Vec3f(side, -0.5f, 0.f));
+      Add("Knee", thigh, Vec3f(0.f, -4.f, 0.3f));
+      Add("Ankle", joints.back(), Vec3f(0.f, -4.f, -0.3f));
+      CJoint* ball = Add("Ball", joints.back(), Vec3f(0.f, -0.5f, 1.f));
+      Add("Toe", ball, Vec3f(0.f, 0.f, 0.5f));
+      limbs.push_back({IndexOf(thigh), IndexOf(ball)});
+    }
+    if (joints.size() != static_cast<size_t>(kJoints)) {
+      std::fprintf(stderr, "the character has %zu joints, not %d\n", joints.size(), kJoints);
+      std::abort();
+    }
+  }
+
+  // Drops what a frame is built from: the IK caches and every track's per-frame values, then the
+  // character's placed frames.
+  void Drop() {
+    for (CControllerIK* controller : controllers) {
+      bool cleaned = false;
+      controller->GetIKTrack(stack)->CleanInterpolateCache(cleaned);
+    }
+    CAnimCacheManager::Get(character)->CleanCacheAnim(animation);
+  }
+  void PlaceEveryFrame() {
+    CAnimCacheManager* cache = CAnimCacheManager::Get(character);
+    for (int frame = 0; frame < kFrames; ++frame)
+      benchmark::DoNotOptimize(&cache->GetOrUpdateCachedFrame(animation, frame));
+  }
+  Vec3f Position(CObject3D* object, int frame) {
+    return Vec3f(
+        CAnimCacheManager::Get(character)->GetOrUpdateCachedMixedGTT(object, animation, frame)->matrix[3]);
+  }
+};
+
+Rig& WithControllers() {
+  static Rig rig(true);
+  return rig;
+}
+
+Rig& WithoutControllers() {
+  static Rig rig(false);
+  return rig;
+}
+
+// Each limb's end on its controller at every frame, the joints outside the limbs as without
+// controllers.
+void Check(Rig& ik, Rig& plain) {
+  ik.Drop();
+  plain.Drop();
+  std::vector<bool> inLimb(kJoints, false);
+  for (const Limb& limb : ik.limbs) {
+    for (CDataObject* o = ik.joints[static_cast<size_t>(limb.end)];
+         o && o != ik.joints[static_cast<size_t>(limb.root)]; o = o->GetParent())
+      if (int i = ik.IndexOf(static_cast<CJoint*>(o)); i >= 0) inLimb[static_cast<size_t>(i)] = true;
+    inLimb[static_cast<size_t>(limb.root)] = true;
+  }
+  // What hangs below a limb moves with it.
+  for (int i = 0; i < kJoints; ++i)
+    for (CDataObject* o = ik.joints[static_cast<size_t>(i)]->GetParent(); o; o = o->GetParent())
+      if (int p = ik.IndexOf(dynamic_cast<CJoint*>(o)); p >= 0 && inLimb[static_cast<size_t>(p)])
+        inLimb[static_cast<size_t>(i)] = true;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    for (size_t l = 0; l < ik.limbs.size(); ++l) {
+      const float gap = glm::distance(ik.Position(ik.joints[static_cast<size_t>(ik.limbs[l].end)], frame),
+                                      ik.Position(ik.controllers[l], frame));
+      if (gap > 1e-3f * 7.f) {
+        std::fprintf(stderr, "frame %d: limb %zu ends %g away from its controller\n", frame, l, gap);
+        std::abort();
+      }
+    }
+    for (int i = 0; i < kJoints; ++i) {
+      if (inLimb[static_cast<size_t>(i)]) continue;
+      const float gap = glm::distance(ik.Position(ik.joints[static_cast<size_t>(i)], frame),
+                                      plain.Position(plain.joints[static_cast<size_t>(i)], frame));
+      if (gap > 1e-5f) {
+        std::fprintf(stderr, "frame %d: joint %d differs by %g without the controllers\n", frame, i, gap);
+        std::abort();
+      }
+    }
+  }
+}
+
+// The solver's iterations for the solves of the cached frames, rebuilt from the same inputs: the
+// chain at the keys, its tangents, the interpolated references and the goals.
+double IterationsPerSolve(Rig& rig) {
+  long solves = 0;
+  long iterations = 0;
+  for (CControllerIK* controller : rig.controllers) {
+    CAnimTrackIK_VK* track = controller->GetIKTrack(rig.stack);
+    std::vector<CObject3D*> objects;
+    for (size_t i = 0; i < controller->GetJointsString().GetCount(); ++i)
+      objects.push_back(controller->GetJointsString().GetAt(i));
+    const int n = static_cast<int>(kTimes.size());
+    std::vector<CKeyIK> snapshots(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+      for (CObject3D* object : objects) {
+        const CMRSKey local = object->GetLTK(rig.stack, static_cast<unsigned>(k));
+        IKBaseRefInfo record;
+        record.Translation = Vec4f(local.GetTranslation(), 1.f);
+        record.Rotation = local.rotation;
+        record.Scale = local.GetScale();
+        snapshots[static_cast<size_t>(k)].RefArray.push_back(record);
+      }
+    const auto index = [&](int k) { return std::min(std::max(k, 0), n - 2); };
+    std::vector<CKeyIK> out(static_cast<size_t>(n)), in(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+      out[static_cast<size_t>(k)].RefArray.resize(objects.size());
+      in[static_cast<size_t>(k)].RefArray.resize(objects.size());
+      track->ComputeStringTangent(
+          out[static_cast<size_t>(k)], in[static_cast<size_t>(k)], objects, k, rig.stack,
+          float(kTimes[static_cast<size_t>(index(k - 1))]), snapshots[size_t(index(k - 1))],
+          float(kTimes[static_cast<size_t>(index(k))]), snapshots[size_t(index(k))],
+          float(kTimes[static_cast<size_t>(index(k + 1))]), snapshots[size_t(index(k + 1))]);
+    }
+    for (int frame = 1; frame < kFrames; ++frame) {
+      const int j = frame <= kTimes[1] ? 0 : 1;
+      const float s = float(frame - kTimes[size_t(j)]) / float(kTimes[size_t(j) + 1] - kTimes[size_t(j)]);
+      std::vector<IKBaseRefInfo> refs(objects.size());
+      for (size_t i = 0; i < objects.size(); ++i)
+        refs[i].HermiteInterpolate(snapshots[size_t(j)].RefArray[i], snapshots[size_t(j) + 1].RefArray[i],
+                                   out[size_t(j)].RefArray[i], in[size_t(j) + 1].RefArray[i], s);
+      auto* parent = dynamic_cast<CObject3D*>(objects[0]->GetParent());
+      const CMRSKey base = CMRSKey::Decompose(parent->GetPartiallyMixedCTT(rig.stack, frame).matrix);
+      const CMRSKey goal = CMRSKey::Decompose(controller->GetPartiallyMixedCTT(rig.stack, frame).matrix);
+      std::vector<CMRSKey> keys;
+      Quatf end(1.f, 0.f, 0.f, 0.f);
+      Fabrik::FabrikStats stats;
+      Fabrik::Solve(base, refs, 0.f, goal, keys, end, 0, Quatf(1.f, 0.f, 0.f, 0.f),
+                    std::vector<bool>(objects.size() - 1, true), &stats);
+      iterations += stats.iterations;
+      ++solves;
+    }
+  }
+  return solves ? static_cast<double>(iterations) / static_cast<double>(solves) : 0.;
+}
+
+void BM_FrameWithIK(benchmark::State& state) {
+  Rig& rig = WithControllers();
+  Check(rig, WithoutControllers());
+  for (auto _ : state) {
+    rig.Drop();
+    rig.PlaceEveryFrame();
+  }
+  state.counters["s_per_frame"] =
+      benchmark::Counter(static_cast<double>(kFrames) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["iterations_per_solve"] = IterationsPerSolve(rig);
+}
+BENCHMARK(BM_FrameWithIK)->Unit(benchmark::kMillisecond);
+
+void BM_FrameWithoutControllers(benchmark::State& state) {
+  Rig& rig = WithoutControllers();
+  for (auto _ : state) {
+    rig.Drop();
+    rig.PlaceEveryFrame();
+  }
+  state.counters["s_per_frame"] =
+      benchmark::Counter(static_cast<double>(kFrames) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FrameWithoutControllers)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return benchsupport::RunWithMedianRatios(
+      argc, argv,
+      {{"a frame with four IK limbs against the same character without controllers", "BM_FrameWithIK",
+        "BM_FrameWithoutControllers"}});
+}
