@@ -12,13 +12,13 @@
 #include "animation/ClipboardData.h"
 #include "animation/KeyMRS.h"
 #include "animation/LayerMixFn.h"
-#include "scene/MRSKey.h"
 #include "animation/NodeMergeInfo.h"
-#include "animation/StackKeyOperationsData.h"
 #include "animation/SpaceSwitchingDialog.h"
+#include "animation/StackKeyOperationsData.h"
 #include "objectmodel/AccessorBase.h"
 #include "scene/Character.h"
 #include "scene/Controller3D.h"
+#include "scene/MRSKey.h"
 #include "scene/SymmetricalInfo.h"
 
 #include <memory>
@@ -52,10 +52,14 @@ void SetKeySpace(CAnimTrackMRS* track, unsigned key, CObject3D* space) {
 
 bool CObject3D::GetObjectsToClipboardCopy(std::set<CObject3D*>& objects, CAnimStack* stack) {
   CController3D* constraint = GetConstraint();
-  // A look-at target constraint (an animated camera's) copies with the camera; any other
-  // constraint decides whether its constrained object may join.
-  if (constraint && !HasLookAtTargetConstraint() && !constraint->GetObjectsToClipboardCopy(objects, stack))
+  if (constraint && HasLookAtTargetConstraint()) {
+    // An animated camera asks nothing of its look-at target. A target left out of the copy must
+    // not follow the camera when the copied keys are pasted back: its next update keeps its keys.
+    if (!constraint->IsSelected()) constraint->SetIgnoreLookerPositionReplace(true);
+  } else if (constraint && !constraint->GetObjectsToClipboardCopy(objects, stack)) {
+    // Any other constraint decides whether its constrained object may join.
     return false;
+  }
   objects.insert(this);
   return true;
 }

@@ -148,6 +148,7 @@ void AddClassicRender(PlanBuilder& builder, const Input& input) {
   builder.Add(LineStrip, ThickLines, frame * Scale(h) * eye, jointshapes::Disc(1.f), input.color);
   const std::array<glm::vec3, 3> corners = jointshapes::PyramidCorners(h);
   for (const Child& child : input.children) {
+    if (!child.drawsBone) continue;
     const glm::vec4 delta = DeltaTo(input, child);
     const float e = glm::length(delta);
     const glm::mat4 bone = frame * jointshapes::ClassicBoneFrame(input.rotation, delta);
@@ -175,6 +176,8 @@ void AddClassicPick(PlanBuilder& builder, const Input& input, uint32_t& pickNumb
     const std::array<glm::vec3, 3> c = jointshapes::PyramidCorners(h);
     for (const Child& child : input.children) {
       const RGBAi color = PickColor(pickNumber++);
+      // The bone keeps its number, as in the Light style, so that numbers name the same bones.
+      if (!child.drawsBone) continue;
       const glm::vec4 delta = DeltaTo(input, child);
       const float e = glm::length(delta);
       const glm::mat4 bone = frame * jointshapes::ClassicBoneFrame(input.rotation, delta);

@@ -93,8 +93,8 @@ class CControllerIK : public CController3D_IK_RF {
   bool SetAngleValue(unsigned channel, CAnimStack* stack, int keyIndex, float value);
   // 1: `object` may be transformed at key `keyIndex` (no IK track, or an unlocked key); 2: refused,
   // the key is locked.
-  int ConstraintAllowsSpinnerTransform(const CObject3D* object, const CAnimStack* stack, unsigned keyIndex,
-                                       unsigned channelMask) const;
+  virtual int ConstraintAllowsSpinnerTransform(const CObject3D* object, const CAnimStack* stack,
+                                               unsigned keyIndex, unsigned channelMask) const;
   // 0: the chain, then the controller; 1: the controller; 3: the chain; then the own constraint's.
   void GetFunctionalObjectsGroup(unsigned group, std::vector<CObject3D*>& out) const override;
   // Puts the controller on its chain end in a stored pose.

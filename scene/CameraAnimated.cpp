@@ -2,6 +2,7 @@
 
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegistration.h"
+#include "scene/Controller3D.h"
 #include "scene/TransformFromTransMat.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -27,6 +28,11 @@ CCameraAnimated::CCameraAnimated() {
 }
 
 CCameraAnimated::~CCameraAnimated() = default;
+
+bool CCameraAnimated::HasLookAtTargetConstraint() const {
+  const CController3D* constraint = GetConstraint();
+  return constraint && constraint->IsLookAtTarget();
+}
 
 float CCameraAnimated::ComputeNearClipPlane(bool) const {
   return _nearClipPlane;

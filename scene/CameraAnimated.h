@@ -28,6 +28,8 @@ class CCameraAnimated : public CCamera {
   bool KeepsRatio() const override { return true; }
   bool CanZoomWithWheel() const override { return false; }
   bool IsAnimatedCamera() const override { return true; }
+  // Whether the camera's "Constraint" is a look-at target (the camera then turns toward it).
+  bool HasLookAtTargetConstraint() const override;
   bool RecordsCameraMoves() const override { return true; }
   // Rolls the camera by `step` x 0.005 radian about its viewing (Z) axis through the transform
   // engine's rig path; a keyed camera (animation context) is left as it is.

@@ -55,6 +55,9 @@ class CController3D : public CObject3D {
   virtual void OnConstrainedObjectAncestorChanged() {}
   // The chain was reoriented (its joints' axes changed); nothing here.
   virtual void OnReorient() {}
+  // Asks a look-at controller to leave its keys where they are during its next update pass (the
+  // key copy of an animated camera whose target is not copied along); nothing here.
+  virtual void SetIgnoreLookerPositionReplace(bool /*ignore*/) {}
   // Builds the present counterpart of a controller of a document older than 19.3.1.0, which the
   // upgrade then erases; present controllers have none to build.
   virtual void TransferToVKController_AC_to_V2000() {}

@@ -253,6 +253,14 @@ TEST(JointDrawPlan, ABoneTowardAJointThatDrawsNoBoneLeavesTheDisc) {
   input.parentIsSelectedJoint = true;
   // With hidden bones the first child also decides whether the cone toward the parent shows.
   EXPECT_EQ(Shapes(PlanRender(input, 0)), "6:61");
+  // The Classic style draws and picks no pyramid toward it either; the bone keeps its pick number.
+  input = ChainMiddle();
+  input.children[0].drawsBone = false;
+  input.style = Classic;
+  EXPECT_EQ(Shapes(PlanRender(input, 0)), "3:61");
+  uint32_t number = 1;
+  EXPECT_EQ(Shapes(PlanPick(input, number)), "6:62");
+  EXPECT_EQ(number, 3u);
 }
 
 TEST(JointDrawPlan, ClassicSideLinesNeedTheChildBeyondTheBase) {
