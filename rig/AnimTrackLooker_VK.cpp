@@ -6,6 +6,9 @@
 #include "animation/TangentInfo.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "rig/KeyIK.h"
+#include "rig/Looker.h"
+#include "scene/Character.h"
+#include "scene/Transform.h"
 #include "scene/KeyAdapterBase.h"
 #include "scene/MRSKey.h"
 #include "scene/Object3D.h"
@@ -136,4 +139,19 @@ void CAnimTrackLooker_VK::ComputeStringTangent(CKeyIK& outTangent, CKeyIK& inTan
     if (outWritten) WriteRecord(outTangent, e, out);
     if (inWritten) WriteRecord(inTangent, e, in);
   }
+}
+
+void CAnimTrackLooker_VK::SolvedMixedString(std::vector<CMRSKey>& out, const CMRSKey& parentKey,
+                                           const Mat4f& target, unsigned key,
+                                           const std::vector<bool>& chainMask) {
+  CAnimTrackIK_VK::SolvedMixedString(out, parentKey, target, key, chainMask);
+  const auto* looker = dynamic_cast<const CLooker*>(GetTarget());
+  if (!looker || out.size() < 2) return;
+  const CReferenceArray<CObject3D>& chain = looker->GetJointsString();
+  if (chain.GetCount() < 2 || !chain.GetAt(0) || !chain.GetAt(1)) return;
+  const CCharacter* character = CCharacter::FindCharacter(this);
+  const Mat4f parent = (character ? character->GetNoPoseGTT().matrix : Mat4f(1.f)) * parentKey.Compose();
+  Transform root;
+  chain.GetAt(0)->ComputeGTTfromGTTs_LTK(root, Transform(parent, Vec3f(1.f)), out[0]);
+  chain.GetAt(1)->ComputeLTKfromGTTs_GTT(out[1], root, Transform(target, Vec3f(1.f)));
 }

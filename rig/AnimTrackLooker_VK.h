@@ -24,7 +24,7 @@ class CAnimTrackLooker_VK : public CAnimTrackIK_VK {
 
   // Whether `object`'s own track in `stack` leaves key `j` stepped (outgoing type 5 on channel 0);
   // false without such a track.
-  bool StepInterpolationNeeded(int j, CObject3D* object, CAnimStack* stack) const;
+  bool StepInterpolationNeeded(int j, CObject3D* object, CAnimStack* stack) const override;
   // The reference tangents of key `key` for each chain object e (entry e of `chain`): record e of
   // `outTangent` and `inTangent` starts from the object's own stored tangents, then every channel
   // group (translation x, y, z, the rotation, scale x, y, z) whose tangent type on that side is not
@@ -33,7 +33,11 @@ class CAnimTrackLooker_VK : public CAnimTrackIK_VK {
   // rotate and scale track in `stack` is skipped.
   void ComputeStringTangent(CKeyIK& outTangent, CKeyIK& inTangent, const std::vector<CObject3D*>& chain,
                             int key, CAnimStack* stack, float t0, const CKeyIK& k0, float t1,
-                            const CKeyIK& k1, float t2, const CKeyIK& k2);
+                            const CKeyIK& k1, float t2, const CKeyIK& k2) override;
+  // The IK track's solve, then the hidden joint's key taken so that it sits exactly on `target`
+  // under the head as solved (the solve only brings it onto the line toward the target).
+  void SolvedMixedString(std::vector<CMRSKey>& out, const CMRSKey& parentKey, const Mat4f& target, unsigned key,
+                         const std::vector<bool>& chainMask) override;
 
   // One side's tangent types of the seven channel groups, in adapter order.
   struct GroupTypes {

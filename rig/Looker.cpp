@@ -39,18 +39,6 @@ bool IsLocked(const CAnimTrackIK_VK& track, uint32_t key) {
   return ik && ik->IsLocked();
 }
 
-// The lock of the interval that starts at key `k`: the last entry (or beyond) takes its own lock;
-// otherwise the interval is locked when key k and the next key are, the next key of the interval
-// ending at the last entry being key 0.
-bool IntervalLocked(const CAnimTrackIK_VK& track, uint32_t k) {
-  const uint32_t n = track.GetKeyCount();
-  if (n == 0) return false;
-  const uint32_t c = n - 1;
-  if (k >= c) return IsLocked(track, k);
-  if (!IsLocked(track, k)) return false;
-  return IsLocked(track, (k + 1) % c);
-}
-
 IKBaseRefInfo RecordOf(const CMRSKey& key) {
   IKBaseRefInfo record;
   record.Translation = Vec4f(key.translationX, key.translationY, key.translationZ, 1.f);
@@ -96,9 +84,9 @@ bool CLooker::OverrideInterpolate() const {
       const uint32_t key = static_cast<uint32_t>(i) + 1 == entries ? 0u : static_cast<uint32_t>(i);
       return IsLocked(*track, key);
     }
-    if (frame < time) return i == 0 ? false : IntervalLocked(*track, static_cast<uint32_t>(i - 1));
+    if (frame < time) return i == 0 ? false : track->OverrideInterpolate(i - 1);
   }
-  return IntervalLocked(*track, static_cast<uint32_t>(n - 1));
+  return track->OverrideInterpolate(static_cast<int>(n) - 1);
 }
 
 void CLooker::GetColor(RGBAi& colour) const {
