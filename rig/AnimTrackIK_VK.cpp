@@ -158,3 +158,16 @@ void CAnimTrackIK_VK::CheckLoadedEntries() const {
   CAnimTrackController3D_IK_RF::CheckLoadedEntries();
   CheckKeyKinds(CKeyIK::SmartStructReg());
 }
+
+std::vector<uint32_t>& CAnimTrackIK_VK::KeyUpdateRequests(uint32_t keyCount) {
+  _keyUpdateRequests.resize(keyCount, 0u);
+  return _keyUpdateRequests;
+}
+
+void CAnimTrackIK_VK::ClearKeyUpdateRequests(uint32_t keyCount) {
+  _keyUpdateRequests.assign(keyCount, 0u);
+}
+
+void CAnimTrackIK_VK::CleanInterpolateCache(bool& /*cleaned*/) {}
+
+void CAnimTrackIK_VK::ComputeStringOverride(unsigned /*jointIndex*/, std::vector<CMRSKey>& /*frames*/) {}

@@ -47,6 +47,21 @@ class CAnimTrackIK_VK : public CAnimTrackController3D_IK_RF {
   uint32_t GetKeyUpdateRequest(uint32_t key) const {
     return key < _keyUpdateRequests.size() ? _keyUpdateRequests[key] : 0u;
   }
+  // The per-key words brought to `keyCount` entries (new ones 0).
+  std::vector<uint32_t>& KeyUpdateRequests(uint32_t keyCount);
+  // `keyCount` zero words.
+  void ClearKeyUpdateRequests(uint32_t keyCount);
+  // 0x1000 while the controller's update pass runs on the track, 0 otherwise.
+  uint32_t GetUpdateGuard() const { return _updateGuard; }
+  void SetUpdateGuard(uint32_t guard) { _updateGuard = guard; }
+  // Requests applying to every key at the next update.
+  uint32_t GetUpdateRequests() const { return _updateRequests; }
+  void AddUpdateRequests(uint32_t bits) { _updateRequests |= bits; }
+  void ClearUpdateRequests() { _updateRequests = 0; }
+  // Drops the per-frame caches of solved chains; `cleaned` is set when one existed.
+  virtual void CleanInterpolateCache(bool& cleaned);
+  // Frames of locked intervals take the solved chain's keys of joint `jointIndex`.
+  void ComputeStringOverride(unsigned jointIndex, std::vector<CMRSKey>& frames);
 
  protected:
   // Keys are CKeyIK and the tangent lists CTangentInfoListIK.
@@ -54,4 +69,6 @@ class CAnimTrackIK_VK : public CAnimTrackController3D_IK_RF {
 
  private:
   std::vector<uint32_t> _keyUpdateRequests;
+  uint32_t _updateGuard = 0;
+  uint32_t _updateRequests = 0;
 };
