@@ -303,7 +303,9 @@ class CAnimStack : public CDataObject {
   void ComputeWarningFrameList();
   // IsASwitchKey at entry `k` for one object.
   bool IsASwitchKeyAtEntry(uint32_t k, CObject3D* object) const;
-  void TellTracksOfChange(bool modified);
+  // Every track drops its per-frame caches, or (`modified`) marks its tangents out of date; with
+  // `keysModified` its target then hears that its keys were modified (OnKeyModified).
+  void TellTracksOfChange(bool modified, bool keysModified = false);
 
   std::vector<CAnimStackKey> _timeArray;
   std::vector<int32_t> _warningFrameList;

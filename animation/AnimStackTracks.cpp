@@ -8,6 +8,7 @@
 #include "animation/Animation.h"
 #include "animation/KeyIndexRules.h"
 #include "scene/Character.h"
+#include "scene/Object3D.h"
 
 #include <stdexcept>
 
@@ -67,13 +68,18 @@ void CAnimStack::ForceFKOnTargets() {
     if (track) track->ForceFKOnTargets();
 }
 
-void CAnimStack::TellTracksOfChange(bool modified) {
-  for (CAnimTrackBase* track : *GetTrackList()) {
+void CAnimStack::TellTracksOfChange(bool modified, bool keysModified) {
+  // A copy: a notice may rebuild the track list.
+  const std::vector<CAnimTrackBase*> tracks = *GetTrackList();
+  for (CAnimTrackBase* track : tracks) {
     if (!track) continue;
-    if (modified)
-      track->InvalidateAllTangentMembers();
-    else
+    if (!modified) {
       track->CleanCache();
+      continue;
+    }
+    track->InvalidateAllTangentMembers();
+    if (!keysModified) continue;
+    if (CObject3D* target = track->GetTarget()) target->OnKeyModified(track);
   }
 }
 
@@ -90,7 +96,9 @@ void CAnimStack::OnMemberModified(const CAtom& name) {
   CDataObject::OnMemberModified(name);
   const bool all = name == CAtom::NullAtom;
   if (all || name == __TimeArray || name == __Flags || name == __Opacity || name == __Tweenage) {
-    TellTracksOfChange(true);
+    // New key times or a new loop flag move every key: the tracks' targets hear of it as of a key
+    // change (the chain controllers bring their chains back in step).
+    TellTracksOfChange(true, name == __TimeArray || name == __Flags);
     CAnimCacheManager::NotifyAnimChanged(GetAnimation());
   }
   if (!all && name != __TimeArray) return;

@@ -249,11 +249,15 @@ void CAnimTrackBase::OnRefDeleted(CReferenceBase* reference, CDataObject* target
 void CAnimTrackBase::OnMemberChanged(const CAtom& name, CChunk* oldValue) {
   CDataObject::OnMemberChanged(name, oldValue);
   CleanCache();
+  // The target (and through it the controllers constraining or watching it) hears of the change.
+  if (CObject3D* target = GetTarget()) target->OnKeyChanged(this);
   if (const CAnimStack* stack = GetAnimStack()) CAnimCacheManager::NotifyAnimChanged(stack->GetAnimation());
 }
 
 void CAnimTrackBase::OnMemberModified(const CAtom& name) {
   CDataObject::OnMemberModified(name);
+  if (name == __KeyList)
+    if (CObject3D* target = GetTarget()) target->OnKeyModified(this);
   if (name != __KeyList && name != __TangentInfoArray && !name.IsNull()) return;
   InvalidateAllTangentMembers();
   const CAnimStack* stack = GetAnimStack();
@@ -361,7 +365,9 @@ bool CAnimTrackBase::ResetChannel(unsigned, CAnimTrackBase*, unsigned, const std
 void CAnimTrackBase::SetBindPose(unsigned, unsigned) {}
 void CAnimTrackBase::SetValue(unsigned, unsigned, float) {}
 void CAnimTrackBase::ResetValue(unsigned, unsigned) {}
-void CAnimTrackBase::CleanCache() {}
+void CAnimTrackBase::CleanCache() {
+  if (CObject3D* target = GetTarget()) target->OnCleanCache(this);
+}
 
 CAnimStack* CAnimTrackBase::GetAnimStack() const {
   CDataObject* parent = GetParent();

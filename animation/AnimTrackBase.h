@@ -133,7 +133,7 @@ class CAnimTrackBase : public CDataObject {
   virtual void SetBindPose(unsigned key, unsigned channelMask);
   virtual void SetValue(unsigned key, unsigned channelMask, float value);
   virtual void ResetValue(unsigned key, unsigned channelMask);
-  // Drops the track's per-frame caches.
+  // Drops the track's per-frame caches, then tells the target (OnCleanCache).
   virtual void CleanCache();
   // The parent stack, or null.
   virtual CAnimStack* GetAnimStack() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "objectmodel/ArrayAccessor.h"
+#include "objectmodel/ArrayElementsRecord.h"
 #include "objectmodel/UndoRedoManager.h"
 
 #include <algorithm>
@@ -12,6 +13,12 @@
 // MarkElement records an element as changed (before it is written: the undo step keeps the
 // elements so announced, see CArrayElementsAccessor). Outside an undo step (no document, loading, undo
 // suspended) there are no bits and the marking does nothing.
+//
+// A list marked out of date in the open step (a chain controller's update pass writes keys of such
+// lists) is not recorded by the plain accessor, which counts on the value the step kept when the
+// list turned stale; the step keeps none when it was already recording the list's elements. The
+// accessor then reports its marked elements to the step's record of the stale list itself, so that
+// undo restores every key written.
 template <class T>
 class CArrayAccessorTrackElements : public CArrayElementsAccessor<T> {
  public:
@@ -21,12 +28,15 @@ class CArrayAccessorTrackElements : public CArrayElementsAccessor<T> {
       const uint32_t count = static_cast<uint32_t>(this->Array().size());
       _bits = CUndoRedoManager::Get()->GetTrackElementsArray(object, member, count);
       if (_bits && _bits->size() != count) _bits->resize(count, false);
+      _recording = true;
     }
   }
 
   // Records element `index` as changed (nothing past the end).
   void MarkElement(uint32_t index) {
     CArrayElementsAccessor<T>::MarkElement(index);
+    if (CArrayElementsRecord* stale = StaleRecord(); stale && index < this->Array().size())
+      stale->OnWrite(&this->Array(), index);
     if (_bits && index < _bits->size()) (*_bits)[index] = true;
   }
   // Records elements 0 to `index` as changed.
@@ -39,11 +49,16 @@ class CArrayAccessorTrackElements : public CArrayElementsAccessor<T> {
   uint32_t Insert(uint32_t index, uint32_t count) override {
     const size_t before = this->Array().size();
     const uint32_t at = CArrayAccessor<T>::Insert(index, count);
-    if (_bits && this->Array().size() != before) _bits->insert(_bits->begin() + at, count, true);
+    if (this->Array().size() == before) return at;
+    if (_stale) _stale->OnInsert(at, count);
+    if (_bits) _bits->insert(_bits->begin() + at, count, true);
     return at;
   }
   void Remove(uint32_t index, uint32_t count) override {
     const size_t before = this->Array().size();
+    if (_stale && count && index < before)
+      _stale->OnRemove(&this->Array(), index,
+                       std::min<uint32_t>(count, static_cast<uint32_t>(before) - index));
     CArrayAccessor<T>::Remove(index, count);
     const size_t removed = before - this->Array().size();
     if (_bits && removed && index < _bits->size())
@@ -51,6 +66,11 @@ class CArrayAccessorTrackElements : public CArrayElementsAccessor<T> {
   }
   void Reorder(const std::vector<uint32_t>& order) override {
     CArrayAccessor<T>::Reorder(order);
+    if (_stale && IsPermutation(order, this->Array().size())) {
+      bool moved = false;
+      for (size_t i = 0; i < order.size(); ++i) moved = moved || order[i] != i;
+      if (moved) _stale->OnReorder(order);
+    }
     if (!_bits || !IsPermutation(order, _bits->size())) return;
     std::vector<bool> moved(_bits->size());
     for (size_t i = 0; i < order.size(); ++i) moved[order[i]] = (*_bits)[i];
@@ -62,6 +82,7 @@ class CArrayAccessorTrackElements : public CArrayElementsAccessor<T> {
     std::vector<T>& array = this->Array();
     const size_t before = array.size();
     this->ReportRebuild(sources);
+    if (_stale) _stale->OnRebuild(&array, sources);
     if (!RebuildFromSources(array, sources)) return;
     if (_bits) {
       std::vector<bool> rebuilt(sources.size(), true);
@@ -95,5 +116,25 @@ class CArrayAccessorTrackElements : public CArrayElementsAccessor<T> {
   }
 
  private:
+  // The step's record of the elements of the list while it is stale, asked for at the first
+  // element marked: null when the list is current (the plain accessor records it), recorded whole,
+  // or not recorded at all.
+  CArrayElementsRecord* StaleRecord() {
+    if (_staleAsked || !_recording) return _stale;
+    CDataObject* object = this->GetObject();
+    const CMemberAtomBase& member = this->GetMember();
+    if (!object->IsMemberInvalid(member) ||
+        (object->GetObjectFlags() &
+         (CDataObject::ObjectFlagAddedInOpenStep | CDataObject::ObjectFlagBeingDestroyed)))
+      return nullptr;
+    _staleAsked = true;
+    _stale = CUndoRedoManager::Get()->OnObjectElementsChange(object, member, CArrayElementOpsT<T>::Get());
+    return _stale;
+  }
+
   std::vector<bool>* _bits = nullptr;
+  // In a document whose changes the undo steps record.
+  bool _recording = false;
+  bool _staleAsked = false;
+  CArrayElementsRecord* _stale = nullptr;
 };

@@ -257,13 +257,15 @@ void CAnimTrackMRS::ResetValue(unsigned key, unsigned channelMask) {
 }
 
 void CAnimTrackMRS::CleanCache() {
-  CAnimTrackBase::CleanCache();
   _valueCache.reset();
   _uncachedFrames = 0;
   _uncachedData.reset();
+  _uncachedOverride = false;
   _window.reset();
   _spaceCache.reset();
   _spaceRuns.reset();
+  // The target hears of it once the caches are gone.
+  CAnimTrackBase::CleanCache();
 }
 
 float CAnimTrackMRS::GetInterpolChannelValue(CAnimStack* stack, unsigned channel) {
@@ -651,18 +653,36 @@ std::unique_ptr<FrameList<CMRSKey>> CAnimTrackMRS::BuildFrameList(const CAnimSta
   return BuildMRSTrackFrameList(*this, stack, FrameCountOf(*this, stack));
 }
 
+bool CAnimTrackMRS::TargetOverridesAnInterval(const CAnimStack& stack) const {
+  // Only a constrained object passes the question on (to its constraint).
+  CObject3D* target = GetTarget();
+  if (!target || !target->GetConstraint()) return false;
+  const uint32_t n = stack.GetTimeArraySize();
+  for (uint32_t k = 0; k + 1 < n; ++k)
+    if (target->OverrideInterpolate(const_cast<CAnimTrackMRS*>(this), static_cast<int>(k))) return true;
+  return false;
+}
+
 const FrameList<CMRSKey>* CAnimTrackMRS::GetCache(const CAnimStack* stack) {
   if (_valueCache) return _valueCache.get();
   if (!stack) return nullptr;
   const int frames = FrameCountOf(*this, *stack);
+  CObject3D* target = GetTarget();
   if (frames > MaxCachedFrames) {
     // Only the keys and their tangents are kept; GetInterpolValue computes windows of frames.
     _valueCache = std::make_unique<FrameList<CMRSKey>>(0);
     _uncachedFrames = frames;
     _uncachedData = std::make_unique<MRSTrackData>(ReadMRSTrackDataWithTangents(*this, *stack));
+    _uncachedOverride = TargetOverridesAnInterval(*stack);
   } else {
+    // Every frame is interpolated from the keys; then the target's constraint overwrites the
+    // frames it takes over (those of the intervals its OverrideInterpolate claims). The list is
+    // kept first, so that a read of this track while the constraint works finds the interpolated
+    // values instead of building the list again.
     _valueCache = BuildMRSTrackFrameList(*this, *stack, frames);
+    if (target) target->ComputeOverride(this, _valueCache->values);
   }
+  if (target) target->ForceConstraintCacheComputation(this);
   const CKeyMRS* first = GetKeyMRS(0);
   _valueWithoutFrame = first ? first->GetMRS() : CMRSKey();
   return _valueCache.get();
@@ -686,6 +706,17 @@ const CMRSKey* CAnimTrackMRS::GetInterpolValue(const CAnimStack* stack, int fram
     _windowFirst = entry - entry % WindowFrames;
     const int count = static_cast<int>(std::min<int64_t>(WindowFrames, _uncachedFrames - _windowFirst));
     _window = BuildMRSTrackFrameWindow(*this, *stack, *_uncachedData, _uncachedFrames, _windowFirst, count);
+    CObject3D* target = _uncachedOverride ? GetTarget() : nullptr;
+    if (target) {
+      // The constraint answers for the whole list: the window is placed in a list of every frame,
+      // which the constraint overwrites as it would the full cache, and taken back.
+      std::vector<CMRSKey>& values = _window->values;
+      std::vector<CMRSKey> all(static_cast<size_t>(_uncachedFrames));
+      const auto at = all.begin() + _windowFirst;
+      std::copy(values.begin(), values.end(), at);
+      target->ComputeOverride(this, all);
+      std::copy(at, at + static_cast<int64_t>(values.size()), values.begin());
+    }
   }
   return &_window->values[static_cast<size_t>(entry - _windowFirst)];
 }

@@ -73,7 +73,7 @@ class CAnimTrackMRS : public CAnimTrackBase {
   // Each channel of `channelMask` takes the identity's channel value; then the key's space is
   // cleared.
   void ResetValue(unsigned key, unsigned channelMask) override;
-  // Drops the value and space caches.
+  // Drops the value and space caches, then tells the target (OnCleanCache).
   void CleanCache() override;
   // The current frame's channel value (0 to 8, as in CMRSKey::ConvertToChannelValues); 0 without a
   // stack or for another channel.
@@ -147,8 +147,13 @@ class CAnimTrackMRS : public CAnimTrackBase {
   // The value of every frame of `stack` (the track's own stack), entry i at frame Time(0) + i: built
   // on first use (tangents recomputed from the keys) and kept until CleanCache. Null without a
   // stack. Empty for a layer without frame (fewer than two entries) and for a layer of more than
-  // MaxCachedFrames frames, whose values GetInterpolValue computes by windows.
+  // MaxCachedFrames frames, whose values GetInterpolValue computes by windows. The target then
+  // overwrites the frames its constraint takes over (ComputeOverride; every window too), and is
+  // asked to build what they come from (ForceConstraintCacheComputation).
   const FrameList<CMRSKey>* GetCache(const CAnimStack* stack);
+  // Whether the target takes over the frames inside any interval of the track's keys in `stack`
+  // (its OverrideInterpolate, which a constrained object asks its constraint).
+  bool TargetOverridesAnInterval(const CAnimStack& stack) const;
   // A new list of `stack`'s GetNbFrames() values from the keys, their spaces and tangent modes.
   std::unique_ptr<FrameList<CMRSKey>> BuildFrameList(const CAnimStack& stack) const;
   // The cached value at `frame`: wrapped in a looping layer, clamped to the ends otherwise. A layer
@@ -222,6 +227,9 @@ class CAnimTrackMRS : public CAnimTrackBase {
   std::unique_ptr<MRSTrackData> _uncachedData;
   std::unique_ptr<FrameList<CMRSKey>> _window;
   int64_t _windowFirst = 0;
+  // Whether the target takes over some frames (TargetOverridesAnInterval when the layer's data was
+  // kept): each window then passes through the target's ComputeOverride.
+  bool _uncachedOverride = false;
   // What GetInterpolValue answers when the cache holds no frame.
   CMRSKey _valueWithoutFrame;
   std::unique_ptr<std::vector<CObject3D*>> _spaceCache;

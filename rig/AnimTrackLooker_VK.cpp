@@ -8,10 +8,10 @@
 #include "rig/KeyIK.h"
 #include "rig/Looker.h"
 #include "scene/Character.h"
-#include "scene/Transform.h"
 #include "scene/KeyAdapterBase.h"
 #include "scene/MRSKey.h"
 #include "scene/Object3D.h"
+#include "scene/Transform.h"
 
 #include <cstddef>
 
@@ -142,8 +142,8 @@ void CAnimTrackLooker_VK::ComputeStringTangent(CKeyIK& outTangent, CKeyIK& inTan
 }
 
 void CAnimTrackLooker_VK::SolvedMixedString(std::vector<CMRSKey>& out, const CMRSKey& parentKey,
-                                           const Mat4f& target, unsigned key,
-                                           const std::vector<bool>& chainMask) {
+                                            const Mat4f& target, unsigned key,
+                                            const std::vector<bool>& chainMask) {
   CAnimTrackIK_VK::SolvedMixedString(out, parentKey, target, key, chainMask);
   const auto* looker = dynamic_cast<const CLooker*>(GetTarget());
   if (!looker || out.size() < 2) return;

@@ -36,8 +36,8 @@ class CAnimTrackLooker_VK : public CAnimTrackIK_VK {
                             const CKeyIK& k1, float t2, const CKeyIK& k2) override;
   // The IK track's solve, then the hidden joint's key taken so that it sits exactly on `target`
   // under the head as solved (the solve only brings it onto the line toward the target).
-  void SolvedMixedString(std::vector<CMRSKey>& out, const CMRSKey& parentKey, const Mat4f& target, unsigned key,
-                         const std::vector<bool>& chainMask) override;
+  void SolvedMixedString(std::vector<CMRSKey>& out, const CMRSKey& parentKey, const Mat4f& target,
+                         unsigned key, const std::vector<bool>& chainMask) override;
 
   // One side's tangent types of the seven channel groups, in adapter order.
   struct GroupTypes {

@@ -458,8 +458,3 @@ void CControllerIK::Mixer_ExtraInfo(const MixerElements& elements, ObjectKeyData
   merged->poleAngle = pole;
   merged->flag = lock;
 }
-
-bool CControllerIK::POAN_CreateSetupFunctionalGroupTracksAndKeys(CAnimTrackBase* newTrack,
-                                                                 CAnimTrackBase* sourceTrack) {
-  return CController3D_IK_RF::POAN_CreateSetupFunctionalGroupTracksAndKeys(newTrack, sourceTrack);
-}

@@ -122,17 +122,93 @@ class CControllerIK : public CController3D_IK_RF {
   // A new IK element (the caller owns it): the weighted blend of `elements`, walked from the last,
   // whose elements it destroys.
   void Mixer_ExtraInfo(const MixerElements& elements, ObjectKeyDataElementBase*& out) override;
-  bool POAN_CreateSetupFunctionalGroupTracksAndKeys(CAnimTrackBase* newTrack,
-                                                    CAnimTrackBase* sourceTrack) override;
 
   // ---- Chain controllers' slots ----
-  virtual void CleanAllConstrainedTracks(CAnimStack* /*stack*/) {}
   // The controller of the same kind on the symmetrical chain (the add-IK command's).
   virtual CController3D* CreateSymmetrical(CJoint* root, CJoint* end);
-  virtual void SimulateFKAndInvalidateKeylist(CAnimStack* /*stack*/) {}
-  virtual void SubUpdate(CAnimTrackMRS* /*track*/, bool /*force*/) {}
-  virtual void InvalidateAll(CAnimTrackIK_VK* /*track*/) {}
-  virtual void StringToController(CAnimStack* /*stack*/, unsigned /*keyIndex*/, unsigned /*flags*/) {}
+
+  // ---- Key synchronisation (ControllerIKSync.cpp) ----
+  // The controller's IK keys and its chain objects' keys are kept in step, key by key: at a locked
+  // key the chain is solved toward the controller, at an unlocked key the controller is put back on
+  // the chain's end and the key's reference records are taken again from the chain. Changes only
+  // mark the IK track's "KeyList" out of date (InvalidateAll); the update pass (SubUpdate) runs
+  // when it is next brought up to date, and reads the running action's written-keys records to
+  // learn which side the user changed.
+  //
+  // Per-key dirty bits of WhoIsDirty, and the action words of the pass.
+  enum : unsigned {
+    DirtyController = 0x1,            // the controller's key, or a key of a space above the controller
+    DirtyChain = 0x2,                 // a key of a chain object
+    DirtyRootSpace = 0x4,             // a key of a space above the chain's root
+    ActionSolve = 0x10,               // the chain follows the controller
+    ActionStringToController = 0x20,  // the controller and the reference records follow the chain
+    // Update requests of the IK track (track-wide and per key): a touched space above the root (the
+    // Mixer changed the layers), the controller to be put back on its chain, and no putting back.
+    RequestRootSpace = 0x04,
+    RequestStringToController = 0x20,
+    RequestKeepController = 0x100,
+    // The IK track's update guard while a pass runs on it.
+    UpdateGuardRunning = 0x1000,
+  };
+  // The update pass of the controller's own IK track, when its stale "KeyList" is brought up to
+  // date; other tracks go to the base.
+  void UpdateMRSKeyValue(CAnimTrackMRS* track) override;
+  // The update pass of `track` (an IK track of this controller; anything else, or a track whose pass
+  // is running, is left alone). `fromResolve`: called by the track's resolution of a wanted
+  // transform, which never puts the controller back on its chain and leaves the chain tracks'
+  // written-keys records empty. The track's update requests are consumed (unless `fromResolve`).
+  virtual void SubUpdate(CAnimTrackMRS* track, bool fromResolve);
+  // One word per key of the controller's IK track in `stack` (Dirty* bits); empty without one.
+  void WhoIsDirty(std::vector<unsigned>& dirty, CAnimStack* stack);
+  // One entry per "TimeArray" entry of `stack`: whether the action wrote, at that key, a key of one
+  // of the spaces above `object` at that key's time or of their constraints.
+  void GetObjectModifiedAscendingSpacesAndModifiedAscendingSpacesConstraints(CObject3D* object,
+                                                                             std::vector<bool>& out,
+                                                                             CAnimStack* stack);
+  // With ActionStringToController in `actionWord`: the controller's key `keyIndex` of `stack` takes
+  // the place of the chain's end, its reference records the chain objects' local keys and its
+  // reference pole angle its pole angle. Nothing otherwise.
+  virtual void StringToController(CAnimStack* stack, unsigned keyIndex, unsigned actionWord);
+  // The character-space matrix of the controller's space at `time` in `stack` (the stacks mixed up
+  // to it); the identity without a space.
+  Mat4f GetPartiallyMixedTargetSpaceCTM(CAnimStack* stack, int time);
+  // At every key with a non-zero action word, scale components of the chain objects' and the
+  // controller's keys within 1e-5 of 0 become 0.001 (a solve or a decomposition divides by them).
+  void CleanZeroScale(CAnimTrackMRS* track, const std::vector<unsigned>& actionWords);
+  // At every key with a non-zero action word: the key's "RenderKey" becomes the controller's place
+  // relative to the chain's end.
+  void UpdateRenderKeys(CAnimTrackIK_VK* track, const std::vector<unsigned>& actionWords);
+  // The controller's IK track in every layer of `stack`'s animation is brought up to date on its
+  // next read (InvalidateAll of the track).
+  void InvalidateAll(CAnimStack* stack) override;
+  // Marks the "KeyList" and tangents of `track` and the "KeyList" of the chain objects' tracks in
+  // its layer out of date.
+  virtual void InvalidateAll(CAnimTrackIK_VK* track);
+  // Drops the per-frame caches of the chain objects' tracks in `stack`.
+  virtual void CleanAllConstrainedTracks(CAnimStack* stack);
+  // The chain's joints were re-oriented: every key of every IK track of the controller is put back
+  // on the chain at the next update.
+  void OnReorient() override;
+  void SimulateFKOnChainRoot_MixerDialog(CAnimStack* stack) override;
+  virtual void SimulateFKAndInvalidateKeylist(CAnimStack* stack);
+  // The base's tracks, then every key of `newTrack` gets default reference records and the lock of
+  // `sourceTrack`'s key of the same index, and the controller is put back on the chain.
+  bool POAN_CreateSetupFunctionalGroupTracksAndKeys(CAnimTrackBase* newTrack,
+                                                    CAnimTrackBase* sourceTrack) override;
+  // Hooks of the object's own tracks and of the chain objects' tracks.
+  void OnKeyModified(CAnimTrackBase* track) override;
+  void OnKeyChanged(CAnimTrackBase* track) override;
+  void OnCleanCache(CAnimTrackBase* track) override;
+  void OnConstrainedKeyModified(CAnimTrackBase* track) override;
+  void OnConstrainedKeyChanged(CAnimTrackBase* track) override;
+  // Answers to a chain object's track (of any layer): the lock of IK key `key` of the same layer.
+  bool ConstrainsKey(CAnimTrackBase* track, unsigned key) const override;
+  // Whether the interval starting at key `key` is locked (both ends locked; the last interval's
+  // second end is key 0): the chain's values there come from the solved chain.
+  bool OverrideConstrainedInterpolate(CAnimTrackBase* track, int key) override;
+  void ForceCacheComputation(CAnimTrackBase* track) override;
+  // The solved chain's values of `track`'s object at the frames of locked intervals.
+  bool ComputeConstrainedOverride(CAnimTrackBase* track, std::vector<CMRSKey>& values) override;
 
   // ---- Solving ----
   // Solves the chain at key `keyIndex` of `track` (the controller's IK track, `key` its key there):
@@ -161,6 +237,8 @@ class CControllerIK : public CController3D_IK_RF {
  private:
   // Whether `target` is one of the chain objects.
   bool IsChainObject(const CDataObject* target) const;
+  // The IK track of this controller in the layer of `track`, or null.
+  CAnimTrackIK_VK* IKTrackBeside(const CAnimTrackBase* track) const;
 
   CReferenceArray<CObject3D> _jointsString;
   CReferenceArray<CObject3D> _parents;
@@ -168,4 +246,6 @@ class CControllerIK : public CController3D_IK_RF {
   CReferenceArray<CObject3D> _watcheds;
   // 1 while ComputeRenderGTT runs.
   uint8_t _renderMode = 0;
+  // Set while InvalidateAll marks members: the notices those marks send come back to it.
+  bool _invalidating = false;
 };

@@ -47,15 +47,6 @@ IKBaseRefInfo RecordOf(const CMRSKey& key) {
   return record;
 }
 
-// The character-space matrix of the controller's space at `time` of `stack`; the identity in the
-// character's own space.
-Mat4f TargetSpaceCTM(const CObject3D& controller, CAnimStack* stack, int time) {
-  CObject3D* space =
-      controller.GetSpaceFromFrame(stack->GetAnimation(), static_cast<unsigned>(time), nullptr);
-  if (!space || space->IsKindOf(CCharacter::ClassReg())) return Mat4f(1.f);
-  return space->GetPartiallyMixedCTT(stack, time).matrix;
-}
-
 }  // namespace
 
 CLooker::CLooker() = default;
@@ -162,7 +153,7 @@ void CLooker::StringToController(CAnimStack* stack, unsigned keyIndex, unsigned 
   if (!hidden) return;
   const int t = stack->Time(keyIndex);
   const Mat4f placed =
-      glm::inverse(TargetSpaceCTM(*this, stack, t)) * hidden->GetPartiallyMixedCTT(stack, t).matrix;
+      glm::inverse(GetPartiallyMixedTargetSpaceCTM(stack, t)) * hidden->GetPartiallyMixedCTT(stack, t).matrix;
   CMRSKey value = key->CKeyMRS::GetMRS();
   CMRSKey::ComputeKey(value, placed, GetUsefulLTK(), TrackTypeMRS::AllTracksMRS);
   key->SetMRS(value);

@@ -222,6 +222,43 @@ void CObject3D::UpdateMRSKeyValue(CAnimTrackMRS* track) {
   if (CController3D* constraint = _constraint.Get()) constraint->UpdateConstrainedMRSKeyValue(track);
 }
 
+namespace {
+
+// The watchers as they stand, copied: a notice may change the list.
+std::vector<CObject3D*> WatchersOf(CObject3D& object) {
+  const CReferenceArray<CObject3D>& watchers = object.GetWatchers();
+  std::vector<CObject3D*> list;
+  list.reserve(watchers.GetCount());
+  for (size_t i = 0; i < watchers.GetCount(); ++i)
+    if (CObject3D* watcher = watchers.GetAt(i)) list.push_back(watcher);
+  return list;
+}
+
+}  // namespace
+
+void CObject3D::OnKeyModified(CAnimTrackBase* track) {
+  if (CController3D* constraint = _constraint.Get()) constraint->OnConstrainedKeyModified(track);
+  for (CObject3D* watcher : WatchersOf(*this)) watcher->OnConstrainedKeyModified(track);
+}
+
+void CObject3D::OnKeyChanged(CAnimTrackBase* track) {
+  if (CController3D* constraint = _constraint.Get()) constraint->OnConstrainedKeyChanged(track);
+  for (CObject3D* watcher : WatchersOf(*this)) watcher->OnConstrainedKeyChanged(track);
+}
+
+bool CObject3D::OverrideInterpolate(CAnimTrackBase* track, int key) {
+  CController3D* constraint = _constraint.Get();
+  return constraint && constraint->OverrideConstrainedInterpolate(track, key);
+}
+
+void CObject3D::ComputeOverride(CAnimTrackBase* track, std::vector<CMRSKey>& values) {
+  if (CController3D* constraint = _constraint.Get()) constraint->ComputeConstrainedOverride(track, values);
+}
+
+void CObject3D::ForceConstraintCacheComputation(CAnimTrackBase* track) {
+  if (CController3D* constraint = _constraint.Get()) constraint->ForceCacheComputation(track);
+}
+
 void CObject3D::ModifyFlags(uint32_t set, uint32_t clear) {
   SetMemberValue(this, __Flags, _flags | set);
   SetMemberValue(this, __Flags, _flags & ~clear);

@@ -355,6 +355,34 @@ class CObject3D : public CDataObject {
   // Asked of a constraint (a rig controller) for the track of an object it constrains: corrects the
   // track's key values. Nothing here; the rig controllers answer it.
   virtual void UpdateConstrainedMRSKeyValue(CAnimTrackMRS* /*track*/) {}
+
+  // ---- Notices from the object's own tracks, and the constraint's answers to them ----
+  // Keys of `track` (one of the object's tracks) were modified (its "KeyList", or its layer's times
+  // or flags): told to the constraint's OnConstrainedKeyModified, then to every watcher's, in
+  // "Watchers" order (the watchers also when the object has no constraint).
+  virtual void OnKeyModified(CAnimTrackBase* track);
+  // A member of `track` changed: told the same way through OnConstrainedKeyChanged.
+  virtual void OnKeyChanged(CAnimTrackBase* track);
+  // The per-frame caches of `track` were dropped. Nothing here.
+  virtual void OnCleanCache(CAnimTrackBase* /*track*/) {}
+  // Whether the frames strictly inside the interval that starts at key `key` of `track` are the
+  // constraint's to give (its OverrideConstrainedInterpolate); false without a constraint.
+  virtual bool OverrideInterpolate(CAnimTrackBase* track, int key);
+  // Lets the constraint overwrite entries of `values`, the per-frame values of `track` (entry i at
+  // frame Time(0) + i); nothing without a constraint.
+  virtual void ComputeOverride(CAnimTrackBase* track, std::vector<CMRSKey>& values);
+  // Lets the constraint build what the overridden values of `track` come from; nothing without one.
+  virtual void ForceConstraintCacheComputation(CAnimTrackBase* track);
+  // The answers of a constraint or a watcher to the calls above, for a track of an object it
+  // constrains or watches. Nothing, false here; the rig controllers answer them.
+  virtual void OnConstrainedKeyModified(CAnimTrackBase* /*track*/) {}
+  virtual void OnConstrainedKeyChanged(CAnimTrackBase* /*track*/) {}
+  virtual bool OverrideConstrainedInterpolate(CAnimTrackBase* /*track*/, int /*key*/) { return false; }
+  virtual void ForceCacheComputation(CAnimTrackBase* /*track*/) {}
+  // True when the controller wrote entries of `values`.
+  virtual bool ComputeConstrainedOverride(CAnimTrackBase* /*track*/, std::vector<CMRSKey>& /*values*/) {
+    return false;
+  }
   virtual bool MixesFromIdentityKey() const { return false; }
   virtual bool SkipsChildrenPivotCompensation() const { return false; }
   virtual bool EditableInBindRefPose() const { return false; }

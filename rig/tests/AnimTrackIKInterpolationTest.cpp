@@ -274,4 +274,41 @@ TEST_F(AnimTrackIKInterpolationTest, BakedKeysTakeThePoleAnglesTheAngleCacheHeld
   for (uint32_t i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(track->GetKeyIK(i)->PoleAngle, before[i]) << i;
 }
 
+TEST_F(AnimTrackIKInterpolationTest, BakedJointKeysPlaceTheChainAsTheControllerDroveIt) {
+  CAnimStack* stack = NewArmLayer({0, 10, 20});
+  CAnimTrackIK_VK* track = IKTrack(stack);
+  ASSERT_NE(track, nullptr);
+  // The controller moves from the hand (3, 7, 0) at key 0 to (1.5, 8, 0.5) at key 1, both locked.
+  track->GetKeyIK(1)->SetMRS(CMRSKey(Vec3f(-1.5f, 1.f, 0.5f), Quatf(1.f, 0.f, 0.f, 0.f), Vec3f(1.f)));
+  for (uint32_t k = 0; k < 3; ++k) {
+    track->GetKeyIK(k)->Flags = CKeyIK::FlagLocked;
+    track->GetKeyIK(k)->SetRefArrayDefaultValues();
+  }
+  // Every key taken as changed: the next update solves the locked keys.
+  track->AddUpdateRequests(0x04);
+  track->InvalidateMember(CAnimTrackBase::__KeyList);
+  Finalize("Keys");
+  track->DoUpdateMemberValue(CAnimTrackBase::__KeyList);
+  Finalize("Solve");
+  const std::vector<CObject3D*> chain = Chain();
+  std::vector<std::vector<Vec3f>> before;
+  for (int f = 0; f < 12; ++f) {
+    std::vector<Vec3f>& positions = before.emplace_back();
+    for (CObject3D* object : chain) positions.push_back(Vec3f(object->GetAnimCTT(_animation, f).matrix[3]));
+  }
+  // Between the keys the hand follows the controller.
+  ASSERT_LT(glm::distance(before[5][2], Vec3f(_ik->GetPartiallyMixedCTT(stack, 5).matrix[3])), 1e-3f);
+  stack->Bake();
+  Finalize("Bake");
+  ASSERT_EQ(stack->GetTimeArraySize(), 12u);
+  const float length = 6.f;
+  for (int f = 0; f < 12; ++f) {
+    SCOPED_TRACE(f);
+    for (size_t i = 0; i < chain.size(); ++i)
+      EXPECT_LT(glm::distance(Vec3f(chain[i]->GetAnimCTT(_animation, f).matrix[3]), before[f][i]),
+                1e-4f * length)
+          << i;
+  }
+}
+
 }  // namespace
