@@ -66,6 +66,14 @@ void AddTracks(CControllerIK* controller, CCharacter* character) {
     if (!animatesChain) continue;
     controller->CreateTrack(stack);
   }
+  CActionAddIK::TakeRigRecords(controller, character);
+}
+
+}  // namespace
+
+void CActionAddConstrainedStringController3D::Execute(const CParamListBase&, CParamList**) {}
+
+void CActionAddIK::TakeRigRecords(CControllerIK* controller, CCharacter* character) {
   std::vector<CAnimTrackIK_VK*> tracks;
   character->GetChildrenOfKindRec(tracks);
   for (CAnimTrackIK_VK* track : tracks) {
@@ -79,10 +87,6 @@ void AddTracks(CControllerIK* controller, CCharacter* character) {
     }
   }
 }
-
-}  // namespace
-
-void CActionAddConstrainedStringController3D::Execute(const CParamListBase&, CParamList**) {}
 
 bool CActionAddConstrainedStringController3D::IsSelectionValid(CObject3D** root, CObject3D** end,
                                                                bool forIK) {

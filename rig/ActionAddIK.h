@@ -3,6 +3,7 @@
 #include "app/actions/UserAction.h"
 #include "app/actions/UserActionInfo.h"
 
+class CCharacter;
 class CControllerIK;
 class CObject3D;
 
@@ -39,4 +40,7 @@ class CActionAddIK : public CActionAddConstrainedStringController3D {
   // selected controller. Null, nothing created, when neither object is an ancestor of the other or
   // an object between them is not one of the character's objects.
   static CControllerIK* PublicExecute(CObject3D* a, CObject3D* b);
+  // Every key of the controller's IK tracks under `character` takes the chain's rig keys as its
+  // reference records, each key marked in the running action's undo step.
+  static void TakeRigRecords(CControllerIK* controller, CCharacter* character);
 };

@@ -1,7 +1,8 @@
 #include "rig/ActionAddLooker.h"
 
+#include "rig/ActionAddIK.h"
+
 #include "animation/AnimStack.h"
-#include "animation/AnimTrackElementsAccessor.h"
 #include "app/actions/ParamList.h"
 #include "app/actions/ParamListBase.h"
 #include "app/actions/ReadParameter.h"
@@ -9,9 +10,7 @@
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
 #include "app/workspace/WorkspaceManager.h"
-#include "rig/AnimTrackIK_VK.h"
 #include "rig/HideJointForLooker.h"
-#include "rig/KeyIK.h"
 #include "rig/Looker.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"
@@ -68,18 +67,7 @@ void AddTracks(CLooker* looker, CJoint* joint, CObject3D* hidden, CCharacter* ch
     if (!looker->GetTrack(stack)) looker->CreateTrack(stack);
     stack->CleanTrackList();
   }
-  std::vector<CAnimTrackIK_VK*> tracks;
-  character->GetChildrenOfKindRec(tracks);
-  for (CAnimTrackIK_VK* track : tracks) {
-    if (track->GetTarget() != looker) continue;
-    CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> keys(track, CAnimTrackBase::__KeyList);
-    for (uint32_t k = 0; k < track->GetKeyCount(); ++k) {
-      CKeyIK* key = track->GetKeyIK(k);
-      if (!key) continue;
-      keys.MarkElement(k);
-      key->SetRefArrayDefaultValues();
-    }
-  }
+  CActionAddIK::TakeRigRecords(looker, character);
 }
 
 }  // namespace
