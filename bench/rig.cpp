@@ -1,12 +1,12 @@
 // A frame of a character whose limbs are driven by IK controllers: a 60-joint character with IK on
-// both arms (shoulder, elbow, hand) and both legs (thigh, knee, ankle, ball), keys at frames 0, 50
-// and 100, every one locked, so that every frame of the layer is solved. Per iteration the IK
-// tracks' caches and the joints' per-frame values are dropped, then every frame is placed whole
-// (every joint's mixed global transform): time per frame, against the 16.7 ms of a frame at 60 Hz,
-// and against the same character and keys without controllers. Before timing, the IK side is
-// checked: at every frame each limb's end lies on its controller, and the joints outside the limbs
-// are placed as without controllers. A counter gives the solver's iterations per solve of the
-// cached frames.
+// both arms (shoulder, elbow, hand) and both legs (thigh, knee, ankle, ball) and a look-at on the
+// head, keys at frames 0, 50 and 100, every one locked, so that every frame of the layer is solved.
+// Per iteration the IK tracks' caches and the joints' per-frame values are dropped, then every
+// frame is placed whole (every joint's mixed global transform): time per frame, against the
+// 16.7 ms of a frame at 60 Hz, and against the same character and keys without controllers.
+// Before timing, the IK side is checked: at every frame each limb's end lies on its controller, the
+// head aims at its target, and the joints outside the limbs and the head are placed as without
+// controllers. A counter gives the solver's iterations per solve of the limbs' cached frames.
 
 #include "animation/AnimCacheManager.h"
 #include "animation/AnimStack.h"
@@ -19,10 +19,12 @@
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
+#include "rig/ActionAddLooker.h"
 #include "rig/AnimTrackIK_VK.h"
 #include "rig/ControllerIK.h"
 #include "rig/FabrikSolver.h"
 #include "rig/KeyIK.h"
+#include "rig/Looker.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
@@ -52,7 +54,7 @@ struct Limb {
   int end;
 };
 
-// The character in a document, with or without its four IK controllers.
+// The character in a document, with or without its four IK controllers and its look-at.
 struct Rig {
   CFileObject* root = nullptr;
   CCharacter* character = nullptr;
@@ -60,7 +62,9 @@ struct Rig {
   CAnimStack* stack = nullptr;
   std::vector<CJoint*> joints;
   std::vector<Limb> limbs;
-  std::vector<CControllerIK*> controllers;
+  std::vector<CControllerIK*> controllers;  // the four limbs', then the look-at
+  CJoint* head = nullptr;
+  CLooker* looker = nullptr;
 
   explicit Rig(bool withControllers) {
     CDataObjectContentRegManager::FinalizeAll();
@@ -97,34 +101,44 @@ struct Rig {
     CUndoRedoManager::Get()->FinalizeAction(CAtom("Animate"), 0);
     if (!withControllers) return;
 
-    // The controllers, each moved about its limb's end at every key, every key locked.
-    std::uniform_real_distribution<float> offset(-0.8f, 0.8f);
+    // The controllers, each moved about its limb's end at every key, every key locked, and a
+    // look-at on the head whose target moves about the point 90 in front of it.
+    std::uniform_real_distribution<float> offset(-0.3f, 0.3f);
     for (const Limb& limb : limbs) {
       CControllerIK* controller = CControllerIK::Create_();
       controller->SetParent(character);
       controller->Init(joints[static_cast<size_t>(limb.root)], joints[static_cast<size_t>(limb.end)]);
       controllers.push_back(controller);
     }
-    CUndoRedoManager::Get()->FinalizeAction(CAtom("Controllers"), 0);
     for (CControllerIK* controller : controllers) {
       controller->CreateTrack(stack);
       stack->CleanTrackList();
+    }
+    looker = CActionAddLooker::PublicExecute(head, 2);
+    if (!looker) {
+      std::fprintf(stderr, "no look-at controller on the head\n");
+      std::abort();
+    }
+    controllers.push_back(looker);
+    // The end of the edit runs each new track's first update, which puts the controllers on their
+    // chains' ends; the keys written afterwards stay as written.
+    CUndoRedoManager::Get()->FinalizeAction(CAtom("Controllers"), 0);
+    for (CControllerIK* controller : controllers) {
       CAnimTrackIK_VK* track = controller->GetIKTrack(stack);
+      const float reach = controller == looker ? 60.f : 1.f;
       for (uint32_t k = 0; k < kTimes.size(); ++k) {
         CKeyIK* key = track->GetKeyIK(k);
-        key->SetMRS(CMRSKey(Vec3f(offset(engine), offset(engine), offset(engine)), Quatf(1.f, 0.f, 0.f, 0.f),
+        const Vec3f moved = reach * Vec3f(offset(engine), offset(engine), offset(engine));
+        key->SetMRS(CMRSKey(key->CKeyMRS::GetMRS().GetTranslation() + moved, key->CKeyMRS::GetMRS().rotation,
                             Vec3f(1.f)));
         key->Flags = CKeyIK::FlagLocked;
         key->SetRefArrayDefaultValues();
       }
-      // Every key written by the controller: the next update solves them all.
+      // Every key taken as changed: the next update solves them all.
       track->AddUpdateRequests(0x04);
       track->InvalidateMember(CAnimTrackBase::__KeyList);
     }
     CUndoRedoManager::Get()->FinalizeAction(CAtom("Keys"), 0);
-    for (CControllerIK* controller : controllers)
-      controller->GetIKTrack(stack)->DoUpdateMemberValue(CAnimTrackBase::__KeyList);
-    CUndoRedoManager::Get()->FinalizeAction(CAtom("Solve"), 0);
   }
   ~Rig() { root->Destroy(); }
 
@@ -146,19 +160,21 @@ struct Rig {
   }
 
   // Hips, three spine joints, neck, head and six face joints; per side a clavicle, shoulder, elbow,
-  // hand and five fingers of three joints, and a thigh, knee, ankle, ball and toe.
+  // hand and five fingers of three joints, and a thigh, knee, ankle, ball and toe; the limbs are bent
+  // so that the controllers, moved a little about their ends, stay within reach.
   void BuildSkeleton() {
     CJoint* hips = Add("Hips", character, Vec3f(0.f, 10.f, 0.f));
     CJoint* spine = hips;
     for (int i = 0; i < 3; ++i) spine = Add("Spine", spine, Vec3f(0.f, 1.f, 0.f));
     CJoint* neck = Add("Neck", spine, Vec3f(0.f, 1.f, 0.f));
-    CJoint* face = Add("Head", neck, Vec3f(0.f, 0.8f, 0.f));
+    head = Add("Head", neck, Vec3f(0.f, 0.8f, 0.f));
+    CJoint* face = head;
     for (int i = 0; i < 6; ++i) face = Add("Face", face, Vec3f(0.f, 0.1f, 0.1f));
     for (float side : {1.f, -1.f}) {
       CJoint* clavicle = Add("Clavicle", spine, Vec3f(side * 0.5f, 0.5f, 0.f));
       CJoint* shoulder = Add("Shoulder", clavicle, Vec3f(side, 0.f, 0.f));
-      CJoint* elbow = Add("Elbow", shoulder, Vec3f(side * 3.f, 0.f, -0.3f));
-      CJoint* hand = Add("Hand", elbow, Vec3f(side * 3.f, 0.f, 0.3f));
+      CJoint* elbow = Add("Elbow", shoulder, Vec3f(side * 2.f, 0.f, -1.5f));
+      CJoint* hand = Add("Hand", elbow, Vec3f(side * 2.f, 0.f, 1.5f));
       limbs.push_back({IndexOf(shoulder), IndexOf(hand)});
       for (int f = 0; f < 5; ++f) {
         CJoint* finger = hand;
@@ -168,8 +184,8 @@ struct Rig {
     }
     for (float side : {1.f, -1.f}) {
       CJoint* thigh = Add("Thigh", hips, Vec3f(side, -0.5f, 0.f));
-      Add("Knee", thigh, Vec3f(0.f, -4.f, 0.3f));
-      Add("Ankle", joints.back(), Vec3f(0.f, -4.f, -0.3f));
+      Add("Knee", thigh, Vec3f(0.f, -3.f, 1.f));
+      Add("Ankle", joints.back(), Vec3f(0.f, -3.f, -1.f));
       CJoint* ball = Add("Ball", joints.back(), Vec3f(0.f, -0.5f, 1.f));
       Add("Toe", ball, Vec3f(0.f, 0.f, 0.5f));
       limbs.push_back({IndexOf(thigh), IndexOf(ball)});
@@ -222,7 +238,9 @@ void Check(Rig& ik, Rig& plain) {
       if (int i = ik.IndexOf(static_cast<CJoint*>(o)); i >= 0) inLimb[static_cast<size_t>(i)] = true;
     inLimb[static_cast<size_t>(limb.root)] = true;
   }
-  // What hangs below a limb moves with it.
+  // The head turns toward the look-at target.
+  inLimb[static_cast<size_t>(ik.IndexOf(ik.head))] = true;
+  // What hangs below a limb or the head moves with it.
   for (int i = 0; i < kJoints; ++i)
     for (CDataObject* o = ik.joints[static_cast<size_t>(i)]->GetParent(); o; o = o->GetParent())
       if (int p = ik.IndexOf(dynamic_cast<CJoint*>(o)); p >= 0 && inLimb[static_cast<size_t>(p)])
@@ -236,6 +254,15 @@ void Check(Rig& ik, Rig& plain) {
         std::abort();
       }
     }
+    // The head aims its hidden joint at the target.
+    const Vec3f head = ik.Position(ik.head, frame);
+    const Vec3f aimed = glm::normalize(ik.Position(ik.looker->GetChainEndObject(), frame) - head);
+    const Vec3f wanted = glm::normalize(ik.Position(ik.looker, frame) - head);
+    if (glm::dot(aimed, wanted) < 1.f - 1e-5f) {
+      std::fprintf(stderr, "frame %d: the head aims %g rad off its target\n", frame,
+                   std::acos(std::min(1.f, glm::dot(aimed, wanted))));
+      std::abort();
+    }
     for (int i = 0; i < kJoints; ++i) {
       if (inLimb[static_cast<size_t>(i)]) continue;
       const float gap = glm::distance(ik.Position(ik.joints[static_cast<size_t>(i)], frame),
@@ -248,12 +275,13 @@ void Check(Rig& ik, Rig& plain) {
   }
 }
 
-// The solver's iterations for the solves of the cached frames, rebuilt from the same inputs: the
+// The solver's iterations for the limbs' solves of the cached frames, rebuilt from the same inputs: the
 // chain at the keys, its tangents, the interpolated references and the goals.
 double IterationsPerSolve(Rig& rig) {
   long solves = 0;
   long iterations = 0;
-  for (CControllerIK* controller : rig.controllers) {
+  for (size_t l = 0; l < rig.limbs.size(); ++l) {
+    CControllerIK* controller = rig.controllers[l];
     CAnimTrackIK_VK* track = controller->GetIKTrack(rig.stack);
     std::vector<CObject3D*> objects;
     for (size_t i = 0; i < controller->GetJointsString().GetCount(); ++i)
@@ -333,6 +361,6 @@ BENCHMARK(BM_FrameWithoutControllers)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   return benchsupport::RunWithMedianRatios(
       argc, argv,
-      {{"a frame with four IK limbs against the same character without controllers", "BM_FrameWithIK",
-        "BM_FrameWithoutControllers"}});
+      {{"a frame with four IK limbs and a look-at against the same character without controllers",
+        "BM_FrameWithIK", "BM_FrameWithoutControllers"}});
 }

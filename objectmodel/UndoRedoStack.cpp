@@ -31,7 +31,10 @@ void CUndoRedoStack::OnObjectRemoved(CDataObject* object) {
 }
 
 void CUndoRedoStack::AddInvalidMember(CDataObject* object, const CMemberAtomBase& member) {
-  if (_open) _open->AddInvalidMember(object, member);
+  // The step is opened for the mark when none is: a stale member that no step records is never
+  // recomputed, and its stale bit makes every later InvalidateMember a no-op, so the member would
+  // stay out of date for good.
+  GetCurrentSnapshot()->AddInvalidMember(object, member);
 }
 
 std::vector<bool>* CUndoRedoStack::GetTrackElementsArray(CDataObject* object, const CMemberAtomBase& member,

@@ -28,7 +28,7 @@ class CUndoRedoStack {
   void OnObjectChange(CDataObject* object, const CMemberAtomBase& member);
   void OnObjectReparent(CDataObject* object, CDataObject* previousParent, CDataObject* previousSibling);
   void OnObjectRemoved(CDataObject* object);
-  // Recorded only while a step is open.
+  // Records the mark in the open step, opening one when none is.
   void AddInvalidMember(CDataObject* object, const CMemberAtomBase& member);
   // The element bits of an array member in the open step; with CSnapshot::LookOnly none is made
   // (and no step is opened).

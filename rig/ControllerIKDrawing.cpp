@@ -162,7 +162,11 @@ void CControllerIK::RenderPick(unsigned& pickId, const CElementPredicate* /*pred
 }
 
 void CControllerIK::ComputeRenderGTT(const Transform& parentRender) {
-  const CAnimStack* stack = CurrentStack();
+  // Outside the animation context the controller stands at its rig place, as every object does:
+  // its local transform is then its rig key, not an offset from the chain's end.
+  const CScene* scene = scenedocument::SceneOf(this);
+  const bool animationContext = scene && scene->GetInterfaceContextIndex() == 1;
+  const CAnimStack* stack = animationContext ? CurrentStack() : nullptr;
   CObject3D* end = GetChainEndObject();
   if (!stack || !end || CCharacter::FindCharacter(stack) != CCharacter::FindCharacter(this)) {
     CController3D_IK_RF::ComputeRenderGTT(parentRender);

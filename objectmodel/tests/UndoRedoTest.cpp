@@ -417,6 +417,22 @@ TEST_F(UndoRedo, StaleComputedMemberIsRecordedAndRestored) {
             0);
 }
 
+// A stale mark made while no step is open opens one: the step's close recomputes the member, and
+// the member can be marked again afterwards (a lost mark would leave it stale for good).
+TEST_F(UndoRedo, StaleMarkWithoutAnOpenStepIsRecomputedWhenTheStepCloses) {
+  CUndoProbe* probe = Build<CUndoProbe>("Probe");
+  SetMemberValue(probe, CUndoProbe::__Count, 3);
+  ASSERT_TRUE(Finalize());
+  for (int count : {3, 4}) {
+    SCOPED_TRACE(count);
+    probe->_count = count;  // written without a record: only the mark opens the step
+    probe->InvalidateMember(CUndoProbe::__Doubled);
+    Finalize("Recompute");
+    EXPECT_EQ(probe->_doubled, 2 * count);
+    EXPECT_FALSE(probe->IsMemberInvalid(CUndoProbe::__Doubled));
+  }
+}
+
 // ---- history length and saved state ----
 
 TEST_F(UndoRedo, TrimmingToTheSizeLimitKeepsADocumentSavedEmptyModified) {

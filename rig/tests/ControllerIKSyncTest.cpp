@@ -313,6 +313,8 @@ TEST_F(ControllerIKSyncTest, TheControllerIsPutBackOnItsChainWhenAsked) {
     Asker asker;
   } const cases[] = {
       {"by the Mixer", Mixer},
+      {"by an invalidated key list", KeyList},
+      {"by a re-oriented pivot", Reorientation},
       {"by an animation exchange import", Import},
   };
   for (const Case& c : cases) {

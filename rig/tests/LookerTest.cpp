@@ -5,6 +5,7 @@
 // key copy of an animated camera that looks at a target.
 
 #include "animation/AnimStack.h"
+#include "animation/AnimTrackElementsAccessor.h"
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
@@ -280,6 +281,31 @@ TEST_F(LookerTest, TheSolverPutsTheHiddenJointOnTheGoalUnderAMovedParent) {
 
 // The head turned at an unlocked key takes the target along onto the hidden joint, unless the
 // one-shot request holds it for one update; the reference records follow the chain either way.
+// Drawn with a current layer in the animation context, the target stands where its key puts it, on
+// the hidden joint the head aims there: the drawing places it from the chain's end and the key's
+// render key. In the rig context it stands at its rig place.
+TEST_F(LookerTest, WithACurrentLayerTheTargetIsDrawnWhereItsKeyPutsIt) {
+  const Vec3f target(6.f, 24.f, 40.f);
+  {
+    CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> keys(_track, CAnimTrackBase::__KeyList);
+    keys.MarkElement(1);
+    Key(1)->Flags = CKeyIK::FlagLocked;
+    Key(1)->SetMRS(CMRSKey(target - Vec3f(0.f, 20.f, 90.f), kIdentity, Vec3f(1.f)));
+  }
+  Finalize("Move the target");
+  ExpectNear(At(_hidden, 1), target, 1e-3f);
+  CurrentAt(20);
+  // In the rig context both stand at their rig place, 90 in front of the head.
+  ASSERT_TRUE(CPomeliaView::ComputeRenderGTTs(_scene, Transform(), false, false));
+  ExpectNear(Vec3f(_looker->GetRenderGTM()[3]), Vec3f(0.f, 20.f, 90.f), 1e-3f);
+  ExpectNear(Vec3f(_hidden->GetRenderGTM()[3]), Vec3f(0.f, 20.f, 90.f), 1e-3f);
+  SetMemberValue(_scene, CScene::__InterfaceContextIndex, uint8_t{1});
+  Finalize("Animation context");
+  ASSERT_TRUE(CPomeliaView::ComputeRenderGTTs(_scene, Transform(), false, false));
+  ExpectNear(Vec3f(_looker->GetRenderGTM()[3]), target, 1e-3f);
+  ExpectNear(Vec3f(_hidden->GetRenderGTM()[3]), target, 1e-3f);
+}
+
 TEST_F(LookerTest, TurningTheHeadAtAnUnlockedKeyMovesTheTargetUnlessAskedOnce) {
   TrackIn(_stack, _head)
       ->GetKeyMRS(2)
