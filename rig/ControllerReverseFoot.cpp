@@ -2,8 +2,8 @@
 
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackBase.h"
-#include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/AccessorBase.h"
+#include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/FileObject.h"
 #include "rig/ReverseFootLocator_VK.h"
@@ -318,14 +318,6 @@ RGBAi CControllerReverseFoot::GetColorInSloughToTargetDialog() const {
 }
 
 // ---- Not yet specialised: the IK controller's behaviour ----
-
-void CControllerReverseFoot::Render() {
-  CControllerIK::Render();
-}
-
-void CControllerReverseFoot::RenderPick(unsigned& pickId, const CElementPredicate* predicate) {
-  CControllerIK::RenderPick(pickId, predicate);
-}
 
 CAnimTrackBase* CControllerReverseFoot::CreateTrackVirtual(CAnimStack* stack) {
   return CControllerIK::CreateTrackVirtual(stack);
