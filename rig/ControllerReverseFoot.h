@@ -1,0 +1,180 @@
+#pragma once
+
+#include "objectmodel/ReferenceArray.h"
+#include "rig/ControllerIK.h"
+
+#include <QPoint>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class CAnimTrackReverseFoot_VK;
+class CReverseFootLocator_VK;
+
+// The foot rig of a leg: an IK chain controller whose chain runs from the leg's root joint (hip)
+// down to the ball joint at the base of the toes, with seven locators ("Shoe"): four pivots on the
+// sole (heel, left edge, right edge, toe tip) and three markers on the skeleton (toe tip, ball,
+// ankle), chained controller -> 0 -> 1 -> ... -> 6. Moving the controller moves the whole sole; the
+// roll, twist and bank angles of its keys turn the sole about its pivots, and the leg follows
+// through the IK solve. Drawn as a stadium-shaped band around the sole. Animated by a
+// CAnimTrackReverseFoot_VK of CKeyReverseFoot keys.
+class CControllerReverseFoot : public CControllerIK {
+  POM_DATA_OBJECT(CControllerReverseFoot)
+
+ public:
+  // The locators of "Shoe", by index.
+  enum : unsigned {
+    LocatorSoleHeel = 0,
+    LocatorSoleLeft = 1,
+    LocatorSoleRight = 2,
+    LocatorSoleToes = 3,
+    LocatorSkeletonToes = 4,
+    LocatorSkeletonPlant = 5,
+    LocatorSkeletonAnkle = 6,
+    LocatorCount = 7,
+  };
+  // The two passes of the band's drawing: the flat band, then its wall.
+  enum ERFCRenderPhase : int { RenderPhaseBand = 0, RenderPhaseWall = 1 };
+
+  static CMemberRefArrayStructAtom<CReverseFootLocator_VK> __Shoe;
+  static CMemberStructAtom<Vec4f> __RollAxisToes;
+  static CMemberStructAtom<Vec4f> __RollAxisPlant;
+
+  // Named "Reverse Foot Object" (Init renames it), "DecoratorAxis" 2.
+  CControllerReverseFoot();
+  ~CControllerReverseFoot() override;
+
+  // ---- Members, chain and locators ----
+  // The locator name suffix of `index` ("ShoeSoleHeel" ... "ShoeSkeletonAnkle"); any other index
+  // gives "ShoeGroupFailedNaming".
+  static QString ItemName(int index);
+  const CReferenceArray<CReverseFootLocator_VK>& GetShoe() const { return _shoe; }
+  // Locator `index` of "Shoe", or null (no such entry).
+  CReverseFootLocator_VK* GetLocator(unsigned index) const;
+  // The foot's lateral axis in the ball joint's rotation frame (w 0): the axis of the ball roll.
+  const Vec4f& GetRollAxisPlant() const { return _rollAxisPlant; }
+  // Kept in files for older controllers; nothing reads it.
+  const Vec4f& GetRollAxisToes() const { return _rollAxisToes; }
+  // Chain indices, recomputed from "JointsString" (N joints: hip 0, knee N - 3, ankle N - 2, ball
+  // N - 1) by Init and OnAfterConstructionPublic; N = 4 before.
+  uint32_t GetNbJoints() const { return _nbJoints; }
+  uint32_t GetHipIndex() const { return _hipIndex; }
+  uint32_t GetKneeIndex() const { return _kneeIndex; }
+  uint32_t GetAnkleIndex() const { return _ankleIndex; }
+  uint32_t GetBallIndex() const { return _ballIndex; }
+  // The chain objects at those indices, or null.
+  CObject3D* GetHipJoint() const;
+  CObject3D* GetKneeJoint() const;
+  CObject3D* GetAnkleJoint() const;
+  CObject3D* GetBallJoint() const;
+  // The controller's reverse-foot track in `stack` targeting it, or null.
+  CAnimTrackReverseFoot_VK* GetReverseFootTrack(const CAnimStack* stack) const;
+
+  // ---- Creation ----
+  // Sets the controller up on its filled "JointsString" (root to ball; its parent already the
+  // character): the chain indices, the name "RF_" + the ball joint's name, the seven locators, the
+  // controller on the ground under the ankle facing along the ankle -> ball direction, the sole
+  // pivots around it and the skeleton markers on the joints, in the edited pose (and in the
+  // reference poses when the character has both a reference and a bind pose), "RollAxisPlant";
+  // unless `skipMesh`, the sole fitted to the skinned mesh; then every chain joint and locator is
+  // constrained by the controller. A vertical or null ankle -> ball direction keeps the previous
+  // "RollAxisPlant" (+X without one).
+  void Init(bool skipMesh);
+  // When "Shoe" does not hold seven locators, creates them (parented in a chain under the
+  // controller, named, typed) and fills "Parents" with the joints above the chain root, nearest
+  // first.
+  void CreateLocatorsAndReferenceParents();
+  // Recomputes the chain indices from "JointsString" when "Shoe" is not empty.
+  virtual void OnAfterConstructionPublic();
+  void OnAfterConstruction() override;
+  // Documents older than 19.3.3.9 give every locator its "Constraint".
+  void OnFileLoaded() override;
+  void Erase() override;
+
+  // ---- Drawing and picking ----
+  void Render() override;
+  void RenderPick(unsigned& pickId, const CElementPredicate* predicate) override;
+  // The band around the sole, in the render engine's current colour.
+  void RenderCommon();
+  // The sole's outline on the ground: the centres of its toe and heel half circles, their radius
+  // (widened by the drawn size) and the squash of the half circles (below 1 when the sole is shorter
+  // than 1.5 widths).
+  void ComputeSoleGeometry(Vec4f& toeCentre, Vec4f& heelCentre, float& radius, float& squash) const;
+  // Adds the two vertices of the strip at angle `angle` around `centre` in the plane chosen by
+  // `axis` (0 xy, 1 yz, 2 xz): the band (phase 0) or the wall (phase 1).
+  void RenderStripTwoPoints(float angle, const Vec4f& centre, float radius, float squash, unsigned char axis,
+                            ERFCRenderPhase phase) const;
+  // Whether the controller is drawn and picked now, and, for drawing, whether the shown key is
+  // locked. `forPick` skips the tests that only drawing makes.
+  bool IsShownNow(bool forPick, bool* locked) const;
+
+  // ---- Editing hooks ----
+  // Runs the lock command on this controller; true.
+  bool OnRButtonDown(unsigned flags, const QPoint& point, unsigned part);
+  // 2 (refused) for the ball joint and for the ankle's scale channels (0x1C0); otherwise the IK
+  // controller's answer.
+  int ConstraintAllowsSpinnerTransform(const CObject3D* object, const CAnimStack* stack, unsigned keyIndex,
+                                       unsigned channelMask) const override;
+  // Translation, rotation, scale and the four angle channels (0x1FFF).
+  void UpdateAvailableTrackMask(uint32_t& channelMask) const override;
+  // Pole, roll, twist and bank (channels 9 to 12).
+  bool HasAngleChannel(unsigned channel) const override;
+  CAnimTrackBase* CreateTrackVirtual(CAnimStack* stack) override;
+  // Groups 0, 1 and 2 start with the seven locators; then the IK controller's answer.
+  void GetFunctionalObjectsGroup(unsigned group, std::vector<CObject3D*>& out) const override;
+  // The controller relative to the ball joint in the base pose.
+  Mat4f GetLeafToControllerBaseOffset() const override;
+  RGBAi GetColorInSloughToTargetDialog() const override;
+  // The chain joints were re-oriented: every reverse-foot track of the controller recomputes its
+  // angles, shoe and controller from the leg (0x70).
+  void OnReorient() override;
+  void OnKeyChanged(CAnimTrackBase* track) override;
+  void OnCleanCache(CAnimTrackBase* track) override;
+  // The IK controller's answer, else the shoe cache's values for a locator's track.
+  bool ComputeConstrainedOverride(CAnimTrackBase* track, std::vector<CMRSKey>& values) override;
+  using CControllerIK::InvalidateAll;
+  void InvalidateAll(CAnimTrackIK_VK* track) override;
+  void SimulateFKOnChainRoot_MixerDialog(CAnimStack* stack) override;
+  void SimulateFKAndInvalidateKeylist(CAnimStack* stack) override;
+  bool POAN_CreateSetupFunctionalGroupTracksAndKeys(CAnimTrackBase* newTrack,
+                                                    CAnimTrackBase* sourceTrack) override;
+
+  // ---- Symmetry, clipboard, mixer ----
+  CController3D* CreateSymmetrical(CJoint* root, CJoint* end) override;
+  // The IK controller's mirrored controller, then its sole pivots mirrored from this one's.
+  CController3D* HandleMirrorSkin(const CMirrorMatch& match) override;
+  void CopyInfosToMirror(std::vector<SymmetricalInfo>& infos, CAnimStack* stack, CAnimTrackBase* track,
+                         std::vector<Controller3DInfo>& controllerInfos,
+                         const std::vector<unsigned>& keyIndices, const CMRSKey& parentReference,
+                         const CMRSKey& inverseOwnReference, const CCharacter* character,
+                         const CMirrorMatch& match, bool mirror) override;
+  void ApplyMirrorSelectedKeysToSymmetricalObject(
+      const SymmetricalInfo& info, CAnimStack* stack, CAnimTrackBase* targetTrack,
+      const std::vector<Controller3DInfo>& controllerInfos, const std::vector<unsigned>& keyIndices,
+      unsigned channelMask, const CMRSKey& targetReferenceLTK, const CMRSKey& targetReference,
+      const CMRSKey& inverseTargetParentReference, CObject3D* source) override;
+  void CopyClipboardKeyData(CClipboard::ObjectKeyData& data, const CClipboard::KeyData& request,
+                            const std::vector<uint8_t>& selection, CAnimTrackBase* track, CAnimStack* stack,
+                            int frame) override;
+  void Mixer_ExtraInfo(const MixerElements& elements, ObjectKeyDataElementBase*& out) override;
+
+  // ---- Solving ----
+
+  // ---- Sole levelling ----
+
+  // ---- Sole fitting ----
+
+ private:
+  // Sets the chain indices from the count of "JointsString".
+  void ComputeChainIndices();
+
+  CReferenceArray<CReverseFootLocator_VK> _shoe;
+  Vec4f _rollAxisToes{0.f, 0.f, 0.f, 0.f};
+  Vec4f _rollAxisPlant{0.f, 0.f, 0.f, 0.f};
+  uint32_t _nbJoints = 4;
+  uint32_t _hipIndex = 0;
+  uint32_t _kneeIndex = 1;
+  uint32_t _ankleIndex = 2;
+  uint32_t _ballIndex = 3;
+};
