@@ -10,6 +10,7 @@
 #include <vector>
 
 class CAnimTrackReverseFoot_VK;
+class CMesh;
 class CReverseFootLocator_VK;
 
 // The foot rig of a leg: an IK chain controller whose chain runs from the leg's root joint (hip)
@@ -164,6 +165,36 @@ class CControllerReverseFoot : public CControllerIK {
   // ---- Sole levelling ----
 
   // ---- Sole fitting ----
+  // The character's foot: every skinned mesh under the character (a mesh bound here counts once its
+  // smooth skinning has run), in subtree order, with the vertices whose "SkinWeightArray" weight of
+  // the ankle or of the ball joint is at least 1e-5 in magnitude. Only meshes with such a vertex are
+  // listed. True when one is.
+  bool AssociatedGeometry(std::vector<CMesh*>& meshes, std::vector<std::vector<unsigned>>& vertices) const;
+  // The four sole pivots (heel, left, right, toes; ground points, w 1) at the extremes of the foot's
+  // vertices (`meshes` and their `vertices`) skinned in the reference pose, along the foot's forward
+  // and lateral directions from the skeleton markers. `refMode`: the markers' and meshes' reference
+  // pose matrices, the character's "CurrentPose" switched to its "RefPose" meanwhile; otherwise
+  // their current matrices. The rig pose's first keys of the character's tracks are set to the
+  // identity to skin the meshes there, and written back afterwards for every object but the reverse
+  // foot's own and the chain root with its ancestors. Outputs untouched without foot vertices.
+  void GeometryToLocators(Vec4f& heel, Vec4f& left, Vec4f& right, Vec4f& toes,
+                          const std::vector<CMesh*>& meshes,
+                          const std::vector<std::vector<unsigned>>& vertices, bool refMode);
+  // The foot's ground point under `ankle` (its translation with y 0) and the sole pivots of
+  // GeometryToLocators; the other three matrices are not read. False, the outputs untouched, when
+  // the character has no foot vertices.
+  bool DirectionComputation(const Mat4f& hip, const Mat4f& knee, const Mat4f& ankle, const Mat4f& ball,
+                            Vec4f& ground, Vec4f& heel, Vec4f& left, Vec4f& right, Vec4f& toes, bool refMode);
+  // Fits the sole to the character's skinned foot: the controller on the ground under the ankle
+  // marker facing from heel to toes, the sole pivots on the foot's extremes (identity local
+  // rotations), the skeleton markers kept where they were; in the edited pose, and in the reference
+  // poses when the character has both a reference and a bind pose. Nothing without foot vertices.
+  void SetSoleFromMesh();
+  // A rig-pose edit moved a joint above the foot: the skeleton markers go back on the ankle and ball
+  // joints of `pose` (unless they are still there within 1e-5), "RollAxisPlant" follows the foot
+  // (kept when the ball is straight below the ankle), and the controller is placed so that its
+  // locator chain ends on the ball joint.
+  void ReceivePoseModificationFromImpactingOtherObject(CCharacterPose* pose) override;
 
  private:
   // Sets the chain indices from the count of "JointsString".
