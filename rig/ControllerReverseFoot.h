@@ -10,7 +10,9 @@
 #include <vector>
 
 class CAnimTrackReverseFoot_VK;
+class CKeyReverseFoot;
 class CReverseFootLocator_VK;
+struct Transform;
 
 // The foot rig of a leg: an IK chain controller whose chain runs from the leg's root joint (hip)
 // down to the ball joint at the base of the toes, with seven locators ("Shoe"): four pivots on the
@@ -160,6 +162,60 @@ class CControllerReverseFoot : public CControllerIK {
   void Mixer_ExtraInfo(const MixerElements& elements, ObjectKeyDataElementBase*& out) override;
 
   // ---- Solving ----
+  // The foot angles and the leg kept in step at every key of the controller's reverse-foot track
+  // (ControllerReverseFootSolve.cpp). Roll, twist and bank turn the shoe locators about their
+  // pivots; the leg follows the shoe by a solve, or the controller and the roll follow the leg.
+  //
+  // Update requests of the reverse-foot track (track-wide and per key) and the action words of the
+  // pass.
+  enum : unsigned {
+    RequestLegToAngles = 0x10,
+    RequestAnglesToShoe = 0x20,
+    RequestLegToShoe = 0x40,
+    RequestPastedPose = 0x100,
+    ActionLegToAngles = 0x10,
+    ActionAnglesToShoe = 0x20,
+    ActionLegToShoe = 0x40,
+    ActionShoeToLeg = 0x80,
+  };
+  // The scene's foot-angle limits in radians (the scene defaults without a scene).
+  struct AngleLimits {
+    float bank, twist, rollBack, rollPre, rollToes, rollFull;
+  };
+  AngleLimits GetAngleLimits() const;
+  // Splits a positive roll into the turn about the ball marker and the turn about the toe-tip pivot:
+  // the ball turns with the roll up to the pre limit, then hands over linearly to the toe tip, which
+  // alone turns from the toes limit on.
+  void SolveRoll(float roll, float& ballAngle, float& tipAngle) const;
+  // `out` becomes the seven locators' local keys for these angles (clamped to the scene's limits):
+  // their rig keys turned about the pivots.
+  void AnglesToControllerChain(std::vector<CMRSKey>& out, float roll, float twist, float bank) const;
+  // Writes the locators' keys at key `key` from its angles, follows a pending pole-angle change
+  // (Flags 0x1000) by swinging the controller about the hip-ankle line, and, unless
+  // `keepControllerRecord`, record N from where the ankle marker meets the ankle joint.
+  void AnglesToShoe(CAnimStack* stack, unsigned key, bool keepControllerRecord);
+  // Takes the key's reference records from the leg and puts the controller back on the ball joint
+  // at its stored offset (record N).
+  void LegToShoe(CAnimStack* stack, unsigned key);
+  // Recomputes the key's roll from the ball joint's turn about "RollAxisPlant".
+  void LegToAngles(CAnimStack* stack, unsigned key);
+  // Solves the leg to the shoe markers at key `key`, writes the chain joints' keys (all nine
+  // channels) and record N from the solved leg.
+  void ShoeToLeg(CAnimStack* stack, unsigned key);
+  // The leg's local matrices (one per chain joint, root first) that bring the ankle onto the ankle
+  // marker by FABRIK, turn the ankle so that the ball lies toward the plant marker and the ball so
+  // that the toes point at the toe-tip marker, without twist about that direction. `rootParent` is
+  // the character-space transform of the chain root's parent; the markers are character-space
+  // matrices of locators 6, 5 and 4.
+  void Solve(std::vector<Mat4f>& out, const CKeyReverseFoot& key, const Transform& rootParent,
+             const Mat4f& ankleMarker, const Mat4f& plantMarker, const Mat4f& tipMarker);
+  // The update pass of the reverse-foot track: per key, from what was written and what is
+  // requested, the roll from the leg, the shoe from the angles, the controller from the leg, and
+  // then, for every key that needs it, the leg from the shoe.
+  void SubUpdate(CAnimTrackMRS* track, bool fromResolve) override;
+  // `q` without its twist about `axis` (its swing part, possibly negated); `q` itself when the
+  // twist is undefined (a half turn about an axis perpendicular to `axis`).
+  static Quatf MinimizeQuat(const Quatf& q, const Vec3f& axis);
 
   // ---- Sole levelling ----
 
