@@ -2,10 +2,11 @@
 
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackBase.h"
-#include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/AccessorBase.h"
+#include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/FileObject.h"
+#include "rig/AnimTrackReverseFoot_VK.h"
 #include "rig/ReverseFootLocator_VK.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
@@ -327,8 +328,8 @@ void CControllerReverseFoot::RenderPick(unsigned& pickId, const CElementPredicat
   CControllerIK::RenderPick(pickId, predicate);
 }
 
-CAnimTrackBase* CControllerReverseFoot::CreateTrackVirtual(CAnimStack* stack) {
-  return CControllerIK::CreateTrackVirtual(stack);
+CAnimTrackBase* CControllerReverseFoot::CreateTrackVirtual(CAnimStack* /*stack*/) {
+  return CAnimTrackReverseFoot_VK::Create_();
 }
 
 void CControllerReverseFoot::OnReorient() {

@@ -1,0 +1,218 @@
+// The reverse-foot controller in a document: the add command's controller, its seven locators and
+// where they stand on the leg, the names, the refusals of the add command, what the controller lets
+// the editors change, and the links a save and a reload keep.
+
+#include "app/services/LogProgressManager.h"
+#include "objectmodel/FileObject.h"
+#include "rig/tests/ReverseFootTestFixture.h"
+#include "scene/Scene.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using rigtest::ReverseFootFixture;
+
+class ControllerReverseFootTest : public ReverseFootFixture {};
+
+TEST_F(ControllerReverseFootTest, LocatorNamesCoverTheSevenIndicesAndNothingElse) {
+  const char* expected[] = {"ShoeSoleHeel",     "ShoeSoleLeft",      "ShoeSoleRight",    "ShoeSoleToes",
+                            "ShoeSkeletonToes", "ShoeSkeletonPlant", "ShoeSkeletonAnkle"};
+  for (int i = 0; i < 7; ++i)
+    EXPECT_EQ(CControllerReverseFoot::ItemName(i), QString::fromLatin1(expected[i]));
+  for (int index : {-1, 7, 100}) EXPECT_EQ(CControllerReverseFoot::ItemName(index), "ShoeGroupFailedNaming");
+}
+
+TEST_F(ControllerReverseFootTest, TheAddCommandNamesTheControllerAndItsLocatorsAfterTheBallJoint) {
+  BuildLeg("Hero", "ball_L", Vec3f(0.f, 0.f, 1.f));
+  AddFoot();
+  ASSERT_NE(_foot, nullptr);
+  EXPECT_EQ(_foot->GetName().GetName(), "RF_ball_L");
+  EXPECT_EQ(_foot->GetParent(), _character);
+  ASSERT_EQ(_foot->GetShoe().GetCount(), 7u);
+  EXPECT_EQ(_foot->GetNbJoints(), 4u);
+  EXPECT_EQ(_foot->GetAnkleJoint(), _ankle);
+  EXPECT_EQ(_foot->GetBallJoint(), _ball);
+  CDataObject* parent = _foot;
+  for (unsigned i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    CReverseFootLocator_VK* locator = _foot->GetLocator(i);
+    ASSERT_NE(locator, nullptr);
+    EXPECT_EQ(locator->GetName().GetName(),
+              "RF_ball_L_" + CControllerReverseFoot::ItemName(static_cast<int>(i)));
+    EXPECT_EQ(locator->GetIndex(), i);
+    EXPECT_EQ(locator->GetCategory(), 1u);
+    EXPECT_EQ(locator->GetType(), i < 4 ? i + 2 : 1u);
+    EXPECT_EQ(locator->GetController(), _foot);
+    EXPECT_EQ(locator->GetConstraint(), _foot);
+    // One chain: the controller, then each locator under the previous one.
+    EXPECT_EQ(locator->GetParent(), parent);
+    parent = locator;
+    // Only the sole pivots can be selected; every locator keeps an editable pivot.
+    EXPECT_EQ(locator->CanSelect(), i < 4);
+    EXPECT_TRUE(locator->CanEditPivot());
+    EXPECT_NE(locator->GetControllerIndex(), -1);
+  }
+  for (CObject3D* joint : std::vector<CObject3D*>{_hip, _knee, _ankle, _ball})
+    EXPECT_EQ(joint->GetConstraint(), _foot);
+  // The new controller is the one selected, with a track in the layer that animates the leg.
+  EXPECT_TRUE(_foot->IsSelected());
+  EXPECT_NE(_foot->GetIKTrack(_stack), nullptr);
+}
+
+// The sole pivots around the controller, which stands on the ground under the ankle facing along
+// the ankle -> ball direction, and the skeleton markers on the joints.
+TEST_F(ControllerReverseFootTest, InitPlacesTheSoleAroundTheAnkleAlongTheFoot) {
+  const struct {
+    const char* name;
+    Vec3f forward;
+  } cases[] = {{"along +Z", {0.f, 0.f, 1.f}}, {"turned", {0.6f, 0.f, 0.8f}}, {"backward", {-1.f, 0.f, 0.f}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuildLeg(c.name, "ball_L", c.forward);
+    AddFoot();
+    ASSERT_NE(_foot, nullptr);
+    const Mat4f controller = _foot->GetUsefulGTM();
+    const Vec3f ankle = Position(_ankle->GetUsefulGTM());
+    const Vec3f ball = Position(_ball->GetUsefulGTM());
+    const Vec3f lateral(c.forward.z, 0.f, -c.forward.x);
+    ExpectNear(Position(controller), Vec3f(ankle.x, 0.f, ankle.z));
+    ExpectNear(Vec3f(controller[2]), c.forward);
+    ExpectNear(Vec3f(controller[0]), lateral);
+    ExpectNear(Vec3f(controller[1]), Vec3f(0.f, 1.f, 0.f));
+    // In the controller's frame, for an ankle -> ball length of 10.
+    const Vec3f pivots[4] = {{0.f, 0.f, -5.f}, {5.f, 0.f, 5.f}, {-5.f, 0.f, 5.f}, {0.f, 0.f, 15.f}};
+    for (unsigned i = 0; i < 4; ++i)
+      ExpectNear(Position(glm::inverse(controller) * _foot->GetLocator(i)->GetUsefulGTM()), pivots[i]);
+    ExpectNear(Position(_foot->GetLocator(4)->GetUsefulGTM()), ankle + 1.5f * (ball - ankle));
+    ExpectNear(Position(_foot->GetLocator(5)->GetUsefulGTM()), ball);
+    ExpectNear(Position(_foot->GetLocator(6)->GetUsefulGTM()), ankle);
+    // The leg's joints are not turned: the roll axis is the lateral axis itself.
+    ExpectNear(Vec3f(_foot->GetRollAxisPlant()), lateral);
+    EXPECT_EQ(_foot->GetRollAxisPlant().w, 0.f);
+  }
+}
+
+TEST_F(ControllerReverseFootTest, AVerticalFootKeepsAFiniteFrameAndTheCommandRefusesIt) {
+  BuildLeg("Hero", "ball_L", Vec3f(0.f, 0.f, 0.f));
+  const size_t logged = CLogProgressManager::Get()->GetMessages().size();
+  EXPECT_EQ(CActionAddReverseFoot::PublicExecute(_hip, _ball), nullptr);
+  CLogProgressManager::Get()->Flush();
+  const std::vector<QString>& messages = CLogProgressManager::Get()->GetMessages();
+  ASSERT_GT(messages.size(), logged);
+  EXPECT_TRUE(messages.back().contains("vertical or null ankle-ball axis")) << messages.back().toStdString();
+  Finalize("Refused");
+
+  // Set up directly, the controller keeps the lateral axis +X instead of dividing by zero.
+  auto* foot = Make<CControllerReverseFoot>("Foot", _character);
+  {
+    CRefArrayAccessor<CObject3D> chain(foot, CControllerIK::__JointsString);
+    for (CObject3D* joint : std::vector<CObject3D*>{_hip, _knee, _ankle, _ball})
+      chain.Insert(static_cast<uint32_t>(chain.Array().GetCount()), joint);
+  }
+  foot->Init(true);
+  Finalize("Vertical foot");
+  const Mat4f controller = foot->GetUsefulGTM();
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) EXPECT_TRUE(std::isfinite(controller[c][r]));
+  ExpectNear(Vec3f(foot->GetRollAxisPlant()), Vec3f(1.f, 0.f, 0.f));
+  ExpectNear(Vec3f(controller[2]), Vec3f(0.f, 0.f, 1.f));
+}
+
+TEST_F(ControllerReverseFootTest, TheAddCommandRefusesShortChainsAndObjectsOtherThanJoints) {
+  BuildLeg("Hero", "ball_L", Vec3f(0.f, 0.f, 1.f));
+  const size_t logged = CLogProgressManager::Get()->GetMessages().size();
+  EXPECT_EQ(CActionAddReverseFoot::PublicExecute(_knee, _ball), nullptr);  // three joints
+  EXPECT_EQ(CActionAddReverseFoot::PublicExecute(_ball, _ball), nullptr);
+  EXPECT_EQ(CActionAddReverseFoot::PublicExecute(_character, _ball), nullptr);
+  CLogProgressManager::Get()->Flush();
+  EXPECT_EQ(CLogProgressManager::Get()->GetMessages().size(), logged + 3);
+  Finalize("Refused");
+  std::vector<CControllerReverseFoot*> feet;
+  _character->GetChildrenOfKindRec(feet);
+  EXPECT_TRUE(feet.empty());
+  EXPECT_EQ(_ball->GetConstraint(), nullptr);
+  // Given the ball joint first, the command still builds the leg from the hip down.
+  _foot = CActionAddReverseFoot::PublicExecute(_ball, _hip);
+  ASSERT_NE(_foot, nullptr);
+  EXPECT_EQ(_foot->GetChainRootObject(), _hip);
+  EXPECT_EQ(_foot->GetChainEndObject(), _ball);
+}
+
+TEST_F(ControllerReverseFootTest, TheBallJointAndTheAnklesScaleAreTheControllers) {
+  BuildLeg("Hero", "ball_L", Vec3f(0.f, 0.f, 1.f));
+  AddFoot();
+  ASSERT_NE(_foot, nullptr);
+  const struct {
+    CObject3D* object;
+    unsigned mask;
+    int answer;
+  } cases[] = {{_ball, 0x1FF, 2}, {_ball, 0x38, 2},  {_ankle, 0x1C0, 2}, {_ankle, 0x40, 2},
+               {_ankle, 0x38, 1}, {_knee, 0x1C0, 1}, {_hip, 0x7, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.object->GetName().GetName().toStdString() + " " + std::to_string(c.mask));
+    EXPECT_EQ(_foot->ConstraintAllowsSpinnerTransform(c.object, _stack, 0, c.mask), c.answer);
+  }
+  uint32_t mask = 0xFFFFFFFF;
+  _foot->UpdateAvailableTrackMask(mask);
+  EXPECT_EQ(mask, 0x1FFFu);
+  for (unsigned channel = 0; channel < 16; ++channel)
+    EXPECT_EQ(_foot->HasAngleChannel(channel), channel >= 9 && channel <= 12) << channel;
+  std::vector<CObject3D*> group;
+  _foot->GetFunctionalObjectsGroup(1, group);
+  ASSERT_GE(group.size(), 8u);
+  for (unsigned i = 0; i < 7; ++i) EXPECT_EQ(group[i], _foot->GetLocator(i));
+  EXPECT_EQ(group[7], _foot);
+}
+
+TEST_F(ControllerReverseFootTest, OneUndoRemovesTheFootAndItsLinks) {
+  BuildLeg("Hero", "ball_L", Vec3f(0.f, 0.f, 1.f));
+  AddFoot();
+  ASSERT_NE(_foot, nullptr);
+  Undo(_character);
+  std::vector<CControllerReverseFoot*> feet;
+  _character->GetChildrenOfKindRec(feet);
+  std::vector<CReverseFootLocator_VK*> locators;
+  _character->GetChildrenOfKindRec(locators);
+  EXPECT_TRUE(feet.empty());
+  EXPECT_TRUE(locators.empty());
+  for (CObject3D* joint : std::vector<CObject3D*>{_hip, _knee, _ankle, _ball})
+    EXPECT_EQ(joint->GetConstraint(), nullptr);
+  Redo(_character);
+  _character->GetChildrenOfKindRec(feet);
+  ASSERT_EQ(feet.size(), 1u);
+  EXPECT_EQ(_ball->GetConstraint(), feet.front());
+}
+
+TEST_F(ControllerReverseFootTest, AFootSurvivesASaveAndReload) {
+  BuildLeg("Hero", "ball_L", Vec3f(0.6f, 0.f, 0.8f));
+  AddFoot();
+  ASSERT_NE(_foot, nullptr);
+  const Vec4f axis = _foot->GetRollAxisPlant();
+  std::vector<Mat4f> placed;
+  for (unsigned i = 0; i < 7; ++i) placed.push_back(_foot->GetLocator(i)->GetUsefulGTM());
+  CScene* scene = LoadBytes(SaveBytes());
+  ASSERT_NE(scene, nullptr);
+  std::vector<CControllerReverseFoot*> feet;
+  scene->GetChildrenOfKindRec(feet);
+  ASSERT_EQ(feet.size(), 1u);
+  CControllerReverseFoot* foot = feet.front();
+  EXPECT_EQ(foot->GetName().GetName(), "RF_ball_L");
+  ASSERT_EQ(foot->GetShoe().GetCount(), 7u);
+  EXPECT_EQ(foot->GetNbJoints(), 4u);
+  EXPECT_EQ(foot->GetBallJoint()->GetName().GetName(), "ball_L");
+  EXPECT_EQ(foot->GetBallJoint()->GetConstraint(), foot);
+  ExpectNear(Vec3f(foot->GetRollAxisPlant()), Vec3f(axis));
+  for (unsigned i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    CReverseFootLocator_VK* locator = foot->GetLocator(i);
+    ASSERT_NE(locator, nullptr);
+    EXPECT_EQ(locator->GetController(), foot);
+    EXPECT_EQ(locator->GetIndex(), i);
+    EXPECT_EQ(locator->GetConstraint(), foot);
+    ExpectNear(Position(locator->GetUsefulGTM()), Position(placed[i]));
+  }
+}
+
+}  // namespace
