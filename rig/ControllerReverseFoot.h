@@ -10,7 +10,10 @@
 #include <vector>
 
 class CAnimTrackReverseFoot_VK;
+class CKeyReverseFoot;
+class CMesh;
 class CReverseFootLocator_VK;
+struct Transform;
 
 // The foot rig of a leg: an IK chain controller whose chain runs from the leg's root joint (hip)
 // down to the ball joint at the base of the toes, with seven locators ("Shoe"): four pivots on the
@@ -160,10 +163,107 @@ class CControllerReverseFoot : public CControllerIK {
   void Mixer_ExtraInfo(const MixerElements& elements, ObjectKeyDataElementBase*& out) override;
 
   // ---- Solving ----
+  // The foot angles and the leg kept in step at every key of the controller's reverse-foot track
+  // (ControllerReverseFootSolve.cpp). Roll, twist and bank turn the shoe locators about their
+  // pivots; the leg follows the shoe by a solve, or the controller and the roll follow the leg.
+  //
+  // Update requests of the reverse-foot track (track-wide and per key) and the action words of the
+  // pass.
+  enum : unsigned {
+    RequestLegToAngles = 0x10,
+    RequestAnglesToShoe = 0x20,
+    RequestLegToShoe = 0x40,
+    RequestPastedPose = 0x100,
+    ActionLegToAngles = 0x10,
+    ActionAnglesToShoe = 0x20,
+    ActionLegToShoe = 0x40,
+    ActionShoeToLeg = 0x80,
+  };
+  // The scene's foot-angle limits in radians (the scene defaults without a scene).
+  struct AngleLimits {
+    float bank, twist, rollBack, rollPre, rollToes, rollFull;
+  };
+  AngleLimits GetAngleLimits() const;
+  // Splits a positive roll into the turn about the ball marker and the turn about the toe-tip pivot:
+  // the ball turns with the roll up to the pre limit, then hands over linearly to the toe tip, which
+  // alone turns from the toes limit on.
+  void SolveRoll(float roll, float& ballAngle, float& tipAngle) const;
+  // `out` becomes the seven locators' local keys for these angles (clamped to the scene's limits):
+  // their rig keys turned about the pivots.
+  void AnglesToControllerChain(std::vector<CMRSKey>& out, float roll, float twist, float bank) const;
+  // Writes the locators' keys at key `key` from its angles, follows a pending pole-angle change
+  // (Flags 0x1000) by swinging the controller about the hip-ankle line, and, unless
+  // `keepControllerRecord`, record N from where the ankle marker meets the ankle joint.
+  void AnglesToShoe(CAnimStack* stack, unsigned key, bool keepControllerRecord);
+  // Takes the key's reference records from the leg and puts the controller back on the ball joint
+  // at its stored offset (record N).
+  void LegToShoe(CAnimStack* stack, unsigned key);
+  // Recomputes the key's roll from the ball joint's turn about "RollAxisPlant".
+  void LegToAngles(CAnimStack* stack, unsigned key);
+  // Solves the leg to the shoe markers at key `key`, writes the chain joints' keys (all nine
+  // channels) and record N from the solved leg.
+  void ShoeToLeg(CAnimStack* stack, unsigned key);
+  // The leg's local matrices (one per chain joint, root first) that bring the ankle onto the ankle
+  // marker by FABRIK, turn the ankle so that the ball lies toward the plant marker and the ball so
+  // that the toes point at the toe-tip marker, without twist about that direction. `rootParent` is
+  // the character-space transform of the chain root's parent; the markers are character-space
+  // matrices of locators 6, 5 and 4.
+  void Solve(std::vector<Mat4f>& out, const CKeyReverseFoot& key, const Transform& rootParent,
+             const Mat4f& ankleMarker, const Mat4f& plantMarker, const Mat4f& tipMarker);
+  // The update pass of the reverse-foot track: per key, from what was written and what is
+  // requested, the roll from the leg, the shoe from the angles, the controller from the leg, and
+  // then, for every key that needs it, the leg from the shoe.
+  void SubUpdate(CAnimTrackMRS* track, bool fromResolve) override;
+  // `q` without its twist about `axis` (its swing part, possibly negated); `q` itself when the
+  // twist is undefined (a half turn about an axis perpendicular to `axis`).
+  static Quatf MinimizeQuat(const Quatf& q, const Vec3f& axis);
 
   // ---- Sole levelling ----
+  // The flat-glue command on key `key` of the controller's reverse-foot track in `stack`. A tilted
+  // sole (roll, twist or bank at least 1e-5 away from 0) is glued flat: the three angles become 0,
+  // the ball joint's key the identity (its rig pose), and the key asks for the roll and the
+  // controller from the leg at the next update (0x50). A glued sole is levelled instead: ten passes
+  // of a bank step and a roll step. Nothing without such a track or key.
+  void ToggleSoleHorizontal(CAnimStack* stack, unsigned key);
+  // One levelling step on key `key`: the bank (`rollStep` false) or the roll (true) turns the sole
+  // about the pivot it leans on, by the angle that leaves the controller's character-space rotation
+  // closest to a turn about the vertical, clamped so that the angle stays within the scene's limits.
+  // The roll step also gives the ball joint's key the ball rotation of the new roll. The update pass
+  // then runs at once, re-placing the shoe, the leg and the controller. Nothing when the controller
+  // has no rotation (within 1e-5), or without a reverse-foot track or key.
+  void ToggleSoleHorizontalInnerIteration(CAnimStack* stack, unsigned key, bool rollStep);
 
   // ---- Sole fitting ----
+  // The character's foot: every skinned mesh under the character (a mesh bound here counts once its
+  // smooth skinning has run), in subtree order, with the vertices whose "SkinWeightArray" weight of
+  // the ankle or of the ball joint is at least 1e-5 in magnitude. Only meshes with such a vertex are
+  // listed. True when one is.
+  bool AssociatedGeometry(std::vector<CMesh*>& meshes, std::vector<std::vector<unsigned>>& vertices) const;
+  // The four sole pivots (heel, left, right, toes; ground points, w 1) at the extremes of the foot's
+  // vertices (`meshes` and their `vertices`) skinned in the reference pose, along the foot's forward
+  // and lateral directions from the skeleton markers. `refMode`: the markers' and meshes' reference
+  // pose matrices, the character's "CurrentPose" switched to its "RefPose" meanwhile; otherwise
+  // their current matrices. The rig pose's first keys of the character's tracks are set to the
+  // identity to skin the meshes there, and written back afterwards for every object but the reverse
+  // foot's own and the chain root with its ancestors. Outputs untouched without foot vertices.
+  void GeometryToLocators(Vec4f& heel, Vec4f& left, Vec4f& right, Vec4f& toes,
+                          const std::vector<CMesh*>& meshes,
+                          const std::vector<std::vector<unsigned>>& vertices, bool refMode);
+  // The foot's ground point under `ankle` (its translation with y 0) and the sole pivots of
+  // GeometryToLocators; the other three matrices are not read. False, the outputs untouched, when
+  // the character has no foot vertices.
+  bool DirectionComputation(const Mat4f& hip, const Mat4f& knee, const Mat4f& ankle, const Mat4f& ball,
+                            Vec4f& ground, Vec4f& heel, Vec4f& left, Vec4f& right, Vec4f& toes, bool refMode);
+  // Fits the sole to the character's skinned foot: the controller on the ground under the ankle
+  // marker facing from heel to toes, the sole pivots on the foot's extremes (identity local
+  // rotations), the skeleton markers kept where they were; in the edited pose, and in the reference
+  // poses when the character has both a reference and a bind pose. Nothing without foot vertices.
+  void SetSoleFromMesh();
+  // A rig-pose edit moved a joint above the foot: the skeleton markers go back on the ankle and ball
+  // joints of `pose` (unless they are still there within 1e-5), "RollAxisPlant" follows the foot
+  // (kept when the ball is straight below the ankle), and the controller is placed so that its
+  // locator chain ends on the ball joint.
+  void ReceivePoseModificationFromImpactingOtherObject(CCharacterPose* pose) override;
 
  private:
   // Sets the chain indices from the count of "JointsString".
