@@ -2,10 +2,13 @@
 
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackBase.h"
+#include "app/actions/ParamList.h"
+#include "app/actions/UserActionManager.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/FileObject.h"
+#include "rig/ActionReverseFoot.h"
 #include "rig/AnimTrackReverseFoot_VK.h"
 #include "rig/ReverseFootLocator_VK.h"
 #include "scene/Character.h"
@@ -109,6 +112,11 @@ CObject3D* CControllerReverseFoot::GetAnkleJoint() const {
 CObject3D* CControllerReverseFoot::GetBallJoint() const {
   const CReferenceArray<CObject3D>& chain = GetJointsString();
   return _ballIndex < chain.GetCount() ? chain.GetAt(_ballIndex) : nullptr;
+}
+
+CAnimTrackReverseFoot_VK* CControllerReverseFoot::GetReverseFootTrack(const CAnimStack* stack) const {
+  auto* track = stack ? dynamic_cast<CAnimTrackReverseFoot_VK*>(GetTrack(stack)) : nullptr;
+  return track && track->GetTarget() == this ? track : nullptr;
 }
 
 void CControllerReverseFoot::ComputeChainIndices() {
@@ -288,6 +296,13 @@ void CControllerReverseFoot::Erase() {
 }
 
 // ---- Editing hooks ----
+
+bool CControllerReverseFoot::OnRButtonDown(unsigned /*flags*/, const QPoint& /*point*/, unsigned /*part*/) {
+  CUserActionManager::Get()->ExecuteAction(CActionToggleReverseFootLock::ActionInfo,
+                                           CParamList(1, new CParameterDirect<CControllerReverseFoot*>(this)),
+                                           nullptr);
+  return true;
+}
 
 int CControllerReverseFoot::ConstraintAllowsSpinnerTransform(const CObject3D* object, const CAnimStack* stack,
                                                              unsigned keyIndex, unsigned channelMask) const {
