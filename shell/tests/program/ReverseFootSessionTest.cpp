@@ -1,10 +1,10 @@
 // A reverse foot made and keyed in the running program: a document with a leg on the walker is
 // opened, the top of the leg and its ball joint are clicked and "AddReverseFoot" is run as its
-// shortcut runs it; the band shows around the sole on the ground. In the animation context a right
-// click's lock command locks the foot's first key, which turns the band red; a roll on that key
-// lifts the heel, "ToggleReverseFootFlatGlued" glues the sole to the foot as it stands (the angles
-// back to 0), Undo brings the roll back, and the saved document brings back the foot, its locators, its links
-// and its keys.
+// shortcut runs it; the band shows around the sole on the ground. In the animation context
+// "ToggleReverseFootLock" locks the foot's first key, which turns the band red; a roll on that key
+// lifts the heel, "ToggleReverseFootFlatGlued" glues the sole to the foot as it stands (the
+// angles back to 0), Undo brings the roll back, and the saved document brings back the foot, its
+// locators, its links and its keys.
 #include "shell/tests/program/UserSession.h"
 
 #include "animation/AnimStack.h"
@@ -105,12 +105,17 @@ TEST_F(ReverseFootSession, AFootIsAddedLockedRolledGluedUndoneAndSaved) {
   ASSERT_NE(track, nullptr);
   ASSERT_EQ(track->GetKeyCount(), 3u);
 
-  // A right click on the foot locks its current key; the band turns red.
+  // The lock shortcut on the selected foot locks its current key; the band turns red. The foot's
+  // right-click answer runs the same command: a second lock undone.
+  ASSERT_TRUE(Run("ToggleReverseFootLock"));
+  EXPECT_TRUE(track->GetKeyReverseFoot(0)->IsLocked());
+  EXPECT_FALSE(track->GetKeyReverseFoot(1)->IsLocked());
   EXPECT_TRUE(foot->OnRButtonDown(0, OnScreen(kWallInFront), 0));
   CUserActionManager::Get()->AfterMessage();
   Wait(10);
+  EXPECT_FALSE(track->GetKeyReverseFoot(0)->IsLocked());
+  ASSERT_TRUE(Run("Undo"));
   EXPECT_TRUE(track->GetKeyReverseFoot(0)->IsLocked());
-  EXPECT_FALSE(track->GetKeyReverseFoot(1)->IsLocked());
   Click(ScreenOf(JointNames[3]));
   frame = Frame();
   EXPECT_TRUE(ColourNear(frame, OnScreen(kWallInFront), qRgb(186, 37, 37), 6));
