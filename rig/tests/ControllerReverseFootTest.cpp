@@ -11,6 +11,7 @@
 #include "rig/KeyReverseFoot.h"
 #include "rig/tests/ReverseFootTestFixture.h"
 #include "scene/MirrorMatch.h"
+#include "scene/MirrorPreferences.h"
 #include "scene/Scene.h"
 #include "scene/SymmetricalInfo.h"
 #include "tests/support/FileVersion.h"
@@ -327,6 +328,43 @@ TEST_F(ControllerReverseFootTest, TheMixerBlendsTheFootAnglesAndLocks) {
   EXPECT_FLOAT_EQ(merged->twistAngle, 0.4f);
   EXPECT_EQ(merged->flag, 1u);
   delete out;
+}
+
+// A locator is matched through its controller: the key mirroring leaves a foot with a partner to
+// the controller, and the animation-exchange match of a controller gives its locators theirs.
+TEST_F(ControllerReverseFootTest, LocatorsAreMatchedThroughTheirController) {
+  BuildLeg("Hero", "ball_L", Vec3f(0.f, 0.f, 1.f));
+  AddFoot();
+  CControllerReverseFoot* left = _foot;
+  CJoint* hip = Joint("hip_R", _character, Vec3f(-2.f, 10.f, 0.f));
+  CJoint* knee = Joint("knee_R", hip, Vec3f(0.f, -5.f, 0.f));
+  CJoint* ankle = Joint("ankle_R", knee, Vec3f(0.f, -4.f, 0.f));
+  CJoint* ball = Joint("ball_R", ankle, Vec3f(0.f, -1.f, 10.f));
+  CJoint* lone = Joint("lone", _character, Vec3f(9.f, 10.f, 0.f));
+  CJoint* shin = Joint("shin", lone, Vec3f(0.f, -5.f, 0.f));
+  CJoint* heel = Joint("heel", shin, Vec3f(0.f, -4.f, 0.f));
+  CJoint* toe = Joint("toe", heel, Vec3f(0.f, -1.f, 10.f));
+  Finalize("More legs");
+  CControllerReverseFoot* right = CActionAddReverseFoot::PublicExecute(hip, ball);
+  CControllerReverseFoot* single = CActionAddReverseFoot::PublicExecute(lone, toe);
+  Finalize("More feet");
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(right, nullptr);
+  ASSERT_NE(single, nullptr);
+
+  const CMirrorMatch match = CMirrorPreferences::BuildMirrorMatch(
+      CMirrorPreferences::DefaultSuffixList, CMirrorPreferences::DefaultPrefixList,
+      CMirrorPreferences::DefaultPatternList, CMirrorPreferences::DefaultPatternList2,
+      CMirrorPreferences::DefaultPrefixListUpDown);
+  EXPECT_TRUE(left->GetLocator(2)->SelfHandleSymetrical(*_character, match));
+  EXPECT_TRUE(right->GetLocator(5)->SelfHandleSymetrical(*_character, match));
+  EXPECT_FALSE(single->GetLocator(2)->SelfHandleSymetrical(*_character, match));
+
+  const std::map<CObject3D*, CObject3D*> matches = {{left, right}, {single, _hip}};
+  EXPECT_EQ(left->GetLocator(3)->TryMatchPOAN(matches), right->GetLocator(3));
+  EXPECT_EQ(right->GetLocator(3)->TryMatchPOAN(matches), nullptr);
+  // Matched with an object of another class, the controller has no locators to give.
+  EXPECT_EQ(single->GetLocator(3)->TryMatchPOAN(matches), nullptr);
 }
 
 }  // namespace
