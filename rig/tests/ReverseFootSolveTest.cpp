@@ -275,6 +275,8 @@ TEST_F(ReverseFootSolveTest, TheLegFollowsTheShoeWhenTheControllerOrItsAnglesCha
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const CMRSKey kneeBefore = TrackIn(_stack, _knee)->GetKeyMRS(1)->GetMRS();
+    const CMRSKey heelBefore = TrackIn(_stack, _foot->GetLocator(0))->GetKeyMRS(1)->GetMRS();
     {
       CKeyReverseFoot* key = Edit(1);
       key->RollAngle = c.roll;
@@ -300,7 +302,33 @@ TEST_F(ReverseFootSolveTest, TheLegFollowsTheShoeWhenTheControllerOrItsAnglesCha
     if (c.roll > 0.f) {
       EXPECT_GT(Position(At(_ankle)).y, 1.5f) << "the heel is lifted";
     }
+    // One undo step takes back the controller, the shoe and the leg together.
     Undo(_character);
+    EXPECT_TRUE(CMRSKey::IsEqual(TrackIn(_stack, _knee)->GetKeyMRS(1)->GetMRS(), kneeBefore));
+    EXPECT_TRUE(CMRSKey::IsEqual(TrackIn(_stack, _foot->GetLocator(0))->GetKeyMRS(1)->GetMRS(), heelBefore));
+    EXPECT_EQ(Key(1)->RollAngle, 0.f);
+  }
+}
+
+TEST_F(ReverseFootSolveTest, BetweenLockedKeysTheLegIsSolvedToTheShoeAtEveryFrame) {
+  {
+    CKeyReverseFoot* key = Edit(1);
+    key->Flags = CKeyIK::FlagLocked;
+  }
+  {
+    CKeyReverseFoot* key = Edit(2);
+    key->Flags = CKeyIK::FlagLocked;
+    key->RollAngle = 12.f * kDeg;
+  }
+  Move(_track, 2, CMRSKey(Vec3f(0.f, 0.3f, 1.5f), glm::angleAxis(0.2f, kY), Vec3f(1.f)));
+  Finalize("Step");
+  for (int frame : {12, 15, 18}) {
+    SCOPED_TRACE(frame);
+    const Vec3f ankle = Position(_ankle->GetStackCTTInterpol(_stack, frame).matrix);
+    const Vec3f marker = Position(_foot->GetLocator(6)->GetStackCTTInterpol(_stack, frame).matrix);
+    ExpectNear(ankle, marker, 2e-3f);
+    const Vec3f ball = Position(_ball->GetStackCTTInterpol(_stack, frame).matrix);
+    ExpectNear(ball, Position(_foot->GetLocator(5)->GetStackCTTInterpol(_stack, frame).matrix), 2e-3f);
   }
 }
 
