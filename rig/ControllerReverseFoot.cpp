@@ -2,10 +2,13 @@
 
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackBase.h"
+#include "app/actions/ParamList.h"
+#include "app/actions/UserActionManager.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/FileObject.h"
+#include "rig/ActionReverseFoot.h"
 #include "rig/AnimTrackReverseFoot_VK.h"
 #include "rig/ReverseFootLocator_VK.h"
 #include "scene/Character.h"
@@ -111,6 +114,11 @@ CObject3D* CControllerReverseFoot::GetBallJoint() const {
   return _ballIndex < chain.GetCount() ? chain.GetAt(_ballIndex) : nullptr;
 }
 
+CAnimTrackReverseFoot_VK* CControllerReverseFoot::GetReverseFootTrack(const CAnimStack* stack) const {
+  auto* track = stack ? dynamic_cast<CAnimTrackReverseFoot_VK*>(GetTrack(stack)) : nullptr;
+  return track && track->GetTarget() == this ? track : nullptr;
+}
+
 void CControllerReverseFoot::ComputeChainIndices() {
   const auto n = static_cast<uint32_t>(GetJointsString().GetCount());
   _nbJoints = n;
@@ -150,7 +158,6 @@ void CControllerReverseFoot::CreateLocatorsAndReferenceParents() {
 }
 
 void CControllerReverseFoot::Init(bool skipMesh) {
-  (void)skipMesh;
   ComputeChainIndices();
   CObject3D* ball = GetBallJoint();
   CObject3D* ankle = GetAnkleJoint();
@@ -255,6 +262,9 @@ void CControllerReverseFoot::Init(bool skipMesh) {
   const Vec3f lateral(forward.z, 0.f, -forward.x);
   SetMemberValue(this, __RollAxisPlant, Vec4f(glm::inverse(ballFrame) * lateral, 0.f));
 
+  // The sole on the skinned foot's extremes, when the character has one.
+  if (!skipMesh) SetSoleFromMesh();
+
   const CReferenceArray<CObject3D>& chain = GetJointsString();
   for (size_t i = 0; i < chain.GetCount(); ++i)
     if (CObject3D* object = chain.GetAt(i)) object->SetConstraint(this);
@@ -286,6 +296,13 @@ void CControllerReverseFoot::Erase() {
 }
 
 // ---- Editing hooks ----
+
+bool CControllerReverseFoot::OnRButtonDown(unsigned /*flags*/, const QPoint& /*point*/, unsigned /*part*/) {
+  CUserActionManager::Get()->ExecuteAction(CActionToggleReverseFootLock::ActionInfo,
+                                           CParamList(1, new CParameterDirect<CControllerReverseFoot*>(this)),
+                                           nullptr);
+  return true;
+}
 
 int CControllerReverseFoot::ConstraintAllowsSpinnerTransform(const CObject3D* object, const CAnimStack* stack,
                                                              unsigned keyIndex, unsigned channelMask) const {
@@ -319,14 +336,6 @@ RGBAi CControllerReverseFoot::GetColorInSloughToTargetDialog() const {
 }
 
 // ---- Not yet specialised: the IK controller's behaviour ----
-
-void CControllerReverseFoot::Render() {
-  CControllerIK::Render();
-}
-
-void CControllerReverseFoot::RenderPick(unsigned& pickId, const CElementPredicate* predicate) {
-  CControllerIK::RenderPick(pickId, predicate);
-}
 
 CAnimTrackBase* CControllerReverseFoot::CreateTrackVirtual(CAnimStack* /*stack*/) {
   return CAnimTrackReverseFoot_VK::Create_();

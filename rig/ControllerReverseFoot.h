@@ -11,6 +11,7 @@
 
 class CAnimTrackReverseFoot_VK;
 class CKeyReverseFoot;
+class CMesh;
 class CReverseFootLocator_VK;
 struct Transform;
 
@@ -218,8 +219,51 @@ class CControllerReverseFoot : public CControllerIK {
   static Quatf MinimizeQuat(const Quatf& q, const Vec3f& axis);
 
   // ---- Sole levelling ----
+  // The flat-glue command on key `key` of the controller's reverse-foot track in `stack`. A tilted
+  // sole (roll, twist or bank at least 1e-5 away from 0) is glued flat: the three angles become 0,
+  // the ball joint's key the identity (its rig pose), and the key asks for the roll and the
+  // controller from the leg at the next update (0x50). A glued sole is levelled instead: ten passes
+  // of a bank step and a roll step. Nothing without such a track or key.
+  void ToggleSoleHorizontal(CAnimStack* stack, unsigned key);
+  // One levelling step on key `key`: the bank (`rollStep` false) or the roll (true) turns the sole
+  // about the pivot it leans on, by the angle that leaves the controller's character-space rotation
+  // closest to a turn about the vertical, clamped so that the angle stays within the scene's limits.
+  // The roll step also gives the ball joint's key the ball rotation of the new roll. The update pass
+  // then runs at once, re-placing the shoe, the leg and the controller. Nothing when the controller
+  // has no rotation (within 1e-5), or without a reverse-foot track or key.
+  void ToggleSoleHorizontalInnerIteration(CAnimStack* stack, unsigned key, bool rollStep);
 
   // ---- Sole fitting ----
+  // The character's foot: every skinned mesh under the character (a mesh bound here counts once its
+  // smooth skinning has run), in subtree order, with the vertices whose "SkinWeightArray" weight of
+  // the ankle or of the ball joint is at least 1e-5 in magnitude. Only meshes with such a vertex are
+  // listed. True when one is.
+  bool AssociatedGeometry(std::vector<CMesh*>& meshes, std::vector<std::vector<unsigned>>& vertices) const;
+  // The four sole pivots (heel, left, right, toes; ground points, w 1) at the extremes of the foot's
+  // vertices (`meshes` and their `vertices`) skinned in the reference pose, along the foot's forward
+  // and lateral directions from the skeleton markers. `refMode`: the markers' and meshes' reference
+  // pose matrices, the character's "CurrentPose" switched to its "RefPose" meanwhile; otherwise
+  // their current matrices. The rig pose's first keys of the character's tracks are set to the
+  // identity to skin the meshes there, and written back afterwards for every object but the reverse
+  // foot's own and the chain root with its ancestors. Outputs untouched without foot vertices.
+  void GeometryToLocators(Vec4f& heel, Vec4f& left, Vec4f& right, Vec4f& toes,
+                          const std::vector<CMesh*>& meshes,
+                          const std::vector<std::vector<unsigned>>& vertices, bool refMode);
+  // The foot's ground point under `ankle` (its translation with y 0) and the sole pivots of
+  // GeometryToLocators; the other three matrices are not read. False, the outputs untouched, when
+  // the character has no foot vertices.
+  bool DirectionComputation(const Mat4f& hip, const Mat4f& knee, const Mat4f& ankle, const Mat4f& ball,
+                            Vec4f& ground, Vec4f& heel, Vec4f& left, Vec4f& right, Vec4f& toes, bool refMode);
+  // Fits the sole to the character's skinned foot: the controller on the ground under the ankle
+  // marker facing from heel to toes, the sole pivots on the foot's extremes (identity local
+  // rotations), the skeleton markers kept where they were; in the edited pose, and in the reference
+  // poses when the character has both a reference and a bind pose. Nothing without foot vertices.
+  void SetSoleFromMesh();
+  // A rig-pose edit moved a joint above the foot: the skeleton markers go back on the ankle and ball
+  // joints of `pose` (unless they are still there within 1e-5), "RollAxisPlant" follows the foot
+  // (kept when the ball is straight below the ankle), and the controller is placed so that its
+  // locator chain ends on the ball joint.
+  void ReceivePoseModificationFromImpactingOtherObject(CCharacterPose* pose) override;
 
  private:
   // Sets the chain indices from the count of "JointsString".
