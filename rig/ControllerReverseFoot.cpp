@@ -150,7 +150,6 @@ void CControllerReverseFoot::CreateLocatorsAndReferenceParents() {
 }
 
 void CControllerReverseFoot::Init(bool skipMesh) {
-  (void)skipMesh;
   ComputeChainIndices();
   CObject3D* ball = GetBallJoint();
   CObject3D* ankle = GetAnkleJoint();
@@ -255,6 +254,9 @@ void CControllerReverseFoot::Init(bool skipMesh) {
   const Vec3f lateral(forward.z, 0.f, -forward.x);
   SetMemberValue(this, __RollAxisPlant, Vec4f(glm::inverse(ballFrame) * lateral, 0.f));
 
+  // The sole on the skinned foot's extremes, when the character has one.
+  if (!skipMesh) SetSoleFromMesh();
+
   const CReferenceArray<CObject3D>& chain = GetJointsString();
   for (size_t i = 0; i < chain.GetCount(); ++i)
     if (CObject3D* object = chain.GetAt(i)) object->SetConstraint(this);
@@ -319,14 +321,6 @@ RGBAi CControllerReverseFoot::GetColorInSloughToTargetDialog() const {
 }
 
 // ---- Not yet specialised: the IK controller's behaviour ----
-
-void CControllerReverseFoot::Render() {
-  CControllerIK::Render();
-}
-
-void CControllerReverseFoot::RenderPick(unsigned& pickId, const CElementPredicate* predicate) {
-  CControllerIK::RenderPick(pickId, predicate);
-}
 
 CAnimTrackBase* CControllerReverseFoot::CreateTrackVirtual(CAnimStack* /*stack*/) {
   return CAnimTrackReverseFoot_VK::Create_();
