@@ -1,6 +1,10 @@
 // Fitting a reverse foot's sole to the character's skinned foot, and the foot following rig-pose
 // edits of its leg.
 
+#include "animation/AnimStack.h"
+#include "animation/AnimTrackMRS.h"
+#include "animation/Animation.h"
+#include "animation/KeyMRS.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
@@ -15,6 +19,7 @@
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +214,27 @@ TEST_F(ReverseFootSoleTest, TheAddCommandFitsTheSoleToTheSkinnedFoot) {
   // The markers on the joints, as the layout put them.
   ExpectNear(Global(CControllerReverseFoot::LocatorSkeletonPlant, pose), Global(_ball, pose));
   ExpectNear(Global(CControllerReverseFoot::LocatorSkeletonAnkle, pose), Global(_ankle, pose));
+}
+
+TEST_F(ReverseFootSoleTest, TheRigPosesKeysOfOtherObjectsComeBackAfterTheFitting) {
+  CJoint* arm = Joint("arm", _character, Vec3f(5.f, 12.f, 0.f));
+  Finalize("Arm");
+  LaidOutFoot();
+  CAnimation* rig = _character->GetRigPseudoAnim();
+  ASSERT_NE(rig, nullptr);
+  CAnimStack* stack = rig->GetCurrentStack();
+  ASSERT_NE(stack, nullptr);
+  CAnimTrackMRS* armTrack = TrackIn(stack, arm);
+  ASSERT_NE(armTrack, nullptr);
+  const CMRSKey turned(Vec3f(0.5f, 0.f, 0.f), glm::angleAxis(0.3f, Vec3f(0.f, 0.f, 1.f)), Vec3f(1.f));
+  armTrack->GetKeyMRS(0)->SetMRS(turned);
+  Finalize("Turn the arm");
+
+  _foot->SetSoleFromMesh();
+  Finalize("Fit the sole");
+  EXPECT_TRUE(CMRSKey::IsEqual(armTrack->GetKeyMRS(0)->GetMRS(), turned));
+  // The skin was read in the reference pose whatever the arm's rig key: the sole is the same.
+  ExpectNear(Vec3f(Global(CControllerReverseFoot::LocatorSoleToes, Edited())[3]), Vec3f(2.f, 0.f, 17.f));
 }
 
 TEST_F(ReverseFootSoleTest, OneUndoRestoresTheLayoutBeforeTheFitting) {
