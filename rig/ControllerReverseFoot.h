@@ -101,10 +101,12 @@ class CControllerReverseFoot : public CControllerIK {
   void RenderCommon();
   // The sole's outline on the ground: the centres of its toe and heel half circles, their radius
   // (widened by the drawn size) and the squash of the half circles (below 1 when the sole is shorter
-  // than 1.5 widths).
+  // than 1.5 widths). Also keeps the sole's heel-to-toe direction for RenderStripTwoPoints.
   void ComputeSoleGeometry(Vec4f& toeCentre, Vec4f& heelCentre, float& radius, float& squash) const;
   // Adds the two vertices of the strip at angle `angle` around `centre` in the plane chosen by
-  // `axis` (0 xy, 1 yz, 2 xz): the band (phase 0) or the wall (phase 1).
+  // `axis` (0 xy, 1 yz, 2 xz): the band (phase 0) or the wall (phase 1). On the ground (axis 2) the
+  // angle runs from the sole's left side (0) toward its toes (a quarter turn), whichever way the foot
+  // faces; in the other planes from the plane's first axis toward its second.
   void RenderStripTwoPoints(float angle, const Vec4f& centre, float radius, float squash, unsigned char axis,
                             ERFCRenderPhase phase) const;
   // Whether the controller is drawn and picked now, and, for drawing, whether the shown key is
@@ -274,4 +276,6 @@ class CControllerReverseFoot : public CControllerIK {
   uint32_t _kneeIndex = 1;
   uint32_t _ankleIndex = 2;
   uint32_t _ballIndex = 3;
+  // The sole's heel-to-toe direction on the ground, as ComputeSoleGeometry last found it.
+  mutable Vec4f _soleForward{0.f, 0.f, 1.f, 0.f};
 };

@@ -151,6 +151,7 @@ void CControllerReverseFoot::ComputeSoleGeometry(Vec4f& toeCentre, Vec4f& heelCe
   const float width = glm::dot(side, right - left);
   const float r = 0.5f * width;
   squash = length < kRoundLength * width ? length / (kRoundLength * width) : 1.f;
+  _soleForward = forward;
   const Vec4f half = forward * (0.5f * (length - 2.f * squash * r));
   toeCentre = centre + half;
   heelCentre = centre - half;
@@ -171,19 +172,27 @@ void CControllerReverseFoot::RenderStripTwoPoints(float angle, const Vec4f& cent
   static const int kNormal[3] = {2, 0, 1};
   const float c = std::cos(angle);
   const float s = std::sin(angle);
-  glm::vec3 inner(centre);
-  inner[kFirst[axis]] += c * radius;
-  inner[kSecond[axis]] += s * squash * radius;
-  glm::vec3 outer(centre);
-  outer[kFirst[axis]] += c * (radius + band);
-  outer[kSecond[axis]] += s * (squash * radius + band);
+  // The arcs' two directions: on the ground the sole's own (its left side and its forward
+  // direction, so that the half circles close the sole whichever way it faces), else the plane's.
+  glm::vec3 first(0.f);
+  glm::vec3 second(0.f);
+  glm::vec3 normal(0.f);
+  first[kFirst[axis]] = 1.f;
+  second[kSecond[axis]] = 1.f;
+  normal[kNormal[axis]] = 1.f;
+  if (axis == 2) {
+    second = glm::vec3(_soleForward.x, 0.f, _soleForward.z);
+    first = glm::cross(normal, second);
+  }
+  const glm::vec3 inner = glm::vec3(centre) + first * (c * radius) + second * (s * squash * radius);
+  const glm::vec3 outer =
+      glm::vec3(centre) + first * (c * (radius + band)) + second * (s * (squash * radius + band));
   if (phase == RenderPhaseBand) {
     engine->AddVertexAndColor(inner);
     engine->AddVertexAndColor(outer);
     return;
   }
-  glm::vec3 top = outer;
-  top[kNormal[axis]] += wall;
+  const glm::vec3 top = outer + normal * wall;
   engine->AddVertexAndColor(outer);
   engine->AddVertexAndColor(top);
 }

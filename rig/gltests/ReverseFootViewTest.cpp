@@ -320,4 +320,30 @@ TEST_F(ReverseFootViewGL, ViewPickReturnsTheControllerAndTheSolePivots) {
   EXPECT_NE(PickAt(Screen(toes + Vec3f(1.2f * kMark, 0.f, 0.f))), _foot->GetLocator(3));
 }
 
+// A foot facing another way than +Z: the outline still runs around its own sole, its half circles
+// at its toe and heel and its straight sides along it.
+TEST_F(ReverseFootViewGL, TheBandFollowsAFootTurnedOnTheGround) {
+  // The ball joint moved to 10 from the ankle along (0.8, 0, 0.6), and the foot made again.
+  const Vec3f forward(0.8f, 0.f, 0.6f);
+  CCharacterPose* pose = _character->FindRefPose();
+  const Mat4f ball = glm::translate(Mat4f(1.f), Vec3f(10.f * forward.x, -1.f, 10.f * forward.z));
+  pose->SetMatrix(_leg.back()->GetControllerIndex(), ball);
+  _leg.back()->SetLTM(ball);
+  CUndoRedoManager::Get()->FinalizeAction(CAtom("Turn"), 0);
+  _foot->Init(true);
+  CUndoRedoManager::Get()->FinalizeAction(CAtom("Again"), 0);
+  // The controller under the ankle at (0, 0, -5); the sole's centre 5 forward of it, the toe and
+  // heel centres 5 either side of that along the foot.
+  const Vec3f lateral(forward.z, 0.f, -forward.x);
+  const Vec3f centre = Vec3f(0.f, 0.f, -5.f) + 5.f * forward;
+  const float mid = 5.f + kMargin + 0.5f * kBand;
+  Draw();
+  for (const Vec3f& at : {centre + mid * lateral, centre - mid * lateral, centre + (5.f + mid) * forward,
+                          centre - (5.f + mid) * forward, centre + 5.f * forward + mid * lateral})
+    EXPECT_TRUE(Shows(at, kGrey));
+  for (const Vec3f& at :
+       {centre + 2.f * lateral, centre + (5.f + mid + 2.f) * forward, centre + (mid + 2.f) * lateral})
+    EXPECT_TRUE(Shows(at, kBackground));
+}
+
 }  // namespace
