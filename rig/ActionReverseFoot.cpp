@@ -138,6 +138,31 @@ void CActionToggleReverseFootLock::ActionCoreSpecific(CControllerReverseFoot* co
     stored->Flags &= ~static_cast<uint32_t>(CKeyIK::FlagLocked);
 }
 
+namespace {
+
+// The last selected reverse foot of the editors' scene that has a track in `stack`, or null.
+CControllerReverseFoot* LastSelectedFoot(const CAnimStack* stack) {
+  const CDialogManager* dialogs = CDialogManager::GetOrNot();
+  const std::vector<CObject3D*> selected = SelectedObjects(dialogs ? dialogs->GetCurrentScene() : nullptr);
+  for (auto it = selected.rbegin(); it != selected.rend(); ++it)
+    if (auto* foot = dynamic_cast<CControllerReverseFoot*>(*it); foot && foot->GetReverseFootTrack(stack))
+      return foot;
+  return nullptr;
+}
+
+}  // namespace
+
+bool CActionToggleReverseFootLock::CanSelfExec() {
+  const CAnimStack* stack = CurrentStack();
+  return stack && CurrentKey(*stack) != CAnimStack::NoKey && LastSelectedFoot(stack);
+}
+
+void CActionToggleReverseFootLock::SelfExec() {
+  if (CControllerReverseFoot* foot = LastSelectedFoot(CurrentStack()))
+    CUserActionManager::Get()->ExecuteAction(
+        ActionInfo, CParamList(1, new CParameterDirect<CControllerReverseFoot*>(foot)), nullptr);
+}
+
 // ---- Flat glue ----
 
 void CActionToggleReverseFootFlatGlued::ActionCoreSpecific(CControllerReverseFoot* controller,

@@ -27,11 +27,15 @@ class CActionReverseFootUserAct : public CUserAction {
 
 // Locks or unlocks the selected keys of the controller and of every selected reverse-foot
 // controller; reverse feet reached only through a selected joint keep their locks. Run by a right
-// click on a reverse-foot controller.
+// click on a reverse-foot controller, or without parameters (a shortcut) on the last selected one.
 class CActionToggleReverseFootLock : public CActionReverseFootUserAct {
   POM_USER_ACTION(CActionToggleReverseFootLock)
  public:
-  static bool CanSelfExec() { return false; }
+  // The last selected reverse foot of the editors' scene has a track in the current layer, and the
+  // current time is on one of its keys.
+  static bool CanSelfExec();
+  // Runs the command on that foot.
+  static void SelfExec();
   // With `isExplicit`, bit 0 of the key's "Flags" becomes `lockState`, the key marked in the undo
   // step; nothing otherwise.
   void ActionCoreSpecific(CControllerReverseFoot* controller, CAnimStack* stack, unsigned key, bool lockState,

@@ -1,10 +1,15 @@
 // Fitting a reverse foot's sole to the character's skinned foot, and the foot following rig-pose
 // edits of its leg.
 
+#include "animation/AnimStack.h"
+#include "animation/AnimTrackMRS.h"
+#include "animation/Animation.h"
+#include "animation/KeyMRS.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/ReferenceArray.h"
+#include "rig/ActionAddReverseFoot.h"
 #include "rig/ControllerReverseFoot.h"
 #include "rig/ReverseFootLocator_VK.h"
 #include "scene/Character.h"
@@ -14,6 +19,7 @@
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include <gtest/gtest.h>
 
@@ -57,7 +63,10 @@ class ReverseFootSoleTest : public scenetest::SceneKeysFixture {
                         {{Vec3f(2.f, 2.f, 1.f), _kneeIndex, 1.f}, {Vec3f(2.f, 1.f, 1.f), _ankleIndex, 1.f}});
     _shirt = SkinnedMesh("Shirt", {{Vec3f(2.f, 12.f, 0.f), _kneeIndex, 1.f}});
     Finalize("Skin");
+  }
 
+  // A reverse foot on the leg laid out from the leg's proportions alone (the sole not fitted).
+  void LaidOutFoot() {
     _foot = CControllerReverseFoot::Create_();
     {
       CRefArrayAccessor<CObject3D> chain(_foot, CControllerIK::__JointsString);
@@ -132,6 +141,7 @@ class ReverseFootSoleTest : public scenetest::SceneKeysFixture {
 };
 
 TEST_F(ReverseFootSoleTest, FootVerticesAreThoseWeightedToTheAnkleOrTheBall) {
+  LaidOutFoot();
   std::vector<CMesh*> meshes;
   std::vector<std::vector<unsigned>> vertices;
   ASSERT_TRUE(_foot->AssociatedGeometry(meshes, vertices));
@@ -156,6 +166,7 @@ TEST_F(ReverseFootSoleTest, FootVerticesAreThoseWeightedToTheAnkleOrTheBall) {
 }
 
 TEST_F(ReverseFootSoleTest, TheSoleFitsTheFootsExtremesAndTheMarkersStay) {
+  LaidOutFoot();
   CCharacterPose* pose = Edited();
   ASSERT_NE(pose, nullptr);
   Mat4f markersBefore[3];
@@ -191,7 +202,43 @@ TEST_F(ReverseFootSoleTest, TheSoleFitsTheFootsExtremesAndTheMarkersStay) {
   }
 }
 
+TEST_F(ReverseFootSoleTest, TheAddCommandFitsTheSoleToTheSkinnedFoot) {
+  _foot = CActionAddReverseFoot::PublicExecute(_hip, _ball);
+  Finalize("Add reverse foot");
+  ASSERT_NE(_foot, nullptr);
+  CCharacterPose* pose = Edited();
+  ExpectNear(Vec3f(Global(_foot, pose)[3]), Vec3f(2.f, 0.f, 0.f));
+  const Vec3f expected[4] = {Vec3f(2.f, 0.f, -3.f), Vec3f(8.f, 0.f, 7.f), Vec3f(-2.f, 0.f, 7.f),
+                             Vec3f(2.f, 0.f, 17.f)};
+  for (unsigned i = 0; i < 4; ++i) ExpectNear(Vec3f(Global(i, pose)[3]), expected[i]);
+  // The markers on the joints, as the layout put them.
+  ExpectNear(Global(CControllerReverseFoot::LocatorSkeletonPlant, pose), Global(_ball, pose));
+  ExpectNear(Global(CControllerReverseFoot::LocatorSkeletonAnkle, pose), Global(_ankle, pose));
+}
+
+TEST_F(ReverseFootSoleTest, TheRigPosesKeysOfOtherObjectsComeBackAfterTheFitting) {
+  CJoint* arm = Joint("arm", _character, Vec3f(5.f, 12.f, 0.f));
+  Finalize("Arm");
+  LaidOutFoot();
+  CAnimation* rig = _character->GetRigPseudoAnim();
+  ASSERT_NE(rig, nullptr);
+  CAnimStack* stack = rig->GetCurrentStack();
+  ASSERT_NE(stack, nullptr);
+  CAnimTrackMRS* armTrack = TrackIn(stack, arm);
+  ASSERT_NE(armTrack, nullptr);
+  const CMRSKey turned(Vec3f(0.5f, 0.f, 0.f), glm::angleAxis(0.3f, Vec3f(0.f, 0.f, 1.f)), Vec3f(1.f));
+  armTrack->GetKeyMRS(0)->SetMRS(turned);
+  Finalize("Turn the arm");
+
+  _foot->SetSoleFromMesh();
+  Finalize("Fit the sole");
+  EXPECT_TRUE(CMRSKey::IsEqual(armTrack->GetKeyMRS(0)->GetMRS(), turned));
+  // The skin was read in the reference pose whatever the arm's rig key: the sole is the same.
+  ExpectNear(Vec3f(Global(CControllerReverseFoot::LocatorSoleToes, Edited())[3]), Vec3f(2.f, 0.f, 17.f));
+}
+
 TEST_F(ReverseFootSoleTest, OneUndoRestoresTheLayoutBeforeTheFitting) {
+  LaidOutFoot();
   CCharacterPose* pose = Edited();
   const std::vector<Mat4f> before = pose->GetMatrices();
   _foot->SetSoleFromMesh();
@@ -206,6 +253,7 @@ TEST_F(ReverseFootSoleTest, OneUndoRestoresTheLayoutBeforeTheFitting) {
 }
 
 TEST_F(ReverseFootSoleTest, WithoutFootVerticesTheLayoutStays) {
+  LaidOutFoot();
   for (CMesh* mesh : {_skin, _sock}) mesh->SetSkinned(false);
   Finalize();
   CCharacterPose* pose = Edited();
@@ -215,6 +263,7 @@ TEST_F(ReverseFootSoleTest, WithoutFootVerticesTheLayoutStays) {
 }
 
 TEST_F(ReverseFootSoleTest, MovingTheBallInTheRigPoseReplacesMarkersAndController) {
+  LaidOutFoot();
   CCharacterPose* pose = Edited();
   // The ball joint moved in the rig pose: 8 ahead and 3 to the right of the ankle.
   const Mat4f ankle = Global(_ankle, pose);
@@ -244,6 +293,7 @@ TEST_F(ReverseFootSoleTest, MovingTheBallInTheRigPoseReplacesMarkersAndControlle
 }
 
 TEST_F(ReverseFootSoleTest, ABallStraightBelowTheAnkleKeepsTheRollAxis) {
+  LaidOutFoot();
   CCharacterPose* pose = Edited();
   const Vec4f axis = _foot->GetRollAxisPlant();
   ASSERT_TRUE(pose->EditMatrix(_ball, glm::translate(Mat4f(1.f), Vec3f(0.f, -1.f, 0.f))));

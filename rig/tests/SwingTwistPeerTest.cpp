@@ -1,7 +1,9 @@
-// The levelling angle of the reverse foot's flat-glue command against an independent numpy split of
-// a rotation into a turn about the vertical and a turn about a given axis
-// (reference/swing_twist_reference.py, float64, eigenvectors of the quadratic form).
+// The reverse foot's two splits of a rotation against an independent numpy transcription
+// (reference/swing_twist_reference.py, float64): the levelling angle of the flat-glue command (a turn
+// about the vertical and a turn about a given axis, from the eigenvectors of a quadratic form) and
+// the twist removal of the ball's aim (the swing part about an axis).
 
+#include "rig/ControllerReverseFoot.h"
 #include "rig/ReverseFootSoleMath.h"
 
 #include <QFileInfo>
@@ -23,7 +25,7 @@ Quatf ReadQuat(std::istream& in) {
   return Quatf(w, x, y, z);
 }
 
-TEST(SwingTwistPeer, NumpySplitGivesTheSameLevellingAngle) {
+TEST(SwingTwistPeer, NumpySplitsAgreeWithTheLevellingAngleAndTheTwistRemoval) {
   const QString python = QStringLiteral("/usr/bin/python3");
   ASSERT_TRUE(QFileInfo(python).isExecutable()) << "Debian's python3 is missing (Debian package \"python3\")";
   QProcess process;
@@ -35,12 +37,31 @@ TEST(SwingTwistPeer, NumpySplitGivesTheSameLevellingAngle) {
   std::string line;
   int cases = 0;
   int exact = 0;
+  int swings = 0;
   while (std::getline(lines, line)) {
     std::istringstream in(line);
     std::string kind;
     in >> kind;
-    if (kind != "split") continue;
     SCOPED_TRACE(line);
+    if (kind == "swing") {
+      const Quatf q = ReadQuat(in);
+      Vec3f axis;
+      in >> axis.x >> axis.y >> axis.z;
+      const Quatf swing = ReadQuat(in);
+      double weight = 0.0;
+      in >> weight;
+      ASSERT_FALSE(in.fail());
+      ++swings;
+      const Quatf ours = CControllerReverseFoot::MinimizeQuat(q, axis);
+      // Nothing of the turn about the axis is left.
+      EXPECT_NEAR(glm::dot(Vec3f(ours.x, ours.y, ours.z), axis), 0.f, 1e-5f);
+      // Near a half turn about a perpendicular axis the twist is barely determined.
+      if (weight < 1e-3) continue;
+      const float sign = glm::dot(ours, swing) < 0.f ? -1.f : 1.f;
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR(sign * ours[k], swing[k], 1e-5f) << "component " << k;
+      continue;
+    }
+    if (kind != "split") continue;
     const Quatf q = ReadQuat(in);
     Vec3f axis;
     in >> axis.x >> axis.y >> axis.z;
@@ -65,6 +86,7 @@ TEST(SwingTwistPeer, NumpySplitGivesTheSameLevellingAngle) {
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(sign * level[k], p[k], 1e-5f) << "component " << k;
   }
   EXPECT_EQ(cases, 300);
+  EXPECT_EQ(swings, 300);
   // The first hundred rotations split exactly.
   EXPECT_GE(exact, 100);
 }

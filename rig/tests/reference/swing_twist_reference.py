@@ -15,6 +15,12 @@ random rotations and axes. Prints one line per case:
   split <q> <a> <theta> <p> <residual> <gap>
 where p = q * R(a, theta), residual = x^2 + z^2 of p and gap the difference of the eigenvalues
 (theta is not determined when it is 0).
+
+The same rotations are also split the usual way about the axis itself: the twist is q's
+projection on the axis, t = normalise((a.(q.xyz)) a, q.w), and the swing q * conj(t) is q without
+its turn about a. Prints:
+  swing <q> <a> <swing> <weight>
+where weight = (a.(q.xyz))^2 + q.w^2 (the twist is not determined when it is 0).
 """
 
 import numpy as np
@@ -76,6 +82,14 @@ def main():
     for q, a in cases:
         theta, p, residual, gap = split(q, a)
         print("split", show(q), show(a), "%.12g" % theta, show(p), "%.12g" % residual, "%.12g" % gap)
+    for q, a in cases:
+        d = float(np.dot(a, q[:3]))
+        weight = d * d + q[3] * q[3]
+        swing = q
+        if weight > 0.0:
+            twist = np.concatenate([d * a, [q[3]]]) / np.sqrt(weight)
+            swing = mul(q, np.array([-twist[0], -twist[1], -twist[2], twist[3]]))
+        print("swing", show(q), show(a), show(swing), "%.12g" % weight)
 
 
 if __name__ == "__main__":
