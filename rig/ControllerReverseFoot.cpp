@@ -300,10 +300,6 @@ void CControllerReverseFoot::OnFileLoaded() {
     if (CReverseFootLocator_VK* locator = _shoe.GetAt(i)) locator->SetConstraint(this);
 }
 
-void CControllerReverseFoot::Erase() {
-  CControllerIK::Erase();
-}
-
 // ---- Editing hooks ----
 
 bool CControllerReverseFoot::OnRButtonDown(unsigned /*flags*/, const QPoint& /*point*/, unsigned /*part*/) {
@@ -359,14 +355,6 @@ void CControllerReverseFoot::OnReorient() {
   for (CAnimStack* stack : stacks)
     if (CAnimTrackReverseFoot_VK* track = GetReverseFootTrack(stack))
       track->AddUpdateRequests(RequestLegToAngles | RequestAnglesToShoe | RequestLegToShoe);
-}
-
-void CControllerReverseFoot::OnKeyChanged(CAnimTrackBase* track) {
-  CControllerIK::OnKeyChanged(track);
-}
-
-void CControllerReverseFoot::OnCleanCache(CAnimTrackBase* track) {
-  CControllerIK::OnCleanCache(track);
 }
 
 bool CControllerReverseFoot::ComputeConstrainedOverride(CAnimTrackBase* track, std::vector<CMRSKey>& values) {

@@ -93,7 +93,6 @@ class CControllerReverseFoot : public CControllerIK {
   void OnAfterConstruction() override;
   // Documents older than 19.3.3.9 give every locator its "Constraint".
   void OnFileLoaded() override;
-  void Erase() override;
 
   // ---- Drawing and picking ----
   void Render() override;
@@ -132,8 +131,6 @@ class CControllerReverseFoot : public CControllerIK {
   // The chain joints were re-oriented: every reverse-foot track of the controller recomputes its
   // angles, shoe and controller from the leg (0x70).
   void OnReorient() override;
-  void OnKeyChanged(CAnimTrackBase* track) override;
-  void OnCleanCache(CAnimTrackBase* track) override;
   // The IK controller's answer, else the shoe cache's values for a locator's track.
   bool ComputeConstrainedOverride(CAnimTrackBase* track, std::vector<CMRSKey>& values) override;
   using CControllerIK::InvalidateAll;
