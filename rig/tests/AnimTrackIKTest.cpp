@@ -70,13 +70,17 @@ TEST_F(AnimTrackIKTest, LocksHoldIntervalsWhoseBothKeysAreLockedAndTheFramesBetw
 }
 
 TEST_F(AnimTrackIKTest, ANewTrackHasThePoleChannelWithClampedAngleTangents) {
-  CAnimStack* stack = NewArmLayer({0, 10, 20});
-  Finalize("Layer");
+  CAnimStack* stack = NewArmLayer({0, 10, 20}, false, false);
   CAnimTrackIK_VK* track = IKTrack(stack);
   ASSERT_NE(track, nullptr);
-  // Translation, rotation and the pole angle; the controller asks its next update to re-place keys.
+  // Translation, rotation and the pole angle; the controller asks its next update to re-place keys,
+  // which the end of the edit serves: every key puts the controller on the hand.
   EXPECT_EQ(track->GetChannelMask(), 0x23Fu);
   EXPECT_EQ(track->GetUpdateRequests() & 0x20u, 0x20u);
+  Finalize("Layer");
+  EXPECT_EQ(track->GetUpdateRequests(), 0u);
+  for (uint32_t k = 0; k < 3; ++k)
+    EXPECT_LT(glm::distance(Vec3f(_ik->GetStackCTT(stack, k).matrix[3]), Vec3f(3.f, 7.f, 0.f)), 1e-5f) << k;
   for (uint32_t k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
     const CTangentInfoListBase* list = track->GetTangentInfoList(k);
@@ -202,6 +206,8 @@ TEST_F(AnimTrackIKTest, ResettingSelectedKeysClearsTheirLockAnglesAndChainKeys) 
   Finalize("Keys");
   track->ClearKeyUpdateRequests(track->GetKeyCount());
   EXPECT_TRUE(track->ResetChannel(0, track, 0, {0, 1, 0, 0}));
+  // The reset key asks the edit's end to put the controller back on the hand.
+  for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(track->GetKeyUpdateRequest(k), k == 1 ? 0x20u : 0u) << k;
   Finalize("Reset");
   for (uint32_t k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
@@ -210,9 +216,10 @@ TEST_F(AnimTrackIKTest, ResettingSelectedKeysClearsTheirLockAnglesAndChainKeys) 
     EXPECT_EQ(key->Flags, reset ? 0u : uint32_t(CKeyIK::FlagLocked | CKeyIK::FlagKeepEndRotation));
     EXPECT_EQ(key->PoleAngle, reset ? 0.f : 0.4f);
     EXPECT_EQ(key->RefPoleAngle, reset ? 0.f : 0.3f);
-    EXPECT_EQ(track->GetKeyUpdateRequest(k), reset ? 0x20u : 0u);
+    EXPECT_EQ(track->GetKeyUpdateRequest(k), 0u);
     EXPECT_EQ(CMRSKey::IsEqual(TrackIn(stack, _elbow)->GetKeyMRS(k)->GetMRS(), CMRSKey()), reset);
   }
+  EXPECT_LT(glm::distance(Vec3f(_ik->GetStackCTT(stack, 1).matrix[3]), Vec3f(3.f, 7.f, 0.f)), 1e-5f);
 }
 
 TEST_F(AnimTrackIKTest, TheSpinnerGreysTheControllerWhenALayerAboveHoldsAChainObject) {

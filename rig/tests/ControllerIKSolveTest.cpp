@@ -55,7 +55,8 @@ TEST_F(ControllerIKSolveTest, TheHandReachesTheControllerAndTheBonesKeepTheirLen
   // The hand moves from (3, 7, 0) to (1.5, 8, 0.5), within the arm's reach of 6.
   KeyTheController(Vec3f(-1.5f, 1.f, 0.5f));
   const Vec3f goal = PositionAtKey1(_ik);
-  ASSERT_TRUE(glm::all(glm::epsilonEqual(goal, Vec3f(1.5f, 8.f, 0.5f), 1e-5f)));
+  ASSERT_TRUE(glm::all(glm::epsilonEqual(goal, Vec3f(1.5f, 8.f, 0.5f), 1e-5f)))
+      << goal.x << " " << goal.y << " " << goal.z;
   Solve();
   EXPECT_LT(glm::distance(PositionAtKey1(_hand), goal), 1e-3f);
   EXPECT_NEAR(glm::distance(PositionAtKey1(_shoulder), PositionAtKey1(_elbow)), 3.f, 1e-4f);
@@ -136,6 +137,7 @@ TEST_F(ControllerIKSolveTest, ScaledJointsReachTheGoalWhetherTheyCompensateOrNot
     CAnimStack* stack = NewKeyedLayer(_animation, {0, 10}, {shoulder, elbow, hand});
     ik->CreateTrack(stack);
     stack->CleanTrackList();
+    Settle();
     CAnimTrackIK_VK* track = ik->GetIKTrack(stack);
     ASSERT_NE(track, nullptr);
     const Vec3f start = Vec3f(hand->GetStackCTT(stack, 0).matrix[3]);

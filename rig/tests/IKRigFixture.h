@@ -37,8 +37,10 @@ class IKRigFixture : public scenetest::SceneKeysFixture {
   }
 
   // An animation of the character (made current) with one layer at `times` (the last closing it)
-  // holding tracks of the arm's joints and of the controller.
-  CAnimStack* NewArmLayer(const std::vector<int32_t>& times, bool loop = false) {
+  // holding tracks of the arm's joints and of the controller. The controller's new track asks its
+  // first update to put the controller's keys on the hand; `settle` runs that update now, as the
+  // program's first read of the keys does, so that keys written afterwards stay as written.
+  CAnimStack* NewArmLayer(const std::vector<int32_t>& times, bool loop = false, bool settle = true) {
     if (!_animation) {
       _animation = Make<CAnimation>("Reach", _character->GetAnimDummy());
       _character->SetCurrentAnim(_animation);
@@ -47,8 +49,11 @@ class IKRigFixture : public scenetest::SceneKeysFixture {
     if (loop) stack->ModifyFlags(CAnimStack::FlagLoop, 0);
     _ik->CreateTrack(stack);
     stack->CleanTrackList();
+    if (settle) Settle();
     return stack;
   }
+  // Ends the edit that made the layer: its end runs the controller's pending update pass.
+  static void Settle() { Finalize("New layer"); }
   CAnimTrackIK_VK* IKTrack(const CAnimStack* stack) const { return _ik->GetIKTrack(stack); }
   CKeyIK* IKKey(const CAnimStack* stack, uint32_t key) const {
     CAnimTrackIK_VK* track = IKTrack(stack);

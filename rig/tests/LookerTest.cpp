@@ -291,17 +291,21 @@ TEST_F(LookerTest, TurningTheHeadAtAnUnlockedKeyMovesTheTargetUnlessAskedOnce) {
   ExpectNear(hidden, Vec3f(0.f, 20.f, 0.f) + 90.f * Vec3f(std::sin(0.5f), 0.f, std::cos(0.5f)), 1e-3f);
   const CMRSKey before = Key(2)->GetMRS();
 
+  // Held: the key stays where it is, the reference records are retaken (checked before the edit's
+  // end, whose update pass solves the key just written).
   _looker->SetIgnoreLookerPositionReplace(true);
   _looker->StringToController(_stack, 2, 0x20);
-  Finalize("Follow, held");
   EXPECT_TRUE(CMRSKey::IsEqual(Key(2)->GetMRS(), before));
   EXPECT_FLOAT_EQ(Key(2)->RefPoleAngle, 0.3f);
   ExpectRecord(Key(2)->RefArray[0], _head->GetLTK(_stack, 2));
   ExpectRecord(Key(2)->RefArray[1], _hidden->GetLTK(_stack, 2));
 
-  // The update pass clears the request whatever it did.
-  _looker->UpdateMRSKeyValue(_track);
+  // The update pass at the edit's end clears the request whatever it did; undone, the head is
+  // turned again and the next call moves the target onto the hidden joint.
+  Finalize("Follow, held");
   EXPECT_FALSE(_looker->GetIgnoreLookerPositionReplace());
+  Undo(_character);
+  ExpectNear(At(_hidden, 2), hidden, 1e-3f);
   _looker->StringToController(_stack, 2, 0x20);
   Finalize("Follow");
   ExpectNear(At(_looker, 2), hidden, 1e-3f);
@@ -317,11 +321,12 @@ TEST_F(LookerTest, WithoutTheChainMovedOnlyTheHeadsRecordIsRetaken) {
   const CMRSKey before = Key(1)->GetMRS();
   const IKBaseRefInfo hiddenRecord = Key(1)->RefArray[1];
   _looker->StringToController(_stack, 1, 0x10);
-  Finalize("Solve word");
+  // Checked before the edit's end, whose update pass solves the key just written.
   EXPECT_FLOAT_EQ(Key(1)->RefPoleAngle, -0.2f);
   ExpectRecord(Key(1)->RefArray[0], _head->GetLTK(_stack, 1));
   EXPECT_EQ(Key(1)->RefArray[1], hiddenRecord);
   EXPECT_TRUE(CMRSKey::IsEqual(Key(1)->GetMRS(), before));
+  Finalize("Solve word");
 }
 
 TEST_F(LookerTest, TheLockAtTheCurrentFrame) {
