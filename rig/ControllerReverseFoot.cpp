@@ -2,15 +2,27 @@
 
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackBase.h"
+#include "animation/AnimTrackElementsAccessor.h"
+#include "animation/ClipboardData.h"
+#include "animeditors/ObjectKeyDataElementReverseFoot.h"
+#include "app/actions/ParamList.h"
+#include "app/actions/UserActionManager.h"
+#include "app/preferences/TransformPreferences.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
+#include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
+#include "rig/ActionAddReverseFoot.h"
+#include "rig/ActionReverseFoot.h"
 #include "rig/AnimTrackReverseFoot_VK.h"
+#include "rig/KeyReverseFoot.h"
 #include "rig/ReverseFootLocator_VK.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
+#include "scene/MirrorMatch.h"
+#include "scene/SymmetricalInfo.h"
 #include "scene/Transform.h"
 
 #include <glm/geometric.hpp>
@@ -109,6 +121,11 @@ CObject3D* CControllerReverseFoot::GetAnkleJoint() const {
 CObject3D* CControllerReverseFoot::GetBallJoint() const {
   const CReferenceArray<CObject3D>& chain = GetJointsString();
   return _ballIndex < chain.GetCount() ? chain.GetAt(_ballIndex) : nullptr;
+}
+
+CAnimTrackReverseFoot_VK* CControllerReverseFoot::GetReverseFootTrack(const CAnimStack* stack) const {
+  auto* track = stack ? dynamic_cast<CAnimTrackReverseFoot_VK*>(GetTrack(stack)) : nullptr;
+  return track && track->GetTarget() == this ? track : nullptr;
 }
 
 void CControllerReverseFoot::ComputeChainIndices() {
@@ -289,6 +306,13 @@ void CControllerReverseFoot::Erase() {
 
 // ---- Editing hooks ----
 
+bool CControllerReverseFoot::OnRButtonDown(unsigned /*flags*/, const QPoint& /*point*/, unsigned /*part*/) {
+  CUserActionManager::Get()->ExecuteAction(CActionToggleReverseFootLock::ActionInfo,
+                                           CParamList(1, new CParameterDirect<CControllerReverseFoot*>(this)),
+                                           nullptr);
+  return true;
+}
+
 int CControllerReverseFoot::ConstraintAllowsSpinnerTransform(const CObject3D* object, const CAnimStack* stack,
                                                              unsigned keyIndex, unsigned channelMask) const {
   if (object && object == GetBallJoint()) return 2;
@@ -320,14 +344,21 @@ RGBAi CControllerReverseFoot::GetColorInSloughToTargetDialog() const {
   return RGBAi{21, 119, 165, 255};
 }
 
-// ---- Not yet specialised: the IK controller's behaviour ----
+// ---- Tracks and their caches ----
 
 CAnimTrackBase* CControllerReverseFoot::CreateTrackVirtual(CAnimStack* /*stack*/) {
   return CAnimTrackReverseFoot_VK::Create_();
 }
 
 void CControllerReverseFoot::OnReorient() {
-  CControllerIK::OnReorient();
+  CCharacter* character = CCharacter::FindCharacter(this);
+  CDataObject* animations = character ? character->GetAnimDummy() : nullptr;
+  if (!animations) return;
+  std::vector<CAnimStack*> stacks;
+  animations->GetChildrenOfKindRec(stacks);
+  for (CAnimStack* stack : stacks)
+    if (CAnimTrackReverseFoot_VK* track = GetReverseFootTrack(stack))
+      track->AddUpdateRequests(RequestLegToAngles | RequestAnglesToShoe | RequestLegToShoe);
 }
 
 void CControllerReverseFoot::OnKeyChanged(CAnimTrackBase* track) {
@@ -339,32 +370,121 @@ void CControllerReverseFoot::OnCleanCache(CAnimTrackBase* track) {
 }
 
 bool CControllerReverseFoot::ComputeConstrainedOverride(CAnimTrackBase* track, std::vector<CMRSKey>& values) {
-  return CControllerIK::ComputeConstrainedOverride(track, values);
+  CAnimStack* stack = track ? track->GetAnimStack() : nullptr;
+  CAnimTrackReverseFoot_VK* foot = GetReverseFootTrack(stack);
+  if (!foot) return false;
+  if (CControllerIK::ComputeConstrainedOverride(track, values)) return true;
+  // A locator's values in locked intervals come from the shoe cache.
+  for (unsigned i = 0; i < _shoe.GetCount(); ++i) {
+    if (_shoe.GetAt(i) != track->GetTarget()) continue;
+    foot->ComputeShoeOverride(i, values);
+    return true;
+  }
+  return false;
 }
 
 void CControllerReverseFoot::InvalidateAll(CAnimTrackIK_VK* track) {
   CControllerIK::InvalidateAll(track);
+  CAnimStack* stack = track ? track->GetAnimStack() : nullptr;
+  CAnimTrackReverseFoot_VK* foot = GetReverseFootTrack(stack);
+  if (!foot) return;
+  foot->InvalidateMember(CAnimTrackBase::__KeyList);
+  foot->InvalidateMember(CAnimTrackBase::__TInList);
+  foot->InvalidateMember(CAnimTrackBase::__TOutList);
+  for (size_t i = 0; i < _shoe.GetCount(); ++i)
+    if (CReverseFootLocator_VK* locator = _shoe.GetAt(i))
+      if (CAnimTrackBase* locatorTrack = locator->GetTrack(stack))
+        if (locatorTrack->GetTarget() == locator) locatorTrack->InvalidateMember(CAnimTrackBase::__KeyList);
 }
 
 void CControllerReverseFoot::SimulateFKOnChainRoot_MixerDialog(CAnimStack* stack) {
-  CControllerIK::SimulateFKOnChainRoot_MixerDialog(stack);
+  CAnimTrackReverseFoot_VK* track = GetReverseFootTrack(stack);
+  if (!track) return;
+  {
+    CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> keys(track, CAnimTrackBase::__KeyList);
+    for (uint32_t i = 0; i < track->GetKeyCount(); ++i) keys.MarkElement(i);
+  }
+  track->AddUpdateRequests(RequestLegToAngles | RequestLegToShoe);
 }
 
 void CControllerReverseFoot::SimulateFKAndInvalidateKeylist(CAnimStack* stack) {
-  CControllerIK::SimulateFKAndInvalidateKeylist(stack);
+  CAnimTrackReverseFoot_VK* track = GetReverseFootTrack(stack);
+  if (!track) return;
+  track->InvalidateMember(CAnimTrackBase::__KeyList);
+  track->AddUpdateRequests(RequestLegToAngles | RequestLegToShoe);
 }
 
 bool CControllerReverseFoot::POAN_CreateSetupFunctionalGroupTracksAndKeys(CAnimTrackBase* newTrack,
                                                                           CAnimTrackBase* sourceTrack) {
-  return CControllerIK::POAN_CreateSetupFunctionalGroupTracksAndKeys(newTrack, sourceTrack);
+  CController3D_IK_RF::POAN_CreateSetupFunctionalGroupTracksAndKeys(newTrack, sourceTrack);
+  auto* track = dynamic_cast<CAnimTrackReverseFoot_VK*>(newTrack);
+  if (!track) return true;
+  const auto* source = dynamic_cast<const CAnimTrackIK_VK*>(sourceTrack);
+  track->AddUpdateRequests(RequestLegToAngles | RequestLegToShoe | 0x80u);
+  CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> keys(track, CAnimTrackBase::__KeyList);
+  for (uint32_t i = 0; i < track->GetKeyCount(); ++i) {
+    CKeyReverseFoot* key = track->GetKeyReverseFoot(i);
+    if (!key) continue;
+    keys.MarkElement(i);
+    key->SetRefArrayDefaultValues();
+    const CKeyIK* sourceKey = source ? source->GetKeyIK(i) : nullptr;
+    if (sourceKey && sourceKey->IsLocked()) key->Flags |= CKeyIK::FlagLocked;
+  }
+  return true;
 }
+
+// ---- Symmetry ----
 
 CController3D* CControllerReverseFoot::CreateSymmetrical(CJoint* root, CJoint* end) {
-  return CControllerIK::CreateSymmetrical(root, end);
+  // Made as the add command makes one, with its locators, tracks and keys.
+  return CActionAddReverseFoot::PublicExecute(root, end);
 }
 
+namespace {
+
+// The reflection of `matrix` across the YZ plane: x negated in its second and third columns and its
+// translation, its first column the cross product of the new second and third.
+Mat4f MirrorYZ(const Mat4f& matrix) {
+  Mat4f out = matrix;
+  out[1].x = -out[1].x;
+  out[2].x = -out[2].x;
+  out[3].x = -out[3].x;
+  out[0] = Vec4f(glm::cross(Vec3f(out[1]), Vec3f(out[2])), 0.f);
+  out[1].w = out[2].w = 0.f;
+  return out;
+}
+
+}  // namespace
+
 CController3D* CControllerReverseFoot::HandleMirrorSkin(const CMirrorMatch& match) {
-  return CControllerIK::HandleMirrorSkin(match);
+  auto* mirrored = dynamic_cast<CControllerReverseFoot*>(CControllerIK::HandleMirrorSkin(match));
+  if (!mirrored) return nullptr;
+  CCharacter* character = CCharacter::FindCharacter(mirrored);
+  CCharacterPose* pose = character ? character->GetCurrentPose() : nullptr;
+  if (character && !pose) pose = character->FindBindPose();
+  if (character && !pose) pose = character->FindRefPose();
+  CReverseFootLocator_VK* heel = GetLocator(LocatorSoleHeel);
+  CReverseFootLocator_VK* left = GetLocator(LocatorSoleLeft);
+  CReverseFootLocator_VK* right = GetLocator(LocatorSoleRight);
+  CReverseFootLocator_VK* toes = GetLocator(LocatorSoleToes);
+  CReverseFootLocator_VK* mirroredToesMarker = mirrored->GetLocator(LocatorSkeletonToes);
+  if (!pose || !heel || !left || !right || !toes || !mirroredToesMarker || mirrored->GetShoe().GetCount() < 7)
+    return mirrored;
+  Mat4f toesMarker(1.f);
+  mirroredToesMarker->GetBindPoseOrBuildPoseCTM(toesMarker);
+  const Mat4f h = heel->GetBindPoseOrBuildPoseLTM();
+  const Mat4f l = left->GetBindPoseOrBuildPoseLTM();
+  const Mat4f r = right->GetBindPoseOrBuildPoseLTM();
+  const Mat4f t = toes->GetBindPoseOrBuildPoseLTM();
+  // The mirrored left pivot stands where this foot's right one is reflected, and conversely.
+  const Mat4f locals[4] = {MirrorYZ(h), MirrorYZ(l * r), glm::inverse(MirrorYZ(l * r)) * MirrorYZ(l),
+                           glm::inverse(MirrorYZ(l)) * MirrorYZ(l * r * t)};
+  for (unsigned i = 0; i < 4; ++i) pose->EditMatrix(mirrored->GetLocator(i), locals[i]);
+  // The mirrored toe-tip marker keeps its place under the new pivots.
+  Mat4f toesPivot(1.f);
+  mirrored->GetLocator(LocatorSoleToes)->GetBindPoseOrBuildPoseCTM(toesPivot);
+  pose->EditMatrix(mirroredToesMarker, glm::inverse(toesPivot) * toesMarker);
+  return mirrored;
 }
 
 void CControllerReverseFoot::CopyInfosToMirror(
@@ -372,27 +492,144 @@ void CControllerReverseFoot::CopyInfosToMirror(
     std::vector<Controller3DInfo>& controllerInfos, const std::vector<unsigned>& keyIndices,
     const CMRSKey& parentReference, const CMRSKey& inverseOwnReference, const CCharacter* character,
     const CMirrorMatch& match, bool mirror) {
-  CControllerIK::CopyInfosToMirror(infos, stack, track, controllerInfos, keyIndices, parentReference,
-                                   inverseOwnReference, character, match, mirror);
+  auto* foot = dynamic_cast<CAnimTrackReverseFoot_VK*>(track);
+  if (!foot || infos.empty()) return;
+  // The move/rotate/scale part of every key, as for any 3D object; then the foot's own part.
+  CController3D_IK_RF::CopyInfosToMirror(infos, stack, track, controllerInfos, keyIndices, parentReference,
+                                         inverseOwnReference, character, match, mirror);
+  controllerInfos.resize(keyIndices.size());
+  infos.back().controllerFlag = 3;
+  for (size_t i = 0; i < keyIndices.size(); ++i) {
+    const CKeyReverseFoot* source = foot->GetKeyReverseFoot(keyIndices[i]);
+    Controller3DInfo& info = controllerInfos[i];
+    if (!source) continue;
+    const CKeyReverseFoot key(*source);
+    info.lock = key.IsLocked() ? 1 : 0;
+    info.poleAngle = -key.PoleAngle;
+    // Roll, bank, twist: the roll keeps its sense, the sideways angles turn the other way.
+    info.angles[0] = key.RollAngle;
+    info.angles[1] = -key.BankAngle;
+    info.angles[2] = -key.TwistAngle;
+    std::vector<ControllerRefRecord> records;
+    records.reserve(key.RefArray.size());
+    for (IKBaseRefInfo record : key.RefArray) {
+      record.OperateSymetry();
+      records.push_back({record.Translation, record.Rotation, record.Scale});
+    }
+    info.refArrays.clear();
+    info.refArrays.push_back(std::move(records));
+  }
 }
 
 void CControllerReverseFoot::ApplyMirrorSelectedKeysToSymmetricalObject(
     const SymmetricalInfo& info, CAnimStack* stack, CAnimTrackBase* targetTrack,
     const std::vector<Controller3DInfo>& controllerInfos, const std::vector<unsigned>& keyIndices,
     unsigned channelMask, const CMRSKey& targetReferenceLTK, const CMRSKey& targetReference,
-    const CMRSKey& inverseTargetParentReference, CObject3D* source) {
-  CControllerIK::ApplyMirrorSelectedKeysToSymmetricalObject(
-      info, stack, targetTrack, controllerInfos, keyIndices, channelMask, targetReferenceLTK, targetReference,
-      inverseTargetParentReference, source);
+    const CMRSKey& inverseTargetParentReference, CObject3D* /*source*/) {
+  auto* foot = dynamic_cast<CAnimTrackReverseFoot_VK*>(targetTrack);
+  if (!foot) return;
+  const CTransformPreferences* preferences = CTransformPreferences::Find();
+  const bool mirrorLock = preferences && preferences->GetMirrorIKColor();
+  for (size_t i = 0; i < keyIndices.size() && i < controllerInfos.size(); ++i) {
+    const unsigned index = keyIndices[i];
+    const Controller3DInfo& stored = controllerInfos[i];
+    {
+      CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> accessor(foot, CAnimTrackBase::__KeyList);
+      accessor.MarkElement(index);
+      if (CKeyReverseFoot* key = foot->GetKeyReverseFoot(index)) {
+        if (mirrorLock) key->Flags = stored.lock ? CKeyIK::FlagLocked : 0u;
+        if (channelMask & TrackTypeIK_RF::PoleAngle) key->PoleAngle = stored.poleAngle;
+        if (channelMask & TrackTypeIK_RF::RollAngle) key->RollAngle = stored.angles[0];
+        if (channelMask & TrackTypeIK_RF::TwistAngle) key->TwistAngle = stored.angles[2];
+        if (channelMask & TrackTypeIK_RF::BankAngle) key->BankAngle = stored.angles[1];
+        if (!stored.refArrays.empty()) {
+          const std::vector<ControllerRefRecord>& records = stored.refArrays.front();
+          key->RefArray.resize(records.size());
+          for (size_t r = 0; r < records.size(); ++r) {
+            key->RefArray[r].Translation = records[r].translation;
+            key->RefArray[r].Rotation = records[r].rotation;
+            key->RefArray[r].Scale = records[r].scale;
+          }
+        }
+      }
+    }
+    foot->KeyUpdateRequests(foot->GetKeyCount());
+    foot->SetKeyUpdateRequest(index, RequestLegToAngles | RequestLegToShoe);
+    ApplyMirrorKeyToSymmetricalObject(info, stack, foot, static_cast<unsigned>(i), index,
+                                      channelMask & TrackTypeMRS::AllTracksMRS, targetReferenceLTK,
+                                      targetReference, inverseTargetParentReference);
+  }
 }
+
+// ---- Clipboard and mixer ----
 
 void CControllerReverseFoot::CopyClipboardKeyData(CClipboard::ObjectKeyData& data,
                                                   const CClipboard::KeyData& request,
                                                   const std::vector<uint8_t>& selection,
-                                                  CAnimTrackBase* track, CAnimStack* stack, int frame) {
-  CControllerIK::CopyClipboardKeyData(data, request, selection, track, stack, frame);
+                                                  CAnimTrackBase* track, CAnimStack* stack, int /*frame*/) {
+  data.kind = (GetSelectionMode() & SelectionChain) ? 4u : 3u;
+  auto* foot = dynamic_cast<CAnimTrackReverseFoot_VK*>(track);
+  if (!foot || !stack) return;
+  if (request.keys.empty()) {
+    auto* root = dynamic_cast<CFileObject*>(GetFileRootObject());
+    const int t = root ? root->GetCurrentFrame() : 0;
+    ObjectKeyDataElementBase* element = nullptr;
+    bool created = false;
+    foot->CopyObjectKeyDataElementBase(t, element, created);
+    if (!created) return;
+    if (data.kind == 4) data.kind = 6;
+    if (auto* mrs = dynamic_cast<ObjectKeyDataElementMRS*>(element)) {
+      if (data.kind == 3) {
+        mrs->value = ComputeKeyInfoForController3DTargetRelatedPosition_CopyPasteTargetWorldPos(mrs->value);
+      } else {
+        CMRSKey chain;
+        if (ComputeKeyInfoForController3DChainRelatedPosition_MirroringAndCopyPasteChain_Interpol(chain,
+                                                                                                  stack, t))
+          mrs->value = chain;
+      }
+    }
+    data.AddElement(element);
+    return;
+  }
+  for (size_t i = 0; i + 1 < selection.size(); ++i) {
+    if (!selection[i] || i >= stack->GetTimeArraySize()) continue;
+    ObjectKeyDataElementBase* element = nullptr;
+    bool created = false;
+    foot->CopyObjectKeyDataElementBase(stack->Time(static_cast<uint32_t>(i)), element, created);
+    if (!created) continue;
+    const CKeyReverseFoot* key = foot->GetKeyReverseFoot(static_cast<uint32_t>(i));
+    if (auto* mrs = dynamic_cast<ObjectKeyDataElementMRS*>(element); mrs && key) {
+      mrs->value = ComputeKeyInfoForController3DTargetRelatedPosition_CopyPasteTargetWorldPos(key->GetMRS());
+    }
+    data.AddElement(element);
+  }
 }
 
 void CControllerReverseFoot::Mixer_ExtraInfo(const MixerElements& elements, ObjectKeyDataElementBase*& out) {
-  CControllerIK::Mixer_ExtraInfo(elements, out);
+  auto* merged = new ObjectKeyDataElementReverseFoot;
+  out = merged;
+  CMRSKey running;
+  float angles[4] = {0.f, 0.f, 0.f, 0.f};
+  uint8_t lock = 0;
+  for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+    ObjectKeyDataElementBase* element = it->first;
+    const float w = it->second;
+    if (const auto* mrs = dynamic_cast<const ObjectKeyDataElementMRS*>(element)) {
+      CMRSKey blended;
+      blended.Combine(running, mrs->value, w);
+      running = blended;
+    }
+    if (const auto* foot = dynamic_cast<const ObjectKeyDataElementReverseFoot*>(element)) {
+      const float values[4] = {foot->poleAngle, foot->rollAngle, foot->bankAngle, foot->twistAngle};
+      for (int a = 0; a < 4; ++a) angles[a] = w * values[a] + (1.f - w) * angles[a];
+      lock = static_cast<uint8_t>(lock | foot->flag);
+    }
+    delete element;
+  }
+  merged->value = running;
+  merged->poleAngle = angles[0];
+  merged->rollAngle = angles[1];
+  merged->bankAngle = angles[2];
+  merged->twistAngle = angles[3];
+  merged->flag = lock;
 }

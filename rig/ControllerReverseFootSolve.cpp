@@ -180,8 +180,11 @@ void CControllerReverseFoot::SolveRoll(float roll, float& ballAngle, float& tipA
     p = glm::length(Vec4f(0.f, 0.f, 0.f, 1.f) - m5[3]);
   }
   const auto arc = [&](float x) {
+    const float numerator = l * std::sin(x);
     const float denominator = l * std::cos(x) + p;
-    return std::atan2(l * std::sin(x), denominator);
+    // Markers on top of each other leave no arc: 0 rather than an undefined quotient.
+    if (denominator == 0.f) return numerator == 0.f ? 0.f : std::atan2(numerator, denominator);
+    return std::atan(numerator / denominator);
   };
   const float f = (roll - pre) / (toes - pre);
   ballAngle = (1.f - f) * pre;

@@ -2,10 +2,19 @@
 // where they stand on the leg, the names, the refusals of the add command, what the controller lets
 // the editors change, and the links a save and a reload keep.
 
+#include "animeditors/ObjectKeyDataElementReverseFoot.h"
+#include "app/preferences/TransformPreferences.h"
 #include "app/services/LogProgressManager.h"
+#include "objectmodel/AccessorBase.h"
 #include "objectmodel/FileObject.h"
+#include "rig/AnimTrackReverseFoot_VK.h"
+#include "rig/KeyReverseFoot.h"
 #include "rig/tests/ReverseFootTestFixture.h"
+#include "scene/MirrorMatch.h"
+#include "scene/MirrorPreferences.h"
 #include "scene/Scene.h"
+#include "scene/SymmetricalInfo.h"
+#include "tests/support/FileVersion.h"
 
 #include <cmath>
 #include <vector>
@@ -213,6 +222,149 @@ TEST_F(ControllerReverseFootTest, AFootSurvivesASaveAndReload) {
     EXPECT_EQ(locator->GetConstraint(), foot);
     ExpectNear(Position(locator->GetUsefulGTM()), Position(placed[i]));
   }
+}
+
+// Locators stored without their constraint, as documents before 19.3.3.9 have them, get it back
+// on load; a newer document is read as it is.
+TEST_F(ControllerReverseFootTest, LocatorsOfAnOlderDocumentGetTheirConstraint) {
+  BuildLeg("Hero", "ball_L", Vec3f(0.f, 0.f, 1.f));
+  AddFoot();
+  ASSERT_NE(_foot, nullptr);
+  for (unsigned i = 0; i < 7; ++i) _foot->GetLocator(i)->SetConstraint(nullptr);
+  Finalize("Unconstrained locators");
+  const QByteArray bytes = SaveBytes();
+  const struct {
+    short wip;
+    bool constrained;
+  } cases[] = {{8, true}, {9, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wip);
+    CScene* scene = LoadBytes(pomtest::WithFileVersion(bytes, 19, 3, 3, c.wip));
+    ASSERT_NE(scene, nullptr);
+    std::vector<CControllerReverseFoot*> feet;
+    scene->GetChildrenOfKindRec(feet);
+    ASSERT_EQ(feet.size(), 1u);
+    for (unsigned i = 0; i < 7; ++i)
+      EXPECT_EQ(feet.front()->GetLocator(i)->GetConstraint(), c.constrained ? feet.front() : nullptr) << i;
+    // The joints keep their link either way.
+    EXPECT_EQ(feet.front()->GetBallJoint()->GetConstraint(), feet.front());
+  }
+}
+
+// Mirrored onto the other foot, the roll keeps its sense; twist, bank and the pole angle turn the
+// other way.
+TEST_F(ControllerReverseFootTest, MirroringKeepsTheRollAndTurnsTheSidewaysAngles) {
+  BuildLeg("Hero", "ball_L", Vec3f(0.f, 0.f, 1.f));
+  AddFoot();
+  ASSERT_NE(_foot, nullptr);
+  CAnimTrackReverseFoot_VK* track = _foot->GetReverseFootTrack(_stack);
+  ASSERT_NE(track, nullptr);
+  CKeyReverseFoot* source = track->GetKeyReverseFoot(1);
+  source->RollAngle = 0.3f;
+  source->TwistAngle = 0.2f;
+  source->BankAngle = -0.1f;
+  source->PoleAngle = 0.4f;
+  source->Flags = CKeyIK::FlagLocked;
+  Finalize("Keys");
+  CMirrorMatch match;
+  std::vector<SymmetricalInfo> infos(1);
+  infos[0].source = _foot;
+  infos[0].target = _foot;
+  infos[0].channelMask = TrackTypeMRS::AllTracksMRS;
+  std::vector<Controller3DInfo> controllers;
+  const CMRSKey identity;
+  _foot->CopyInfosToMirror(infos, _stack, track, controllers, {1}, identity, identity, _character, match,
+                           true);
+  EXPECT_EQ(infos[0].controllerFlag, 3u);
+  ASSERT_EQ(controllers.size(), 1u);
+  ASSERT_EQ(controllers[0].refArrays.size(), 1u);
+  EXPECT_EQ(controllers[0].refArrays[0].size(), 5u);  // four joints and the controller's record
+
+  const struct {
+    const char* name;
+    unsigned mask;
+    float roll, twist, bank, pole;
+  } cases[] = {{"every angle channel", 0x1FFF, 0.3f, -0.2f, 0.1f, -0.4f},
+               {"roll and bank only", 0x1400, 0.3f, 0.f, 0.1f, 0.f}};
+  SetMemberValue(CTransformPreferences::Find(), CTransformPreferences::__MirrorIKColor, true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CKeyReverseFoot* target = track->GetKeyReverseFoot(0);
+    target->RollAngle = target->TwistAngle = target->BankAngle = target->PoleAngle = 0.f;
+    _foot->ApplyMirrorSelectedKeysToSymmetricalObject(infos[0], _stack, track, controllers, {0}, c.mask,
+                                                      identity, identity, identity, _foot);
+    EXPECT_FLOAT_EQ(target->RollAngle, c.roll);
+    EXPECT_FLOAT_EQ(target->TwistAngle, c.twist);
+    EXPECT_FLOAT_EQ(target->BankAngle, c.bank);
+    EXPECT_FLOAT_EQ(target->PoleAngle, c.pole);
+    EXPECT_TRUE(target->IsLocked());
+    EXPECT_EQ(target->RefArray.size(), 5u);
+    EXPECT_EQ(track->GetKeyUpdateRequest(0) & 0x50u, 0x50u);
+  }
+}
+
+TEST_F(ControllerReverseFootTest, TheMixerBlendsTheFootAnglesAndLocks) {
+  BuildLeg("Hero", "ball_L", Vec3f(0.f, 0.f, 1.f));
+  AddFoot();
+  ASSERT_NE(_foot, nullptr);
+  auto element = [](float pole, float roll, float bank, float twist, uint8_t lock) {
+    auto* e = new ObjectKeyDataElementReverseFoot;
+    e->poleAngle = pole;
+    e->rollAngle = roll;
+    e->bankAngle = bank;
+    e->twistAngle = twist;
+    e->flag = lock;
+    return e;
+  };
+  // Walked from the last: the upper layer at half weight over the lower one at full weight.
+  ObjectKeyDataElementBase* out = nullptr;
+  _foot->Mixer_ExtraInfo(
+      {{element(0.4f, 0.6f, -0.2f, 0.8f, 0), 0.5f}, {element(0.2f, 0.2f, 0.2f, 0.f, 1), 1.f}}, out);
+  auto* merged = dynamic_cast<ObjectKeyDataElementReverseFoot*>(out);
+  ASSERT_NE(merged, nullptr);
+  EXPECT_FLOAT_EQ(merged->poleAngle, 0.3f);
+  EXPECT_FLOAT_EQ(merged->rollAngle, 0.4f);
+  EXPECT_FLOAT_EQ(merged->bankAngle, 0.f);
+  EXPECT_FLOAT_EQ(merged->twistAngle, 0.4f);
+  EXPECT_EQ(merged->flag, 1u);
+  delete out;
+}
+
+// A locator is matched through its controller: the key mirroring leaves a foot with a partner to
+// the controller, and the animation-exchange match of a controller gives its locators theirs.
+TEST_F(ControllerReverseFootTest, LocatorsAreMatchedThroughTheirController) {
+  BuildLeg("Hero", "ball_L", Vec3f(0.f, 0.f, 1.f));
+  AddFoot();
+  CControllerReverseFoot* left = _foot;
+  CJoint* hip = Joint("hip_R", _character, Vec3f(-2.f, 10.f, 0.f));
+  CJoint* knee = Joint("knee_R", hip, Vec3f(0.f, -5.f, 0.f));
+  CJoint* ankle = Joint("ankle_R", knee, Vec3f(0.f, -4.f, 0.f));
+  CJoint* ball = Joint("ball_R", ankle, Vec3f(0.f, -1.f, 10.f));
+  CJoint* lone = Joint("lone", _character, Vec3f(9.f, 10.f, 0.f));
+  CJoint* shin = Joint("shin", lone, Vec3f(0.f, -5.f, 0.f));
+  CJoint* heel = Joint("heel", shin, Vec3f(0.f, -4.f, 0.f));
+  CJoint* toe = Joint("toe", heel, Vec3f(0.f, -1.f, 10.f));
+  Finalize("More legs");
+  CControllerReverseFoot* right = CActionAddReverseFoot::PublicExecute(hip, ball);
+  CControllerReverseFoot* single = CActionAddReverseFoot::PublicExecute(lone, toe);
+  Finalize("More feet");
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(right, nullptr);
+  ASSERT_NE(single, nullptr);
+
+  const CMirrorMatch match = CMirrorPreferences::BuildMirrorMatch(
+      CMirrorPreferences::DefaultSuffixList, CMirrorPreferences::DefaultPrefixList,
+      CMirrorPreferences::DefaultPatternList, CMirrorPreferences::DefaultPatternList2,
+      CMirrorPreferences::DefaultPrefixListUpDown);
+  EXPECT_TRUE(left->GetLocator(2)->SelfHandleSymetrical(*_character, match));
+  EXPECT_TRUE(right->GetLocator(5)->SelfHandleSymetrical(*_character, match));
+  EXPECT_FALSE(single->GetLocator(2)->SelfHandleSymetrical(*_character, match));
+
+  const std::map<CObject3D*, CObject3D*> matches = {{left, right}, {single, _hip}};
+  EXPECT_EQ(left->GetLocator(3)->TryMatchPOAN(matches), right->GetLocator(3));
+  EXPECT_EQ(right->GetLocator(3)->TryMatchPOAN(matches), nullptr);
+  // Matched with an object of another class, the controller has no locators to give.
+  EXPECT_EQ(single->GetLocator(3)->TryMatchPOAN(matches), nullptr);
 }
 
 }  // namespace

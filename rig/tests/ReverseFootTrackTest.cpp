@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -388,6 +389,37 @@ TEST_F(ReverseFootTrackTest, TheShoeCacheHoldsTheLocatorsKeysOfLockedFramesAndFo
   _track->ComputeShoeOverride(3, values);
   EXPECT_TRUE(CMRSKey::IsEqual(values[5], CMRSKey(Vec3f(9.f), Quatf(1.f, 0.f, 0.f, 0.f), Vec3f(1.f))));
   EXPECT_TRUE(CMRSKey::IsEqual(values[15], (*_track->GetInterpolationCacheShoe(21))[15][3]));
+}
+
+TEST_F(ReverseFootTrackTest, KeysKeepTheirAnglesAndRecordsThroughASaveAndReload) {
+  WriteAngles(1, 0.3f, -0.2f, 0.1f, true);
+  {
+    KeyElementsAccessor keys(_track, CAnimTrackBase::__KeyList);
+    keys.MarkElement(1);
+    Key(1)->PoleAngle = 0.25f;
+  }
+  Finalize("Keys");
+  const CKeyReverseFoot saved(*Key(1));
+  std::vector<CAnimTrackReverseFoot_VK*> before;
+  scenedocument::SceneOf(_character)->GetChildrenOfKindRec(before);
+  const size_t index = static_cast<size_t>(std::find(before.begin(), before.end(), _track) - before.begin());
+  ASSERT_LT(index, before.size());
+  CScene* scene = LoadBytes(SaveBytes());
+  ASSERT_NE(scene, nullptr);
+  std::vector<CAnimTrackReverseFoot_VK*> tracks;
+  scene->GetChildrenOfKindRec(tracks);
+  ASSERT_EQ(tracks.size(), before.size());
+  const CKeyReverseFoot* key = tracks[index]->GetKeyReverseFoot(1);
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(key->RollAngle, saved.RollAngle);
+  EXPECT_EQ(key->TwistAngle, saved.TwistAngle);
+  EXPECT_EQ(key->BankAngle, saved.BankAngle);
+  EXPECT_EQ(key->PoleAngle, 0.25f);
+  EXPECT_EQ(key->LocalDrivingRefPoleAngle, saved.LocalDrivingRefPoleAngle);
+  EXPECT_TRUE(key->IsLocked());
+  ASSERT_EQ(key->RefArray.size(), 5u);
+  EXPECT_EQ(key->RefArray[4], saved.RefArray[4]);
+  EXPECT_NE(dynamic_cast<const CTangentInfoListReverseFoot*>(tracks[index]->GetTangentInfoList(1)), nullptr);
 }
 
 TEST_F(ReverseFootTrackTest, ARigPoseRecomputationIsLeftToTheControllersUpdate) {
