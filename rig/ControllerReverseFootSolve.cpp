@@ -61,10 +61,7 @@ void WriteKey(CAnimTrackMRS* track, unsigned keyIndex, const CMRSKey& value) {
   if (!IsFinite(value)) return;
   KeyElementsAccessor accessor(track, CAnimTrackBase::__KeyList);
   accessor.MarkElement(keyIndex);
-  if (CKeyMRS* key = track->GetKeyMRS(keyIndex)) {
-    accessor.MarkElement(keyIndex);
-    key->SetMRS(value);
-  }
+  if (CKeyMRS* key = track->GetKeyMRS(keyIndex)) key->SetMRS(value);
 }
 
 IKBaseRefInfo RecordOf(const CMRSKey& key) {

@@ -372,6 +372,27 @@ TEST_F(ReverseFootSolveTest, TheUpdatePassChoosesWhichSideFollowsFromWhatWasWrit
   }
 }
 
+TEST_F(ReverseFootSolveTest, AReorientationTakesTheRollFromTheBallAndPutsTheShoeOnTheLeg) {
+  // The ball joint turned back about the roll axis at an unlocked key, and the joints re-oriented.
+  Move(TrackIn(_stack, _ball), 1, CMRSKey(Vec3f(0.f), glm::angleAxis(-0.3f, kX), Vec3f(1.f)));
+  _foot->OnReorient();
+  EXPECT_EQ(_track->GetUpdateRequests(), 0x70u);
+  _foot->InvalidateAll(_stack);
+  Finalize("Reorient");
+  // Reading the controller brings its keys up to date.
+  const Mat4f controller = At(_foot);
+  // The rolled shoe meets the leg: its ankle and plant markers on the ankle and the ball joints.
+  ExpectNear(Position(At(_foot->GetLocator(6))), Position(At(_ankle)), 1e-4f);
+  ExpectNear(Position(At(_foot->GetLocator(5))), Position(At(_ball)), 1e-4f);
+  EXPECT_NEAR(Key(1)->RollAngle, 0.3f, 1e-5f);
+  EXPECT_EQ(_track->GetUpdateRequests(), 0u);
+  // The leg did not move: the sole lies along the toes, which the ball joint turned up.
+  EXPECT_GT(glm::dot(glm::normalize(Vec3f(controller[2])), glm::normalize(Vec3f(At(_ball)[2]))), 0.9999f);
+  ExpectTurn(glm::inverse(_foot->GetLocator(5)->GetUsefulLTK().rotation) *
+                 _foot->GetLocator(5)->GetLTK(_stack, 1u).rotation,
+             kX, 0.3f);
+}
+
 TEST_F(ReverseFootSolveTest, APassFromAResolutionNeverMovesTheControllerAndKeepsTheRequests) {
   // The knee bent at an unlocked key, with a request to put the controller back on the leg.
   const CMRSKey controllerBefore = Key(1)->CKeyMRS::GetMRS();

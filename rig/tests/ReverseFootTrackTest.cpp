@@ -380,6 +380,13 @@ TEST_F(ReverseFootTrackTest, TheShoeCacheHoldsTheLocatorsKeysOfLockedFramesAndFo
       EXPECT_TRUE(CMRSKey::IsEqual(entry[i], stackKey)) << i;
     }
   }
+  // The layer's last key moved on: the angle caches follow its new length.
+  _stack->TimeArraySetKeyTime(2, 25);
+  Finalize("Retime");
+  const std::vector<float>* longerRoll = _track->GetInterpolationCacheAngle(TrackTypeIndexIK_RF::RollAngle);
+  ASSERT_NE(longerRoll, nullptr);
+  ASSERT_EQ(longerRoll->size(), 26u);
+  EXPECT_NEAR((*longerRoll)[25], 0.2f, 1e-6f);
   // Asked for another frame count, the cache is rebuilt for it instead of keeping the first.
   const CAnimTrackReverseFoot_VK::ShoeCache* longer = _track->GetInterpolationCacheShoe(41);
   ASSERT_NE(longer, nullptr);
