@@ -10,11 +10,14 @@
 #include "rig/AnimTrackReverseFoot_VK.h"
 #include "rig/KeyReverseFoot.h"
 #include "rig/tests/ReverseFootTestFixture.h"
+#include "scene/CharacterPose.h"
 #include "scene/MirrorMatch.h"
 #include "scene/MirrorPreferences.h"
 #include "scene/Scene.h"
 #include "scene/SymmetricalInfo.h"
 #include "tests/support/FileVersion.h"
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>
 #include <vector>
@@ -365,6 +368,52 @@ TEST_F(ControllerReverseFootTest, LocatorsAreMatchedThroughTheirController) {
   EXPECT_EQ(right->GetLocator(3)->TryMatchPOAN(matches), nullptr);
   // Matched with an object of another class, the controller has no locators to give.
   EXPECT_EQ(single->GetLocator(3)->TryMatchPOAN(matches), nullptr);
+}
+
+// Mirroring the skin hands the left foot over to the right leg: the right foot is made as the add
+// command makes one, then its sole pivots are the reflections of the left foot's, its left pivot
+// where the left foot's right one is reflected and conversely.
+TEST_F(ControllerReverseFootTest, MirroringTheSkinReflectsTheSolePivotsOntoTheOtherFoot) {
+  BuildLeg("Hero", "ball_L", Vec3f(0.f, 0.f, 1.f));
+  CJoint* hip = Joint("hip_R", _character, Vec3f(-2.f, 10.f, 0.f));
+  CJoint* knee = Joint("knee_R", hip, Vec3f(0.f, -5.f, 0.f));
+  CJoint* ankle = Joint("ankle_R", knee, Vec3f(0.f, -4.f, 0.f));
+  Joint("ball_R", ankle, Vec3f(0.f, -1.f, 10.f));
+  _hip->SetName(CAtom(QStringLiteral("hip_L")));
+  Finalize("Right leg");
+  AddFoot();
+  ASSERT_NE(_foot, nullptr);
+  // The left foot's outer (left) pivot moved 2 further out: heel (0, 0, -5), left (7, 0, 5), right
+  // (-5, 0, 5), toes (0, 0, 15) from the controller.
+  CCharacterPose* pose =
+      _character->GetCurrentPose() ? _character->GetCurrentPose() : _character->FindRefPose();
+  ASSERT_NE(pose, nullptr);
+  const Vec3f locals[] = {{0.f, 0.f, -5.f}, {7.f, 0.f, 10.f}, {-12.f, 0.f, 0.f}, {5.f, 0.f, 10.f}};
+  for (unsigned i = 0; i < 4; ++i)
+    pose->EditMatrix(_foot->GetLocator(i), glm::translate(Mat4f(1.f), locals[i]));
+  Finalize("Wider sole");
+  Vec3f pivots[4];
+  for (unsigned i = 0; i < 4; ++i) pivots[i] = Position(_foot->GetLocator(i)->GetUsefulGTM());
+  const Vec3f toesMarker = Position(_foot->GetLocator(4)->GetUsefulGTM());
+
+  const CMirrorMatch match = CMirrorPreferences::BuildMirrorMatch(
+      CMirrorPreferences::DefaultSuffixList, CMirrorPreferences::DefaultPrefixList,
+      CMirrorPreferences::DefaultPatternList, CMirrorPreferences::DefaultPatternList2,
+      CMirrorPreferences::DefaultPrefixListUpDown);
+  auto* right = dynamic_cast<CControllerReverseFoot*>(_foot->HandleMirrorSkin(match));
+  Finalize("Mirror skin");
+  ASSERT_NE(right, nullptr);
+  EXPECT_EQ(right->GetName().GetName(), "RF_ball_R");
+  const auto reflect = [](const Vec3f& v) { return Vec3f(-v.x, v.y, v.z); };
+  const unsigned reflectedFrom[4] = {0, 2, 1, 3};
+  for (unsigned i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    ExpectNear(Position(right->GetLocator(i)->GetUsefulGTM()), reflect(pivots[reflectedFrom[i]]));
+  }
+  // The toe-tip marker stays on the right skeleton's toe tip.
+  ExpectNear(Position(right->GetLocator(4)->GetUsefulGTM()), reflect(toesMarker));
+  // Done once: the left foot now has its counterpart.
+  EXPECT_EQ(_foot->HandleMirrorSkin(match), nullptr);
 }
 
 }  // namespace
