@@ -2,8 +2,11 @@
 // where they stand on the leg, the names, the refusals of the add command, what the controller lets
 // the editors change, and the links a save and a reload keep.
 
+#include "animation/ClipboardData.h"
 #include "animeditors/ObjectKeyDataElementReverseFoot.h"
 #include "app/preferences/TransformPreferences.h"
+#include "app/selection/Selection.h"
+#include "app/selection/SelectionManager.h"
 #include "app/services/LogProgressManager.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/FileObject.h"
@@ -414,6 +417,40 @@ TEST_F(ControllerReverseFootTest, MirroringTheSkinReflectsTheSolePivotsOntoTheOt
   ExpectNear(Position(right->GetLocator(4)->GetUsefulGTM()), reflect(toesMarker));
   // Done once: the left foot now has its counterpart.
   EXPECT_EQ(_foot->HandleMirrorSkin(match), nullptr);
+}
+
+// The copy of a foot's keys: one reverse-foot element per selected key but the closing one, with
+// its angles; at a frame without a key, one element taken there, of the chain kind while a leg
+// joint is selected.
+TEST_F(ControllerReverseFootTest, CopiedKeysCarryTheFootAngles) {
+  BuildLeg("Hero", "ball_L", Vec3f(0.f, 0.f, 1.f));
+  AddFoot();
+  ASSERT_NE(_foot, nullptr);
+  CAnimTrackReverseFoot_VK* track = _foot->GetReverseFootTrack(_stack);
+  ASSERT_NE(track, nullptr);
+  ASSERT_TRUE(track->SetAngleValue(10, 1, 0.3f));
+  ASSERT_TRUE(track->SetAngleValue(12, 1, -0.2f));
+  Finalize("Angles");
+  CSelectionManager::Get(_scene)->DeselectAllControllers();
+  Finalize("Deselect");
+
+  CClipboard::KeyData request;
+  request.keys = {1};
+  CClipboard::ObjectKeyData keys;
+  _foot->CopyClipboardKeyData(keys, request, {0, 1, 0, 1}, track, _stack, 0);
+  EXPECT_EQ(keys.kind, 3u);
+  ASSERT_EQ(keys.GetElementCount(), 1u);
+  const auto* element = dynamic_cast<const ObjectKeyDataElementReverseFoot*>(keys.GetElement(0));
+  ASSERT_NE(element, nullptr);
+  EXPECT_FLOAT_EQ(element->rollAngle, 0.3f);
+  EXPECT_FLOAT_EQ(element->bankAngle, -0.2f);
+
+  CSelection::SelectObject(_knee);
+  Finalize("Select");
+  CClipboard::ObjectKeyData frame;
+  _foot->CopyClipboardKeyData(frame, CClipboard::KeyData(), {}, track, _stack, 0);
+  EXPECT_EQ(frame.kind, 6u);
+  EXPECT_EQ(frame.GetElementCount(), 1u);
 }
 
 }  // namespace
