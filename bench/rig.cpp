@@ -7,6 +7,14 @@
 // Before timing, the IK side is checked: at every frame each limb's end lies on its controller, the
 // head aims at its target, and the joints outside the limbs and the head are placed as without
 // controllers. A counter gives the solver's iterations per solve of the limbs' cached frames.
+//
+// The same character with reverse-foot controllers on both legs (thigh, knee, ankle, ball), the
+// foot rolling from the heel (-30 degrees at frame 0) over the ball (30 at frame 50) onto the toe
+// tip (80 at frame 100), every key locked: every frame solves both legs from the interpolated foot
+// angles. Time per frame against the same character with IK controllers on the two legs alone.
+// Before timing, the reverse-foot side is checked: at every frame the legs keep their bone lengths,
+// at the keys each ankle lies on its foot's ankle marker, and the joints outside the legs are placed
+// as without controllers.
 
 #include "animation/AnimCacheManager.h"
 #include "animation/AnimStack.h"
@@ -20,13 +28,19 @@
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
 #include "rig/ActionAddLooker.h"
+#include "rig/ActionAddReverseFoot.h"
 #include "rig/AnimTrackIK_VK.h"
+#include "rig/AnimTrackReverseFoot_VK.h"
 #include "rig/ControllerIK.h"
+#include "rig/ControllerReverseFoot.h"
 #include "rig/FabrikSolver.h"
 #include "rig/KeyIK.h"
+#include "rig/KeyReverseFoot.h"
 #include "rig/Looker.h"
+#include "rig/ReverseFootLocator_VK.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"
+#include "scene/MRSKeyStaticsManager.h"
 #include "scene/Scene.h"
 #include "scene/Transform.h"
 #include "scene/TransformMatrixAccess.h"
@@ -40,6 +54,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -54,7 +69,18 @@ struct Limb {
   int end;
 };
 
-// The character in a document, with or without its four IK controllers and its look-at.
+// What drives the character's limbs.
+enum class Drive {
+  None,               // the joints' own keys
+  FourIK,             // IK controllers on both arms and both legs, a look-at on the head
+  TwoIKLegs,          // IK controllers on the two legs
+  TwoReverseFootLegs  // reverse-foot controllers on the two legs
+};
+
+// The foot roll of the reverse-foot legs at the layer's entries (the last closes the layer).
+const float kRolls[] = {-30.f * 0.017453292f, 30.f * 0.017453292f, 80.f * 0.017453292f, -30.f * 0.017453292f};
+
+// The character in a document, with the controllers of `drive`.
 struct Rig {
   CFileObject* root = nullptr;
   CCharacter* character = nullptr;
@@ -62,11 +88,11 @@ struct Rig {
   CAnimStack* stack = nullptr;
   std::vector<CJoint*> joints;
   std::vector<Limb> limbs;
-  std::vector<CControllerIK*> controllers;  // the four limbs', then the look-at
+  std::vector<CControllerIK*> controllers;  // the limbs', then the look-at if any
   CJoint* head = nullptr;
   CLooker* looker = nullptr;
 
-  explicit Rig(bool withControllers) {
+  explicit Rig(Drive drive) {
     CDataObjectContentRegManager::FinalizeAll();
     CMRSKey::BuildAdaptersList();
     root = CFileObject::Create_();
@@ -99,10 +125,16 @@ struct Rig {
       }
     }
     CUndoRedoManager::Get()->FinalizeAction(CAtom("Animate"), 0);
-    if (!withControllers) return;
+    if (drive == Drive::None) return;
+    // The legs are the last two limbs.
+    if (drive != Drive::FourIK) limbs.erase(limbs.begin(), limbs.end() - 2);
+    if (drive == Drive::TwoReverseFootLegs) {
+      AddFeet();
+      return;
+    }
 
-    // The controllers, each moved about its limb's end at every key, every key locked, and a
-    // look-at on the head whose target moves about the point 90 in front of it.
+    // The controllers, each moved about its limb's end at every key, every key locked, and with four
+    // IK limbs a look-at on the head whose target moves about the point 90 in front of it.
     std::uniform_real_distribution<float> offset(-0.3f, 0.3f);
     for (const Limb& limb : limbs) {
       CControllerIK* controller = CControllerIK::Create_();
@@ -114,12 +146,14 @@ struct Rig {
       controller->CreateTrack(stack);
       stack->CleanTrackList();
     }
-    looker = CActionAddLooker::PublicExecute(head, 2);
-    if (!looker) {
-      std::fprintf(stderr, "no look-at controller on the head\n");
-      std::abort();
+    if (drive == Drive::FourIK) {
+      looker = CActionAddLooker::PublicExecute(head, 2);
+      if (!looker) {
+        std::fprintf(stderr, "no look-at controller on the head\n");
+        std::abort();
+      }
+      controllers.push_back(looker);
     }
-    controllers.push_back(looker);
     // The end of the edit runs each new track's first update, which puts the controllers on their
     // chains' ends; the keys written afterwards stay as written.
     CUndoRedoManager::Get()->FinalizeAction(CAtom("Controllers"), 0);
@@ -141,6 +175,41 @@ struct Rig {
     CUndoRedoManager::Get()->FinalizeAction(CAtom("Keys"), 0);
   }
   ~Rig() { root->Destroy(); }
+
+  // A reverse foot on each leg, as the add command makes it, rolling at every key, every key locked;
+  // the feet's locators and the legs are then placed from the angles.
+  void AddFeet() {
+    for (const Limb& limb : limbs) {
+      CControllerReverseFoot* foot = CActionAddReverseFoot::PublicExecute(
+          joints[static_cast<size_t>(limb.root)], joints[static_cast<size_t>(limb.end)]);
+      if (!foot) {
+        std::fprintf(stderr, "no reverse foot on the leg\n");
+        std::abort();
+      }
+      controllers.push_back(foot);
+    }
+    CUndoRedoManager::Get()->FinalizeAction(CAtom("Feet"), 0);
+    for (CControllerIK* controller : controllers) {
+      auto* track = dynamic_cast<CAnimTrackReverseFoot_VK*>(controller->GetIKTrack(stack));
+      if (!track) {
+        std::fprintf(stderr, "a foot has no reverse-foot track\n");
+        std::abort();
+      }
+      for (uint32_t k = 0; k < kTimes.size(); ++k) {
+        CKeyReverseFoot* key = track->GetKeyReverseFoot(k);
+        key->RollAngle = kRolls[k];
+        key->Flags = CKeyIK::FlagLocked;
+        key->SetRefArrayDefaultValues();
+      }
+      // The shoe from the angles, then the legs solved to it, at every key.
+      track->AddUpdateRequests(CControllerReverseFoot::RequestAnglesToShoe | CControllerIK::RequestRootSpace);
+      track->InvalidateMember(CAnimTrackBase::__KeyList);
+    }
+    CUndoRedoManager::Get()->FinalizeAction(CAtom("Keys"), 0);
+    for (CControllerIK* controller : controllers)
+      controller->GetIKTrack(stack)->DoUpdateMemberValue(CAnimTrackBase::__KeyList);
+    CUndoRedoManager::Get()->FinalizeAction(CAtom("Solve"), 0);
+  }
 
   CJoint* Add(const char* name, CDataObject* parent, const Vec3f& offset) {
     CJoint* joint = CJoint::Create_();
@@ -216,36 +285,119 @@ struct Rig {
   }
 };
 
+// The rigs, built on first use and destroyed by ReleaseRigs before the program ends (with the key
+// channel adapters they built): a document destroyed by the static destructors would outlive the
+// object model's per-thread bookkeeping.
+std::unique_ptr<Rig>& Held(Drive drive) {
+  static std::unique_ptr<Rig> rigs[4];
+  return rigs[static_cast<int>(drive)];
+}
+Rig& RigOf(Drive drive) {
+  std::unique_ptr<Rig>& rig = Held(drive);
+  if (!rig) rig = std::make_unique<Rig>(drive);
+  return *rig;
+}
+void ReleaseRigs() {
+  for (Drive drive : {Drive::TwoReverseFootLegs, Drive::TwoIKLegs, Drive::FourIK, Drive::None})
+    Held(drive).reset();
+  CMRSKeyStaticsManager::Release();
+}
+
 Rig& WithControllers() {
-  static Rig rig(true);
-  return rig;
+  return RigOf(Drive::FourIK);
 }
-
 Rig& WithoutControllers() {
-  static Rig rig(false);
-  return rig;
+  return RigOf(Drive::None);
+}
+Rig& WithIKLegs() {
+  return RigOf(Drive::TwoIKLegs);
+}
+Rig& WithReverseFootLegs() {
+  return RigOf(Drive::TwoReverseFootLegs);
 }
 
-// Each limb's end on its controller at every frame, the joints outside the limbs as without
-// controllers.
+// Whether joint i of `rig` hangs from one of its limbs (the limb's joints included).
+std::vector<bool> InLimbs(Rig& rig) {
+  std::vector<bool> inLimb(kJoints, false);
+  for (const Limb& limb : rig.limbs) {
+    for (CDataObject* o = rig.joints[static_cast<size_t>(limb.end)];
+         o && o != rig.joints[static_cast<size_t>(limb.root)]; o = o->GetParent())
+      if (int i = rig.IndexOf(static_cast<CJoint*>(o)); i >= 0) inLimb[static_cast<size_t>(i)] = true;
+    inLimb[static_cast<size_t>(limb.root)] = true;
+  }
+  for (int i = 0; i < kJoints; ++i)
+    for (CDataObject* o = rig.joints[static_cast<size_t>(i)]->GetParent(); o; o = o->GetParent())
+      if (int p = rig.IndexOf(dynamic_cast<CJoint*>(o)); p >= 0 && inLimb[static_cast<size_t>(p)])
+        inLimb[static_cast<size_t>(i)] = true;
+  return inLimb;
+}
+
+// The reverse-foot legs keep their bone lengths at every frame and put each ankle on its foot's
+// ankle marker at the keys, the ankle rising as the foot rolls from the heel onto the toe tip; the
+// joints outside the legs are placed as without controllers.
+void CheckFeet(Rig& feet, Rig& plain) {
+  feet.Drop();
+  plain.Drop();
+  const std::vector<bool> inLimb = InLimbs(feet);
+  for (int frame = 0; frame < kFrames; ++frame) {
+    for (size_t l = 0; l < feet.limbs.size(); ++l) {
+      auto* foot = static_cast<CControllerReverseFoot*>(feet.controllers[l]);
+      for (uint32_t j = 0; j + 1 < foot->GetNbJoints(); ++j) {
+        CObject3D* a = foot->GetJointsString().GetAt(j);
+        CObject3D* b = foot->GetJointsString().GetAt(j + 1);
+        const float rest = glm::distance(
+            plain.Position(plain.joints[static_cast<size_t>(feet.IndexOf(static_cast<CJoint*>(a)))], 0),
+            plain.Position(plain.joints[static_cast<size_t>(feet.IndexOf(static_cast<CJoint*>(b)))], 0));
+        const float length = glm::distance(feet.Position(a, frame), feet.Position(b, frame));
+        if (!(std::fabs(length - rest) < 1e-3f)) {
+          std::fprintf(stderr, "frame %d: leg %zu bone %u is %g long instead of %g\n", frame, l, j, length,
+                       rest);
+          std::abort();
+        }
+      }
+      if (frame % 50 == 0) {
+        const float gap = glm::distance(
+            feet.Position(foot->GetAnkleJoint(), frame),
+            feet.Position(foot->GetLocator(CControllerReverseFoot::LocatorSkeletonAnkle), frame));
+        if (!(gap < 1e-3f * 8.f)) {
+          std::fprintf(stderr, "frame %d: ankle %zu is %g away from its marker\n", frame, l, gap);
+          std::abort();
+        }
+      }
+    }
+    for (int i = 0; i < kJoints; ++i) {
+      if (inLimb[static_cast<size_t>(i)]) continue;
+      const float gap = glm::distance(feet.Position(feet.joints[static_cast<size_t>(i)], frame),
+                                      plain.Position(plain.joints[static_cast<size_t>(i)], frame));
+      if (gap > 1e-5f) {
+        std::fprintf(stderr, "frame %d: joint %d differs by %g without the feet\n", frame, i, gap);
+        std::abort();
+      }
+    }
+  }
+}
+
+// Each limb's end on its controller at every frame, the head aimed at the look-at target, the
+// joints outside the limbs and the head as without controllers.
 void Check(Rig& ik, Rig& plain) {
   ik.Drop();
   plain.Drop();
-  std::vector<bool> inLimb(kJoints, false);
-  for (const Limb& limb : ik.limbs) {
-    for (CDataObject* o = ik.joints[static_cast<size_t>(limb.end)];
-         o && o != ik.joints[static_cast<size_t>(limb.root)]; o = o->GetParent())
-      if (int i = ik.IndexOf(static_cast<CJoint*>(o)); i >= 0) inLimb[static_cast<size_t>(i)] = true;
-    inLimb[static_cast<size_t>(limb.root)] = true;
-  }
-  // The head turns toward the look-at target.
-  inLimb[static_cast<size_t>(ik.IndexOf(ik.head))] = true;
-  // What hangs below a limb or the head moves with it.
-  for (int i = 0; i < kJoints; ++i)
-    for (CDataObject* o = ik.joints[static_cast<size_t>(i)]->GetParent(); o; o = o->GetParent())
-      if (int p = ik.IndexOf(dynamic_cast<CJoint*>(o)); p >= 0 && inLimb[static_cast<size_t>(p)])
-        inLimb[static_cast<size_t>(i)] = true;
+  std::vector<bool> inLimb = InLimbs(ik);
+  if (ik.looker)
+    for (int i = 0; i < kJoints; ++i)
+      for (CDataObject* o = ik.joints[static_cast<size_t>(i)]; o; o = o->GetParent())
+        if (o == ik.head) inLimb[static_cast<size_t>(i)] = true;
   for (int frame = 0; frame < kFrames; ++frame) {
+    if (ik.looker) {
+      const Vec3f head = ik.Position(ik.head, frame);
+      const Vec3f aimed = glm::normalize(ik.Position(ik.looker->GetChainEndObject(), frame) - head);
+      const Vec3f wanted = glm::normalize(ik.Position(ik.looker, frame) - head);
+      if (glm::dot(aimed, wanted) < 1.f - 1e-5f) {
+        std::fprintf(stderr, "frame %d: the head aims %g rad off its target\n", frame,
+                     std::acos(std::min(1.f, glm::dot(aimed, wanted))));
+        std::abort();
+      }
+    }
     for (size_t l = 0; l < ik.limbs.size(); ++l) {
       const float gap = glm::distance(ik.Position(ik.joints[static_cast<size_t>(ik.limbs[l].end)], frame),
                                       ik.Position(ik.controllers[l], frame));
@@ -253,15 +405,6 @@ void Check(Rig& ik, Rig& plain) {
         std::fprintf(stderr, "frame %d: limb %zu ends %g away from its controller\n", frame, l, gap);
         std::abort();
       }
-    }
-    // The head aims its hidden joint at the target.
-    const Vec3f head = ik.Position(ik.head, frame);
-    const Vec3f aimed = glm::normalize(ik.Position(ik.looker->GetChainEndObject(), frame) - head);
-    const Vec3f wanted = glm::normalize(ik.Position(ik.looker, frame) - head);
-    if (glm::dot(aimed, wanted) < 1.f - 1e-5f) {
-      std::fprintf(stderr, "frame %d: the head aims %g rad off its target\n", frame,
-                   std::acos(std::min(1.f, glm::dot(aimed, wanted))));
-      std::abort();
     }
     for (int i = 0; i < kJoints; ++i) {
       if (inLimb[static_cast<size_t>(i)]) continue;
@@ -275,8 +418,8 @@ void Check(Rig& ik, Rig& plain) {
   }
 }
 
-// The solver's iterations for the limbs' solves of the cached frames, rebuilt from the same inputs: the
-// chain at the keys, its tangents, the interpolated references and the goals.
+// The solver's iterations for the limbs' solves of the cached frames, rebuilt from the same inputs:
+// the chain at the keys, its tangents, the interpolated references and the goals.
 double IterationsPerSolve(Rig& rig) {
   long solves = 0;
   long iterations = 0;
@@ -356,11 +499,41 @@ void BM_FrameWithoutControllers(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWithoutControllers)->Unit(benchmark::kMillisecond);
 
+void BM_FrameWithReverseFootLegs(benchmark::State& state) {
+  Rig& rig = WithReverseFootLegs();
+  CheckFeet(rig, WithoutControllers());
+  for (auto _ : state) {
+    rig.Drop();
+    rig.PlaceEveryFrame();
+  }
+  state.counters["s_per_frame"] =
+      benchmark::Counter(static_cast<double>(kFrames) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FrameWithReverseFootLegs)->Unit(benchmark::kMillisecond);
+
+void BM_FrameWithIKLegs(benchmark::State& state) {
+  Rig& rig = WithIKLegs();
+  Check(rig, WithoutControllers());
+  for (auto _ : state) {
+    rig.Drop();
+    rig.PlaceEveryFrame();
+  }
+  state.counters["s_per_frame"] =
+      benchmark::Counter(static_cast<double>(kFrames) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FrameWithIKLegs)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return benchsupport::RunWithMedianRatios(
+  const int result = benchsupport::RunWithMedianRatios(
       argc, argv,
       {{"a frame with four IK limbs and a look-at against the same character without controllers",
-        "BM_FrameWithIK", "BM_FrameWithoutControllers"}});
+        "BM_FrameWithIK", "BM_FrameWithoutControllers"},
+       {"a frame with two reverse-foot legs rolling heel to toe against two IK legs",
+        "BM_FrameWithReverseFootLegs", "BM_FrameWithIKLegs"}});
+  ReleaseRigs();
+  return result;
 }

@@ -219,6 +219,8 @@ class CAnimTrackIK_VK : public CAnimTrackController3D_IK_RF {
   std::vector<bool> ChainMask() const;
   // The angle channels of the track, in increasing order.
   std::vector<unsigned> AngleChannels() const;
+  // The string cache PerformOverrideInterpolation writes into (the one being built, else the kept one).
+  StringCache* StringCacheBeingFilled() { return _fillingCache ? _fillingCache : _stringCache.get(); }
 
  private:
   // The layer's key reader: the usable key a key position stands for, and its time.

@@ -1,0 +1,3 @@
+#include "animeditors/ObjectKeyDataElementReverseFoot.h"
+
+ObjectKeyDataElementReverseFoot::~ObjectKeyDataElementReverseFoot() = default;
