@@ -433,12 +433,8 @@ double IterationsPerSolve(Rig& rig) {
     std::vector<CKeyIK> snapshots(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k)
       for (CObject3D* object : objects) {
-        const CMRSKey local = object->GetLTK(rig.stack, static_cast<unsigned>(k));
-        IKBaseRefInfo record;
-        record.Translation = Vec4f(local.GetTranslation(), 1.f);
-        record.Rotation = local.rotation;
-        record.Scale = local.GetScale();
-        snapshots[static_cast<size_t>(k)].RefArray.push_back(record);
+        snapshots[static_cast<size_t>(k)].RefArray.push_back(
+            IKBaseRefInfo::FromKey(object->GetLTK(rig.stack, static_cast<unsigned>(k))));
       }
     const auto index = [&](int k) { return std::min(std::max(k, 0), n - 2); };
     std::vector<CKeyIK> out(static_cast<size_t>(n)), in(static_cast<size_t>(n));
@@ -473,9 +469,8 @@ double IterationsPerSolve(Rig& rig) {
   return solves ? static_cast<double>(iterations) / static_cast<double>(solves) : 0.;
 }
 
-void BM_FrameWithIK(benchmark::State& state) {
-  Rig& rig = WithControllers();
-  Check(rig, WithoutControllers());
+// Places every frame of `rig` from dropped caches per iteration; the counter is the time per frame.
+void TimeFrames(benchmark::State& state, Rig& rig) {
   for (auto _ : state) {
     rig.Drop();
     rig.PlaceEveryFrame();
@@ -483,45 +478,33 @@ void BM_FrameWithIK(benchmark::State& state) {
   state.counters["s_per_frame"] =
       benchmark::Counter(static_cast<double>(kFrames) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_FrameWithIK(benchmark::State& state) {
+  Rig& rig = WithControllers();
+  Check(rig, WithoutControllers());
+  TimeFrames(state, rig);
   state.counters["iterations_per_solve"] = IterationsPerSolve(rig);
 }
 BENCHMARK(BM_FrameWithIK)->Unit(benchmark::kMillisecond);
 
 void BM_FrameWithoutControllers(benchmark::State& state) {
   Rig& rig = WithoutControllers();
-  for (auto _ : state) {
-    rig.Drop();
-    rig.PlaceEveryFrame();
-  }
-  state.counters["s_per_frame"] =
-      benchmark::Counter(static_cast<double>(kFrames) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  TimeFrames(state, rig);
 }
 BENCHMARK(BM_FrameWithoutControllers)->Unit(benchmark::kMillisecond);
 
 void BM_FrameWithReverseFootLegs(benchmark::State& state) {
   Rig& rig = WithReverseFootLegs();
   CheckFeet(rig, WithoutControllers());
-  for (auto _ : state) {
-    rig.Drop();
-    rig.PlaceEveryFrame();
-  }
-  state.counters["s_per_frame"] =
-      benchmark::Counter(static_cast<double>(kFrames) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  TimeFrames(state, rig);
 }
 BENCHMARK(BM_FrameWithReverseFootLegs)->Unit(benchmark::kMillisecond);
 
 void BM_FrameWithIKLegs(benchmark::State& state) {
   Rig& rig = WithIKLegs();
   Check(rig, WithoutControllers());
-  for (auto _ : state) {
-    rig.Drop();
-    rig.PlaceEveryFrame();
-  }
-  state.counters["s_per_frame"] =
-      benchmark::Counter(static_cast<double>(kFrames) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  TimeFrames(state, rig);
 }
 BENCHMARK(BM_FrameWithIKLegs)->Unit(benchmark::kMillisecond);
 

@@ -46,14 +46,6 @@ float AngleOf(const CKeyIK& key, unsigned channel) {
   return value;
 }
 
-IKBaseRefInfo RecordOf(const CMRSKey& key) {
-  IKBaseRefInfo record;
-  record.Translation = Vec4f(key.translationX, key.translationY, key.translationZ, 1.f);
-  record.Rotation = key.rotation;
-  record.Scale = key.GetScale();
-  return record;
-}
-
 // The key a layer's keys of `object` are relative to.
 CMRSKey StackBaseKey(const CObject3D& object, const CAnimStack* stack) {
   return object.GetUsefulLTKFromStack(object.DeduceBindOrRefPoseFromStack(stack));
@@ -110,7 +102,7 @@ CAnimTrackIK_VK::StringCache* CAnimTrackIK_VK::GetInterpolationCacheString(size_
     if (const CKeyIK* key = GetKeyIK(static_cast<uint32_t>(i))) snapshot.Flags = key->Flags;
     snapshot.RefArray.reserve(chain.size());
     for (CObject3D* object : chain)
-      snapshot.RefArray.push_back(RecordOf(object->GetLTK(stack, static_cast<unsigned>(i))));
+      snapshot.RefArray.push_back(IKBaseRefInfo::FromKey(object->GetLTK(stack, static_cast<unsigned>(i))));
   }
 
   std::vector<CKeyIK> outTangents(static_cast<size_t>(n));
@@ -451,7 +443,7 @@ void CAnimTrackIK_VK::SolvedMixedString(std::vector<CMRSKey>& out, const CMRSKey
     const Transform parentCTT = parent ? parent->GetAnimCTT(animation, t) : Transform();
     CMRSKey local;
     object->ComputeLTKfromGTTs_GTT(local, parentCTT, object->GetAnimCTT(animation, t));
-    references.push_back(RecordOf(local));
+    references.push_back(IKBaseRefInfo::FromKey(local));
   }
   // The target is global: into character space.
   const CCharacter* character = controller->FindCharacter_Tmp();
@@ -534,7 +526,7 @@ CMRSKey CAnimTrackIK_VK::ResolveStackMRS(const CMRSKey& wanted, const Transform&
     key->RefPoleAngle = key->PoleAngle;
     if (key->RefArray.size() < chain.size()) key->RefArray.resize(chain.size());
     for (size_t i = 0; i < chain.size(); ++i) {
-      IKBaseRefInfo record = RecordOf(newLTK[i]);
+      IKBaseRefInfo record = IKBaseRefInfo::FromKey(newLTK[i]);
       record.Scale = chain[i]->GetLTK(stack, k).GetScale();
       key->RefArray[i] = record;
     }

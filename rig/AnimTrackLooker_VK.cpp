@@ -39,17 +39,9 @@ unsigned FirstChannel(unsigned mask) {
   return channel;
 }
 
-IKBaseRefInfo RecordOf(const CMRSKey& key) {
-  IKBaseRefInfo record;
-  record.Translation = Vec4f(key.translationX, key.translationY, key.translationZ, 1.f);
-  record.Rotation = key.rotation;
-  record.Scale = key.GetScale();
-  return record;
-}
-
 void WriteRecord(CKeyIK& key, size_t index, const CMRSKey& value) {
   if (key.RefArray.size() <= index) key.RefArray.resize(index + 1);
-  key.RefArray[index] = RecordOf(value);
+  key.RefArray[index] = IKBaseRefInfo::FromKey(value);
 }
 
 }  // namespace

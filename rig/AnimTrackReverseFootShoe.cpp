@@ -27,14 +27,6 @@ constexpr unsigned kLocatorCount = 7;
 constexpr int kStepped = 5;
 constexpr uint32_t kAnglesAndControllerFromLeg = 0x50;
 
-IKBaseRefInfo RecordOf(const CMRSKey& key) {
-  IKBaseRefInfo record;
-  record.Translation = Vec4f(key.GetTranslation(), 1.f);
-  record.Rotation = key.rotation;
-  record.Scale = key.GetScale();
-  return record;
-}
-
 // The key a layer's keys of `object` are relative to.
 CMRSKey StackBaseKey(const CObject3D& object, const CAnimStack* stack) {
   return object.GetUsefulLTKFromStack(object.DeduceBindOrRefPoseFromStack(stack));
@@ -238,7 +230,7 @@ void CAnimTrackReverseFoot_VK::SolvedMixedString(std::vector<CMRSKey>& out, cons
     const Transform parentCTT = parent ? parent->GetAnimCTT(animation, t) : Transform();
     CMRSKey local;
     object->ComputeLTKfromGTTs_GTT(local, parentCTT, object->GetAnimCTT(animation, t));
-    copy.RefArray[i] = RecordOf(local);
+    copy.RefArray[i] = IKBaseRefInfo::FromKey(local);
   }
 
   // The locators' character-space matrices with the controller at `target`.

@@ -332,7 +332,8 @@ RGBAi CControllerIK::GetColorInSloughToTargetDialog() const {
 void CControllerIK::CopyClipboardKeyData(CClipboard::ObjectKeyData& data, const CClipboard::KeyData& request,
                                          const std::vector<uint8_t>& selection, CAnimTrackBase* track,
                                          CAnimStack* stack, int /*frame*/) {
-  data.kind = (GetSelectionMode() & SelectionChain) ? 2u : 1u;
+  const ClipboardKinds kinds = GetClipboardKinds();
+  data.kind = (GetSelectionMode() & SelectionChain) ? kinds.chain : kinds.controller;
   auto* ik = dynamic_cast<CAnimTrackIK_VK*>(track);
   if (!ik || !stack) return;
   if (request.keys.empty()) {
@@ -342,9 +343,9 @@ void CControllerIK::CopyClipboardKeyData(CClipboard::ObjectKeyData& data, const 
     bool created = false;
     ik->CopyObjectKeyDataElementBase(t, element, created);
     if (!created) return;
-    if (data.kind == 2) data.kind = 5;
+    if (data.kind == kinds.chain) data.kind = kinds.chainAtFrame;
     if (auto* mrs = dynamic_cast<ObjectKeyDataElementMRS*>(element)) {
-      if (data.kind == 1) {
+      if (data.kind == kinds.controller) {
         mrs->value = ComputeKeyInfoForController3DTargetRelatedPosition_CopyPasteTargetWorldPos(mrs->value);
       } else {
         CMRSKey chain;

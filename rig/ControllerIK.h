@@ -106,6 +106,14 @@ class CControllerIK : public CController3D_IK_RF {
   RGBAi GetColorInSloughToTargetDialog() const override;
 
   // ---- Clipboard, mirroring, mixer ----
+  // The kinds a key copy of this controller takes: of the controller alone, of its chain, and of its
+  // chain at the current frame (no key selected).
+  struct ClipboardKinds {
+    uint32_t controller;
+    uint32_t chain;
+    uint32_t chainAtFrame;
+  };
+  virtual ClipboardKinds GetClipboardKinds() const { return {1u, 2u, 5u}; }
   void CopyClipboardKeyData(CClipboard::ObjectKeyData& data, const CClipboard::KeyData& request,
                             const std::vector<uint8_t>& selection, CAnimTrackBase* track, CAnimStack* stack,
                             int frame) override;
@@ -158,6 +166,9 @@ class CControllerIK : public CController3D_IK_RF {
   // transform, which never puts the controller back on its chain and leaves the chain tracks'
   // written-keys records empty. The track's update requests are consumed (unless `fromResolve`).
   virtual void SubUpdate(CAnimTrackMRS* track, bool fromResolve);
+  // The running action's records of the keys written into the chain objects' tracks in `stack` are
+  // cleared: keys the update pass solved were not written by the user.
+  void ForgetChainKeysWritten(CAnimStack* stack);
   // One word per key of the controller's IK track in `stack` (Dirty* bits); empty without one.
   void WhoIsDirty(std::vector<unsigned>& dirty, CAnimStack* stack);
   // One entry per "TimeArray" entry of `stack`: whether the action wrote, at that key, a key of one
@@ -192,9 +203,12 @@ class CControllerIK : public CController3D_IK_RF {
   void SimulateFKOnChainRoot_MixerDialog(CAnimStack* stack) override;
   virtual void SimulateFKAndInvalidateKeylist(CAnimStack* stack);
   // The base's tracks, then every key of `newTrack` gets default reference records and the lock of
-  // `sourceTrack`'s key of the same index, and the controller is put back on the chain.
+  // `sourceTrack`'s key of the same index, and the track the requests of POANSetupRequests for its
+  // next update.
   bool POAN_CreateSetupFunctionalGroupTracksAndKeys(CAnimTrackBase* newTrack,
                                                     CAnimTrackBase* sourceTrack) override;
+  // What the next update does with imported keys: the controller is put back on the chain.
+  virtual uint32_t POANSetupRequests() const { return RequestStringToController; }
   // Hooks of the object's own tracks and of the chain objects' tracks.
   void OnKeyModified(CAnimTrackBase* track) override;
   void OnKeyChanged(CAnimTrackBase* track) override;

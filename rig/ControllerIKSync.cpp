@@ -40,14 +40,6 @@ bool Written(const std::vector<bool>* keys, size_t index) {
   return keys && index < keys->size() && (*keys)[index];
 }
 
-IKBaseRefInfo RecordOf(const CMRSKey& key) {
-  IKBaseRefInfo record;
-  record.Translation = Vec4f(key.GetTranslation(), 1.f);
-  record.Rotation = key.rotation;
-  record.Scale = key.GetScale();
-  return record;
-}
-
 // Resets the track's update guard when the pass ends, whichever way it ends.
 class UpdateGuard {
  public:
@@ -150,7 +142,11 @@ void CControllerIK::SubUpdate(CAnimTrackMRS* track, bool fromResolve) {
     ik->ClearKeyUpdateRequests(ik->GetKeyCount());
     return;
   }
-  // The keys just solved were not written by the user: the chain tracks' records forget them.
+  // The keys just solved were not written by the user.
+  ForgetChainKeysWritten(stack);
+}
+
+void CControllerIK::ForgetChainKeysWritten(CAnimStack* stack) {
   const CReferenceArray<CObject3D>& chain = GetJointsString();
   for (size_t j = 0; j < chain.GetCount(); ++j) {
     CAnimTrackMRS* chainTrack = MRSTrackOf(chain.GetAt(j), stack);
@@ -232,7 +228,7 @@ void CControllerIK::StringToController(CAnimStack* stack, unsigned keyIndex, uns
     for (size_t j = 0; j < chain.GetCount(); ++j) {
       CObject3D* object = chain.GetAt(j);
       if (!MRSTrackOf(object, stack)) continue;
-      key->RefArray[j] = RecordOf(object->GetPartiallyMixedLTK(stack, t));
+      key->RefArray[j] = IKBaseRefInfo::FromKey(object->GetPartiallyMixedLTK(stack, t));
     }
   }
   // The controller's key that puts it where the chain's end is.
@@ -434,7 +430,7 @@ bool CControllerIK::POAN_CreateSetupFunctionalGroupTracksAndKeys(CAnimTrackBase*
   auto* track = dynamic_cast<CAnimTrackIK_VK*>(newTrack);
   if (!track) return true;
   const auto* source = dynamic_cast<const CAnimTrackIK_VK*>(sourceTrack);
-  track->AddUpdateRequests(RequestStringToController);
+  track->AddUpdateRequests(POANSetupRequests());
   KeyElementsAccessor keys(track, CAnimTrackBase::__KeyList);
   for (uint32_t i = 0; i < track->GetKeyCount(); ++i) {
     CKeyIK* key = track->GetKeyIK(i);

@@ -402,25 +402,6 @@ void CControllerReverseFoot::SimulateFKAndInvalidateKeylist(CAnimStack* stack) {
   track->AddUpdateRequests(RequestLegToAngles | RequestLegToShoe);
 }
 
-bool CControllerReverseFoot::POAN_CreateSetupFunctionalGroupTracksAndKeys(CAnimTrackBase* newTrack,
-                                                                          CAnimTrackBase* sourceTrack) {
-  CController3D_IK_RF::POAN_CreateSetupFunctionalGroupTracksAndKeys(newTrack, sourceTrack);
-  auto* track = dynamic_cast<CAnimTrackReverseFoot_VK*>(newTrack);
-  if (!track) return true;
-  const auto* source = dynamic_cast<const CAnimTrackIK_VK*>(sourceTrack);
-  track->AddUpdateRequests(RequestLegToAngles | RequestLegToShoe | 0x80u);
-  CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> keys(track, CAnimTrackBase::__KeyList);
-  for (uint32_t i = 0; i < track->GetKeyCount(); ++i) {
-    CKeyReverseFoot* key = track->GetKeyReverseFoot(i);
-    if (!key) continue;
-    keys.MarkElement(i);
-    key->SetRefArrayDefaultValues();
-    const CKeyIK* sourceKey = source ? source->GetKeyIK(i) : nullptr;
-    if (sourceKey && sourceKey->IsLocked()) key->Flags |= CKeyIK::FlagLocked;
-  }
-  return true;
-}
-
 // ---- Symmetry ----
 
 CController3D* CControllerReverseFoot::CreateSymmetrical(CJoint* root, CJoint* end) {
@@ -550,48 +531,6 @@ void CControllerReverseFoot::ApplyMirrorSelectedKeysToSymmetricalObject(
 }
 
 // ---- Clipboard and mixer ----
-
-void CControllerReverseFoot::CopyClipboardKeyData(CClipboard::ObjectKeyData& data,
-                                                  const CClipboard::KeyData& request,
-                                                  const std::vector<uint8_t>& selection,
-                                                  CAnimTrackBase* track, CAnimStack* stack, int /*frame*/) {
-  data.kind = (GetSelectionMode() & SelectionChain) ? 4u : 3u;
-  auto* foot = dynamic_cast<CAnimTrackReverseFoot_VK*>(track);
-  if (!foot || !stack) return;
-  if (request.keys.empty()) {
-    auto* root = dynamic_cast<CFileObject*>(GetFileRootObject());
-    const int t = root ? root->GetCurrentFrame() : 0;
-    ObjectKeyDataElementBase* element = nullptr;
-    bool created = false;
-    foot->CopyObjectKeyDataElementBase(t, element, created);
-    if (!created) return;
-    if (data.kind == 4) data.kind = 6;
-    if (auto* mrs = dynamic_cast<ObjectKeyDataElementMRS*>(element)) {
-      if (data.kind == 3) {
-        mrs->value = ComputeKeyInfoForController3DTargetRelatedPosition_CopyPasteTargetWorldPos(mrs->value);
-      } else {
-        CMRSKey chain;
-        if (ComputeKeyInfoForController3DChainRelatedPosition_MirroringAndCopyPasteChain_Interpol(chain,
-                                                                                                  stack, t))
-          mrs->value = chain;
-      }
-    }
-    data.AddElement(element);
-    return;
-  }
-  for (size_t i = 0; i + 1 < selection.size(); ++i) {
-    if (!selection[i] || i >= stack->GetTimeArraySize()) continue;
-    ObjectKeyDataElementBase* element = nullptr;
-    bool created = false;
-    foot->CopyObjectKeyDataElementBase(stack->Time(static_cast<uint32_t>(i)), element, created);
-    if (!created) continue;
-    const CKeyReverseFoot* key = foot->GetKeyReverseFoot(static_cast<uint32_t>(i));
-    if (auto* mrs = dynamic_cast<ObjectKeyDataElementMRS*>(element); mrs && key) {
-      mrs->value = ComputeKeyInfoForController3DTargetRelatedPosition_CopyPasteTargetWorldPos(key->GetMRS());
-    }
-    data.AddElement(element);
-  }
-}
 
 void CControllerReverseFoot::Mixer_ExtraInfo(const MixerElements& elements, ObjectKeyDataElementBase*& out) {
   auto* merged = new ObjectKeyDataElementReverseFoot;

@@ -139,8 +139,8 @@ class CControllerReverseFoot : public CControllerIK {
   void InvalidateAll(CAnimTrackIK_VK* track) override;
   void SimulateFKOnChainRoot_MixerDialog(CAnimStack* stack) override;
   void SimulateFKAndInvalidateKeylist(CAnimStack* stack) override;
-  bool POAN_CreateSetupFunctionalGroupTracksAndKeys(CAnimTrackBase* newTrack,
-                                                    CAnimTrackBase* sourceTrack) override;
+  // Imported keys: the angles and the shoe are taken from the leg at the next update.
+  uint32_t POANSetupRequests() const override { return RequestLegToAngles | RequestLegToShoe | 0x80u; }
 
   // ---- Symmetry, clipboard, mixer ----
   CController3D* CreateSymmetrical(CJoint* root, CJoint* end) override;
@@ -156,9 +156,8 @@ class CControllerReverseFoot : public CControllerIK {
       const std::vector<Controller3DInfo>& controllerInfos, const std::vector<unsigned>& keyIndices,
       unsigned channelMask, const CMRSKey& targetReferenceLTK, const CMRSKey& targetReference,
       const CMRSKey& inverseTargetParentReference, CObject3D* source) override;
-  void CopyClipboardKeyData(CClipboard::ObjectKeyData& data, const CClipboard::KeyData& request,
-                            const std::vector<uint8_t>& selection, CAnimTrackBase* track, CAnimStack* stack,
-                            int frame) override;
+  // Its key copies are of the foot kinds: the controller alone, its leg, its leg at the frame.
+  ClipboardKinds GetClipboardKinds() const override { return {3u, 4u, 6u}; }
   void Mixer_ExtraInfo(const MixerElements& elements, ObjectKeyDataElementBase*& out) override;
 
   // ---- Solving ----

@@ -64,14 +64,6 @@ void WriteKey(CAnimTrackMRS* track, unsigned keyIndex, const CMRSKey& value) {
   if (CKeyMRS* key = track->GetKeyMRS(keyIndex)) key->SetMRS(value);
 }
 
-IKBaseRefInfo RecordOf(const CMRSKey& key) {
-  IKBaseRefInfo record;
-  record.Translation = Vec4f(key.GetTranslation(), 1.f);
-  record.Rotation = key.rotation;
-  record.Scale = key.GetScale();
-  return record;
-}
-
 CMRSKey KeyOf(const IKBaseRefInfo& record) {
   return CMRSKey(Vec3f(record.Translation), record.Rotation, record.Scale);
 }
@@ -312,7 +304,7 @@ void CControllerReverseFoot::AnglesToShoe(CAnimStack* stack, unsigned k, bool ke
   keys.MarkElement(k);
   key = track->GetKeyReverseFoot(k);
   if (key->RefArray.size() < n + 1) key->SetRefArrayDefaultValues();
-  key->RefArray[n] = RecordOf(CMRSKey::Decompose(offset));
+  key->RefArray[n] = IKBaseRefInfo::FromKey(CMRSKey::Decompose(offset));
 }
 
 // ---- Controller and roll from the leg ----
@@ -332,7 +324,7 @@ void CControllerReverseFoot::LegToShoe(CAnimStack* stack, unsigned k) {
     if (key->RefArray.size() < n + 1) key->SetRefArrayDefaultValues();
     for (size_t i = 0; i < n; ++i)
       if (CObject3D* joint = GetJointsString().GetAt(i))
-        key->RefArray[i] = RecordOf(joint->GetPartiallyMixedLTK(stack, t));
+        key->RefArray[i] = IKBaseRefInfo::FromKey(joint->GetPartiallyMixedLTK(stack, t));
     offset = key->RefArray[n];
   }
   const Mat4f ballMatrix = ball->GetPartiallyMixedCTT(stack, t).matrix;
@@ -430,7 +422,7 @@ void CControllerReverseFoot::ShoeToLeg(CAnimStack* stack, unsigned k) {
   keys.MarkElement(k);
   CKeyReverseFoot* key = track->GetKeyReverseFoot(k);
   if (key->RefArray.size() < n + 1) key->SetRefArrayDefaultValues();
-  key->RefArray[n] = RecordOf(CMRSKey::Decompose(offset));
+  key->RefArray[n] = IKBaseRefInfo::FromKey(CMRSKey::Decompose(offset));
 }
 
 void CControllerReverseFoot::Solve(std::vector<Mat4f>& out, const CKeyReverseFoot& key,
@@ -555,15 +547,8 @@ void CControllerReverseFoot::SubUpdate(CAnimTrackMRS* mrsTrack, bool fromResolve
   UpdateRenderKeys(track, actions);
 
   if (fromResolve) {
-    // The leg keys just solved were not written by the user: the chain tracks' records forget them.
-    const CReferenceArray<CObject3D>& chain = GetJointsString();
-    for (size_t j = 0; j < chain.GetCount(); ++j) {
-      CAnimTrackMRS* chainTrack = MRSTrackOf(chain.GetAt(j), stack);
-      if (!chainTrack) continue;
-      std::vector<bool>* written = CUndoRedoManager::Get()->GetTrackElementsArray(
-          chainTrack, CAnimTrackBase::__KeyList, CUndoRedoManager::LookOnly);
-      if (written) written->assign(written->size(), false);
-    }
+    // The leg keys just solved were not written by the user.
+    ForgetChainKeysWritten(stack);
   } else {
     track->ClearUpdateRequests();
     track->ClearKeyUpdateRequests(track->GetKeyCount());

@@ -46,3 +46,11 @@ void IKBaseRefInfo::OperateSymetry() {
   const Mat4f rx = glm::rotate(Mat4f(1.f), euler.x, Vec3f(1.f, 0.f, 0.f));
   Rotation = glm::quat_cast(rz * ry * rx);
 }
+
+IKBaseRefInfo IKBaseRefInfo::FromKey(const CMRSKey& key) {
+  IKBaseRefInfo record;
+  record.Translation = Vec4f(key.GetTranslation(), 1.f);
+  record.Rotation = key.rotation;
+  record.Scale = key.GetScale();
+  return record;
+}

@@ -3,6 +3,8 @@
 #include "objectmodel/RegistrationDeclare.h"
 #include "objectmodel/ValueTypes.h"
 
+class CMRSKey;
+
 // One chain object's local transform in the reference configuration an IK solve starts from:
 // translation (w is 1 once a writer filled the record, 0 in a fresh one), rotation and scale. A
 // smart struct stored as "IKBaseRefInfo"; an IK key holds one per chain object, root first.
@@ -24,6 +26,8 @@ struct IKBaseRefInfo {
                           const IKBaseRefInfo& m1, float s);
   // Mirrors the record in place across the plane x = 0 of its parent space.
   void OperateSymetry();
+  // The record of an object whose local key is `key` (filled: translation w is 1).
+  static IKBaseRefInfo FromKey(const CMRSKey& key);
 
   bool operator==(const IKBaseRefInfo& other) const {
     return Translation == other.Translation && Rotation == other.Rotation && Scale == other.Scale;

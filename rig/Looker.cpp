@@ -39,14 +39,6 @@ bool IsLocked(const CAnimTrackIK_VK& track, uint32_t key) {
   return ik && ik->IsLocked();
 }
 
-IKBaseRefInfo RecordOf(const CMRSKey& key) {
-  IKBaseRefInfo record;
-  record.Translation = Vec4f(key.translationX, key.translationY, key.translationZ, 1.f);
-  record.Rotation = key.rotation;
-  record.Scale = key.GetScale();
-  return record;
-}
-
 }  // namespace
 
 CLooker::CLooker() = default;
@@ -145,7 +137,8 @@ void CLooker::StringToController(CAnimStack* stack, unsigned keyIndex, unsigned 
   const size_t records = (actionWord & 0x20) ? chain.GetCount() : 1;
   if (key->RefArray.size() < records) key->SetRefArrayDefaultValues();
   for (size_t i = 0; i < records && i < key->RefArray.size(); ++i)
-    if (CObject3D* object = chain.GetAt(i)) key->RefArray[i] = RecordOf(object->GetLTK(stack, keyIndex));
+    if (CObject3D* object = chain.GetAt(i))
+      key->RefArray[i] = IKBaseRefInfo::FromKey(object->GetLTK(stack, keyIndex));
   if (!(actionWord & 0x20) || _ignoreLookerPositionReplace) return;
 
   // The target moves onto the hidden joint.
