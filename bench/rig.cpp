@@ -4,17 +4,18 @@
 // Per iteration the IK tracks' caches and the joints' per-frame values are dropped, then every
 // frame is placed whole (every joint's mixed global transform): time per frame, against the
 // 16.7 ms of a frame at 60 Hz, and against the same character and keys without controllers.
-// Before timing, the IK side is checked: at every frame each limb's end lies on its controller, the
-// head aims at its target, and the joints outside the limbs and the head are placed as without
-// controllers. A counter gives the solver's iterations per solve of the limbs' cached frames.
+// Before timing, the IK side is checked: at every frame each limb's end lies on its controller
+// (or, for a controller beyond reach, as near as the stretched limb goes), the head aims at its
+// target, and the joints outside the limbs and the head are placed as without controllers. A
+// counter gives the solver's iterations per solve of the limbs' cached frames.
 //
 // The same character with reverse-foot controllers on both legs (thigh, knee, ankle, ball), the
 // foot rolling from the heel (-30 degrees at frame 0) over the ball (30 at frame 50) onto the toe
 // tip (80 at frame 100), every key locked: every frame solves both legs from the interpolated foot
 // angles. Time per frame against the same character with IK controllers on the two legs alone.
 // Before timing, the reverse-foot side is checked: at every frame the legs keep their bone lengths,
-// at the keys each ankle lies on its foot's ankle marker, and the joints outside the legs are placed
-// as without controllers.
+// at the keys each ankle lies on its foot's ankle marker (as near as the stretched leg goes when the
+// marker is beyond reach), and the joints outside the legs are placed as without controllers.
 
 #include "animation/AnimCacheManager.h"
 #include "animation/AnimStack.h"
@@ -229,8 +230,7 @@ struct Rig {
   }
 
   // Hips, three spine joints, neck, head and six face joints; per side a clavicle, shoulder, elbow,
-  // hand and five fingers of three joints, and a thigh, knee, ankle, ball and toe; the limbs are bent
-  // so that the controllers, moved a little about their ends, stay within reach.
+  // hand and five fingers of three joints, and a thigh, knee, ankle, ball and toe.
   void BuildSkeleton() {
     CJoint* hips = Add("Hips", character, Vec3f(0.f, 10.f, 0.f));
     CJoint* spine = hips;
@@ -242,8 +242,8 @@ struct Rig {
     for (float side : {1.f, -1.f}) {
       CJoint* clavicle = Add("Clavicle", spine, Vec3f(side * 0.5f, 0.5f, 0.f));
       CJoint* shoulder = Add("Shoulder", clavicle, Vec3f(side, 0.f, 0.f));
-      CJoint* elbow = Add("Elbow", shoulder, Vec3f(side * 2.f, 0.f, -1.5f));
-      CJoint* hand = Add("Hand", elbow, Vec3f(side * 2.f, 0.f, 1.5f));
+      CJoint* elbow = Add("Elbow", shoulder, Vec3f(side * 3.f, 0.f, -0.3f));
+      CJoint* hand = Add("Hand", elbow, Vec3f(side * 3.f, 0.f, 0.3f));
       limbs.push_back({IndexOf(shoulder), IndexOf(hand)});
       for (int f = 0; f < 5; ++f) {
         CJoint* finger = hand;
@@ -253,8 +253,8 @@ struct Rig {
     }
     for (float side : {1.f, -1.f}) {
       CJoint* thigh = Add("Thigh", hips, Vec3f(side, -0.5f, 0.f));
-      Add("Knee", thigh, Vec3f(0.f, -3.f, 1.f));
-      Add("Ankle", joints.back(), Vec3f(0.f, -3.f, -1.f));
+      Add("Knee", thigh, Vec3f(0.f, -4.f, 0.3f));
+      Add("Ankle", joints.back(), Vec3f(0.f, -4.f, -0.3f));
       CJoint* ball = Add("Ball", joints.back(), Vec3f(0.f, -0.5f, 1.f));
       Add("Toe", ball, Vec3f(0.f, 0.f, 0.5f));
       limbs.push_back({IndexOf(thigh), IndexOf(ball)});
@@ -356,11 +356,18 @@ void CheckFeet(Rig& feet, Rig& plain) {
         }
       }
       if (frame % 50 == 0) {
-        const float gap = glm::distance(
-            feet.Position(foot->GetAnkleJoint(), frame),
-            feet.Position(foot->GetLocator(CControllerReverseFoot::LocatorSkeletonAnkle), frame));
-        if (!(gap < 1e-3f * 8.f)) {
-          std::fprintf(stderr, "frame %d: ankle %zu is %g away from its marker\n", frame, l, gap);
+        // A marker beyond the leg's reach is approached as far as the stretched leg goes.
+        const Vec3f hip = feet.Position(foot->GetHipJoint(), frame);
+        const Vec3f knee = feet.Position(foot->GetKneeJoint(), frame);
+        const Vec3f ankle = feet.Position(foot->GetAnkleJoint(), frame);
+        const Vec3f marker =
+            feet.Position(foot->GetLocator(CControllerReverseFoot::LocatorSkeletonAnkle), frame);
+        const float beyond =
+            std::max(0.f, glm::distance(hip, marker) - glm::distance(hip, knee) - glm::distance(knee, ankle));
+        const float gap = glm::distance(ankle, marker);
+        if (!(gap < beyond + 1e-3f * 8.f)) {
+          std::fprintf(stderr, "frame %d: ankle %zu is %g away from its marker (%g beyond reach)\n", frame, l,
+                       gap, beyond);
           std::abort();
         }
       }
@@ -399,10 +406,21 @@ void Check(Rig& ik, Rig& plain) {
       }
     }
     for (size_t l = 0; l < ik.limbs.size(); ++l) {
-      const float gap = glm::distance(ik.Position(ik.joints[static_cast<size_t>(ik.limbs[l].end)], frame),
-                                      ik.Position(ik.controllers[l], frame));
-      if (gap > 1e-3f * 7.f) {
-        std::fprintf(stderr, "frame %d: limb %zu ends %g away from its controller\n", frame, l, gap);
+      // A controller beyond the limb's reach is approached as far as the stretched limb goes.
+      CObject3D* root = ik.joints[static_cast<size_t>(ik.limbs[l].root)];
+      CObject3D* end = ik.joints[static_cast<size_t>(ik.limbs[l].end)];
+      float length = 0.f;
+      for (CObject3D* o = end; o && o != root;) {
+        auto* parent = dynamic_cast<CObject3D*>(o->GetParent());
+        if (parent) length += glm::distance(ik.Position(o, frame), ik.Position(parent, frame));
+        o = parent;
+      }
+      const Vec3f goal = ik.Position(ik.controllers[l], frame);
+      const float beyond = std::max(0.f, glm::distance(goal, ik.Position(root, frame)) - length);
+      const float gap = glm::distance(ik.Position(end, frame), goal);
+      if (gap > beyond + 1e-3f * 7.f) {
+        std::fprintf(stderr, "frame %d: limb %zu ends %g away from its controller (%g beyond reach)\n", frame,
+                     l, gap, beyond);
         std::abort();
       }
     }
