@@ -14,7 +14,8 @@ POM_DATA_OBJECT_CLASS(CSpinnerPreferences, CPreferenceNode, "SpinnerPreferences"
 // The mode and the transform mode start afresh with every run.
 POM_MEMBER(CSpinnerPreferences, TransformMode, _transformMode,
            CMemberAtomBase::FlagNotModification | CMemberAtomBase::FlagNotStored);
-POM_MEMBER(CSpinnerPreferences, Mode, _mode, CMemberAtomBase::FlagNotModification | CMemberAtomBase::FlagNotStored);
+POM_MEMBER(CSpinnerPreferences, Mode, _mode,
+           CMemberAtomBase::FlagNotModification | CMemberAtomBase::FlagNotStored);
 POM_MEMBER(CSpinnerPreferences, OptionsArray, _optionsArray, 0);
 POM_MEMBER(CSpinnerPreferences, CompensatedScaleCoef, _compensatedScaleCoef, 0);
 POM_MEMBER(CSpinnerPreferences, Flags, _flags, 0);
@@ -46,8 +47,8 @@ unsigned CSpinnerPreferences::GetOrientation(int32_t mode) const {
 }
 
 unsigned char CSpinnerPreferences::GetTransformFlags() const {
-  return static_cast<unsigned char>((IsPivotOn() ? 1 : 0) | (_stickyAim ? 2 : 0) | (_stickySecondAxis ? 4 : 0) |
-                                    (_stickySecondAxisKeepDirection ? 8 : 0));
+  return static_cast<unsigned char>((IsPivotOn() ? 1 : 0) | (_stickyAim ? 2 : 0) |
+                                    (_stickySecondAxis ? 4 : 0) | (_stickySecondAxisKeepDirection ? 8 : 0));
 }
 
 bool CSpinnerPreferences::GetPivotValue(int transformMode) const {

@@ -38,8 +38,10 @@ TEST_F(SpinnerPreferencesTest, RegisteredUnderOrderKeySevenWithItsDefaults) {
   EXPECT_EQ(_node->GetTransformMode(), 1);
   EXPECT_EQ(_node->GetPivotMask(), 10u);
   EXPECT_FLOAT_EQ(_node->GetCompensatedScaleCoef(), 0.5f);
-  for (int mode = 0; mode < CSpinnerPreferences::ModeCount; ++mode) EXPECT_EQ(_node->GetOrientation(mode), 0u);
-  EXPECT_FALSE(_node->GetStickyAim() || _node->GetStickySecondAxis() || _node->GetStickySecondAxisKeepDirection());
+  for (int mode = 0; mode < CSpinnerPreferences::ModeCount; ++mode)
+    EXPECT_EQ(_node->GetOrientation(mode), 0u);
+  EXPECT_FALSE(_node->GetStickyAim() || _node->GetStickySecondAxis() ||
+               _node->GetStickySecondAxisKeepDirection());
 }
 
 TEST_F(SpinnerPreferencesTest, RestartKeepsTheStoredMembersAndResetsModePivotsAndWorldScale) {
@@ -52,8 +54,8 @@ TEST_F(SpinnerPreferencesTest, RestartKeepsTheStoredMembersAndResetsModePivotsAn
   _node->SetPivotValue(2, false);
   EXPECT_EQ(_node->GetPivotMask(), 9u);
   {
-    CAccessor<CMemberStructAtom<std::array<SpinnerModeOptions, 9>>> options(_node,
-                                                                             CSpinnerPreferences::__OptionsArray);
+    CAccessor<CMemberStructAtom<std::array<SpinnerModeOptions, 9>>> options(
+        _node, CSpinnerPreferences::__OptionsArray);
     options.Value()[0].Flags = SpinnerModeOptions::FlagWorld;
     options.Value()[1].Flags = SpinnerModeOptions::FlagScreen;
     options.Value()[2].Flags = SpinnerModeOptions::FlagWorld;

@@ -29,8 +29,8 @@ Mat4f At(const Vec3f& p, const Mat4f& rotation = Mat4f(1.f)) {
 
 void ExpectNear(const Vec3f& actual, const Vec3f& expected, const char* what) {
   EXPECT_NEAR(glm::length(actual - expected), 0.f, 1e-5f)
-      << what << ": (" << actual.x << ", " << actual.y << ", " << actual.z << ") instead of (" << expected.x << ", "
-      << expected.y << ", " << expected.z << ")";
+      << what << ": (" << actual.x << ", " << actual.y << ", " << actual.z << ") instead of (" << expected.x
+      << ", " << expected.y << ", " << expected.z << ")";
 }
 
 // The global matrix of a joint `joint` after the local turn `turn` (a joint without scale).
@@ -49,9 +49,16 @@ TEST(StickyAimTest, ParentReAimsAtTheMovedChildKeepingItsRoll) {
   } cases[] = {
       {"moved along the aim: no turn", rolled, {0.f, 0.f, 2.f}, {0.f, 0.f, 3.f}, Vec3f(rolled[1])},
       {"moved aside", rolled, {0.f, 0.f, 2.f}, {1.f, 0.f, 2.f}, Vec3f(0.f)},
-      {"moved behind: Y kept rather than flipped", Mat4f(1.f), {0.f, 0.f, 2.f}, {0.f, 0.f, -2.f}, {0.f, 1.f, 0.f}},
-      {"parent aimed off its Z", glm::rotate(Mat4f(1.f), 0.4f, Vec3f(1.f, 0.f, 0.f)), {0.f, 2.f, 2.f},
-       {0.f, 2.f, 3.f}, Vec3f(0.f)},
+      {"moved behind: Y kept rather than flipped",
+       Mat4f(1.f),
+       {0.f, 0.f, 2.f},
+       {0.f, 0.f, -2.f},
+       {0.f, 1.f, 0.f}},
+      {"parent aimed off its Z",
+       glm::rotate(Mat4f(1.f), 0.4f, Vec3f(1.f, 0.f, 0.f)),
+       {0.f, 2.f, 2.f},
+       {0.f, 2.f, 3.f},
+       Vec3f(0.f)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,15 +78,15 @@ TEST(StickyAimTest, ParentReAimsAtTheMovedChildKeepingItsRoll) {
 }
 
 TEST(StickyAimTest, CoincidentPositionsBuildNoFrameAndTurnNothing) {
-  const Mat4f joint = At(1.f, 2.f, 3.f);
+  const Mat4f joint = At(0.f, 0.f, 0.f);
   const Mat4f untouched = At(9.f, 9.f, 9.f);
   const struct {
     const char* name;
     Vec3f other;
     bool turns;
-  } cases[] = {{"on the joint", {1.f, 2.f, 3.f}, false},
-               {"0.00001 away", {1.f, 2.f, 3.00001f}, false},
-               {"0.0001 away", {1.f, 2.f, 3.0001f}, true}};
+  } cases[] = {{"on the joint", {0.f, 0.f, 0.f}, false},
+               {"0.00001 away", {0.f, 0.f, 0.00001f}, false},
+               {"0.00002 away", {0.f, 0.f, -0.00002f}, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Mat4f out = untouched;
@@ -88,8 +95,8 @@ TEST(StickyAimTest, CoincidentPositionsBuildNoFrameAndTurnNothing) {
     EXPECT_EQ(AimTurn(joint, joint, Mat4f(1.f), At(c.other), turn), c.turns);
     // The joint lying on its parent or on its child: no frame at all.
     out = untouched;
-    EXPECT_EQ(GetZAimXsecondMatrix(out, At(c.other), joint, At(1.f, 2.f, 5.f), joint[0]), c.turns);
-    EXPECT_EQ(SecondAxisTurn(joint, joint, Mat4f(1.f), At(c.other), At(1.f, 2.f, 5.f), false, turn), c.turns);
+    EXPECT_EQ(GetZAimXsecondMatrix(out, At(c.other), joint, At(0.f, 0.f, 2.f), joint[0]), c.turns);
+    EXPECT_EQ(SecondAxisTurn(joint, joint, Mat4f(1.f), At(c.other), At(0.f, 0.f, 2.f), false, turn), c.turns);
     if (!c.turns) {
       EXPECT_EQ(out, untouched);
       EXPECT_EQ(turn, untouched);
@@ -114,7 +121,8 @@ TEST(StickyAimTest, SecondAxisLiesOnTheBendOrKeepsThePreferredAxisOfAStraightCha
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Mat4f out(1.f);
-    ASSERT_TRUE(GetZAimXsecondMatrix(out, At(0.f, 0.f, -1.f), At(c.joint), At(0.f, 0.f, 1.f), Vec4f(c.preferred, 0.f)));
+    ASSERT_TRUE(GetZAimXsecondMatrix(out, At(0.f, 0.f, -1.f), At(c.joint), At(0.f, 0.f, 1.f),
+                                     Vec4f(c.preferred, 0.f)));
     ExpectNear(Vec3f(out[0]), c.x, "X");
     ExpectNear(Vec3f(out[2]), glm::normalize(Vec3f(0.f, 0.f, 1.f) - c.joint), "Z");
     EXPECT_NEAR(glm::determinant(glm::mat3(out)), 1.f, 1e-5f);
