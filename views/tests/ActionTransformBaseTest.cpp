@@ -13,9 +13,11 @@
 #include "app/selection/Selection.h"
 #include "app/services/LogProgressManager.h"
 #include "objectmodel/AccessorBase.h"
+#include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/UndoRedoManager.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
+#include "scene/Controller3D.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
 #include "tests/support/MatrixCompare.h"
@@ -38,7 +40,20 @@ class CActionTestTransform : public CActionTransformBase {
   const std::map<CObject3D*, NodeInfo>& Nodes() const { return m_nodeInfos; }
 };
 
+// A controller that refuses every key of the objects it constrains.
+class CTransformTestLock : public CController3D {
+  POM_DATA_OBJECT(CTransformTestLock)
+
+ public:
+  int ConstraintAllowsSpinnerTransform(const CObject3D*, const CAnimStack*, unsigned,
+                                       unsigned) const override {
+    return 2;
+  }
+};
+
 }  // namespace
+
+POM_DATA_OBJECT_CLASS(CTransformTestLock, CController3D, "Transform Test Lock", 0, "");
 
 CUserActionInfo<CActionTestTransform> CActionTestTransform::ActionInfo("CActionTestTransform", 0);
 
@@ -301,6 +316,17 @@ TEST_F(TransformCoreAnimTest, RotationKeepingChildrenCounterRotatesTheUnselected
   // The hand keeps its orientation (its position follows the turned spine).
   const Mat4f handAfter = _hand->GetAnimGTT(_walk, 10).matrix;
   EXPECT_TRUE(pomtest::MatricesNear(Mat4f(glm::mat3(handAfter)), Mat4f(glm::mat3(hand)), 1e-4f));
+  // A hand whose controller refuses the key keeps it.
+  Finalize();
+  Undo(_scene);
+  const CMRSKey handKey = Track(_hand, _top)->GetKeyMRS(1)->GetMRS();
+  _hand->SetConstraint(Make<CTransformTestLock>("Lock", _scene));
+  Finalize();
+  Action locked;
+  locked.TransformFromTransMat(_scene, Action::KindRotateKeepChildren, Action::OrientationLocal, 0, turn,
+                               Action::AllMRSChannels, _spine, nullptr, false, _top);
+  EXPECT_TRUE(CMRSKey::IsEqual(Track(_hand, _top)->GetKeyMRS(1)->GetMRS(), handKey));
+  EXPECT_TRUE(pomtest::MatricesNear(_spine->GetAnimGTT(_walk, 10).matrix, spine * turn, 1e-4f));
   // A plain rotation turns the hand along.
   Finalize();
   Undo(_scene);
