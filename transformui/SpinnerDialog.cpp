@@ -9,6 +9,7 @@
 #include "app/selection/SelectionManager.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegBase.h"
+#include "objectmodel/HookTables.h"
 #include "scene/CameraAnimated.h"
 #include "scene/Character.h"
 #include "scene/Controller3D.h"
@@ -22,10 +23,7 @@
 bool CSpinnerDialog::_spinnerDriving = false;
 unsigned CSpinnerDialog::_snappingToAxis = 0;
 
-CSpinnerSnapHooks& SpinnerSnapHooks() {
-  static CSpinnerSnapHooks hooks;
-  return hooks;
-}
+POM_HOOK_TABLE(CSpinnerSnapHooks, SpinnerSnapHooks);
 
 namespace {
 
