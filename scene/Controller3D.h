@@ -53,6 +53,12 @@ class CController3D : public CObject3D {
   virtual bool ConstrainsKey(CAnimTrackBase* /*track*/, unsigned /*key*/) const { return true; }
   // An object this controller constrains changed ancestors within a compressed undo step.
   virtual void OnConstrainedObjectAncestorChanged() {}
+  // Whether `object` (an object the controller constrains) may be turned or moved at key `keyIndex`
+  // of `stack` on the channels of `channelMask`: 1 allowed, any other answer refused. 1 here.
+  virtual int ConstraintAllowsSpinnerTransform(const CObject3D* /*object*/, const CAnimStack* /*stack*/,
+                                               unsigned /*keyIndex*/, unsigned /*channelMask*/) const {
+    return 1;
+  }
   // The chain was reoriented (its joints' axes changed); nothing here.
   virtual void OnReorient() {}
   // Asks a look-at controller to leave its keys where they are during its next update pass (the

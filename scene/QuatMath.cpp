@@ -23,6 +23,16 @@ Quatf QuatFromBasis(const Vec3f& a, const Vec3f& b, const Vec3f& c) {
   return glm::quat_cast(glm::mat3(a, b, c));
 }
 
+// The shortest rotation that turns +X onto the unit vector `to`; a half turn about Z when `to` is
+// -X (every axis perpendicular to X is as short).
+Quatf ShortestArcFromX(const Vec3f& to) {
+  const float cosine = to.x;
+  if (cosine < -1.f + kColumnEpsilon) return Quatf(0.f, 0.f, 0.f, 1.f);
+  // (1 + cos, X × to) normalised is the half-angle quaternion.
+  const Quatf q(1.f + cosine, 0.f, -to.z, to.y);
+  return glm::normalize(q);
+}
+
 // Kochanek–Bartels combination of the two segment logarithms, shared by both tangents: `out`
 // selects the outgoing weights.
 Quatf QuatTangent(const Quatf& q0, float t0, float t1, float t2, const Quatf& q1In, const Quatf& q2In,
@@ -74,11 +84,12 @@ Quatf QuatFromScaledBasis(const Mat4f& m, const Vec3f& lengths) {
   // glm::length(q) is the root of glm::dot(q, q).
   const float squared = glm::dot(q, q);
   if (squared >= quatmath::kUnitSquaredLow && squared <= quatmath::kUnitSquaredHigh) return q;
-  // Sheared or mirrored basis: rebuild it around X. X parallel to Y leaves no plane to keep; the
-  // cross product would be divided by zero.
+  // Sheared or mirrored basis: rebuild it around X. X parallel to Y leaves no plane to keep (the
+  // cross product would be divided by zero): the X axis alone decides, by the shortest arc that
+  // turns +X onto it.
   const Vec3f z = glm::cross(a, b);
   const float zLength = glm::length(z);
-  if (zLength < kColumnEpsilon) return kIdentity;
+  if (zLength < kColumnEpsilon) return ShortestArcFromX(a);
   const Vec3f c2 = z / zLength;
   return QuatFromBasis(a, glm::normalize(glm::cross(c2, a)), c2);
 }

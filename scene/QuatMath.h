@@ -9,7 +9,7 @@
 // normalised (the identity when one is shorter than 1e-5) and converted by the largest-term method;
 // a result whose length is not 1 (a sheared or mirrored basis) is converted again from the basis
 // re-orthonormalised around the X column, keeping the Y column in the XY plane. Columns X and Y
-// parallel give the identity.
+// parallel give the shortest arc from +X to the X column.
 Quatf GetQuatFromMatrix(const Mat4f& m);
 // The same with the lengths of the three basis columns (glm::length of m[0], m[1], m[2]) already
 // known, as a decomposition has them, written to `rotation` (a key's member, written whole in place

@@ -1,29 +1,61 @@
 #pragma once
 
+#include "objectmodel/ValueTypes.h"
+
 class CObject3D;
 class CScene;
 
-// The Spinner: what the gizmo and the frames of the transform tools ask of it. The Spinner's
-// current move-rotate-scale mode is set by the Spinner (and by tools that switch it) and read by
-// the frames; whether the selection may be transformed is asked of the scene's last selection.
-// GUI thread and the thread of the running action; no lock.
+// The Spinner: what the gizmo, the transform core and the frames of the transform tools ask of it.
+// The current move-rotate-scale mode is the Spinner preferences' "Mode"; whether an object may be
+// transformed in a mode is answered from the object's transform mode, the interface context, the
+// pivot switches and, in the animation, the current layer's keys and tracks. GUI thread and the
+// thread of the running action; no lock.
 class CSpinnerDialog {
  public:
-  // Move-rotate-scale modes.
-  enum : int { ModeMove = 0, ModeRotate = 1, ModeScale = 2, ModeRotateKeepChildren = 3 };
+  // Move-rotate-scale modes (the Spinner preferences' modes 0 to 4).
+  enum : int {
+    ModeMove = 0,
+    ModeRotate = 1,
+    ModeScale = 2,
+    ModeRotateKeepChildren = 3,
+    ModeScaleCompensated = 4,
+  };
+  // Snapping requests of Snap.
+  enum ESnapObjectMode : int { SnapNone = 0, SnapPlaneOriginMode = 1, SnapPlaneXFacingCamera = 2 };
+  // Axes handed to the plane-origin snapping.
+  enum ESnapAxis : int { SnapAxisX = 0, SnapAxisY = 1, SnapAxisZ = 2 };
 
   // CanTransformObject of the scene's last selected object when it is a 3D object; 0 without a
   // scene, without a selection or when the last selected object is no 3D object.
   static int CanTransform(CScene* scene, int axisType, int mode);
-  // 0 when `object` cannot be transformed, otherwise the mode in which its transform is edited
-  // (its GetCurrentTransformMode, 1 to 6). `axisType` 0 to 2 is one axis, 3 all three; `mode` -1
-  // the current Spinner mode.
+  // 0 when `object` cannot be transformed in `mode` (-1: the current Spinner mode) on `axisType` (0
+  // to 2 one axis, 3 all three), otherwise a non-zero code: the mode in which its transform is
+  // edited (its GetCurrentTransformMode, 1 to 6), 7 for a scale of a free selection in the rigging
+  // context, 8 for the blendshape modes.
   static int CanTransformObject(CObject3D* object, CScene* scene, int axisType, int mode);
 
-  // The current move-rotate-scale mode (ModeMove at start).
-  static int GetMRSMode() { return _mrsMode; }
-  static void SetMRSMode(int mode) { _mrsMode = mode; }
+  // The mode the rest of the program uses: the preferences' "Mode", except that with
+  // "ComboMoveRotateMode" on the rotate modes read as move unless the Spinner drives the drag.
+  static int GetMRSMode();
+  // Writes the preferences' "Mode".
+  static void SetMRSMode(int mode);
+  // Set while a drag started from the Spinner is under way (the rotate modes then stay rotations).
+  static bool _spinnerDriving;
 
- private:
-  static int _mrsMode;
+  // Snaps `point` in place: SnapPlaneOriginMode onto the world axes near the cursor, through the
+  // views' rule; SnapPlaneXFacingCamera onto the plane X = 0 when the camera faces it; SnapNone clears
+  // the snapping state; any other request changes nothing. Repaints the views when the state
+  // changed; returns the state (bit 1 << axis per snapped axis, 8 for the X plane).
+  static unsigned Snap(Vec4f& point, int snapMode, int axis);
+  // The snapping state of the running move; cleared when a gizmo drag ends.
+  static unsigned _snappingToAxis;
 };
+
+// The snapping rules that need the view under the cursor and its camera; installed by the views.
+// Each writes the state it leaves into CSpinnerDialog::_snappingToAxis. Unset: nothing snaps (state
+// 0).
+struct CSpinnerSnapHooks {
+  void (*snapPlaneOrigin)(Vec4f& point, int axis) = nullptr;
+  void (*snapPlaneXWithCameraFacingCriteria)(Vec4f& point) = nullptr;
+};
+CSpinnerSnapHooks& SpinnerSnapHooks();

@@ -12,6 +12,9 @@ struct CPreferencesHooks {
   void (*initDialogPositions)() = nullptr;
   // The autosave interval changed to `minutes` (0: no autosave timer). Unset: nothing.
   void (*setAutosaveTime)(unsigned minutes) = nullptr;
+  // The transform mode (GetCurrentTransformMode(false), 1 to 6) of the current character of the
+  // dialogs; 0 without one. Unset: 0 (the Spinner's pivot switch then reads off).
+  int (*currentCharacterTransformMode)() = nullptr;
 };
 
 // The installed hooks (a plain global; no lock: installed once at start-up on the GUI thread).

@@ -92,6 +92,32 @@ TEST_F(KeyMathPeerTest, EulerConversionsMatchGlmAndEigen) {
   }
 }
 
+// The rotation of a rotation matrix carrying a positive scale per axis is the rotation alone: glm
+// converts the unscaled matrix, Eigen takes the rotation out of the scaled one by its polar
+// decomposition.
+TEST_F(KeyMathPeerTest, RotationOfScaledMatricesMatchesGlmAndEigen) {
+  KeyGenerator generator(11);
+  for (int i = 0; i < kKeys; ++i) {
+    SCOPED_TRACE(i);
+    const Quatf rotation = generator.UnitQuat();
+    const Vec3f scale(generator.Uniform(0.01f, 100.f), generator.Uniform(0.01f, 100.f),
+                      generator.Uniform(0.01f, 100.f));
+    Mat4f pure = glm::mat4_cast(rotation);
+    pure[3] = Vec4f(generator.Uniform(-50.f, 50.f), generator.Uniform(-50.f, 50.f),
+                    generator.Uniform(-50.f, 50.f), 1.f);
+    const Mat4f scaled = glm::scale(pure, scale);
+    const Quatf ours = GetQuatFromMatrix(scaled);
+    ASSERT_TRUE(RotationNear(glm::quat_cast(pure), ours, kTolerance));
+    Eigen::Matrix3f eigenScaled;
+    for (int c = 0; c < 3; ++c)
+      for (int r = 0; r < 3; ++r) eigenScaled(r, c) = scaled[c][r];
+    const Eigen::Quaternionf eigenPeer(
+        Eigen::Affine3f(Eigen::Affine3f::LinearMatrixType(eigenScaled)).rotation());
+    ASSERT_TRUE(
+        RotationNear(Quatf(eigenPeer.w(), eigenPeer.x(), eigenPeer.y(), eigenPeer.z()), ours, kTolerance));
+  }
+}
+
 TEST_F(KeyMathPeerTest, EulerValuesOfRandomRotationsRebuildThem) {
   KeyGenerator generator(4);
   for (int i = 0; i < kKeys; ++i) {

@@ -152,8 +152,14 @@ TEST_F(MRSKeyTest, QuatFromMatrixTable) {
       {"sheared: X column kept, Y column in the XY plane",
        Columns(Vec4f(0.f, 1.f, 0.f, 0.f), Vec4f(-1.f, 1.f, 0.f, 0.f), Vec4f(0.f, 0.f, 1.f, 0.f)),
        Quatf(kHalfSqrt2, 0.f, 0.f, kHalfSqrt2)},
-      {"X and Y columns parallel",
+      {"X and Y columns parallel along +X",
        Columns(Vec4f(1.f, 0.f, 0.f, 0.f), Vec4f(2.f, 0.f, 0.f, 0.f), Vec4f(0.f, 0.f, 3.f, 0.f)), identity},
+      {"X and Y columns parallel along +Y: the shortest arc from +X",
+       Columns(Vec4f(0.f, 1.f, 0.f, 0.f), Vec4f(0.f, -2.f, 0.f, 0.f), Vec4f(0.f, 0.f, 3.f, 0.f)),
+       Quatf(kHalfSqrt2, 0.f, 0.f, kHalfSqrt2)},
+      {"X and Y columns parallel along -X: a half turn",
+       Columns(Vec4f(-1.f, 0.f, 0.f, 0.f), Vec4f(-2.f, 0.f, 0.f, 0.f), Vec4f(0.f, 0.f, 3.f, 0.f)),
+       Quatf(0.f, 0.f, 0.f, 1.f)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
