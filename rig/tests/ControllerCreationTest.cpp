@@ -11,6 +11,7 @@
 #include "app/actions/UserActionManager.h"
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
+#include "app/services/LogProgressManager.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
@@ -18,6 +19,7 @@
 #include "rig/ActionAddIK.h"
 #include "rig/ActionAddLooker.h"
 #include "rig/ActionAddReverseFoot.h"
+#include "rig/ActionOpenLookerDialog.h"
 #include "rig/ActionToggleIKLock.h"
 #include "rig/AnimTrackIK_VK.h"
 #include "rig/ControllerIK.h"
@@ -37,6 +39,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -295,3 +298,55 @@ TEST_F(ControllerCreationTest, TheLockFollowsTheClickedControllersCurrentKey) {
 }
 
 }  // namespace
+
+TEST_F(ControllerCreationTest, TheCreationCallsOfOtherSubsystemsRefuseObjectsOfNoOneChain) {
+  // Import and auto-rigging call the creation directly, without the selection rule: a pair of
+  // which neither is the other's ancestor makes nothing; the foot says so in the log.
+  const size_t logged = CLogProgressManager::Get()->GetMessages().size();
+  EXPECT_EQ(CActionAddIK::PublicExecute(_spine, _ball), nullptr);
+  EXPECT_EQ(CActionAddReverseFoot::PublicExecute(_spine, _ball), nullptr);
+  EXPECT_EQ(CActionAddReverseFoot::PublicExecute(_ball, _spine), nullptr);
+  CLogProgressManager::Get()->Flush();
+  EXPECT_EQ(CLogProgressManager::Get()->GetMessages().size(), logged + 2);
+  Finalize("Refused");
+  std::vector<CControllerIK*> controllers;
+  _character->GetChildrenOfKindRec(controllers);
+  EXPECT_TRUE(controllers.empty());
+  for (CJoint* joint : {_hip, _knee, _ankle, _ball, _spine}) EXPECT_EQ(joint->GetConstraint(), nullptr);
+}
+
+TEST_F(ControllerCreationTest, TheLookAtDialogIsOfferedForFreeJointsOfOneCharacter) {
+  CCharacter* villain = NewCharacter("Villain");
+  Joint("Head", villain, Vec3f(0.f, 15.f, 0.f));
+  ASSERT_NE(CActionAddIK::PublicExecute(_ball, _toe), nullptr);
+  Finalize("Villain and toes");
+  const auto select = [&](std::initializer_list<CDataObject*> objects) {
+    CSelectionManager::Get(_scene)->DeselectAllControllers();
+    for (CDataObject* object : objects) CSelection::SelectObject(object);
+    Finalize("Select");
+  };
+  CDataObject* villainsHead = villain->GetChild(CJoint::ClassReg());
+  ASSERT_NE(villainsHead, nullptr);
+  struct Case {
+    const char* what;
+    std::initializer_list<CDataObject*> selection;
+    bool offered;
+  } const cases[] = {
+      {"nothing selected", {}, false},
+      {"a joint", {_spine}, true},
+      {"two joints of one character", {_spine, _knee}, true},
+      {"a joint driven by a controller", {_spine, _toe}, false},
+      {"the character itself", {_character}, false},
+      {"joints of two characters", {_spine, villainsHead}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    select(c.selection);
+    EXPECT_EQ(CActionOpenLookerDialog::CanSelfExec(), c.offered);
+  }
+  // The reference pose shown beside a bind pose is not edited here (transform mode 3).
+  select({_spine});
+  ASSERT_NE(CCharacterPose::BuildPoseFromRefPoseState(_character), nullptr);
+  Finalize("Bind pose");
+  EXPECT_FALSE(CActionOpenLookerDialog::CanSelfExec());
+}
