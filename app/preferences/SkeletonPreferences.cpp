@@ -1,12 +1,15 @@
 #include "app/preferences/SkeletonPreferences.h"
 
+#include "app/preferences/IKPreferences.h"
 #include "app/preferences/Preferences.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/Chunk.h"
 #include "objectmodel/DataObjectRegistration.h"
+#include "objectmodel/FileObject.h"
 
 #include <cstring>
 #include <optional>
+#include <utility>
 
 POM_DATA_OBJECT_CLASS(CSkeletonPreferences, CPreferenceNode, "SkeletonPreferences", 0, "");
 POM_MEMBER(CSkeletonPreferences, JointAim, _jointAim, 0);
@@ -101,6 +104,26 @@ void CSkeletonPreferences::OnObjectLoaded() {
   const int32_t aimInt = _jointAim + ((_flags & FlagReverseAim) ? 3 : 0);
   const int32_t upInt = _jointUp + ((_flags & FlagReverseUp) ? 3 : 0);
   if (aimInt != _jointAimInt || upInt != _jointUpInt) UpdateSignedAxes();
+}
+
+void CSkeletonPreferences::OnFileLoaded() {
+  CPreferenceNode::OnFileLoaded();
+  const CFileObject* document = GetFileRoot();
+  if (!document || !document->VersionNumberIsStrictlyPreviousTo(19, 4, 6, 9)) return;
+  const auto* old = static_cast<const CIKPreferences*>(document->GetChild(CIKPreferences::ClassReg()));
+  if (!old) return;
+  const std::pair<const CMemberStructAtom<float>*, const CMemberStructAtom<float>*> members[] = {
+      {&CIKPreferences::__TargetRenderSize, &__TargetRenderSize},
+      {&CIKPreferences::__BankAngleMax, &__BankAngleMax},
+      {&CIKPreferences::__TwistAngleMax, &__TwistAngleMax},
+      {&CIKPreferences::__RollAngleBackMax, &__RollAngleBackMax},
+      {&CIKPreferences::__RollAnglePreMax, &__RollAnglePreMax},
+      {&CIKPreferences::__RollAngleToesMax, &__RollAngleToesMax},
+      {&CIKPreferences::__RollAngleFullMax, &__RollAngleFullMax},
+      {&CIKPreferences::__SnapAngleThreshold, &__SnapAngleThreshold},
+  };
+  for (const auto& [from, to] : members)
+    SetMemberValue(this, *to, from->Value(static_cast<const CDataObjectBase*>(old)));
 }
 
 void CSkeletonPreferences::UpdateSignedAxes() {

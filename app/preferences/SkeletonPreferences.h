@@ -31,7 +31,8 @@ class CSkeletonPreferences : public CPreferenceNode {
   static CMemberStructAtom<uint8_t> __Flags;
   // Pixels.
   static CMemberStructAtom<uint16_t> __SnapAxisPixelThreshold;
-  // Stored, migrated and edited only.
+  // Stored, migrated and edited only; a preferences file older than 19.4.6.9 takes them from its
+  // IK node (CIKPreferences).
   static CMemberStructAtom<float> __TargetRenderSize;
   static CMemberStructAtom<float> __BankAngleMax;
   static CMemberStructAtom<float> __TwistAngleMax;
@@ -58,6 +59,9 @@ class CSkeletonPreferences : public CPreferenceNode {
   void OnMemberChanged(const CAtom& name, CChunk* oldValue) override;
   // Signed axis members that disagree with the 8-bit ones and "Flags" are recomputed from them.
   void OnObjectLoaded() override;
+  // A preferences file older than 19.4.6.9 kept the IK sizes and foot limits in its IK node: the
+  // first such node of the document hands its eight values over to the members of the same names.
+  void OnFileLoaded() override;
 
  private:
   void UpdateSignedAxes();
