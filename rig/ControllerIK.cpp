@@ -390,14 +390,18 @@ void CControllerIK::CopyInfosToMirror(std::vector<SymmetricalInfo>& infos, CAnim
     info.lock = key.IsLocked() ? 1 : 0;
     info.poleAngle = -key.PoleAngle;
     info.angles[0] = info.angles[1] = info.angles[2] = 0.f;
-    std::vector<ControllerRefRecord> records;
-    records.reserve(key.RefArray.size());
-    for (IKBaseRefInfo record : key.RefArray) {
-      record.OperateSymetry();
-      records.push_back({record.Translation, record.Rotation, record.Scale});
-    }
-    info.refArrays.push_back(std::move(records));
+    info.refArrays.push_back(MirroredRecords(key.RefArray));
   }
+}
+
+std::vector<ControllerRefRecord> CControllerIK::MirroredRecords(const std::vector<IKBaseRefInfo>& refArray) {
+  std::vector<ControllerRefRecord> records;
+  records.reserve(refArray.size());
+  for (IKBaseRefInfo record : refArray) {
+    record.OperateSymetry();
+    records.push_back({record.Translation, record.Rotation, record.Scale});
+  }
+  return records;
 }
 
 void CControllerIK::ApplyMirrorSelectedKeysToSymmetricalObject(

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+struct ControllerRefRecord;
+
 class CAnimTrackIK_VK;
 class CJoint;
 class CKeyIK;
@@ -114,6 +116,8 @@ class CControllerIK : public CController3D_IK_RF {
     uint32_t chainAtFrame;
   };
   virtual ClipboardKinds GetClipboardKinds() const { return {1u, 2u, 5u}; }
+  // `refArray`'s records mirrored across the plane x = 0, as the mirror of a key carries them.
+  static std::vector<ControllerRefRecord> MirroredRecords(const std::vector<IKBaseRefInfo>& refArray);
   void CopyClipboardKeyData(CClipboard::ObjectKeyData& data, const CClipboard::KeyData& request,
                             const std::vector<uint8_t>& selection, CAnimTrackBase* track, CAnimStack* stack,
                             int frame) override;

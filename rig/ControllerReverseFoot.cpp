@@ -479,14 +479,8 @@ void CControllerReverseFoot::CopyInfosToMirror(
     info.angles[0] = key.RollAngle;
     info.angles[1] = -key.BankAngle;
     info.angles[2] = -key.TwistAngle;
-    std::vector<ControllerRefRecord> records;
-    records.reserve(key.RefArray.size());
-    for (IKBaseRefInfo record : key.RefArray) {
-      record.OperateSymetry();
-      records.push_back({record.Translation, record.Rotation, record.Scale});
-    }
     info.refArrays.clear();
-    info.refArrays.push_back(std::move(records));
+    info.refArrays.push_back(MirroredRecords(key.RefArray));
   }
 }
 
