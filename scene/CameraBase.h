@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class CController3D;
 class CPomeliaView;
 
 // The base of the cameras that the scene lists in "CameraList" and shows in its views. A camera is
@@ -106,6 +107,11 @@ class CCameraBase : public CObject3D {
   virtual bool IsAnimatedCamera() const { return false; }
   // True when a navigation drag of this camera is recorded as one undoable camera move.
   virtual bool RecordsCameraMoves() const { return false; }
+  // True when the host's orbit turns the camera about its target object rather than about its
+  // target point (animated cameras).
+  virtual bool OrbitsAroundTarget(float /*amount*/) const { return false; }
+  // The look-at target that aims the camera, or null (only animated cameras have one).
+  virtual CController3D* GetCameraTarget() { return nullptr; }
   // Moves the camera so that its global matrix becomes `matrix`, orthonormalised: the change goes
   // through the transform engine's rig path (an edit of the camera's editable matrix, which joins
   // the current undo step where the camera's class is undone), the camera's document is told of the
