@@ -1,0 +1,254 @@
+// An animated camera in a view: its body, the interface's camera mesh at a constant size whatever
+// the camera's scale, in grey or white with its selection, its frustum while the properties window
+// is active, nothing while a view looks through it, and the view's pick walk naming it.
+
+#include "mesh/Mesh.h"
+#include "objectmodel/AccessorBase.h"
+#include "objectmodel/DataObjectContentRegManager.h"
+#include "objectmodel/FileObject.h"
+#include "objectmodel/ObjectModelHooks.h"
+#include "objectmodel/UndoRedoManager.h"
+#include "render/OpenGLRenderEngine.h"
+#include "render/RenderManager.h"
+#include "render/gltests/RenderFixture.h"
+#include "scene/Camera.h"
+#include "scene/CameraAnimated.h"
+#include "scene/PomeliaView.h"
+#include "scene/Scene.h"
+#include "scene/Transform.h"
+#include "scene/ViewHitTest.h"
+#include "tests/support/NamedObject.h"
+#include "tests/support/ScreenshotCompare.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/RenderControlRoot.h"
+#include "ui/dialogs/DialogManager.h"
+#include "ui/dialogs/RenderDialog.h"
+#include "ui/pages/PropertiesDialog.h"
+#include "views/Interface3DResource.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+const CDataObject* s_selected = nullptr;
+
+QString Golden(const char* name) {
+  return QStringLiteral(POM_SOURCE_DIR "/cameras/gltests/data/") + QLatin1String(name);
+}
+
+const RGBAi kBackground{40, 40, 48, 255};
+
+// A perspective camera 100 units in front of the origin looking at it; an animated camera at the
+// origin turned to show its side, seen through it. The animated camera's picture is 4/3 like the
+// view's, with clip planes at 15 and 60 so that its whole frustum shows.
+class CameraAnimatedViewGL : public RenderFixture {
+ protected:
+  static void SetUpTestSuite() {
+    RenderFixture::SetUpTestSuite();
+    CDataObjectContentRegManager::FinalizeAll();
+  }
+
+  void SetUp() override {
+    RenderFixture::SetUp();
+    _savedHooks = ObjectModelHooks();
+    s_selected = nullptr;
+    ObjectModelHooks().isSelected = [](const CDataObject* o) { return o == s_selected; };
+    ObjectModelHooks().isLastSelected = [](const CDataObject* o) { return o == s_selected; };
+    _document = CFileObject::Create_();
+    _scene = CScene::Create_();
+    _scene->SetParent(_document);
+    _perspective = pomtest::MakeNamed<CCamera>("Perspective", _scene);
+    SetMemberValue(_perspective, CObject3D::__LTM, glm::translate(Mat4f(1.f), Vec3f(0.f, 0.f, 100.f)));
+    SetMemberValue(_perspective, CCameraBase::___targetDistance, 100.f);
+    SetMemberValue(_perspective, CCameraBase::__RenderFlags, 0x1038u);
+    _shot = pomtest::MakeNamed<CCameraAnimated>("Shot", _scene);
+    Place(1.f);
+    SetMemberValue(_shot, CCameraAnimated::__Ratio, 5);
+    SetMemberValue(_shot, CCameraAnimated::__NearClipPlane, 15.f);
+    SetMemberValue(_shot, CCameraAnimated::__FarClipPlane, 60.f);
+    CUndoRedoManager::Get()->FinalizeAction(CAtom("New"), 0);
+
+    _view = CPomeliaView(0, QRectangle(0, 0, Width - 1, Height - 1), _scene, -1);
+    _view.ChangeCamera(_perspective);
+    CRenderManager::CFrameRect viewport;
+    viewport.width = Width;
+    viewport.height = Height;
+    CRenderManager::Get()->SetViewport(viewport);
+  }
+
+  void TearDown() override {
+    CloseProperties();
+    // The meshes keep buffers of this test's context.
+    CInterface3DResource::Release();
+    _document->Destroy();
+    ObjectModelHooks() = _savedHooks;
+    RenderFixture::TearDown();
+  }
+
+  // The animated camera turned 50 degrees about Y and tipped 10 degrees down, scaled `scale`.
+  void Place(float scale) {
+    const Mat4f placed = glm::rotate(Mat4f(1.f), glm::radians(50.f), Vec3f(0.f, 1.f, 0.f)) *
+                         glm::rotate(Mat4f(1.f), glm::radians(-10.f), Vec3f(1.f, 0.f, 0.f)) *
+                         glm::scale(Mat4f(1.f), Vec3f(scale));
+    SetMemberValue(_shot, CObject3D::__LTM, placed);
+  }
+
+  void OpenProperties(bool active) {
+    _host = std::make_unique<CControlHost>();
+    CRenderControl* properties = CPropertiesDialog::DialogReg.CreateDialog(_host->GetRoot());
+    ASSERT_NE(properties, nullptr);
+    if (active) properties->SetActiveDialog();
+  }
+  void CloseProperties() {
+    if (!_host) return;
+    for (CRenderControl* child : std::vector<CRenderControl*>(_host->GetRoot()->GetChildren()))
+      child->DestroyWindow();
+    _host->DestroyControls();
+    _host.reset();
+    CDialogManager::Release();
+  }
+
+  QImage Draw() {
+    CPomeliaView::ComputeRenderGTTs(_scene, Transform(), false, false);
+    _engine->Clear(kBackground);
+    _engine->Clear();
+    _view.Render();
+    return GrabHost();
+  }
+
+  QPoint Screen(const Vec3f& world) const {
+    const glm::vec4 clip =
+        _perspective->GetProjMatrix() * _perspective->GetViewMatrix() * glm::vec4(world, 1.f);
+    const glm::vec3 ndc = glm::vec3(clip) / clip.w;
+    return QPoint(int((ndc.x + 1.f) * 0.5f * Width), int((1.f - ndc.y) * 0.5f * Height));
+  }
+  // Where the middle of the body's box stands: half its depth behind the camera's eye.
+  Vec3f BodyMiddle() const {
+    return Vec3f(_shot->GetRenderGTM() *
+                 Vec4f(0.f, 0.f, 0.375f * 15.f / ScaleOf(_shot->GetRenderGTM()), 1.f));
+  }
+  static float ScaleOf(const Mat4f& m) { return glm::length(Vec3f(m[0])); }
+
+  static bool Near(const QRgb pixel, const RGBAi& colour, int tolerance = 3) {
+    return std::abs(qRed(pixel) - colour.r) <= tolerance && std::abs(qGreen(pixel) - colour.g) <= tolerance &&
+           std::abs(qBlue(pixel) - colour.b) <= tolerance;
+  }
+  // Pixels of `image` near `colour`.
+  static int Count(const QImage& image, const RGBAi& colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) count += Near(image.pixel(x, y), colour) ? 1 : 0;
+    return count;
+  }
+  static int NotBackground(const QImage& image) {
+    return image.width() * image.height() - Count(image, kBackground);
+  }
+
+  // The object under the window point after the view's pick walk from id 1.
+  CObject3D* PickAt(const QPoint& point) {
+    CPomeliaView::ComputeRenderGTTs(_scene, Transform(), false, false);
+    _engine->Clear(RGBAi{0, 0, 0, 0});
+    _engine->Clear();
+    _engine->EnableBlend(false);
+    _engine->EnableDepthTest(true);
+    _engine->EnableDepthWrite(true);
+    _engine->EnableCull(true);
+    PickList picks;
+    unsigned next = 1;
+    _view.ViewPick(picks, next, false, nullptr, nullptr);
+    const RGBAi pixel = ReadPixel(point.x(), point.y());
+    const uint8_t bytes[4] = {pixel.r, pixel.g, pixel.b, pixel.a};
+    std::pair<CObject3D*, unsigned> picked(nullptr, 0);
+    viewhit::DecodePickId(picks, viewhit::IdFromPixel(bytes), picked);
+    return picked.first;
+  }
+
+  CObjectModelHooks _savedHooks;
+  CFileObject* _document = nullptr;
+  CScene* _scene = nullptr;
+  CCamera* _perspective = nullptr;
+  CCameraAnimated* _shot = nullptr;
+  std::unique_ptr<CControlHost> _host;
+  CPomeliaView _view{0, QRectangle(), nullptr, -1};
+};
+
+// Grey, then white once selected; the frustum only while the camera is the last selected object
+// and the properties window is the active dialog.
+TEST_F(CameraAnimatedViewGL, TheBodyShowsInTheColoursOfItsSelectionAndItsFrustumWithTheProperties) {
+  const RGBAi grey{184, 184, 184, 255};
+  const RGBAi white{255, 255, 255, 255};
+  const QImage plain = Draw();
+  EXPECT_GT(Count(plain, grey), 200);
+  EXPECT_EQ(Count(plain, white), 0);
+  EXPECT_TRUE(pomtest::MatchesGolden(plain, Golden("camera-animated.png")));
+
+  s_selected = _shot;
+  const QImage selected = Draw();
+  EXPECT_EQ(Count(selected, grey), 0);
+  // The same lines, only their colour changed.
+  EXPECT_NEAR(Count(selected, white), Count(plain, grey), Count(plain, grey) / 20);
+
+  // The properties window open but another dialog active, then active.
+  OpenProperties(false);
+  EXPECT_FALSE(_shot->ShowFrustrum());
+  EXPECT_TRUE(Draw() == selected);
+  CloseProperties();
+  OpenProperties(true);
+  EXPECT_TRUE(_shot->ShowFrustrum());
+  const QImage frustum = Draw();
+  EXPECT_GT(Count(frustum, white), Count(selected, white) + 200);
+  EXPECT_TRUE(pomtest::MatchesGolden(frustum, Golden("camera-animated-frustum.png")));
+
+  // Selected but not last selected: no frustum.
+  ObjectModelHooks().isLastSelected = [](const CDataObject*) { return false; };
+  EXPECT_FALSE(_shot->ShowFrustrum());
+  EXPECT_TRUE(Draw() == selected);
+}
+
+// The body keeps its size whatever the camera's scale.
+TEST_F(CameraAnimatedViewGL, TheCameraScaleDoesNotSizeTheBody) {
+  const QImage unit = Draw();
+  Place(3.f);
+  CUndoRedoManager::Get()->FinalizeAction(CAtom("Scale"), 0);
+  EXPECT_TRUE(Draw() == unit);
+  Place(0.2f);
+  CUndoRedoManager::Get()->FinalizeAction(CAtom("Scale"), 0);
+  EXPECT_TRUE(Draw() == unit);
+}
+
+// A view looking through the camera draws nothing of it and picks nothing of it; the other views
+// do.
+TEST_F(CameraAnimatedViewGL, NothingOfTheCameraWhileAViewLooksThroughIt) {
+  EXPECT_GT(NotBackground(Draw()), 200);
+
+  _perspective->Setup(false);
+  CPomeliaView::ComputeRenderGTTs(_scene, Transform(), false, false);
+  CRenderManager::Get()->_renderPass = 0;
+  _engine->Clear(kBackground);
+  _engine->Clear();
+  _scene->SetRenderCamera(_shot);
+  _shot->Render();
+  EXPECT_EQ(NotBackground(GrabHost()), 0);
+  unsigned id = 7;
+  _shot->RenderPick(id, nullptr);
+  EXPECT_EQ(id, 7u);
+
+  _scene->SetRenderCamera(_perspective);
+  _shot->Render();
+  EXPECT_GT(NotBackground(GrabHost()), 200);
+  _shot->RenderPick(id, nullptr);
+  EXPECT_EQ(id, 8u);
+}
+
+// The whole body is one pick: its middle is filled although the body itself is drawn as lines.
+TEST_F(CameraAnimatedViewGL, ViewPickReturnsTheCamera) {
+  Draw();
+  const Vec3f middle = BodyMiddle();
+  EXPECT_EQ(PickAt(Screen(middle)), _shot);
+  EXPECT_EQ(PickAt(Screen(middle + Vec3f(0.f, 30.f, 0.f))), nullptr);
+}
+
+}  // namespace
