@@ -2,9 +2,13 @@
 // the camera's scale, in grey or white with its selection, its frustum while the properties window
 // is active, nothing while a view looks through it, and the view's pick walk naming it.
 
+#include "animation/AnimStack.h"
+#include "animation/AnimTrackMRS.h"
+#include "animation/Animation.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
+#include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/ObjectModelHooks.h"
 #include "objectmodel/UndoRedoManager.h"
@@ -13,6 +17,10 @@
 #include "render/gltests/RenderFixture.h"
 #include "scene/Camera.h"
 #include "scene/CameraAnimated.h"
+#include "scene/Character.h"
+#include "scene/CharacterPose.h"
+#include "scene/MRSKey.h"
+#include "scene/MRSKeyStaticsManager.h"
 #include "scene/PomeliaView.h"
 #include "scene/Scene.h"
 #include "scene/Transform.h"
@@ -49,6 +57,11 @@ class CameraAnimatedViewGL : public RenderFixture {
   static void SetUpTestSuite() {
     RenderFixture::SetUpTestSuite();
     CDataObjectContentRegManager::FinalizeAll();
+    CMRSKey::BuildAdaptersList();
+  }
+  static void TearDownTestSuite() {
+    CMRSKeyStaticsManager::Release();
+    RenderFixture::TearDownTestSuite();
   }
 
   void SetUp() override {
@@ -146,6 +159,20 @@ class CameraAnimatedViewGL : public RenderFixture {
   static int NotBackground(const QImage& image) {
     return image.width() * image.height() - Count(image, kBackground);
   }
+  // Pixels of the host's picture within `radius` of the window point `at` (top row 0) that are not
+  // the background, and of them those that are mostly red.
+  static void Around(const QImage& image, const QPoint& at, int radius, int& drawn, int& red) {
+    drawn = red = 0;
+    for (int y = at.y() - radius; y <= at.y() + radius; ++y)
+      for (int x = at.x() - radius; x <= at.x() + radius; ++x) {
+        if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) continue;
+        // The host's picture keeps OpenGL's row order, bottom row first.
+        const QRgb pixel = image.pixel(x, image.height() - 1 - y);
+        if (Near(pixel, kBackground)) continue;
+        ++drawn;
+        if (qRed(pixel) > qGreen(pixel) + 40) ++red;
+      }
+  }
 
   // The object under the window point after the view's pick walk from id 1.
   CObject3D* PickAt(const QPoint& point) {
@@ -241,6 +268,64 @@ TEST_F(CameraAnimatedViewGL, NothingOfTheCameraWhileAViewLooksThroughIt) {
   EXPECT_GT(NotBackground(GrabHost()), 200);
   _shot->RenderPick(id, nullptr);
   EXPECT_EQ(id, 8u);
+}
+
+// A ghost is the body where the camera stands at the ghost's frame of the layer's animation, in the
+// ghost's colour.
+TEST_F(CameraAnimatedViewGL, AGhostShowsTheBodyWhereTheLayerPlacesTheCamera) {
+  // A camera of a character, keyed 30 units to the right at frame 10 of a layer of keys at 0 and 10
+  // closed at 20.
+  auto* rig = pomtest::MakeNamed<CCharacter>("Rig", _scene);
+  _scene->SetCurrentCharacter(rig);
+  auto* keyed = pomtest::MakeNamed<CCameraAnimated>("Keyed", rig);
+  const Mat4f rest = glm::translate(Mat4f(1.f), Vec3f(-20.f, 0.f, 0.f)) *
+                     glm::rotate(Mat4f(1.f), glm::radians(50.f), Vec3f(0.f, 1.f, 0.f));
+  rig->FindRefPose()->SetMatrix(keyed->GetControllerIndex(), rest);
+  keyed->SetLTM(rest);
+  auto* animation = pomtest::MakeNamed<CAnimation>("Move", rig->GetAnimDummy());
+  CAnimStack* layer = nullptr;
+  int index = 0;
+  CAnimStack::CreateMRSStack(layer, index, animation);
+  ASSERT_NE(layer, nullptr);
+  layer->TimeArrayResize(3);
+  const int32_t times[] = {0, 10, 20};
+  for (uint32_t i = 0; i < 3; ++i) layer->TimeArraySetKeyTime(i, times[i]);
+  CAnimTrackMRS::Create_()->SetupAdditionalInfo(layer, keyed);
+  auto* track = dynamic_cast<CAnimTrackMRS*>(keyed->GetTrack(layer));
+  ASSERT_NE(track, nullptr);
+  for (uint32_t k = 0; k < track->GetKeyCount(); ++k)
+    track->SetValue(k, TrackTypeMRS::TranslateX, k == 1 ? 30.f : 0.f);
+  rig->SetCurrentAnim(animation);
+  CUndoRedoManager::Get()->FinalizeAction(CAtom("Keys"), 0);
+  // Only the ghosts are drawn here: the shot stays out of the picture.
+  SetMemberValue(_shot, CObject3D::__Flags, _shot->GetFlags() & ~CObject3D::FlagVisible);
+  Draw();
+
+  const RGBAi red{255, 0, 0, 255};
+  const QPoint home = Screen(Vec3f(-20.f, 0.f, 0.f));
+  const QPoint away = Screen(Vec3f(10.f, 0.f, 0.f));
+  struct Case {
+    int frame;
+    QPoint shown;
+    QPoint empty;
+  } const cases[] = {{10, away, home}, {0, home, away}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame);
+    _engine->Clear(kBackground);
+    _engine->Clear();
+    _perspective->Setup(false);
+    CRenderManager::Get()->_renderPass = 0;
+    keyed->RenderGhost(0.5f, red, c.frame, layer);
+    const QImage image = GrabHost();
+    int drawn = 0, reddish = 0;
+    Around(image, c.shown, 40, drawn, reddish);
+    EXPECT_GT(drawn, 50);
+    EXPECT_EQ(reddish, drawn);
+    Around(image, c.empty, 40, drawn, reddish);
+    EXPECT_EQ(drawn, 0);
+    // The body pass is left as it was.
+    EXPECT_EQ(CRenderManager::Get()->_renderPass, 0);
+  }
 }
 
 // The whole body is one pick: its middle is filled although the body itself is drawn as lines.
