@@ -2,6 +2,9 @@
 
 #include "scene/Camera.h"
 
+class CAnimStack;
+struct RGBAi;
+
 // A perspective camera the user animates: the views that show it keep its picture's aspect ratio
 // ("Ratio" in the orientation of "Mode") and its clip planes are its own.
 class CCameraAnimated : public CCamera {
@@ -37,6 +40,19 @@ class CCameraAnimated : public CCamera {
   bool HasFOVChannel() const override { return true; }
   bool NeedsSceneUniqueName() const override { return true; }
   int GetDefaultTangentType() const override { return 3; }
+
+  // ---- Drawing (cameras/CameraAnimatedDrawing.cpp) ----
+  // The body (the interface's camera mesh, 15 units long whatever the camera's scale) in grey, white
+  // when selected, or in the theme's colours while its target aims it; its ghosts; its frustum
+  // while ShowFrustrum. Nothing while a view looks through the camera.
+  void Render() override;
+  // One pick identifier for the whole body; none while a view looks through the camera.
+  void RenderPick(unsigned& counter, const CElementPredicate* elements) override;
+  // The body where the camera stands at `frame` of `stack`'s animation, in `colour` at `alpha`.
+  void RenderGhost(float alpha, const RGBAi& colour, int frame, CAnimStack* stack);
+  // Whether the frustum shows: the camera is the last selected object and the properties window is
+  // the active dialog.
+  bool ShowFrustrum() const;
 
  private:
   int32_t _ratioIndex = 3;

@@ -112,6 +112,10 @@ class CPomeliaView {
   // The matrix of a w x h pixel area: x to the right, y downwards, origin at the top left.
   static glm::mat4 PixelMatrix(int w, int h);
 
+  // Frees what the views keep in the current OpenGL context: the view renderer and the interface's
+  // 3D meshes (views/ViewGLResources.cpp). The GL host calls it when its context goes.
+  static void ReleaseGLResources();
+
   // The drawing sequence for the camera render flags `flags`.
   static std::vector<PassStep> ComputePassSteps(unsigned flags);
 

@@ -4,7 +4,7 @@
 #include "scene/Transform.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/FileObject.h"
-#include "render/ViewRenderer.h"
+#include "scene/PomeliaView.h"
 #include "scene/Scene.h"
 #include "ui/core/GLHostHooks.h"
 
@@ -48,7 +48,7 @@ bool Install() {
     int index = -1;
     return scene && scene->IsInViews(point, index);
   };
-  host.releaseSceneResources = [] { CViewRenderer::Release(); };
+  host.releaseSceneResources = [] { CPomeliaView::ReleaseGLResources(); };
   return true;
 }
 
