@@ -70,7 +70,8 @@ void CCameraBase::UpdateMemberValue(const CMemberAtomBase& member) {
 
 void CCameraBase::OnMemberModified(const CAtom& name) {
   CObject3D::OnMemberModified(name);
-  if (name == CDataObject::__Name) InvalidateMember(__CameraId);
+  // Recomputed after a rename or a change of the whole object (a null name).
+  if (name.IsNull() || name == CDataObject::__Name) InvalidateMember(__CameraId);
 }
 
 void CCameraBase::OnFileLoaded() {
