@@ -95,8 +95,9 @@ bool NearestOnAxis(int axis, const Vec3f& origin, const Vec3f& direction, Vec4f&
 void CSpinnerDialog::SnapPlaneOrigin(Vec4f& point, int axis) {
   CScene* scene = CurrentScene();
   QPoint cursor;
-  CPomeliaView* view =
-      scene && GLHostCursorPos(MainGLHost(), &cursor) ? scene->GetViewUnderPos(cursor) : nullptr;
+  // The host the views are drawn in (the main window's in the program).
+  CCustomControlGL* host = RenderingGLHost() ? RenderingGLHost() : MainGLHost();
+  CPomeliaView* view = scene && GLHostCursorPos(host, &cursor) ? scene->GetViewUnderPos(cursor) : nullptr;
   SnapPlaneOriginInView(view, point, axis);
 }
 
