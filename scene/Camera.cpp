@@ -104,8 +104,8 @@ Mat4f CCamera::PerspectiveMatrix(float fovDegrees, float aspect, float nearPlane
   return m;
 }
 
-Mat4f CCamera::ComputeViewMatrix(bool reference, int) {
-  return LookAtViewMatrix(CurrentGlobalMatrix(), GetTargetDistance(), reference);
+Mat4f CCamera::ComputeViewMatrix(bool reference, int frame) {
+  return LookAtViewMatrix(GlobalMatrixAtFrame(frame), GetTargetDistance(), reference);
 }
 
 Mat4f CCamera::ComputeProjMatrix(bool reference, int frame) {

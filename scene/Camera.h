@@ -20,7 +20,8 @@ class CCamera : public CCameraBase {
   virtual float ComputeFarClipPlane(bool reference) const;
 
   bool IsProjMatrixDirty() const override { return _projDirty; }
-  // The inverse of an orthonormal look-at frame rebuilt from the camera's global matrix.
+  // The inverse of an orthonormal look-at frame rebuilt from the camera's global matrix at `frame`
+  // (GlobalMatrixAtFrame).
   Mat4f ComputeViewMatrix(bool reference, int frame) override;
   // Right-handed perspective of GetFOV, with the aspect of the current layout's view that shows
   // the camera (else of the render manager's viewport; 1 when that is empty).

@@ -187,6 +187,10 @@ class CCameraBase : public CObject3D {
   static void CurrentViewportSize(int& width, int& height);
   // The camera's current global matrix.
   Mat4f CurrentGlobalMatrix();
+  // The camera's global matrix at `frame`: for a camera of a character with a current animation,
+  // the mixed global matrix of that animation at the frame (from the character's cache of mixed
+  // transforms); otherwise, and for CurrentFrame, the current global matrix.
+  Mat4f GlobalMatrixAtFrame(int frame);
   // The focused view of the camera's scene, or null.
   CPomeliaView* FocusedView();
   // The last selected 3D object of the camera's scene, or null.

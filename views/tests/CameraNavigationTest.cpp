@@ -432,6 +432,7 @@ TEST_F(KeyedCameraNavigationTest, NavigationKeysAKeyedCameraInOneUndoStep) {
   const Mat4f before = shot->GetAnimTransformRender(take, 0).matrix;
   const CMRSKey key0 = TrackIn(layer, shot)->GetKeyMRS(0)->GetMRS();
   const CMRSKey key1 = TrackIn(layer, shot)->GetKeyMRS(1)->GetMRS();
+  const Mat4f atTen = shot->GetAnimGTT(take, 10).matrix;
 
   // Without a key selection the layer's first key takes the new placement.
   const Mat4f wanted = LookFrom(Vec3f(60.f, 120.f, 180.f), Vec3f(0.f, 10.f, 0.f));
@@ -439,6 +440,14 @@ TEST_F(KeyedCameraNavigationTest, NavigationKeysAKeyedCameraInOneUndoStep) {
   EXPECT_TRUE(pomtest::MatricesNear(shot->GetAnimTransformRender(take, 0).matrix, wanted, 1e-3f));
   EXPECT_FALSE(CMRSKey::IsEqual(TrackIn(layer, shot)->GetKeyMRS(0)->GetMRS(), key0));
   EXPECT_TRUE(CMRSKey::IsEqual(TrackIn(layer, shot)->GetKeyMRS(1)->GetMRS(), key1));
+  // The view matrix at a frame is that of the animation there: the new key at frame 0, the
+  // unchanged one at frame 10.
+  const float d = shot->GetTargetDistance();
+  EXPECT_TRUE(pomtest::MatricesNear(shot->ComputeViewMatrix(false, 0),
+                                    CCamera::LookAtViewMatrix(wanted, d, false), 1e-3f));
+  EXPECT_TRUE(pomtest::MatricesNear(shot->ComputeViewMatrix(false, 10),
+                                    CCamera::LookAtViewMatrix(atTen, d, false), 1e-3f));
+  EXPECT_FALSE(pomtest::MatricesNear(atTen, wanted, 1e-1f));
   Finalize("Place");
   Undo(_scene);
   EXPECT_TRUE(CMRSKey::IsEqual(TrackIn(layer, shot)->GetKeyMRS(0)->GetMRS(), key0));
