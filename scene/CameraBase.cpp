@@ -10,12 +10,10 @@
 #include "objectmodel/UndoRedoManager.h"
 #include "render/RenderEngine.h"
 #include "render/RenderManager.h"
-#include "scene/MatrixUtils.h"
 #include "scene/PomeliaView.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
 #include "scene/Transform.h"
-#include "scene/TransformComposition.h"
 #include "ui/host/GLHostAccess.h"
 
 #include <glm/geometric.hpp>
