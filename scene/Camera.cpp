@@ -1,12 +1,12 @@
 #include "scene/Camera.h"
 
-#include "scene/Transform.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "render/Rectangle.h"
+#include "scene/PomeliaView.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
-#include "scene/PomeliaView.h"
+#include "scene/Transform.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -104,8 +104,8 @@ Mat4f CCamera::PerspectiveMatrix(float fovDegrees, float aspect, float nearPlane
   return m;
 }
 
-Mat4f CCamera::ComputeViewMatrix(bool reference, int) {
-  return LookAtViewMatrix(CurrentGlobalMatrix(), GetTargetDistance(), reference);
+Mat4f CCamera::ComputeViewMatrix(bool reference, int frame) {
+  return LookAtViewMatrix(GlobalMatrixAtFrame(frame), GetTargetDistance(), reference);
 }
 
 Mat4f CCamera::ComputeProjMatrix(bool reference, int frame) {
@@ -144,12 +144,69 @@ void CCamera::OnZoom(long step, bool aroundSelection) {
     }
   Vec3f newEye;
   float newDistance = 0.f;
-  // A camera that cannot move keeps its distance too, or its pivot would shift.
-  if (!CanUpdateLTM() || !ZoomEye(eye, offset, step, newEye, newDistance)) return;
-  // The distance first, so that the change report of the move covers it too.
-  SetTargetDistance(newDistance);
+  if (!ZoomEye(eye, offset, step, newEye, newDistance)) return;
   global[3] = Vec4f(newEye, 1.f);
   UpdateLTM(global);
+  // A camera the transform core could not move (a keyed camera outside its keys) keeps its
+  // distance too, or its target point would shift.
+  const Vec3f moved(CurrentGlobalMatrix()[3]);
+  if (newEye != eye && moved == eye) return;
+  SetTargetDistance(newDistance);
+  AfterNavigation();
+}
+
+void CCamera::CenterOnPoint(const Vec4f& point, CPomeliaView*) {
+  Mat4f global = CurrentGlobalMatrix();
+  const Vec3f eye = Vec3f(point) + GetTargetDistance() * NormalisedOrKept(Column(global, 2));
+  if (!IsFinite(eye)) return;
+  global[3] = Vec4f(eye, 1.f);
+  UpdateLTM(global);
+  InvalidateMatrices();
+}
+
+bool CCamera::GetGizmoToCamVector(const Mat4f& gizmo, Vec4f& out) {
+  UpdateViewMatrix();
+  const Vec3f toEye = Vec3f(glm::inverse(GetViewMatrix())[3]) - Vec3f(gizmo[3]);
+  const float length = glm::length(toEye);
+  if (!(std::fabs(length) > kTiny) || !std::isfinite(length)) return false;
+  out = Vec4f(toEye / length, 0.f);
+  return true;
+}
+
+bool CCamera::GetGridMatrix(bool gridOn, Mat4f& out, bool&) {
+  if (!gridOn) return false;
+  out = Mat4f(1.f);
+  return true;
+}
+
+bool CCamera::ComputeSnapPosition(unsigned mask, const Vec4f& position, const Vec4f& reference, Vec4f& out) {
+  if (mask == 0) return false;
+  out = position;
+  out.z = reference.z;
+  return true;
+}
+
+bool CCamera::AvoidAnyNonOriginSnap(unsigned mask, int axis, Vec4f& vector, unsigned& outMask) {
+  if (mask == 7) {
+    vector.x = vector.y = vector.z = 0.f;
+    outMask = 7;
+    return true;
+  }
+  if ((mask & static_cast<unsigned>(axis)) == 0) {
+    outMask = 0;
+    return true;
+  }
+  if (mask & 0x6) {
+    vector.x = 0.f;
+  } else if (mask == 0x1) {
+    vector.y = 0.f;
+  }
+  outMask = mask;
+  return true;
+}
+
+bool CCamera::MustSnap(unsigned mask) {
+  return mask == 7 || (mask & 0x6) != 0;
 }
 
 void CCamera::OnPan(long dx, long dy, bool aroundSelection) {

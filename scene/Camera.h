@@ -20,7 +20,8 @@ class CCamera : public CCameraBase {
   virtual float ComputeFarClipPlane(bool reference) const;
 
   bool IsProjMatrixDirty() const override { return _projDirty; }
-  // The inverse of an orthonormal look-at frame rebuilt from the camera's global matrix.
+  // The inverse of an orthonormal look-at frame rebuilt from the camera's global matrix at `frame`
+  // (GlobalMatrixAtFrame).
   Mat4f ComputeViewMatrix(bool reference, int frame) override;
   // Right-handed perspective of GetFOV, with the aspect of the current layout's view that shows
   // the camera (else of the render manager's viewport; 1 when that is empty).
@@ -36,6 +37,20 @@ class CCamera : public CCameraBase {
   // the last selected 3D object other than the camera) follows the cursor in the focused view.
   // Nothing without a focused view or where the pivot does not project to a finite width.
   void OnPan(long dx, long dy, bool aroundSelection) override;
+  // Moves the eye, orientation kept, so that its target point becomes `point`.
+  void CenterOnPoint(const Vec4f& point, CPomeliaView* view) override;
+  // The unit vector from the gizmo's position to the eye; false when they coincide.
+  bool GetGizmoToCamVector(const Mat4f& gizmo, Vec4f& out) override;
+  // The whole ground grid, unrotated, when the grid is on.
+  bool GetGridMatrix(bool gridOn, Mat4f& out, bool& groundOnly) override;
+  // `reference` with x and y of `position`: the point keeps its depth along Z.
+  bool ComputeSnapPosition(unsigned mask, const Vec4f& position, const Vec4f& reference, Vec4f& out) override;
+  // A perspective view snaps onto the origin only: all three axes snapped put `vector` there (state
+  // 7); otherwise the state is 0 unless `mask` shares a bit with `axis`, and then the coordinate
+  // the snapped axes call for is cleared. Always decides.
+  bool AvoidAnyNonOriginSnap(unsigned mask, int axis, Vec4f& vector, unsigned& outMask) override;
+  // All three axes, or the Y or Z axis.
+  bool MustSnap(unsigned mask) override;
 
   // The new eye position of a zoom by `step` of an eye at `eye` whose offset to its pivot is
   // `offset`, and the new distance to the pivot; false when the offset is not finite. Pure.

@@ -1,23 +1,23 @@
 #include "scene/CameraBase.h"
 
-#include "scene/Transform.h"
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
 #include "app/text/LocalString.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
+#include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
 #include "render/RenderEngine.h"
 #include "render/RenderManager.h"
-#include "scene/MatrixUtils.h"
+#include "scene/PomeliaView.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
-#include "scene/TransformComposition.h"
+#include "scene/Transform.h"
 #include "ui/host/GLHostAccess.h"
-#include "scene/PomeliaView.h"
-#include "scene/TransformFromTransMat.h"
 
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/matrix.hpp>
 
 #include <algorithm>
@@ -53,12 +53,12 @@ void CCameraBase::UpdateMemberValue(const CMemberAtomBase& member) {
   CObject3D::UpdateMemberValue(member);
   if (&member != &__CameraId) return;
   CScene* scene = scenedocument::SceneOf(this);
-  if (!scene) {
-    _cameraId = -2;
-    return;
-  }
+  if (!scene) return;
   int index = scene->GetCameraList().IndexOf(this);
   if (index < 0) {
+    // Only a camera of the scene's own hierarchy joins its list; a private camera keeps its
+    // identifier (a copy keeps the one of the camera it copies).
+    if (!scene->IsAncestor(this)) return;
     index = static_cast<int>(scene->GetCameraList().GetCount());
     CRefArrayAccessor<CCameraBase> accessor(scene, CScene::__CameraList);
     accessor.Insert(static_cast<uint32_t>(index), this);
@@ -68,7 +68,84 @@ void CCameraBase::UpdateMemberValue(const CMemberAtomBase& member) {
 
 void CCameraBase::OnMemberModified(const CAtom& name) {
   CObject3D::OnMemberModified(name);
-  if (name == CDataObject::__Name) InvalidateMember(__CameraId);
+  // Recomputed after a rename or a change of the whole object (a null name).
+  if (name.IsNull() || name == CDataObject::__Name) InvalidateMember(__CameraId);
+}
+
+void CCameraBase::OnFileLoaded() {
+  CObject3D::OnFileLoaded();
+  const CFileObject* document = GetFileRoot();
+  if (!document) return;
+  auto olderThan = [document](short year, short package, short minor, short wip) {
+    return document->VersionNumberIsStrictlyPreviousTo(year, package, minor, wip);
+  };
+  if (olderThan(19, 3, 3, 0)) {
+    // The pivots took the grid's old bit, the hidden bones the pivots' old bit.
+    uint32_t flags = _renderFlags;
+    if (flags & 0x4) flags = (flags & ~0x4u) | RenderGrid;
+    if (flags & 0x2) flags = (flags & ~0x2u) | RenderPivots;
+    SetMemberValue(this, __RenderFlags, flags | RenderSkinning | RenderBlendshapeZones);
+  }
+  if (olderThan(19, 3, 3, 8))
+    SetMemberValue(this, __RenderFlags, _renderFlags | RenderSkinning | RenderBlendshapeZones);
+  if (olderThan(20, 1, 3, 7)) SetLTM(_matrix);
+  if (olderThan(20, 3, 5, 1)) {
+    uint32_t mode = 0;
+    switch (_renderMode) {
+      case 0:
+        mode = RenderTextured;
+        break;
+      case 1:
+        mode = RenderUntextured;
+        break;
+      case 2:
+        mode = RenderWireframe;
+        break;
+      case 3:
+        mode = RenderTextured | RenderWireframe;
+        break;
+      case 4:
+        mode = RenderUntextured | RenderWireframe;
+        break;
+      case 7:
+        mode = RenderOldDisplayMode;
+        break;
+      default:
+        break;
+    }
+    if (mode) SetMemberValue(this, __RenderFlags, _renderFlags | mode);
+  }
+}
+
+void CCameraBase::GetReorientQuaternion(Quatf& out) {
+  const Vec3f z(CurrentGlobalMatrix()[2]);
+  const float length = glm::length(z);
+  out = Quatf(1.f, 0.f, 0.f, 0.f);
+  if (!(length > 0.f) || !std::isfinite(length)) return;
+  const Vec3f to = z / length;
+  const Vec3f from(0.f, 0.f, 1.f);
+  // The half-way quaternion (1 + from.to, from x to), normalised; nothing when opposite.
+  Quatf q(1.f + glm::dot(from, to), glm::cross(from, to));
+  const float norm = glm::length(q);
+  if (!(norm > 1e-6f)) return;
+  out = q / norm;
+}
+
+int CCameraBase::GetAxisIndex(const std::vector<const Vec4f*>& directions) {
+  Vec4f z = CurrentGlobalMatrix()[2];
+  const float length = glm::length(z);
+  if (length > 0.f) z /= length;
+  int best = -1;
+  float bestDot = 0.f;
+  for (size_t i = 0; i < directions.size(); ++i) {
+    if (!directions[i]) continue;
+    const float d = std::fabs(glm::dot(*directions[i], z));
+    if (best < 0 || d > bestDot) {
+      best = static_cast<int>(i);
+      bestDot = d;
+    }
+  }
+  return best;
 }
 
 int32_t CCameraBase::GetCameraId() {
@@ -176,28 +253,6 @@ double CCameraBase::ZoomFactor(long step) {
 
 float CCameraBase::ClampZoomLength(double length) {
   return static_cast<float>(std::min(std::max(length, 1e-5), 1e6));
-}
-
-bool CCameraBase::CanUpdateLTM() const {
-  // The transform modes whose matrix the transform engine edits.
-  const int mode = GetCurrentTransformMode(false);
-  return mode >= 1 && mode <= 4;
-}
-
-void CCameraBase::UpdateLTM(const Mat4f& matrix) {
-  Mat4f target = matrix;
-  glm::OrthonormalizeMatrix(target);
-  const Mat4f global = CurrentGlobalMatrix();
-  const Mat4f delta = target * glm::inverse(global);
-  if (!TransformComposition::IsFinite(target) || !TransformComposition::IsFinite(delta)) return;
-  // The engine applies a world-oriented matrix about the object's position (P × m × inverse(P)
-  // before the global matrix): handing it inverse(P) × delta × P makes the new global matrix
-  // delta × global, the target.
-  Mat4f at(1.f);
-  at[3] = global[3];
-  TransformEngine::TransformFromTransMat(TransformEngine::OrientationWorld, 0, glm::inverse(at) * delta * at,
-                                         this);
-  AfterNavigation();
 }
 
 void CCameraBase::AfterNavigation() {

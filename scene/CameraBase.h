@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 class CController3D;
 class CPomeliaView;
@@ -56,6 +57,8 @@ class CCameraBase : public CObject3D {
   bool IsCharacterController() const override { return true; }
   void UpdateMemberValue(const CMemberAtomBase& member) override;
   void OnMemberModified(const CAtom& name) override;
+  // Upgrades the display options and the placement of cameras read from older documents.
+  void OnFileLoaded() override;
 
   uint32_t GetRenderFlags() const { return _renderFlags; }
   bool HasRenderFlag(uint32_t bits) const { return (_renderFlags & bits) != 0; }
@@ -67,9 +70,18 @@ class CCameraBase : public CObject3D {
   float GetTargetDistance() const { return _targetDistance; }
   // Writes "_targetDistance" through an accessor.
   void SetTargetDistance(float distance);
-  // The camera's position in its scene's "CameraList" minus 1 (-1 for camera 0); a camera of a
-  // scene missing from the list is appended first. -2 outside a scene.
+  // The camera's position in its scene's "CameraList" minus 1 (-1 for camera 0); a camera that
+  // lives in its scene's hierarchy but is missing from the list is appended first. A private
+  // camera (one that no scene holds, such as a copy a tool keeps for itself) is never appended: it
+  // keeps the identifier it has (-1 when new, that of the camera it copies).
   int32_t GetCameraId();
+
+  // The shortest-arc rotation that turns the world Z axis onto the camera's normalised Z axis; the
+  // identity when the two are opposite.
+  void GetReorientQuaternion(Quatf& out);
+  // The index of the direction most parallel to the camera's Z axis (largest absolute dot product;
+  // the first of equal ones); -1 for an empty list.
+  int GetAxisIndex(const std::vector<const Vec4f*>& directions);
 
   // ---- Camera operations that the camera classes answer ----
   virtual bool IsProjMatrixDirty() const { return false; }
@@ -89,6 +101,32 @@ class CCameraBase : public CObject3D {
   virtual float GetRatio() const { return 16.f / 9.f; }
   // True when the views fit their rectangle to GetRatio (letter-boxing): animated cameras only.
   virtual bool KeepsRatio() const { return false; }
+  // Moves the camera, orientation kept, so that `point` is centred in `view`. Nothing in the base.
+  virtual void CenterOnPoint(const Vec4f& /*point*/, CPomeliaView* /*view*/) {}
+  // The unit direction from a gizmo placed at `gizmo` toward the camera, into `out` (w 0); false,
+  // leaving `out`, when there is none.
+  virtual bool GetGizmoToCamVector(const Mat4f& /*gizmo*/, Vec4f& /*out*/) { return false; }
+  // The matrix that places the view's grid, for a camera whose grid option is `gridOn`;
+  // `groundOnly` asks for the central lines alone. False: no grid.
+  virtual bool GetGridMatrix(bool /*gridOn*/, Mat4f& /*out*/, bool& /*groundOnly*/) { return false; }
+
+  // ---- Snapping of dragged points onto the world axes (`mask`: axis bits 1 X, 2 Y, 4 Z) ----
+  // True when the camera looks along world axis `axis` (0 X, 1 Y, 2 Z).
+  virtual bool IsAxisParallelToCameraDirection(unsigned /*axis*/) { return false; }
+  // The position a point `reference` takes when it snaps onto the axes `mask` at `position` (the
+  // nearest point of the axis), into `out`; false when the camera refuses that snap.
+  virtual bool ComputeSnapPosition(unsigned /*mask*/, const Vec4f& /*position*/, const Vec4f& /*reference*/,
+                                   Vec4f& /*out*/) {
+    return false;
+  }
+  // True when the camera decides the snap of `vector` itself (the snapped axes `mask` of a drag
+  // along `axis`), writing the snapping state into `outMask`.
+  virtual bool AvoidAnyNonOriginSnap(unsigned /*mask*/, int /*axis*/, Vec4f& /*vector*/,
+                                     unsigned& /*outMask*/) {
+    return false;
+  }
+  // Whether a point that snapped onto the axes `mask` takes its snapped position.
+  virtual bool MustSnap(unsigned /*mask*/) { return false; }
 
   // ---- Navigation of the focused view's camera ----
   // Zoom by `step` pixels of a drag (a wheel step counts 20): by a factor of 0.995 per pixel,
@@ -112,11 +150,11 @@ class CCameraBase : public CObject3D {
   virtual bool OrbitsAroundTarget(float /*amount*/) const { return false; }
   // The look-at target that aims the camera, or null (only animated cameras have one).
   virtual CController3D* GetCameraTarget() { return nullptr; }
-  // Moves the camera so that its global matrix becomes `matrix`, orthonormalised: the change goes
-  // through the transform engine's rig path (an edit of the camera's editable matrix, which joins
-  // the current undo step where the camera's class is undone), the camera's document is told of the
-  // changes and the host repaints. Nothing for a matrix that is not finite, or where the transform
-  // engine edits nothing (keyed transforms).
+  // Moves the camera so that its global matrix becomes `matrix`, orthonormalised, through the
+  // transform core as a free matrix in world orientation on all nine channels: in the rig the
+  // camera's editable matrix changes, in the animation context a keyed camera gets its selected
+  // keys changed. Every write joins the current undo step; the camera's document is told of the
+  // changes and the host repaints. Nothing for a matrix that is not finite.
   void UpdateLTM(const Mat4f& matrix);
 
   // The pure steps of a zoom. The factor of `step` pixels, 0.995 to the power -step.
@@ -149,8 +187,10 @@ class CCameraBase : public CObject3D {
   static void CurrentViewportSize(int& width, int& height);
   // The camera's current global matrix.
   Mat4f CurrentGlobalMatrix();
-  // Whether UpdateLTM can move the camera now: its transform is an editable matrix, not keys.
-  bool CanUpdateLTM() const;
+  // The camera's global matrix at `frame`: for a camera of a character with a current animation,
+  // the mixed global matrix of that animation at the frame (from the character's cache of mixed
+  // transforms); otherwise, and for CurrentFrame, the current global matrix.
+  Mat4f GlobalMatrixAtFrame(int frame);
   // The focused view of the camera's scene, or null.
   CPomeliaView* FocusedView();
   // The last selected 3D object of the camera's scene, or null.

@@ -1,10 +1,12 @@
 #include "scene/CameraOrtho.h"
 
-#include "scene/Transform.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegistration.h"
-#include "scene/TransformComposition.h"
 #include "scene/PomeliaView.h"
+#include "scene/Transform.h"
+#include "scene/TransformComposition.h"
+#include "ui/host/CustomControlGL.h"
+#include "ui/host/GLHostAccess.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
@@ -34,17 +36,27 @@ POM_MEMBER(CCameraOrtho, CentimetersInHeight, _centimetersInHeight, 0);
 POM_MEMBER(CCameraOrtho, WorldOffsetX, _worldOffsetX, 0);
 POM_MEMBER(CCameraOrtho, WorldOffsetY, _worldOffsetY, 0);
 
+const Mat4f CCameraOrtho::_sCameraMatrices[6] = {
+    Mat4f(1.f),
+    glm::rotate(Mat4f(1.f), glm::pi<float>(), Vec3f(0.f, 1.f, 0.f)),
+    glm::rotate(Mat4f(1.f), glm::half_pi<float>(), Vec3f(0.f, 1.f, 0.f)),
+    glm::rotate(Mat4f(1.f), -glm::half_pi<float>(), Vec3f(0.f, 1.f, 0.f)),
+    glm::rotate(Mat4f(1.f), -glm::half_pi<float>(), Vec3f(1.f, 0.f, 0.f)),
+    glm::rotate(Mat4f(1.f), glm::half_pi<float>(), Vec3f(1.f, 0.f, 0.f)),
+};
+
+const Mat4f CCameraOrtho::_sGridOrientations[6] = {
+    glm::rotate(Mat4f(1.f), glm::half_pi<float>(), Vec3f(1.f, 0.f, 0.f)),
+    glm::rotate(Mat4f(1.f), glm::half_pi<float>(), Vec3f(1.f, 0.f, 0.f)),
+    glm::rotate(Mat4f(1.f), glm::half_pi<float>(), Vec3f(0.f, 0.f, 1.f)),
+    glm::rotate(Mat4f(1.f), glm::half_pi<float>(), Vec3f(0.f, 0.f, 1.f)),
+    Mat4f(1.f),
+    Mat4f(1.f),
+};
+
 const Mat4f& CCameraOrtho::CameraMatrix(int cameraId) {
-  static const Mat4f matrices[6] = {
-      Mat4f(1.f),
-      glm::rotate(Mat4f(1.f), glm::pi<float>(), Vec3f(0.f, 1.f, 0.f)),
-      glm::rotate(Mat4f(1.f), glm::half_pi<float>(), Vec3f(0.f, 1.f, 0.f)),
-      glm::rotate(Mat4f(1.f), -glm::half_pi<float>(), Vec3f(0.f, 1.f, 0.f)),
-      glm::rotate(Mat4f(1.f), -glm::half_pi<float>(), Vec3f(1.f, 0.f, 0.f)),
-      glm::rotate(Mat4f(1.f), glm::half_pi<float>(), Vec3f(1.f, 0.f, 0.f)),
-  };
   static const Mat4f identity(1.f);
-  return cameraId >= 0 && cameraId < 6 ? matrices[cameraId] : identity;
+  return cameraId >= 0 && cameraId < 6 ? _sCameraMatrices[cameraId] : identity;
 }
 
 CCameraOrtho::CCameraOrtho() {
@@ -112,4 +124,59 @@ void CCameraOrtho::OnPan(long dx, long dy, bool) {
   if (!TransformComposition::IsFinite(moved)) return;
   SetLTM(moved);
   AfterNavigation();
+}
+
+void CCameraOrtho::CenterOnPoint(const Vec4f& point, CPomeliaView* view) {
+  if (!view) return;
+  const int width = view->m_rect.Width();
+  const int height = view->m_rect.Height();
+  if (width <= 0 || height <= 0) return;
+  const Vec4f clip = view->m_projMatrix * ComputeViewMatrix(false, CurrentFrame) * Vec4f(Vec3f(point), 1.f);
+  const Vec2f n = Vec2f(clip) / clip.w;
+  const float h = _centimetersInHeight;
+  const Mat4f moved = ShiftedInViewPlane(
+      GetLTM(), n.x * 0.5f * h * static_cast<float>(width) / static_cast<float>(height), n.y * 0.5f * h);
+  if (!TransformComposition::IsFinite(moved)) return;
+  SetLTM(moved);
+  AfterNavigation();
+}
+
+bool CCameraOrtho::GetGizmoToCamVector(const Mat4f&, Vec4f& out) {
+  out = Vec4f(Vec3f(CurrentGlobalMatrix()[2]), 0.f);
+  return true;
+}
+
+bool CCameraOrtho::GetGridMatrix(bool gridOn, Mat4f& out, bool& groundOnly) {
+  const int id = GetCameraId();
+  if (gridOn) {
+    out = id >= 0 && id < 6 ? _sGridOrientations[id] : Mat4f(1.f);
+    return true;
+  }
+  if (id == 4 || id == 5) return false;
+  if (const CCustomControlGL* host = MainGLHost(); host && !host->GetShowHUD()) return false;
+  out = Mat4f(1.f);
+  groundOnly = true;
+  return true;
+}
+
+bool CCameraOrtho::IsAxisParallelToCameraDirection(unsigned axis) {
+  return static_cast<int>((axis + 1) % 3) == GetCameraId() / 2;
+}
+
+bool CCameraOrtho::ComputeSnapPosition(unsigned mask, const Vec4f& position, const Vec4f& reference,
+                                       Vec4f& out) {
+  if (mask == 0) return false;
+  const int id = GetCameraId();
+  if (id == 2 || id == 3) return false;
+  out = position;
+  out.z = reference.z;
+  if (id == 4 || id == 5) out.y = reference.y;
+  return true;
+}
+
+bool CCameraOrtho::MustSnap(unsigned mask) {
+  if (mask == 7) return true;
+  if ((mask & 0x6) == 0) return false;
+  const int id = GetCameraId();
+  return id != 2 && id != 3;
 }

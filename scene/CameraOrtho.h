@@ -16,6 +16,11 @@ class CCameraOrtho : public CCameraBase {
 
   // The local matrices of the six axis cameras, by CameraId 0 to 5: Front identity, Back pi about
   // Y, Right +pi/2 about Y, Left -pi/2 about Y, Top -pi/2 about X, Bottom +pi/2 about X.
+  static const Mat4f _sCameraMatrices[6];
+  // The grid of each axis camera, by CameraId: Front and Back in the XY plane (pi/2 about X), Right
+  // and Left in the YZ plane (pi/2 about Z), Top and Bottom on the ground.
+  static const Mat4f _sGridOrientations[6];
+  // The entry `cameraId` of _sCameraMatrices; the identity outside 0 to 5.
   static const Mat4f& CameraMatrix(int cameraId);
 
   CCameraOrtho();
@@ -45,6 +50,20 @@ class CCameraOrtho : public CCameraBase {
 
   // Front and Back draw none.
   bool DrawGridDirectionTriangle() override { return GetCameraId() > 1; }
+  // Shifts the camera in its view plane so that `point` comes to the centre of `view`.
+  void CenterOnPoint(const Vec4f& point, CPomeliaView* view) override;
+  // The camera's Z axis: the gizmo faces the view plane.
+  bool GetGizmoToCamVector(const Mat4f& gizmo, Vec4f& out) override;
+  // With the grid on, the grid of the camera's axis. Without, the central lines of the ground grid
+  // (`groundOnly`), except in the Top and Bottom views and while the heads-up display is hidden.
+  bool GetGridMatrix(bool gridOn, Mat4f& out, bool& groundOnly) override;
+  // Front and Back look along Z, Right and Left along X, Top and Bottom along Y.
+  bool IsAxisParallelToCameraDirection(unsigned axis) override;
+  // `position` with the depth of `reference` (z, and y too in the Top and Bottom views); the Right
+  // and Left views refuse.
+  bool ComputeSnapPosition(unsigned mask, const Vec4f& position, const Vec4f& reference, Vec4f& out) override;
+  // All three axes; otherwise the Y or Z axis, except in the Right and Left views.
+  bool MustSnap(unsigned mask) override;
 
   // The orthographic projection of a view `height` units high with `aspect` width over height.
   static Mat4f OrthographicMatrix(float height, float aspect);

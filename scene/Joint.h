@@ -57,8 +57,9 @@ class CJoint : public CObject3D {
   // skeleton preference. False, `matrix` untouched, without a 3D parent, a character, an aim
   // child farther than 0.00001, or two distinct axes among 0..2.
   bool ComputeAlignedRef(const CCharacterPose* pose, Mat4f& matrix, int upAxis, int aimAxis);
-  // Turns the joint into its aligned rotation through the transform engine, children kept in
-  // place; nothing when ComputeAlignedRef fails.
+  // Turns the joint into its aligned rotation through the transform core as a pivot rotation:
+  // children kept in place, in the bind pose the reference poses and the animations follow.
+  // Nothing when ComputeAlignedRef fails or when the Spinner could not transform the joint.
   void AlignAxes(const CCharacterPose* pose, int upAxis, int aimAxis);
 
   // ---- Drawing and picking ----

@@ -1,15 +1,13 @@
-// Reorientation of joints toward their father or a child, and the axis alignment of a joint on
-// its aim child in a stored pose.
+// Reorientation of joints toward their father or a child, and the aligned frame of a joint on its
+// aim child in a stored pose (the alignment itself goes through the transform core, in views/).
 
 #include "scene/Joint.h"
 
-#include "scene/Transform.h"
 #include "app/preferences/SkeletonPreferences.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/JointAlignment.h"
-#include "scene/TransformComposition.h"
-#include "scene/TransformFromTransMat.h"
+#include "scene/Transform.h"
 
 #include <glm/matrix.hpp>
 
@@ -57,15 +55,4 @@ bool CJoint::ComputeAlignedRef(const CCharacterPose* pose, Mat4f& matrix, int up
   const Mat4f jointMatrix = parentMatrix * LocalIn(pose, this);
   return JointAlignment::ComputeAlignedFrame(parentMatrix, jointMatrix, LocalIn(pose, aimChild)[3], upAxis,
                                              aimAxis, flags, matrix);
-}
-
-void CJoint::AlignAxes(const CCharacterPose* pose, int upAxis, int aimAxis) {
-  Mat4f aligned(1.f);
-  if (!ComputeAlignedRef(pose, aligned, upAxis, aimAxis)) return;
-  // The change from the current local rotation to the aligned one, applied in the joint's frame.
-  Mat4f change = glm::inverse(LocalIn(pose, this)) * aligned;
-  change[3] = Vec4f(0.f, 0.f, 0.f, 1.f);
-  if (!TransformComposition::IsFinite(change)) return;
-  TransformEngine::TransformFromTransMat(TransformEngine::OrientationLocal, TransformEngine::FlagPivotEdition,
-                                         change, this);
 }

@@ -9,7 +9,6 @@
 #include "app/selection/SelectionManager.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegBase.h"
-#include "objectmodel/HookTables.h"
 #include "scene/CameraAnimated.h"
 #include "scene/Character.h"
 #include "scene/Controller3D.h"
@@ -22,8 +21,6 @@
 
 bool CSpinnerDialog::_spinnerDriving = false;
 unsigned CSpinnerDialog::_snappingToAxis = 0;
-
-POM_HOOK_TABLE(CSpinnerSnapHooks, SpinnerSnapHooks);
 
 namespace {
 
@@ -212,16 +209,10 @@ unsigned CSpinnerDialog::Snap(Vec4f& point, int snapMode, int axis) {
   const unsigned old = _snappingToAxis;
   switch (snapMode) {
     case SnapPlaneXFacingCamera:
-      if (auto rule = SpinnerSnapHooks().snapPlaneXWithCameraFacingCriteria)
-        rule(point);
-      else
-        _snappingToAxis = 0;
+      SnapPlaneXWithCameraFacingCriteria(point);
       break;
     case SnapPlaneOriginMode:
-      if (auto rule = SpinnerSnapHooks().snapPlaneOrigin)
-        rule(point, axis);
-      else
-        _snappingToAxis = 0;
+      SnapPlaneOrigin(point, axis);
       break;
     case SnapNone:
       _snappingToAxis = 0;

@@ -3,6 +3,7 @@
 #include "objectmodel/ValueTypes.h"
 
 class CObject3D;
+class CPomeliaView;
 class CScene;
 
 // The Spinner: what the gizmo, the transform core and the frames of the transform tools ask of it.
@@ -42,20 +43,25 @@ class CSpinnerDialog {
   // Set while a drag started from the Spinner is under way (the rotate modes then stay rotations).
   static bool _spinnerDriving;
 
-  // Snaps `point` in place: SnapPlaneOriginMode onto the world axes near the cursor, through the
-  // views' rule; SnapPlaneXFacingCamera onto the plane X = 0 when the camera faces it; SnapNone clears
-  // the snapping state; any other request changes nothing. Repaints the views when the state
-  // changed; returns the state (bit 1 << axis per snapped axis, 8 for the X plane).
+  // Snaps `point` in place: SnapPlaneOriginMode with SnapPlaneOrigin, SnapPlaneXFacingCamera with
+  // SnapPlaneXWithCameraFacingCriteria; SnapNone clears the snapping state; any other request
+  // changes nothing. Repaints the views when the state changed; returns the state.
   static unsigned Snap(Vec4f& point, int snapMode, int axis);
-  // The snapping state of the running move; cleared when a gizmo drag ends.
+  // In the view of the current scene under the cursor, when its camera shows the grid: moves
+  // `point` onto the world axes that pass within the skeleton preferences'
+  // "SnapAxisPixelThreshold" pixels of it on screen, as far as the camera lets them snap (a
+  // perspective view snaps onto the origin only). The snapping state becomes the bits (1 << axis)
+  // the move snapped to; 0 when nothing snaps, also without a view, a grid or a mouse ray. `axis`
+  // is the axis of the drag.
+  static void SnapPlaneOrigin(Vec4f& point, int axis);
+  // SnapPlaneOrigin in `view` (nothing snaps without a view).
+  static void SnapPlaneOriginInView(CPomeliaView* view, Vec4f& point, int axis);
+  // Sets the x of `point` to 0 (state 8) when it lies within "SnapAxisPixelThreshold" pixels of the
+  // plane x = 0 in the focused view, whose camera shows the grid, is not the Right or Left view and
+  // stands within 22.5 degrees of the Z axis about the vertical; only while the current character
+  // (when there is one) is in its bind or build pose. Changes nothing otherwise.
+  static void SnapPlaneXWithCameraFacingCriteria(Vec4f& point);
+  // The snapping state of the running move (bit 1 << axis per snapped axis, 8 for the X plane);
+  // cleared when a gizmo drag ends.
   static unsigned _snappingToAxis;
 };
-
-// The snapping rules that need the view under the cursor and its camera; installed by the views.
-// Each writes the state it leaves into CSpinnerDialog::_snappingToAxis. Unset: nothing snaps (state
-// 0).
-struct CSpinnerSnapHooks {
-  void (*snapPlaneOrigin)(Vec4f& point, int axis) = nullptr;
-  void (*snapPlaneXWithCameraFacingCriteria)(Vec4f& point) = nullptr;
-};
-CSpinnerSnapHooks& SpinnerSnapHooks();

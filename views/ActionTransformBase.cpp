@@ -24,6 +24,7 @@
 #include "scene/TransformMatrixAccess.h"
 #include "transformui/SpinnerDialog.h"
 #include "ui/dialogs/DialogManager.h"
+#include "ui/host/GLHostAccess.h"
 #include "views/SmartGTTCompute.h"
 
 #include <glm/gtc/quaternion.hpp>
@@ -311,6 +312,8 @@ void CActionTransformBase::TransformFromTransMat(CScene* scene, int kind, unsign
   std::map<CObject3D*, Transform> changed, changedRef, changedRefOld;
   std::vector<Mat4f> compensation(m_keyIndices.size(), Mat4f(1.f));
   const bool rigPath = m_nodeInfos.begin()->second.m_track == nullptr;
+  CObject3D* const last = LastSelected3D(scene);
+  const bool snapping = kind == KindMove && scene && scene->GetInterfaceContextIndex() == 0;
 
   for (auto& [o, info] : m_nodeInfos) {
     if (checkTransformable && CSpinnerDialog::CanTransformObject(o, scene, 3, -1) == 0) continue;
@@ -349,6 +352,27 @@ void CActionTransformBase::TransformFromTransMat(CScene* scene, int kind, unsign
         refOldValid = refOldAccess && ComputeNewTMs(o, matrix, info.m_parentRefPoseOldGtt,
                                                     info.m_refPoseOldGtt, poseFrame(info.m_refPoseOldGtt),
                                                     changedRefOld, refOldLTM, refOldGTT, pivot);
+      }
+
+      // A move of the last selected object in the rig snaps its position onto the world axes and
+      // the plane x = 0 as the Spinner's rules accept; the views repaint when the snapping state
+      // changes, to show it.
+      if (snapping && o == last) {
+        Mat4f g = newGTT.matrix;
+        const Mat4f parent = newGTT.matrix * glm::inverse(newLTM);
+        Vec4f position = g[3];
+        unsigned state = CSpinnerDialog::_snappingToAxis;
+        CSpinnerDialog::SnapPlaneOrigin(position, CSpinnerDialog::SnapAxisX);
+        if (CSpinnerDialog::_snappingToAxis != state) InvalidateRenderingHost();
+        state = CSpinnerDialog::_snappingToAxis;
+        CSpinnerDialog::SnapPlaneXWithCameraFacingCriteria(position);
+        if (CSpinnerDialog::_snappingToAxis != state) InvalidateRenderingHost();
+        g[3] = position;
+        const Mat4f snappedLTM = glm::inverse(parent) * g;
+        if (TransformComposition::IsFinite(snappedLTM)) {
+          newGTT = Transform(g, newGTT.scale);
+          newLTM = snappedLTM;
+        }
       }
 
       if (orthonormalize) {

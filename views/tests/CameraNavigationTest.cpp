@@ -3,20 +3,23 @@
 // moves toward, the point that follows the cursor in a pan, the point that stays still in an
 // orthographic zoom about the selection, and the bounds no zoom crosses.
 #include "animation/AnimStack.h"
+#include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
-#include "scene/Transform.h"
+#include "animation/KeyMRS.h"
 #include "app/selection/Selection.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/Dummy.h"
-#include "scene/Character.h"
-#include "scene/Object3D.h"
-#include "scene/Scene.h"
-#include "scene/tests/SceneTestSupport.h"
-#include "tests/support/MatrixCompare.h"
 #include "scene/Camera.h"
 #include "scene/CameraAnimated.h"
 #include "scene/CameraOrtho.h"
+#include "scene/Character.h"
+#include "scene/MRSKey.h"
+#include "scene/Object3D.h"
 #include "scene/PomeliaView.h"
+#include "scene/Scene.h"
+#include "scene/Transform.h"
+#include "scene/tests/SceneTestSupport.h"
+#include "tests/support/MatrixCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -411,10 +414,10 @@ TEST_F(CameraNavigationTest, OnlyTheAnimatedCameraTiltsAndItsTiltIsUndone) {
 }
 
 // An animated camera keyed in the current layer, in the animation context: its transform is its
-// keys, which navigation does not write.
+// keys, which navigation changes through the transform core like any keyed move.
 class KeyedCameraNavigationTest : public scenetest::SceneKeysFixture {};
 
-TEST_F(KeyedCameraNavigationTest, AKeyedCameraIsLeftAsItIsDistanceIncluded) {
+TEST_F(KeyedCameraNavigationTest, NavigationKeysAKeyedCameraInOneUndoStep) {
   CCharacter* crew = NewCharacter("Crew");
   CCameraAnimated* shot = Make<CCameraAnimated>("Shot", crew);
   shot->SetLTM(LookFrom(Vec3f(0.f, 80.f, 250.f), Vec3f(0.f)));
@@ -426,13 +429,37 @@ TEST_F(KeyedCameraNavigationTest, AKeyedCameraIsLeftAsItIsDistanceIncluded) {
   SetMemberValue(_scene, CScene::__InterfaceContextIndex, uint8_t{1});
   Finalize("Build");
   ASSERT_EQ(shot->GetCurrentTransformMode(false), 6);
+  const Mat4f before = shot->GetAnimTransformRender(take, 0).matrix;
+  const CMRSKey key0 = TrackIn(layer, shot)->GetKeyMRS(0)->GetMRS();
+  const CMRSKey key1 = TrackIn(layer, shot)->GetKeyMRS(1)->GetMRS();
+  const Mat4f atTen = shot->GetAnimGTT(take, 10).matrix;
 
-  const Mat4f before = shot->GetCurrentGTT().matrix;
+  // Without a key selection the layer's first key takes the new placement.
+  const Mat4f wanted = LookFrom(Vec3f(60.f, 120.f, 180.f), Vec3f(0.f, 10.f, 0.f));
+  shot->UpdateLTM(wanted);
+  EXPECT_TRUE(pomtest::MatricesNear(shot->GetAnimTransformRender(take, 0).matrix, wanted, 1e-3f));
+  EXPECT_FALSE(CMRSKey::IsEqual(TrackIn(layer, shot)->GetKeyMRS(0)->GetMRS(), key0));
+  EXPECT_TRUE(CMRSKey::IsEqual(TrackIn(layer, shot)->GetKeyMRS(1)->GetMRS(), key1));
+  // The view matrix at a frame is that of the animation there: the new key at frame 0, the
+  // unchanged one at frame 10.
+  const float d = shot->GetTargetDistance();
+  EXPECT_TRUE(pomtest::MatricesNear(shot->ComputeViewMatrix(false, 0),
+                                    CCamera::LookAtViewMatrix(wanted, d, false), 1e-3f));
+  EXPECT_TRUE(pomtest::MatricesNear(shot->ComputeViewMatrix(false, 10),
+                                    CCamera::LookAtViewMatrix(atTen, d, false), 1e-3f));
+  EXPECT_FALSE(pomtest::MatricesNear(atTen, wanted, 1e-1f));
+  Finalize("Place");
+  Undo(_scene);
+  EXPECT_TRUE(CMRSKey::IsEqual(TrackIn(layer, shot)->GetKeyMRS(0)->GetMRS(), key0));
+  EXPECT_TRUE(pomtest::MatricesNear(shot->GetAnimTransformRender(take, 0).matrix, before, 1e-4f));
+
+  // A zoom keys the moved eye and keeps the distance to the target point in step with it.
   const float distance = shot->GetTargetDistance();
   shot->OnZoom(-40, false);
-  shot->OnTilt(100);
-  EXPECT_TRUE(pomtest::MatricesNear(shot->GetCurrentGTT().matrix, before));
-  EXPECT_EQ(shot->GetTargetDistance(), distance);
+  const Mat4f zoomed = shot->GetAnimTransformRender(take, 0).matrix;
+  const float newDistance = shot->GetTargetDistance();
+  EXPECT_NEAR(newDistance, distance * std::pow(0.995, 40.0), 1e-2f);
+  ExpectNear(Vec3f(zoomed[3]), Vec3f(before[3]) - (distance - newDistance) * Axis(before, 2), 1e-2f);
 }
 
 }  // namespace
