@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene/CameraFOVReader.h"
+
 #include <vector>
 
 class CAnimStack;
@@ -44,10 +46,4 @@ class CameraFOVTrackReader {
   virtual float GetKeyFOV(unsigned key) const = 0;
 };
 
-// An animated camera: its field of view interpolated in one layer.
-class CameraFOVReader {
- public:
-  virtual ~CameraFOVReader() = default;
-  // The camera's interpolated field of view at `frame` in `stack`.
-  virtual float GetInterpolValueFOV(const CAnimStack* stack, int frame) = 0;
-};
+// The animated camera itself reads its field of view through CameraFOVReader (scene/CameraFOVReader.h).
