@@ -459,22 +459,30 @@ void CAnimTrackCamera::CleanInterpolateCache(bool& cleaned) {
 const std::vector<float>* CAnimTrackCamera::GetInterpolationCacheFOV(unsigned channel) {
   std::vector<float>* cache = nullptr;
   if (!GetFOVInfos(cache, channel)) return nullptr;
+  // Kept until the next change of the track's members (CleanCache, OnKeyChanged).
+  if (cache) return cache;
   const CAnimStack* stack = GetAnimStack();
   size_t frames = stack ? GetNbFrames(stack) : 0;
   // A layer of extreme key times keeps no list of its frames: they are evaluated one by one.
   if (frames > static_cast<size_t>(MaxCachedFrames)) frames = 0;
-  if (cache && cache->size() == frames) return cache;
   // The keys and tangents first: bringing them up to date drops the caches.
   DoUpdateMemberValue(__KeyList);
   DoUpdateMemberValue(__TInList);
   DoUpdateMemberValue(__TOutList);
   AllocateInterpolationCacheFOV(cache, channel, frames);
+  _fovCacheFirstTime = stack && stack->GetTimeArraySize() > 0 ? stack->Time(0) : 0;
+  _fovCacheLoop = stack && stack->IsLooping();
   if (!stack || frames == 0 || GetKeyCount() != stack->GetTimeArraySize()) return cache;
   *cache = fovcurve::BuildFrames(ReadFOVInputs(*stack));
   return cache;
 }
 
 float CAnimTrackCamera::GetInterpolFOV(int frame) {
+  // Playback reads every frame: a built cache answers without asking the layer again (a change of
+  // the layer's times or flags drops it).
+  if (_fovCache && !_fovCache->empty())
+    return (*_fovCache)[static_cast<size_t>(
+        FrameListEntryIndex(frame, _fovCacheFirstTime, _fovCache->size(), _fovCacheLoop))];
   const CAnimStack* stack = GetAnimStack();
   if (!stack || stack->GetTimeArraySize() == 0) return 0.f;
   const std::vector<float>* cache = GetInterpolationCacheFOV(FOVChannel);

@@ -148,4 +148,7 @@ class CAnimTrackCamera : public CAnimTrackMRS, public CameraFOVTrackReader {
   FOVCurveInputs ReadFOVInputs(const CAnimStack& stack) const;
 
   std::unique_ptr<std::vector<float>> _fovCache;
+  // The layer's first key time and loop flag when the FOV cache was built.
+  int32_t _fovCacheFirstTime = 0;
+  bool _fovCacheLoop = false;
 };
