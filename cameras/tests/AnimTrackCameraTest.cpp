@@ -7,6 +7,8 @@
 #include "cameras/TangentInfoListCamera.h"
 #include "cameras/tests/CameraTrackFixture.h"
 #include "objectmodel/SmartStructReg.h"
+#include "scene/PomeliaView.h"
+#include "scene/Scene.h"
 
 #include <glm/trigonometric.hpp>
 
@@ -251,6 +253,22 @@ TEST_F(AnimTrackCameraTest, AFrameBeforeTheFirstKeyOfALoopReadsTheWrappedFOV) {
   }
 }
 
+TEST_F(AnimTrackCameraTest, ALayerTooLongToCacheIsEvaluatedFrameByFrame) {
+  // 100,001 frames from the first key to the last: more than a per-frame list holds.
+  CAnimStack* stack = Layer({0, 50000, 100000, 100010}, {20.f, 80.f, 40.f});
+  CAnimTrackCamera* track = Track(stack);
+  ASSERT_NE(track, nullptr);
+  const std::vector<float>* cache = track->GetInterpolationCacheFOV(15);
+  ASSERT_NE(cache, nullptr);
+  EXPECT_TRUE(cache->empty());
+  EXPECT_FLOAT_EQ(_camera->GetInterpolValueFOV(15, stack, 0), 20.f);
+  EXPECT_FLOAT_EQ(_camera->GetInterpolValueFOV(15, stack, 50000), 80.f);
+  EXPECT_FLOAT_EQ(_camera->GetInterpolValueFOV(15, stack, 200000), 40.f);
+  const float between = _camera->GetInterpolValueFOV(15, stack, 25000);
+  EXPECT_GT(between, 20.f);
+  EXPECT_LT(between, 80.f);
+}
+
 TEST_F(AnimTrackCameraTest, ResetGivesTheSelectedKeysTheDefaultFOV) {
   CAnimStack* stack = Layer({0, 10, 20, 30}, {40.f, 50.f, 60.f});
   CAnimTrackCamera* track = Track(stack);
@@ -342,8 +360,13 @@ TEST_F(AnimTrackCameraTest, TheCameraShowsTheMixedFOV) {
   // The document's current frame, and the projection the views take from it.
   CurrentAt(stack, 10);
   EXPECT_FLOAT_EQ(_camera->GetFOV(CCameraBase::CurrentFrame), 80.f);
-  const Mat4f projection = _camera->ComputeProjMatrix(false, 10);
-  EXPECT_NEAR(projection[1][1], 1.f / std::tan(glm::radians(80.f) / 2.f), 1e-4f);
+  // A view looking through the camera projects with that FOV.
+  _scene->CreateLayouts();
+  ASSERT_NE(_scene->GetFocusedView(), nullptr);
+  _scene->GetFocusedView()->ChangeCamera(_camera);
+  _camera->InvalidateMatrices();
+  _camera->UpdateProjMatrix();
+  EXPECT_NEAR(_camera->GetProjMatrix()[1][1], 1.f / std::tan(glm::radians(80.f) / 2.f), 1e-4f);
   // An additive layer does not take part; a hidden one neither.
   Layer({0, 10, 20}, {10.f, 10.f}, false, true);
   EXPECT_FLOAT_EQ(_camera->GetFOV(10), 80.f);
