@@ -45,5 +45,3 @@ class CameraFOVTrackReader {
   // The field of view key `key` (below the track's key count) holds, -1 when it holds none.
   virtual float GetKeyFOV(unsigned key) const = 0;
 };
-
-// The animated camera itself reads its field of view through CameraFOVReader (scene/CameraFOVReader.h).

@@ -128,9 +128,10 @@ class CAnimTrackCamera : public CAnimTrackMRS, public CameraFOVTrackReader {
   virtual bool SetFOVValue(unsigned channel, uint32_t key, float value);
   // Destroys the FOV cache; `cleaned` is set when there was one.
   virtual void CleanInterpolateCache(bool& cleaned);
-  // The FOV cache (one value per frame of the layer, GetNbFrames), built when absent; null for
-  // another channel. A layer of more than MaxCachedFrames frames keeps an empty cache: its frames
-  // are evaluated one by one (GetInterpolFOV).
+  // The FOV cache (one value per frame of the layer, GetNbFrames), built when absent and kept until
+  // the track's members or its layer's times or flags change; null for another channel. A layer of
+  // more than MaxCachedFrames frames keeps an empty cache: its frames are evaluated one by one
+  // (GetInterpolFOV).
   const std::vector<float>* GetInterpolationCacheFOV(unsigned channel);
   // The FOV at `frame` of the track's layer: relative to the layer's first key time, wrapped in a
   // looping layer and clamped otherwise; 0 for a track without keys or layer.
