@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene/CameraFOVReader.h"
+
 #include <vector>
 
 class CAnimStack;
@@ -42,12 +44,4 @@ class CameraFOVTrackReader {
   virtual bool IsFOVChannelDisabled() const = 0;
   // The field of view key `key` (below the track's key count) holds, -1 when it holds none.
   virtual float GetKeyFOV(unsigned key) const = 0;
-};
-
-// An animated camera: its field of view interpolated in one layer.
-class CameraFOVReader {
- public:
-  virtual ~CameraFOVReader() = default;
-  // The camera's interpolated field of view at `frame` in `stack`.
-  virtual float GetInterpolValueFOV(const CAnimStack* stack, int frame) = 0;
 };

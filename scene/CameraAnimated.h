@@ -1,13 +1,16 @@
 #pragma once
 
 #include "scene/Camera.h"
+#include "scene/CameraFOVReader.h"
 
 class CAnimStack;
+class CAnimTrackBase;
+class CAnimTrackCamera;
 struct RGBAi;
 
 // A perspective camera the user animates: the views that show it keep its picture's aspect ratio
 // ("Ratio" in the orientation of "Mode") and its clip planes are its own.
-class CCameraAnimated : public CCamera {
+class CCameraAnimated : public CCamera, public CameraFOVReader {
   POM_DATA_OBJECT(CCameraAnimated)
 
  public:
@@ -53,6 +56,35 @@ class CCameraAnimated : public CCamera {
   // Whether the frustum shows: the camera is the last selected object and the properties window is
   // the active dialog.
   bool ShowFrustrum() const;
+
+  // ---- Tracks and field of view ----
+  // The FOV channel's index and bit (after the nine move/rotate/scale channels).
+  static constexpr unsigned FOVChannel = 15;
+  static constexpr unsigned FOVChannelBit = 0x8000;
+  // The mixed field of view of the current animation of the camera's character at `frame`
+  // (CurrentFrame: the document's current frame); 30 where nothing gives one.
+  float GetFOV(int frame) override;
+  // Channel 15: the FOV of the camera's track in `stack` at `frame` (relative to the stack's first
+  // key time, wrapped in a looping stack, clamped otherwise); 0 without a camera track or for
+  // another channel.
+  float GetInterpolValueFOV(unsigned channel, const CAnimStack* stack, int frame);
+  float GetInterpolValueFOV(const CAnimStack* stack, int frame) override;
+  // Writes the FOV of key `key` of the camera's track in `stack` (one undoable write).
+  void SetFOVValue(unsigned channel, CAnimStack* stack, uint32_t key, float value);
+  // A camera track.
+  CAnimTrackBase* CreateTrackVirtual(CAnimStack* stack) override;
+  // The object's handling, then a camera track's FOV cache is emptied.
+  void OnKeyChanged(CAnimTrackBase* track) override;
+  // Every camera track of the camera in the animation that `stack` belongs to.
+  virtual void InvalidateAll(CAnimStack* stack);
+  // "KeyList", "TInList" and "TOutList" of `track` are recomputed on their next read.
+  virtual void InvalidateAll(CAnimTrackCamera* track);
+  // Move, rotate, scale and FOV (0x81FF).
+  void UpdateAvailableTrackMask(uint32_t& channelMask) const override;
+  // From a camera track: elements with the FOV and the lock of the camera's target.
+  void CopyClipboardKeyData(CClipboard::ObjectKeyData& data, const CClipboard::KeyData& request,
+                            const std::vector<uint8_t>& selection, CAnimTrackBase* track, CAnimStack* stack,
+                            int frame) override;
 
  private:
   int32_t _ratioIndex = 3;

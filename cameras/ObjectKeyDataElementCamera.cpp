@@ -1,0 +1,3 @@
+#include "cameras/ObjectKeyDataElementCamera.h"
+
+ObjectKeyDataElementCamera::~ObjectKeyDataElementCamera() = default;

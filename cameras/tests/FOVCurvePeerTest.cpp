@@ -1,0 +1,95 @@
+// The camera track's FOV cache against an independent numpy transcription of the FOV tangents and
+// the Hermite curve (reference/fov_curve_reference.py) over 40 seeded layers: looping or not, one to
+// seven keys, every tangent type the FOV uses, neighbours within the clamped distance. Runs Debian's
+// python3 and fails, naming the package, when it or numpy is missing.
+
+#include "cameras/tests/CameraTrackFixture.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct PeerLayer {
+  bool loop = false;
+  std::vector<int32_t> times;
+  std::vector<float> fov;
+  std::vector<std::pair<unsigned, unsigned>> types;
+  std::vector<double> frames;
+};
+
+std::vector<PeerLayer> ReadLayers(const std::string& text) {
+  std::vector<PeerLayer> layers;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream in(line);
+    std::string kind;
+    in >> kind;
+    if (kind == "stack") {
+      layers.emplace_back();
+      int loop = 0;
+      in >> loop;
+      layers.back().loop = loop != 0;
+    } else if (layers.empty()) {
+      continue;
+    } else if (kind == "times") {
+      for (int32_t t = 0; in >> t;) layers.back().times.push_back(t);
+    } else if (kind == "fov") {
+      for (float v = 0.f; in >> v;) layers.back().fov.push_back(v);
+    } else if (kind == "types") {
+      for (unsigned a = 0, b = 0; in >> a >> b;) layers.back().types.emplace_back(a, b);
+    } else if (kind == "frames") {
+      size_t count = 0;
+      in >> count;
+      for (double v = 0.0; in >> v;) layers.back().frames.push_back(v);
+      if (layers.back().frames.size() != count) layers.back().frames.clear();
+    }
+  }
+  return layers;
+}
+
+using FOVCurvePeerTest = cameratest::CameraTrackFixture;
+
+TEST_F(FOVCurvePeerTest, NumpyHermiteCurveGivesTheSameCache) {
+  const QString python = QStringLiteral("/usr/bin/python3");
+  ASSERT_TRUE(QFileInfo(python).isExecutable()) << "Debian's python3 is missing (Debian package \"python3\")";
+  QProcess process;
+  process.start(python, {QStringLiteral(POM_SOURCE_DIR "/cameras/tests/reference/fov_curve_reference.py")});
+  ASSERT_TRUE(process.waitForFinished(-1));
+  ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString()
+                                   << "(numpy is Debian's python3-numpy)";
+  const std::vector<PeerLayer> layers = ReadLayers(process.readAllStandardOutput().toStdString());
+  ASSERT_EQ(layers.size(), 40u);
+  int looping = 0;
+  for (size_t l = 0; l < layers.size(); ++l) {
+    const PeerLayer& peer = layers[l];
+    SCOPED_TRACE("layer " + std::to_string(l));
+    ASSERT_GE(peer.times.size(), 2u);
+    ASSERT_EQ(peer.fov.size() + 1, peer.times.size());
+    ASSERT_EQ(peer.types.size(), peer.fov.size());
+    ASSERT_FALSE(peer.frames.empty());
+    CAnimStack* stack = Layer(peer.times, peer.fov, peer.loop);
+    CAnimTrackCamera* track = Track(stack);
+    ASSERT_NE(track, nullptr);
+    for (size_t k = 0; k < peer.types.size(); ++k) {
+      track->SetTangentInType(static_cast<int>(k), CAnimTrackCamera::FOVChannel, peer.types[k].first);
+      track->SetTangentOutType(static_cast<int>(k), CAnimTrackCamera::FOVChannel, peer.types[k].second);
+    }
+    Finalize("Tangent types");
+    const std::vector<float>* cache = track->GetInterpolationCacheFOV(CAnimTrackCamera::FOVChannel);
+    ASSERT_NE(cache, nullptr);
+    ASSERT_EQ(cache->size(), peer.frames.size());
+    for (size_t f = 0; f < cache->size(); ++f)
+      EXPECT_NEAR((*cache)[f], peer.frames[f], 1e-5) << "frame " << f;
+    if (peer.loop) ++looping;
+  }
+  // Both kinds of layer are among the seeded ones.
+  EXPECT_GT(looping, 5);
+  EXPECT_LT(looping, 35);
+}
+
+}  // namespace
