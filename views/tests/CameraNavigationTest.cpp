@@ -4,19 +4,19 @@
 // orthographic zoom about the selection, and the bounds no zoom crosses.
 #include "animation/AnimStack.h"
 #include "animation/Animation.h"
-#include "scene/Transform.h"
 #include "app/selection/Selection.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/Dummy.h"
-#include "scene/Character.h"
-#include "scene/Object3D.h"
-#include "scene/Scene.h"
-#include "scene/tests/SceneTestSupport.h"
-#include "tests/support/MatrixCompare.h"
 #include "scene/Camera.h"
 #include "scene/CameraAnimated.h"
 #include "scene/CameraOrtho.h"
+#include "scene/Character.h"
+#include "scene/Object3D.h"
 #include "scene/PomeliaView.h"
+#include "scene/Scene.h"
+#include "scene/Transform.h"
+#include "scene/tests/SceneTestSupport.h"
+#include "tests/support/MatrixCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -411,10 +411,11 @@ TEST_F(CameraNavigationTest, OnlyTheAnimatedCameraTiltsAndItsTiltIsUndone) {
 }
 
 // An animated camera keyed in the current layer, in the animation context: its transform is its
-// keys, which navigation does not write.
+// keys. The zoom does not write them; the tilt rolls the layer's selected key (the first one
+// without a key selection) through the transform core.
 class KeyedCameraNavigationTest : public scenetest::SceneKeysFixture {};
 
-TEST_F(KeyedCameraNavigationTest, AKeyedCameraIsLeftAsItIsDistanceIncluded) {
+TEST_F(KeyedCameraNavigationTest, AKeyedCameraKeepsItsKeysWhenZoomedAndRollsThemWhenTilted) {
   CCharacter* crew = NewCharacter("Crew");
   CCameraAnimated* shot = Make<CCameraAnimated>("Shot", crew);
   shot->SetLTM(LookFrom(Vec3f(0.f, 80.f, 250.f), Vec3f(0.f)));
@@ -430,8 +431,11 @@ TEST_F(KeyedCameraNavigationTest, AKeyedCameraIsLeftAsItIsDistanceIncluded) {
   const Mat4f before = shot->GetCurrentGTT().matrix;
   const float distance = shot->GetTargetDistance();
   shot->OnZoom(-40, false);
-  shot->OnTilt(100);
   EXPECT_TRUE(pomtest::MatricesNear(shot->GetCurrentGTT().matrix, before));
+  EXPECT_EQ(shot->GetTargetDistance(), distance);
+  shot->OnTilt(100);
+  const Mat4f rolled = before * glm::rotate(Mat4f(1.f), 0.5f, Vec3f(0.f, 0.f, 1.f));
+  EXPECT_TRUE(pomtest::MatricesNear(shot->GetCurrentGTT().matrix, rolled, 1e-4f));
   EXPECT_EQ(shot->GetTargetDistance(), distance);
 }
 
