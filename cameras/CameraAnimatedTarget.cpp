@@ -4,7 +4,6 @@
 
 #include "app/actions/ParamList.h"
 #include "app/actions/UserActionManager.h"
-#include "app/preferences/Preferences.h"
 #include "app/preferences/SpinnerPreferences.h"
 #include "app/text/LocalString.h"
 #include "cameras/ActionAddCameraAnimated.h"
@@ -69,10 +68,8 @@ QString CCameraAnimated::GetCantDeleteMessage() const {
 
 void CCameraAnimated::InitParametersForOrientationPreservationInAnimationModeForFabrikSolve() {
   if (CSpinnerDialog::GetMRSMode() != 0) return;
-  CPreferences* preferences = CPreferences::GetOrNot();
-  CSpinnerPreferences* spinner =
-      preferences && preferences->GetDocument() ? preferences->GetPrefNode<CSpinnerPreferences>() : nullptr;
-  if (!spinner || !(spinner->GetOptionsArray()[0].Flags & 0x1)) return;
+  const CSpinnerPreferences* spinner = CSpinnerPreferences::Find();
+  if (!spinner || !(spinner->GetOptionsArray()[0].Flags & SpinnerModeOptions::FlagWorld)) return;
   auto* target = static_cast<CCameraTarget*>(GetCameraTarget());
   if (!target || !target->OverrideInterpolate()) return;
   _savedOrientationMatrix = GetCurrentGTT().matrix;

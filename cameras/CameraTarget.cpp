@@ -125,6 +125,8 @@ void CCameraTarget::FabrikSolve(const CMRSKey& base, const std::vector<IKBaseRef
   if (out.size() < 2) return;
   CCameraAnimated* camera = GetCamera();
   if (keyIndex == -1 || !camera || !camera->PreservesOrientation() || !IsSelectedKey(keyIndex)) return;
+  const Vec3f scale = base.GetScale();
+  if (scale.x == 0.f || scale.y == 0.f || scale.z == 0.f) return;
   // The saved placement in the solve's (character) space.
   Mat4f saved = camera->GetSavedOrientationMatrix();
   if (const CCharacter* character = CCharacter::FindCharacter(camera))
@@ -143,6 +145,6 @@ void CCameraTarget::FabrikSolve(const CMRSKey& base, const std::vector<IKBaseRef
   CMRSKey preserved = CMRSKey::Decompose(glm::inverse(rigidBase) * kept);
   // The hidden joint follows the turned camera so that it stays on the target.
   out[1] = CMRSKey::Decompose(glm::inverse(preserved.Compose()) * glm::inverse(rigidBase) * goal.Compose());
-  preserved.SetTranslation(preserved.GetTranslation() / base.GetScale());
+  preserved.SetTranslation(preserved.GetTranslation() / scale);
   out[0] = preserved;
 }

@@ -2,10 +2,12 @@
 // "AddCameraAnimated" shortcut makes a character named like the camera holding the camera, its
 // hidden joint and its target, as one step with one log line; orbiting the perspective camera
 // records nothing, while a view that looks through the animated camera orbits it about its target
-// in the animation context as exactly one undoable step.
+// in the animation context as exactly one undoable step, and not at all once the target's key is
+// locked.
 #include "shell/tests/program/UserSession.h"
 
 #include "animation/AnimStack.h"
+#include "animation/AnimTrackElementsAccessor.h"
 #include "animation/Animation.h"
 #include "app/actions/UserActionManager.h"
 #include "cameras/CameraTarget.h"
@@ -13,7 +15,9 @@
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
+#include "rig/AnimTrackIK_VK.h"
 #include "rig/HideJointForLooker.h"
+#include "rig/KeyIK.h"
 #include "scene/CameraAnimated.h"
 #include "scene/Character.h"
 #include "scene/Scene.h"
@@ -26,6 +30,8 @@
 #include <vector>
 
 namespace {
+
+using KeyElementsAccessor = CArrayAccessorTrackElements<CSmartPointer<CKeyBase>>;
 
 class CameraSession : public UserSession {
  protected:
@@ -121,6 +127,21 @@ TEST_F(CameraSession, AnAddedCameraIsShownInAViewAndOrbitsAboutItsTarget) {
   // Undone, the camera is back where the drag began.
   CUndoRedoManager::Get()->Undo(Document());
   EXPECT_LT(glm::distance(Position(camera), start), 1e-3f);
+
+  // With the target's key locked at the current frame the target drives the camera: the same drag
+  // leaves it where it is.
+  CAnimTrackIK_VK* lock = target->GetIKTrack(character->GetCurrentAnim()->GetCurrentStack());
+  ASSERT_NE(lock, nullptr);
+  Edit([&] {
+    KeyElementsAccessor keys(lock, CAnimTrackBase::__KeyList);
+    keys.MarkElement(0);
+    lock->GetKeyIK(0)->Flags |= CKeyIK::FlagLocked;
+  });
+  ASSERT_TRUE(target->OverrideInterpolate());
+  const Vec3f held = Position(camera);
+  Drag(Qt::LeftButton, InView(view, 0.3f, 0.5f), InView(view, 0.45f, 0.4f));
+  Frame();
+  EXPECT_LT(glm::distance(Position(camera), held), 1e-3f);
 }
 
 }  // namespace
