@@ -13,6 +13,7 @@
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
 #include "app/actions/ParamList.h"
+#include "app/preferences/SpinnerPreferences.h"
 #include "app/selection/Selection.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegBase.h"
@@ -280,6 +281,71 @@ TEST_F(CameraLayerTest, ARightClickOnTheCameraTogglesItsTargetsLock) {
   EXPECT_FALSE(ik->GetKeyIK(0)->IsLocked());
   EXPECT_TRUE(_camera->OnRButtonDown(0x2, QPoint(), 0));
   EXPECT_FALSE(ik->GetKeyIK(1)->IsLocked());
+}
+
+// A Y-up look-at rotation from `from` toward `to` (the camera looks along -Z).
+glm::mat3 LookAt(const Vec3f& from, const Vec3f& to) {
+  const Vec3f z = glm::normalize(from - to);
+  const Vec3f x = glm::normalize(glm::cross(Vec3f(0.f, 1.f, 0.f), z));
+  return glm::mat3(x, glm::cross(z, x), z);
+}
+
+// In the Spinner's move mode with its first option on, a camera whose target is locked at the
+// current frame saves its orientation; a solve at a selected key then keeps that orientation as
+// seen from the look-at direction, turned only as the direction to the target turns, with the
+// hidden joint still on the target. Cleared, the solve is the plain look-at.
+TEST_F(CameraLayerTest, ASolveAtASelectedKeyKeepsTheSavedOrientationAsTheLookAtTurns) {
+  SetMemberValue(_scene, CScene::__InterfaceContextIndex, uint8_t(1));
+  _animation->SetCurrentStack(_layer);
+  _document->SetCurrentFrame(0);
+  SetMemberValue(_scene, CScene::__Time, int32_t(0));
+  SetMemberValue(_animation, CAnimation::__CurrentTime, int32_t(0));
+  auto* ik = dynamic_cast<CAnimTrackIK_VK*>(_targetTrack);
+  ASSERT_NE(ik, nullptr);
+  ik->GetKeyIK(0)->Flags |= CKeyIK::FlagLocked;
+  CSpinnerPreferences* spinner = CSpinnerPreferences::Find();
+  ASSERT_NE(spinner, nullptr);
+  SetMemberValue(spinner, CSpinnerPreferences::__Mode, int32_t(0));
+  auto options = spinner->GetOptionsArray();
+  options[0].Flags &= ~uint32_t(SpinnerModeOptions::FlagWorld);
+  SetMemberValue(spinner, CSpinnerPreferences::__OptionsArray, options);
+  SelectKeys(_layer, {0});
+  CloseSetUpStep();
+  ASSERT_TRUE(_target->OverrideInterpolate());
+  // Without the option nothing is saved.
+  _camera->InitParametersForOrientationPreservationInAnimationModeForFabrikSolve();
+  EXPECT_FALSE(_camera->PreservesOrientation());
+  options[0].Flags |= SpinnerModeOptions::FlagWorld;
+  SetMemberValue(spinner, CSpinnerPreferences::__OptionsArray, options);
+  CloseSetUpStep();
+  _camera->InitParametersForOrientationPreservationInAnimationModeForFabrikSolve();
+  ASSERT_TRUE(_camera->PreservesOrientation());
+  const Mat4f saved = _camera->GetSavedOrientationMatrix();
+
+  const Vec3f goal(30.f, 5.f, -40.f);
+  const std::vector<IKBaseRefInfo> refs = ik->GetKeyIK(0)->RefArray;
+  const auto solve = [&](std::vector<CMRSKey>& out) {
+    Quatf end;
+    _target->FabrikSolve(CMRSKey(), refs, 0.f, CMRSKey(goal, Quatf(1.f, 0.f, 0.f, 0.f), Vec3f(1.f)), out, end,
+                         0, Quatf(1.f, 0.f, 0.f, 0.f), std::vector<bool>(refs.size(), true), 0);
+  };
+  std::vector<CMRSKey> kept;
+  solve(kept);
+  ASSERT_EQ(kept.size(), 2u);
+  const Mat4f placed = kept[0].Compose();
+  const glm::mat3 seenNow = glm::transpose(LookAt(Vec3f(placed[3]), goal)) * glm::mat3(placed);
+  const glm::mat3 seenSaved = glm::transpose(LookAt(Vec3f(saved[3]), goal)) * glm::mat3(saved);
+  for (int c = 0; c < 3; ++c) EXPECT_LT(glm::distance(seenNow[c], seenSaved[c]), 1e-4f) << c;
+  EXPECT_LT(glm::distance(Vec3f(placed * kept[1].Compose()[3]), goal), 1e-3f);
+
+  _camera->ClearParametersUsedForOrientationPreservationInAnimationModeForFabrikSolve();
+  EXPECT_FALSE(_camera->PreservesOrientation());
+  std::vector<CMRSKey> plain;
+  solve(plain);
+  ASSERT_EQ(plain.size(), 2u);
+  // The plain look-at aims the camera's -Z at the goal.
+  const Mat4f aimed = plain[0].Compose();
+  EXPECT_LT(glm::distance(glm::normalize(-Vec3f(aimed[2])), glm::normalize(goal - Vec3f(aimed[3]))), 1e-3f);
 }
 
 // A target read from a file locks its keys; a target the importer made itself does not.
