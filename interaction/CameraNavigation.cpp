@@ -1,6 +1,5 @@
 #include "interaction/CameraNavigation.h"
 
-#include "scene/Transform.h"
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
 #include "app/selection/Selection.h"
@@ -9,14 +8,16 @@
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
-#include "scene/Object3D.h"
-#include "scene/Scene.h"
-#include "ui/core/ControlHost.h"
-#include "ui/dialogs/DialogManager.h"
-#include "ui/core/HostInput.h"
+#include "rig/Looker.h"
 #include "scene/CameraBase.h"
+#include "scene/Object3D.h"
 #include "scene/PomeliaView.h"
-#include "scene/TransformFromTransMat.h"
+#include "scene/Scene.h"
+#include "scene/Transform.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/HostInput.h"
+#include "ui/dialogs/DialogManager.h"
+#include "views/ActionTransformAxis.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -29,6 +30,8 @@ constexpr float kRadiansPerPixel = 0.005f;
 constexpr float kTwoPi = 6.28318530717958647692f;
 constexpr float kPi = 3.14159265358979323846f;
 const glm::vec3 kWorldUp(0.f, 1.f, 0.f);
+// The channels an orbit about a target writes: the camera moves and turns.
+constexpr unsigned kMoveRotateChannels = 0x3F;
 
 CGeneralPreferences* General() {
   CPreferences* preferences = CPreferences::GetOrNot();
@@ -215,16 +218,8 @@ void CCameraNavigation::SetPointer(int pressX, int pressY, int x, int y, int wid
 void CCameraNavigation::OnTargetRotation(long dx, long dy) {
   CCameraBase* camera = FocusedCamera();
   if (!camera) return;
-  if (camera->IsAnimatedCamera()) {
-    // An animated camera's orbit is a transform of its keyed motion, redone from the press on
-    // every move rather than accumulated: the previous move's rotation is undone first.
-    CFileObject* document = camera->GetFileRoot();
-    if (document) CUndoRedoManager::Get()->UndoCurrent(document);
-    TransformEngine::TransformFromTransMat(
-        TransformEngine::OrientationWorld, 0,
-        AnimatedOrbitRotation(_pressX, _pressY, _pointerX, _pointerY, _width, _height), camera);
-    if (document) CUndoRedoManager::Get()->NotifyMemberChanges(document);
-    Invalidate();
+  if (camera->OrbitsAroundTarget(0.f)) {
+    OrbitAboutCameraTarget(*camera);
     return;
   }
   const glm::mat4 global = camera->GetCurrentGTT().matrix;
@@ -240,4 +235,45 @@ void CCameraNavigation::OnTargetRotation(long dx, long dy) {
     pivot = glm::vec3(global[3]) - camera->GetTargetDistance() * glm::vec3(global[2]);
   }
   SetMemberValue(camera, CObject3D::__LTM, Orbit(global, pivot, dx, dy));
+}
+
+glm::mat4 CCameraNavigation::TargetOrbitRotation(const glm::mat4& global, long dx, long dy) {
+  // About the world vertical, then about the camera's horizontal right axis.
+  glm::vec3 right = glm::cross(kWorldUp, glm::vec3(global[2]));
+  const float length = glm::length(right);
+  right = length > 1e-5f ? right / length : glm::normalize(glm::vec3(global[0]));
+  return glm::rotate(glm::mat4(1.f), -kRadiansPerPixel * float(dx), kWorldUp) *
+         glm::rotate(glm::mat4(1.f), -kRadiansPerPixel * float(dy), right);
+}
+
+void CCameraNavigation::OrbitAboutCameraTarget(CCameraBase& camera) {
+  CController3D* target = camera.GetCameraTarget();
+  // While the target drives the camera the orbit would be undone by the next solve.
+  if (target && target->IsKindOf(CLooker::ClassReg()) && static_cast<CLooker*>(target)->OverrideInterpolate())
+    return;
+  // Each step is computed from the press: the previous step's change is taken back first, inside
+  // the drag's undo step.
+  CFileObject* document = camera.GetFileRoot();
+  if (document) CUndoRedoManager::Get()->UndoCurrent(document);
+  const long dx = (_orbitInverted ? -1 : 1) * long(_pointerX - _pressX);
+  const long dy = long(_pointerY - _pressY);
+  if (dx != 0 || dy != 0) {
+    const glm::mat4 global = camera.GetCurrentGTT().matrix;
+    const glm::vec3 position(global[3]);
+    // Without a target (none was made, or it is gone) the camera turns about its own target point.
+    const glm::vec3 pivot = target ? glm::vec3(target->GetCurrentGTT().matrix[3])
+                                   : position - camera.GetTargetDistance() * glm::vec3(global[2]);
+    // The transform core applies a world-oriented matrix about the camera's position: moved to the
+    // target, turned, and moved back.
+    const glm::mat4 about = glm::translate(glm::mat4(1.f), pivot - position) *
+                            TargetOrbitRotation(global, dx, dy) *
+                            glm::translate(glm::mat4(1.f), position - pivot);
+    CActionTransformAxis transient;
+    transient.TransformFromTransMat(CurrentScene(), CActionTransformBase::KindRotate,
+                                    CActionTransformBase::OrientationWorld, 0, about, kMoveRotateChannels,
+                                    &camera, nullptr, false, nullptr, true);
+  }
+  if (document) CUndoRedoManager::Get()->NotifyMemberChanges(document);
+  camera.InvalidateMatrices();
+  Invalidate();
 }

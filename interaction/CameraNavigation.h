@@ -31,7 +31,8 @@ class CCameraNavigation {
   // The wheel over a view: zooms the focused camera by `step` (the routing passes -20 for a wheel
   // turned away from the user, +20 otherwise); nothing for a camera that ignores the wheel.
   void OnWheelZoom(long step);
-  // The orbit of the focused camera by dx, dy pixels.
+  // The orbit of the focused camera by dx, dy pixels; a camera that orbits about its target turns by
+  // the whole movement since the press instead.
   void OnTargetRotation(long dx, long dy);
 
   ViewManipMode GetMode() const;
@@ -52,12 +53,19 @@ class CCameraNavigation {
   // in a widget of `width` x `height`: pi per half width about Y, times pi per half height about X.
   static glm::mat4 AnimatedOrbitRotation(int startX, int startY, int cursorX, int cursorY, int width,
                                          int height);
+  // The turn of an orbit about a camera target by dx, dy pixels since the press (0.005 rad each):
+  // about the world vertical, then about the horizontal right axis of the camera's `global` matrix.
+  static glm::mat4 TargetOrbitRotation(const glm::mat4& global, long dx, long dy);
   // The orbit's pure step: camera global matrix `global` around `pivot` by dx, dy pixels
   // (0.005 rad each). The result is orthonormal, or the identity when it would not be finite.
   static glm::mat4 Orbit(const glm::mat4& global, const glm::vec3& pivot, long dx, long dy);
 
  private:
   void TestRotateAroundSelection();
+  // The orbit of a camera that turns about its target (an animated camera): by the whole movement
+  // since the press, redone from the press at every move through the transform core; about its
+  // target point when it has no target; nothing while the target's key is locked.
+  void OrbitAboutCameraTarget(CCameraBase& camera);
   void Invalidate();
 
   CHostInput& _input;

@@ -14,6 +14,7 @@
 #include "objectmodel/Geo3D.h"
 #include "render/RenderEngine.h"
 #include "render/SelectionOutline.h"
+#include "scene/CameraAnimated.h"
 #include "scene/CameraBase.h"
 #include "scene/Joint.h"
 #include "scene/PomeliaView.h"
@@ -246,6 +247,16 @@ void CViewGestures::OnViewMButtonDown(unsigned flags, QPoint point) {
 void CViewGestures::OnViewRButtonDown(unsigned flags, QPoint point) {
   UpdateFocusedView(flags, point);
   if (!_navShortcut && Tool(Right, true, flags, point)) return;
+  // A right click on an animated camera is the camera's own (its target's lock), not a zoom.
+  if (!_navShortcut) {
+    unsigned element = 0;
+    CDataObject* object = PickObject(point, &element);
+    if (object && object->IsKindOf(CCameraAnimated::ClassReg()) &&
+        static_cast<CCameraAnimated*>(object)->OnRButtonDown(flags, point, element)) {
+      Invalidate();
+      return;
+    }
+  }
   StartNavigation(CCameraNavigation::ManipZoom, point);
 }
 

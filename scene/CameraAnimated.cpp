@@ -3,9 +3,6 @@
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "scene/Controller3D.h"
-#include "scene/TransformFromTransMat.h"
-
-#include <glm/gtc/matrix_transform.hpp>
 
 POM_DATA_OBJECT_CLASS(CCameraAnimated, CCamera, "Camera Animated", 0x80, "Camera");
 POM_MEMBER(CCameraAnimated, Ratio, _ratioIndex, 0);
@@ -44,11 +41,4 @@ float CCameraAnimated::ComputeFarClipPlane(bool) const {
 
 float CCameraAnimated::GetRatio() const {
   return RatioValue(_ratioIndex, _mode == 1);
-}
-
-void CCameraAnimated::OnTilt(long step) {
-  const float angle = static_cast<float>(step) * 0.005f;
-  TransformEngine::TransformFromTransMat(TransformEngine::OrientationLocal, 0,
-                                         glm::rotate(Mat4f(1.f), angle, Vec3f(0.f, 0.f, 1.f)), this);
-  AfterNavigation();
 }

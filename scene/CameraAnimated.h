@@ -8,6 +8,8 @@ class CAnimTrackBase;
 class CAnimTrackCamera;
 struct RGBAi;
 
+class QPoint;
+
 // A perspective camera the user animates: the views that show it keep its picture's aspect ratio
 // ("Ratio" in the orientation of "Mode") and its clip planes are its own.
 class CCameraAnimated : public CCamera, public CameraFOVReader {
@@ -37,9 +39,6 @@ class CCameraAnimated : public CCamera, public CameraFOVReader {
   // Whether the camera's "Constraint" is a look-at target (the camera then turns toward it).
   bool HasLookAtTargetConstraint() const override;
   bool RecordsCameraMoves() const override { return true; }
-  // Rolls the camera by `step` x 0.005 radian about its viewing (Z) axis through the transform
-  // engine's rig path; a keyed camera (animation context) is left as it is.
-  void OnTilt(long step) override;
   bool HasFOVChannel() const override { return true; }
   bool NeedsSceneUniqueName() const override { return true; }
   int GetDefaultTangentType() const override { return 3; }
@@ -86,7 +85,37 @@ class CCameraAnimated : public CCamera, public CameraFOVReader {
                             const std::vector<uint8_t>& selection, CAnimTrackBase* track, CAnimStack* stack,
                             int frame) override;
 
+  // ---- Target, navigation and editing ----
+  // The camera's "Constraint" when it is its camera target, else null.
+  CController3D* GetCameraTarget() override;
+  // The host's orbit turns the camera about its target.
+  bool OrbitsAroundTarget(float /*amount*/) const override { return true; }
+  // Rolls the camera by `step` x 0.005 radian about its viewing (Z) axis: a rotation of the
+  // rotation channels in the camera's own frame through the transform core (its matrix in the rig,
+  // the selected keys of the current layer in the animation), joining the current undo step.
+  void OnTilt(long step) override;
+  // A right click toggles the lock of the target's current key; always handled.
+  bool OnRButtonDown(unsigned flags, const QPoint& point, unsigned element);
+  // A copy made without its target gets a new one on its first hidden joint child.
+  void OnAfterCopy(const CDataObject* source) override;
+  // "Couldn't delete %1 because its corresponding target was not selected too".
+  QString GetCantDeleteMessage() const override;
+  // While a solve of the target in the animation turns the camera, the camera keeps the orientation
+  // saved here, turned only as its look-at direction turns (the Spinner's move mode with its first
+  // option, and the target locked at the current frame).
+  void InitParametersForOrientationPreservationInAnimationModeForFabrikSolve() override;
+  void ClearParametersUsedForOrientationPreservationInAnimationModeForFabrikSolve() override;
+  bool PreservesOrientation() const { return _preserveOrientation; }
+  const Mat4f& GetSavedOrientationMatrix() const { return _savedOrientationMatrix; }
+  // Its pivot is editable although a target constrains it (the transform core keeps its children).
+  bool CanEditPivot() const override { return true; }
+  // Its reference-pose matrix counts when the reference pose changes.
+  bool TakesPartInRefPoseRecomputation() const override { return true; }
+
  private:
+  Mat4f _savedOrientationMatrix{1.f};
+  bool _preserveOrientation = false;
+
   int32_t _ratioIndex = 3;
   int32_t _mode = 0;
   float _nearClipPlane = 15.f;

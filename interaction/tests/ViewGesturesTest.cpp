@@ -2,7 +2,6 @@
 // through the selection commands (one undo step each), Control adds, empty space clears when the
 // preference says so, drags past 5 pixels orbit instead, the other buttons start their
 // navigation, and a Shift drag draws its rectangle's outline in the frame.
-#include "scene/Transform.h"
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
 #include "interaction/CameraNavigation.h"
@@ -12,17 +11,18 @@
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
+#include "scene/CameraAnimated.h"
+#include "scene/CameraBase.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
+#include "scene/PomeliaView.h"
 #include "scene/Scene.h"
+#include "scene/Transform.h"
 #include "tests/support/NamedObject.h"
 #include "ui/core/ControlHost.h"
 #include "ui/core/HostInput.h"
 #include "ui/host/CustomControlGL.h"
-#include "scene/CameraAnimated.h"
-#include "scene/CameraBase.h"
-#include "scene/PomeliaView.h"
 
 #include <gtest/gtest.h>
 
@@ -223,9 +223,9 @@ TEST_F(ViewGestures, TheFocusedCameraPansAndZoomsWithTheDragsAndTheWheel) {
   EXPECT_TRUE(Selected().empty());
 }
 
-// The focused view showing an animated camera: a left drag turns it about its own position by pi
-// per half widget width since the press (each move redoes the turn from the press), the drag is
-// one undoable step, both buttons roll it, and the wheel leaves it alone.
+// The focused view showing an animated camera without a target: a left drag turns it about its
+// target point by 0.005 radian per pixel since the press (each move redoes the turn from the
+// press), the drag is one undoable step, both buttons roll it, and the wheel leaves it alone.
 TEST_F(ViewGestures, AnAnimatedCameraTurnsByTheDragSinceThePressAsOneStep) {
   CCameraAnimated* shot = pomtest::MakeNamed<CCameraAnimated>("Shot", _scene);
   const Mat4f placed = glm::translate(Mat4f(1.f), Vec3f(0.f, 0.f, 70.f));
@@ -244,11 +244,14 @@ TEST_F(ViewGestures, AnAnimatedCameraTurnsByTheDragSinceThePressAsOneStep) {
   Move(start - QPoint(100, 0), Qt::LeftButton);
   Release(Qt::LeftButton, start - QPoint(100, 0));
   AfterMessage();
-  // 100 pixels of a 800-pixel widget: a quarter turn of pi, about the vertical through the camera.
-  const Mat4f turned = glm::translate(Mat4f(1.f), Vec3f(0.f, 0.f, 70.f)) *
-                       glm::rotate(Mat4f(1.f), 3.14159265f / 4.f, Vec3f(0.f, 1.f, 0.f));
+  // 100 pixels to the left: half a radian about the vertical through the point the camera looks
+  // at, its target distance in front of it.
+  const Vec3f pivot(0.f, 0.f, 70.f - shot->GetTargetDistance());
+  const Mat4f turned = glm::translate(Mat4f(1.f), pivot) *
+                       glm::rotate(Mat4f(1.f), 0.5f, Vec3f(0.f, 1.f, 0.f)) *
+                       glm::translate(Mat4f(1.f), -pivot) * placed;
   for (int c = 0; c < 4; ++c)
-    for (int r = 0; r < 4; ++r) EXPECT_NEAR(global()[c][r], turned[c][r], 1e-4f) << c << "," << r;
+    for (int r = 0; r < 4; ++r) EXPECT_NEAR(global()[c][r], turned[c][r], 1e-3f) << c << "," << r;
   EXPECT_TRUE(Selected().empty());
   Undo();
   for (int c = 0; c < 4; ++c)

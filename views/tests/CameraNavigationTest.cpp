@@ -460,6 +460,11 @@ TEST_F(KeyedCameraNavigationTest, NavigationKeysAKeyedCameraInOneUndoStep) {
   const float newDistance = shot->GetTargetDistance();
   EXPECT_NEAR(newDistance, distance * std::pow(0.995, 40.0), 1e-2f);
   ExpectNear(Vec3f(zoomed[3]), Vec3f(before[3]) - (distance - newDistance) * Axis(before, 2), 1e-2f);
+  // A tilt rolls the keyed camera about its viewing axis.
+  shot->OnTilt(100);
+  const Mat4f rolled = zoomed * glm::rotate(Mat4f(1.f), 0.5f, Vec3f(0.f, 0.f, 1.f));
+  EXPECT_TRUE(pomtest::MatricesNear(shot->GetAnimTransformRender(take, 0).matrix, rolled, 1e-3f));
+  EXPECT_NEAR(shot->GetTargetDistance(), newDistance, 1e-4f);
 }
 
 }  // namespace
