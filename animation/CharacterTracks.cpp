@@ -23,7 +23,10 @@ CAnimTrackBase* CObject3D::GetTrack(const CAnimStack* stack) const {
   const std::vector<CAnimTrackBase*>& list = *stack->GetTrackList();
   const int32_t index = GetControllerIndex();
   if (index < 0 || static_cast<size_t>(index) >= list.size()) return nullptr;
-  return list[static_cast<size_t>(index)];
+  // A layer of another character holds, at this index, the track of one of its own objects.
+  CAnimTrackBase* track = list[static_cast<size_t>(index)];
+  const CObject3D* target = track ? track->GetTarget() : nullptr;
+  return target && target != this ? nullptr : track;
 }
 
 CAnimTrackBase* CObject3D::CreateTrackVirtual(CAnimStack*) {

@@ -199,13 +199,6 @@ glm::mat4 CCameraNavigation::Orbit(const glm::mat4& global, const glm::vec3& piv
   return result;
 }
 
-glm::mat4 CCameraNavigation::AnimatedOrbitRotation(int startX, int startY, int cursorX, int cursorY,
-                                                   int width, int height) {
-  const float a = width > 0 ? float(startX - cursorX) / (float(width) * 0.5f) * kPi : 0.f;
-  const float b = height > 0 ? float(startY - cursorY) / (float(height) * 0.5f) * kPi : 0.f;
-  return glm::rotate(glm::mat4(1.f), a, kWorldUp) * glm::rotate(glm::mat4(1.f), b, glm::vec3(1.f, 0.f, 0.f));
-}
-
 void CCameraNavigation::SetPointer(int pressX, int pressY, int x, int y, int width, int height) {
   _pressX = pressX;
   _pressY = pressY;

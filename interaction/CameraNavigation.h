@@ -48,11 +48,6 @@ class CCameraNavigation {
   // The selected 3D object's global position when the last selected object of `scene` is a 3D
   // object that lies inside the focused view; false otherwise.
   static bool SelectionPivot(CScene& scene, glm::vec3& position);
-
-  // The rotation an animated camera takes for a cursor at `cursor` when the drag began at `start`
-  // in a widget of `width` x `height`: pi per half width about Y, times pi per half height about X.
-  static glm::mat4 AnimatedOrbitRotation(int startX, int startY, int cursorX, int cursorY, int width,
-                                         int height);
   // The turn of an orbit about a camera target by dx, dy pixels since the press (0.005 rad each):
   // about the world vertical, then about the horizontal right axis of the camera's `global` matrix.
   static glm::mat4 TargetOrbitRotation(const glm::mat4& global, long dx, long dy);

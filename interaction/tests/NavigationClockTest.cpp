@@ -191,23 +191,6 @@ TEST_F(Navigation, PanZoomAndTiltDragsDoNotOrbit) {
   }
 }
 
-// An animated camera orbits by the whole movement since the press, pi per half widget width
-// about the vertical and per half height about the horizontal.
-TEST_F(Navigation, AnAnimatedCameraTurnsByTheMovementSinceThePress) {
-  const float pi = 3.14159265f;
-  const glm::vec4 z(0.f, 0.f, 1.f, 0.f);
-  // Yaw a = (400 - 300) / 400 * pi = pi / 4 turns +Z toward +X.
-  const glm::vec4 yawed = CCameraNavigation::AnimatedOrbitRotation(400, 300, 300, 300, 800, 600) * z;
-  EXPECT_NEAR(yawed.x, std::sin(pi / 4), 1e-5f);
-  EXPECT_NEAR(yawed.z, std::cos(pi / 4), 1e-5f);
-  // Pitch b = (300 - 150) / 300 * pi = pi / 2 about X, no yaw: +Z turns to -Y.
-  const glm::vec4 pitched = CCameraNavigation::AnimatedOrbitRotation(400, 300, 400, 150, 800, 600) * z;
-  EXPECT_NEAR(pitched.x, 0.f, 1e-5f);
-  EXPECT_NEAR(pitched.y, -1.f, 1e-5f);
-  // A widget without a size turns nothing.
-  EXPECT_EQ(CCameraNavigation::AnimatedOrbitRotation(400, 300, 0, 0, 0, 0), glm::mat4(1.f));
-}
-
 // ---- playback ----
 
 // Hero's animation "Walk" in the animation context of the current document's scene at 25 frames

@@ -10,6 +10,7 @@
 #include "animation/AnimTrackElementsAccessor.h"
 #include "animation/Animation.h"
 #include "app/actions/UserActionManager.h"
+#include "app/selection/Selection.h"
 #include "cameras/CameraTarget.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/Dummy.h"
@@ -108,8 +109,10 @@ TEST_F(CameraSession, AnAddedCameraIsShownInAViewAndOrbitsAboutItsTarget) {
     animation->SetCurrentStack(layer);
     Scene()->SetCurrentCharacter(character);
     SetMemberValue(Scene(), CScene::__InterfaceContextIndex, uint8_t(1));
-    Scene()->ChangeLayout(CScene::ELayout(Scene()->GetLayoutIndex()), view, camera->GetCameraId() + 1);
+    CSelection::SelectObject(camera);
   });
+  // The focused view looks through the last selected camera.
+  ASSERT_TRUE(Run("SetCameraIfLastSelected"));
   Frame();
   ASSERT_EQ(ViewShowing(QStringLiteral("Camera_01")), view);
   ASSERT_EQ(camera->GetCurrentTransformMode(false), 6);
