@@ -76,6 +76,22 @@ TEST_F(CharacterTracksTest, EveryControllerHasATrackInTheRigLayer) {
   EXPECT_EQ(layer->GetChildCount(), 2u);
 }
 
+// A layer of one character never gives an object of another character a track, although the
+// object's controller index falls inside that layer's track list.
+TEST_F(CharacterTracksTest, ALayerOfAnotherCharacterGivesNoTrack) {
+  CCharacter* hero = NewCharacter("Hero");
+  CCharacter* crew = NewCharacter("Crew");
+  CJoint* hip = Make<CJoint>("Hip", hero);
+  CJoint* mast = Make<CJoint>("Mast", crew);
+  CAnimStack* heroRig = hero->GetRigPseudoAnim()->GetCurrentStack();
+  CAnimStack* crewRig = crew->GetRigPseudoAnim()->GetCurrentStack();
+  ASSERT_EQ(hip->GetControllerIndex(), mast->GetControllerIndex());
+  EXPECT_EQ(hip->GetTrack(heroRig)->GetTarget(), hip);
+  EXPECT_EQ(mast->GetTrack(crewRig)->GetTarget(), mast);
+  EXPECT_EQ(hip->GetTrack(crewRig), nullptr);
+  EXPECT_EQ(mast->GetTrack(heroRig), nullptr);
+}
+
 // Loading a document resets the time of the loaded character's own animation, never the time of
 // the document the interface follows.
 TEST_F(CharacterTracksTest, LoadingSetsOnlyTheLoadedDocumentsTime) {

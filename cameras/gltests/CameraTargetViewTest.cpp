@@ -141,7 +141,7 @@ class CameraTargetViewGL : public RenderFixture {
 
 // The tube starts 26 units in front of the camera and the cone's base is 4 units before the target:
 // along the arrow the grey of an unlocked target shows, before the tube's start and past the apex
-// the background; selected it turns white.
+// the background; selected it turns white. The camera's body shows at the arrow's start.
 TEST_F(CameraTargetViewGL, TheArrowRunsFromTheCameraToTheTarget) {
   ASSERT_NE(_target, nullptr);
   Place();
