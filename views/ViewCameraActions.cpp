@@ -6,6 +6,7 @@
 #include "app/actions/UserActionManager.h"
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
+#include "app/services/LogProgressManager.h"
 #include "objectmodel/DataObjectRegBase.h"
 #include "scene/CameraBase.h"
 #include "scene/Controller3D.h"
@@ -57,6 +58,13 @@ int ViewIndexOf(CScene& scene, const CPomeliaView* view) {
 void ShowCamera(CScene& scene, int viewIndex, int cameraIndex) {
   std::vector<CPomeliaView>* views = scene.GetLayoutViews(scene.GetLayoutIndex());
   if (!views || viewIndex < 0 || static_cast<size_t>(viewIndex) >= views->size()) return;
+  // A replayed log or an older caller may name a camera the scene does not have.
+  if (cameraIndex < 0 || static_cast<size_t>(cameraIndex) >= scene.GetCameraList().GetCount()) {
+    CLogProgressManager::Get()->PostLogMessage(
+        QStringLiteral("The scene has no camera %1: the view keeps its camera.").arg(cameraIndex),
+        CLogProgressManager::LogError, false);
+    return;
+  }
   (*views)[static_cast<size_t>(viewIndex)].ChangeCamera(cameraIndex);
   scene.AdaptViewCamIndices(viewIndex, cameraIndex, -1);
   CCustomControlGL::SendFakeMouseEventFromThread();

@@ -10,7 +10,8 @@ class CParamListBase;
 // a position in the scene's "CameraList": 0 perspective, 1 front, 2 back, 3 right, 4 left, 5 top,
 // 6 bottom, then the animated cameras (an animated camera at its "CameraId" + 1). The choice is
 // recorded for the current layout in the scene's "ViewCamIndices", so that it is saved with the
-// document (a view setting, which undo leaves as it is).
+// document (a view setting, which undo leaves as it is). An index the scene's list does not hold
+// changes nothing and posts an error line.
 
 // The focused view shows the perspective camera.
 class CActionSetCameraPerspective : public CUserAction {

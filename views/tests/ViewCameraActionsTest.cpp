@@ -6,6 +6,7 @@
 #include "app/actions/ParamList.h"
 #include "app/actions/UserActionManager.h"
 #include "app/selection/Selection.h"
+#include "app/services/LogProgressManager.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/FileObject.h"
 #include "scene/CameraAnimated.h"
@@ -113,6 +114,22 @@ TEST_F(ViewCameraActionsTest, AViewOfTheLayoutIsChosenByNumberAndAMissingViewIsI
   RunSelf("SetCameraFromButtonView");
   EXPECT_EQ(Shown(0), 0);
   EXPECT_EQ(Shown(2), _shot->GetCameraId() + 1);
+}
+
+TEST_F(ViewCameraActionsTest, ACameraIndexTheSceneDoesNotHaveChangesNothingAndIsReported) {
+  const int focused = FocusedIndex();
+  RunSelf("SetCameraTop");
+  const size_t lines = CLogProgressManager::Get()->GetMessages().size();
+  const int past = static_cast<int>(_scene->GetCameraList().GetCount());
+  for (int index : {past, past + 40, -1}) {
+    CActionSetCameraPerspective::StaticExecute(CParamList(), nullptr, index);
+    CActionSetCameraFromButtonView::StaticExecute(CParamList(), index, 0);
+  }
+  EXPECT_EQ(Shown(focused), 5);
+  EXPECT_EQ(_scene->GetViewCamIndexFromLayoutAndView(_scene->GetLayoutIndex(), focused), 5);
+  CLogProgressManager::Get()->Flush();
+  ASSERT_EQ(CLogProgressManager::Get()->GetMessages().size(), lines + 6);
+  EXPECT_EQ(CLogProgressManager::Get()->GetModes().back(), CLogProgressManager::LogError);
 }
 
 TEST_F(ViewCameraActionsTest, TheLastSelectedCameraIsShownAndAnyOtherSelectionChangesNothing) {
