@@ -7,14 +7,12 @@
 #include "animation/Animation.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
-#include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/Dummy.h"
-#include "objectmodel/FileObject.h"
 #include "objectmodel/ObjectModelHooks.h"
 #include "objectmodel/UndoRedoManager.h"
 #include "render/OpenGLRenderEngine.h"
 #include "render/RenderManager.h"
-#include "render/gltests/RenderFixture.h"
+#include "render/gltests/SceneViewFixture.h"
 #include "scene/Camera.h"
 #include "scene/CameraAnimated.h"
 #include "scene/Character.h"
@@ -41,8 +39,6 @@
 
 namespace {
 
-const CDataObject* s_selected = nullptr;
-
 QString Golden(const char* name) {
   return QStringLiteral(POM_SOURCE_DIR "/cameras/gltests/data/") + QLatin1String(name);
 }
@@ -52,11 +48,10 @@ const RGBAi kBackground{40, 40, 48, 255};
 // A perspective camera 100 units in front of the origin looking at it; an animated camera at the
 // origin turned to show its side, seen through it. The animated camera's picture is 4/3 like the
 // view's, with clip planes at 15 and 60 so that its whole frustum shows.
-class CameraAnimatedViewGL : public RenderFixture {
+class CameraAnimatedViewGL : public SceneViewGL {
  protected:
   static void SetUpTestSuite() {
-    RenderFixture::SetUpTestSuite();
-    CDataObjectContentRegManager::FinalizeAll();
+    SceneViewGL::SetUpTestSuite();
     CMRSKey::BuildAdaptersList();
   }
   static void TearDownTestSuite() {
@@ -65,14 +60,7 @@ class CameraAnimatedViewGL : public RenderFixture {
   }
 
   void SetUp() override {
-    RenderFixture::SetUp();
-    _savedHooks = ObjectModelHooks();
-    s_selected = nullptr;
-    ObjectModelHooks().isSelected = [](const CDataObject* o) { return o == s_selected; };
-    ObjectModelHooks().isLastSelected = [](const CDataObject* o) { return o == s_selected; };
-    _document = CFileObject::Create_();
-    _scene = CScene::Create_();
-    _scene->SetParent(_document);
+    SceneViewGL::SetUp();
     _perspective = pomtest::MakeNamed<CCamera>("Perspective", _scene);
     SetMemberValue(_perspective, CObject3D::__LTM, glm::translate(Mat4f(1.f), Vec3f(0.f, 0.f, 100.f)));
     SetMemberValue(_perspective, CCameraBase::___targetDistance, 100.f);
@@ -84,21 +72,14 @@ class CameraAnimatedViewGL : public RenderFixture {
     SetMemberValue(_shot, CCameraAnimated::__FarClipPlane, 60.f);
     CUndoRedoManager::Get()->FinalizeAction(CAtom("New"), 0);
 
-    _view = CPomeliaView(0, QRectangle(0, 0, Width - 1, Height - 1), _scene, -1);
-    _view.ChangeCamera(_perspective);
-    CRenderManager::CFrameRect viewport;
-    viewport.width = Width;
-    viewport.height = Height;
-    CRenderManager::Get()->SetViewport(viewport);
+    Look(_perspective);
   }
 
   void TearDown() override {
     CloseProperties();
     // The meshes keep buffers of this test's context.
     CInterface3DResource::Release();
-    _document->Destroy();
-    ObjectModelHooks() = _savedHooks;
-    RenderFixture::TearDown();
+    SceneViewGL::TearDown();
   }
 
   // The animated camera turned 50 degrees about Y and tipped 10 degrees down, scaled `scale`.
@@ -132,12 +113,6 @@ class CameraAnimatedViewGL : public RenderFixture {
     return GrabHost();
   }
 
-  QPoint Screen(const Vec3f& world) const {
-    const glm::vec4 clip =
-        _perspective->GetProjMatrix() * _perspective->GetViewMatrix() * glm::vec4(world, 1.f);
-    const glm::vec3 ndc = glm::vec3(clip) / clip.w;
-    return QPoint(int((ndc.x + 1.f) * 0.5f * Width), int((1.f - ndc.y) * 0.5f * Height));
-  }
   // Where the middle of the body's box stands: half its depth behind the camera's eye.
   Vec3f BodyMiddle() const {
     return Vec3f(_shot->GetRenderGTM() *
@@ -177,29 +152,12 @@ class CameraAnimatedViewGL : public RenderFixture {
   // The object under the window point after the view's pick walk from id 1.
   CObject3D* PickAt(const QPoint& point) {
     CPomeliaView::ComputeRenderGTTs(_scene, Transform(), false, false);
-    _engine->Clear(RGBAi{0, 0, 0, 0});
-    _engine->Clear();
-    _engine->EnableBlend(false);
-    _engine->EnableDepthTest(true);
-    _engine->EnableDepthWrite(true);
-    _engine->EnableCull(true);
-    PickList picks;
-    unsigned next = 1;
-    _view.ViewPick(picks, next, false, nullptr, nullptr);
-    const RGBAi pixel = ReadPixel(point.x(), point.y());
-    const uint8_t bytes[4] = {pixel.r, pixel.g, pixel.b, pixel.a};
-    std::pair<CObject3D*, unsigned> picked(nullptr, 0);
-    viewhit::DecodePickId(picks, viewhit::IdFromPixel(bytes), picked);
-    return picked.first;
+    return SceneViewGL::PickAt(point).first;
   }
 
-  CObjectModelHooks _savedHooks;
-  CFileObject* _document = nullptr;
-  CScene* _scene = nullptr;
   CCamera* _perspective = nullptr;
   CCameraAnimated* _shot = nullptr;
   std::unique_ptr<CControlHost> _host;
-  CPomeliaView _view{0, QRectangle(), nullptr, -1};
 };
 
 // Grey, then white once selected; the frustum only while the camera is the last selected object
@@ -212,7 +170,7 @@ TEST_F(CameraAnimatedViewGL, TheBodyShowsInTheColoursOfItsSelectionAndItsFrustum
   EXPECT_EQ(Count(plain, white), 0);
   EXPECT_TRUE(pomtest::MatchesGolden(plain, Golden("camera-animated.png")));
 
-  s_selected = _shot;
+  Select(_shot);
   const QImage selected = Draw();
   EXPECT_EQ(Count(selected, grey), 0);
   // The same lines, only their colour changed.

@@ -7,13 +7,9 @@
 #include "cameras/CameraTarget.h"
 
 #include "objectmodel/AccessorBase.h"
-#include "objectmodel/DataObjectContentRegManager.h"
-#include "objectmodel/FileObject.h"
-#include "objectmodel/ObjectModelHooks.h"
 #include "objectmodel/UndoRedoManager.h"
 #include "render/OpenGLRenderEngine.h"
-#include "render/RenderManager.h"
-#include "render/gltests/RenderFixture.h"
+#include "render/gltests/SceneViewFixture.h"
 #include "scene/Camera.h"
 #include "scene/CameraAnimated.h"
 #include "scene/Character.h"
@@ -31,8 +27,6 @@
 
 namespace {
 
-const CDataObject* s_selected = nullptr;
-
 QString Golden(const char* name) {
   return QStringLiteral(POM_SOURCE_DIR "/cameras/gltests/data/") + QLatin1String(name);
 }
@@ -42,22 +36,10 @@ const RGBAi kBackground{40, 40, 48, 255};
 // A character "Shots" holding an animated camera at (0, 0, 20) looking along -Z, so that its target
 // stands at (0, 0, -20); a perspective camera 90 units off to the side (+X) looks at the middle of
 // the arrow, which then runs across the picture: its tube from z = -6 to -16, its cone to -20.
-class CameraTargetViewGL : public RenderFixture {
+class CameraTargetViewGL : public SceneViewGL {
  protected:
-  static void SetUpTestSuite() {
-    RenderFixture::SetUpTestSuite();
-    CDataObjectContentRegManager::FinalizeAll();
-  }
-
   void SetUp() override {
-    RenderFixture::SetUp();
-    _savedHooks = ObjectModelHooks();
-    s_selected = nullptr;
-    ObjectModelHooks().isSelected = [](const CDataObject* o) { return o == s_selected; };
-    ObjectModelHooks().isLastSelected = [](const CDataObject* o) { return o == s_selected; };
-    _document = CFileObject::Create_();
-    _scene = CScene::Create_();
-    _scene->SetParent(_document);
+    SceneViewGL::SetUp();
     _character = pomtest::MakeNamed<CCharacter>("Shots", _scene);
     // Placed before it joins the character, whose reference pose takes its placement then.
     _shot = CCameraAnimated::Create_();
@@ -71,20 +53,10 @@ class CameraTargetViewGL : public RenderFixture {
     SetMemberValue(_viewer, CCameraBase::__RenderFlags, 0x1038u);
     CUndoRedoManager::Get()->FinalizeAction(CAtom("New"), 0);
 
-    _view = CPomeliaView(0, QRectangle(0, 0, Width - 1, Height - 1), _scene, -1);
-    _view.ChangeCamera(_viewer);
-    CRenderManager::CFrameRect viewport;
-    viewport.width = Width;
-    viewport.height = Height;
-    CRenderManager::Get()->SetViewport(viewport);
-    _viewer->Setup(false);
+    Look(_viewer);
   }
 
-  void TearDown() override {
-    _document->Destroy();
-    ObjectModelHooks() = _savedHooks;
-    RenderFixture::TearDown();
-  }
+  void TearDown() override { SceneViewGL::TearDown(); }
 
   void Place() {
     _character->ComputeRenderGTT(Transform());
@@ -102,41 +74,15 @@ class CameraTargetViewGL : public RenderFixture {
     return GrabHost();
   }
 
-  QPoint Screen(const Vec3f& world) const {
-    const glm::vec4 clip = _viewer->GetProjMatrix() * _viewer->GetViewMatrix() * glm::vec4(world, 1.f);
-    const glm::vec3 ndc = glm::vec3(clip) / clip.w;
-    return QPoint(int((ndc.x + 1.f) * 0.5f * Width), int((1.f - ndc.y) * 0.5f * Height));
-  }
-  static bool Near(const RGBAi& a, const RGBAi& b) {
-    return std::abs(a.r - b.r) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.b - b.b) <= 2;
-  }
-
   CObject3D* PickAt(const QPoint& point) {
     Place();
-    _engine->Clear(RGBAi{0, 0, 0, 0});
-    _engine->Clear();
-    _engine->EnableBlend(false);
-    _engine->EnableDepthTest(true);
-    _engine->EnableDepthWrite(true);
-    _engine->EnableCull(true);
-    PickList picks;
-    unsigned next = 1;
-    _view.ViewPick(picks, next, false, nullptr, nullptr);
-    const RGBAi pixel = ReadPixel(point.x(), point.y());
-    const uint8_t bytes[4] = {pixel.r, pixel.g, pixel.b, pixel.a};
-    std::pair<CObject3D*, unsigned> picked(nullptr, 0);
-    viewhit::DecodePickId(picks, viewhit::IdFromPixel(bytes), picked);
-    return picked.first;
+    return SceneViewGL::PickAt(point).first;
   }
 
-  CObjectModelHooks _savedHooks;
-  CFileObject* _document = nullptr;
-  CScene* _scene = nullptr;
   CCharacter* _character = nullptr;
   CCameraAnimated* _shot = nullptr;
   CCameraTarget* _target = nullptr;
   CCamera* _viewer = nullptr;
-  CPomeliaView _view{0, QRectangle(), nullptr, -1};
 };
 
 // The tube starts 26 units in front of the camera and the cone's base is 4 units before the target:
@@ -154,7 +100,7 @@ TEST_F(CameraTargetViewGL, TheArrowRunsFromTheCameraToTheTarget) {
                      {"camera-target-selected.png", true, RGBAi{255, 255, 255, 255}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
-    s_selected = c.selected ? _target : nullptr;
+    Select(c.selected ? _target : nullptr);
     const QImage image = Draw();
     for (float z : {-7.f, -10.f, -15.f, -17.f, -19.f}) {
       const RGBAi shown = ReadPixel(Screen(Vec3f(0.f, 0.f, z)).x(), Screen(Vec3f(0.f, 0.f, z)).y());

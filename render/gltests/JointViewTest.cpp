@@ -2,23 +2,18 @@
 // mouse find the middle joint of a chain and its bone, and the joints draw in their selection
 // colours through the document's render camera.
 
-#include "scene/Transform.h"
 #include "objectmodel/AccessorBase.h"
-#include "objectmodel/DataObjectContentRegManager.h"
-#include "objectmodel/FileObject.h"
-#include "objectmodel/ObjectModelHooks.h"
 #include "objectmodel/UndoRedoManager.h"
 #include "render/OpenGLRenderEngine.h"
 #include "render/RenderManager.h"
-#include "render/gltests/RenderFixture.h"
+#include "render/gltests/SceneViewFixture.h"
+#include "scene/Camera.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
-#include "scene/ViewHitTest.h"
+#include "scene/Transform.h"
 #include "tests/support/NamedObject.h"
-#include "scene/Camera.h"
-#include "scene/PomeliaView.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -26,25 +21,11 @@
 
 namespace {
 
-const CDataObject* s_selected = nullptr;
-
 // Hero > Hip > Knee > Foot in a document, seen by a perspective camera 70 units in front.
-class JointViewGL : public RenderFixture {
+class JointViewGL : public SceneViewGL {
  protected:
-  static void SetUpTestSuite() {
-    RenderFixture::SetUpTestSuite();
-    CDataObjectContentRegManager::FinalizeAll();
-  }
-
   void SetUp() override {
-    RenderFixture::SetUp();
-    _savedHooks = ObjectModelHooks();
-    s_selected = nullptr;
-    ObjectModelHooks().isSelected = [](const CDataObject* o) { return o == s_selected; };
-    ObjectModelHooks().isLastSelected = [](const CDataObject* o) { return o == s_selected; };
-    _document = CFileObject::Create_();
-    _scene = CScene::Create_();
-    _scene->SetParent(_document);
+    SceneViewGL::SetUp();
     _character = pomtest::MakeNamed<CCharacter>("Hero", _scene);
     _hip = pomtest::MakeNamed<CJoint>("Hip", _character);
     _knee = pomtest::MakeNamed<CJoint>("Knee", _hip);
@@ -65,57 +46,16 @@ class JointViewGL : public RenderFixture {
     for (CObject3D* joint : std::initializer_list<CObject3D*>{_hip, _knee, _foot})
       joint->ComputeRenderGTT(
           Transform(static_cast<CObject3D*>(joint->GetParent())->GetRenderGTM(), Vec3f(1.f)));
-    _view = CPomeliaView(0, QRectangle(0, 0, Width - 1, Height - 1), _scene, -1);
-    _view.ChangeCamera(_camera);
-    // The camera's matrices for the view's rectangle, which Screen reads before any drawing.
-    CRenderManager::CFrameRect viewport;
-    viewport.width = Width;
-    viewport.height = Height;
-    CRenderManager::Get()->SetViewport(viewport);
-    _camera->Setup(false);
+    Look(_camera);
   }
 
-  void TearDown() override {
-    _document->Destroy();
-    ObjectModelHooks() = _savedHooks;
-    RenderFixture::TearDown();
-  }
-
-  // The window pixel of a world point through the view's camera.
-  QPoint Screen(const Vec3f& world) const {
-    const glm::vec4 clip = _camera->GetProjMatrix() * _camera->GetViewMatrix() * glm::vec4(world, 1.f);
-    const glm::vec3 ndc = glm::vec3(clip) / clip.w;
-    return QPoint(int((ndc.x + 1.f) * 0.5f * Width), int((1.f - ndc.y) * 0.5f * Height));
-  }
   Vec3f Position(const CObject3D* object) const { return Vec3f(object->GetRenderGTM()[3]); }
 
-  // The object and element under the window point after the view's pick walk from id 1.
-  std::pair<CObject3D*, unsigned> PickAt(const QPoint& point) {
-    _engine->Clear(RGBAi{0, 0, 0, 0});
-    _engine->Clear();
-    _engine->EnableBlend(false);
-    _engine->EnableDepthTest(true);
-    _engine->EnableDepthWrite(true);
-    _engine->EnableCull(true);
-    PickList picks;
-    unsigned next = 1;
-    _view.ViewPick(picks, next, false, nullptr, nullptr);
-    const RGBAi pixel = ReadPixel(point.x(), point.y());
-    const uint8_t bytes[4] = {pixel.r, pixel.g, pixel.b, pixel.a};
-    std::pair<CObject3D*, unsigned> picked(nullptr, 0);
-    viewhit::DecodePickId(picks, viewhit::IdFromPixel(bytes), picked);
-    return picked;
-  }
-
-  CObjectModelHooks _savedHooks;
-  CFileObject* _document = nullptr;
-  CScene* _scene = nullptr;
   CCharacter* _character = nullptr;
   CJoint* _hip = nullptr;
   CJoint* _knee = nullptr;
   CJoint* _foot = nullptr;
   CCamera* _camera = nullptr;
-  CPomeliaView _view{0, QRectangle(), nullptr, -1};
 };
 
 TEST_F(JointViewGL, ViewPickFindsTheMiddleJointAndItsBone) {
@@ -168,7 +108,7 @@ TEST_F(JointViewGL, LightJointDrawnOrPickedAlone) {
 // Drawn as a view draws its objects: the camera set up, each joint's drawing matrix on the world
 // stack, render pass 0.
 TEST_F(JointViewGL, JointsDrawInTheirSelectionColours) {
-  s_selected = _knee;
+  Select(_knee);
   _engine->Clear(RGBAi{0, 0, 0, 255});
   _engine->Clear();
   _camera->Setup(false);

@@ -7,14 +7,10 @@
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
 #include "objectmodel/AccessorBase.h"
-#include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/Dummy.h"
-#include "objectmodel/FileObject.h"
-#include "objectmodel/ObjectModelHooks.h"
 #include "objectmodel/UndoRedoManager.h"
 #include "render/OpenGLRenderEngine.h"
-#include "render/RenderManager.h"
-#include "render/gltests/RenderFixture.h"
+#include "render/gltests/SceneViewFixture.h"
 #include "rig/ActionAddIK.h"
 #include "rig/AnimTrackIK_VK.h"
 #include "rig/ControllerIK.h"
@@ -37,8 +33,6 @@
 
 namespace {
 
-const CDataObject* s_selected = nullptr;
-
 QString Golden(const char* name) {
   return QStringLiteral(POM_SOURCE_DIR "/rig/gltests/data/") + QLatin1String(name);
 }
@@ -46,22 +40,10 @@ QString Golden(const char* name) {
 // Rig > l_Shoulder > l_Elbow > l_Hand, the last bone pointing at a camera 60 units in front, so
 // that the ring about it faces the camera; an IK controller on the arm made by the add-IK command,
 // and one layer keyed at frames 0, 10 and 20 (the closing entry) animating the arm.
-class ControllerIKViewGL : public RenderFixture {
+class ControllerIKViewGL : public SceneViewGL {
  protected:
-  static void SetUpTestSuite() {
-    RenderFixture::SetUpTestSuite();
-    CDataObjectContentRegManager::FinalizeAll();
-  }
-
   void SetUp() override {
-    RenderFixture::SetUp();
-    _savedHooks = ObjectModelHooks();
-    s_selected = nullptr;
-    ObjectModelHooks().isSelected = [](const CDataObject* o) { return o == s_selected; };
-    ObjectModelHooks().isLastSelected = [](const CDataObject* o) { return o == s_selected; };
-    _document = CFileObject::Create_();
-    _scene = CScene::Create_();
-    _scene->SetParent(_document);
+    SceneViewGL::SetUp();
     _character = pomtest::MakeNamed<CCharacter>("Rig", _scene);
     _scene->SetCurrentCharacter(_character);
     _shoulder = pomtest::MakeNamed<CJoint>("l_Shoulder", _character);
@@ -93,20 +75,12 @@ class ControllerIKViewGL : public RenderFixture {
     _controller = CActionAddIK::PublicExecute(_hand, _shoulder);
     CUndoRedoManager::Get()->FinalizeAction(CAtom("New"), 0);
 
-    _view = CPomeliaView(0, QRectangle(0, 0, Width - 1, Height - 1), _scene, -1);
-    _view.ChangeCamera(_camera);
-    CRenderManager::CFrameRect viewport;
-    viewport.width = Width;
-    viewport.height = Height;
-    CRenderManager::Get()->SetViewport(viewport);
-    _camera->Setup(false);
+    Look(_camera);
   }
 
   void TearDown() override {
     if (CDialogManager* dialogs = CDialogManager::GetOrNot()) dialogs->SetCurrentStack(nullptr);
-    _document->Destroy();
-    ObjectModelHooks() = _savedHooks;
-    RenderFixture::TearDown();
+    SceneViewGL::TearDown();
   }
 
   // The animation context at `frame` with the layer current, as the editors set it.
@@ -144,11 +118,6 @@ class ControllerIKViewGL : public RenderFixture {
     return GrabHost();
   }
 
-  QPoint Screen(const Vec3f& world) const {
-    const glm::vec4 clip = _camera->GetProjMatrix() * _camera->GetViewMatrix() * glm::vec4(world, 1.f);
-    const glm::vec3 ndc = glm::vec3(clip) / clip.w;
-    return QPoint(int((ndc.x + 1.f) * 0.5f * Width), int((1.f - ndc.y) * 0.5f * Height));
-  }
   Vec3f Position(const CObject3D* object) const { return Vec3f(object->GetRenderGTM()[3]); }
   // A point on the flat ring, between its radii (1 and 1.3 times the scene's controller size 8),
   // below and to the left of the chain's end where no bone passes; and one inside the ring.
@@ -170,28 +139,11 @@ class ControllerIKViewGL : public RenderFixture {
   // The object under the window point after the view's pick walk from id 1.
   CObject3D* PickAt(const QPoint& point, PickList* walked = nullptr) {
     Place();
-    _engine->Clear(RGBAi{0, 0, 0, 0});
-    _engine->Clear();
-    _engine->EnableBlend(false);
-    _engine->EnableDepthTest(true);
-    _engine->EnableDepthWrite(true);
-    _engine->EnableCull(true);
-    PickList picks;
-    unsigned next = 1;
-    _view.ViewPick(picks, next, false, nullptr, nullptr);
-    if (walked) *walked = picks;
-    const RGBAi pixel = ReadPixel(point.x(), point.y());
-    const uint8_t bytes[4] = {pixel.r, pixel.g, pixel.b, pixel.a};
-    std::pair<CObject3D*, unsigned> picked(nullptr, 0);
-    viewhit::DecodePickId(picks, viewhit::IdFromPixel(bytes), picked);
-    return picked.first;
+    return SceneViewGL::PickAt(point, walked).first;
   }
 
   static QRgb Rgb(const RGBAi& c) { return qRgb(c.r, c.g, c.b); }
 
-  CObjectModelHooks _savedHooks;
-  CFileObject* _document = nullptr;
-  CScene* _scene = nullptr;
   CCharacter* _character = nullptr;
   CJoint* _shoulder = nullptr;
   CJoint* _elbow = nullptr;
@@ -199,7 +151,6 @@ class ControllerIKViewGL : public RenderFixture {
   CAnimStack* _layer = nullptr;
   CControllerIK* _controller = nullptr;
   CCamera* _camera = nullptr;
-  CPomeliaView _view{0, QRectangle(), nullptr, -1};
 };
 
 TEST_F(ControllerIKViewGL, TheCommandPutsTheControllerOnTheHandWithItsRingFacingTheLastBone) {
@@ -231,7 +182,7 @@ TEST_F(ControllerIKViewGL, TheRingIsDrawnInTheColoursOfItsSelectionAndItsLock) {
   AnimationContextAt(0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
-    s_selected = c.selected ? _controller : nullptr;
+    Select(c.selected ? _controller : nullptr);
     Lock(0, c.locked);
     const QImage image = Draw();
     EXPECT_EQ(Shown(OnRing()), Rgb(c.colour));

@@ -6,14 +6,10 @@
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
 #include "objectmodel/AccessorBase.h"
-#include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/Dummy.h"
-#include "objectmodel/FileObject.h"
-#include "objectmodel/ObjectModelHooks.h"
 #include "objectmodel/UndoRedoManager.h"
 #include "render/OpenGLRenderEngine.h"
-#include "render/RenderManager.h"
-#include "render/gltests/RenderFixture.h"
+#include "render/gltests/SceneViewFixture.h"
 #include "rig/ActionAddLooker.h"
 #include "rig/AnimTrackIK_VK.h"
 #include "rig/KeyIK.h"
@@ -38,8 +34,6 @@
 
 namespace {
 
-const CDataObject* s_selected = nullptr;
-
 QString Golden(const char* name) {
   return QStringLiteral(POM_SOURCE_DIR "/rig/gltests/data/") + QLatin1String(name);
 }
@@ -56,22 +50,10 @@ constexpr float kRadius = 0.15f * 8.f * kRatio;
 // stand 18 units in front of the head (nine times the neck-to-head distance of 2), at (-10, 0, 0),
 // and the target is turned as the head is. One layer keyed at frames 0, 10 and 20 (the closing
 // entry) animates the head.
-class LookerViewGL : public RenderFixture {
+class LookerViewGL : public SceneViewGL {
  protected:
-  static void SetUpTestSuite() {
-    RenderFixture::SetUpTestSuite();
-    CDataObjectContentRegManager::FinalizeAll();
-  }
-
   void SetUp() override {
-    RenderFixture::SetUp();
-    _savedHooks = ObjectModelHooks();
-    s_selected = nullptr;
-    ObjectModelHooks().isSelected = [](const CDataObject* o) { return o == s_selected; };
-    ObjectModelHooks().isLastSelected = [](const CDataObject* o) { return o == s_selected; };
-    _document = CFileObject::Create_();
-    _scene = CScene::Create_();
-    _scene->SetParent(_document);
+    SceneViewGL::SetUp();
     _character = pomtest::MakeNamed<CCharacter>("Rig", _scene);
     _scene->SetCurrentCharacter(_character);
     _neck = pomtest::MakeNamed<CJoint>("Neck", _character);
@@ -103,20 +85,12 @@ class LookerViewGL : public RenderFixture {
     if (_looker) SetMemberValue(_looker, CController3D::__TargetRenderSizeRatio, kRatio);
     CUndoRedoManager::Get()->FinalizeAction(CAtom("New"), 0);
 
-    _view = CPomeliaView(0, QRectangle(0, 0, Width - 1, Height - 1), _scene, -1);
-    _view.ChangeCamera(_camera);
-    CRenderManager::CFrameRect viewport;
-    viewport.width = Width;
-    viewport.height = Height;
-    CRenderManager::Get()->SetViewport(viewport);
-    _camera->Setup(false);
+    Look(_camera);
   }
 
   void TearDown() override {
     if (CDialogManager* dialogs = CDialogManager::GetOrNot()) dialogs->SetCurrentStack(nullptr);
-    _document->Destroy();
-    ObjectModelHooks() = _savedHooks;
-    RenderFixture::TearDown();
+    SceneViewGL::TearDown();
   }
 
   // The layer current at `frame`, as the time bar sets them, the scene staying in the rig context.
@@ -159,11 +133,6 @@ class LookerViewGL : public RenderFixture {
     return GrabHost();
   }
 
-  QPoint Screen(const Vec3f& world) const {
-    const glm::vec4 clip = _camera->GetProjMatrix() * _camera->GetViewMatrix() * glm::vec4(world, 1.f);
-    const glm::vec3 ndc = glm::vec3(clip) / clip.w;
-    return QPoint(int((ndc.x + 1.f) * 0.5f * Width), int((1.f - ndc.y) * 0.5f * Height));
-  }
   Vec3f Centre() {
     Place();
     return Vec3f(_looker->GetRenderGTM()[3]);
@@ -178,39 +147,19 @@ class LookerViewGL : public RenderFixture {
     return RGBAi{mix(colour.r, kBackground.r), mix(colour.g, kBackground.g), mix(colour.b, kBackground.b),
                  255};
   }
-  static bool Near(const RGBAi& a, const RGBAi& b) {
-    return std::abs(a.r - b.r) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.b - b.b) <= 2;
-  }
 
   // The object under the window point after the view's pick walk from id 1.
   CObject3D* PickAt(const QPoint& point) {
     Place();
-    _engine->Clear(RGBAi{0, 0, 0, 0});
-    _engine->Clear();
-    _engine->EnableBlend(false);
-    _engine->EnableDepthTest(true);
-    _engine->EnableDepthWrite(true);
-    _engine->EnableCull(true);
-    PickList picks;
-    unsigned next = 1;
-    _view.ViewPick(picks, next, false, nullptr, nullptr);
-    const RGBAi pixel = ReadPixel(point.x(), point.y());
-    const uint8_t bytes[4] = {pixel.r, pixel.g, pixel.b, pixel.a};
-    std::pair<CObject3D*, unsigned> picked(nullptr, 0);
-    viewhit::DecodePickId(picks, viewhit::IdFromPixel(bytes), picked);
-    return picked.first;
+    return SceneViewGL::PickAt(point).first;
   }
 
-  CObjectModelHooks _savedHooks;
-  CFileObject* _document = nullptr;
-  CScene* _scene = nullptr;
   CCharacter* _character = nullptr;
   CJoint* _neck = nullptr;
   CJoint* _head = nullptr;
   CAnimStack* _layer = nullptr;
   CLooker* _looker = nullptr;
   CCamera* _camera = nullptr;
-  CPomeliaView _view{0, QRectangle(), nullptr, -1};
 };
 
 TEST_F(LookerViewGL, TheTargetStandsInFrontOfTheHeadTurnedAsTheHeadIs) {
@@ -244,7 +193,7 @@ TEST_F(LookerViewGL, TheDiscFacesTheCameraInTheColoursOfItsSelectionAndItsLock) 
   const Vec3f up(0.f, 1.f, 0.f);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
-    s_selected = c.selected ? _looker : nullptr;
+    Select(c.selected ? _looker : nullptr);
     Lock(0, c.locked);
     const QImage image = Draw();
     const RGBAi expected = OverBackground(c.colour);

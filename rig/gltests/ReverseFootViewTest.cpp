@@ -7,14 +7,10 @@
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
 #include "objectmodel/AccessorBase.h"
-#include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/Dummy.h"
-#include "objectmodel/FileObject.h"
-#include "objectmodel/ObjectModelHooks.h"
 #include "objectmodel/UndoRedoManager.h"
 #include "render/OpenGLRenderEngine.h"
-#include "render/RenderManager.h"
-#include "render/gltests/RenderFixture.h"
+#include "render/gltests/SceneViewFixture.h"
 #include "rig/ActionAddReverseFoot.h"
 #include "rig/AnimTrackIK_VK.h"
 #include "rig/ControllerReverseFoot.h"
@@ -40,8 +36,6 @@
 
 namespace {
 
-const CDataObject* s_selected = nullptr;
-
 QString Golden(const char* name) {
   return QStringLiteral(POM_SOURCE_DIR "/rig/gltests/data/") + QLatin1String(name);
 }
@@ -61,22 +55,10 @@ constexpr float kMark = 2.f;
 // 10 along +Z, its controller at (0, 0, -5), the sole pivots at heel (0, 0, -10), left (5, 0, 0),
 // right (-5, 0, 0) and toes (0, 0, 10). A camera 90 above looks straight down, -Z up on the screen.
 // One layer keyed at frames 0, 10 and 20 (the closing entry) animates the leg.
-class ReverseFootViewGL : public RenderFixture {
+class ReverseFootViewGL : public SceneViewGL {
  protected:
-  static void SetUpTestSuite() {
-    RenderFixture::SetUpTestSuite();
-    CDataObjectContentRegManager::FinalizeAll();
-  }
-
   void SetUp() override {
-    RenderFixture::SetUp();
-    _savedHooks = ObjectModelHooks();
-    s_selected = nullptr;
-    ObjectModelHooks().isSelected = [](const CDataObject* o) { return o == s_selected; };
-    ObjectModelHooks().isLastSelected = [](const CDataObject* o) { return o == s_selected; };
-    _document = CFileObject::Create_();
-    _scene = CScene::Create_();
-    _scene->SetParent(_document);
+    SceneViewGL::SetUp();
     _character = pomtest::MakeNamed<CCharacter>("Rig", _scene);
     _scene->SetCurrentCharacter(_character);
     _leg.push_back(pomtest::MakeNamed<CJoint>("hip", _character));
@@ -107,23 +89,15 @@ class ReverseFootViewGL : public RenderFixture {
     _character->SetCurrentAnim(animation);
 
     _foot = CActionAddReverseFoot::PublicExecute(_leg.front(), _leg.back());
-    s_selected = nullptr;
+    Select(nullptr);
     CUndoRedoManager::Get()->FinalizeAction(CAtom("New"), 0);
 
-    _view = CPomeliaView(0, QRectangle(0, 0, Width - 1, Height - 1), _scene, -1);
-    _view.ChangeCamera(_camera);
-    CRenderManager::CFrameRect viewport;
-    viewport.width = Width;
-    viewport.height = Height;
-    CRenderManager::Get()->SetViewport(viewport);
-    _camera->Setup(false);
+    Look(_camera);
   }
 
   void TearDown() override {
     if (CDialogManager* dialogs = CDialogManager::GetOrNot()) dialogs->SetCurrentStack(nullptr);
-    _document->Destroy();
-    ObjectModelHooks() = _savedHooks;
-    RenderFixture::TearDown();
+    SceneViewGL::TearDown();
   }
 
   // The animation context at `frame` with the layer current, as the editors set it.
@@ -175,15 +149,7 @@ class ReverseFootViewGL : public RenderFixture {
     return GrabHost();
   }
 
-  QPoint Screen(const Vec3f& world) const {
-    const glm::vec4 clip = _camera->GetProjMatrix() * _camera->GetViewMatrix() * glm::vec4(world, 1.f);
-    const glm::vec3 ndc = glm::vec3(clip) / clip.w;
-    return QPoint(int((ndc.x + 1.f) * 0.5f * Width), int((1.f - ndc.y) * 0.5f * Height));
-  }
   static RGBAi Shown(const QPoint& at) { return ReadPixel(at.x(), at.y()); }
-  static bool Near(const RGBAi& a, const RGBAi& b) {
-    return std::abs(a.r - b.r) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.b - b.b) <= 2;
-  }
   static ::testing::AssertionResult ShowsAt(const Vec3f& at, const QPoint& pixel, const RGBAi& expected) {
     const RGBAi shown = Shown(pixel);
     if (Near(shown, expected)) return ::testing::AssertionSuccess();
@@ -198,31 +164,14 @@ class ReverseFootViewGL : public RenderFixture {
 
   CObject3D* PickAt(const QPoint& point) {
     Place();
-    _engine->Clear(RGBAi{0, 0, 0, 0});
-    _engine->Clear();
-    _engine->EnableBlend(false);
-    _engine->EnableDepthTest(true);
-    _engine->EnableDepthWrite(true);
-    _engine->EnableCull(true);
-    PickList picks;
-    unsigned next = 1;
-    _view.ViewPick(picks, next, false, nullptr, nullptr);
-    const RGBAi pixel = ReadPixel(point.x(), point.y());
-    const uint8_t bytes[4] = {pixel.r, pixel.g, pixel.b, pixel.a};
-    std::pair<CObject3D*, unsigned> picked(nullptr, 0);
-    viewhit::DecodePickId(picks, viewhit::IdFromPixel(bytes), picked);
-    return picked.first;
+    return SceneViewGL::PickAt(point).first;
   }
 
-  CObjectModelHooks _savedHooks;
-  CFileObject* _document = nullptr;
-  CScene* _scene = nullptr;
   CCharacter* _character = nullptr;
   std::vector<CJoint*> _leg;
   CAnimStack* _layer = nullptr;
   CControllerReverseFoot* _foot = nullptr;
   CCamera* _camera = nullptr;
-  CPomeliaView _view{0, QRectangle(), nullptr, -1};
 };
 
 // The sole is 20 long and 10 wide: half circles of radius 5 around (0, 0, 5) and (0, 0, -5), the
@@ -239,7 +188,7 @@ TEST_F(ReverseFootViewGL, TheBandRunsAroundTheSoleInTheColourOfItsSelection) {
   } cases[] = {{"reverse-foot.png", false, kGrey}, {"reverse-foot-selected.png", true, kWhite}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.golden);
-    s_selected = c.selected ? _foot : nullptr;
+    Select(c.selected ? _foot : nullptr);
     const QImage image = Draw();
     for (const Vec3f& at : onBand) EXPECT_TRUE(Shows(at, c.colour));
     for (const Vec3f& at : offBand) EXPECT_TRUE(Shows(at, kBackground));
@@ -279,7 +228,7 @@ TEST_F(ReverseFootViewGL, TheSolePivotsShowTheirMarksInTheRiggingContextOnly) {
   EXPECT_TRUE(Shows(left + Vec3f(0.6f * kMark, 0.f, 0.f), kYellow));
   EXPECT_FALSE(Shows(left + Vec3f(-0.6f * kMark, 0.f, 0.f), kYellow));
   EXPECT_TRUE(pomtest::MatchesGolden(image, Golden("reverse-foot-marks.png")));
-  s_selected = _foot->GetLocator(0);
+  Select(_foot->GetLocator(0));
   Draw();
   EXPECT_TRUE(Shows(heel + Vec3f(0.6f * kMark, 0.f, 0.f), RGBAi{70, 200, 255, 255}));
   AnimationContextAt(0);
@@ -297,10 +246,10 @@ TEST_F(ReverseFootViewGL, OnALockedKeyTheBandTurnsRedAndBetweenKeysItIsNotDrawn)
   QImage image = Draw();
   EXPECT_TRUE(Shows(onBand, kLocked));
   EXPECT_TRUE(pomtest::MatchesGolden(image, Golden("reverse-foot-locked.png")));
-  s_selected = _foot;
+  Select(_foot);
   Draw();
   EXPECT_TRUE(Shows(onBand, RGBAi{255, 15, 15, 255}));
-  s_selected = nullptr;
+  Select(nullptr);
   AnimationContextAt(10);
   Draw();
   EXPECT_TRUE(Shows(onBand, kGrey));
