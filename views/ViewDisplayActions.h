@@ -11,8 +11,9 @@ class CParamList;
 class CParamListBase;
 
 // The commands that change what the views of the current scene show: the shading mode and the
-// decorations of the focused view's camera ("RenderFlags", written through accessors, so each
-// command is one undo step), the heads-up interface of a GL control, and the view layout.
+// decorations of the focused view's camera ("RenderFlags", written through accessors), the heads-up
+// interface of a GL control, and the view layout. Like the camera a view looks through, these are
+// view settings: saved with the document, but left alone by undo.
 
 // The GL control travels in the action log as whether it was set; reading a logged "1" gives the
 // main window's control.
