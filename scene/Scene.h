@@ -187,6 +187,7 @@ class CScene : public CDataObject {
   CMesh* GetCurrentBlendshapeMesh() const;
   uint8_t GetInterfaceContextIndex() const { return _interfaceContextIndex; }
   float GetJointRenderSize() const { return _jointRenderSize; }
+  float GetPivotRenderSize() const { return _pivotRenderSize; }
   uint32_t GetFrameRate() const { return _frameRate; }
   // Made even first.
   uint32_t GetGridSize();

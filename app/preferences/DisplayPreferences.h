@@ -5,7 +5,10 @@
 #include <cstdint>
 
 // The preferences of the views' decorations: whether a decoration toggle acts on every view, the
-// transparency of the skinning and blendshape-zone overlays, and how joints are drawn.
+// transparency of the skinning and blendshape-zone overlays, and how joints are drawn. Its page in
+// the preferences window also edits the joint and pivot size factors of the current document's
+// scene: the four size members below only carry those names for the page rows (the edits bind to
+// the scene's members of the same names) and are read by nothing.
 class CDisplayPreferences : public CPreferenceNode {
   POM_DATA_OBJECT(CDisplayPreferences)
 
@@ -17,6 +20,10 @@ class CDisplayPreferences : public CPreferenceNode {
   static CMemberStructAtom<float> __SkinningZoneAlpha;
   static CMemberStructAtom<float> __BlendshapeInteractiveZoneAlpha;
   static CMemberStructAtom<int32_t> __JointDisplayMode;
+  static CMemberStructAtom<float> __JointRenderSize;
+  static CMemberStructAtom<float> __JointRenderSizeHighDensity;
+  static CMemberStructAtom<float> __PivotRenderSize;
+  static CMemberStructAtom<float> __UnselectedPivotRenderSize;
 
   CDisplayPreferences();
   ~CDisplayPreferences() override;
@@ -35,4 +42,8 @@ class CDisplayPreferences : public CPreferenceNode {
   float _skinningZoneAlpha = 0.5f;
   float _blendshapeInteractiveZoneAlpha = 0.5f;
   int32_t _jointDisplayMode = JointDisplayLight;
+  float _jointRenderSize = 0.f;
+  float _jointRenderSizeHighDensity = 0.f;
+  float _pivotRenderSize = 0.f;
+  float _unselectedPivotRenderSize = 0.f;
 };

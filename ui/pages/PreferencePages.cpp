@@ -1,6 +1,7 @@
-// The property pages of the general, rendering, 3D rendering and colour preference nodes. Each
-// description is a static object that enters the page registry under its node class.
+// The property pages of the general, rendering, 3D rendering, colour and display preference nodes.
+// Each description is a static object that enters the page registry under its node class.
 #include "app/preferences/ColorsPreferences.h"
+#include "app/preferences/DisplayPreferences.h"
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/IntEditBounds.h"
 #include "app/preferences/RenderingPreferences.h"
@@ -9,8 +10,12 @@
 #include "ui/core/ControlFactory.h"
 #include "ui/edits/RenderCheckBoxData.h"
 #include "ui/edits/RenderComboTextData.h"
+#include "ui/edits/RenderFloatEditData.h"
+#include "ui/edits/RenderFloatEditDataOnScene.h"
 #include "ui/edits/RenderIntEditData.h"
 #include "ui/pages/InterfaceInformation.h"
+
+#include <limits>
 
 namespace {
 
@@ -29,6 +34,17 @@ CControlFactoryBase* Combo(const CRenderComboTextDataParam& items) {
 CControlFactoryBase* UnsignedEdit(const CRenderIntEditDataParam<unsigned int>& range) {
   return new CControlFactoryParam<CRenderIntEditData<unsigned int>, CRenderIntEditDataParam<unsigned int>>(
       range);
+}
+
+CControlFactoryBase* FloatEdit(float minimum, float maximum) {
+  return new CControlFactoryParam<CRenderFloatEditData, CRenderFloatEditDataParam>(
+      CRenderFloatEditDataParam{minimum, maximum, 0});
+}
+
+// A float edit of the current document's scene member that has the row member's name.
+CControlFactoryBase* SceneSizeEdit() {
+  return new CControlFactoryParam<CRenderFloatEditDataOnScene, CRenderFloatEditDataParam>(
+      CRenderFloatEditDataParam{0.f, std::numeric_limits<float>::max(), 0});
 }
 
 }  // namespace
@@ -97,3 +113,21 @@ class CInterfaceInformationCColorsPreferences : public CInterfaceInformation {
   static CInterfaceInformationCColorsPreferences _infoCColorsPreferences;
 };
 CInterfaceInformationCColorsPreferences CInterfaceInformationCColorsPreferences::_infoCColorsPreferences;
+
+class CInterfaceInformationCDisplayPreferences : public CInterfaceInformation {
+ public:
+  CInterfaceInformationCDisplayPreferences() : CInterfaceInformation(&CDisplayPreferences::ClassReg) {
+    using C = CDisplayPreferences;
+    Add(1152, C::__ShowHideOnAllViews, CheckBox(), NoLabel);
+    Add(1228, C::__SkinningZoneAlpha, FloatEdit(0.f, 1.f), 0);
+    Add(1110, C::__BlendshapeInteractiveZoneAlpha, FloatEdit(0.f, 1.f), 0);
+    Add(1149, C::__JointDisplayMode, Combo(CRenderComboTextDataParam(2, 1150u, 1151u)), 0);
+    // The size factors belong to the scene, so they are saved with the document they size.
+    Add(1220, C::__JointRenderSize, SceneSizeEdit(), 0);
+    Add(1219, C::__JointRenderSizeHighDensity, SceneSizeEdit(), 0);
+    Add(1221, C::__PivotRenderSize, SceneSizeEdit(), 0);
+    Add(1223, C::__UnselectedPivotRenderSize, SceneSizeEdit(), 0);
+  }
+  static CInterfaceInformationCDisplayPreferences _infoCDisplayPreferences;
+};
+CInterfaceInformationCDisplayPreferences CInterfaceInformationCDisplayPreferences::_infoCDisplayPreferences;

@@ -1,10 +1,9 @@
 // The looks of the button variants as their state rules compute them (no OpenGL: images are
 // missing here, so every image button also shows that a missing image still gives a sized
 // control), and the HUD-back button's picking.
+#include "app/actions/UserActionInfoBase.h"
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
-#include "ui/core/ControlHost.h"
-#include "ui/core/ControlPaint.h"
 #include "ui/buttons/RenderButtonBehavior.h"
 #include "ui/buttons/RenderButtonBitmap.h"
 #include "ui/buttons/RenderButtonStamp.h"
@@ -13,6 +12,8 @@
 #include "ui/buttons/RenderButtonSwitch.h"
 #include "ui/buttons/RenderButtonText.h"
 #include "ui/buttons/RenderButtonToggleHUDBack.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/ControlPaint.h"
 #include "ui/core/RenderControlRoot.h"
 
 #include <gtest/gtest.h>
@@ -227,8 +228,10 @@ TEST(ButtonVariants, HUDBackButtonIsPickedOnlyWhileTheHUDIsHidden) {
   EXPECT_EQ(host.ControlFromPick(5, part), button);
   EXPECT_EQ(part, 4u);
 
-  // Without the views' HUD command registered, a click still brings the HUD back.
-  ASSERT_EQ(button->GetActionInfo(), nullptr);
+  // The views' HUD command is found by name; without it a click still brings the HUD back.
+  ASSERT_NE(button->GetActionInfo(), nullptr);
+  EXPECT_EQ(button->GetActionInfo()->GetAtom().GetName(), QStringLiteral("ToggleHUD"));
+  button->SetActionInfo(nullptr);
   button->LButtonDown(1, QPoint(), 0);
   button->LButtonUp(0, QPoint(), 0);
   EXPECT_TRUE(host.GetShowHUD());

@@ -2,32 +2,38 @@
 // page and follows its owner, the navigation's order and one page at a time, the options button's
 // way in, the window's stored position, and properties rebuilt once per selection change with base
 // pages first.
+#include "app/actions/UserActionManager.h"
 #include "app/preferences/ColorsPreferences.h"
 #include "app/preferences/DialogPosition.h"
+#include "app/preferences/DisplayPreferences.h"
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
 #include "app/preferences/RenderingPreferences.h"
 #include "app/preferences/ThreeDRenderingPreferences.h"
 #include "app/selection/Selection.h"
+#include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegBase.h"
+#include "objectmodel/FileObject.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
 #include "tests/support/ActionTestSupport.h"
+#include "ui/buttons/RenderButtonStamp.h"
 #include "ui/controls/ColorBox.h"
+#include "ui/controls/RenderText.h"
 #include "ui/core/ControlFactory.h"
 #include "ui/core/ControlHost.h"
+#include "ui/core/HostServices.h"
+#include "ui/core/RenderControlRoot.h"
 #include "ui/dialogs/DialogCentring.h"
 #include "ui/dialogs/DialogManager.h"
 #include "ui/dialogs/GenericDialog.h"
-#include "ui/core/HostServices.h"
+#include "ui/edits/RenderCheckBoxData.h"
+#include "ui/edits/RenderComboTextData.h"
+#include "ui/edits/RenderFloatEditDataOnScene.h"
+#include "ui/edits/RenderStringEditData.h"
 #include "ui/pages/InterfaceInformation.h"
 #include "ui/pages/PreferencesDialog.h"
 #include "ui/pages/PropertiesDialog.h"
-#include "ui/buttons/RenderButtonStamp.h"
-#include "ui/edits/RenderCheckBoxData.h"
-#include "ui/core/RenderControlRoot.h"
-#include "ui/edits/RenderStringEditData.h"
-#include "ui/controls/RenderText.h"
 #include "ui/pages/SettingsDialog.h"
 #include "ui/tests/SizedControl.h"
 #include "ui/tests/TestFonts.h"
@@ -152,9 +158,10 @@ TEST_F(PreferenceWindowsTest, NavigationListsNodesInKeyOrderAndShowsOnePageAtATi
   auto at = [&nodes](CPreferenceNode* node) {
     return std::find(nodes.begin(), nodes.end(), node) - nodes.begin();
   };
-  ASSERT_EQ(nodes.size(), 4u);  // the nodes with a page
+  ASSERT_EQ(nodes.size(), 5u);  // the nodes with a page
   EXPECT_LT(at(threeD), at(colours));
-  EXPECT_LT(at(colours), at(general));
+  EXPECT_LT(at(colours), at(preferences->GetPrefNode<CDisplayPreferences>()));
+  EXPECT_LT(at(preferences->GetPrefNode<CDisplayPreferences>()), at(general));
   EXPECT_LT(at(general), at(rendering));
 
   window->SetActivePreferences(threeD);
@@ -274,6 +281,66 @@ TEST_F(PreferenceWindowsTest, ASelectedJointShowsTheObjectPageWithItsNameAndFlag
   EXPECT_TRUE(compensate->IsChecked());
   compensate->SetCheck(false);
   EXPECT_EQ(hip->GetFlags(), before & ~0x3u);
+}
+
+TEST_F(PreferenceWindowsTest, TheDisplayPageEditsItsNodeAndTheCurrentScenesSizeFactors) {
+  CScene* first = Make<CScene>(QStringLiteral("Stage"), _document);
+  CFileObject* other = NewDocument();
+  CScene* second = Make<CScene>(QStringLiteral("Stage"), other);
+  SetMemberValue(second, CScene::__PivotRenderSize, 1.25f);
+  CloseSetUpStep();
+  CDialogManager::Get()->Init();
+  ASSERT_EQ(CDialogManager::Get()->GetCurrentScene(), first);
+
+  CPreferencesDialog* window = OpenPreferencesDialog(host.GetRoot());
+  auto* display = CDisplayPreferences::Find();
+  ASSERT_NE(display, nullptr);
+  window->SetActivePreferences(display);
+  host.DestroyControls();
+  ASSERT_EQ(window->GetActivePreferences(), display);
+
+  // The rows in order: the check box carries its own text, every other row has a label.
+  std::vector<CRenderControl*> controls;
+  for (CRenderControl* child : Live(window->GetPanel()))
+    if (!dynamic_cast<CRenderText*>(child)) controls.push_back(child);
+  std::vector<unsigned> ids;
+  for (CRenderControl* control : controls) ids.push_back(control->GetName().GetId());
+  EXPECT_EQ(ids, (std::vector<unsigned>{1152, 1228, 1110, 1149, 1220, 1219, 1221, 1223}));
+  ASSERT_EQ(controls.size(), 8u);
+
+  // A new preferences document: decorations toggle on the focused view only, joints drawn Light.
+  auto* allViews = dynamic_cast<CRenderCheckBoxData*>(controls[0]);
+  auto* mode = dynamic_cast<CRenderComboTextData*>(controls[3]);
+  ASSERT_TRUE(allViews && mode);
+  EXPECT_FALSE(allViews->IsChecked());
+  EXPECT_EQ(QString(mode->GetName()), QStringLiteral("Joint display mode"));
+  EXPECT_FLOAT_EQ(display->GetSkinningZoneAlpha(), 0.5f);
+  EXPECT_FLOAT_EQ(display->GetBlendshapeInteractiveZoneAlpha(), 0.5f);
+  EXPECT_EQ(display->GetJointDisplayMode(), CDisplayPreferences::JointDisplayLight);
+  allViews->SetCheck(true);
+  EXPECT_TRUE(display->GetShowHideOnAllViews());
+
+  // "Pivot size factor" writes the current document's scene, not the preference node.
+  auto* pivot = dynamic_cast<CRenderFloatEditDataOnScene*>(controls[6]);
+  ASSERT_NE(pivot, nullptr);
+  EXPECT_EQ(QString(pivot->GetName()), QStringLiteral("Pivot size factor"));
+  pivot->Paint();
+  EXPECT_EQ(pivot->GetText(), "3.000");
+  host.SetFocus(pivot);
+  pivot->SetSelection(0, pivot->GetText().size());
+  for (QChar c : QStringLiteral("4.5")) pivot->OnChar(c.unicode(), 1, 0);
+  pivot->OnKeyDown(Qt::Key_Return, 1, 0);
+  CUserActionManager::Get()->AfterMessage();
+  EXPECT_FLOAT_EQ(first->GetPivotRenderSize(), 4.5f);
+  EXPECT_FLOAT_EQ(second->GetPivotRenderSize(), 1.25f);
+  EXPECT_EQ(CUserActionManager::Get()->GetLogLines().back().section(' ', 0, 0),
+            QStringLiteral("CUserActionEditFloatOnScene"));
+
+  // Another document made current: the row shows that document's value.
+  MakeCurrent(other);
+  pivot->OnRefresh();
+  pivot->Paint();
+  EXPECT_EQ(pivot->GetText(), "1.250");
 }
 
 }  // namespace
