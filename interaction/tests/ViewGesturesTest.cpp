@@ -11,6 +11,7 @@
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
+#include "render/RenderEngine.h"
 #include "scene/CameraAnimated.h"
 #include "scene/CameraBase.h"
 #include "scene/Character.h"
@@ -390,6 +391,56 @@ TEST_F(ViewGestures, SelectionModeNeedsTheRiggingContextAndACurrentCharacter) {
   EXPECT_FALSE(CViewGestures::IsRectangleOrLassoOrRingPickingMode(nullptr, true, false, false));
   SetMemberValue(_scene, CScene::__InterfaceContextIndex, uint8_t{1});
   EXPECT_FALSE(CViewGestures::IsRectangleOrLassoOrRingPickingMode(_scene, true, false, false));
+}
+
+// The cursor a view asks for: the selection cursor in a rectangle or lasso picking mode, the camera
+// cursor while a navigation drag moves the camera or a long press navigates.
+TEST_F(ViewGestures, ViewAsksForTheSelectionOrTheCameraCursor) {
+  CPomeliaView* view = _scene->GetViewUnderPos(Empty());
+  ASSERT_NE(view, nullptr);
+  CControlHost* controls = _host->GetControlHost();
+  const struct {
+    bool shift;
+    int manipMode;
+    bool moved, mesh, longClick;
+    int mode, kind;
+    bool selection;
+  } cases[] = {
+      {false, 0, false, false, false, 0, 0, false},
+      {true, 0, false, false, false, 2, 1, true},
+      // A moving camera wins over the selection mode, and over a mesh under the press.
+      {true, 1, true, false, false, 3, 2, true},
+      {false, 1, true, true, false, 3, 2, false},
+      // A long press navigates, unless it pressed a mesh.
+      {false, 1, false, false, true, 3, 1, false},
+      {false, 1, false, true, true, 0, 0, false},
+      {true, 1, false, true, true, 2, 1, true},
+      // Without a navigation mode nothing is navigating.
+      {false, 0, true, false, true, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    controls->_shiftDown = c.shift;
+    bool selection = false;
+    const CPomeliaView::CursorRequest request =
+        view->DrawCamManipTool(c.manipMode, c.moved, c.mesh, c.longClick, selection);
+    EXPECT_EQ(request.mode, c.mode) << &c - cases;
+    EXPECT_EQ(request.kind, c.kind) << &c - cases;
+    EXPECT_EQ(selection, c.selection) << &c - cases;
+  }
+
+  // Through the host, the view's request wins and shows the vertex picking cursor.
+  controls->_shiftDown = true;
+  Move(Empty(), Qt::NoButton, Qt::ShiftModifier);
+  _host->SetCursorPos(Empty());
+  controls->RefreshCursorOwner(1 | 4, CControlHost::CursorOwner());
+  EXPECT_EQ(controls->GetWinningCursorOwner().mode, 2);
+  EXPECT_EQ(controls->GetCursor().shape(), CRenderEngine::_cursorPickVertex.shape());
+
+  // The animation context has no selection mode: the view withdraws its request.
+  SetMemberValue(_scene, CScene::__InterfaceContextIndex, uint8_t{1});
+  controls->RefreshCursorOwner(1 | 4, CControlHost::CursorOwner());
+  EXPECT_EQ(controls->GetWinningCursorOwner().mode, 0);
+  controls->_shiftDown = false;
 }
 
 }  // namespace
