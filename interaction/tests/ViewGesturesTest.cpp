@@ -32,6 +32,7 @@
 #include <glm/glm.hpp>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -378,6 +379,18 @@ TEST_F(ViewGestures, ALassoGrowsWithTheMiddleButtonAndClosesNearItsStart) {
   EXPECT_FALSE(Input()._selectionDrag);
   EXPECT_EQ(Input()._viewManipMode, 0);
   EXPECT_TRUE(Selected().empty());
+}
+
+// A click places the objects before it picks: a joint moved since the last frame is found where
+// it now is, not where the frame drew it.
+TEST_F(ViewGestures, ClickFindsAJointMovedSinceTheLastFrame) {
+  const QPoint drawn = ScreenOf(_knee);
+  _character->FindRefPose()->SetMatrix(_knee->GetControllerIndex(),
+                                       glm::translate(Mat4f(1.f), Vec3f(0.f, -15.f, 0.f)));
+  const QPoint now = ScreenOf(_knee);
+  ASSERT_GT(std::abs(now.x() - drawn.x()) + std::abs(now.y() - drawn.y()), 40);
+  Click(Qt::LeftButton, now);
+  EXPECT_EQ(Selected(), Objects{_knee});
 }
 
 // The pure parts of the gestures: the lasso's closing distance and the picking mode's rules.
