@@ -4,6 +4,7 @@
 
 #include <glm/mat4x4.hpp>
 
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -126,6 +127,16 @@ class CPomeliaView {
   // more (spaces that depend on each other); those objects keep their previous transforms.
   static bool ComputeRenderGTTs(CDataObject* root, const Transform& given, bool checkOnly, bool useGiven);
 
+  // The drawing transforms placed so far by a refresh, by object.
+  using PlacedTransforms = std::unordered_map<CObject3D*, Transform>;
+  // One placement pass over `list`, in order: an entry without a space is placed from the identity,
+  // one whose space is in `placed` (any entry with a space when `useGiven` is set) from that
+  // space's transform (from `given`), and enters `placed`; `checkOnly` enters it without changing
+  // the object. The entries that could not be placed stay in `list`, in order.
+  static void ComputeInvalidObjectsRenderGTTs(std::vector<ObjectAndItsSpaceAndCharacterStruct>& list,
+                                              PlacedTransforms& placed, const Transform& given,
+                                              bool checkOnly, bool useGiven);
+
   // Appends every 3D object below root (depth first, parents before children; children that are
   // not 3D objects are skipped with their subtrees) with its space and its character. A character
   // met on the way becomes the character of itself and its descendants, and stacks is refilled
@@ -137,6 +148,23 @@ class CPomeliaView {
                                     std::vector<ObjectAndItsSpaceAndCharacterStruct>& objects,
                                     std::vector<const CAnimStack*>& stacks, int frame, CCharacter* character,
                                     bool restrictToCharacter, CAnimation* animation);
+
+  // A cursor request of a view for the GL host's cursor list: `mode` chooses the cursor (0 the
+  // standard one, 1 and 2 the selection cursors of the animation and the rigging context, 3 the
+  // camera cursors) and `kind` its precedence (0: no request).
+  struct CursorRequest {
+    int mode = 0;
+    int kind = 0;
+  };
+  // The cursor request of this view while the pointer is over it: `viewManipMode` is the host's
+  // navigation mode (0 none), `cameraMoved` whether a navigation drag moved the camera,
+  // `meshUnderMouse` whether the press hit a mesh and `longClick` whether a long press fired. In a
+  // rectangle, lasso or ring picking mode it asks for the selection cursor (mode 2 in the rigging
+  // context, 1 in the animation context) and sets `selectionCursor`; while the camera moves or a
+  // long press navigates, and while the navigation shortcut is held, the camera cursor (mode 3);
+  // otherwise no request. The kind of a request is `cameraMoved` + 1.
+  CursorRequest DrawCamManipTool(int viewManipMode, bool cameraMoved, bool meshUnderMouse, bool longClick,
+                                 bool& selectionCursor) const;
 
   // The object a creation tool is dragging (null when none); the grid reads it.
   static void SetCurrentlyManipulatedObject(CObject3D* object) { m_manipulatedObject = object; }

@@ -10,6 +10,8 @@
 #include "render/RenderHost.h"
 #include "render/ViewRenderer.h"
 #include "scene/CameraBase.h"
+#include "scene/PomeliaView.h"
+#include "scene/Transform.h"
 #include "scene/ViewHitTest.h"
 #include "ui/core/ControlHost.h"
 #include "ui/host/CustomControlGL.h"
@@ -154,6 +156,8 @@ bool CScene::ViewPick(std::vector<std::pair<CObject3D*, unsigned>>& candidates, 
   std::vector<CPomeliaView>* views = GetLayoutViews(_layoutIndex);
   CRenderEngine* engine = CRenderEngine::GetOrNot();
   if (!views || !engine || !CViewRenderer::BeginPick(window)) return false;
+  // Objects changed since the last frame are picked where they are now.
+  CPomeliaView::ComputeRenderGTTs(this, Transform(), false, false);
 
   engine->SetViewport(QRectangle(0, 0, w - 1, h - 1), false);
   engine->EnableBlend(false);

@@ -2,19 +2,15 @@
 
 #include "animation/AnimCacheInfo.h"
 #include "animation/AnimCacheManager.h"
-#include "scene/MRSKey.h"
-#include "scene/Transform.h"
 #include "objectmodel/DataObject.h"
 #include "objectmodel/FileObject.h"
 #include "scene/Character.h"
+#include "scene/MRSKey.h"
 #include "scene/Object3D.h"
 #include "scene/Scene.h"
-
-#include <unordered_map>
+#include "scene/Transform.h"
 
 namespace {
-
-using PlacedMap = std::unordered_map<CObject3D*, Transform>;
 
 // The characters whose controllers the frame reads from their cache of mixed transforms: in the
 // animation context, every character with a current animation and a cache of the normal kind. Each
@@ -51,19 +47,15 @@ class CachedFrames {
   std::vector<std::pair<CCharacter*, const FrameCacheInfo*>> _frames;
 };
 
-// One placement pass: every entry whose space is placed (or that has none, or every entry with a
-// space when `useGiven`) gets its drawing transform; the others stay, in order, for the next pass.
-void PlacePass(std::vector<ObjectAndItsSpaceAndCharacterStruct>& list, PlacedMap& placed,
-               const Transform& given, bool checkOnly, bool useGiven, CachedFrames& cached) {
+}  // namespace
+
+void CPomeliaView::ComputeInvalidObjectsRenderGTTs(std::vector<ObjectAndItsSpaceAndCharacterStruct>& list,
+                                                   PlacedTransforms& placed, const Transform& given,
+                                                   bool checkOnly, bool useGiven) {
   static const Transform identity;
   size_t kept = 0;
   for (size_t i = 0; i < list.size(); ++i) {
     const ObjectAndItsSpaceAndCharacterStruct entry = list[i];
-    if (const Transform* transform = cached.Find(entry)) {
-      placed[entry.object] = *transform;
-      entry.object->SetRenderGTM(transform->matrix);
-      continue;
-    }
     const Transform* from = nullptr;
     if (!entry.space) {
       from = &identity;
@@ -85,32 +77,42 @@ void PlacePass(std::vector<ObjectAndItsSpaceAndCharacterStruct>& list, PlacedMap
   list.resize(kept);
 }
 
-}  // namespace
-
 bool CPomeliaView::ComputeRenderGTTs(CDataObject* root, const Transform& given, bool checkOnly,
                                      bool useGiven) {
   if (!root) return true;
-  std::vector<ObjectAndItsSpaceAndCharacterStruct> list;
-  if (root->IsObject3D()) {
-    auto* object = static_cast<CObject3D*>(root);
-    CDataObject* parent = object->GetParent();
-    list.push_back(
-        {object, parent && parent->IsObject3D() ? static_cast<CObject3D*>(parent) : nullptr, nullptr});
-  }
   const CScene* scene = dynamic_cast<const CScene*>(root->GetScene());
   const int frame = scene ? scene->GetCurrentTimeOnTimeLine() : 0;
+  std::vector<ObjectAndItsSpaceAndCharacterStruct> list;
+  if (root->IsObject3D()) {
+    // The root's space is the one it shows at the frame in its character's current animation.
+    auto* object = static_cast<CObject3D*>(root);
+    CCharacter* character = CCharacter::FindCharacter(object);
+    CAnimation* animation = character ? character->GetCurrentAnim() : nullptr;
+    list.push_back(
+        {object, object->GetSpaceFromFrame(animation, static_cast<unsigned>(frame), nullptr), nullptr});
+  }
   std::vector<const CAnimStack*> stacks;
   RecFillInvalidObjects(root, list, stacks, frame, nullptr, false, nullptr);
+  PlacedTransforms placed;
+  placed.reserve(list.size());
   // Animated controllers read their character's cache at the frame the objects show (the
-  // document's current frame, as GetCurrentLTK reads it).
+  // document's current frame, as GetCurrentLTK reads it); they depend on nothing else.
   const CFileObject* document = root->GetFileRoot<CFileObject>();
   CachedFrames cached(!checkOnly && !useGiven && scene && scene->GetInterfaceContextIndex() != 0,
                       document ? document->GetCurrentFrame() : frame);
-  PlacedMap placed;
-  placed.reserve(list.size());
+  size_t kept = 0;
+  for (const ObjectAndItsSpaceAndCharacterStruct& entry : list) {
+    if (const Transform* transform = cached.Find(entry)) {
+      placed[entry.object] = *transform;
+      entry.object->SetRenderGTM(transform->matrix);
+    } else {
+      list[kept++] = entry;
+    }
+  }
+  list.resize(kept);
   while (!list.empty()) {
     const size_t before = list.size();
-    PlacePass(list, placed, given, checkOnly, useGiven, cached);
+    ComputeInvalidObjectsRenderGTTs(list, placed, given, checkOnly, useGiven);
     if (list.size() == before) return false;
   }
   return true;

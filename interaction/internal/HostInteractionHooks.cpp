@@ -5,6 +5,7 @@
 #include "interaction/PlaybackClock.h"
 #include "interaction/ViewGestures.h"
 #include "interaction/ViewInteraction.h"
+#include "scene/PomeliaView.h"
 #include "scene/Scene.h"
 #include "ui/core/ControlHost.h"
 #include "ui/core/GLHostHooks.h"
@@ -66,6 +67,20 @@ bool Install() {
   host.viewButtonUp = ViewButtonUp;
   host.viewMouseMove = [](unsigned flags, QPoint point) {
     if (CViewGestures* gestures = Gestures()) gestures->OnViewMouseMove(flags, point);
+  };
+  host.viewCursorRequest = [](bool askView, QPoint point, int viewManipMode, bool cameraMoved,
+                              bool meshUnderMouse, bool longClick, int& mode, int& kind) {
+    CScene* scene = CCameraNavigation::CurrentScene();
+    if (!scene) return false;
+    CPomeliaView* view = askView ? scene->GetViewUnderPos(point) : nullptr;
+    if (view) {
+      bool selectionCursor = false;
+      const CPomeliaView::CursorRequest request =
+          view->DrawCamManipTool(viewManipMode, cameraMoved, meshUnderMouse, longClick, selectionCursor);
+      mode = request.mode;
+      kind = request.kind;
+    }
+    return true;
   };
   host.cameraZoom = [](long step) {
     if (CCameraNavigation* navigation = CViewInteraction::Get().GetNavigation())

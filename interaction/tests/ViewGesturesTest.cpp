@@ -11,6 +11,7 @@
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
+#include "render/RenderEngine.h"
 #include "scene/CameraAnimated.h"
 #include "scene/CameraBase.h"
 #include "scene/Character.h"
@@ -31,6 +32,7 @@
 #include <glm/glm.hpp>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -379,6 +381,18 @@ TEST_F(ViewGestures, ALassoGrowsWithTheMiddleButtonAndClosesNearItsStart) {
   EXPECT_TRUE(Selected().empty());
 }
 
+// A click places the objects before it picks: a joint moved since the last frame is found where
+// it now is, not where the frame drew it.
+TEST_F(ViewGestures, ClickFindsAJointMovedSinceTheLastFrame) {
+  const QPoint drawn = ScreenOf(_knee);
+  _character->FindRefPose()->SetMatrix(_knee->GetControllerIndex(),
+                                       glm::translate(Mat4f(1.f), Vec3f(0.f, -15.f, 0.f)));
+  const QPoint now = ScreenOf(_knee);
+  ASSERT_GT(std::abs(now.x() - drawn.x()) + std::abs(now.y() - drawn.y()), 40);
+  Click(Qt::LeftButton, now);
+  EXPECT_EQ(Selected(), Objects{_knee});
+}
+
 // The pure parts of the gestures: the lasso's closing distance and the picking mode's rules.
 TEST_F(ViewGestures, SelectionModeNeedsTheRiggingContextAndACurrentCharacter) {
   EXPECT_TRUE(CViewGestures::IsWithin(QPoint(3, 4), QPoint(0, 0), 5));
@@ -390,6 +404,56 @@ TEST_F(ViewGestures, SelectionModeNeedsTheRiggingContextAndACurrentCharacter) {
   EXPECT_FALSE(CViewGestures::IsRectangleOrLassoOrRingPickingMode(nullptr, true, false, false));
   SetMemberValue(_scene, CScene::__InterfaceContextIndex, uint8_t{1});
   EXPECT_FALSE(CViewGestures::IsRectangleOrLassoOrRingPickingMode(_scene, true, false, false));
+}
+
+// The cursor a view asks for: the selection cursor in a rectangle or lasso picking mode, the camera
+// cursor while a navigation drag moves the camera or a long press navigates.
+TEST_F(ViewGestures, ViewAsksForTheSelectionOrTheCameraCursor) {
+  CPomeliaView* view = _scene->GetViewUnderPos(Empty());
+  ASSERT_NE(view, nullptr);
+  CControlHost* controls = _host->GetControlHost();
+  const struct {
+    bool shift;
+    int manipMode;
+    bool moved, mesh, longClick;
+    int mode, kind;
+    bool selection;
+  } cases[] = {
+      {false, 0, false, false, false, 0, 0, false},
+      {true, 0, false, false, false, 2, 1, true},
+      // A moving camera wins over the selection mode, and over a mesh under the press.
+      {true, 1, true, false, false, 3, 2, true},
+      {false, 1, true, true, false, 3, 2, false},
+      // A long press navigates, unless it pressed a mesh.
+      {false, 1, false, false, true, 3, 1, false},
+      {false, 1, false, true, true, 0, 0, false},
+      {true, 1, false, true, true, 2, 1, true},
+      // Without a navigation mode nothing is navigating.
+      {false, 0, true, false, true, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    controls->_shiftDown = c.shift;
+    bool selection = false;
+    const CPomeliaView::CursorRequest request =
+        view->DrawCamManipTool(c.manipMode, c.moved, c.mesh, c.longClick, selection);
+    EXPECT_EQ(request.mode, c.mode) << &c - cases;
+    EXPECT_EQ(request.kind, c.kind) << &c - cases;
+    EXPECT_EQ(selection, c.selection) << &c - cases;
+  }
+
+  // Through the host, the view's request wins and shows the vertex picking cursor.
+  controls->_shiftDown = true;
+  Move(Empty(), Qt::NoButton, Qt::ShiftModifier);
+  _host->SetCursorPos(Empty());
+  controls->RefreshCursorOwner(1 | 4, CControlHost::CursorOwner());
+  EXPECT_EQ(controls->GetWinningCursorOwner().mode, 2);
+  EXPECT_EQ(controls->GetCursor().shape(), CRenderEngine::_cursorPickVertex.shape());
+
+  // The animation context has no selection mode: the view withdraws its request.
+  SetMemberValue(_scene, CScene::__InterfaceContextIndex, uint8_t{1});
+  controls->RefreshCursorOwner(1 | 4, CControlHost::CursorOwner());
+  EXPECT_EQ(controls->GetWinningCursorOwner().mode, 0);
+  controls->_shiftDown = false;
 }
 
 }  // namespace

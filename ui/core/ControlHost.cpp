@@ -243,8 +243,18 @@ void CControlHost::EraseControlFromCursorList(CRenderControl* control) {
                       _cursorOwners.end());
 }
 
+void CControlHost::RefreshRefreshableCursorOwners() {
+  CursorOwner request;
+  request.mode = 0;
+  request.kind = 0;
+  request.cursor = QCursor(Qt::ArrowCursor);
+  if (!ViewCursorRequest(request)) return;
+  FlushRefreshableCursorOwners();
+  RefreshOnlyThisCursorOwner(request);
+}
+
 void CControlHost::RefreshCursorOwner(int what, const CursorOwner& request) {
-  // Bit 1 refreshes the view tool's request (modes 0 to 3), which only the 3D views make.
+  if (what & 1) RefreshRefreshableCursorOwners();
   if (what & 2) RefreshOnlyThisCursorOwner(request);
   if (what & 4) SelectAndSetCursor();
 }

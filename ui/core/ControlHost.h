@@ -142,13 +142,16 @@ class CControlHost {
   CTextureContext* GetDragImage() const { return _dragImage; }
   void SetDragImage(CTextureContext* image);
 
-  // Cursor requests. `what` bit 1 refreshes the view tool's request (no view tool makes one:
-  // nothing), bit 2 stores `request`, bit 4 chooses and applies the winning cursor, in that order.
+  // Cursor requests. `what` bit 1 refreshes the views' request (RefreshRefreshableCursorOwners),
+  // bit 2 stores `request`, bit 4 chooses and applies the winning cursor, in that order.
   void RefreshCursorOwner(int what, const CursorOwner& request);
   // Replaces the requests of the same mode (for mode 5, of the same owner) by `request`; a kind-0
   // request is kept only when the list is empty.
   void RefreshOnlyThisCursorOwner(const CursorOwner& request);
   void FlushRefreshableCursorOwners();
+  // Replaces the views' requests (modes 0 to 3) by the request of the view under the pointer
+  // (ViewCursorRequest); nothing changes without a current document.
+  void RefreshRefreshableCursorOwners();
   void EraseControlFromCursorList(CRenderControl* control);
   // Precedence of a request kind: 2 -> 10, 5 -> 20 while an interactive tool holds the mouse
   // (else 65), 3 -> 30, 1 -> 50, 4 -> 60, 6 -> 70, others 100.
@@ -209,6 +212,9 @@ class CControlHost {
   virtual void OnCursorChanged() {}
   // The cursor of a winning request of mode 0 to 3 (the host's own kinds): standard by default.
   virtual QCursor HostCursor(const CursorOwner& winner) const;
+  // Fills `request` (given as no request: mode 0, kind 0) with the 3D views' request for the
+  // pointer; false when there is no current document. The base host has neither: false.
+  virtual bool ViewCursorRequest(CursorOwner&) const { return false; }
   // Removes every record of a control timer, also the host's own (null control).
   void ForgetTimer(unsigned id) { _timers.erase(id); }
 

@@ -73,6 +73,11 @@ struct CGLHostHooks {
   bool (*endBlendshapeAxisDrag)(unsigned flags, QPoint point, int button) = nullptr;
   // Whether a 3D view lies under the point (camera cursors). Unset: false.
   bool (*isViewUnder)(QPoint point) = nullptr;
+  // The cursor request of the view under the point (CPomeliaView::DrawCamManipTool) as its mode
+  // and kind, left unchanged when no view is there; `askView` false only tells whether there is a
+  // current document. False without one. Unset: false.
+  bool (*viewCursorRequest)(bool askView, QPoint point, int viewManipMode, bool cameraMoved,
+                            bool meshUnderMouse, bool longClick, int& mode, int& kind) = nullptr;
   // A long press fired on the views: the pressed manipulator becomes long-pressed. Unset: nothing.
   void (*handleLongClick)() = nullptr;
 

@@ -186,7 +186,30 @@ class CCustomControlGL::GLControlHost : public CControlHost {
           &_widget, [w = &_widget] { w->RefreshCursor(); }, Qt::QueuedConnection);
     }
   }
+  bool ViewCursorRequest(CursorOwner& request) const override {
+    auto hook = GLHostHooks().viewCursorRequest;
+    if (!hook) return false;
+    const CHostInput& input = _widget.GetInput();
+    // Over the interface the views ask for nothing, unless the camera is moving.
+    const bool askView = input._cameraManipulating || !_overInterface;
+    QPoint point;
+    _widget.GetCursorPos(&point);
+    return hook(askView, point, input._viewManipMode, input._cameraManipulating, input._pressHitMesh,
+                _widget.IsLongClickFired(), request.mode, request.kind);
+  }
   QCursor HostCursor(const CursorOwner& winner) const override {
+    // Selection cursors: Shift picks, else Control adds, else Alt removes.
+    if (winner.mode == 1 || winner.mode == 2) {
+      const bool curves = winner.mode == 1;
+      if (_shiftDown)
+        return curves ? CRenderEngine::_cursorPickVertexCurveboard : CRenderEngine::_cursorPickVertex;
+      if (_controlDown)
+        return curves ? CRenderEngine::_cursorPickVertexCurveboardAdd : CRenderEngine::_cursorPickVertexAdd;
+      if (_altDown)
+        return curves ? CRenderEngine::_cursorPickVertexCurveboardRemove
+                      : CRenderEngine::_cursorPickVertexRemove;
+      return QCursor(Qt::ArrowCursor);
+    }
     if (winner.mode == 3 && (IsViewUnderCursor() || winner.kind == 2)) {
       switch (_widget.GetInput()._viewManipMode) {
         case 1:

@@ -199,4 +199,53 @@ TEST(CursorRequests, SmallestPrecedenceWinsFirstOfEqualsKindFiveOnlyWhileAToolHo
   for (const auto& row : table) EXPECT_EQ(host.CursorOwnerPriority(row[0]), row[1]) << row[0];
 }
 
+// A host whose views ask for a fixed request, or that has no document.
+class ViewCursorHost : public CControlHost {
+ public:
+  bool document = true;
+  int mode = 0, kind = 0;
+
+ protected:
+  bool ViewCursorRequest(CursorOwner& request) const override {
+    request.mode = mode;
+    request.kind = kind;
+    return document;
+  }
+};
+
+TEST(CursorRequests, RefreshReplacesOnlyTheViewsRequest) {
+  ViewCursorHost host;
+  auto* field = new Field(host.GetRoot(), 201);
+  CControlHost::CursorOwner control;
+  control.mode = 5;
+  control.owner = field;
+  control.kind = 4;
+  host.RefreshCursorOwner(2, control);
+  auto modes = [&] {
+    std::vector<int> list;
+    for (const auto& o : host.GetCursorOwners()) list.push_back(o.mode * 10 + o.kind);
+    return list;
+  };
+  host.mode = 3;
+  host.kind = 1;
+  host.RefreshCursorOwner(1 | 4, CControlHost::CursorOwner());
+  EXPECT_EQ(modes(), (std::vector<int>{54, 31}));
+  EXPECT_EQ(host.GetWinningCursorOwner().mode, 3);  // kind 1 (50) before kind 4 (60)
+  // A new request replaces the old one; no request withdraws it.
+  host.mode = 2;
+  host.kind = 2;
+  host.RefreshCursorOwner(1, CControlHost::CursorOwner());
+  EXPECT_EQ(modes(), (std::vector<int>{54, 22}));
+  host.mode = 0;
+  host.kind = 0;
+  host.RefreshCursorOwner(1, CControlHost::CursorOwner());
+  EXPECT_EQ(modes(), (std::vector<int>{54}));
+  // Without a document nothing changes.
+  host.mode = 3;
+  host.kind = 2;
+  host.document = false;
+  host.RefreshCursorOwner(1, CControlHost::CursorOwner());
+  EXPECT_EQ(modes(), (std::vector<int>{54}));
+}
+
 }  // namespace

@@ -8,15 +8,18 @@
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
-#include "scene/MRSKey.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/Dummy.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"
+#include "scene/MRSKey.h"
 #include "scene/Scene.h"
+#include "scene/Transform.h"
 #include "scene/tests/SceneTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
 #include <vector>
@@ -179,6 +182,49 @@ TEST_F(PomeliaViewInvalidObjectsTest, NestedCharacterDoesNotLendItsStacksToLater
   EXPECT_EQ(Find(objects, rider)->character, rider);
   EXPECT_EQ(Find(objects, _knee)->character, _runner);
   EXPECT_EQ(Find(objects, _knee)->space, _lamp);
+}
+
+TEST_F(PomeliaViewInvalidObjectsTest, PlacementPassKeepsTheUnplacedEntriesInOrder) {
+  // Children listed before their parents: each pass places one more level.
+  std::vector<ObjectAndItsSpaceAndCharacterStruct> list = {
+      {_knee, _hip, _runner}, {_hip, _runner, _runner}, {_runner, nullptr, _runner}};
+  CPomeliaView::PlacedTransforms placed;
+  const std::vector<std::vector<const CObject3D*>> left = {{_knee, _hip}, {_knee}, {}};
+  for (const auto& expected : left) {
+    CPomeliaView::ComputeInvalidObjectsRenderGTTs(list, placed, Transform(), true, false);
+    std::vector<const CObject3D*> objects;
+    for (const auto& entry : list) objects.push_back(entry.object);
+    EXPECT_EQ(objects, expected);
+  }
+  EXPECT_EQ(placed.size(), 3u);
+}
+
+// Two characters' animations put the hip in the prop's space and the prop in the hip's.
+TEST_F(PomeliaViewInvalidObjectsTest, SpacesOnEachOtherFailTheCheckAndArePlacedOnlyFromAGivenTransform) {
+  SetAnimationContext();
+  _runner->SetCurrentAnim(NewAnimation("Run", _runner, _hip, _prop));
+  _carrier->SetCurrentAnim(NewAnimation("Carry", _carrier, _prop, _hip));
+  Finalize("Current");
+  const Mat4f stale = glm::translate(Mat4f(1.f), Vec3f(7.f, 7.f, 7.f));
+  CObject3D* const all[] = {_lamp, _runner, _hip, _knee, _carrier, _prop};
+  for (CObject3D* object : all) object->SetRenderGTM(stale);
+
+  // The loop check places nothing and reports that the spaces cannot be ordered.
+  EXPECT_FALSE(CPomeliaView::ComputeRenderGTTs(_scene, Transform(), true, false));
+  for (CObject3D* object : all) EXPECT_EQ(object->GetRenderGTM(), stale);
+  // A given transform places every object that has a space from it, whatever that space is.
+  const Vec3f shift(100.f, 0.f, 0.f);
+  ASSERT_TRUE(CPomeliaView::ComputeRenderGTTs(_scene, Transform(), false, true));
+  std::vector<Vec3f> before;
+  for (CObject3D* object : all) before.emplace_back(object->GetRenderGTM()[3]);
+  ASSERT_TRUE(CPomeliaView::ComputeRenderGTTs(
+      _scene, Transform(glm::translate(Mat4f(1.f), shift), Vec3f(1.f)), false, true));
+  for (size_t i = 0; i < std::size(all); ++i) {
+    const bool spaced = all[i] != _lamp && all[i] != _runner && all[i] != _carrier;
+    const Vec3f moved = Vec3f(all[i]->GetRenderGTM()[3]) - before[i];
+    EXPECT_LT(glm::length(moved - (spaced ? shift : Vec3f(0.f))), 1e-3f)
+        << all[i]->GetName().GetName().toStdString();
+  }
 }
 
 }  // namespace
