@@ -153,6 +153,8 @@ void CPomeliaView::Render() {
     engine->EnableDepthTest(true);
     engine->EnableBlend(true);
     engine->SetBlendFunc(EBlendFactor::SrcAlpha, EBlendFactor::OneMinusSrcAlpha);
+    if (!(flags & RenderLegacy)) DrawGrid();
+    DrawYZSnapPlane();
     engine->EnableCull(true);
     if (m_scene) {
       for (const PassStep& step : ComputePassSteps(flags)) {
@@ -179,7 +181,11 @@ void CPomeliaView::Render() {
             engine->SetColorMask(mask);
             break;
           case PassStep::Grid:
+            DrawGrid();
+            break;
           case PassStep::GridDepthOnly:
+            DrawGrid();
+            DrawYZSnapPlane();
             break;
         }
       }

@@ -3,6 +3,8 @@
 #include "render/Rectangle.h"
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 #include <unordered_map>
 #include <utility>
@@ -165,6 +167,30 @@ class CPomeliaView {
   // otherwise no request. The kind of a request is `cameraMoved` + 1.
   CursorRequest DrawCamManipTool(int viewManipMode, bool cameraMoved, bool meshUnderMouse, bool longClick,
                                  bool& selectionCursor) const;
+
+  // The ground grid's segments in grid units, as point pairs (a, b) of the grid plane, one list per
+  // colour. `n` is the number of units across (even), `unit` the subdivisions per unit; the
+  // direction triangle breaks the far edge line and lengthens the central line when asked.
+  // `groundOnly` keeps the central lines alone.
+  struct GridLines {
+    std::vector<glm::vec2> subdivision;
+    std::vector<glm::vec2> edge;
+    std::vector<glm::vec2> central;
+  };
+  static GridLines BuildGridLines(unsigned n, unsigned unit, bool directionTriangle, bool groundOnly);
+  // Whether a dragged object at drawing position `position` lies on the YZ snap plane (x within
+  // 0.005 of 0, yet away from the origin) and whether it sits at the origin, which lights the
+  // grid's central lines instead.
+  static bool OnYZSnapPlane(const glm::vec3& position);
+  static bool AtGridOrigin(const glm::vec3& position);
+  // The ground grid through the camera's grid matrix, in the scene's unit and subdivisions; nothing
+  // when the camera shows none.
+  void DrawGrid();
+  // The square of the plane x = 0, while a creation drag holds an object on it in a pose edit of
+  // the current character and the focused view shows its grid.
+  void DrawYZSnapPlane();
+  // Whether DrawYZSnapPlane draws now.
+  bool ShowsYZSnapPlane() const;
 
   // The object a creation tool is dragging (null when none); the grid reads it.
   static void SetCurrentlyManipulatedObject(CObject3D* object) { m_manipulatedObject = object; }

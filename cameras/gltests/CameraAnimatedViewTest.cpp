@@ -64,7 +64,8 @@ class CameraAnimatedViewGL : public SceneViewGL {
     _perspective = pomtest::MakeNamed<CCamera>("Perspective", _scene);
     SetMemberValue(_perspective, CObject3D::__LTM, glm::translate(Mat4f(1.f), Vec3f(0.f, 0.f, 100.f)));
     SetMemberValue(_perspective, CCameraBase::___targetDistance, 100.f);
-    SetMemberValue(_perspective, CCameraBase::__RenderFlags, 0x1038u);
+    // Without the ground grid: the pictures hold the drawn objects alone.
+    SetMemberValue(_perspective, CCameraBase::__RenderFlags, 0x1038u & ~uint32_t(CCameraBase::RenderGrid));
     _shot = pomtest::MakeNamed<CCameraAnimated>("Shot", _scene);
     Place(1.f);
     SetMemberValue(_shot, CCameraAnimated::__Ratio, 5);

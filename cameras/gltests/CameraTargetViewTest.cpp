@@ -50,7 +50,8 @@ class CameraTargetViewGL : public SceneViewGL {
     _viewer = pomtest::MakeNamed<CCamera>("Side", _scene);
     const Mat4f placed = glm::inverse(glm::lookAt(Vec3f(90.f, 10.f, 0.f), Vec3f(0.f), Vec3f(0.f, 1.f, 0.f)));
     SetMemberValue(_viewer, CObject3D::__LTM, placed);
-    SetMemberValue(_viewer, CCameraBase::__RenderFlags, 0x1038u);
+    // Without the ground grid: the pictures hold the drawn objects alone.
+    SetMemberValue(_viewer, CCameraBase::__RenderFlags, 0x1038u & ~uint32_t(CCameraBase::RenderGrid));
     CUndoRedoManager::Get()->FinalizeAction(CAtom("New"), 0);
 
     Look(_viewer);

@@ -165,7 +165,8 @@ class MeshViewGL : public RenderFixture {
                              glm::rotate(Mat4f(1.f), glm::radians(45.f), Vec3f(0.f, 0.f, 1.f)));
   }
   void SetFlags(uint32_t flags) {
-    SetMemberValue(_camera, CCameraBase::__RenderFlags, flags);
+    // Without the ground grid: the pictures hold the mesh alone.
+    SetMemberValue(_camera, CCameraBase::__RenderFlags, flags & ~uint32_t(CCameraBase::RenderGrid));
     CUndoRedoManager::Get()->FinalizeAction(CAtom("Flags"), 0);
   }
   QImage Draw() {

@@ -61,7 +61,8 @@ class ControllerIKViewGL : public SceneViewGL {
     _camera = pomtest::MakeNamed<CCamera>("Camera", _scene);
     SetMemberValue(_camera, CObject3D::__LTM, glm::translate(Mat4f(1.f), Vec3f(0.f, 0.f, 60.f)));
     SetMemberValue(_camera, CCameraBase::___targetDistance, 60.f);
-    SetMemberValue(_camera, CCameraBase::__RenderFlags, 0x1038u);
+    // Without the ground grid: the pictures hold the drawn objects alone.
+    SetMemberValue(_camera, CCameraBase::__RenderFlags, 0x1038u & ~uint32_t(CCameraBase::RenderGrid));
 
     auto* animation = pomtest::MakeNamed<CAnimation>("Reach", _character->GetAnimDummy());
     int index = 0;

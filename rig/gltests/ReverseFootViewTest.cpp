@@ -77,7 +77,8 @@ class ReverseFootViewGL : public SceneViewGL {
                    glm::translate(Mat4f(1.f), Vec3f(0.f, 90.f, 0.f)) *
                        glm::rotate(Mat4f(1.f), -glm::half_pi<float>(), Vec3f(1.f, 0.f, 0.f)));
     SetMemberValue(_camera, CCameraBase::___targetDistance, 90.f);
-    SetMemberValue(_camera, CCameraBase::__RenderFlags, 0x1038u);
+    // Without the ground grid: the pictures hold the drawn objects alone.
+    SetMemberValue(_camera, CCameraBase::__RenderFlags, 0x1038u & ~uint32_t(CCameraBase::RenderGrid));
 
     auto* animation = pomtest::MakeNamed<CAnimation>("Walk", _character->GetAnimDummy());
     int index = 0;
