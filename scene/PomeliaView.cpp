@@ -198,6 +198,7 @@ void CPomeliaView::Render() {
     }
     engine->EnableDepthTest(false);
     engine->EnableCull(false);
+    if (ShowsTripod(flags)) DrawAxisTripod();
   }
   const CRenderHostInfo host = GetRenderHostInfo();
   if (host.exists) engine->SetViewport(QRectangle(0, 0, host.width - 1, host.height - 1), true);

@@ -16,6 +16,7 @@ class CCameraBase;
 class CCharacter;
 class CDataObject;
 class CElementPredicate;
+class CImg;
 class CObject3D;
 class CObjectPredicate;
 class CScene;
@@ -93,6 +94,20 @@ class CPomeliaView {
   bool IsTwoViewsLayoutLargeView() const;
   // Layout 0, or layout 1 and view 0.
   bool IsFullscreen() const;
+  // The offsets of the view's corner items: the main window's full-size offsets for the only view
+  // or the large view of the two-view layout when the camera does not keep its ratio, else 0.
+  void ComputeOffsets(int& x, int& y) const;
+  // The square of the axis tripod in the view's lower left corner, in window pixels.
+  QRectangle TripodRect() const;
+
+  // Draws the visible meshes alone through the camera into the view's rectangle.
+  void RenderMeshesOnly();
+  // Draws the meshes of `scene` through the camera placed at `matrix` with the target distance
+  // `distance` into an off-screen target of 1024 x 1024 pixels and gives them to `image` (RGBA,
+  // rows bottom-up); the camera gets its placement back. With `save` the pixels also go to
+  // "screenshot.png" in the application's temporary folder. The view keeps the 1024 x 1024
+  // rectangle. Nothing without a main window or a camera.
+  void GetImgFromView(CImg& image, CScene* scene, const glm::mat4& matrix, float distance, bool save);
 
   // Draws the view's pickable objects with consecutive identifiers from `pickId` on into the bound
   // target, appending (object, end identifier) per object that used identifiers and advancing
@@ -111,6 +126,9 @@ class CPomeliaView {
   // `onTop`, each with its drawing matrix on the world matrix. A hidden parent does not hide its
   // children.
   static void HierarchyRender(CDataObject* object, bool onTop);
+  // Draws every visible mesh below and including `object`, each with its drawing matrix on the world
+  // matrix. A hidden parent does not hide its children.
+  static void HierarchyRenderMeshes(CDataObject* object);
 
   // The matrix of a w x h pixel area: x to the right, y downwards, origin at the top left.
   static glm::mat4 PixelMatrix(int w, int h);
@@ -208,4 +226,11 @@ class CPomeliaView {
   // Render manager viewport := the rectangle; the camera's set-up (rendering or picking variant)
   // and its projection copied. False when there is nothing to draw into.
   bool SetupCamera(bool rendering);
+  // Whether the view draws the axis tripod with the camera render flags `flags`: not for the older
+  // documents' flag, not without a camera, and not while the main window hides its heads-up items.
+  bool ShowsTripod(unsigned flags) const;
+  // The camera's axes in the tripod's square: x red, y green, z blue.
+  void DrawAxisTripod();
+  // RenderMeshesOnly with the viewport scaled by the host's pixel ratio or not (off-screen).
+  void RenderMeshes(bool scaleByPixelRatio);
 };

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+class CImg;
 class CCameraBase;
 class CCharacter;
 class CDummy;
@@ -158,6 +159,9 @@ class CScene : public CDataObject {
   CPomeliaView* GetPhotoView() const { return _photoView.get(); }
   // Writes the photo camera's "_matrix" and "_targetDistance" through accessors.
   void SetPhotoCameraPosition(const Mat4f& matrix, float distance);
+  // The meshes seen by the photo camera placed at `matrix` with the target distance `distance`, as a
+  // 1024 x 1024 RGBA image (see CPomeliaView::GetImgFromView); `save` also writes it to a file.
+  void GetPhotoCameraImg(CImg& image, const Mat4f& matrix, float distance, bool save);
   // The camera last set up for rendering (CCameraBase::Setup); null at first and once it is deleted.
   CCameraBase* GetRenderCamera() const { return _renderCamera; }
   void SetRenderCamera(CCameraBase* camera) { _renderCamera = camera; }
