@@ -58,7 +58,7 @@ TEST_F(GridViewGL, APerspectiveViewDrawsTheGroundGrid) {
   EXPECT_TRUE(DrawnNear(Vec3f(-150.f, 0.f, 0.f), kCentral));
   EXPECT_FALSE(DrawnNear(Vec3f(150.f, 0.f, 150.f), kCentral));
   EXPECT_TRUE(pomtest::MatchesGolden(
-      image, QStringLiteral(POM_SOURCE_DIR "/render/tests/data/golden/grid-perspective.png")));
+      image, QStringLiteral(POM_SOURCE_DIR "/render/tests/data/golden/ground-grid.png")));
 }
 
 TEST_F(GridViewGL, CentralLinesTurnLightGreyWhileADragHoldsAnObjectAtTheOrigin) {
