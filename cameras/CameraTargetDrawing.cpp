@@ -11,6 +11,7 @@
 #include "scene/PomeliaView.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
+#include "ui/core/RenderControl.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_inverse.hpp>
@@ -131,10 +132,8 @@ void CCameraTarget::Render() {
 
 void CCameraTarget::RenderPick(unsigned& pickId, const CElementPredicate* /*predicate*/) {
   if (CRenderEngine* engine = CRenderEngine::GetOrNot()) {
-    const unsigned char bytes[4] = {
-        static_cast<unsigned char>(pickId & 0xFF), static_cast<unsigned char>((pickId >> 8) & 0xFF),
-        static_cast<unsigned char>((pickId >> 16) & 0xFF), static_cast<unsigned char>((pickId >> 24) & 0xFF)};
-    engine->SetColor(bytes);
+    const RGBAi pick = CRenderControl::GetPickColor(pickId);
+    engine->SetColor(pick);
     DrawArrow(true);
   }
   ++pickId;

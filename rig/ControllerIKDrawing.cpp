@@ -14,6 +14,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
 #include "scene/Transform.h"
+#include "ui/core/RenderControl.h"
 #include "ui/dialogs/DialogManager.h"
 #include "ui/host/CustomControlGL.h"
 
@@ -150,11 +151,9 @@ void CControllerIK::Render() {
 void CControllerIK::RenderPick(unsigned& pickId, const CElementPredicate* /*predicate*/) {
   if (!KeyedState(*this, true).draw) return;
   if (CRenderEngine* engine = CRenderEngine::GetOrNot()) {
-    const unsigned char bytes[4] = {
-        static_cast<unsigned char>(pickId & 0xFF), static_cast<unsigned char>((pickId >> 8) & 0xFF),
-        static_cast<unsigned char>((pickId >> 16) & 0xFF), static_cast<unsigned char>((pickId >> 24) & 0xFF)};
+    const RGBAi pick = CRenderControl::GetPickColor(pickId);
     engine->EnableCull(false);
-    engine->SetColor(bytes);
+    engine->SetColor(pick);
     DrawRing(*this, engine);
     engine->EnableCull(true);
   }

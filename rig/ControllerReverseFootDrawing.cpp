@@ -14,6 +14,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
 #include "scene/Transform.h"
+#include "ui/core/RenderControl.h"
 #include "ui/dialogs/DialogManager.h"
 #include "ui/host/CustomControlGL.h"
 
@@ -111,12 +112,10 @@ void CControllerReverseFoot::Render() {
 void CControllerReverseFoot::RenderPick(unsigned& pickId, const CElementPredicate* /*predicate*/) {
   if (!IsShownNow(true, nullptr)) return;
   if (CRenderEngine* engine = CRenderEngine::GetOrNot()) {
-    const unsigned char bytes[4] = {
-        static_cast<unsigned char>(pickId & 0xFF), static_cast<unsigned char>((pickId >> 8) & 0xFF),
-        static_cast<unsigned char>((pickId >> 16) & 0xFF), static_cast<unsigned char>((pickId >> 24) & 0xFF)};
+    const RGBAi pick = CRenderControl::GetPickColor(pickId);
     BackToCallersMatrix(engine);
     engine->EnableCull(false);
-    engine->SetColor(bytes);
+    engine->SetColor(pick);
     RenderCommon();
     engine->EnableCull(true);
   }

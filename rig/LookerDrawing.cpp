@@ -11,6 +11,7 @@
 #include "scene/QuatMath.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
+#include "ui/core/RenderControl.h"
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/matrix.hpp>
@@ -93,10 +94,8 @@ void CLooker::Render() {
 
 void CLooker::RenderPick(unsigned& pickId, const CElementPredicate* /*predicate*/) {
   if (CRenderEngine* engine = CRenderEngine::GetOrNot()) {
-    const unsigned char bytes[4] = {
-        static_cast<unsigned char>(pickId & 0xFF), static_cast<unsigned char>((pickId >> 8) & 0xFF),
-        static_cast<unsigned char>((pickId >> 16) & 0xFF), static_cast<unsigned char>((pickId >> 24) & 0xFF)};
-    engine->SetColor(bytes);
+    const RGBAi pick = CRenderControl::GetPickColor(pickId);
+    engine->SetColor(pick);
     ++pickId;
     RenderCommon();
     return;

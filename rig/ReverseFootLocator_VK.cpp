@@ -15,6 +15,7 @@
 #include "scene/QuatMath.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
+#include "ui/core/RenderControl.h"
 #include "ui/dialogs/DialogManager.h"
 
 #include <glm/gtc/quaternion.hpp>
@@ -186,10 +187,8 @@ void CReverseFootLocator_VK::RenderPick(unsigned& pickId, const CElementPredicat
     return;
   }
   engine->EnableCull(false);
-  const unsigned char bytes[4] = {
-      static_cast<unsigned char>(pickId & 0xFF), static_cast<unsigned char>((pickId >> 8) & 0xFF),
-      static_cast<unsigned char>((pickId >> 16) & 0xFF), static_cast<unsigned char>((pickId >> 24) & 0xFF)};
-  engine->SetColor(bytes);
+  const RGBAi pick = CRenderControl::GetPickColor(pickId);
+  engine->SetColor(pick);
   ++pickId;
   ToLocatorFrame(engine, *this);
   engine->PushWorldMatrix();
