@@ -1,6 +1,6 @@
 // The axis tripod in a view's lower left corner, the corner offsets it follows, and the photo
 // camera's off-screen image.
-#include "render/gltests/RenderFixture.h"
+#include "render/gltests/SceneViewFixture.h"
 
 #include "app/services/AppTools.h"
 #include "objectmodel/AccessorBase.h"
@@ -23,22 +23,11 @@ namespace {
 
 const RGBAi kAxisRed{244, 67, 54, 255}, kAxisGreen{0, 230, 118, 255}, kAxisBlue{3, 169, 244, 255};
 
-class ViewTripodTest : public RenderFixture {
+class ViewTripodTest : public SceneViewGL {
  protected:
-  static void SetUpTestSuite() {
-    RenderFixture::SetUpTestSuite();
-    CDataObjectContentRegManager::FinalizeAll();
-  }
   void SetUp() override {
-    RenderFixture::SetUp();
-    _document = CFileObject::Create_();
-    _scene = CScene::Create_();
-    _scene->SetParent(_document);
+    SceneViewGL::SetUp();
     _scene->CreateLayouts();
-  }
-  void TearDown() override {
-    _document->Destroy();
-    RenderFixture::TearDown();
   }
   void Layout(CScene::ELayout layout) {
     _scene->ChangeLayout(layout, -1, -1);
@@ -73,9 +62,6 @@ class ViewTripodTest : public RenderFixture {
       }
     return {red, green, blue};
   }
-
-  CFileObject* _document = nullptr;
-  CScene* _scene = nullptr;
 };
 
 TEST_F(ViewTripodTest, CornerOffsetsOfTheSingleAndTheTwoViewLayouts) {
