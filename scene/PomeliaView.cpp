@@ -190,6 +190,7 @@ void CPomeliaView::Render() {
         }
       }
       SetPassSwitches(manager, 0, unlit);
+      if (!(flags & RenderLegacy)) RenderMeshSelectionOverlay(m_scene);
       // Objects drawn on top of everything (manipulators) see a fresh depth buffer.
       engine->Clear();
       manager->_renderPass = 3;

@@ -85,8 +85,8 @@ class CPomeliaView {
   void ChangeCamera(CCameraBase* camera) { m_camera = camera; }
 
   // Draws the scene through the camera into the view's rectangle: the object passes the camera's
-  // "RenderFlags" choose, then the objects drawn on top. Needs a camera; without one it only sets
-  // the pixel matrices.
+  // "RenderFlags" choose, the selection overlay of meshes (not for the older documents' flag), then
+  // the objects drawn on top. Needs a camera; without one it only sets the pixel matrices.
   void Render();
   // The outline of the view's rectangle in `color`.
   void DrawFrame(const RGBAi& color) const;
@@ -129,6 +129,11 @@ class CPomeliaView {
   // Draws every visible mesh below and including `object`, each with its drawing matrix on the world
   // matrix. A hidden parent does not hide its children.
   static void HierarchyRenderMeshes(CDataObject* object);
+  // Draws again, over everything drawn so far, the selection of every shown mesh of `scene` that
+  // holds one, while a skin-copy selection exists in the scene: selected vertices as points, a
+  // selected mesh's edges in white, deformed as the mesh is drawn (mesh/PomeliaViewMeshes.cpp).
+  // Nothing for a null scene.
+  static void RenderMeshSelectionOverlay(CScene* scene);
 
   // The matrix of a w x h pixel area: x to the right, y downwards, origin at the top left.
   static glm::mat4 PixelMatrix(int w, int h);

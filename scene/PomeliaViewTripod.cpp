@@ -52,10 +52,16 @@ void CPomeliaView::DrawAxisTripod() {
   m_camera->SetupRef();
   // The camera's orientation alone, seen through a fixed narrow perspective for a perspective
   // camera and flat for the others.
-  const glm::mat4 projection = dynamic_cast<CCamera*>(m_camera)
-                                   ? glm::perspective(glm::radians(30.f), 1.f, 0.5f, 100.f)
-                                   : glm::mat4(1.f);
+  const bool perspective = dynamic_cast<CCamera*>(m_camera) != nullptr;
+  const glm::mat4 projection =
+      perspective ? glm::perspective(glm::radians(30.f), 1.f, 0.5f, 100.f) : glm::mat4(1.f);
   engine->SetProjectionMatrix(projection);
+  if (!perspective) {
+    // Flat, the axes sit at the square's centre: a camera panned away from the origin keeps them.
+    glm::mat4 view = engine->ComputeModelViewMatrix();
+    view[3] = glm::vec4(0.f, 0.f, 0.f, 1.f);
+    engine->SetViewMatrix(view);
+  }
   program->Activate();
   engine->UploadModelViewProjection();
   const glm::vec3 origin(0.f);
