@@ -6,6 +6,10 @@
 // drawing meshes adds. Each frame runs what the host runs: the drawing transforms of the
 // whole document, the views, the frames; the placement of the joints is also measured alone, and a
 // pick through the four views' identifier drawing.
+//
+// A character wearing one skinned mesh of 200,000 triangles is repainted alone with the default
+// shaded flags (0x1038) and with the wireframe flags (0x4038), against the four views drawing only
+// that mesh's shaded pass: what the view's pass sequence, grid, overlay and tripod add to the mesh.
 #include "scene/Transform.h"
 #include "app/preferences/DisplayPreferences.h"
 #include "app/workspace/WorkspaceManager.h"
@@ -14,6 +18,8 @@
 #include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
+#include "render/RenderEngine.h"
+#include "render/RenderManager.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
@@ -21,6 +27,7 @@
 #include "scene/Scene.h"
 #include "ui/host/CustomControlGL.h"
 #include "scene/CameraBase.h"
+#include "scene/CameraOrtho.h"
 #include "scene/PomeliaView.h"
 
 #include <QCoreApplication>
@@ -253,11 +260,191 @@ void BM_PickFourViews200JointsLight(benchmark::State& state) {
   bench.host->doneCurrent();
 }
 
+// A character of three joints 100 cm apart (J1 bent 40 degrees at the knee) wearing a cylinder of
+// 500 x 201 vertices (radius 30, height 200): 100,000 quads, 200,000 triangles, skinned to the
+// joints by height. Built once, kept out of the scene but for its own benchmarks.
+struct Heavy {
+  CCharacter* character = nullptr;
+  CMesh* mesh = nullptr;
+};
+
+Heavy& HeavySetup() {
+  static Heavy heavy = [] {
+    Heavy h;
+    Bench& bench = Setup();
+    if (!bench.scene) return h;
+    h.character = CCharacter::Create_();
+    h.character->SetName(CAtom(QStringLiteral("Heavy")));
+    h.character->SetParent(bench.scene);
+    std::vector<CJoint*> joints;
+    CDataObject* parent = h.character;
+    for (int j = 0; j < 3; ++j) parent = joints.emplace_back(NewJoint(parent, 1000 + j));
+    CCharacterPose* pose = h.character->FindRefPose();
+    const Mat4f up = glm::translate(Mat4f(1.f), Vec3f(0.f, 100.f, 0.f));
+    for (int j = 1; j < 3 && pose; ++j) {
+      pose->SetMatrix(joints[size_t(j)]->GetControllerIndex(), up);
+      joints[size_t(j)]->SetLTM(up);
+    }
+    constexpr int kAround = 500, kUp = 201;
+    h.mesh = CMesh::Create_();
+    h.mesh->SetName(CAtom(QStringLiteral("HeavySkin")));
+    h.mesh->SetParent(h.character);
+    std::vector<Vec4f> vertices;
+    std::vector<CVertexWeightArray> weights;
+    for (int r = 0; r < kUp; ++r) {
+      const float y = float(r);
+      const float knee = std::clamp((y - 50.f) / 100.f, 0.f, 1.f);
+      for (int s = 0; s < kAround; ++s) {
+        const float a = 6.2831853f * float(s) / kAround;
+        vertices.emplace_back(30.f * std::cos(a), y, 30.f * std::sin(a), 1.f);
+        CVertexWeightArray list;
+        if (knee < 1.f) list.WeightArray.emplace_back(0, 1.f - knee);
+        if (knee > 0.f) list.WeightArray.emplace_back(1, knee);
+        weights.push_back(list);
+      }
+    }
+    std::vector<uint32_t> corners;
+    std::vector<CPolygon> quads;
+    for (int r = 0; r + 1 < kUp; ++r)
+      for (int s = 0; s < kAround; ++s) {
+        const int n = (s + 1) % kAround;
+        CPolygon quad;
+        for (int v : {r * kAround + s, (r + 1) * kAround + s, (r + 1) * kAround + n, r * kAround + n}) {
+          quad.IndexArray.push_back(static_cast<uint32_t>(corners.size()));
+          corners.push_back(static_cast<uint32_t>(v));
+        }
+        quads.push_back(quad);
+      }
+    h.mesh->SetVertexArray(vertices);
+    SetMemberValue(h.mesh, CMesh::__VertexIArray, corners);
+    SetMemberValue(h.mesh, CMesh::__PolygonArray, quads);
+    h.mesh->SetSkinned(true);
+    SetMemberValue(h.mesh, CMesh::__SkinWeightArray, weights);
+    SetMemberValue(h.mesh, CMesh::__RigidSkinWeightArray, weights);
+    SetMemberValue(h.mesh, CMesh::__BindPose, CCharacterPose::BuildPoseFromRefPoseState(h.character));
+    joints[1]->SetLTM(up * glm::rotate(Mat4f(1.f), glm::radians(40.f), Vec3f(0.f, 0.f, 1.f)));
+    h.character->SetParent(nullptr);
+    return h;
+  }();
+  return heavy;
+}
+
+// The heavy character alone in the scene, framed by the four views' cameras with `flags`; undone
+// by the destructor.
+class HeavyScene {
+ public:
+  HeavyScene(Bench& bench, Heavy& heavy, uint32_t flags) : _bench(bench), _heavy(heavy) {
+    bench.character->SetParent(nullptr);
+    heavy.character->SetParent(bench.scene);
+    const CReferenceArray<CCameraBase>& cameras = bench.scene->GetCameraList();
+    const Vec3f centre(0.f, 100.f, 0.f), eye(180.f, 200.f, 320.f);
+    for (size_t i = 0; i < 7 && i < cameras.GetCount(); ++i) {
+      CCameraBase* camera = cameras[i];
+      _saved.push_back({camera->GetLTM(), camera->GetRenderFlags()});
+      if (i == 0)
+        camera->SetLTM(glm::inverse(glm::lookAt(eye, centre, Vec3f(0.f, 1.f, 0.f))));
+      else
+        camera->SetLTM(glm::translate(Mat4f(1.f), centre) * CCameraOrtho::CameraMatrix(int(i) - 1));
+      SetMemberValue(camera, CCameraBase::__RenderFlags, flags);
+      if (i > 0) SetMemberValue(camera, CCameraOrtho::__CentimetersInHeight, 260.f);
+    }
+    CPomeliaView::ComputeRenderGTTs(bench.scene, Transform(), false, false);
+  }
+  ~HeavyScene() {
+    const CReferenceArray<CCameraBase>& cameras = _bench.scene->GetCameraList();
+    for (size_t i = 0; i < _saved.size(); ++i) {
+      cameras[i]->SetLTM(_saved[i].first);
+      SetMemberValue(cameras[i], CCameraBase::__RenderFlags, _saved[i].second);
+    }
+    _heavy.character->SetParent(nullptr);
+    _bench.character->SetParent(_bench.scene);
+  }
+  HeavyScene(const HeavyScene&) = delete;
+  HeavyScene& operator=(const HeavyScene&) = delete;
+
+ private:
+  Bench& _bench;
+  Heavy& _heavy;
+  std::vector<std::pair<Mat4f, uint32_t>> _saved;
+};
+
+// The whole repaint of the four views with the heavy character, the cameras at `flags`.
+void RepaintHeavy(benchmark::State& state, uint32_t flags) {
+  Bench& bench = Setup();
+  Heavy& heavy = HeavySetup();
+  if (!bench.host->IsCreated() || !heavy.mesh) {
+    state.SkipWithError("no OpenGL 3.3 core context or no scene");
+    return;
+  }
+  HeavyScene scene(bench, heavy, flags);
+  bench.host->makeCurrent();
+  auto* gl = bench.host->context()->versionFunctions<QOpenGLFunctions_3_3_Core>();
+  for (auto _ : state) {
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, bench.host->framebufferId());
+    bench.host->Render();
+    gl->glFinish();
+  }
+  bench.host->doneCurrent();
+}
+
+void BM_RepaintFourViews200kTrianglesShaded(benchmark::State& state) {
+  RepaintHeavy(state, 0x1038);
+}
+
+void BM_RepaintFourViews200kTrianglesWireframe(benchmark::State& state) {
+  RepaintHeavy(state, 0x4038);
+}
+
+// The floor of the two above: each of the four views sets up its camera and draws the heavy mesh
+// in the shaded pass alone, nothing else.
+void BM_FourViewsMeshPassZeroOnly200kTriangles(benchmark::State& state) {
+  Bench& bench = Setup();
+  Heavy& heavy = HeavySetup();
+  if (!bench.host->IsCreated() || !heavy.mesh) {
+    state.SkipWithError("no OpenGL 3.3 core context or no scene");
+    return;
+  }
+  HeavyScene scene(bench, heavy, 0x1038);
+  bench.host->makeCurrent();
+  auto* gl = bench.host->context()->versionFunctions<QOpenGLFunctions_3_3_Core>();
+  CRenderEngine* engine = CRenderEngine::Get();
+  CRenderManager* manager = CRenderManager::Get();
+  std::vector<CPomeliaView>& views = *bench.scene->GetLayoutViews(CScene::LayoutFourViews);
+  for (auto _ : state) {
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, bench.host->framebufferId());
+    engine->Clear(RGBAi{0, 0, 0, 255});
+    engine->Clear();
+    engine->EnableDepthTest(true);
+    engine->EnableDepthWrite(true);
+    for (CPomeliaView& view : views) {
+      CRenderManager::CFrameRect viewport;
+      viewport.x = view.m_rect.left;
+      viewport.y = view.m_rect.top;
+      viewport.width = view.m_rect.Width();
+      viewport.height = view.m_rect.Height();
+      manager->SetViewport(viewport);
+      view.m_camera->Setup(true);
+      manager->_renderPass = 0;
+      manager->_passFlags[CPomeliaView::SwitchNoGhosts] = true;
+      engine->PushWorldMatrix();
+      engine->MultModelViewMatrix(heavy.mesh->GetRenderGTM());
+      heavy.mesh->Render();
+      engine->PopWorldMatrix();
+      manager->_passFlags[CPomeliaView::SwitchNoGhosts] = false;
+    }
+    gl->glFinish();
+  }
+  bench.host->doneCurrent();
+}
+
 BENCHMARK(BM_DrawingTransforms200Joints)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintFourViewsClearingOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RepaintFourViews200JointsLight)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RepaintFourViews200JointsClassic)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RepaintFourViews200JointsAndSevenMeshes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PickFourViews200JointsLight)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FourViewsMeshPassZeroOnly200kTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RepaintFourViews200kTrianglesShaded)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RepaintFourViews200kTrianglesWireframe)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
