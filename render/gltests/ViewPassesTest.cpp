@@ -347,9 +347,13 @@ class FourViewsGL : public SceneViewGL {
     _engine->Clear();
     _scene->RenderViews(nullptr, nullptr);
     _scene->DrawViewFrames();
-    // The views clear their backgrounds to transparent black: the picture is compared opaque. The
-    // host's grab comes in the framebuffer's row order, bottom row first: turned upright here.
-    return GrabHost().mirrored(false, true).convertToFormat(QImage::Format_RGB32);
+    // The host's grab comes in the framebuffer's row order, bottom row first: turned upright here.
+    QImage image = GrabHost().mirrored(false, true);
+    // The window shows colours whatever their alpha: the views clear their backgrounds to
+    // transparent black and the wireframe passes leave alpha alone, so the picture is taken opaque.
+    image = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    image.reinterpretAsFormat(QImage::Format_RGBX8888);
+    return image.convertToFormat(QImage::Format_RGB32);
   }
 
   CCharacter* _character = nullptr;
@@ -361,7 +365,7 @@ TEST_F(FourViewsGL, ShadedAndWireframeViewsMatchTheirGoldenImages) {
   const struct {
     uint32_t flags;
     const char* golden;
-  } cases[] = {{0x1039, "four-views-shaded.png"}};
+  } cases[] = {{0x1039, "four-views-shaded.png"}, {0x4039, "four-views-wireframe.png"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.golden);
     EXPECT_TRUE(pomtest::MatchesGolden(
