@@ -1,6 +1,7 @@
 // What a view shows in the running program: a character document opens with the ground grid and,
 // in the view's corner, the camera's axis tripod; the grid command run as its shortcut runs it
-// takes the grid away and, run again, brings the same picture back.
+// takes the grid away and, run again, brings the same picture back; the four-view layout command
+// shows four views that each draw.
 #include "shell/tests/program/UserSession.h"
 
 #include "scene/PomeliaView.h"
@@ -8,7 +9,22 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
+
+// The pixels of the X axis (red) and of the Y axis (green) in the square of a view's tripod.
+std::pair<int, int> TripodAxisPixels(const QImage& frame, const QRectangle& tripod) {
+  int red = 0, green = 0;
+  for (int y = tripod.top; y <= tripod.bottom; ++y)
+    for (int x = tripod.left; x <= tripod.right; ++x) {
+      const QRgb c = frame.pixel(x, y);
+      red += qRed(c) > qGreen(c) + 60 && qRed(c) > qBlue(c) + 60;
+      green += qGreen(c) > qRed(c) + 60 && qGreen(c) > qBlue(c) + 20;
+    }
+  return {red, green};
+}
 
 // Pixels that differ between two pictures within `rect`.
 int Differing(const QImage& a, const QImage& b, const QRectangle& rect) {
@@ -28,14 +44,7 @@ TEST_F(UserSession, AViewShowsTheGridAndTheTripodAndTheGridCommandTogglesTheGrid
 
   // The tripod's square holds the X axis in red and the Y axis in green (the camera looks nearly
   // along Z, whose axis shrinks to a dot).
-  const QRectangle tripod = view->TripodRect();
-  int red = 0, green = 0;
-  for (int y = tripod.top; y <= tripod.bottom; ++y)
-    for (int x = tripod.left; x <= tripod.right; ++x) {
-      const QRgb c = shown.pixel(x, y);
-      red += qRed(c) > qGreen(c) + 60 && qRed(c) > qBlue(c) + 60;
-      green += qGreen(c) > qRed(c) + 60 && qGreen(c) > qBlue(c) + 20;
-    }
+  const auto [red, green] = TripodAxisPixels(shown, view->TripodRect());
   EXPECT_GT(red, 0);
   EXPECT_GT(green, 0);
 
@@ -44,6 +53,21 @@ TEST_F(UserSession, AViewShowsTheGridAndTheTripodAndTheGridCommandTogglesTheGrid
   EXPECT_GT(Differing(shown, hidden, rect), 500);
   ASSERT_TRUE(Run("ToggleGrid"));
   EXPECT_EQ(Differing(shown, Frame(), rect), 0);
+}
+
+TEST_F(UserSession, TheFourViewLayoutCommandShowsFourViewsEachDrawingItsScene) {
+  ASSERT_NE(Open(WriteCharacterDocument("walker.pom", 0)), nullptr);
+  ASSERT_TRUE(Run("ToggleLayout4Views"));
+  ASSERT_EQ(Scene()->GetLayoutIndex(), CScene::LayoutFourViews);
+  const QImage frame = Frame();
+  const std::vector<CPomeliaView>& views = *Scene()->GetLayoutViews(CScene::LayoutFourViews);
+  ASSERT_EQ(views.size(), 4u);
+  for (const CPomeliaView& view : views) {
+    SCOPED_TRACE(view.m_viewIndex);
+    // Each view draws to its end: its own tripod in its corner, whatever its camera.
+    const auto [red, green] = TripodAxisPixels(frame, view.TripodRect());
+    EXPECT_GT(red + green, 0);
+  }
 }
 
 }  // namespace
