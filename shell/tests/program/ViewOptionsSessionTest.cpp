@@ -1,7 +1,8 @@
 // The view-options button in the running program: in the bottom-left corner of the window, a click
 // opens its menu (compared with its golden picture), the wireframe button of the menu draws the
 // mesh's edges over its shading in the focused view, and a second click on the
-// options button closes the menu without opening another.
+// options button closes the menu without opening another. The menu's "Preferences" entry opens the
+// preferences window, and "Hide UI" hides the interface until the button that brings it back.
 #include "shell/tests/program/UserSession.h"
 
 #include "mesh/Mesh.h"
@@ -15,7 +16,9 @@
 #include "tests/support/ScreenshotCompare.h"
 #include "ui/core/ControlHost.h"
 #include "ui/core/RenderControlRoot.h"
+#include "ui/dialogs/DialogManager.h"
 #include "ui/host/CustomControlGL.h"
+#include "ui/pages/PreferencesDialog.h"
 #include "views/RenderOptionsButton.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +134,48 @@ TEST_F(UserSession, TheOptionsMenuShowsTheWireframeOfTheFocusedViewAndASecondCli
   EXPECT_GT(Differing(shown, wired, panel), 20);
   EXPECT_EQ(Differing(shown, wired, view->m_rect), Differing(shown, wired, panel))
       << "only the panel changed (the options button looks as it did before its menu opened)";
+}
+
+TEST_F(UserSession, TheOptionsMenuOpensThePreferencesWindowAndHidesTheInterface) {
+  ASSERT_NE(Open(WriteCharacterDocument("walker.pom", 0)), nullptr);
+  auto* button = dynamic_cast<CRenderOptionsButton*>(
+      _host->GetRoot()->GetChild(CLocalString(CRenderOptionsButton::NameText)));
+  ASSERT_NE(button, nullptr);
+  Frame();
+  const QPoint corner = Centre(button->GetWindowRect());
+  CDialogManager* dialogs = CDialogManager::Get();
+  ASSERT_EQ(dialogs->FindDialog(&CPreferencesDialog::DialogReg), nullptr);
+
+  // "Preferences", the row under "Hide UI", opens the preferences window and closes the menu.
+  Click(corner);
+  ASSERT_NE(button->GetMenu(), nullptr);
+  CContextMenu* menu = button->GetMenu();
+  CRenderControl* hide = menu->GetChild(CLocalString(CRenderOptionsButton::EntryHideUI));
+  ASSERT_NE(hide, nullptr);
+  const QRectangle row = hide->GetWindowRect();
+  Frame();
+  Click(QPoint(row.left + 10, (row.top + row.bottom) / 2 + static_cast<int>(menu->GetLineHeight())));
+  Frame();
+  EXPECT_FALSE(button->IsMenuOpen());
+  EXPECT_NE(dialogs->FindDialog(&CPreferencesDialog::DialogReg), nullptr);
+
+  // "Hide UI" hides the interface, the options button with it; the corner button brings it back.
+  Click(corner);
+  ASSERT_NE(button->GetMenu(), nullptr);
+  hide = button->GetMenu()->GetChild(CLocalString(CRenderOptionsButton::EntryHideUI));
+  ASSERT_NE(hide, nullptr);
+  Frame();
+  Click(Centre(hide->GetWindowRect()));
+  Wait(20);
+  Frame();
+  EXPECT_FALSE(_host->GetShowHUD());
+  EXPECT_FALSE(button->IsMenuOpen());
+  CRenderControl* back = _host->GetHUDBackButton();
+  ASSERT_NE(back, nullptr);
+  Click(Centre(back->GetWindowRect()));
+  Wait(20);
+  Frame();
+  EXPECT_TRUE(_host->GetShowHUD());
 }
 
 }  // namespace
