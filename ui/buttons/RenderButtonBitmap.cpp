@@ -65,7 +65,8 @@ void CRenderButtonBitmap::Paint() {
   }
   const EFace face = CurrentFace();
   const InterfaceTexture* texture = face == EFace::Pushed ? _pushed : face == EFace::Hover ? _hover : _normal;
-  if (face == EFace::NormalDisabled) engine->SetColor(DisabledColor);
+  // The images are drawn in their own colours: the colour left by earlier drawing must not tint them.
+  engine->SetColor(face == EFace::NormalDisabled ? DisabledColor : CRenderEngine::_colorReset);
   engine->SetTexture(0, texture->textureId);
   engine->DrawRectUV(rect, 0.f, 1.f, 0.f, 1.f);
   engine->SetTexture(0, 0);

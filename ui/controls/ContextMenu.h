@@ -104,6 +104,10 @@ class CContextMenu : public CRenderControl {
   void Paint() override;
   void PaintPick(unsigned& pickId) override;
 
+ protected:
+  // For menus that re-centre their content after the layout: texts are drawn at this margin.
+  void SetLeftMargin(unsigned margin) { _leftMargin = margin; }
+
  private:
   bool HasFlag(unsigned index, uint32_t flag) const;
   int RowAdvance(unsigned index) const;

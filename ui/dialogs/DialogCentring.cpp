@@ -8,15 +8,19 @@
 
 namespace dialogcentring {
 
+int CentredOffset(int host, int size) {
+  return host / 2 < size / 2 ? 0 : host / 2 - size / 2;
+}
+
 float CentredPosX(int hostWidth, int width) {
   const int m = CRenderEngine::DockLeftRightScreenMargin;
   const int c = CRenderEngine::ControlWindowWidth;
-  return static_cast<float>(hostWidth / 2 - width / 2 - m) / static_cast<float>(m + c);
+  return static_cast<float>(CentredOffset(hostWidth, width) - m) / static_cast<float>(m + c);
 }
 
 float CentredPosY(int hostHeight, int height) {
   if (hostHeight <= 0) return 0.f;
-  return static_cast<float>(hostHeight / 2 - height / 2) / static_cast<float>(hostHeight);
+  return static_cast<float>(CentredOffset(hostHeight, height)) / static_cast<float>(hostHeight);
 }
 
 void CentreAndStore(CRenderDialog* dialog, bool bothContexts) {
@@ -24,7 +28,7 @@ void CentreAndStore(CRenderDialog* dialog, bool bothContexts) {
   const QRectangle local = dialog->GetLocalRect();
   const int W = client.Width(), H = client.Height();
   const int w = local.Width(), h = local.Height();
-  dialog->MoveWindow(client.left + W / 2 - w / 2, client.top + H / 2 - h / 2);
+  dialog->MoveWindow(client.left + CentredOffset(W, w), client.top + CentredOffset(H, h));
   CDialogPosition* position = dialog->GetSavedPosition();
   if (!position) return;
   SetMemberValue(position, CDialogPosition::__PosX, CentredPosX(W, w));

@@ -7,11 +7,15 @@ class CRenderDialog;
 
 namespace dialogcentring {
 
-// PosX of a dialog `width` wide centred in a host `hostWidth` wide: (W/2 - w/2 - m) / (m + c),
+// Where a dialog `size` long starts when centred along a host `host` long: host/2 - size/2, or 0
+// for a dialog larger than the host, so that its title band stays reachable.
+int CentredOffset(int host, int size);
+// PosX of a dialog `width` wide centred in a host `hostWidth` wide: (x - m) / (m + c), x its
+// CentredOffset,
 // with m the dock margin and c the tool window width of the interface sizes.
 float CentredPosX(int hostWidth, int width);
-// PosY of a dialog `height` high centred in a host `hostHeight` high: (H/2 - h/2) / H; 0 for an
-// empty host.
+// PosY of a dialog `height` high centred in a host `hostHeight` high: its CentredOffset / H; 0 for
+// an empty host.
 float CentredPosY(int hostHeight, int height);
 
 // Moves `dialog` to the centre of the host's client rectangle and writes PosX and PosY to its saved

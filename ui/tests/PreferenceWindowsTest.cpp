@@ -14,6 +14,7 @@
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegBase.h"
 #include "objectmodel/FileObject.h"
+#include "render/RenderEngine.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
 #include "tests/support/ActionTestSupport.h"
@@ -179,6 +180,30 @@ TEST_F(PreferenceWindowsTest, NavigationListsNodesInKeyOrderAndShowsOnePageAtATi
   ASSERT_NE(position, nullptr);
   EXPECT_FLOAT_EQ(position->GetPosX(), dialogcentring::CentredPosX(800, window->GetLocalRect().Width()));
   EXPECT_FLOAT_EQ(position->GetPosY(), dialogcentring::CentredPosY(600, window->GetLocalRect().Height()));
+}
+
+TEST_F(PreferenceWindowsTest, AWindowLargerThanTheHostOpensAtItsEdgeAndStoresThatPlace) {
+  const struct {
+    int host, size, offset;
+  } cases[] = {{800, 300, 250}, {801, 300, 250}, {300, 300, 0}, {200, 300, 0}, {0, 10, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.host << " " << c.size);
+    EXPECT_EQ(dialogcentring::CentredOffset(c.host, c.size), c.offset);
+  }
+  // In a host smaller than the window, the window's title band stays on screen.
+  const QRectangle client = CHostServices::GetClientRect();
+  CHostServices::SetClientRect(QRectangle(0, 0, 99, 79));
+  CPreferencesDialog* window = OpenPreferencesDialog(host.GetRoot());
+  CHostServices::SetClientRect(client);
+  ASSERT_GT(window->GetLocalRect().Width(), 100);
+  EXPECT_EQ(window->GetLocalRect().left, 0);
+  EXPECT_EQ(window->GetLocalRect().top, 0);
+  const CDialogPosition* position = window->GetSavedPositionOrNot();
+  ASSERT_NE(position, nullptr);
+  EXPECT_FLOAT_EQ(position->GetPosY(), 0.f);
+  EXPECT_FLOAT_EQ(position->GetPosX(), -static_cast<float>(CRenderEngine::DockLeftRightScreenMargin) /
+                                           static_cast<float>(CRenderEngine::DockLeftRightScreenMargin +
+                                                              CRenderEngine::ControlWindowWidth));
 }
 
 TEST_F(PreferenceWindowsTest, TheOptionsButtonOpensTheWindowOnItsNode) {
