@@ -10,6 +10,7 @@
 #include "app/selection/SelectionManager.h"
 #include "interaction/CameraNavigation.h"
 #include "mesh/Mesh.h"
+#include "mesh/VertexSelectionActions.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/Geo3D.h"
 #include "render/RenderEngine.h"
@@ -88,6 +89,12 @@ bool Tool(int button, bool down, unsigned flags, QPoint point) {
 // Runs a selection command with one object (or scene) parameter.
 void Run(const CUserActionInfoBase& command, CDataObject* object) {
   CUserActionManager::Get()->ExecuteAction(command, CParamList(1, new CParameterDirect<CDataObject*>(object)),
+                                           nullptr);
+}
+
+// Runs a command whose one parameter is the scene.
+void RunOnScene(const CUserActionInfoBase& command, CScene* scene) {
+  CUserActionManager::Get()->ExecuteAction(command, CParamList(1, new CParameterDirect<CScene*>(scene)),
                                            nullptr);
 }
 
@@ -190,12 +197,22 @@ void CViewGestures::CancelSelection() {
   Invalidate();
 }
 
-// Closing a lasso or releasing a rectangle. The vertices inside would be selected here, which
-// needs the meshes' vertex pick: the drag only ends.
+// Closing a lasso or releasing a rectangle: the vertices inside are selected (replacing the
+// element selections unless Control or Alt adds or removes), all in the one undo step of this
+// mouse message.
 void CViewGestures::EvaluateSelection() {
   _input._selectionDrag = false;
+  CScene* scene = CCameraNavigation::CurrentScene();
+  const bool keep = (_selectionFlags & (FlagControl | FlagAlt)) != 0;
+  if (scene) {
+    if (!keep) RunOnScene(CActionDeselectAll_NotForCopySkin_Geometry::ActionInfo, scene);
+    scene->HierarchyVertexPick(scene, _selectionFlags, _selectionStart, _selectionCurrent, false,
+                               _lassoPoints);
+  }
   _lassoPoints.clear();
   _lassoMode = false;
+  if (scene && !keep)
+    RunOnScene(CActionDeselectAll_ForCopySkin_Geometry_IfNoOtherGeometrySelection::ActionInfo, scene);
   Invalidate();
 }
 

@@ -163,6 +163,16 @@ class CMesh : public CObject3D, public CAccessorSubscriptor {
   // Rebuilds the copies of the mesh without its hidden vertices (all empty while none is hidden).
   void UpdateHiddenVerticesData();
   bool HasHiddenVertices() const;
+  // ---- Vertex selection (MeshVertexSelection.cpp) ----
+  // Per vertex of "VertexArray", the vertices joined to it by an edge of "EdgeArray", in edge order,
+  // once per edge.
+  void GetVertexNeighbourConnexions(std::vector<std::vector<uint32_t>>& out);
+  // Keeps hidden vertices out of a selection: while the mesh hides vertices, clears the bit of
+  // every hidden vertex (one that no shown polygon uses). False for empty bits or when no set bit
+  // remains.
+  bool ClearSelectedVerticesNotVisibleAndCheckThereIsOneToSelect(std::vector<bool>& bits);
+  // Skinned, with its weights locked against edits.
+  bool IsLockedSkinned() const { return _skinned && _skinnedMeshIsLocked; }
   const std::vector<uint32_t>& GetVisibleVertexRemap() const { return _visibleVertexRemap; }
   const std::vector<uint32_t>& GetVisiblePolygonIndices() const { return _visiblePolygonIndices; }
   const std::vector<CPolygon>& GetVisiblePolygonArray() const { return _visiblePolygonArray; }

@@ -6,6 +6,8 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include <QPoint>
+
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -19,6 +21,7 @@ class CCharacter;
 class CDataObject;
 class CElementPredicate;
 class CImg;
+class CMesh;
 class CObject3D;
 class CObjectPredicate;
 class CScene;
@@ -222,6 +225,25 @@ class CPomeliaView {
   void DrawYZSnapPlane();
   // Whether DrawYZSnapPlane draws now.
   bool ShowsYZSnapPlane() const;
+
+  // ---- Vertex picking (mesh/PomeliaViewVertexPick.cpp) ----
+  // Selects (or, with 0x8000 in `mode`, deselects) the vertices of `meshes` inside the rectangle
+  // from `start` to `end` (window pixels), or inside the `lasso` polygon when it has points, one
+  // vertex selection command per mesh with a hit. A rectangle shorter than the platform's drag
+  // distance is a click: at most one vertex per mesh, the nearest. Works at a quarter of the view's
+  // resolution; with `frontAndBack` every vertex in the region counts, otherwise only those whose
+  // polygons show in the view's picking pass.
+  void HierarchyRectangleOrLassoVertexPick(unsigned mode, const QPoint& start, const QPoint& end,
+                                           const std::vector<CMesh*>& meshes,
+                                           const std::vector<QPoint>& lasso, bool frontAndBack);
+  // The vertex loop through the edge under `mouse`, then, at later calls of the same ring
+  // selection, the groups of vertices beside the rings taken that the mouse passes over. A missing
+  // loop posts a warning once until ResetVertexRing.
+  void HierarchyRingVertexPick(unsigned mode, QPoint mouse, const std::vector<CMesh*>& meshes);
+  // Ends a ring selection: the next ring pick starts a new one.
+  static void ResetVertexRing();
+  // Point in lasso (see vertexpick::IsIn).
+  static bool IsIn(const QPoint& point, const std::vector<QPoint>& lasso);
 
   // The object a creation tool is dragging (null when none); the grid reads it.
   static void SetCurrentlyManipulatedObject(CObject3D* object) { m_manipulatedObject = object; }

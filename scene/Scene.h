@@ -249,6 +249,16 @@ class CScene : public CDataObject {
                 std::pair<CObject3D*, unsigned>& picked, bool tolerance, const CObjectPredicate* objects,
                 const CElementPredicate* elements);
 
+  // Vertex picking of the shown skinned meshes of the selected characters and of the characters of
+  // the selected joints, through the focused view of the current layout (mesh/SceneVertexPick.cpp):
+  // by edge ring at `second` with `ring`, otherwise by the rectangle from `first` to `second` or
+  // by the `lasso` polygon. `mode` is the pointer flag word (0x8000 deselects). The skin workshop
+  // preference "FrontBackSelect" lets hidden sides be picked. `object` is not used.
+  void HierarchyVertexPick(CDataObject* object, unsigned mode, const QPoint& first, const QPoint& second,
+                           bool ring, const std::vector<QPoint>& lasso);
+  // The candidate meshes of HierarchyVertexPick, each once, characters in selection order.
+  std::vector<CMesh*> VertexPickMeshes();
+
   // The frame the time bar shows: 0 in the rigging context; the scene's "Time" with a unified
   // timeline; otherwise the "CurrentTime" of the current animation of the character the dialog
   // manager follows, 0 without one.

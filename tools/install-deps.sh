@@ -9,7 +9,7 @@ packages=(
   # Qt 5.15
   qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev libqt5svg5-dev qtmultimedia5-dev
   # libraries
-  libpcre2-dev libboost-filesystem-dev libboost-system-dev libeigen3-dev libglm-dev
+  libpcre2-dev libboost-dev libboost-filesystem-dev libboost-system-dev libeigen3-dev libglm-dev
   libfreetype-dev libfreeimage-dev libglew-dev libcrypto++-dev
   libquazip5-dev libcurl4-openssl-dev nlohmann-json3-dev libsndfile1-dev libkdtree++-dev
   zlib1g-dev libdeflate-dev libisal-dev libssl-dev
