@@ -704,7 +704,8 @@ void CPomeliaViewPainter::ComputeMeshPickingData2PrimIndices(unsigned id, const 
   std::pair<CObject3D*, unsigned> picked;
   if (!viewhit::DecodePickId(picks, id, picked)) return;
   auto* owner = dynamic_cast<CMesh*>(picked.first);
-  if (!owner || (mesh && owner != mesh) || picked.second == 0) return;
+  // A mesh's pick numbers its polygons from the first identifier of its range on.
+  if (!owner || (mesh && owner != mesh)) return;
   polygons[owner].insert(picked.second);
 }
 

@@ -146,8 +146,8 @@ class CPomeliaViewPainter : public CPomeliaView {
   // at a quarter of the view's size, and keeps the pass's pick list.
   void DrawPick(unsigned& pickId);
   const PickList& GetPickList() const { return m_pickList; }
-  // The polygon of `mesh` (any mesh when null) that identifier `id` names into `polygons`; element
-  // 0 of an object's range is no polygon.
+  // The polygon of `mesh` (any mesh when null) that identifier `id` names into `polygons` (a
+  // mesh's element i is its polygon i, or its i-th shown polygon while vertices are hidden).
   static void ComputeMeshPickingData2PrimIndices(unsigned id, const PickList& picks,
                                                  std::map<CMesh*, std::set<uint32_t>>& polygons, CMesh* mesh);
   // The same for every pixel of `rect` (inclusive, buffer pixels) that lies in the buffer.
