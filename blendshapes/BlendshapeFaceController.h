@@ -19,6 +19,11 @@ class CBlendshapeFaceController : public CBlendshapeController {
 
   const uint32_t& GetClick() const { return _click; }
   const std::vector<uint32_t>& GetInteractiveFaces() const { return _interactiveFaces; }
+  // Adds polygon `face` to "InteractiveFaces" when it is not there yet (undoable); whether it was
+  // added.
+  bool AddInteractiveFace(uint32_t face);
+  // Removes polygon `face` from "InteractiveFaces" (undoable); whether it was there.
+  bool RemoveInteractiveFace(uint32_t face);
 
  private:
   uint32_t _click = 0;

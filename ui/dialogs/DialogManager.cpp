@@ -382,6 +382,8 @@ void CDialogManager::OnFileChanged() {
     _positionsNeedUpdate = true;
   } else {
     _character = nullptr;
+    // The painter must not keep a scene that is gone.
+    if (auto hook = DialogManagerHooks().setPainterScene) hook(nullptr);
   }
   _refreshPending = true;
   if (CUserActionManager* actions = CUserActionManager::GetOrNot()) actions->EndInteractiveAction();

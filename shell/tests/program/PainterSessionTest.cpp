@@ -1,0 +1,92 @@
+// The weight painter in the running program: it paints in the opened document's scene; a brush
+// step over a skinned mesh, with the front faces found in the window's picking data, follows the
+// view under the mouse, gives the selected joint of the skin workshop's list its weight where the
+// brush lies and leaves the mesh's far corners alone.
+#include "shell/tests/program/UserSession.h"
+
+#include "app/preferences/SkinWorkshopPreferences.h"
+#include "mesh/Mesh.h"
+#include "mesh/SkinWorkshopInfo.h"
+#include "objectmodel/AccessorBase.h"
+#include "objectmodel/FileObject.h"
+#include "scene/Character.h"
+#include "scene/CharacterPose.h"
+#include "scene/Joint.h"
+#include "scene/Scene.h"
+#include "ui/host/CustomControlGL.h"
+#include "views/PomeliaViewPainter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+TEST_F(UserSession, ABrushStepOnTheFrontFacesPaintsTheSelectedListedJoint) {
+  ASSERT_NE(Open(WriteCharacterDocument("walker.pom", 0)), nullptr);
+  CObject3D* hip = Find(JointNames.at(0));
+  auto* second = dynamic_cast<CJoint*>(Find(JointNames.at(1)));
+  ASSERT_NE(hip, nullptr);
+  ASSERT_NE(second, nullptr);
+  CCharacter* walker = CCharacter::FindCharacter(hip);
+  ASSERT_NE(walker, nullptr);
+  uint32_t hipIndex = 0, secondIndex = 0;
+  ASSERT_TRUE(walker->GetJointIndex(static_cast<CJoint*>(hip), hipIndex));
+  ASSERT_TRUE(walker->GetJointIndex(second, secondIndex));
+  // A wide triangle facing the camera, every vertex wholly on the hip.
+  const std::vector<Vec4f> corners = {Vec4f(-30, -10, 0, 1), Vec4f(30, -10, 0, 1), Vec4f(0, 40, 0, 1)};
+  CMesh* body = nullptr;
+  Edit([&] {
+    body = CMesh::Create_();
+    body->SetName(CAtom(QStringLiteral("Body")));
+    body->SetParent(walker);
+    SetMemberValue(body, CMesh::__VertexArray, corners);
+    SetMemberValue(body, CMesh::__VertexIArray, std::vector<uint32_t>{0, 1, 2});
+    CPolygon triangle;
+    triangle.IndexArray = {0, 1, 2};
+    SetMemberValue(body, CMesh::__PolygonArray, std::vector<CPolygon>{triangle});
+    body->SetSkinned(true);
+    CVertexWeightArray onHip;
+    onHip.WeightArray = {CVertexWeight(hipIndex, 1.f)};
+    SetMemberValue(body, CMesh::__SkinWeightArray, std::vector<CVertexWeightArray>(3, onHip));
+    SetMemberValue(body, CMesh::__RigidSkinWeightArray, std::vector<CVertexWeightArray>(3, onHip));
+    SetMemberValue(body, CMesh::__BindPose, CCharacterPose::BuildPoseFromRefPoseState(walker));
+    SetMemberValue(walker, CCharacter::__StartMode, false);
+  });
+  Frame();
+  CPomeliaViewPainter* painter = CPomeliaViewPainter::Get();
+  EXPECT_EQ(painter->m_scene, Scene());
+
+  // The workshop lists the hip and the second joint; the user picks the second joint.
+  CSkinWorkshopInfo::GetInfo(Scene())->SetWeightTable({{static_cast<CJoint*>(hip)}, {second}});
+  Click(ScreenOf(JointNames.at(1)));
+  ASSERT_EQ(Selected(), JointNames.at(1).toStdString());
+  CSkinWorkshopPreferences* preferences = CSkinWorkshopPreferences::Find();
+  SetMemberValue(preferences, CSkinWorkshopPreferences::__FrontBackPaint, false);
+  SetMemberValue(preferences, CSkinWorkshopPreferences::__BrushType, uint8_t{1});
+  SetMemberValue(preferences, CSkinWorkshopPreferences::__PaintMode, int32_t{0});
+  SetMemberValue(preferences, CSkinWorkshopPreferences::__Value, 0.5f);
+  SetMemberValue(preferences, CSkinWorkshopPreferences::__Strength, 1.f);
+  SetMemberValue(preferences, CSkinWorkshopPreferences::__RadiusFactor, 0.1f);
+
+  // The brush a little inside the left corner.
+  const QPoint left = OnScreen(Vec3f(-30.f, -10.f, 0.f));
+  const QPoint at = left + QPoint(6, -3);
+  _host->makeCurrent();
+  painter->ClearPaintTargetsMap();
+  const bool painted = painter->DoAt(false, at);
+  painter->ClearPaintTargetsMap();
+  _host->doneCurrent();
+  EXPECT_TRUE(painted);
+  EXPECT_EQ(painter->m_paintViewIndex, 0);
+  const PickList& picks = painter->GetPickList();
+  EXPECT_NE(std::find_if(picks.begin(), picks.end(), [&](const auto& pick) { return pick.first == body; }),
+            picks.end());
+  const std::vector<CVertexWeightArray>& weights = body->GetSkinWeightArray();
+  ASSERT_EQ(weights.size(), 3u);
+  EXPECT_NEAR(weights[0].GetWeight(secondIndex), 0.5f, 1e-5f);
+  EXPECT_NEAR(weights[0].GetWeight(hipIndex), 0.5f, 1e-5f);
+  for (size_t far : {size_t(1), size_t(2)}) EXPECT_FLOAT_EQ(weights[far].GetWeight(hipIndex), 1.f) << far;
+}
+
+}  // namespace
