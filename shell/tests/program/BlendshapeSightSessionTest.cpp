@@ -2,23 +2,33 @@
 // its face controller is opened, the controller is selected and the "DisplayBlendShapesSight" and
 // "SetBlendShapesPointOfView" commands run as their shortcuts run them. The view then shows the
 // sight, a square of corner brackets two thirds of the view's height, and the mesh keeps the
-// camera's placement as its point of view.
+// camera's placement as its point of view; "CreateBlendshapeFace" stores faces pictured from it.
+// With the faces thumbnail dialog open none of the commands is offered.
 #include "shell/tests/program/UserSession.h"
 
 #include "app/preferences/SpinnerPreferences.h"
 #include "app/selection/Selection.h"
 #include "blendshapes/BlendshapeController.h"
+#include "blendshapes/BlendshapeFace.h"
 #include "blendshapes/BlendshapeFaceController.h"
+#include "blendshapes/FacesThumbnailDialog.h"
+#include "mesh/BlendshapePointOfViewActions.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
+#include "render/Texture.h"
 #include "scene/BlendShapesSight.h"
 #include "scene/CameraBase.h"
 #include "scene/Character.h"
 #include "scene/PomeliaView.h"
 #include "scene/Scene.h"
 #include "scene/Transform.h"
+#include "ui/core/HostServices.h"
+#include "ui/core/RenderControl.h"
 
 #include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QImage>
 
 namespace {
 
@@ -87,6 +97,35 @@ TEST_F(UserSession, TheSightCommandsShowTheSightAndStoreThePointOfViewOfTheSelec
   const Mat4f placed = camera->GetCurrentGTT().matrix;
   for (int c = 0; c < 4; ++c)
     for (int r = 0; r < 4; ++r) EXPECT_NEAR(pointOfView[c][r], placed[c][r], 1e-3f);
+
+  // Faces are stored from that point of view: each with its picture as the photo camera saw it,
+  // named apart from the ones before.
+  ASSERT_TRUE(Run("CreateBlendshapeFace"));
+  ASSERT_TRUE(Run("CreateBlendshapeFace"));
+  ASSERT_EQ(face->GetBlendshapeFaces().GetCount(), 2u);
+  const char* names[] = {"Blendshape Face", "Blendshape Face_02"};
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(names[i]);
+    const CBlendshapeFace* stored = face->GetBlendshapeFaces().GetAt(i);
+    EXPECT_EQ(stored->GetName().GetName(), QLatin1String(names[i]));
+    const auto* thumbnail = dynamic_cast<const CTexture*>(stored->GetFirstChild());
+    ASSERT_NE(thumbnail, nullptr);
+    const QImage picture =
+        QImage::fromData(QByteArray(reinterpret_cast<const char*>(thumbnail->GetData().data()),
+                                    static_cast<int>(thumbnail->GetData().size())),
+                         "PNG");
+    EXPECT_EQ(picture.size(), QSize(1024, 1024));
+  }
+
+  // While the faces thumbnail dialog is open none of the three commands is offered.
+  CRenderControl* dialog = CFacesThumbnailDialog::DialogReg.CreateDialog(CHostServices::GetMainRoot());
+  ASSERT_NE(dialog, nullptr);
+  for (const char* command : {"DisplayBlendShapesSight", "SetBlendShapesPointOfView", "CreateBlendshapeFace"})
+    EXPECT_FALSE(Run(command)) << command;
+  EXPECT_EQ(face->GetBlendshapeFaces().GetCount(), 2u);
+  dialog->DestroyWindow();
+  Wait(10);
+  EXPECT_TRUE(CActionSetBlendShapesPointOfView::CanSelfExec());
 
   Edit([&] { SetMemberValue(spinner, CSpinnerPreferences::__Mode, int32_t(savedMode)); });
   EXPECT_FALSE(sightShown(Frame())) << "the sight leaves with its mode";
