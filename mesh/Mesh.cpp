@@ -23,6 +23,8 @@
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
 
+#include <glm/matrix.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -964,6 +966,18 @@ void CMesh::UpdateHiddenVerticesData() {
 CObject3D* CMesh::GetBlendshapeCameraAnchor() {
   DoUpdateMemberValue(__BlendshapeCameraAnchor);
   return _blendshapeCameraAnchor.Get();
+}
+
+void CMesh::SetBlendShapesPointOfView(const Mat4f& cameraMatrix) {
+  const CObject3D* anchor = GetBlendshapeCameraAnchor();
+  const Mat4f anchorMatrix = anchor ? anchor->GetRenderGTM() : Mat4f(1.f);
+  SetMemberValue(this, __BlendshapeCameraPositionFromAnchor, glm::inverse(anchorMatrix) * cameraMatrix);
+}
+
+Mat4f CMesh::GetBlendShapesPointOfView() {
+  const CObject3D* anchor = GetBlendshapeCameraAnchor();
+  const Mat4f anchorMatrix = anchor ? anchor->GetRenderGTM() : Mat4f(1.f);
+  return anchorMatrix * _blendshapeCameraPositionFromAnchor;
 }
 
 void CMesh::ComputeCameraAnchor() {

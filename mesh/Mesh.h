@@ -184,6 +184,13 @@ class CMesh : public CObject3D, public CAccessorSubscriptor {
   }
   // "BlendshapeCameraAnchor", brought up to date first.
   CObject3D* GetBlendshapeCameraAnchor();
+  // Stores the camera placement `cameraMatrix` (a global matrix) relative to the anchor:
+  // "BlendshapeCameraPositionFromAnchor" becomes the inverse of the anchor's drawing matrix times
+  // `cameraMatrix`, through an accessor. The anchor is brought up to date first.
+  void SetBlendShapesPointOfView(const Mat4f& cameraMatrix);
+  // The camera placement the point of view gives now: the anchor's drawing matrix times the stored
+  // matrix.
+  Mat4f GetBlendShapesPointOfView();
   // A click-array member ("BlendshapeInteractiveFacesArrayLeftClick" and the two others), brought
   // up to date first.
   const std::vector<uint32_t>& GetInteractiveFaces(const CMemberArrayStructAtom<uint32_t>& clickArray);

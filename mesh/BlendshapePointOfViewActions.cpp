@@ -1,0 +1,247 @@
+#include "mesh/BlendshapePointOfViewActions.h"
+
+#include "app/actions/ParamList.h"
+#include "app/actions/ParamListBase.h"
+#include "app/actions/ReadParameter.h"
+#include "app/actions/UserActionManager.h"
+#include "app/preferences/SpinnerPreferences.h"
+#include "app/selection/Selection.h"
+#include "app/selection/SelectionManager.h"
+#include "app/services/LogProgressManager.h"
+#include "app/workspace/WorkspaceManager.h"
+#include "blendshapes/BlendshapeController.h"
+#include "blendshapes/BlendshapeFace.h"
+#include "blendshapes/FacesThumbnailDialog.h"
+#include "mesh/Mesh.h"
+#include "objectmodel/AccessorBase.h"
+#include "objectmodel/ArrayAccessor.h"
+#include "objectmodel/Dummy.h"
+#include "render/Texture.h"
+#include "scene/CameraBase.h"
+#include "scene/Character.h"
+#include "scene/Scene.h"
+#include "scene/SceneDocument.h"
+#include "scene/Transform.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+
+#include <cmath>
+
+CUserActionInfo<CActionSetBlendShapesPointOfView> CActionSetBlendShapesPointOfView::ActionInfo(
+    "CActionSetBlendShapesPointOfView", 0);
+CUserActionInfo<CActionDisplayBlendShapesSight> CActionDisplayBlendShapesSight::ActionInfo(
+    "CActionDisplayBlendShapesSight", 0);
+CUserActionInfo<CActionCreateBlendshapeFace> CActionCreateBlendshapeFace::ActionInfo(
+    "CActionCreateBlendshapeFace", 0);
+CImg CActionCreateBlendshapeFace::_image;
+
+namespace {
+
+// The Spinner mode in which the views draw the blendshape sight.
+constexpr int32_t kSightMode = 6;
+// Below this |distance| a mesh has no point of view to take faces from.
+constexpr float kMinimumDistance = 1e-5f;
+
+CScene* CurrentScene() {
+  const CWorkspaceManager* workspace = CWorkspaceManager::GetOrNot();
+  return workspace ? scenedocument::AsScene(workspace->GetCurrentSceneObject()) : nullptr;
+}
+
+CCameraBase* FirstCamera(const CScene* scene) {
+  const CReferenceArray<CCameraBase>& cameras = scene->GetCameraList();
+  return cameras.GetCount() > 0 ? cameras.GetAt(0) : nullptr;
+}
+
+CBlendshapeController* AsController(CDataObject* object) {
+  return object && object->IsKindOf(CBlendshapeController::ClassReg())
+             ? static_cast<CBlendshapeController*>(object)
+             : nullptr;
+}
+
+CBlendshapeController* LastSelectedController(CScene* scene) {
+  CSelection* last = scene ? CSelectionManager::Get(scene)->GetLastSelection() : nullptr;
+  return AsController(last ? last->GetParent() : nullptr);
+}
+
+CMesh* MeshOf(const CBlendshapeController* controller) {
+  return controller ? dynamic_cast<CMesh*>(controller->GetMesh().Get()) : nullptr;
+}
+
+// A reader that remembers whether its token read back whole. A logged object path that no longer
+// names an object of the expected class reads as null or is left out of a list: the command must
+// then refuse rather than act on part of what was logged. Values handed over in memory always
+// count as read.
+template <class T>
+class CCheckedRead final : public CReadParameter {
+ public:
+  CCheckedRead(T* variable, bool* ok)
+      : CReadParameter(CTypeAtom<T>::GetAtom()), _variable(variable), _ok(ok) {}
+  void SetValue(const void* value) override { *_variable = *static_cast<const T*>(value); }
+  bool ConvertFromString(const QString& text, CParamValueStore* store) override {
+    const bool read = CParamText<T>::FromString(text, *_variable, store);
+    if (!read) *_ok = false;
+    return read;
+  }
+
+ private:
+  T* _variable;
+  bool* _ok;
+};
+
+}  // namespace
+
+// ---- Point of view ----
+
+std::vector<CMesh*> CActionSetBlendShapesPointOfView::SelectedControllerMeshes(CScene* scene) {
+  std::vector<CMesh*> meshes;
+  if (!scene) return meshes;
+  std::vector<CSelection*> selections;
+  CSelectionManager::Get(scene)->GetSelectionList(selections, nullptr);
+  for (CSelection* selection : selections)
+    // A controller whose mesh is gone has nothing to take the point of view.
+    if (CMesh* mesh = MeshOf(AsController(selection ? selection->GetParent() : nullptr)))
+      meshes.push_back(mesh);
+  return meshes;
+}
+
+bool CActionSetBlendShapesPointOfView::CanSelfExec() {
+  if (CFacesThumbnailDialog::IsOpen()) return false;
+  CScene* scene = CurrentScene();
+  if (!scene || !FirstCamera(scene)) return false;
+  std::vector<CSelection*> selections;
+  CSelectionManager::Get(scene)->GetSelectionList(selections, nullptr);
+  for (CSelection* selection : selections)
+    if (AsController(selection ? selection->GetParent() : nullptr)) return true;
+  return false;
+}
+
+void CActionSetBlendShapesPointOfView::SelfExec() {
+  CScene* scene = CurrentScene();
+  if (!scene) return;
+  std::vector<CMesh*> meshes = SelectedControllerMeshes(scene);
+  CUserActionManager::Get()->ExecuteAction(ActionInfo,
+                                           CParamList(2, new CParameterDirect<std::vector<CMesh*>*>(&meshes),
+                                                      new CParameterDirect<CCameraBase*>(FirstCamera(scene))),
+                                           nullptr);
+}
+
+void CActionSetBlendShapesPointOfView::Execute(const CParamListBase& params, CParamList**) {
+  std::vector<CMesh*>* meshes = nullptr;
+  CCameraBase* camera = nullptr;
+  bool ok = true;
+  params.ReadParams(2, new CCheckedRead<std::vector<CMesh*>*>(&meshes, &ok),
+                    new CCheckedRead<CCameraBase*>(&camera, &ok));
+  if (!ok) {
+    if (CLogProgressManager* log = CLogProgressManager::GetOrNot())
+      log->PostLogMessage(QStringLiteral("Blendshape point of view: a mesh or the camera no longer exists."),
+                          CLogProgressManager::LogWarning, true);
+    return;
+  }
+  if (meshes) PublicExecute(*meshes, camera);
+}
+
+void CActionSetBlendShapesPointOfView::PublicExecute(const std::vector<CMesh*>& meshes, CCameraBase* camera) {
+  if (!camera) return;
+  const Mat4f matrix = camera->GetCurrentGTT().matrix;
+  camera->DoUpdateMemberValue(CCameraBase::___targetDistance);
+  const float distance = camera->GetTargetDistance();
+  for (CMesh* mesh : meshes) {
+    if (!mesh) continue;
+    mesh->SetBlendShapesPointOfView(matrix);
+    SetMemberValue(mesh, CMesh::__BlendshapeCameraDistanceFromAnchor, distance);
+  }
+  if (CScene* scene = scenedocument::SceneOf(camera)) scene->SetPhotoCameraPosition(matrix, distance);
+}
+
+// ---- Sight ----
+
+bool CActionDisplayBlendShapesSight::CanSelfExec() {
+  return CActionSetBlendShapesPointOfView::CanSelfExec();
+}
+
+void CActionDisplayBlendShapesSight::SelfExec() {
+  CUserActionManager::Get()->ExecuteAction(ActionInfo, CParamList(), nullptr);
+}
+
+void CActionDisplayBlendShapesSight::Execute(const CParamListBase&, CParamList**) {
+  if (CSpinnerPreferences* spinner = CSpinnerPreferences::Find())
+    SetMemberValue(spinner, CSpinnerPreferences::__Mode, kSightMode);
+}
+
+// ---- Faces ----
+
+bool CActionCreateBlendshapeFace::CanSelfExec() {
+  if (CFacesThumbnailDialog::IsOpen()) return false;
+  CMesh* mesh = MeshOf(LastSelectedController(CurrentScene()));
+  return mesh && CCharacter::FindCharacter(mesh) &&
+         std::fabs(mesh->GetBlendshapeCameraDistanceFromAnchor()) >= kMinimumDistance;
+}
+
+void CActionCreateBlendshapeFace::SelfExec() {
+  CScene* scene = CurrentScene();
+  CBlendshapeController* controller = LastSelectedController(scene);
+  if (!controller) return;
+  CMesh* mesh = MeshOf(controller);
+  if (mesh)
+    scene->GetPhotoCameraImg(_image, mesh->GetBlendShapesPointOfView(),
+                             mesh->GetBlendshapeCameraDistanceFromAnchor(), false);
+  CUserActionManager::Get()->ExecuteAction(ActionInfo, CParamList(1, new CParameterDirect<CMesh*>(mesh)),
+                                           nullptr);
+}
+
+void CActionCreateBlendshapeFace::Execute(const CParamListBase& params, CParamList**) {
+  CMesh* mesh = nullptr;
+  params.ReadParams(1, new CReadParameterDirect<CMesh*>(&mesh));
+  PublicExecute(mesh);
+}
+
+CBlendshapeFace* CActionCreateBlendshapeFace::PublicExecute(CMesh* mesh) {
+  if (!mesh) return nullptr;
+  CDataObject* folder = mesh->GetBlendshapeFacesDummy();
+  if (!folder) {
+    // Meshes get their folder when made; one that lost it gets a new one rather than a face without
+    // a home.
+    CDummy* dummy = CDummy::Create_();
+    dummy->SetParent(mesh);
+    dummy->SetName(CAtom(QString::fromLatin1(CMesh::BlendshapeFacesDummyName)));
+    folder = dummy;
+  }
+  CBlendshapeFace* face = CBlendshapeFace::Create_();
+  face->SetParent(folder);
+  face->SetName(CAtom(QStringLiteral("Blendshape Face")));
+  {
+    CRefArrayAccessor<CBlendshapeFace> faces(mesh, CMesh::__BlendshapeFaces);
+    faces.Insert(0xFFFFFFFFu, face);
+  }
+  CTexture* thumbnail = CTexture::Create_();
+  thumbnail->SetParent(face);
+  thumbnail->SetName(CAtom(QStringLiteral("Thumbnail")));
+  thumbnail->SetData(EncodePNG(_image));
+  return face;
+}
+
+std::vector<unsigned char> CActionCreateBlendshapeFace::EncodePNG(const CImg& image) {
+  const int width = static_cast<int>(image.GetWidth());
+  const int height = static_cast<int>(image.GetHeight());
+  if (width <= 0 || height <= 0) return {};
+  QImage picture;
+  const std::vector<uint8_t>& raw = image.GetData();
+  if (!image.HasBitmap() && image.GetPalette().empty() && raw.size() == size_t(width) * size_t(height) * 4) {
+    // Read back from a view: red, green, blue, alpha, rows bottom-up.
+    picture = QImage(raw.data(), width, height, width * 4, QImage::Format_RGBA8888).mirrored(false, true);
+  } else {
+    std::vector<uint8_t> pixels;
+    const bool alpha = image.ToRGBOrRGBA(pixels);
+    if (pixels.empty()) return {};
+    picture = QImage(pixels.data(), width, height, width * (alpha ? 4 : 3),
+                     alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888)
+                  .copy();
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!picture.save(&buffer, "PNG")) return {};
+  return std::vector<unsigned char>(bytes.begin(), bytes.end());
+}
