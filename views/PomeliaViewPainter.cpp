@@ -186,12 +186,13 @@ CCameraBase* CPomeliaViewPainter::UpdateCam(CCameraBase* camera) {
 
 bool CPomeliaViewPainter::UpdateView(const QPoint& point) {
   CPomeliaView* view = m_scene ? m_scene->GetViewUnderPos(point) : nullptr;
-  const int index = view ? static_cast<int>(view->m_viewIndex) : -1;
+  // Outside the views the painter keeps the last view it was in.
+  if (!view) return false;
+  const int index = static_cast<int>(view->m_viewIndex);
   if (index != m_paintViewIndex) {
     m_paintViewIndex = index;
     InvalidateHostPicking();
   }
-  if (!view) return false;
   m_rect = view->m_rect;
   UpdateCam(view->m_camera);
   return true;

@@ -89,4 +89,25 @@ TEST_F(UserSession, ABrushStepOnTheFrontFacesPaintsTheSelectedListedJoint) {
   for (size_t far : {size_t(1), size_t(2)}) EXPECT_FLOAT_EQ(weights[far].GetWeight(hipIndex), 1.f) << far;
 }
 
+// Whenever the window prepares its picking data the painter takes the view under the mouse: its
+// index, rectangle and camera, in each of the four views.
+TEST_F(UserSession, ThePainterFollowsTheViewUnderTheMouse) {
+  ASSERT_NE(Open(WriteCharacterDocument("walker.pom", 0, true)), nullptr);
+  Frame();
+  CPomeliaViewPainter* painter = CPomeliaViewPainter::Get();
+  ASSERT_EQ(painter->m_scene, Scene());
+  for (int view : {3, 0, 2, 1}) {
+    SCOPED_TRACE(view);
+    const QPoint point = InView(view, 0.5f, 0.5f);
+    const CPomeliaView* under = Scene()->GetViewUnderPos(point);
+    ASSERT_NE(under, nullptr);
+    _host->makeCurrent();
+    _host->PreparePickingData(true, point, under->m_rect, false);
+    _host->doneCurrent();
+    EXPECT_EQ(painter->m_paintViewIndex, static_cast<int>(under->m_viewIndex));
+    EXPECT_EQ(painter->m_rect, under->m_rect);
+    EXPECT_EQ(painter->m_camera, under->m_camera);
+  }
+}
+
 }  // namespace
