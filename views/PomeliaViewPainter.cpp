@@ -670,7 +670,7 @@ void CPomeliaViewPainter::AddOrAimOrSmooth(int mode, bool remove, CMesh* mesh,
       if (mode == PaintAdd)
         target.second = w + value * strength;
       else if (mode == PaintAim)
-        target.second = w + (std::fabs(value) - w) * strength;
+        target.second = w + (value - w) * strength;
       else
         target.second = w + (ComputeSmoothTarget(mesh, v, w, jointIndex) - w) * strength;
     }
