@@ -6,8 +6,10 @@
 
 #include <utility>
 
-POM_DATA_OBJECT_CLASS(CSkinWorkshopInfo, CDataObject, "SkinWorkshopInfo", 19, "");
-POM_MEMBER(CSkinWorkshopInfo, LockedStateArray, _lockedStateArray, 21);
+// Stored with the scene and never moved; lock changes are document changes, undone with its steps.
+POM_DATA_OBJECT_CLASS(CSkinWorkshopInfo, CDataObject, "SkinWorkshopInfo", CDataObjectRegBase::FlagNoReparent,
+                      "");
+POM_MEMBER(CSkinWorkshopInfo, LockedStateArray, _lockedStateArray, 0);
 
 CSkinWorkshopInfo::CSkinWorkshopInfo() {
   SetName(CAtom(QStringLiteral("SkinWorkshopInfo")));

@@ -186,12 +186,13 @@ CCameraBase* CPomeliaViewPainter::UpdateCam(CCameraBase* camera) {
 
 bool CPomeliaViewPainter::UpdateView(const QPoint& point) {
   CPomeliaView* view = m_scene ? m_scene->GetViewUnderPos(point) : nullptr;
-  const int index = view ? static_cast<int>(view->m_viewIndex) : -1;
+  // Outside the views the painter keeps the last view it was in.
+  if (!view) return false;
+  const int index = static_cast<int>(view->m_viewIndex);
   if (index != m_paintViewIndex) {
     m_paintViewIndex = index;
     InvalidateHostPicking();
   }
-  if (!view) return false;
   m_rect = view->m_rect;
   UpdateCam(view->m_camera);
   return true;
@@ -669,7 +670,7 @@ void CPomeliaViewPainter::AddOrAimOrSmooth(int mode, bool remove, CMesh* mesh,
       if (mode == PaintAdd)
         target.second = w + value * strength;
       else if (mode == PaintAim)
-        target.second = w + (std::fabs(value) - w) * strength;
+        target.second = w + (value - w) * strength;
       else
         target.second = w + (ComputeSmoothTarget(mesh, v, w, jointIndex) - w) * strength;
     }

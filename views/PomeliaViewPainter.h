@@ -77,7 +77,8 @@ class CPomeliaViewPainter : public CPomeliaView {
   // Shows the view under the mouse through `camera` (the view's own camera); returns it.
   CCameraBase* UpdateCam(CCameraBase* camera);
   // Follows the view under `point` of the painter's scene: its index (the host's picking data go
-  // stale when it changes), rectangle and camera. False when no view lies there.
+  // stale when it changes), rectangle and camera. False, changing nothing, when no view lies
+  // there.
   bool UpdateView(const QPoint& point);
 
   // One brush step at the cursor of the GL host; true when something changed or was found.

@@ -150,6 +150,25 @@ TEST_F(PomeliaViewPainterTest, EachStepMovesTheWeightTowardTheTargetFixedAtTheSt
   }
 }
 
+TEST_F(PomeliaViewPainterTest, SmoothingAimsAtTheMeanOfTheVertexAndItsNeighbours) {
+  // Vertex 0 holds 0.6 on J1, its three neighbours (1, 7 on its ring and 8 above) 0.2.
+  std::vector<CVertexWeightArray> weights = _mesh->GetSkinWeightArray();
+  weights[0].WeightArray = {{0, 0.4f}, {1, 0.6f}};
+  SetMemberValue(_mesh, CMesh::__SkinWeightArray, weights);
+  Set(Prefs::__PaintMode, int32_t{CPomeliaViewPainter::PaintSmooth});
+  Set(Prefs::__BrushType, uint8_t{1});
+  Set(Prefs::__Strength, 1.f);
+  std::vector<bool> bits(weights.size(), false);
+  bits[0] = true;
+  const std::vector<float> factors(bits.size(), 0.f);
+  _painter->ClearPaintTargetsMap();
+  EXPECT_TRUE(
+      _painter->DoMesh(true, _mesh, _mesh->GetVertexArray(), bits, factors, _character, _joints[1], 1));
+  EXPECT_NEAR(Weight(0, 1), (0.6f + 3 * 0.2f) / 4.f, 1e-5f);
+  EXPECT_NEAR(Weight(0, 0), 1.f - (0.6f + 3 * 0.2f) / 4.f, 1e-5f);
+  EXPECT_EQ(_painter->m_smoothConnections.at(_mesh)[0], (std::vector<uint32_t>{1, 7, 8}));
+}
+
 TEST_F(PomeliaViewPainterTest, LockedSkinsAndLockedJointsKeepTheirWeights) {
   std::vector<bool> bits(_mesh->GetVertexArray().size(), true);
   const std::vector<float> factors(bits.size(), 0.f);

@@ -1,10 +1,14 @@
 // The weight painter in the running program: it paints in the opened document's scene; a brush
 // step over a skinned mesh, with the front faces found in the window's picking data, follows the
 // view under the mouse, gives the selected joint of the skin workshop's list its weight where the
-// brush lies and leaves the mesh's far corners alone.
+// brush lies and leaves the mesh's far corners alone; with a face controller selected it moves the
+// face under the brush to that controller.
 #include "shell/tests/program/UserSession.h"
 
 #include "app/preferences/SkinWorkshopPreferences.h"
+#include "app/selection/Selection.h"
+#include "blendshapes/BlendshapeController.h"
+#include "blendshapes/BlendshapeFaceController.h"
 #include "mesh/Mesh.h"
 #include "mesh/SkinWorkshopInfo.h"
 #include "objectmodel/AccessorBase.h"
@@ -87,6 +91,70 @@ TEST_F(UserSession, ABrushStepOnTheFrontFacesPaintsTheSelectedListedJoint) {
   EXPECT_NEAR(weights[0].GetWeight(secondIndex), 0.5f, 1e-5f);
   EXPECT_NEAR(weights[0].GetWeight(hipIndex), 0.5f, 1e-5f);
   for (size_t far : {size_t(1), size_t(2)}) EXPECT_FLOAT_EQ(weights[far].GetWeight(hipIndex), 1.f) << far;
+}
+
+// Whenever the window prepares its picking data the painter takes the view under the mouse: its
+// index, rectangle and camera, in each of the four views.
+TEST_F(UserSession, ThePainterFollowsTheViewUnderTheMouse) {
+  ASSERT_NE(Open(WriteCharacterDocument("walker.pom", 0, true)), nullptr);
+  Frame();
+  CPomeliaViewPainter* painter = CPomeliaViewPainter::Get();
+  ASSERT_EQ(painter->m_scene, Scene());
+  for (int view : {3, 0, 2, 1}) {
+    SCOPED_TRACE(view);
+    const QPoint point = InView(view, 0.5f, 0.5f);
+    const CPomeliaView* under = Scene()->GetViewUnderPos(point);
+    ASSERT_NE(under, nullptr);
+    _host->makeCurrent();
+    _host->PreparePickingData(true, point, under->m_rect, false);
+    _host->doneCurrent();
+    EXPECT_EQ(painter->m_paintViewIndex, static_cast<int>(under->m_viewIndex));
+    EXPECT_EQ(painter->m_rect, under->m_rect);
+    EXPECT_EQ(painter->m_camera, under->m_camera);
+  }
+}
+
+// With a face controller selected the brush paints zones: over the front faces the window's picking
+// data show, the face under the brush moves from the controller that had it to the selected one.
+TEST_F(UserSession, AZoneBrushStepOnTheFrontFacesMovesTheFaceToTheSelectedController) {
+  ASSERT_NE(Open(WriteCharacterDocument("walker.pom", 0)), nullptr);
+  CCharacter* walker = CCharacter::FindCharacter(Find(JointNames.at(0)));
+  ASSERT_NE(walker, nullptr);
+  CMesh* face = nullptr;
+  CBlendshapeFaceController* brow = nullptr;
+  CBlendshapeFaceController* jaw = nullptr;
+  Edit([&] {
+    face = CMesh::Create_();
+    face->SetName(CAtom(QStringLiteral("Face")));
+    face->SetParent(walker);
+    SetMemberValue(face, CMesh::__VertexArray,
+                   std::vector<Vec4f>{Vec4f(-30, -10, 0, 1), Vec4f(30, -10, 0, 1), Vec4f(0, 40, 0, 1)});
+    SetMemberValue(face, CMesh::__VertexIArray, std::vector<uint32_t>{0, 1, 2});
+    CPolygon triangle;
+    triangle.IndexArray = {0, 1, 2};
+    SetMemberValue(face, CMesh::__PolygonArray, std::vector<CPolygon>{triangle});
+    for (CBlendshapeFaceController** controller : {&brow, &jaw}) {
+      *controller = CBlendshapeFaceController::Create_();
+      (*controller)->SetName(CAtom(controller == &brow ? QStringLiteral("Brow") : QStringLiteral("Jaw")));
+      (*controller)->SetParent(walker);
+      SetMemberValue(*controller, CBlendshapeController::__Mesh, static_cast<CObject3D*>(face));
+    }
+    SetMemberValue(brow, CBlendshapeFaceController::__InteractiveFaces, std::vector<uint32_t>{0});
+    Scene()->SetCurrentCharacter(walker);
+    CSelection::SelectObject(jaw);
+  });
+  Frame();
+  CSkinWorkshopPreferences* preferences = CSkinWorkshopPreferences::Find();
+  SetMemberValue(preferences, CSkinWorkshopPreferences::__FrontBackPaint, false);
+  SetMemberValue(preferences, CSkinWorkshopPreferences::__IsAltMode, false);
+  SetMemberValue(preferences, CSkinWorkshopPreferences::__BlendshapeRadiusFactor, 0.05f);
+  const QPoint inside = OnScreen(Vec3f(0.f, 10.f, 0.f));
+  _host->makeCurrent();
+  const bool painted = CPomeliaViewPainter::Get()->DoAt(false, inside);
+  _host->doneCurrent();
+  EXPECT_TRUE(painted);
+  EXPECT_EQ(jaw->GetInteractiveFaces(), std::vector<uint32_t>{0});
+  EXPECT_TRUE(brow->GetInteractiveFaces().empty());
 }
 
 }  // namespace

@@ -1,0 +1,92 @@
+// The skin workshop's state of a scene: one info object per scene, made on first demand, and the
+// weight locks of the listed joints.
+#include "app/selection/Selection.h"
+#include "mesh/SkinWorkshopInfo.h"
+#include "mesh/tests/MeshTestSupport.h"
+#include "objectmodel/AccessorBase.h"
+#include "scene/Character.h"
+#include "scene/Joint.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SkinWorkshopInfoTest : public meshtest::MeshFixture {};
+
+TEST_F(SkinWorkshopInfoTest, EachSceneGetsOneInfoObjectOnFirstDemand) {
+  EXPECT_EQ(CSkinWorkshopInfo::GetInfo(nullptr), nullptr);
+  CSkinWorkshopInfo* info = CSkinWorkshopInfo::GetInfo(_scene);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->GetParent(), _scene);
+  EXPECT_EQ(info->GetName().GetName(), QStringLiteral("SkinWorkshopInfo"));
+  EXPECT_EQ(CSkinWorkshopInfo::GetInfo(_scene), info);
+  int infos = 0;
+  for (CDataObject* child : _scene->GetChildren())
+    infos += child->IsKindOf(CSkinWorkshopInfo::ClassReg()) ? 1 : 0;
+  EXPECT_EQ(infos, 1);
+}
+
+TEST_F(SkinWorkshopInfoTest, LocksFollowTheListTheOverrideAndTheLastSelectedJoint) {
+  CCharacter* character = NewCharacter("Rig");
+  CJoint* listed = Joint("Listed", character, Vec3f(0.f));
+  CJoint* locked = Joint("Locked", listed, Vec3f(0.f, 1.f, 0.f));
+  CJoint* unlisted = Joint("Unlisted", listed, Vec3f(1.f, 0.f, 0.f));
+  Finalize("Rig");
+  CSkinWorkshopInfo* info = CSkinWorkshopInfo::GetInfo(_scene);
+  Finalize("Info");
+  // Before the weight list has listed anything every joint counts as locked.
+  EXPECT_TRUE(info->IsLocked(listed));
+  info->SetWeightTable({{listed}, {locked}});
+  SetMemberValue(info, CSkinWorkshopInfo::__LockedStateArray, std::vector<uint8_t>{0, 1});
+  Finalize("Lock");
+  EXPECT_FALSE(info->IsLocked(listed));
+  EXPECT_TRUE(info->IsLocked(locked));
+  EXPECT_TRUE(info->IsLocked(unlisted));
+  // The last selected joint is never locked.
+  CSelection::SelectObject(locked);
+  Finalize("Select");
+  EXPECT_FALSE(info->IsLocked(locked));
+  EXPECT_TRUE(info->IsLocked(unlisted));
+  // The override unlocks every joint.
+  info->SetLockOverride(true);
+  EXPECT_FALSE(info->IsLocked(unlisted));
+  info->SetLockOverride(false);
+  EXPECT_TRUE(info->IsLocked(unlisted));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SkinWorkshopInfoTest, LockChangesAreUndone) {
+  // The info made in a step that changes the document, as when the weight list first lists joints.
+  NewCharacter("Rig");
+  CSkinWorkshopInfo* info = CSkinWorkshopInfo::GetInfo(_scene);
+  Finalize("Rig");
+  SetMemberValue(info, CSkinWorkshopInfo::__LockedStateArray, std::vector<uint8_t>{0, 1});
+  Finalize("Lock");
+  Undo(_scene);
+  EXPECT_TRUE(info->GetLockedStateArray().empty());
+  Redo(_scene);
+  EXPECT_EQ(info->GetLockedStateArray(), (std::vector<uint8_t>{0, 1}));
+}
+
+TEST_F(SkinWorkshopInfoTest, TheLocksAreSavedWithTheSceneAndTheListStartsEmptyAfterLoading) {
+  CJoint* joint = Joint("Listed", NewCharacter("Rig"), Vec3f(0.f));
+  CSkinWorkshopInfo* info = CSkinWorkshopInfo::GetInfo(_scene);
+  info->SetWeightTable({{joint}});
+  SetMemberValue(info, CSkinWorkshopInfo::__LockedStateArray, std::vector<uint8_t>{1});
+  Finalize("Lock");
+  CScene* loaded = LoadBytes(SaveBytes());
+  ASSERT_NE(loaded, nullptr);
+  CSkinWorkshopInfo* read = nullptr;
+  for (CDataObject* child : loaded->GetChildren())
+    if (child->IsKindOf(CSkinWorkshopInfo::ClassReg())) read = static_cast<CSkinWorkshopInfo*>(child);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(CSkinWorkshopInfo::GetInfo(loaded), read);
+  EXPECT_EQ(read->GetLockedStateArray(), std::vector<uint8_t>{1});
+  EXPECT_TRUE(read->GetWeightTable().empty());
+  EXPECT_FALSE(read->GetLockOverride());
+}
+
+}  // namespace
