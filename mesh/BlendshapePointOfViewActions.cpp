@@ -60,11 +60,6 @@ CBlendshapeController* AsController(CDataObject* object) {
              : nullptr;
 }
 
-CBlendshapeController* LastSelectedController(CScene* scene) {
-  CSelection* last = scene ? CSelectionManager::Get(scene)->GetLastSelection() : nullptr;
-  return AsController(last ? last->GetParent() : nullptr);
-}
-
 CMesh* MeshOf(const CBlendshapeController* controller) {
   return controller ? dynamic_cast<CMesh*>(controller->GetMesh().Get()) : nullptr;
 }
@@ -174,19 +169,17 @@ void CActionDisplayBlendShapesSight::Execute(const CParamListBase&, CParamList**
 
 bool CActionCreateBlendshapeFace::CanSelfExec() {
   if (CFacesThumbnailDialog::IsOpen()) return false;
-  CMesh* mesh = MeshOf(LastSelectedController(CurrentScene()));
+  const CMesh* mesh = dynamic_cast<CMesh*>(CFacesThumbnailDialog::GetSelectedBlendshapeControllerMesh());
   return mesh && CCharacter::FindCharacter(mesh) &&
          std::fabs(mesh->GetBlendshapeCameraDistanceFromAnchor()) >= kMinimumDistance;
 }
 
 void CActionCreateBlendshapeFace::SelfExec() {
-  CScene* scene = CurrentScene();
-  CBlendshapeController* controller = LastSelectedController(scene);
-  if (!controller) return;
-  CMesh* mesh = MeshOf(controller);
-  if (mesh)
-    scene->GetPhotoCameraImg(_image, mesh->GetBlendShapesPointOfView(),
-                             mesh->GetBlendshapeCameraDistanceFromAnchor(), false);
+  CMesh* mesh = dynamic_cast<CMesh*>(CFacesThumbnailDialog::GetSelectedBlendshapeControllerMesh());
+  CScene* scene = mesh ? scenedocument::SceneOf(mesh) : nullptr;
+  if (!scene) return;
+  scene->GetPhotoCameraImg(_image, mesh->GetBlendShapesPointOfView(),
+                           mesh->GetBlendshapeCameraDistanceFromAnchor(), false);
   CUserActionManager::Get()->ExecuteAction(ActionInfo, CParamList(1, new CParameterDirect<CMesh*>(mesh)),
                                            nullptr);
 }
