@@ -2,6 +2,10 @@
 # Runs a test executable that needs OpenGL inside its own X server (Mesa gives OpenGL 4.5 core
 # there), with llvmpipe rasterising on the calling thread.
 #
+# The server picks a free display number itself (-displayfd) and reports it once it accepts
+# clients. Choosing the number beforehand, as `xvfb-run -a` does, races with other tests starting
+# at the same moment: two tests could end up drawing on one server and see each other's windows.
+#
 # LeakSanitizer's thread-stopping tracer has been seen to crash (signal 11) at exit after every
 # test of the run had passed: a fault of the checker, not of the code under test. Such a run is
 # repeated once, saying so; a second crash, a leak report or a failed test fails as usual.
@@ -9,10 +13,38 @@ set -u
 export LP_NUM_THREADS=0
 out=$(mktemp)
 err=$(mktemp)
-trap 'rm -f "$out" "$err"' EXIT
+displayfile=$(mktemp)
+server=
+stop_server() {
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+    server=
+  fi
+}
+trap 'stop_server; rm -f "$out" "$err" "$displayfile"' EXIT
+
+start_server() {
+  : >"$displayfile"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
+  server=$!
+  for _ in $(seq 1 300); do
+    if [ -s "$displayfile" ] && grep -q '^[0-9][0-9]*$' "$displayfile"; then
+      export DISPLAY=":$(head -n1 "$displayfile")"
+      return 0
+    fi
+    kill -0 "$server" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "run-gl-test: the X server did not start" >&2
+  return 1
+}
+
 for attempt in 1 2; do
-  xvfb-run -a -s "-screen 0 1920x1080x24" "$@" >"$out" 2>"$err"
+  start_server || exit 1
+  "$@" >"$out" 2>"$err"
   rc=$?
+  stop_server
   cat "$out"
   cat "$err" >&2
   if [ "$rc" -ne 0 ] && [ "$attempt" -eq 1 ] && grep -q "Tracer caught signal" "$err" &&
