@@ -22,6 +22,9 @@
 #include "ui/host/CustomControlGL.h"
 #include "views/ViewCameraActions.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <vector>
 
 namespace {
@@ -42,7 +45,11 @@ CScene* CurrentScene() {
   return scene && scene->IsKindOf(CScene::ClassReg()) ? static_cast<CScene*>(scene) : nullptr;
 }
 
+// The rendering host's root control, where new buttons go. Controls are made on the GUI thread
+// only: a document laid out by a command on the action worker gets its buttons at the next frame.
 CRenderControl* HostRoot() {
+  const QCoreApplication* application = QCoreApplication::instance();
+  if (!application || QThread::currentThread() != application->thread()) return nullptr;
   CCustomControlGL* host = CCustomControlGL::GetRenderingHost();
   return host ? host->GetRoot() : nullptr;
 }

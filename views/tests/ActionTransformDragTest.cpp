@@ -329,7 +329,6 @@ TEST_F(ActionTransformDragTest, TheBallTurnsTheSelectionAndAPointAtTheStartTurns
   const Mat4f after = Global(_b);
   for (int col = 0; col < 3; ++col)
     for (int row = 0; row < 3; ++row) EXPECT_NEAR(after[col][row], expected(row, col), 1e-5f);
-  EXPECT_LT(glm::distance(Position(_b), Position(_b)), 1e-6f);
   EXPECT_LT(glm::distance(Vec3f(after[3]), Vec3f(before[3])), 1e-5f) << "the ball turns in place";
   Undo(_scene);
   ExpectNear(Global(_b), before, 1e-5f, "undone");
