@@ -1,11 +1,13 @@
 // Picking the vertices of skinned meshes in the running program: with a joint of the character
 // selected, a Shift-drag draws a rectangle and Shift with middle presses draws a lasso over the
 // view; releasing or closing selects the vertices inside, all as one undo step. A short Shift
-// click takes the one nearest vertex; vertices behind another mesh count only with the skin
-// workshop's front-and-back selection.
+// click takes the one nearest vertex, which the grow shortcut widens and the view shows; vertices
+// behind another mesh count only with the skin workshop's front-and-back selection; ring picks
+// take vertex loops.
 #include "shell/tests/program/UserSession.h"
 
 #include "app/actions/UserActionManager.h"
+#include "app/preferences/ColorsPreferences.h"
 #include "app/preferences/Preferences.h"
 #include "app/preferences/SkinWorkshopPreferences.h"
 #include "app/selection/Selection.h"
@@ -178,12 +180,20 @@ TEST_F(VertexPickSession, AShiftDragOverASkinnedMeshSelectsItsVerticesAsOneUndoS
   EXPECT_EQ(SelectedVertices(_grid), Columns({4}));
 }
 
-TEST_F(VertexPickSession, AShortShiftClickTakesTheNearestVertexOnly) {
+TEST_F(VertexPickSession, AShiftClickTakesTheNearestVertexAndTheGrowShortcutAddsItsNeighbours) {
   const QPoint at = At(5.f, 10.f) + QPoint(1, 1);
   Move(at, Qt::NoButton, Qt::ShiftModifier);
   Press(Qt::LeftButton, at, Qt::ShiftModifier);
   Release(Qt::LeftButton, at, Qt::ShiftModifier);
   EXPECT_EQ(SelectedVertices(_grid), (std::set<uint32_t>{2 * 5 + 3}));
+  // The grow command, run as its shortcut runs it, adds the ring of neighbours.
+  ASSERT_TRUE(Run("ExpandVerticesSelection"));
+  EXPECT_EQ(SelectedVertices(_grid), (std::set<uint32_t>{8, 12, 13, 14, 18}));
+  // The view shows the picked vertices as points of the selected-vertex colour.
+  const QImage frame = Frame();
+  const RGBAi selected = CColorsPreferences::DefaultVertexSelectedColor;
+  EXPECT_TRUE(ColourNear(frame, At(5.f, 10.f), qRgb(selected.r, selected.g, selected.b), 3));
+  EXPECT_FALSE(ColourNear(frame, At(-5.f, 15.f), qRgb(selected.r, selected.g, selected.b), 3));
 }
 
 TEST_F(VertexPickSession, AShiftLassoOfMiddlePressesSelectsTheVerticesInsideIt) {
