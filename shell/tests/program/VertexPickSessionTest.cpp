@@ -145,15 +145,15 @@ class VertexPickSession : public UserSession {
       for (uint32_t r = 0; r < 5; ++r) set.insert(r * 5 + c);
     return set;
   }
-  // A Shift-drag of the left button from `from` to `to`, in steps.
-  void ShiftDrag(QPoint from, QPoint to) {
-    Move(from, Qt::NoButton, Qt::ShiftModifier);
-    Press(Qt::LeftButton, from, Qt::ShiftModifier);
+  // A drag of the left button from `from` to `to`, in steps, with Shift (or other modifiers) held.
+  void ShiftDrag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::ShiftModifier) {
+    Move(from, Qt::NoButton, modifiers);
+    Press(Qt::LeftButton, from, modifiers);
     for (int i = 1; i <= 10; ++i) {
-      Move(from + (to - from) * i / 10, _held, Qt::ShiftModifier);
+      Move(from + (to - from) * i / 10, _held, modifiers);
       Wait(1);
     }
-    Release(Qt::LeftButton, to, Qt::ShiftModifier);
+    Release(Qt::LeftButton, to, modifiers);
   }
   QPoint At(float x, float y, float z = 0.f) const { return OnScreen(Vec3f(x, y, z)); }
 
@@ -178,6 +178,9 @@ TEST_F(VertexPickSession, AShiftDragOverASkinnedMeshSelectsItsVerticesAsOneUndoS
   EXPECT_EQ(SelectedVertices(_grid), Columns({0, 1}));
   ShiftDrag(At(7.5f, 22.f), At(12.f, -2.f));
   EXPECT_EQ(SelectedVertices(_grid), Columns({4}));
+  // With Control, while vertices are selected, a drag adds to them.
+  ShiftDrag(At(-12.f, 22.f), At(-7.5f, -2.f), Qt::ControlModifier);
+  EXPECT_EQ(SelectedVertices(_grid), Columns({0, 4}));
 }
 
 TEST_F(VertexPickSession, AShiftClickTakesTheNearestVertexAndTheGrowShortcutAddsItsNeighbours) {
