@@ -3,7 +3,7 @@
 // view; releasing or closing selects the vertices inside, all as one undo step. A short Shift
 // click takes the one nearest vertex, which the grow shortcut widens and the view shows; vertices
 // behind another mesh count only with the skin workshop's front-and-back selection; ring picks
-// take vertex loops.
+// take vertex loops. The picked points are drawn as the golden picture shows.
 #include "shell/tests/program/UserSession.h"
 
 #include "app/actions/UserActionManager.h"
@@ -19,6 +19,7 @@
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Scene.h"
+#include "tests/support/ScreenshotCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,12 @@ TEST_F(VertexPickSession, AShiftLassoOfMiddlePressesSelectsTheVerticesInsideIt) 
   std::set<uint32_t> expected = Columns({3});
   for (uint32_t r = 1; r < 5; ++r) expected.insert(r * 5 + 4);
   EXPECT_EQ(SelectedVertices(_grid), expected);
+  // The grid as drawn, with the picked points.
+  const QImage frame = Frame();
+  const QPoint topLeft = At(-12.f, 22.f), bottomRight = At(12.f, -2.f);
+  EXPECT_TRUE(pomtest::MatchesGolden(
+      frame.copy(QRect(topLeft, bottomRight)),
+      QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/LassoPickedVertices.png")));
 }
 
 TEST_F(VertexPickSession, VerticesBehindAnotherMeshCountOnlyWithFrontAndBackSelection) {
