@@ -78,19 +78,25 @@ void CMeshFn::GetVerticesNeighbourGroup(const std::set<uint32_t>& set, const Nei
 
 std::vector<bool> CMeshFn::FloodMarks(const std::vector<bool>& selected, const NeighbourLists& neighbours) {
   const size_t count = selected.size();
-  std::vector<bool> marks(count, false);
+  // One byte per vertex (0 untouched, 1 selected, 2 reached): cheaper to test than bits.
+  std::vector<uint8_t> state(count, 0);
   std::vector<uint32_t> queue;
-  queue.reserve(count);
   for (size_t v = 0; v < count; ++v)
-    if (selected[v]) queue.push_back(static_cast<uint32_t>(v));
+    if (selected[v]) {
+      state[v] = 1;
+      queue.push_back(static_cast<uint32_t>(v));
+    }
+  const size_t lists = std::min(count, neighbours.size());
   for (size_t head = 0; head < queue.size(); ++head) {
     const uint32_t vertex = queue[head];
-    if (vertex >= neighbours.size()) continue;
+    if (vertex >= lists) continue;
     for (uint32_t next : neighbours[vertex])
-      if (next < count && !selected[next] && !marks[next]) {
-        marks[next] = true;
+      if (next < count && !state[next]) {
+        state[next] = 2;
         queue.push_back(next);
       }
   }
+  std::vector<bool> marks(count, false);
+  for (size_t v = 0; v < count; ++v) marks[v] = state[v] == 2;
   return marks;
 }

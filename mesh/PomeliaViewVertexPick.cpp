@@ -196,6 +196,8 @@ void CPomeliaView::HierarchyRectangleOrLassoVertexPick(unsigned mode, const QPoi
 
   IdBuffer buffer;
   if (!frontAndBack && !RenderMeshIds(*this, 4, buffer)) return;
+  // Objects changed since the last frame are picked where they are now (the pass above did it).
+  if (frontAndBack && m_scene) ComputeRenderGTTs(m_scene, Transform(), false, false);
   m_camera->UpdateViewMatrix();
   const glm::mat4 view = m_camera->GetViewMatrix();
   float nearest = std::numeric_limits<float>::infinity();

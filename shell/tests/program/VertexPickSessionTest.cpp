@@ -1,11 +1,13 @@
 // Picking the vertices of skinned meshes in the running program: with a joint of the character
 // selected, a Shift-drag draws a rectangle and Shift with middle presses draws a lasso over the
 // view; releasing or closing selects the vertices inside, all as one undo step. A short Shift
-// click takes the one nearest vertex; vertices behind another mesh count only with the skin
-// workshop's front-and-back selection.
+// click takes the one nearest vertex, which the grow shortcut widens and the view shows; vertices
+// behind another mesh count only with the skin workshop's front-and-back selection; ring picks
+// take vertex loops. The picked points are drawn as the golden picture shows.
 #include "shell/tests/program/UserSession.h"
 
 #include "app/actions/UserActionManager.h"
+#include "app/preferences/ColorsPreferences.h"
 #include "app/preferences/Preferences.h"
 #include "app/preferences/SkinWorkshopPreferences.h"
 #include "app/selection/Selection.h"
@@ -17,6 +19,7 @@
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Scene.h"
+#include "tests/support/ScreenshotCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -143,15 +146,15 @@ class VertexPickSession : public UserSession {
       for (uint32_t r = 0; r < 5; ++r) set.insert(r * 5 + c);
     return set;
   }
-  // A Shift-drag of the left button from `from` to `to`, in steps.
-  void ShiftDrag(QPoint from, QPoint to) {
-    Move(from, Qt::NoButton, Qt::ShiftModifier);
-    Press(Qt::LeftButton, from, Qt::ShiftModifier);
+  // A drag of the left button from `from` to `to`, in steps, with Shift (or other modifiers) held.
+  void ShiftDrag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::ShiftModifier) {
+    Move(from, Qt::NoButton, modifiers);
+    Press(Qt::LeftButton, from, modifiers);
     for (int i = 1; i <= 10; ++i) {
-      Move(from + (to - from) * i / 10, _held, Qt::ShiftModifier);
+      Move(from + (to - from) * i / 10, _held, modifiers);
       Wait(1);
     }
-    Release(Qt::LeftButton, to, Qt::ShiftModifier);
+    Release(Qt::LeftButton, to, modifiers);
   }
   QPoint At(float x, float y, float z = 0.f) const { return OnScreen(Vec3f(x, y, z)); }
 
@@ -176,14 +179,25 @@ TEST_F(VertexPickSession, AShiftDragOverASkinnedMeshSelectsItsVerticesAsOneUndoS
   EXPECT_EQ(SelectedVertices(_grid), Columns({0, 1}));
   ShiftDrag(At(7.5f, 22.f), At(12.f, -2.f));
   EXPECT_EQ(SelectedVertices(_grid), Columns({4}));
+  // With Control, while vertices are selected, a drag adds to them.
+  ShiftDrag(At(-12.f, 22.f), At(-7.5f, -2.f), Qt::ControlModifier);
+  EXPECT_EQ(SelectedVertices(_grid), Columns({0, 4}));
 }
 
-TEST_F(VertexPickSession, AShortShiftClickTakesTheNearestVertexOnly) {
+TEST_F(VertexPickSession, AShiftClickTakesTheNearestVertexAndTheGrowShortcutAddsItsNeighbours) {
   const QPoint at = At(5.f, 10.f) + QPoint(1, 1);
   Move(at, Qt::NoButton, Qt::ShiftModifier);
   Press(Qt::LeftButton, at, Qt::ShiftModifier);
   Release(Qt::LeftButton, at, Qt::ShiftModifier);
   EXPECT_EQ(SelectedVertices(_grid), (std::set<uint32_t>{2 * 5 + 3}));
+  // The grow command, run as its shortcut runs it, adds the ring of neighbours.
+  ASSERT_TRUE(Run("ExpandVerticesSelection"));
+  EXPECT_EQ(SelectedVertices(_grid), (std::set<uint32_t>{8, 12, 13, 14, 18}));
+  // The view shows the picked vertices as points of the selected-vertex colour.
+  const QImage frame = Frame();
+  const RGBAi selected = CColorsPreferences::DefaultVertexSelectedColor;
+  EXPECT_TRUE(ColourNear(frame, At(5.f, 10.f), qRgb(selected.r, selected.g, selected.b), 3));
+  EXPECT_FALSE(ColourNear(frame, At(-5.f, 15.f), qRgb(selected.r, selected.g, selected.b), 3));
 }
 
 TEST_F(VertexPickSession, AShiftLassoOfMiddlePressesSelectsTheVerticesInsideIt) {
@@ -201,6 +215,12 @@ TEST_F(VertexPickSession, AShiftLassoOfMiddlePressesSelectsTheVerticesInsideIt) 
   std::set<uint32_t> expected = Columns({3});
   for (uint32_t r = 1; r < 5; ++r) expected.insert(r * 5 + 4);
   EXPECT_EQ(SelectedVertices(_grid), expected);
+  // The grid as drawn, with the picked points.
+  const QImage frame = Frame();
+  const QPoint topLeft = At(-12.f, 22.f), bottomRight = At(12.f, -2.f);
+  EXPECT_TRUE(pomtest::MatchesGolden(
+      frame.copy(QRect(topLeft, bottomRight)),
+      QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/LassoPickedVertices.png")));
 }
 
 TEST_F(VertexPickSession, VerticesBehindAnotherMeshCountOnlyWithFrontAndBackSelection) {
