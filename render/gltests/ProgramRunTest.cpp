@@ -57,6 +57,10 @@ class Program {
   explicit Program(const QStringList& arguments, const QString& workingFolder = QString()) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_LOGGING_RULES", "pomelia.shell.info=true");
+    // These runs check exit codes. Leaks of a whole run are GLLeakCheckTest's concern; here the
+    // leak checker's thread tracer, which has crashed at exit on a loaded machine, would turn a
+    // clean exit into a failure of the checker's own.
+    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
     _process.setProcessEnvironment(environment);
     if (!workingFolder.isEmpty()) _process.setWorkingDirectory(workingFolder);
     QObject::connect(&_process, &QProcess::readyReadStandardError,
