@@ -72,16 +72,6 @@ bool RenderMeshIds(CPomeliaView& view, int factor, IdBuffer& buffer) {
   if (window.IsEmpty() || !CViewRenderer::BeginPick(window)) return false;
   const int w = window.Width(), h = window.Height();
   CPomeliaView::ComputeRenderGTTs(view.m_scene, Transform(), false, false);
-  engine->SetViewport(window, false);
-  engine->EnableBlend(false);
-  engine->EnableDepthTest(true);
-  engine->EnableDepthWrite(true);
-  engine->EnableCull(true);
-  CRenderEngine::ColorMask all;
-  all.mask = 15;
-  engine->SetColorMask(all);
-  engine->Clear(RGBAi{0, 0, 0, 0});
-  engine->Clear();
   unsigned nextId = 1;
   const CMeshPredicate meshes;
   buffer.picks.clear();
@@ -89,10 +79,6 @@ bool RenderMeshIds(CPomeliaView& view, int factor, IdBuffer& buffer) {
   std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
   CViewRenderer::ReadPick(0, 0, w, h, pixels.data());
   CViewRenderer::EndPick();
-  engine->EnableDepthTest(false);
-  engine->EnableDepthWrite(false);
-  engine->EnableCull(false);
-  engine->SetViewport(window, true);
   buffer.width = w / factor;
   buffer.height = h / factor;
   buffer.ids.assign(size_t(buffer.width) * size_t(buffer.height), 0);

@@ -12,6 +12,8 @@ CPickingContext* s_target = nullptr;
 // The engine the target was built with: a new engine means a new context.
 const CRenderEngine* s_engine = nullptr;
 QRectangle s_targetRect;
+// The window of the pick under way, whose viewport EndPick gives back.
+QRectangle s_window;
 bool s_begun = false;
 
 }  // namespace
@@ -32,6 +34,16 @@ bool CViewRenderer::BeginPick(const QRectangle& window) {
   engine->EnableBlend(false);
   gl->glDisable(GL_DITHER);
   gl->glDisable(GL_FRAMEBUFFER_SRGB);
+  engine->SetViewport(rect, false);
+  engine->EnableDepthTest(true);
+  engine->EnableDepthWrite(true);
+  engine->EnableCull(true);
+  CRenderEngine::ColorMask all;
+  all.mask = 15;
+  engine->SetColorMask(all);
+  engine->Clear(RGBAi{0, 0, 0, 0});
+  engine->Clear();
+  s_window = window;
   s_begun = true;
   return true;
 }
@@ -48,7 +60,13 @@ void CViewRenderer::EndPick() {
   s_begun = false;
   if (QOpenGLFunctions_3_3_Core* gl = GLF()) gl->glEnable(GL_DITHER);
   s_target->EndDraw();
-  if (CRenderEngine* engine = CRenderEngine::GetOrNot()) engine->_currentContext = nullptr;
+  if (CRenderEngine* engine = CRenderEngine::GetOrNot()) {
+    engine->_currentContext = nullptr;
+    engine->EnableDepthTest(false);
+    engine->EnableDepthWrite(false);
+    engine->EnableCull(false);
+    engine->SetViewport(s_window, true);
+  }
 }
 
 void CViewRenderer::Release() {

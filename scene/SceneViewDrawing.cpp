@@ -160,16 +160,6 @@ bool CScene::ViewPick(std::vector<std::pair<CObject3D*, unsigned>>& candidates, 
   // Objects changed since the last frame are picked where they are now.
   CPomeliaView::ComputeRenderGTTs(this, Transform(), false, false);
 
-  engine->SetViewport(QRectangle(0, 0, w - 1, h - 1), false);
-  engine->EnableBlend(false);
-  engine->EnableDepthTest(true);
-  engine->EnableDepthWrite(true);
-  engine->EnableCull(true);
-  CRenderEngine::ColorMask all;
-  all.mask = 15;
-  engine->SetColorMask(all);
-  engine->Clear(RGBAi{0, 0, 0, 0});
-  engine->Clear();
   unsigned nextId = 1;
   for (size_t i = 0; i < views->size(); ++i) {
     if (viewhit::ViewTakesPartInPick(*views, _layoutIndex, i, clamped))
@@ -185,10 +175,5 @@ bool CScene::ViewPick(std::vector<std::pair<CObject3D*, unsigned>>& candidates, 
     id = viewhit::FirstNonZeroId(pixels, s_manipPickingDataSize);
   }
   CViewRenderer::EndPick();
-  // Back to the interface's state.
-  engine->EnableDepthTest(false);
-  engine->EnableDepthWrite(false);
-  engine->EnableCull(false);
-  engine->SetViewport(window, true);
   return viewhit::DecodePickId(candidates, id, picked);
 }

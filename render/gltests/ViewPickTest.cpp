@@ -54,6 +54,9 @@ TEST_F(ViewPickTargetTest, IdentifiersReadBackExactlyOverBlendedDitheredState) {
   EXPECT_EQ(gl->glIsEnabled(GL_BLEND), GL_FALSE);
   EXPECT_EQ(gl->glIsEnabled(GL_DITHER), GL_FALSE);
   EXPECT_EQ(gl->glIsEnabled(GL_FRAMEBUFFER_SRGB), GL_FALSE);
+  // The state of a pass of 3D objects: depth tested and written, back faces culled.
+  EXPECT_EQ(gl->glIsEnabled(GL_DEPTH_TEST), GL_TRUE);
+  EXPECT_EQ(gl->glIsEnabled(GL_CULL_FACE), GL_TRUE);
   EXPECT_NE(static_cast<unsigned>(Get(GL_DRAW_FRAMEBUFFER_BINDING)), HostFramebuffer());
   EXPECT_EQ(Get(GL_SAMPLES), 0);
   GLint red = 0, alpha = 0;
@@ -64,9 +67,10 @@ TEST_F(ViewPickTargetTest, IdentifiersReadBackExactlyOverBlendedDitheredState) {
   EXPECT_EQ(red, 8);
   EXPECT_EQ(alpha, 8);
 
-  _engine->SetViewport(QRectangle(0, 0, Width - 1, Height - 1), false);
+  // Flat quads in pixel space here, drawn whatever their winding.
+  _engine->EnableDepthTest(false);
+  _engine->EnableCull(false);
   PixelProjection();
-  _engine->Clear(RGBAi{0, 0, 0, 0});
   const unsigned ids[] = {1u, 0xFFu, 0x100u, 0x7F80017Fu, 0x01000000u, 0xFFFFFFFEu, 0x00FFFFFFu, 0x80808081u};
   for (unsigned i = 0; i < std::size(ids); ++i)
     DrawId(QRectangle(10 + 20 * int(i), 100, 10 + 20 * int(i) + 9, 109), ids[i]);
@@ -84,9 +88,13 @@ TEST_F(ViewPickTargetTest, IdentifiersReadBackExactlyOverBlendedDitheredState) {
   EXPECT_EQ(block[4 * 5 + 0], 1);
   EXPECT_EQ(block[4 * 5 + 3], 0);
 
+  _engine->EnableDepthTest(true);
+  _engine->EnableCull(true);
   CViewRenderer::EndPick();
   EXPECT_EQ(static_cast<unsigned>(Get(GL_DRAW_FRAMEBUFFER_BINDING)), HostFramebuffer());
   EXPECT_EQ(gl->glIsEnabled(GL_DITHER), GL_TRUE);
+  EXPECT_EQ(gl->glIsEnabled(GL_DEPTH_TEST), GL_FALSE);
+  EXPECT_EQ(gl->glIsEnabled(GL_CULL_FACE), GL_FALSE);
   EXPECT_EQ(_engine->_currentContext, nullptr);
 }
 
