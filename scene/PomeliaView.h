@@ -13,6 +13,8 @@
 class CAnimation;
 class CAnimStack;
 class CCameraBase;
+class CCameraTargetButton;
+class CCameraViewButton;
 class CCharacter;
 class CDataObject;
 class CElementPredicate;
@@ -99,6 +101,12 @@ class CPomeliaView {
   void ComputeOffsets(int& x, int& y) const;
   // The square of the axis tripod in the view's lower left corner, in window pixels.
   QRectangle TripodRect() const;
+  // The camera's name in the view's lower left corner with the host's text font, light grey when
+  // `highlighted` (the pointer is over it), grey otherwise; window pixels.
+  void DrawCameraName(bool highlighted);
+  // Points m_cameraTargetButton and m_cameraViewButton at the heads-up buttons of view slot
+  // (`layout`, m_viewIndex), made when the GL host has none yet, and places them over the view.
+  void AttachHeadsUpButtons(int layout);
 
   // Draws the visible meshes alone through the camera into the view's rectangle.
   void RenderMeshesOnly();
@@ -221,6 +229,10 @@ class CPomeliaView {
   // The camera's projection at the last render or pick.
   glm::mat4 m_projMatrix{1.f};
   bool m_focused = false;
+  // The view's heads-up buttons (children of the GL host's root control, not owned); null until
+  // the view is laid out or drawn under a GL host.
+  CCameraTargetButton* m_cameraTargetButton = nullptr;
+  CCameraViewButton* m_cameraViewButton = nullptr;
 
  private:
   // Render manager viewport := the rectangle; the camera's set-up (rendering or picking variant)

@@ -45,6 +45,9 @@ void CScene::CreateLayouts() {
       _layouts[layout].emplace_back(static_cast<unsigned>(view), QRectangle(), this, cameraIndex);
     }
   }
+  // The heads-up buttons of every layout's views, under the GL host when there is one.
+  for (int layout = 0; layout < viewlayout::LayoutCount; ++layout)
+    for (CPomeliaView& view : _layouts[static_cast<size_t>(layout)]) view.AttachHeadsUpButtons(layout);
   _photoView = std::make_unique<CPomeliaView>(0u, QRectangle(), this, PhotoCameraIndex);
   if (std::vector<CPomeliaView>* views = GetLayoutViews(_layoutIndex); views && !views->empty())
     views->front().m_focused = true;

@@ -54,6 +54,7 @@ void CScene::RenderViews(CTextureContext* focused, CTextureContext* other) {
   std::vector<CPomeliaView>* views = GetLayoutViews(_layoutIndex);
   if (!views) return;
   for (CPomeliaView& view : *views) {
+    view.AttachHeadsUpButtons(_layoutIndex);
     DrawViewGradient(&view, focused, other);
     if (!IsCurveboardArea(_layoutIndex, view)) view.Render();
   }
