@@ -22,6 +22,8 @@
 #include "ui/host/CustomControlGL.h"
 #include "views/ActionTransformAxis.h"
 #include "views/ActionTransformBase.h"
+#include "views/ActionTransformPlane.h"
+#include "views/ActionTransformRotateBall.h"
 #include "views/ManipulatorFrames.h"
 
 #include <glm/geometric.hpp>
@@ -408,10 +410,11 @@ bool CMRSManipulator::OnLButtonDown(unsigned /*flags*/, const QPoint& point, uns
   // The rotate ball belongs to the middle button.
   if (IsRotation(mode) && element >= 4) return false;
   const unsigned char kind = element < 3 || mode != CSpinnerDialog::ModeMove ? DragAxis : DragPlane;
-  // Plane drags wait for their command.
-  if (kind == DragPlane) return false;
   if (!OnManipDown(kind, point, element)) return false;
-  CUserActionManager::Get()->BeginMouseAction(CActionTransformAxis::ActionInfo);
+  const CUserActionInfoBase& command =
+      kind == DragAxis ? static_cast<const CUserActionInfoBase&>(CActionTransformAxis::ActionInfo)
+                       : CActionTransformPlane::ActionInfo;
+  CUserActionManager::Get()->BeginMouseAction(command);
   CScene* scene = Scene();
   const std::vector<CDataObject*> selected = SelectedObjects(scene);
   if (!selected.empty()) {
@@ -437,6 +440,7 @@ bool CMRSManipulator::OnLButtonUp(unsigned /*flags*/, const QPoint& /*point*/, u
 bool CMRSManipulator::OnMButtonDown(unsigned /*flags*/, const QPoint& point, unsigned element) {
   if (IsRotation(CSpinnerDialog::GetMRSMode())) {
     if (!OnManipDown(DragRotateBall, point, element)) return false;
+    CUserActionManager::Get()->BeginMouseAction(CActionTransformRotateBallBlenderStyle::ActionInfo);
     m_longClickState = LongClickWaiting;
     Invalidate();
   }
@@ -465,7 +469,7 @@ void CMRSManipulator::OnLoseCapture() {
 bool CMRSManipulator::OnMouseMove(unsigned /*flags*/, const QPoint& eventPoint, unsigned /*element*/) {
   CScene* scene = Scene();
   const CSpinnerPreferences* spinner = Spinner();
-  if (scene && spinner && (m_dragKind == DragAxis || m_dragKind == DragRotateBall)) {
+  if (scene && spinner && m_dragKind >= DragAxis && m_dragKind <= DragRotateBall) {
     const int mode = CSpinnerDialog::GetMRSMode();
     unsigned orientation = spinner->GetOrientation(mode);
     const bool screen = orientation == CSpinnerPreferences::OrientationScreen;
@@ -479,8 +483,43 @@ bool CMRSManipulator::OnMouseMove(unsigned /*flags*/, const QPoint& eventPoint, 
     if (!MouseRay(view, point, false, ray)) return false;
     const Vec4f origin = _dragRefMatrix[3];
 
-    if (m_dragKind == DragRotateBall)
-      return MoveRotateBall(scene, mode, actionFlags & 1, discrete, point, true) || true;
+    if (m_dragKind == DragRotateBall) {
+      MoveRotateBall(scene, mode, actionFlags & 1, discrete, point, true);
+      m_stillSinceMiddlePress = false;
+      Invalidate();
+      return true;
+    }
+    if (m_dragKind == DragPlane) {
+      Vec4f hit(0.f);
+      if (!m_dragPlane.IntersectRay(ray, hit)) return false;
+      const Vec3f delta(hit - m_grabPoint);
+      const QRectangle& r = view->m_rect;
+      // The uniform term of a screen-diagonal drag, with a world scale of 1.
+      const float w = UniformScaleTerm(m_pressPoint, eventPoint, r.right - r.left + 1, r.bottom - r.top + 1,
+                                       m_dragLine.direction, 1.f);
+      Vec4f components(0.f);
+      for (int i = 0; i < 3; ++i) {
+        const float along = glm::dot(delta, Vec3f(_dragRefMatrix[i]));
+        if (mode == CSpinnerDialog::ModeMove) {
+          components[i] = spinner->GetMoveDiscrete() ? SnapToStep(along, spinner->GetMoveStep()) : along;
+        } else {
+          const float factor =
+              (m_useFrameAxis ? (m_worldScale != 0.f ? along / m_worldScale : 0.f) : w) + 1.f;
+          components[i] = spinner->GetScaleDiscrete() ? SnapToStep(factor, spinner->GetScaleStep()) : factor;
+        }
+      }
+      ++m_dragMoveCount;
+      CUserActionManager::Get()->ExecuteMouseAction(
+          CParamList(
+              5, new CParameterDirect<CScene*>(scene), new CParameterDirect<int>(mode),
+              new CParameterDirect<unsigned>(m_activeHandle == 6 ? CSpinnerPreferences::OrientationScreen
+                                                                 : orientation),
+              new CParameterDirect<Vec4f>(components), new CParameterDirect<unsigned char>(actionFlags)),
+          nullptr);
+      m_stillSinceMiddlePress = false;
+      Invalidate();
+      return true;
+    }
 
     const unsigned h = m_activeHandle;
     int axis = static_cast<int>(h);
@@ -558,27 +597,46 @@ bool CMRSManipulator::InitRotateBall(const QPoint& pressPoint) {
     return false;
   m_ballView = scene->GetFocusedView();
   if (!m_ballView || !m_ballView->m_camera) return false;
-  QPoint cursor = pressPoint;
-  if (CCustomControlGL* host = CCustomControlGL::GetRenderingHost()) host->GetCursorPos(&cursor);
+  // The press point is where the cursor stood at the press (the gizmo's and the Spinner's presses
+  // alike): synthetic presses, which do not move the cursor, start the ball where they press.
   Geo3D::Segment ray{};
-  if (!MouseRay(m_ballView, cursor, false, ray)) return false;
+  if (!MouseRay(m_ballView, pressPoint, false, ray)) return false;
   const Mat4f cameraFrame = glm::inverse(m_ballView->m_camera->GetViewMatrix());
   const Vec4f depth = glm::normalize(cameraFrame[2]);
   m_ballRight = glm::normalize(cameraFrame[0]);
   m_ballUp = glm::normalize(cameraFrame[1]);
   m_ballPlane = PlaneFrom(depth, _dragRefMatrix[3]);
   if (!m_ballPlane.IntersectRay(ray, m_grabPoint)) m_grabPoint = _dragRefMatrix[3];
+  using Ball = CActionTransformRotateBallBlenderStyle;
+  Ball::WorkingView = m_ballView;
+  Ball::Depth = depth;
+  Ball::Right = m_ballRight;
+  Ball::Up = m_ballUp;
+  Ball::GizmoPlane = Vec4f(m_ballPlane.a, m_ballPlane.b, m_ballPlane.c, -m_ballPlane.d);
+  Ball::StartingPoint = m_grabPoint;
+  Ball::ScaleFactor = m_worldScale;
   m_pressPoint = pressPoint;
   m_longClickState = LongClickBallInUse;
   return true;
 }
 
-bool CMRSManipulator::MoveRotateBall(CScene* /*scene*/, int /*mode*/, unsigned char /*pivotFlag*/,
-                                     bool /*discrete*/, const QPoint& point, bool absolute) {
+bool CMRSManipulator::MoveRotateBall(CScene* scene, int mode, unsigned char pivotFlag, bool discrete,
+                                     const QPoint& point, bool absolute) {
   const QPoint at = absolute ? point : point + m_pressPoint;
   Geo3D::Segment ray{};
   if (!MouseRay(m_ballView, at, false, ray)) return false;
   m_longClickState = LongClickBallInUse;
+  Vec4f hit(0.f);
+  m_ballPlane.IntersectRay(ray, hit);
+  using Ball = CActionTransformRotateBallBlenderStyle;
+  CUserActionManager::Get()->ExecuteMouseAction(
+      CParamList(10, new CParameterDirect<CScene*>(scene), new CParameterDirect<int>(mode),
+                 new CParameterDirect<unsigned>(CSpinnerPreferences::OrientationWorld),
+                 new CParameterDirect<unsigned char>(pivotFlag), new CParameterDirect<bool>(discrete),
+                 new CParameterDirect<Vec4f>(hit), new CParameterDirect<Vec4f>(Ball::StartingPoint),
+                 new CParameterDirect<Vec4f>(Ball::Right), new CParameterDirect<Vec4f>(Ball::Up),
+                 new CParameterDirect<float>(Ball::ScaleFactor)),
+      nullptr);
   return true;
 }
 

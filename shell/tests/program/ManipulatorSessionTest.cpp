@@ -1,7 +1,8 @@
 // The move-rotate-scale gizmo in the running program: a selected joint shows it; hovering its X
 // arrow highlights the arrow; dragging the arrow moves the joint along X alone as one undo step and
-// one "TransformAxis" log line, in the rig and on the current key of the animation; a discrete
-// rotation snaps to the Spinner's step; a middle press held still shows the rotate-ball sphere; and
+// one "TransformAxis" log line, in the rig and on the current key of the animation; the XY plane
+// moves it in that plane; a discrete rotation snaps to the Spinner's step; a middle drag turns it
+// with the rotate ball, and a middle press held still shows the rotate-ball sphere; and
 // while the walk plays the gizmo neither shows nor hovers.
 #include "shell/tests/program/UserSession.h"
 
@@ -151,6 +152,47 @@ TEST_F(ManipulatorSession, DraggingTheXArrowMovesTheJointAlongXAsOneUndoStep) {
   Drag(Qt::LeftButton, InView(0, 0.1f, 0.9f), InView(0, 0.3f, 0.9f));
   Frame();
   EXPECT_NE(ViewMatrix(), view);
+}
+
+TEST_F(ManipulatorSession, DraggingTheXYPlaneMovesTheJointInThatPlane) {
+  OpenAndSelect("Chest");
+  // Seen down Z, the YZ and XZ planes are edge on and left out; the XY plane is handle 5.
+  const QPoint plane = FindHandleOnDiagonals("Chest", 5);
+  ASSERT_NE(plane, QPoint(-1, -1)) << Hovered();
+  const Vec3f before = Position("Chest");
+  const uint32_t depth = UndoDepth();
+  const size_t lines = LogLines();
+  LeftDrag(plane, plane + QPoint(40, -30));
+  const Vec3f after = Position("Chest");
+  EXPECT_GT(after.x - before.x, 1.f);
+  EXPECT_GT(after.y - before.y, 1.f);
+  EXPECT_NEAR(after.z, before.z, 1e-3f);
+  EXPECT_EQ(UndoDepth(), depth + 1);
+  ASSERT_EQ(LogLines(), lines + 1);
+  EXPECT_TRUE(CUserActionManager::Get()->GetLogLines().back().startsWith(QStringLiteral("TransformPlane")));
+}
+
+TEST_F(ManipulatorSession, AMiddleDragTurnsTheSelectionWithTheRotateBall) {
+  OpenAndSelect("Chest");
+  CSpinnerDialog::SetMRSMode(CSpinnerDialog::ModeRotate);
+  Frame();
+  const QPoint ring = FindHandleOnDiagonals("Chest", 2);
+  ASSERT_NE(ring, QPoint(-1, -1)) << Hovered();
+  const uint32_t depth = UndoDepth();
+  const size_t lines = LogLines();
+  Press(Qt::MiddleButton, ring);
+  for (int i = 1; i <= 6; ++i) Move(ring + QPoint(8 * i, 0), _held);
+  EXPECT_EQ(Gizmo()->GetLongClickState(), unsigned(CMRSManipulator::LongClickBallInUse));
+  Release(Qt::MiddleButton, ring + QPoint(48, 0));
+  // A drag to the right turns about the camera's up axis: the joint's X axis leaves the screen plane.
+  const Vec3f x(Find("Chest")->GetCurrentGTT().matrix[0]);
+  EXPECT_GT(std::fabs(x.z), 0.1f);
+  EXPECT_NEAR(x.y, 0.f, 1e-3f);
+  EXPECT_EQ(UndoDepth(), depth + 1);
+  ASSERT_EQ(LogLines(), lines + 1);
+  EXPECT_TRUE(CUserActionManager::Get()->GetLogLines().back().startsWith(
+      QStringLiteral("TransformRotateBallBlenderStyle")));
+  EXPECT_EQ(Gizmo()->GetLongClickState(), unsigned(CMRSManipulator::LongClickIdle));
 }
 
 TEST_F(ManipulatorSession, InTheAnimationTheDragChangesTheCurrentKey) {
