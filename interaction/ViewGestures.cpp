@@ -194,11 +194,15 @@ CObject3D* CViewGestures::CaptureHolder() {
 
 bool CViewGestures::PressObject(int button, unsigned flags, QPoint point) {
   CScene* scene = CCameraNavigation::CurrentScene();
-  if (!scene) return false;
+  // Only the gizmo takes presses: without it shown there is nothing to pick for.
+  CMRSManipulator* gizmo = scene ? CMRSManipulator::GetOrNot(scene) : nullptr;
+  if (!gizmo || !gizmo->ManipIsAllowed()) return false;
   std::vector<std::pair<CObject3D*, unsigned>> candidates;
   std::pair<CObject3D*, unsigned> picked{nullptr, 0};
   // The classes that take presses (the gizmo) are flagged pickable; the gizmo cannot be selected.
-  if (!scene->ViewPick(candidates, point, picked, true, nullptr, nullptr, true) || !picked.first) return false;
+  const CManipulatorPredicate gizmoOnly;
+  if (!scene->ViewPick(candidates, point, picked, true, &gizmoOnly, nullptr, true) || !picked.first)
+    return false;
   CObject3D* object = picked.first;
   const bool taken = button == Left ? object->OnLButtonDown(flags, point, picked.second)
                                     : object->OnMButtonDown(flags, point, picked.second);
@@ -217,7 +221,8 @@ void CViewGestures::HoverPick(QPoint point) {
     std::vector<std::pair<CObject3D*, unsigned>> candidates;
     std::pair<CObject3D*, unsigned> picked{nullptr, 0};
     const CManipulatorPredicate gizmoOnly;
-    if (scene->ViewPick(candidates, point, picked, false, &gizmoOnly, nullptr, true) && picked.first == manipulator)
+    if (scene->ViewPick(candidates, point, picked, false, &gizmoOnly, nullptr, true) &&
+        picked.first == manipulator)
       handle = picked.second;
   }
   if (manipulator->SetHoveredHandle(handle)) Invalidate();
