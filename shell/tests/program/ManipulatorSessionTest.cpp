@@ -16,6 +16,7 @@
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
 #include "scene/Character.h"
+#include "scene/PomeliaView.h"
 #include "scene/Scene.h"
 #include "scene/Transform.h"
 #include "transformui/SpinnerDialog.h"
@@ -193,6 +194,25 @@ TEST_F(ManipulatorSession, AMiddleDragTurnsTheSelectionWithTheRotateBall) {
   EXPECT_TRUE(CUserActionManager::Get()->GetLogLines().back().startsWith(
       QStringLiteral("TransformRotateBallBlenderStyle")));
   EXPECT_EQ(Gizmo()->GetLongClickState(), unsigned(CMRSManipulator::LongClickIdle));
+}
+
+TEST_F(ManipulatorSession, AUniformScaleDragFollowsTheScreenDiagonal) {
+  // Joints scale in the animation, on their keys.
+  OpenAndSelect("Hip", 1);
+  Edit([&] {
+    CAnimation* walk = CCharacter::FindCharacter(Find("Hip"))->GetCurrentAnim();
+    walk->SetCurrentStack(dynamic_cast<CAnimStack*>(walk->GetChild(CAnimStack::ClassReg())));
+  });
+  CSpinnerDialog::SetMRSMode(CSpinnerDialog::ModeScale);
+  Frame();
+  const QPoint uniform = FindHandleOnDiagonals("Hip", 3);
+  ASSERT_NE(uniform, QPoint(-1, -1)) << Hovered();
+  // Right by a fifth of the view's width: 1 + 20 x 0.2 x 0.70710677.
+  const int width = Scene()->GetFocusedView()->m_rect.Width();
+  LeftDrag(uniform, uniform + QPoint(width / 5, 0));
+  const float expected = 1.f + 20.f * float(width / 5) / float(width) * 0.70710677f;
+  EXPECT_NEAR(glm::length(Vec3f(Find("Hip")->GetCurrentGTT().matrix[0])), expected, 0.01f);
+  EXPECT_NEAR(expected, 3.83f, 0.01f);
 }
 
 TEST_F(ManipulatorSession, InTheAnimationTheDragChangesTheCurrentKey) {
