@@ -9,6 +9,8 @@
 #include "app/selection/SelectionActions.h"
 #include "app/selection/SelectionManager.h"
 #include "interaction/CameraNavigation.h"
+#include "interaction/PlaybackClock.h"
+#include "interaction/ViewInteraction.h"
 #include "mesh/Mesh.h"
 #include "mesh/VertexSelectionActions.h"
 #include "objectmodel/FileObject.h"
@@ -26,6 +28,7 @@
 #include "ui/core/HostServices.h"
 #include "ui/dialogs/DialogManager.h"
 #include "views/ActionCameraMove.h"
+#include "views/MRSManipulator.h"
 
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
@@ -113,7 +116,124 @@ bool AnimationContext(const CScene* scene) {
   return scene && scene->GetInterfaceContextIndex() != 0;
 }
 
+// Picks only the gizmo: its hovered handle.
+class CManipulatorPredicate : public CObjectPredicate {
+ public:
+  bool operator()(const CDataObject* object) const override {
+    return object && object->IsKindOf(CMRSManipulator::ClassReg());
+  }
+};
+
+constexpr unsigned kButtonsHeld = CHostInput::FlagLeft | CHostInput::FlagRight | CHostInput::FlagMiddle;
+
 }  // namespace
+
+CViewGestures::CViewGestures(CCameraNavigation& navigation, CHostInput& input, CControlHost* host)
+    : _navigation(navigation), _input(input), _host(host) {
+  _input.SetViewReceiver(this);
+  _registered = true;
+}
+
+// The routing may already be gone (its host was destroyed): Unregister, called while it lives,
+// is the only place that touches it.
+CViewGestures::~CViewGestures() = default;
+
+void CViewGestures::Unregister() {
+  if (_registered && _input.GetViewReceiver() == this) _input.SetViewReceiver(nullptr);
+  _registered = false;
+}
+
+void CViewGestures::OnViewButtonDown(int button, unsigned flags, QPoint point) {
+  if (_host) SetKeyState(_host->_altDown, _input.IsNavShortcutActive());
+  // A 3D object's drag holds the views: other presses wait for its end.
+  if (CaptureHolder()) return;
+  switch (button) {
+    case Left:
+      OnViewLButtonDown(flags, point);
+      break;
+    case Middle:
+      OnViewMButtonDown(flags, point);
+      break;
+    case Right:
+      OnViewRButtonDown(flags, point);
+      break;
+    case LeftAndRight:
+      OnViewLAndRButtonDown(flags, point);
+      break;
+  }
+}
+
+void CViewGestures::OnViewButtonUp(int button, unsigned flags, QPoint point) {
+  if (_host) SetKeyState(_host->_altDown, _input.IsNavShortcutActive());
+  if (CObject3D* holder = CaptureHolder()) {
+    if (button == Left)
+      holder->OnLButtonUp(flags, point, 0);
+    else if (button == Middle)
+      holder->OnMButtonUp(flags, point, 0);
+    Invalidate();
+    return;
+  }
+  switch (button) {
+    case Left:
+      OnViewLButtonUp(flags, point);
+      break;
+    case Middle:
+      OnViewMButtonUp(flags, point);
+      break;
+    case Right:
+      OnViewRButtonUp(flags, point);
+      break;
+    case LeftAndRight:
+      OnViewLAndRButtonUp(flags, point);
+      break;
+  }
+}
+
+void CViewGestures::OnViewCaptureLost(CDataObject* object) {
+  if (object && object->IsObject3D()) static_cast<CObject3D*>(object)->OnLoseCapture();
+  Invalidate();
+}
+
+CObject3D* CViewGestures::CaptureHolder() {
+  CDataObject* holder = CHostInput::GetCaptureObject();
+  return holder && holder->IsObject3D() ? static_cast<CObject3D*>(holder) : nullptr;
+}
+
+bool CViewGestures::PressObject(int button, unsigned flags, QPoint point) {
+  CScene* scene = CCameraNavigation::CurrentScene();
+  // Only the gizmo takes presses: without it shown there is nothing to pick for.
+  CMRSManipulator* gizmo = scene ? CMRSManipulator::GetOrNot(scene) : nullptr;
+  if (!gizmo || !gizmo->ManipIsAllowed()) return false;
+  std::vector<std::pair<CObject3D*, unsigned>> candidates;
+  std::pair<CObject3D*, unsigned> picked{nullptr, 0};
+  // The classes that take presses (the gizmo) are flagged pickable; the gizmo cannot be selected.
+  const CManipulatorPredicate gizmoOnly;
+  if (!scene->ViewPick(candidates, point, picked, true, &gizmoOnly, nullptr, true) || !picked.first)
+    return false;
+  CObject3D* object = picked.first;
+  const bool taken = button == Left ? object->OnLButtonDown(flags, point, picked.second)
+                                    : object->OnMButtonDown(flags, point, picked.second);
+  if (taken && object->SupportsLongClick() && _host) _host->RegenerateLongClickTimer();
+  if (taken) Invalidate();
+  return taken;
+}
+
+void CViewGestures::HoverPick(QPoint point) {
+  CScene* scene = CCameraNavigation::CurrentScene();
+  CMRSManipulator* manipulator = scene ? CMRSManipulator::GetOrNot(scene) : nullptr;
+  if (!manipulator) return;
+  if (CViewInteraction::Get().GetPlaybackClock().GetPlayMode() != CPlaybackClock::PlayStopped) return;
+  unsigned handle = CMRSManipulator::NoHandle;
+  if (manipulator->ManipIsAllowed()) {
+    std::vector<std::pair<CObject3D*, unsigned>> candidates;
+    std::pair<CObject3D*, unsigned> picked{nullptr, 0};
+    const CManipulatorPredicate gizmoOnly;
+    if (scene->ViewPick(candidates, point, picked, false, &gizmoOnly, nullptr, true) &&
+        picked.first == manipulator)
+      handle = picked.second;
+  }
+  if (manipulator->SetHoveredHandle(handle)) Invalidate();
+}
 
 bool CViewGestures::IsWithin(QPoint point, QPoint start, int distance) {
   const int dx = point.x() - start.x();
@@ -231,6 +351,7 @@ void CViewGestures::OnViewLButtonDown(unsigned flags, QPoint point) {
       StartSelection(flags, point);
       return;
     }
+    if (PressObject(Left, flags, point)) return;
   }
   // A selection press under the navigation shortcut does nothing.
   if (!mode) StartNavigation(CCameraNavigation::ManipOrbit, point);
@@ -241,6 +362,7 @@ void CViewGestures::OnViewMButtonDown(unsigned flags, QPoint point) {
   flags = WithAlt(flags);
   if (!_navShortcut) {
     if (Tool(Middle, true, flags, point)) return;
+    if (PressObject(Middle, flags, point)) return;
     CScene* scene = CCameraNavigation::CurrentScene();
     if (IsRectangleOrLassoOrRingPickingMode(scene, (flags & FlagShift) != 0, (flags & FlagControl) != 0,
                                             (flags & FlagAlt) != 0)) {
@@ -284,6 +406,11 @@ void CViewGestures::OnViewLAndRButtonDown(unsigned flags, QPoint point) {
 }
 
 void CViewGestures::OnViewMouseMove(unsigned flags, QPoint point) {
+  if (_host) SetKeyState(_host->_altDown, _input.IsNavShortcutActive());
+  if (CObject3D* holder = CaptureHolder()) {
+    holder->OnMouseMove(flags, point, 0);
+    return;
+  }
   flags = WithAlt(flags);
   if (_input._selectionDrag) {
     const bool shiftReleased = (_selectionFlags & FlagShift) && !(flags & FlagShift);
@@ -310,7 +437,10 @@ void CViewGestures::OnViewMouseMove(unsigned flags, QPoint point) {
     }
     return;
   }
-  if (!_input._selectionDrag) return;
+  if (!_input._selectionDrag) {
+    if (!(flags & kButtonsHeld)) HoverPick(point);
+    return;
+  }
   const int d = CRenderEngine::LassoAndRingDetectionDistance;
   if (_lassoMode && !_lassoPoints.empty()) {
     if (_lassoPoints.size() >= 2 && IsWithin(point, _selectionStart, d)) {

@@ -1,9 +1,13 @@
 #pragma once
 // The mouse gestures of the 3D views, reached when a mouse event hits no interface control: the
-// interactive tool, a rectangle or lasso selection, or camera navigation, in that order; a press
-// and release without movement in navigation selects the object under the mouse through the
-// selection commands. The gesture state the GL host's routing reads (navigation mode, selection
-// drag) is written on its input routing. GUI thread only.
+// interactive tool, a rectangle or lasso selection, the 3D object under the press (the gizmo's
+// handles), or camera navigation, in that order; a press and release without movement in
+// navigation selects the object under the mouse through the selection commands. While a 3D object
+// holds the views' capture it hears every move and release. Moves without a button held pick the
+// gizmo's hovered handle. The gestures receive the view input of the host's routing they are made
+// for, and write the gesture state it reads (navigation mode, selection drag). GUI thread only.
+
+#include "ui/core/ViewInputReceiver.h"
 
 #include <QPoint>
 
@@ -13,9 +17,10 @@ class CCameraNavigation;
 class CControlHost;
 class CDataObject;
 class CHostInput;
+class CObject3D;
 class CScene;
 
-class CViewGestures {
+class CViewGestures : public CViewInputReceiver {
  public:
   // Modifier bits of the flag word.
   enum : unsigned { FlagShift = 4, FlagControl = 8, FlagAlt = 0x8000 };
@@ -24,8 +29,16 @@ class CViewGestures {
 
   // `navigation`, `input` and `host` (may be null: no repaint requests, no long-click timer) are
   // not owned and outlive the gestures.
-  CViewGestures(CCameraNavigation& navigation, CHostInput& input, CControlHost* host)
-      : _navigation(navigation), _input(input), _host(host) {}
+  // The gestures receive `input`'s view input until they go; the input then receives none.
+  CViewGestures(CCameraNavigation& navigation, CHostInput& input, CControlHost* host);
+  ~CViewGestures() override;
+
+  // The view input of the routing (CViewInputReceiver), with the keyboard state read from the host.
+  void OnViewButtonDown(int button, unsigned flags, QPoint point) override;
+  void OnViewButtonUp(int button, unsigned flags, QPoint point) override;
+  void OnViewCaptureLost(CDataObject* object) override;
+  // Stops receiving the routing's input (the routing is about to go, or other gestures take over).
+  void Unregister();
 
   // The keyboard state the flag word does not carry, given before each event: Alt held, and the
   // navigation shortcut held (presses then go straight to camera navigation).
@@ -43,7 +56,9 @@ class CViewGestures {
   // Both buttons together: a tilt; a click selects the hierarchy.
   void OnViewLAndRButtonDown(unsigned flags, QPoint point);
   void OnViewLAndRButtonUp(unsigned flags, QPoint point);
-  void OnViewMouseMove(unsigned flags, QPoint point);
+  // A move: to the 3D object holding the capture, else the tool, the navigation or the selection
+  // drag; without a button held, the hover pick of the gizmo.
+  void OnViewMouseMove(unsigned flags, QPoint point) override;
   // The click selection of a left click; true when an object was hit.
   bool PickObjectUnderMouse(unsigned flags, QPoint point);
 
@@ -80,10 +95,18 @@ class CViewGestures {
   void EvaluateSelection();
   void ClickSelect(int button, unsigned flags, QPoint point);
   bool ReleaseToToolOrNavigation(int button, unsigned flags, QPoint point);
+  // The 3D object holding the views' capture, or null.
+  static CObject3D* CaptureHolder();
+  // A press on the object under the point: true when that object took it (`button` 0 left, 1
+  // middle).
+  bool PressObject(int button, unsigned flags, QPoint point);
+  // Writes the gizmo's hovered handle from a pick under the point.
+  void HoverPick(QPoint point);
 
   CCameraNavigation& _navigation;
   CHostInput& _input;
   CControlHost* _host;
+  bool _registered = false;
   bool _altHeld = false;
   bool _navShortcut = false;
   QPoint _selectionStart;

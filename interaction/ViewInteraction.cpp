@@ -20,7 +20,9 @@ bool CViewInteraction::Attach() {
   if (!host) return false;
   CHostInput& input = host->GetInput();
   if (&input != _input || !_gestures) {
-    // The gestures of another host: nothing of a drag on the previous one carries over.
+    // The gestures of another host: nothing of a drag on the previous one carries over. A previous
+    // host still alive (its destruction detaches) stops sending its view input to them.
+    if (_gestures && _input) _gestures->Unregister();
     Detach();
     _navigation = std::make_unique<CCameraNavigation>(input, host->GetControlHost());
     _gestures = std::make_unique<CViewGestures>(*_navigation, input, host->GetControlHost());

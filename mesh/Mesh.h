@@ -287,6 +287,12 @@ class CMesh : public CObject3D, public CAccessorSubscriptor {
   void RenderPick(unsigned& counter, const CElementPredicate* elements) override;
   void RenderPickForMeshOrBlendshape(unsigned& counter, const CElementPredicate* elements,
                                      const std::vector<float>& influences, bool forBlendshape);
+  // The mesh's triangles, undeformed, with `program` (a program of the shader manager taking the
+  // matrices and "colorVP", such as the gizmo's "MRS" and "MRSAureole") in `colour`, under the render
+  // engine's current matrices. Nothing without a mesh device or that program.
+  void FastRender(int program, const RGBAi& colour);
+  // The mesh's triangles, undeformed, in the pick colour of `id` (its four bytes, red the lowest).
+  void FastRenderPick(unsigned id);
   // Binds the triangle streams (triangles), the edge positions (lines) or the selected points
   // (points) at locations 1, 2, 4, 5 and 6.
   void SendVBO(EPrimitive primitive);

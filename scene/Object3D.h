@@ -23,6 +23,7 @@ class CElementPredicate;
 class CController3D;
 class CMirrorMatch;
 class CMRSKey;
+class QPoint;
 class NodeMergeInfo;
 class TransformMatrixAccessBase;
 struct Controller3DInfo;
@@ -323,7 +324,18 @@ class CObject3D : public CDataObject {
   // `counter`, and advances `counter` by one per element (also per element `elements` rejects,
   // which is not drawn; null accepts all). Draws nothing by default.
   virtual void RenderPick(unsigned& /*counter*/, const CElementPredicate* /*elements*/) {}
-  virtual bool WantsLongClick() const { return false; }
+  // Mouse input of the 3D views. A press that picks the object reaches it with the picked element
+  // (its offset among the object's pick identifiers); an object that takes the view capture
+  // (CHostInput::SetCaptureObject) then hears the moves and releases, and OnLoseCapture when the
+  // capture goes. Each answers whether it took the event; nothing is taken by default.
+  virtual bool OnLButtonDown(unsigned /*flags*/, const QPoint& /*point*/, unsigned /*element*/) { return false; }
+  virtual bool OnLButtonUp(unsigned /*flags*/, const QPoint& /*point*/, unsigned /*element*/) { return false; }
+  virtual bool OnMButtonDown(unsigned /*flags*/, const QPoint& /*point*/, unsigned /*element*/) { return false; }
+  virtual bool OnMButtonUp(unsigned /*flags*/, const QPoint& /*point*/, unsigned /*element*/) { return false; }
+  virtual bool OnMouseMove(unsigned /*flags*/, const QPoint& /*point*/, unsigned /*element*/) { return false; }
+  virtual void OnLoseCapture() {}
+  // A press this object took restarts the views' long-click timer.
+  virtual bool SupportsLongClick() const { return false; }
   virtual bool UsesLocatorSpinnerMode() const { return false; }
   virtual bool RotateYOffsetForFBXExportAndImport() const { return false; }
   virtual bool HasFOVChannel() const { return false; }

@@ -228,6 +228,9 @@ class CScene : public CDataObject {
   bool DrawTool(bool hide, int viewManipMode, bool, bool, bool);
   // Hands the audio manager what the audio objects play at the current frame.
   void RenderAudio();
+  // Makes the scene's move-rotate-scale gizmo when it has none (views/MRSManipulator.cpp); the GL
+  // host's frame preparation calls it, so the gizmo exists from the first frame on.
+  void MakeManipulator();
   // Whether `point` lies in a view of the current layout (the curve editor's area of layout 2
   // excluded) and which: the last view holding it wins. `viewIndex` is untouched when false.
   bool IsInViews(QPoint point, int& viewIndex) const;
@@ -244,10 +247,12 @@ class CScene : public CDataObject {
   // Picks the object and element under `point` (window pixels) through the views of the current
   // layout: `candidates` receives the (object, end identifier) pairs drawn, `picked` the object and
   // its element. With `tolerance`, a miss looks for the first identifier in the block around the
-  // point. Predicates may be null. False when nothing is picked or there is no GL host.
+  // point. Predicates may be null. `flagClassOnly` picks only the classes flagged pickable (the
+  // gizmo among them), as CPomeliaView::ViewPick does. False when nothing is picked or there is no
+  // GL host.
   bool ViewPick(std::vector<std::pair<CObject3D*, unsigned>>& candidates, const QPoint& point,
                 std::pair<CObject3D*, unsigned>& picked, bool tolerance, const CObjectPredicate* objects,
-                const CElementPredicate* elements);
+                const CElementPredicate* elements, bool flagClassOnly = false);
 
   // Vertex picking of the shown skinned meshes of the selected characters and of the characters of
   // the selected joints, through the focused view of the current layout (mesh/SceneVertexPick.cpp):

@@ -146,7 +146,7 @@ void CScene::ComputePickRectSizeAndPos(const QPoint& point, const QRectangle& re
 
 bool CScene::ViewPick(std::vector<std::pair<CObject3D*, unsigned>>& candidates, const QPoint& point,
                       std::pair<CObject3D*, unsigned>& picked, bool tolerance,
-                      const CObjectPredicate* objects, const CElementPredicate* elements) {
+                      const CObjectPredicate* objects, const CElementPredicate* elements, bool flagClassOnly) {
   candidates.clear();
   QRectangle window;
   if (!WindowRect(window)) return false;
@@ -163,7 +163,7 @@ bool CScene::ViewPick(std::vector<std::pair<CObject3D*, unsigned>>& candidates, 
   unsigned nextId = 1;
   for (size_t i = 0; i < views->size(); ++i) {
     if (viewhit::ViewTakesPartInPick(*views, _layoutIndex, i, clamped))
-      (*views)[i].ViewPick(candidates, nextId, false, objects, elements);
+      (*views)[i].ViewPick(candidates, nextId, flagClassOnly, objects, elements);
   }
   uint8_t* pixels = _pickingData.get();
   CViewRenderer::ReadPick(clamped.x(), h - 1 - clamped.y(), 1, 1, pixels);

@@ -18,6 +18,12 @@ POM_MEMBER(CSpinnerPreferences, Mode, _mode,
            CMemberAtomBase::FlagNotModification | CMemberAtomBase::FlagNotStored);
 POM_MEMBER(CSpinnerPreferences, OptionsArray, _optionsArray, 0);
 POM_MEMBER(CSpinnerPreferences, CompensatedScaleCoef, _compensatedScaleCoef, 0);
+POM_MEMBER(CSpinnerPreferences, MoveDiscrete, _moveDiscrete, 0);
+POM_MEMBER(CSpinnerPreferences, MoveStep, _moveStep, 0);
+POM_MEMBER(CSpinnerPreferences, RotateDiscrete, _rotateDiscrete, 0);
+POM_MEMBER(CSpinnerPreferences, RotateStep, _rotateStep, 0);
+POM_MEMBER(CSpinnerPreferences, ScaleDiscrete, _scaleDiscrete, 0);
+POM_MEMBER(CSpinnerPreferences, ScaleStep, _scaleStep, 0);
 POM_MEMBER(CSpinnerPreferences, Flags, _flags, 0);
 POM_MEMBER(CSpinnerPreferences, PivotMask, _pivotMask, 0);
 POM_MEMBER(CSpinnerPreferences, ComboMoveRotateMode, _comboMoveRotateMode, 0);

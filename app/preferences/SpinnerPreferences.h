@@ -52,6 +52,15 @@ class CSpinnerPreferences : public CPreferenceNode {
   static CMemberStructAtom<int32_t> __Mode;
   static CMemberStructAtom<std::array<SpinnerModeOptions, ModeCount>> __OptionsArray;
   static CMemberStructAtom<float> __CompensatedScaleCoef;
+  // Discrete drags of the gizmo: each switch rounds the amount of a drag of its kind to the nearest
+  // multiple of its step (halves away from zero): a distance in scene units, an angle in degrees, a
+  // scale factor.
+  static CMemberStructAtom<bool> __MoveDiscrete;
+  static CMemberStructAtom<float> __MoveStep;
+  static CMemberStructAtom<bool> __RotateDiscrete;
+  static CMemberStructAtom<float> __RotateStep;
+  static CMemberStructAtom<bool> __ScaleDiscrete;
+  static CMemberStructAtom<float> __ScaleStep;
   static CMemberStructAtom<uint32_t> __Flags;
   // Bit (m - 1) on: drags of objects in transform mode m edit the pivot.
   static CMemberStructAtom<uint32_t> __PivotMask;
@@ -71,6 +80,12 @@ class CSpinnerPreferences : public CPreferenceNode {
   int32_t GetMode() const { return _mode; }
   const std::array<SpinnerModeOptions, ModeCount>& GetOptionsArray() const { return _optionsArray; }
   float GetCompensatedScaleCoef() const { return _compensatedScaleCoef; }
+  bool GetMoveDiscrete() const { return _moveDiscrete; }
+  float GetMoveStep() const { return _moveStep; }
+  bool GetRotateDiscrete() const { return _rotateDiscrete; }
+  float GetRotateStep() const { return _rotateStep; }
+  bool GetScaleDiscrete() const { return _scaleDiscrete; }
+  float GetScaleStep() const { return _scaleStep; }
   uint32_t GetFlags() const { return _flags; }
   uint32_t GetPivotMask() const { return _pivotMask; }
   bool GetComboMoveRotateMode() const { return _comboMoveRotateMode; }
@@ -101,6 +116,12 @@ class CSpinnerPreferences : public CPreferenceNode {
   int32_t _mode = ModeMove;
   std::array<SpinnerModeOptions, ModeCount> _optionsArray{};
   float _compensatedScaleCoef = 0.5f;
+  bool _moveDiscrete = false;
+  float _moveStep = 0.1f;
+  bool _rotateDiscrete = false;
+  float _rotateStep = 45.f;
+  bool _scaleDiscrete = false;
+  float _scaleStep = 0.5f;
   uint32_t _flags = 0;
   uint32_t _pivotMask = DefaultPivotMask;
   bool _comboMoveRotateMode = false;

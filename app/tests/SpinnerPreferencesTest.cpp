@@ -38,6 +38,10 @@ TEST_F(SpinnerPreferencesTest, RegisteredUnderOrderKeySevenWithItsDefaults) {
   EXPECT_EQ(_node->GetTransformMode(), 1);
   EXPECT_EQ(_node->GetPivotMask(), 10u);
   EXPECT_FLOAT_EQ(_node->GetCompensatedScaleCoef(), 0.5f);
+  EXPECT_FALSE(_node->GetMoveDiscrete() || _node->GetRotateDiscrete() || _node->GetScaleDiscrete());
+  EXPECT_FLOAT_EQ(_node->GetMoveStep(), 0.1f);
+  EXPECT_FLOAT_EQ(_node->GetRotateStep(), 45.f);
+  EXPECT_FLOAT_EQ(_node->GetScaleStep(), 0.5f);
   for (int mode = 0; mode < CSpinnerPreferences::ModeCount; ++mode)
     EXPECT_EQ(_node->GetOrientation(mode), 0u);
   EXPECT_FALSE(_node->GetStickyAim() || _node->GetStickySecondAxis() ||
@@ -50,6 +54,8 @@ TEST_F(SpinnerPreferencesTest, RestartKeepsTheStoredMembersAndResetsModePivotsAn
   SetMemberValue(_node, CSpinnerPreferences::__CompensatedScaleCoef, 0.25f);
   SetMemberValue(_node, CSpinnerPreferences::__StickyAim, true);
   SetMemberValue(_node, CSpinnerPreferences::__StickySecondAxisKeepDirection, true);
+  SetMemberValue(_node, CSpinnerPreferences::__RotateDiscrete, true);
+  SetMemberValue(_node, CSpinnerPreferences::__RotateStep, 15.f);
   _node->SetPivotValue(1, true);
   _node->SetPivotValue(2, false);
   EXPECT_EQ(_node->GetPivotMask(), 9u);
@@ -72,6 +78,8 @@ TEST_F(SpinnerPreferencesTest, RestartKeepsTheStoredMembersAndResetsModePivotsAn
   EXPECT_TRUE(_node->GetStickyAim());
   EXPECT_FALSE(_node->GetStickySecondAxis());
   EXPECT_TRUE(_node->GetStickySecondAxisKeepDirection());
+  EXPECT_TRUE(_node->GetRotateDiscrete());
+  EXPECT_FLOAT_EQ(_node->GetRotateStep(), 15.f);
   EXPECT_EQ(_node->GetPivotMask(), 10u);
   EXPECT_EQ(_node->GetOrientation(0), CSpinnerPreferences::OrientationWorld);
   EXPECT_EQ(_node->GetOrientation(1), CSpinnerPreferences::OrientationScreen);

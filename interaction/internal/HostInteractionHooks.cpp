@@ -1,4 +1,4 @@
-// Connects the GL host's view input, wheel zoom, selection outline and playback slots to the view
+// Connects the GL host's wheel zoom, selection outline and playback slots to the view
 // gestures, the camera navigation and the playback clock.
 
 #include "interaction/CameraNavigation.h"
@@ -14,60 +14,8 @@
 
 namespace {
 
-// The gestures of the rendering host, told the keyboard state the flag word does not carry.
-CViewGestures* Gestures() {
-  CViewGestures* gestures = CViewInteraction::Get().GetGestures();
-  CCustomControlGL* host = CCustomControlGL::GetRenderingHost();
-  if (gestures && host)
-    gestures->SetKeyState(host->GetControlHost()->_altDown, host->GetInput().IsNavShortcutActive());
-  return gestures;
-}
-
-void ViewButtonDown(int button, unsigned flags, QPoint point) {
-  CViewGestures* gestures = Gestures();
-  if (!gestures) return;
-  switch (button) {
-    case CHostInput::Left:
-      gestures->OnViewLButtonDown(flags, point);
-      break;
-    case CHostInput::Middle:
-      gestures->OnViewMButtonDown(flags, point);
-      break;
-    case CHostInput::Right:
-      gestures->OnViewRButtonDown(flags, point);
-      break;
-    case CHostInput::LeftAndRight:
-      gestures->OnViewLAndRButtonDown(flags, point);
-      break;
-  }
-}
-
-void ViewButtonUp(int button, unsigned flags, QPoint point) {
-  CViewGestures* gestures = Gestures();
-  if (!gestures) return;
-  switch (button) {
-    case CHostInput::Left:
-      gestures->OnViewLButtonUp(flags, point);
-      break;
-    case CHostInput::Middle:
-      gestures->OnViewMButtonUp(flags, point);
-      break;
-    case CHostInput::Right:
-      gestures->OnViewRButtonUp(flags, point);
-      break;
-    case CHostInput::LeftAndRight:
-      gestures->OnViewLAndRButtonUp(flags, point);
-      break;
-  }
-}
-
 bool Install() {
   CGLHostHooks& host = GLHostHooks();
-  host.viewButtonDown = ViewButtonDown;
-  host.viewButtonUp = ViewButtonUp;
-  host.viewMouseMove = [](unsigned flags, QPoint point) {
-    if (CViewGestures* gestures = Gestures()) gestures->OnViewMouseMove(flags, point);
-  };
   host.viewCursorRequest = [](bool askView, QPoint point, int viewManipMode, bool cameraMoved,
                               bool meshUnderMouse, bool longClick, int& mode, int& kind) {
     CScene* scene = CCameraNavigation::CurrentScene();
@@ -86,6 +34,8 @@ bool Install() {
     if (CCameraNavigation* navigation = CViewInteraction::Get().GetNavigation())
       navigation->OnWheelZoom(step);
   };
+  // Every frame draws the outline: the first one attaches the gestures to the rendering host,
+  // whose view input they receive from then on.
   host.drawSelectionOutline = [] {
     if (CViewGestures* gestures = CViewInteraction::Get().GetGestures()) gestures->DrawSelectionOutline();
   };

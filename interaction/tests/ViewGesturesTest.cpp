@@ -109,12 +109,18 @@ TEST_F(ViewGestures, RightAndMiddleClicksSelectHierarchies) {
   // Right: the hip's whole hierarchy, the hip last.
   Click(Qt::RightButton, ScreenOf(_hip));
   EXPECT_EQ(Selected(), (Objects{_knee, _hip}));
-  // Middle: the hierarchies of the hip's children instead.
+  // The gizmo now stands on the hip: a middle press there is the gizmo's.
   Click(Qt::MiddleButton, ScreenOf(_hip));
-  EXPECT_EQ(Selected(), Objects{_knee});
+  EXPECT_EQ(Selected(), (Objects{_knee, _hip}));
   // Control with the right button toggles the hierarchy off.
   Click(Qt::RightButton, ScreenOf(_knee), Qt::ControlModifier);
+  EXPECT_EQ(Selected(), Objects{_hip});
+  Click(Qt::RightButton, ScreenOf(_knee), Qt::ControlModifier);
+  Click(Qt::RightButton, ScreenOf(_hip), Qt::ControlModifier);
   EXPECT_TRUE(Selected().empty());
+  // Middle, with nothing selected: the hierarchies of the hip's children instead.
+  Click(Qt::MiddleButton, ScreenOf(_hip));
+  EXPECT_EQ(Selected(), Objects{_knee});
 }
 
 // A left drag of 5 pixels or more orbits the focused camera around the point "_targetDistance"

@@ -25,6 +25,7 @@
 #include "ui/core/CurveboardStub.h"
 #include "ui/core/DragAutoScroll.h"
 #include "ui/core/GLHostHooks.h"
+#include "ui/core/ViewInputReceiver.h"
 #include "ui/core/HostInput.h"
 #include "ui/core/RenderControlRoot.h"
 #include "ui/core/UiHooks.h"
@@ -110,15 +111,27 @@ class RecordingCurveboard : public CCurveboardStub {
 bool s_drawCurveFront = false;
 int s_viewPicks = 0;
 
+// The views' input, logged; a press may also start an orbit (the host's navigation state).
+class RecordingViews : public CViewInputReceiver {
+ public:
+  void OnViewButtonDown(int button, unsigned, QPoint) override {
+    Log().push_back(std::string("view down ") + kButtons[button]);
+    if (pressOrbits) CCustomControlGL::GetRenderingHost()->GetInput()._viewManipMode = 1;
+  }
+  void OnViewButtonUp(int button, unsigned, QPoint) override {
+    Log().push_back(std::string("view up ") + kButtons[button]);
+  }
+  void OnViewMouseMove(unsigned, QPoint) override {}
+  void OnViewCaptureLost(CDataObject*) override {}
+  bool pressOrbits = false;
+};
+
+RecordingViews s_views;
+
 void InstallRecordingHooks() {
+  s_views.pressOrbits = false;
   CGLHostHooks& hooks = GLHostHooks();
   hooks = CGLHostHooks();
-  hooks.viewButtonDown = [](int button, unsigned, QPoint) {
-    Log().push_back(std::string("view down ") + kButtons[button]);
-  };
-  hooks.viewButtonUp = [](int button, unsigned, QPoint) {
-    Log().push_back(std::string("view up ") + kButtons[button]);
-  };
   hooks.renderViews = [](CTextureContext*, CTextureContext*) { Log().push_back("views"); };
   hooks.drawCurveFront = [] { return s_drawCurveFront; };
   hooks.createCurveboard = [](CRenderControl* root) -> CRenderControl* {
@@ -148,6 +161,7 @@ class GLHost : public testing::Test {
     ASSERT_TRUE(loaded.count() == 1 || loaded.wait(30000));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(host));
     ASSERT_TRUE(host->IsCreated());
+    host->GetInput().SetViewReceiver(&s_views);
     Pump();
     Log().clear();
   }
@@ -281,10 +295,9 @@ TEST_F(GLHost, KeysGoNowhereDuringACameraDrag) {
   } command;
   UiKeyMap()[Qt::Key_K] = CAtom("CommandOfK");
   // A view press starts an orbit.
-  GLHostHooks().viewButtonDown = [](int, unsigned, QPoint) {
-    CCustomControlGL::GetRenderingHost()->GetInput()._viewManipMode = 1;
-  };
+  s_views.pressOrbits = true;
   QTest::mousePress(host, Qt::LeftButton, Qt::NoModifier, kEmpty);
+  Log().clear();
   QTest::keyClick(host, Qt::Key_K);
   EXPECT_TRUE(Log().empty());
   EXPECT_EQ(commands, 0);

@@ -18,12 +18,13 @@ CScene* CurrentScene() {
 
 bool Install() {
   CGLHostHooks& host = GLHostHooks();
-  // The view rectangles, the frame the views draw written as the document's render frame, the
+  // The view rectangles, the gizmo, the frame the views draw written as the document's render frame, the
   // drawing transforms of the whole document and the audio of the frame.
   host.prepareFrame = [](int frame) {
     CScene* scene = CurrentScene();
     if (!scene) return;
     scene->OnSize();
+    scene->MakeManipulator();
     if (CFileObject* document = scene->GetFileRoot()) document->SetCurrentFrame(frame);
     CPomeliaView::ComputeRenderGTTs(scene, Transform(), false, false);
     scene->RenderAudio();

@@ -1,10 +1,10 @@
 #pragma once
 // What the GL host and its input routing ask of subsystems built above the interface toolkit: the
-// scene and its 3D views, the views' gestures, camera navigation and playback, the manipulator, the
-// curve editor, the logo, mode and view-option buttons, the colours and curve-editor preferences,
-// and audio. Every hook may be left null; the documented fallback then applies, which is what a
-// host without a scene needs (the frame draws the background and the controls, view input goes
-// nowhere, nothing plays).
+// scene and its 3D views, camera navigation and playback, the manipulator, the curve editor, the
+// logo, mode and view-option buttons, the colours and curve-editor preferences, and audio (view
+// input goes to the views' receiver, CHostInput::SetViewReceiver). Every hook may be left null;
+// the documented fallback then applies, which is what a host without a scene needs (the frame
+// draws the background and the controls, nothing plays).
 
 #include "objectmodel/Colors.h"
 
@@ -43,13 +43,6 @@ struct CGLHostHooks {
   CRenderControl* (*createModesButton)(CRenderControl* root) = nullptr;
   CRenderControl* (*createRenderOptionsButton)(CRenderControl* root) = nullptr;
 
-  // View input, reached when no control takes the event and no modal control is open. `button`:
-  // 0 left, 1 middle, 2 right, 3 left and right together. The gestures set the host's view state
-  // (CHostInput::_viewManipMode, _selectionDrag, ...) that keeps moves and releases coming. Unset:
-  // the event goes nowhere.
-  void (*viewButtonDown)(int button, unsigned flags, QPoint point) = nullptr;
-  void (*viewButtonUp)(int button, unsigned flags, QPoint point) = nullptr;
-  void (*viewMouseMove)(unsigned flags, QPoint point) = nullptr;
   // Camera zoom of the focused view by `step`. Unset: nothing.
   void (*cameraZoom)(long step) = nullptr;
   // Draws the outline of a rectangle or lasso selection drag, over the views and under the

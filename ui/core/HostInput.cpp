@@ -10,6 +10,7 @@
 #include "ui/core/GLHostHooks.h"
 #include "ui/core/RenderControl.h"
 #include "ui/core/RenderControlRoot.h"
+#include "ui/core/ViewInputReceiver.h"
 
 namespace {
 
@@ -117,6 +118,8 @@ void ForgetDropTarget(bool tellLeft) {
 
 }  // namespace
 
+CDataObject* CHostInput::_sCaptureObject = nullptr;
+
 CHostInput::CHostInput(CControlHost& host, CMouseCycle* mouseCycle) : _host(host), _mouseCycle(mouseCycle) {}
 
 CHostInput::~CHostInput() = default;
@@ -128,15 +131,15 @@ unsigned CHostInput::CapturePart(CRenderControl* picked, unsigned part) const {
 }
 
 void CHostInput::ViewDown(EButton button, unsigned flags, QPoint point) {
-  if (auto down = GLHostHooks().viewButtonDown) down(button, flags, point);
+  if (_viewReceiver) _viewReceiver->OnViewButtonDown(button, flags, point);
 }
 
 void CHostInput::ViewUp(EButton button, unsigned flags, QPoint point) {
-  if (auto up = GLHostHooks().viewButtonUp) up(button, flags, point);
+  if (_viewReceiver) _viewReceiver->OnViewButtonUp(button, flags, point);
 }
 
 void CHostInput::ViewMove(unsigned flags, QPoint point) {
-  if (auto move = GLHostHooks().viewMouseMove) move(flags, point);
+  if (_viewReceiver) _viewReceiver->OnViewMouseMove(flags, point);
 }
 
 void CHostInput::ButtonDown(EButton button, unsigned flags, QPoint point) {
@@ -178,7 +181,8 @@ void CHostInput::ButtonUp(EButton button, unsigned flags, QPoint point) {
     ToAction(action, Release, button, flags, point);
     return;
   }
-  const bool gesture = _viewManipMode != 0 || ((button == Left || button == Middle) && _selectionDrag);
+  const bool gesture = _viewManipMode != 0 || ((button == Left || button == Middle) && _selectionDrag) ||
+                       _sCaptureObject != nullptr;
   if (_host.GetModalStack().empty() && gesture) {
     ViewUp(button, flags, point);
     return;
@@ -234,6 +238,12 @@ void CHostInput::OnLButtonDblClk(unsigned flags, QPoint point) {
 
 void CHostInput::OnMouseMove(unsigned flags, QPoint point) {
   const bool buttonHeld = (flags & (FlagLeft | FlagRight | FlagMiddle)) != 0;
+  if (!buttonHeld && _sCaptureObject) {
+    // The button was released outside the widget during a drag of a 3D object.
+    CDataObject* holder = _sCaptureObject;
+    _sCaptureObject = nullptr;
+    if (_viewReceiver) _viewReceiver->OnViewCaptureLost(holder);
+  }
   if (!buttonHeld && !_host.GetCaptureStack().empty()) {
     // The button was released outside the widget. Each holder leaves the stack before it hears of
     // the loss, so a holder that does not release its capture cannot keep this loop going.
@@ -266,7 +276,7 @@ void CHostInput::TreatMouseMove(unsigned flags, QPoint point) {
     action->OnMouseMove(flags, point);
     return;
   }
-  if (_host.GetModalStack().empty() && (_viewManipMode != 0 || _selectionDrag)) {
+  if (_host.GetModalStack().empty() && (_viewManipMode != 0 || _selectionDrag || _sCaptureObject)) {
     ViewMove(flags, point);
     return;
   }

@@ -4,7 +4,9 @@
 // control under the pointer (picked through the host) and last the 3D views (GLHostHooks). Around
 // it: focus, hover, tooltip text, pop-ups closed by an outside press, the modal stack, the
 // modifier keys, the painting shortcuts and the cursor requests. View space goes to the views'
-// hooks (selection and camera navigation), which set the view gesture state below. During a drag
+// receiver (selection, camera navigation and the 3D objects' handlers), which sets the view
+// gesture state below; while a 3D object holds the views' capture, moves and releases go there
+// too. During a drag
 // that carries a payload (CDragContentManager), moves go to the control under the pointer that
 // accepts drops (the drop target), else to the capture holder, and the left release reaches that
 // control before the holder. No OpenGL here: picking is the host's. GUI thread only.
@@ -16,8 +18,10 @@
 #include <QString>
 
 class CControlHost;
+class CDataObject;
 class CMouseCycle;
 class CRenderControl;
+class CViewInputReceiver;
 
 class CHostInput {
  public:
@@ -29,7 +33,7 @@ class CHostInput {
     FlagMiddle = 0x10,
     FlagRepeat = 0x4000
   };
-  // The buttons of the view hooks and of the blendshape release.
+  // The buttons of the view receiver and of the blendshape release.
   enum EButton { Left = 0, Middle = 1, Right = 2, LeftAndRight = 3 };
 
   // `mouseCycle` (may be null) is the host's drag tracker; both outlive this object.
@@ -66,6 +70,20 @@ class CHostInput {
   bool IsNavShortcutActive() const { return _navShortcutActive; }
   bool IsBrushResizeShortcutActive() const { return _brushResizeShortcutActive; }
 
+  // The receiver of view-space input (not owned; null: view input goes nowhere). It unregisters
+  // itself, with null, before it goes while this routing lives.
+  void SetViewReceiver(CViewInputReceiver* receiver) { _viewReceiver = receiver; }
+  CViewInputReceiver* GetViewReceiver() const { return _viewReceiver; }
+
+  // The views' mouse capture, held by one 3D object at a time (a gizmo drag): while it is held,
+  // moves and releases go to view space whatever lies under the pointer. Setting replaces the
+  // holder; releasing clears it only when `object` holds it. Process-wide, as the views are.
+  static void SetCaptureObject(CDataObject* object) { _sCaptureObject = object; }
+  static void ReleaseCaptureObject(CDataObject* object) {
+    if (_sCaptureObject == object) _sCaptureObject = nullptr;
+  }
+  static CDataObject* GetCaptureObject() { return _sCaptureObject; }
+
   // View gesture state, set by the view handlers: 0 none, 1 orbit, 2 pan, 3 zoom, 4 tilt. While a
   // navigation or a selection drag runs, moves and releases go to view space.
   int _viewManipMode = 0;
@@ -99,6 +117,8 @@ class CHostInput {
 
   CControlHost& _host;
   CMouseCycle* _mouseCycle;
+  CViewInputReceiver* _viewReceiver = nullptr;
+  static CDataObject* _sCaptureObject;
   unsigned _hoveredPart = 0;
   QString _tooltipText;
   bool _navShortcutActive = false;

@@ -4,6 +4,8 @@
 // last mesh of a bind pose makes that pose the reference pose.
 #include "shell/tests/program/UserSession.h"
 
+#include "app/selection/SelectionManager.h"
+
 #include "app/services/AppTools.h"
 #include "app/services/LogProgressManager.h"
 #include "mesh/Mesh.h"
@@ -147,7 +149,9 @@ TEST_F(UserSession, UnbindingTheLastMeshMakesItsBindPoseTheReferencePoseAndLeave
   ASSERT_NE(walker->FindBindPose(), nullptr);
   EXPECT_EQ(body->GetIcon()->GetName(), QStringLiteral("Skinned_Mesh"));
 
-  // Clicking the hip changes the selection order, which the mesh's face highlighting follows.
+  // Clicking the hip changes the selection order, which the mesh's face highlighting follows. Left
+  // selected, the hip would hold the gizmo, which takes a press on its centre.
+  Edit([&] { CSelectionManager::Get(Scene())->DeselectAllControllers(); });
   body->DoUpdateMemberValue(CMesh::___compiledBlendshapesInteractiveFaces);
   const uint32_t highlighted = CMesh::___compiledBlendshapesInteractiveFaces.Value(body);
   Frame();
