@@ -362,7 +362,7 @@ void CViewGestures::OnViewMButtonDown(unsigned flags, QPoint point) {
   flags = WithAlt(flags);
   if (!_navShortcut) {
     if (Tool(Middle, true, flags, point)) return;
-    if (PressObject(Middle, flags, point)) return;
+    // As with the left button, a vertex-selection press is the lasso's even over the gizmo.
     CScene* scene = CCameraNavigation::CurrentScene();
     if (IsRectangleOrLassoOrRingPickingMode(scene, (flags & FlagShift) != 0, (flags & FlagControl) != 0,
                                             (flags & FlagAlt) != 0)) {
@@ -379,6 +379,7 @@ void CViewGestures::OnViewMButtonDown(unsigned flags, QPoint point) {
         EvaluateSelection();
       return;
     }
+    if (PressObject(Middle, flags, point)) return;
   }
   StartNavigation(CCameraNavigation::ManipPan, point);
 }
