@@ -119,6 +119,13 @@ class CMRSManipulator : public CObject3D {
   // camera gives no direction (out unchanged).
   bool GizmoFacingCameraWorldMatrix(Mat4f& out, const Mat4f& refMatrix) const;
 
+  // Whether `handle` is drawn in the highlight colour: the active handle, or the hovered one
+  // unless the gizmo is dimmed.
+  bool IsHighlighted(unsigned handle) const;
+  // Whether the gizmo is drawn dim: a paint tool is on ("PaintTool" of the skin workshop settings)
+  // and no handle is active or hovered, from the views or the Spinner pad.
+  bool IsDimmed() const;
+
   // State written by the Spinner pad.
   unsigned char m_dragKind = DragNone;
   unsigned char m_activeHandle = NoHandle;
@@ -148,8 +155,6 @@ class CMRSManipulator : public CObject3D {
   void DrawOrientedAxis(unsigned char alpha);
   // The colour of handle `handle` of channel `channel`.
   RGBAi HandleColour(unsigned handle, unsigned channel) const;
-  bool IsHighlighted(unsigned handle) const;
-  bool IsDimmed() const;
 
   Geo3D::Segment m_dragLine{};
   Geo3D::Plane m_dragPlane{};

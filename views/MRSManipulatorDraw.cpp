@@ -4,6 +4,7 @@
 #include "views/MRSManipulator.h"
 
 #include "app/preferences/Preferences.h"
+#include "app/preferences/SkinWorkshopPreferences.h"
 #include "app/preferences/SpinnerPreferences.h"
 #include "mesh/Mesh.h"
 #include "render/InterfaceDrawEngine.h"
@@ -118,8 +119,11 @@ void DrawAxisHints(CRenderEngine* engine, const Mat4f& screenAxes, const Mat4f& 
 }  // namespace
 
 bool CMRSManipulator::IsDimmed() const {
-  // The gizmo dims while a paint tool is on, which no preference of this build selects yet.
-  return false;
+  // While a paint tool is on the brush has the views' attention: the gizmo steps back until one
+  // of its handles is grabbed or hovered.
+  const CSkinWorkshopPreferences* skin = CSkinWorkshopPreferences::Find();
+  return skin && skin->GetPaintTool() != 0 && m_activeHandle == NoHandle && m_hoveredHandle == NoHandle &&
+         !m_spinnerHover;
 }
 
 bool CMRSManipulator::IsHighlighted(unsigned handle) const {

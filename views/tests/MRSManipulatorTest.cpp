@@ -4,13 +4,18 @@
 
 #include "views/MRSManipulator.h"
 
+#include "app/preferences/Preferences.h"
+#include "app/preferences/SkinWorkshopPreferences.h"
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
+#include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegBase.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
 #include "scene/tests/SceneTestSupport.h"
+#include "tests/support/EnvOverride.h"
+#include "tests/support/TestHome.h"
 #include "ui/core/HostInput.h"
 #include "ui/dialogs/DialogManager.h"
 
@@ -20,6 +25,7 @@
 #include <glm/matrix.hpp>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 namespace {
@@ -214,6 +220,31 @@ TEST_F(MRSManipulatorTest, AllowedWithALastSelectedObjectAndHoverFollowsThePick)
   gizmo->m_spinnerHover = true;
   EXPECT_TRUE(gizmo->SetHoveredHandle(CMRSManipulator::NoHandle));
   EXPECT_FALSE(gizmo->m_spinnerHover) << "cleared with the hover";
+}
+
+TEST_F(MRSManipulatorTest, APaintToolDimsTheGizmoUntilAHandleIsHoveredOrGrabbed) {
+  CPreferences::Release();
+  const pomtest::EnvOverride data("XDG_DATA_HOME", pomtest::MakeTempFolder("gizmo-dim"));
+  CMRSManipulator* gizmo = CMRSManipulator::Get(_scene);
+  EXPECT_FALSE(gizmo->IsDimmed()) << "no paint tool";
+  ASSERT_NE(CSkinWorkshopPreferences::Find(), nullptr);
+  SetMemberValue(CSkinWorkshopPreferences::Find(), CSkinWorkshopPreferences::__PaintTool,
+                 uint8_t(CSkinWorkshopPreferences::PaintToolWeights));
+  EXPECT_TRUE(gizmo->IsDimmed());
+  gizmo->SetHoveredHandle(0);
+  EXPECT_FALSE(gizmo->IsDimmed()) << "a hovered handle lights the gizmo";
+  EXPECT_TRUE(gizmo->IsHighlighted(0));
+  gizmo->SetHoveredHandle(CMRSManipulator::NoHandle);
+  gizmo->m_activeHandle = 1;
+  EXPECT_FALSE(gizmo->IsDimmed()) << "a grabbed handle";
+  gizmo->m_activeHandle = CMRSManipulator::NoHandle;
+  gizmo->m_spinnerHover = true;
+  EXPECT_FALSE(gizmo->IsDimmed()) << "the Spinner pad's hover";
+  gizmo->m_spinnerHover = false;
+  SetMemberValue(CSkinWorkshopPreferences::Find(), CSkinWorkshopPreferences::__PaintTool,
+                 uint8_t(CSkinWorkshopPreferences::PaintToolNone));
+  EXPECT_FALSE(gizmo->IsDimmed());
+  CPreferences::Release();
 }
 
 TEST_F(MRSManipulatorTest, LongClickReachedOnlyFromAWaitingMiddlePress) {
