@@ -1,5 +1,8 @@
 #include "views/PomeliaViewPainter.h"
 
+#include "app/actions/ParamList.h"
+#include "app/actions/Parameter.h"
+#include "app/actions/UserActionManager.h"
 #include "app/preferences/SkinWorkshopPreferences.h"
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
@@ -7,6 +10,7 @@
 #include "blendshapes/BlendshapeInfoBlendshape.h"
 #include "mesh/Mesh.h"
 #include "mesh/SkinWorkshopInfo.h"
+#include "mesh/VertexSelectionActions.h"
 #include "mesh/VertexWeightArray.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "scene/CameraBase.h"
@@ -19,6 +23,8 @@
 #include "ui/host/GLHostAccess.h"
 #include "views/ActionPaint.h"
 #include "views/SkinWeightSharing.h"
+
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -576,6 +582,18 @@ bool CPomeliaViewPainter::DoMesh(bool anyUnderBrush, CMesh* mesh, const std::vec
   if (mesh->IsSkinned() && mesh->IsSkinnedMeshLocked()) return false;
   const CSkinWorkshopPreferences* preferences = Preferences();
   const int mode = character->IsStartMode() ? preferences->GetPaintModeRigid() : preferences->GetPaintMode();
+  if (mode == PaintSelect) {
+    // The select brush: the vertices under it join the selection, or leave it in the remove mode
+    // or with Alt held.
+    const bool remove =
+        preferences->GetIsAltMode() || (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier);
+    CUserActionManager::Get()->ExecuteAction(
+        CActionSelectVertices::ActionInfo,
+        CParamList(3, new CParameterDirect<CObject3D*>(mesh), new CParameterDirect<CVertexFlags>(CVertexFlags(bits)),
+                   new CParameterDirect<unsigned>(remove ? 0x8000u : 0u)),
+        nullptr);
+    return true;
+  }
   if (mode < PaintAdd || mode > PaintSmooth) return false;
   AddOrAimOrSmooth(mode, preferences->GetIsAltMode(), mesh, positions, bits, distanceFactors, character,
                    joint, jointIndex);

@@ -263,6 +263,32 @@ TEST_F(PomeliaViewPainterTest, AStrokeIsOneUndoStep) {
   EXPECT_NEAR(Weight(vertex, 0), 0.8f, 1e-6f);
 }
 
+TEST_F(PomeliaViewPainterTest, TheSelectBrushSelectsTheVerticesUnderItAndTheRemoveModeDeselectsThem) {
+  SelectJoint(_joints[1]);
+  Set(Prefs::__PaintMode, int32_t(CPomeliaViewPainter::PaintSelect));
+  Set(Prefs::__RadiusFactor, 0.05f);
+  const uint32_t vertex = 3 * Segments;
+  const auto selected = [this](uint32_t v) {
+    for (CDataObject* child : _mesh->GetChildren())
+      if (auto* selection = dynamic_cast<CSelection*>(child))
+        if (selection->IsElementSelection() && v < selection->GetSelectionArray().size())
+          return bool(selection->GetSelectionArray()[v]);
+    return false;
+  };
+  const std::vector<float> before = {Weight(vertex, 0), Weight(vertex, 1)};
+  EXPECT_TRUE(_painter->DoAt(false, PixelOf(vertex)));
+  _painter->ClearPaintTargetsMap();
+  Finalize("Select");
+  EXPECT_TRUE(selected(vertex));
+  EXPECT_EQ(Weight(vertex, 0), before[0]) << "selecting paints no weight";
+  EXPECT_EQ(Weight(vertex, 1), before[1]);
+  Set(Prefs::__IsAltMode, true);
+  EXPECT_TRUE(_painter->DoAt(false, PixelOf(vertex)));
+  _painter->ClearPaintTargetsMap();
+  Finalize("Deselect");
+  EXPECT_FALSE(selected(vertex));
+}
+
 TEST_F(PomeliaViewPainterTest, AddingAZoneTakesTheFaceFromItsOwnerAndAltRemovesIt) {
   CBlendshapeFaceController* brow = Make<CBlendshapeFaceController>("Brow", _character);
   CBlendshapeFaceController* jaw = Make<CBlendshapeFaceController>("Jaw", _character);
