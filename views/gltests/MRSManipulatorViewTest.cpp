@@ -166,6 +166,8 @@ TEST_F(MRSManipulatorViewGL, ADraggedRingShowsItsLoopAlone) {
   EXPECT_TRUE(pomtest::MatchesGolden(dragged, Golden("gizmo-rotate-x-ring-dragged.png")));
 }
 
+// A middle press held still on the rotation gizmo shows the rotate-ball sphere, dark, once the
+// long-click timer fires; turning the ball lights it. Neither state shows a ring.
 TEST_F(MRSManipulatorViewGL, TheRotateBallShowsItsSphereAlone) {
   SetMode(CSpinnerDialog::ModeRotate);
   // The ball works in the scene's focused view: the whole target, through the test's camera.
@@ -176,14 +178,28 @@ TEST_F(MRSManipulatorViewGL, TheRotateBallShowsItsSphereAlone) {
   focused->ChangeCamera(_camera);
   Draw(*focused);
   const QPoint centre = Screen(Vec3f(0.f));
-  ASSERT_TRUE(_gizmo->InitRotateBall(centre));
-  EXPECT_EQ(_gizmo->GetLongClickState(), unsigned(CMRSManipulator::LongClickBallInUse));
-  const QImage ball = Draw(*focused);
-  _gizmo->DropRotateBall();
-  // No ring shows with the sphere.
-  for (int channel = 0; channel < 3; ++channel)
-    EXPECT_FALSE(ChannelNear(ball, centre, 200, channel)) << "channel " << channel;
-  EXPECT_TRUE(pomtest::MatchesGolden(ball, Golden("gizmo-rotate-ball.png")));
+  const struct {
+    const char* golden;
+    unsigned state;
+  } cases[] = {
+      {"gizmo-rotate-ball-long-click.png", CMRSManipulator::LongClickReached},
+      {"gizmo-rotate-ball.png", CMRSManipulator::LongClickBallInUse},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.golden);
+    ASSERT_TRUE(_gizmo->OnMButtonDown(0, centre, 4));
+    _gizmo->HandleLongClick();
+    if (c.state == CMRSManipulator::LongClickBallInUse) {
+      ASSERT_TRUE(_gizmo->InitRotateBall(centre));
+    }
+    EXPECT_EQ(_gizmo->GetLongClickState(), c.state);
+    const QImage ball = Draw(*focused);
+    _gizmo->OnMButtonUp(0, centre, 4);
+    EXPECT_EQ(_gizmo->GetLongClickState(), unsigned(CMRSManipulator::LongClickIdle));
+    for (int channel = 0; channel < 3; ++channel)
+      EXPECT_FALSE(ChannelNear(ball, centre, 200, channel)) << "channel " << channel;
+    EXPECT_TRUE(pomtest::MatchesGolden(ball, Golden(c.golden)));
+  }
 }
 
 TEST_F(MRSManipulatorViewGL, InTheLocalMoveFrameTheArrowPointingAtTheCameraIsLeftOut) {
