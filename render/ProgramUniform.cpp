@@ -9,7 +9,11 @@
 
 #include <QString>
 
-void SetProgramUniform(const QString& program, const QString& uniform, float value) {
+namespace {
+
+// Activates `program`, hands `set` the uniform's location when the program has it, deactivates.
+template <class Set>
+void WithUniform(const QString& program, const QString& uniform, Set&& set) {
   CRenderEngine* engine = CRenderEngine::GetOrNot();
   if (!engine) return;
   CShaderManager* manager = CShaderManager::Get();
@@ -17,6 +21,16 @@ void SetProgramUniform(const QString& program, const QString& uniform, float val
   if (!shader) return;
   shader->Activate();
   const int location = engine->GetUniformLocation(uniform);
-  if (location >= 0) GLF()->glUniform1f(location, value);
+  if (location >= 0) set(location);
   shader->Deactivate();
+}
+
+}  // namespace
+
+void SetProgramUniform(const QString& program, const QString& uniform, float value) {
+  WithUniform(program, uniform, [value](int location) { GLF()->glUniform1f(location, value); });
+}
+
+void SetProgramUniform4(const QString& program, const QString& uniform, const float (&value)[4]) {
+  WithUniform(program, uniform, [&value](int location) { GLF()->glUniform4fv(location, 1, value); });
 }

@@ -360,6 +360,10 @@ uniform vec4 materialDiffuse;
 uniform vec4 materialEmissive;
 uniform vec4 materialSpecular;
 uniform float materialShininess;
+// The views' light colours; a mesh drawn outside a view is lit by the same defaults.
+uniform vec4 lightAmbiant = vec4(0.15, 0.15, 0.15, 1.0);
+uniform vec4 lightDiffuse = vec4(1.0, 1.0, 1.0, 1.0);
+uniform vec4 lightSpecular = vec4(0.5, 0.5, 0.5, 1.0);
 uniform sampler2D colorMap;
 uniform sampler2D normalMap;
 uniform sampler2D emissiveMap;
@@ -396,8 +400,8 @@ void main() {
     vec3 v = normalize(-vViewPosition);
     float lambert = max(dot(n, l), 0.0);
     float specularTerm = pow(max(dot(reflect(-l, n), v), 0.0), max(materialShininess, 1.0));
-    color = 0.25 * materialAmbient.rgb + 0.85 * diffuse.rgb * lambert + materialSpecular.rgb * specularTerm +
-            emissive;
+    color = lightAmbiant.rgb * materialAmbient.rgb + lightDiffuse.rgb * diffuse.rgb * lambert +
+            lightSpecular.rgb * materialSpecular.rgb * specularTerm + emissive;
   }
   color = mix(color, kZoneColor, clamp(vZone, 0.0, 1.0));
   color = mix(color, kInteractiveColor, clamp(vInteractive * blendshapeInteractiveZoneAlpha, 0.0, 1.0));

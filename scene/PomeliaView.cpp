@@ -4,6 +4,7 @@
 #include "objectmodel/DataObjectRegBase.h"
 #include "render/DrawingContext.h"
 #include "render/JointDrawer.h"
+#include "render/ProgramUniform.h"
 #include "render/RenderEngine.h"
 #include "render/RenderHost.h"
 #include "render/RenderManager.h"
@@ -146,6 +147,15 @@ void CPomeliaView::Render() {
   engine->SetProjectionMatrix(glm::mat4(1.f));
   if (!m_rect.IsEmpty()) engine->SetViewMatrix(PixelMatrix(m_rect.Width(), m_rect.Height()));
   const unsigned flags = m_camera ? m_camera->GetRenderFlags() : 0;
+  if (!(flags & RenderLegacy)) {
+    // The light of the shaded meshes: a soft ambient, a white diffuse and a half specular.
+    static const float ambient[4] = {0.15f, 0.15f, 0.15f, 1.f};
+    static const float diffuse[4] = {1.f, 1.f, 1.f, 1.f};
+    static const float specular[4] = {0.5f, 0.5f, 0.5f, 1.f};
+    SetProgramUniform4(QStringLiteral("GPUSkinning"), QStringLiteral("lightAmbiant"), ambient);
+    SetProgramUniform4(QStringLiteral("GPUSkinning"), QStringLiteral("lightDiffuse"), diffuse);
+    SetProgramUniform4(QStringLiteral("GPUSkinning"), QStringLiteral("lightSpecular"), specular);
+  }
   if (SetupCamera(true)) {
     CRenderManager* manager = CRenderManager::Get();
     const bool unlit = (flags & RenderUnlit) != 0;

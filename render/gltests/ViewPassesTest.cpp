@@ -8,8 +8,12 @@
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/UndoRedoManager.h"
+#include "render/GLFunctions.h"
 #include "render/OpenGLRenderEngine.h"
+#include "render/ProgramUniform.h"
 #include "render/RenderManager.h"
+#include "render/ShaderManager.h"
+#include "render/ShaderProgram.h"
 #include "render/gltests/SceneViewFixture.h"
 #include "scene/Camera.h"
 #include "scene/CameraBase.h"
@@ -29,6 +33,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -145,6 +150,40 @@ TEST_F(ViewPassesGL, RenderFlagsChooseThePassesEachObjectIsDrawnIn) {
 
 // The tripod of an axis view shows the camera's axes alone: a front view panned far from the
 // origin still draws X in red and Y in green in its corner.
+// The first component of the shaded meshes' three light colours, as the program holds them.
+std::array<float, 3> LightColours() {
+  std::array<float, 3> out{-1.f, -1.f, -1.f};
+  CShaderProgram* program = CShaderManager::Get()->GetProgram(QStringLiteral("GPUSkinning"));
+  if (!program) return out;
+  program->Activate();
+  GLint id = 0;
+  GLF()->glGetIntegerv(GL_CURRENT_PROGRAM, &id);
+  const char* names[3] = {"lightAmbiant", "lightDiffuse", "lightSpecular"};
+  for (int i = 0; i < 3; ++i) {
+    float value[4] = {-1.f, -1.f, -1.f, -1.f};
+    const GLint location = GLF()->glGetUniformLocation(GLuint(id), names[i]);
+    if (location >= 0) GLF()->glGetUniformfv(GLuint(id), location, value);
+    out[size_t(i)] = value[0];
+  }
+  program->Deactivate();
+  return out;
+}
+
+// A view sets the light of the shaded meshes before its passes; older documents' views keep
+// whatever light is set.
+TEST_F(ViewPassesGL, TheViewLightsTheShadedMeshesExceptInOlderDocuments) {
+  const float other[4] = {0.7f, 0.7f, 0.7f, 1.f};
+  const auto set = [&other] {
+    for (const char* name : {"lightAmbiant", "lightDiffuse", "lightSpecular"})
+      SetProgramUniform4(QStringLiteral("GPUSkinning"), QLatin1String(name), other);
+  };
+  set();
+  Draw(0x11038);
+  EXPECT_EQ(LightColours(), (std::array<float, 3>{0.7f, 0.7f, 0.7f}));
+  Draw(0x1038);
+  EXPECT_EQ(LightColours(), (std::array<float, 3>{0.15f, 1.f, 0.5f}));
+}
+
 TEST_F(ViewPassesGL, TripodOfAPannedAxisViewStaysInItsCorner) {
   CCameraOrtho* front = pomtest::MakeNamed<CCameraOrtho>("Front", _scene);
   for (const Vec3f& at : {Vec3f(0.f), Vec3f(300.f, -200.f, 50.f)}) {
