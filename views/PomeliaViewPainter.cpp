@@ -456,6 +456,25 @@ bool CPomeliaViewPainter::DoFrontOnly(bool scanning, const QPoint& point, int ra
   return result;
 }
 
+namespace {
+
+// Gives zone face `face` to `controller`, taking it from the controller of `controllers` that
+// `owners` names as its owner, or takes it from `controller` when `remove` is set.
+void AssignZoneFace(CBlendshapeFaceController* controller,
+                    const std::vector<CBlendshapeFaceController*>& controllers,
+                    const std::vector<uint32_t>& owners, uint32_t face, bool remove) {
+  if (remove) {
+    controller->RemoveInteractiveFace(face);
+    return;
+  }
+  const uint32_t owner = face < owners.size() ? owners[face] : 0xFFFFFFFFu;
+  if (owner != 0xFFFFFFFFu && owner < controllers.size() && controllers[owner] != controller)
+    controllers[owner]->RemoveInteractiveFace(face);
+  controller->AddInteractiveFace(face);
+}
+
+}  // namespace
+
 bool CPomeliaViewPainter::DoBlendshapesFrontAndBack(bool /*scanning*/, const QPoint& point, int radius,
                                                     CCharacter* character,
                                                     CBlendshapeFaceController* controller, unsigned click,
@@ -480,14 +499,7 @@ bool CPomeliaViewPainter::DoBlendshapesFrontAndBack(bool /*scanning*/, const QPo
     if (!IsBrushUnderPolygon(true, polygon, mesh->GetPolygonArray(), mesh->GetVertexIArray(), positions,
                              screen, radius, centre, mesh, QRectangle(), QPoint(), nullptr, nullptr, i))
       continue;
-    if (remove) {
-      controller->RemoveInteractiveFace(i);
-    } else {
-      const uint32_t owner = i < owners.size() ? owners[i] : 0xFFFFFFFFu;
-      if (owner != 0xFFFFFFFFu && owner < controllers.size() && controllers[owner] != controller)
-        controllers[owner]->RemoveInteractiveFace(i);
-      controller->AddInteractiveFace(i);
-    }
+    AssignZoneFace(controller, controllers, owners, i, remove);
     touched = true;
   }
   return touched;
@@ -525,14 +537,7 @@ bool CPomeliaViewPainter::DoBlendshapesFrontOnly(bool /*scanning*/, const QPoint
     if (!IsBrushUnderPolygon(false, polygon, mesh->GetPolygonArray(), mesh->GetVertexIArray(), positions,
                              screen, radius, centre, mesh, bufferRect, origin, &ids, &m_pickList, face))
       continue;
-    if (remove) {
-      controller->RemoveInteractiveFace(face);
-    } else {
-      const uint32_t owner = face < owners.size() ? owners[face] : 0xFFFFFFFFu;
-      if (owner != 0xFFFFFFFFu && owner < controllers.size() && controllers[owner] != controller)
-        controllers[owner]->RemoveInteractiveFace(face);
-      controller->AddInteractiveFace(face);
-    }
+    AssignZoneFace(controller, controllers, owners, face, remove);
     touched = true;
   }
   return touched;
