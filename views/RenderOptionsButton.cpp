@@ -30,16 +30,8 @@ constexpr int kTextFont = 3;
 // The space under the entries that the options button takes when the menu pops up from it.
 constexpr int kButtonClearance = 15;
 
-CScene* CurrentScene() {
-  const CDialogManager* manager = CDialogManager::GetOrNot();
-  CDataObject* scene = manager ? manager->GetCurrentScene() : nullptr;
-  return scene && scene->IsKindOf(CScene::ClassReg()) ? static_cast<CScene*>(scene) : nullptr;
-}
-
-CCameraBase* FocusedCamera() {
-  CScene* scene = CurrentScene();
-  return scene ? scene->GetFocusedCam() : nullptr;
-}
+using viewdisplay::CurrentScene;
+using viewdisplay::FocusedCamera;
 
 // Sizes a menu button to its image loaded at half the interface resource scale (the button's own
 // constructor sized it at the full scale); without the image, to half its current size.

@@ -45,11 +45,7 @@ bool CParamText<CCustomControlGL*>::FromString(const QString& token, CCustomCont
   return true;
 }
 
-namespace {
-
-constexpr uint32_t kTextured = CCameraBase::RenderTextured;
-constexpr uint32_t kUntextured = CCameraBase::RenderUntextured;
-constexpr uint32_t kWireframe = CCameraBase::RenderWireframe;
+namespace viewdisplay {
 
 CScene* CurrentScene() {
   const CDialogManager* manager = CDialogManager::GetOrNot();
@@ -61,6 +57,18 @@ CCameraBase* FocusedCamera() {
   CScene* scene = CurrentScene();
   return scene ? scene->GetFocusedCam() : nullptr;
 }
+
+}  // namespace viewdisplay
+
+using viewdisplay::CurrentScene;
+using viewdisplay::FocusedCamera;
+
+namespace {
+
+constexpr uint32_t kTextured = CCameraBase::RenderTextured;
+constexpr uint32_t kUntextured = CCameraBase::RenderUntextured;
+constexpr uint32_t kWireframe = CCameraBase::RenderWireframe;
+
 
 // Writes the shading bits `toggled` gives for the focused camera's current flags.
 void ApplyShading(uint32_t (*toggled)(uint32_t)) {

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 
+class CCameraBase;
 class CCustomControlGL;
 class CParamList;
 class CParamListBase;
+class CScene;
 
 // The commands that change what the views of the current scene show: the shading mode and the
 // decorations of the focused view's camera ("RenderFlags", written through accessors), the heads-up
@@ -138,3 +140,10 @@ class CActionToggleLayout4Views : public CUserAction {
   void Execute(const CParamListBase& params, CParamList** results) override;
   static void SelfExec();
 };
+
+namespace viewdisplay {
+// The scene the views show: the dialog manager's current scene, or null.
+CScene* CurrentScene();
+// That scene's focused camera, or null.
+CCameraBase* FocusedCamera();
+}  // namespace viewdisplay
