@@ -28,5 +28,5 @@ void CActionToggleStackerFlag::ToggleStackerFlagOnThisStack(CAnimStack* stack, u
   if (stack->Time(last) > stack->Time(last - 1)) return;
   const int32_t time =
       count == 2 ? stack->Time(last - 1) + 10 : 2 * stack->Time(last - 1) - stack->Time(last - 2);
-  stack->TimeArraySetKeyTime(last, time);
+  stack->TimeArraySetKeyTimeVirtual(last, time);
 }

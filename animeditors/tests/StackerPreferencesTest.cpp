@@ -4,8 +4,13 @@
 #include "app/preferences/Preferences.h"
 #include "app/preferences/StackerPreferences.h"
 #include "objectmodel/DataObjectContentRegManager.h"
+#include "objectmodel/DataObjectRegBase.h"
+#include "ui/pages/InterfaceInformation.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -29,6 +34,35 @@ TEST_F(StackerPreferencesTest, RegisteredUnderOrderKeyEightWithItsDefaults) {
   EXPECT_EQ(node->GetIncreaseDecreaseTiming(), 100);
   EXPECT_EQ(node->GetIncreaseDecreaseFrame(), 4);
   EXPECT_EQ(node->GetLabel().GetId(), 431);
+}
+
+// The page lists its seven rows in order, the two check boxes showing their own texts.
+TEST_F(StackerPreferencesTest, PageRowsBindTheMembersInOrder) {
+  CInterfaceInformation::InitInterfaceInformation();
+  const CInterfaceInformation* page = CStackerPreferences::ClassReg()->GetInterfaceInformation();
+  ASSERT_NE(page, nullptr);
+  using C = CStackerPreferences;
+  const struct {
+    int text;
+    const CMemberAtomBase* member;
+    unsigned flags;
+  } rows[] = {
+      {1267, &C::__Flags, CInterfaceInformation::NoLabel},
+      {1259, &C::__Flags, CInterfaceInformation::NoLabel},
+      {1266, &C::__NbPreviousGhosts, 0},
+      {1265, &C::__NbNextGhosts, 0},
+      {1260, &C::__GhostsType, 0},
+      {1264, &C::__IncreaseDecreaseTiming, 0},
+      {1263, &C::__IncreaseDecreaseFrame, 0},
+  };
+  const std::vector<CInterfaceInformation::Entry>& entries = page->GetEntries();
+  ASSERT_EQ(entries.size(), std::size(rows));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    SCOPED_TRACE(rows[i].text);
+    EXPECT_EQ(entries[i].label.GetId(), rows[i].text);
+    EXPECT_EQ(entries[i].member, rows[i].member);
+    EXPECT_EQ(entries[i].flags, rows[i].flags);
+  }
 }
 
 }  // namespace
