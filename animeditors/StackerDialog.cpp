@@ -1,6 +1,7 @@
 #include "animeditors/StackerDialog.h"
 
 #include "animation/AnimStack.h"
+#include "animeditors/StackerKeyActions.h"
 #include "render/RenderEngine.h"
 #include "ui/core/ControlPaint.h"
 #include "ui/dialogs/DialogManager.h"
@@ -18,6 +19,8 @@ CStackerDialog::CStackerDialog(CRenderControl* parent) : CGenericDialog(parent, 
   const QString frame = QStringLiteral("Base_Stac.png");
   _createButton = new CRenderButtonStampBox(this, CLocalString(kCreateText), frame, QString());
   _deleteButton = new CRenderButtonStampBox(this, CLocalString(kDeleteText), frame, QString());
+  _createButton->SetActionInfo(&CActionStackerCreateKey::ActionInfo);
+  _deleteButton->SetActionInfo(&CActionStackerDeleteKey::ActionInfo);
   _createButton->GetMainTexture(_defaultImage);
   _audioImage = controlpaint::LoadImage(QStringLiteral("Base_Stac_Audio.png"), CRenderEngine::ResourcesScale);
 }

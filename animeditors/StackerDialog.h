@@ -5,7 +5,8 @@
 class CRenderButtonStampBox;
 struct InterfaceTexture;
 
-// The Stacker window. For now it holds the create-key and delete-key buttons and the frame
+// The Stacker window. For now it holds the create-key and delete-key buttons (which run
+// "StackerCreateKey" and "StackerDeleteKey", enabled as those can run) and the frame
 // pictures the layers give them: "Base_Stac.png" (keyed layers, and the look without a current
 // layer) and "Base_Stac_Audio.png" (audio layers), both at the resources scale. The current layer
 // sets the buttons' picture and tooltips (CAnimStack::StackerDialogUpdateButtons) whenever the
