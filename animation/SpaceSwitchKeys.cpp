@@ -179,6 +179,10 @@ void CAnimStack::TimeArraySetKeyTimePostAcc(uint32_t index, int32_t time,
                                             const std::vector<CObject3D*>& spaces) {
   CAnimation* animation = GetAnimation();
   const bool other = animation && animation->IsThereAMRSKeyAtThisFrameInAnotherMRSStack(this, time);
+  // Without another layer's key at the new frame every key keeps the space it was read with: there
+  // is nothing to write, and nothing to record in the undo step (a shifted tail of many keys would
+  // otherwise record every key of every track).
+  if (!other) return;
   size_t j = 0;
   for (CAnimTrackBase* slot : *GetTrackList()) {
     CAnimTrackMRS* track = AsTrackMRS(slot);

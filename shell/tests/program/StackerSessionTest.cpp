@@ -1,8 +1,8 @@
 // The Stacker's commands in the running program: in the animation context N and B switch the
 // walk layer's next and previous ghosts (display switches, no undo step), the second half of the
-// keys is quick-selected and its gap widened by the preference's step as the shortcuts run them
-// (one undo step, undone back to the former times), and the preferences window shows the Stacker
-// page (compared with its golden picture).
+// keys is quick-selected and its gap widened by the preference's step with the "+" key (one undo
+// step, undone back to the former times), then narrowed with "-"; and the preferences window
+// shows the Stacker page (compared with its golden picture).
 #include "shell/tests/program/UserSession.h"
 
 #include "animation/AnimStack.h"
@@ -57,12 +57,19 @@ TEST_F(UserSession, StackerKeysSwitchGhostsAndTheGapStepIsOneUndoStep) {
       dynamic_cast<const CAnimStackSelection*>(layer->GetChild(CAnimStackSelection::ClassReg()));
   ASSERT_NE(selection, nullptr);
   EXPECT_EQ(selection->GetSelectionArray(), (std::vector<uint8_t>{0, 1, 0}));
-  ASSERT_TRUE(Run("IncreaseKeyGap"));
+  // "+" widens the gap in the animation context.
+  Key(Qt::Key_Plus);
   EXPECT_EQ(TimesOf(layer), (std::vector<int32_t>{0, 14, 24}));
   EXPECT_EQ(undo->GetUndoCmdName(Document(), 0), CAtom("IncreaseKeyGap"));
   undo->Undo(Document());
   Frame();
   EXPECT_EQ(TimesOf(layer), before);
+  // The selection is no modification of the document: nothing is left to undo.
+  EXPECT_EQ(undo->CanUndo(Document()), couldUndo) << "the widening was one undo step";
+  // "-" narrows it again, as its own step.
+  Key(Qt::Key_Minus);
+  EXPECT_EQ(TimesOf(layer), (std::vector<int32_t>{0, 6, 16}));
+  EXPECT_EQ(undo->GetUndoCmdName(Document(), 0), CAtom("DecreaseKeyGap"));
 }
 
 TEST_F(UserSession, ThePreferencesWindowShowsTheStackerPage) {

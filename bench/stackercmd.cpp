@@ -1,0 +1,215 @@
+// The Stacker's timing commands on a layer of 300 tracks of 1,000 keys (one track per joint of a
+// 300-joint character), every key two frames after the previous one, keys 10, 20, ... 1,000
+// selected (100 keys).
+//
+// - Gap step: the gap of each selected key grows by one frame (every selected key moves one frame
+//   further from the key before it), through the increase command's work on the layer, then the
+//   undo step is closed; the next iteration narrows them back.
+// - Gap sum: the selected gaps (sum 200 frames) are scaled to a sum of 300 frames, through the gap
+//   sum command's work, then the undo step is closed; the next iteration scales them back to 200.
+// - The same two edits on a plain vector of the 1,000 key times, without undo or notification.
+//
+// Both sides are checked to give the same times after one step and one sum before either is timed.
+// Frames are the displayed unit. The ratios printed at the end are those of the medians of the
+// repetitions; the command side is also read against a 60 Hz frame (16.7 ms).
+#include "animation/AnimStack.h"
+#include "animation/AnimStackSelection.h"
+#include "animation/AnimTrackMRS.h"
+#include "animation/Animation.h"
+#include "animation/KeyMRS.h"
+#include "animeditors/StackerKeyTimes.h"
+#include "animeditors/StackerTimingActions.h"
+#include "bench/support/MedianRatios.h"
+#include "objectmodel/DataObjectContentRegManager.h"
+#include "objectmodel/Dummy.h"
+#include "objectmodel/FileObject.h"
+#include "objectmodel/UndoRedoManager.h"
+#include "scene/Character.h"
+#include "scene/Joint.h"
+#include "scene/MRSKey.h"
+#include "scene/MRSKeyStaticsManager.h"
+#include "scene/Scene.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t kTracks = 300;
+constexpr uint32_t kKeys = 1000;
+constexpr uint32_t kEvery = 10;  // every tenth key is selected
+
+std::vector<uint8_t> Selection() {
+  std::vector<uint8_t> bytes(kKeys, 0);
+  for (uint32_t k = kEvery; k < kKeys; k += kEvery) bytes[k] = 1;
+  bytes[kKeys - 1] = 1;  // the 100th
+  return bytes;
+}
+
+std::vector<uint32_t> SelectedKeys() {
+  std::vector<uint32_t> keys;
+  const std::vector<uint8_t> bytes = Selection();
+  for (uint32_t k = 0; k < kKeys; ++k)
+    if (bytes[k]) keys.push_back(k);
+  return keys;
+}
+
+struct Document {
+  CFileObject* root = nullptr;
+  CAnimStack* stack = nullptr;
+
+  Document() {
+    CDataObjectContentRegManager::FinalizeAll();
+    CMRSKey::BuildAdaptersList();
+    root = CFileObject::Create_();
+    CScene* scene = CScene::Create_();
+    scene->SetParent(root);
+    CCharacter* character = CCharacter::Create_();
+    character->SetName(CAtom(QStringLiteral("Hero")));
+    character->SetParent(scene);
+    std::vector<CJoint*> joints;
+    for (size_t i = 0; i < kTracks; ++i) {
+      CJoint* joint = CJoint::Create_();
+      joint->SetName(CAtom(QStringLiteral("Joint%1").arg(i)));
+      joint->SetParent(i == 0 ? static_cast<CDataObject*>(character) : joints[(i - 1) / 2]);
+      joints.push_back(joint);
+    }
+    CAnimation* animation = CAnimation::Create_();
+    animation->SetName(CAtom(QStringLiteral("Walk")));
+    animation->SetParent(character->GetAnimDummy());
+    int index = 0;
+    CAnimStack::CreateMRSStack(stack, index, animation);
+    for (CJoint* joint : joints) joint->CreateTrack(stack);
+    stack->TimeArrayResize(kKeys);
+    for (uint32_t i = 0; i < kKeys; ++i) stack->TimeArraySetKeyTime(i, int32_t(i * 2));
+    for (size_t t = 0; t < joints.size(); ++t) {
+      auto* track = static_cast<CAnimTrackMRS*>(joints[t]->GetTrack(stack));
+      for (uint32_t k = 0; k < kKeys; ++k)
+        track->GetKeyMRS(k)->MRS() =
+            CMRSKey(Vec3f(float(t), float(k), 0.f), Quatf(1.f, 0.f, 0.f, 0.f), Vec3f(1.f));
+      track->CleanCache();
+    }
+    CAnimStackSelection* selection = CAnimStackSelection::Create_();
+    selection->SetParent(stack);
+    selection->SetSelectionArray(Selection());
+    CUndoRedoManager::Get()->FinalizeAction(CAtom("New"), 0);
+  }
+  ~Document() { root->Destroy(); }
+
+  void Step(int step) {
+    CActionIncreaseKeyGap::StepSelectedGaps(stack, step);
+    CUndoRedoManager::Get()->FinalizeAction(CAtom("IncreaseKeyGap"), 0);
+  }
+  void Sum(int total) {
+    CActionSetKeyGapSum::PublicExecute(stack, total);
+    CUndoRedoManager::Get()->FinalizeAction(CAtom("SetKeyGapSum"), 0);
+  }
+  std::vector<int32_t> Times() const {
+    std::vector<int32_t> times;
+    for (const CAnimStackKey& key : stack->GetTimeArray()) times.push_back(key.Time);
+    return times;
+  }
+};
+
+// One document per command benchmark, each alternating from its own state.
+std::unique_ptr<Document> g_stepDocument;
+std::unique_ptr<Document> g_sumDocument;
+
+struct PlainLayer {
+  std::vector<int32_t> times;
+  std::vector<uint8_t> selection = Selection();
+  std::vector<uint32_t> keys = SelectedKeys();
+  int32_t current = 0;
+
+  PlainLayer() : times(kKeys) {
+    for (uint32_t k = 0; k < kKeys; ++k) times[k] = int32_t(k * 2);
+  }
+  void Step(int step) { StackerKeyTimes::StepKeyGaps(times, keys, step, 1.f, current); }
+  void Sum(int total) { StackerKeyTimes::SetKeyGapSum(times, &selection, total, current); }
+};
+
+// Both sides after one step and after one sum, untimed: empty when they agree.
+const std::string& CheckBothSides() {
+  static const std::string disagreement = [] {
+    Document document;
+    PlainLayer plain;
+    if (SelectedKeys().size() != 100) return std::string("the selection does not hold 100 keys");
+    document.Step(1);
+    plain.Step(1);
+    if (document.Times() != plain.times) return std::string("the times differ after a gap step");
+    if (document.Times().back() != 2 * int32_t(kKeys - 1) + 100) return std::string("the step moved no key");
+    document.Sum(400);
+    plain.Sum(400);
+    if (document.Times() != plain.times) return std::string("the times differ after a gap sum");
+    return std::string();
+  }();
+  return disagreement;
+}
+
+// Each iteration undoes the previous one's change (gaps of 2 and 3 frames in turn), so that every
+// iteration, in every repetition, changes the same number of keys.
+template <class Side>
+void Alternate(benchmark::State& state, Side& side, bool sum, bool& forth) {
+  for (auto _ : state) {
+    if (sum)
+      side.Sum(forth ? 300 : 200);
+    else
+      side.Step(forth ? 1 : -1);
+    forth = !forth;
+  }
+}
+
+void BM_StackerGapStepCommand(benchmark::State& state) {
+  if (!CheckBothSides().empty()) {
+    state.SkipWithError(CheckBothSides().c_str());
+    return;
+  }
+  // Made once for every run of the benchmark, and destroyed by main before the thread's storage is.
+  if (!g_stepDocument) g_stepDocument = std::make_unique<Document>();
+  static bool forth = true;
+  Alternate(state, *g_stepDocument, false, forth);
+}
+BENCHMARK(BM_StackerGapStepCommand)->Unit(benchmark::kMillisecond);
+
+void BM_StackerGapSumCommand(benchmark::State& state) {
+  if (!CheckBothSides().empty()) {
+    state.SkipWithError(CheckBothSides().c_str());
+    return;
+  }
+  if (!g_sumDocument) g_sumDocument = std::make_unique<Document>();
+  static bool forth = true;
+  Alternate(state, *g_sumDocument, true, forth);
+}
+BENCHMARK(BM_StackerGapSumCommand)->Unit(benchmark::kMillisecond);
+
+void BM_PlainVectorGapStep(benchmark::State& state) {
+  static PlainLayer plain;
+  static bool forth = true;
+  Alternate(state, plain, false, forth);
+  benchmark::DoNotOptimize(plain.times.data());
+}
+BENCHMARK(BM_PlainVectorGapStep)->Unit(benchmark::kMillisecond);
+
+void BM_PlainVectorGapSum(benchmark::State& state) {
+  static PlainLayer plain;
+  static bool forth = true;
+  Alternate(state, plain, true, forth);
+  benchmark::DoNotOptimize(plain.times.data());
+}
+BENCHMARK(BM_PlainVectorGapSum)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int result = benchsupport::RunWithMedianRatios(
+      argc, argv,
+      {{"100 of 1,000 keys moved one frame", "BM_StackerGapStepCommand", "BM_PlainVectorGapStep"},
+       {"gap sum of 100 keys", "BM_StackerGapSumCommand", "BM_PlainVectorGapSum"}});
+  g_stepDocument.reset();
+  g_sumDocument.reset();
+  CMRSKeyStaticsManager::Release();  // the key adapters
+  return result;
+}
