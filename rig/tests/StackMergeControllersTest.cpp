@@ -1,13 +1,22 @@
-// The chain controllers in a merge of layers: merging two layers that both key a reverse foot
-// blends its angles by the layers' weights and keeps its locks.
+// The chain controllers in the layer commands: merging two layers that both key a reverse foot
+// blends its angles by the layers' weights and keeps its locks; a new layer made with an IK
+// controller selected tracks the controller's chain.
 
 #include "animeditors/StackActions.h"
 
 #include "animation/AnimTrackMRS.h"
 #include "app/actions/ParamList.h"
+#include "app/selection/Selection.h"
+#include "app/selection/SelectionManager.h"
+#include "rig/ActionAddIK.h"
 #include "rig/AnimTrackReverseFoot_VK.h"
+#include "rig/ControllerIK.h"
 #include "rig/KeyReverseFoot.h"
 #include "rig/tests/ReverseFootTestFixture.h"
+#include "scene/Scene.h"
+
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -57,6 +66,32 @@ TEST_F(StackMergeControllersTest, MergedFootAnglesBlendByTheLayersWeights) {
   EXPECT_NEAR(track->GetKeyReverseFoot(0)->RollAngle, 0.f, 1e-5f);
   EXPECT_TRUE(track->GetKeyReverseFoot(2)->IsLocked());
   EXPECT_FALSE(track->GetKeyReverseFoot(1)->IsLocked());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StackMergeControllersTest, ANewLayerForASelectedIKControllerTracksItsChain) {
+  CControllerIK* ik = CActionAddIK::PublicExecute(_hip, _ankle);
+  ASSERT_NE(ik, nullptr);
+  CSelectionManager::Get(_scene)->DeselectAllControllers();
+  CSelection::SelectObject(ik);
+  Finalize("IK");
+  CActionCreateStacker create;
+  create.Execute(CParamList(1, new CParameterDirect<CAnimation*>(_animation)), nullptr);
+  Finalize("New layer");
+  CAnimStack* made = _animation->GetCurrentStack();
+  ASSERT_NE(made, nullptr);
+  std::set<CObject3D*> tracked;
+  for (CAnimTrackBase* track : *made->GetTrackList())
+    if (track) tracked.insert(track->GetTarget());
+  std::vector<CObject3D*> group;
+  ik->GetFunctionalObjectsGroup(0, group);
+  const std::set<CObject3D*> expected(group.begin(), group.end());
+  EXPECT_TRUE(expected.count(_hip) && expected.count(_knee) && expected.count(ik));
+  EXPECT_EQ(tracked, expected);
+  EXPECT_EQ(ik->GetTrack(made)->GetKeyCount(), 2u);
 }
 
 }  // namespace
