@@ -142,15 +142,15 @@ std::vector<CObject3D*> CActionCreateStacker::CollectTrackedObjects(
 }
 
 void CActionCreateStacker::Execute(const CParamListBase& params, CParamList** results) {
-  if (!ReadAnimation(params)) {
+  CAnimation* animation = ReadAnimation(params);
+  if (!animation) {
     LogError(QStringLiteral("New layer: no animation was given; nothing changed."));
     return;
   }
   CAnimStack* stack = nullptr;
   int index = 0;
-  CAnimStack::CreateMRSStack(stack, index, nullptr);
+  CAnimStack::CreateMRSStack(stack, index, animation);
   if (!stack) return;
-  CAnimation* animation = stack->GetAnimation();
   CreateMRSTracks(animation, stack, static_cast<unsigned>(index), results, 0);
   SetMRSTracksSpaces(animation, stack);
 }

@@ -22,8 +22,8 @@ class CParamList;
 // A new layer "New Stack" above the current one (at the bottom without one), current, with a track
 // for each selected object of the character (a selected controller brings its functional group)
 // and one key at frame 0 holding the pose in the spaces the other layers give. Parameter the
-// animation (`CAnimation*`, only checked: the layer goes to the current animation); the result list
-// holds the new layer's index in "StackList" (`unsigned int`).
+// animation (`CAnimation*`); the result list holds the new layer's index in "StackList"
+// (`unsigned int`).
 class CActionCreateStacker : public CUserAction {
   POM_USER_ACTION(CActionCreateStacker)
  public:

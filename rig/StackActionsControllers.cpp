@@ -43,10 +43,14 @@ void CActionMergeStacker::MergeControllerExtras(const std::vector<CAnimStack*>& 
     CController3D_IK_RF* controller = entry.first.first;
     ObjectKeyDataElementBase* mixed = nullptr;
     controller->Mixer_ExtraInfo(entry.second, mixed);
+    // A controller that mixes consumes the copied elements; one that does not leaves them here.
+    if (!mixed) {
+      for (auto& element : entry.second) delete element.first;
+      continue;
+    }
     const std::unique_ptr<ObjectKeyDataElementBase> owned(mixed);
-    if (CAnimTrackBase* track = controller->GetTrack(merged); track && mixed)
+    if (CAnimTrackBase* track = controller->GetTrack(merged))
       track->PasteObjectKeyDataElementBase(entry.first.second, mixed, kControllerAngleChannels, false);
-    for (auto& element : entry.second) delete element.first;
   }
 }
 
