@@ -26,9 +26,11 @@ void Play(CPlaybackClock::EPlayMode mode) {
       [mode] { CViewInteraction::Get().GetPlaybackClock().Play(mode); });
 }
 
-// Return plays and stops the animation, its default binding, in the interface's own key table.
+// Return plays and stops the animation, Control+Return the time bar's range: their default
+// bindings, in the interface's own key table.
 bool BindDefaultKey() {
   UiKeyMap().emplace(Qt::Key_Return, CAtom("Play"));
+  UiKeyMap().emplace(int(Qt::Key_Return) | int(Qt::ControlModifier), CAtom("PlayRange"));
   return true;
 }
 

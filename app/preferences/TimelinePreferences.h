@@ -32,6 +32,16 @@ class CTimelinePreferences : public CPreferenceNode {
   // "UnifiedTimeline" of the first node; false without one.
   static bool IsTimelineUnified();
 
+  // Times the editors show: frames when "TimeUnit" is 1, milliseconds otherwise. The factor from
+  // frames to the shown unit is 1 for frames and 1000 / `frameRate` for milliseconds (1 for a rate
+  // of 0). Conversions run in 32-bit float arithmetic and round half up, so that negative times
+  // round like positive ones; results beyond the 32-bit range are clamped to it.
+  static float TimeUnitFactor(int32_t timeUnit, uint32_t frameRate);
+  // The shown value of `frames`: floor(frames · factor + 0.5).
+  static int32_t FramesToShown(int32_t frames, float factor);
+  // The frames of a typed value: floor(value / factor + 0.5).
+  static int32_t ShownToFrames(int32_t value, float factor);
+
   bool GetUnifiedTimeline() const { return _unifiedTimeline; }
   int32_t GetNbVisibleStacks() const { return _nbVisibleStacks; }
   int32_t GetTimeUnit() const { return _timeUnit; }

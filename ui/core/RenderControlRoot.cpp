@@ -4,6 +4,7 @@
 #include "app/actions/UserActionManager.h"
 #include "app/services/AppShellHooks.h"
 #include "objectmodel/HookTables.h"
+#include "ui/core/HostInput.h"
 #include "ui/core/UiHooks.h"
 
 #include <QWidget>
@@ -25,10 +26,16 @@ constexpr int kAlt = 0x01000023;
 constexpr unsigned kAutoRepeat = 0x4000;
 constexpr unsigned kOncePerPress = 0x80;
 
-CAtom ShortcutAction(int key, bool autoRepeat) {
+// With Control or Shift held the key map is first asked for the key combined with them (Qt's
+// modifier bits), then for the key alone.
+CAtom ShortcutAction(int key, bool autoRepeat, unsigned flags) {
   if (UiHooks().shortcutAction) return UiHooks().shortcutAction(key, autoRepeat);
-  auto found = UiKeyMap().find(key);
-  return found == UiKeyMap().end() ? CAtom() : found->second;
+  const std::map<int, CAtom>& keys = UiKeyMap();
+  const int modifiers = ((flags & CHostInput::FlagControl) ? int(Qt::ControlModifier) : 0) |
+                        ((flags & CHostInput::FlagShift) ? int(Qt::ShiftModifier) : 0);
+  auto found = modifiers ? keys.find(key | modifiers) : keys.end();
+  if (found == keys.end()) found = keys.find(key);
+  return found == keys.end() ? CAtom() : found->second;
 }
 
 // Whether the command is registered, and its registration flags.
@@ -53,7 +60,7 @@ bool CRenderControlRoot::OnKeyDown(int key, int, unsigned flags) {
   CControlHost* host = GetHost();
   if (host && !host->GetModalStack().empty()) return false;
   const bool autoRepeat = (flags & kAutoRepeat) != 0;
-  const CAtom command = ShortcutAction(key, autoRepeat);
+  const CAtom command = ShortcutAction(key, autoRepeat, flags);
   if (!command.IsNull()) {
     unsigned actionFlags = 0;
     const bool registered = ActionFlags(command, actionFlags);

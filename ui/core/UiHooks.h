@@ -18,4 +18,6 @@ struct CUiHooks {
 CUiHooks& UiHooks();
 
 // Key code to command name, the shortcut table used until the shortcut subsystem installs its own.
+// A key held with Control or Shift is entered combined with Qt's modifier bits
+// (Qt::Key_Left | Qt::ControlModifier); a combination without an entry runs the key's own command.
 std::map<int, CAtom>& UiKeyMap();

@@ -4,12 +4,14 @@
 // pages first.
 #include "app/actions/UserActionManager.h"
 #include "app/preferences/ColorsPreferences.h"
+#include "app/preferences/CurveboardPreferences.h"
 #include "app/preferences/DialogPosition.h"
 #include "app/preferences/DisplayPreferences.h"
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
 #include "app/preferences/RenderingPreferences.h"
 #include "app/preferences/ThreeDRenderingPreferences.h"
+#include "app/preferences/TimelinePreferences.h"
 #include "app/selection/Selection.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegBase.h"
@@ -159,11 +161,14 @@ TEST_F(PreferenceWindowsTest, NavigationListsNodesInKeyOrderAndShowsOnePageAtATi
   auto at = [&nodes](CPreferenceNode* node) {
     return std::find(nodes.begin(), nodes.end(), node) - nodes.begin();
   };
-  ASSERT_EQ(nodes.size(), 5u);  // the nodes with a page
+  ASSERT_EQ(nodes.size(), 7u);  // the nodes with a page
   EXPECT_LT(at(threeD), at(colours));
-  EXPECT_LT(at(colours), at(preferences->GetPrefNode<CDisplayPreferences>()));
+  EXPECT_LT(at(colours), at(preferences->GetPrefNode<CCurveboardPreferences>()));
+  EXPECT_LT(at(preferences->GetPrefNode<CCurveboardPreferences>()),
+            at(preferences->GetPrefNode<CDisplayPreferences>()));
   EXPECT_LT(at(preferences->GetPrefNode<CDisplayPreferences>()), at(general));
   EXPECT_LT(at(general), at(rendering));
+  EXPECT_LT(at(rendering), at(preferences->GetPrefNode<CTimelinePreferences>()));
 
   window->SetActivePreferences(threeD);
   window->SetActivePreferences(colours);
