@@ -104,7 +104,7 @@ void MakeCurrent(CAnimation* animation, CAnimStack* stack) {
   if (CDialogManager* manager = CDialogManager::GetOrNot()) manager->SetCurrentStack(stack);
 }
 
-// Appends a layer's closing entry `length` frames after its last key (at least one frame).
+// Moves a layer's closing entry to frame `end`, at least one frame after its last key.
 void CloseAfterLastKey(CAnimStack* stack, int64_t end) {
   const uint32_t last = stack->GetTimeArraySize() - 1;
   if (last == 0) return;

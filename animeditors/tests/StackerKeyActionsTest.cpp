@@ -199,3 +199,37 @@ TEST(StackerKeyDeletionPlan, ClosingByLengthHandsTheCurrentTimeToTheNextClip) {
 }
 
 }  // namespace
+
+namespace {
+
+using stackcommandstest::StackCommandsFixture;
+using stackcommandstest::Times;
+
+class StackerKeySpacesTest : public StackCommandsFixture {};
+
+// A key made between keys takes the space its object has in this layer at the key before, not the
+// space another layer gives at that frame.
+TEST_F(StackerKeySpacesTest, AKeyBetweenKeysKeepsThisLayersSpace) {
+  CAnimStack* upper = Layer({0, 20, 50}, {_hand});
+  CAnimStack* layer = Layer({0, 10, 25, 40, 60}, {_hand});
+  ASSERT_EQ(Rows(), (std::vector<CAnimStack*>{upper, layer}));
+  // The upper layer holds the hand on the prop from frame 20.
+  TrackIn(upper, _hand)->GetKeyMRS(1)->SetSpace(_prop);
+  TrackIn(upper, _hand)->CleanCache();
+  Finalize("Spaces");
+  MakeCurrentLayer(layer);
+  At(30);
+  ASSERT_TRUE(RunSelf("StackerCreateKey"));
+  ASSERT_EQ(TimesOf(layer), (Times{0, 10, 25, 30, 40, 60}));
+  CObject3D* space = TrackIn(layer, _hand)->GetKeyMRS(3)->GetSpace();
+  EXPECT_TRUE(space == nullptr || space == _hip) << (space ? space->GetName().GetName().toStdString() : "");
+  // Where this layer switches, the new key follows its key before.
+  UndoLast();
+  TrackIn(layer, _hand)->GetKeyMRS(2)->SetSpace(_prop);
+  TrackIn(layer, _hand)->CleanCache();
+  Finalize("Switch");
+  ASSERT_TRUE(RunSelf("StackerCreateKey"));
+  EXPECT_EQ(TrackIn(layer, _hand)->GetKeyMRS(3)->GetSpace(), _prop);
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "animation/KeyMRS.h"
 #include "app/actions/UserActionManager.h"
 #include "objectmodel/AccessorBase.h"
+#include "objectmodel/ArrayAccessor.h"
 #include "scene/Character.h"
 #include "scene/Scene.h"
 
@@ -84,6 +85,52 @@ TEST_F(StackerKeySession, KCopiesTheCurrentKeyAndKeysThePoseBetweenKeys) {
   EXPECT_EQ(TimesOf(layer), (Times{0, 5, 10, 20}));
   ASSERT_TRUE(Run("Undo"));
   EXPECT_EQ(TimesOf(layer), (Times{0, 10, 20}));
+}
+
+}  // namespace
+
+namespace {
+
+// The layer commands by their names, as a shortcut bound to them runs them: a new layer above the
+// walk, moved down under it, merged back into one walk layer, each one undo step.
+TEST_F(StackerKeySession, LayerCommandsRunByNameEachOneUndoStep) {
+  ASSERT_NE(Open(WriteCharacterDocument("layers.pom", 1)), nullptr);
+  CObject3D* hip = Find(JointNames[0]);
+  ASSERT_NE(hip, nullptr);
+  CAnimation* walk = CCharacter::FindCharacter(hip)->GetCurrentAnim();
+  auto* layer = dynamic_cast<CAnimStack*>(walk->GetChild(CAnimStack::ClassReg()));
+  ASSERT_NE(layer, nullptr);
+  Edit([&] { walk->SetCurrentStack(layer); });
+  Frame();
+
+  ASSERT_TRUE(Run("CreateStacker"));
+  ASSERT_EQ(walk->GetStackList().GetCount(), 2u);
+  CAnimStack* made = walk->GetStackList().GetAt(0);
+  // Named "New Stack", made unique beside the walk layer of the same name.
+  EXPECT_TRUE(made->GetName().GetName().startsWith(QStringLiteral("New Stack")));
+  EXPECT_EQ(walk->GetCurrentStack(), made);
+  EXPECT_EQ(walk->GetStackList().GetAt(1), layer);
+
+  // Selected and current: down one row, not further.
+  Edit([&] {
+    walk->ClearSelectedStackList();
+    CRefArrayAccessor<CAnimStack> selected(walk, CAnimation::__SelectedStackList);
+    selected.Insert(0, made);
+  });
+  ASSERT_TRUE(Run("DownStacker"));
+  EXPECT_EQ(walk->GetStackList().GetAt(1), made);
+  Run("DownStacker");
+  EXPECT_EQ(walk->GetStackList().GetAt(1), made);
+
+  // The walk merged with nothing selected but itself and the new layer below: one layer keyed as
+  // the walk was.
+  Edit([&] { walk->SetCurrentStack(layer); });
+  ASSERT_TRUE(Run("MergeStacker"));
+  ASSERT_EQ(walk->GetStackList().GetCount(), 1u);
+  CAnimStack* merged = walk->GetStackList().GetAt(0);
+  EXPECT_EQ(TimesOf(merged), (Times{0, 10, 20}));
+  ASSERT_TRUE(Run("Undo"));
+  EXPECT_EQ(walk->GetStackList().GetCount(), 2u);
 }
 
 }  // namespace
