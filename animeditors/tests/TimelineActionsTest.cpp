@@ -323,6 +323,50 @@ TEST_F(TimelineCommands, DraggedKeysStayInOrderAndTheTimeFollowsTheKeyUnderIt) {
   }
 }
 
+// The time bar drags keys and fade handles as mouse actions: every step is executed again from the
+// state at the press with the total offset, and the drop leaves one undo step and one log line.
+TEST_F(TimelineCommands, MouseDragsOfKeysAndFadesAreOneStepFromThePressState) {
+  CAnimStack* layer = Layer({0, 10, 20, 30}, {0, 1, 0, 0});
+  layer->TimeArraySetFadeIn(1, 3);
+  CloseSetUpStep();
+  SetNow(10);
+  const std::vector<CAnimStackKey> before = layer->GetTimeArray();
+  CUserActionManager* manager = CUserActionManager::Get();
+  const size_t lines = LogLines().size();
+  manager->BeginMouseAction(CActionTimelineMoveKey::ActionInfo);
+  for (int offset : {3, 6, 12}) {
+    manager->ExecuteMouseAction(
+        CParamList(2, new CParameterDirect<CAnimStack*>(layer), new CParameterDirect<int>(offset)), nullptr);
+    manager->AfterMessage();
+  }
+  manager->EndMouseAction();
+  EXPECT_EQ(TimesOf(layer), (Times{0, 20, 22, 30}));
+  EXPECT_EQ(SelectionOf(layer)->GetSelectionArray(), (Bytes{0, 0, 1, 0}));
+  EXPECT_EQ(layer->GetTimeArray()[2].FadeIn, 3);  // the fade follows its key
+  EXPECT_EQ(Now(), 22);
+  ASSERT_EQ(LogLines().size(), lines + 1);
+  EXPECT_TRUE(LogLines().back().startsWith(QStringLiteral("TimelineMoveKey ")))
+      << LogLines().back().toStdString();
+  EXPECT_TRUE(LogLines().back().trimmed().endsWith(QStringLiteral(" 12"))) << LogLines().back().toStdString();
+  Undo();
+  EXPECT_EQ(layer->GetTimeArray(), before);
+  EXPECT_EQ(Now(), 10);
+
+  // A fade-in handle dragged left by 2, then by 5 in all: 3 + 5 = 8, not 3 + 2 + 5.
+  manager->BeginMouseAction(CActionTimelineAdjustFade::ActionInfo);
+  for (int offset : {-2, -5}) {
+    manager->ExecuteMouseAction(
+        CParamList(4, new CParameterDirect<CAnimStack*>(layer), new CParameterDirect<int>(1),
+                   new CParameterDirect<int>(offset), new CParameterDirect<bool>(true)),
+        nullptr);
+    manager->AfterMessage();
+  }
+  manager->EndMouseAction();
+  EXPECT_EQ(layer->GetTimeArray()[1].FadeIn, 8);
+  Undo();
+  EXPECT_EQ(layer->GetTimeArray(), before);
+}
+
 TEST_F(TimelineCommands, KeyDragsThatCannotMoveChangeNothing) {
   const Times times = {0, 10, 20, 30};
   struct Case {

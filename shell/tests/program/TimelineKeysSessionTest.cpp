@@ -2,8 +2,8 @@
 // context with its walk layer (keys at frames 0 and 10, closing at 20) as the current layer. Right
 // and Left step from key to key, wrapping without ever landing on the closing entry, and the views
 // draw the walker at the frame stepped to; Control with them steps by one frame; each step writes
-// one log line. Then the preferences window shows the time bar's and the curve
-// board's pages (compared with their golden pictures), and the frame-rate row edits the scene.
+// one log line. Control+Return plays the time bar's range and stops it. The preferences window
+// shows the time bar's and the curve board's pages, compared with their golden pictures.
 #include "shell/tests/program/UserSession.h"
 
 #include "animation/AnimStack.h"
@@ -11,6 +11,8 @@
 #include "app/actions/UserActionManager.h"
 #include "app/preferences/CurveboardPreferences.h"
 #include "app/preferences/TimelinePreferences.h"
+#include "interaction/PlaybackClock.h"
+#include "interaction/ViewInteraction.h"
 #include "scene/Character.h"
 #include "scene/Scene.h"
 #include "tests/support/ScreenshotCompare.h"
@@ -77,6 +79,30 @@ TEST_F(TimelineKeysSession, ArrowKeysStepThroughTheKeysOfTheCurrentLayer) {
   // The views draw the frame stepped to: at the second key the hip has walked a stride.
   Frame();
   EXPECT_NEAR(DrawnHipX(), Stride, 1e-3f);
+
+  // Control+Return plays the time bar's visible range, Return the whole animation; the running mode's
+  // key stops playback.
+  Edit([&] {
+    CTimeBarInfo bar;
+    bar.start = 0;
+    bar.end = 20;
+    bar.visibleStart = 0;
+    bar.visibleEnd = 10;
+    Scene()->SetTimeBarInfo(bar);
+  });
+  CPlaybackClock& clock = CViewInteraction::Get().GetPlaybackClock();
+  clock.SetTimeSource([] { return int64_t{0}; });
+  Key(Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(clock.GetPlayMode(), CPlaybackClock::PlayTimeBarRange);
+  EXPECT_EQ(clock.GetRangeEnd(), 10);
+  Key(Qt::Key_Return);
+  EXPECT_EQ(clock.GetPlayMode(), CPlaybackClock::PlayAnimation);
+  Key(Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(clock.GetPlayMode(), CPlaybackClock::PlayTimeBarRange);
+  Key(Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(clock.GetPlayMode(), CPlaybackClock::PlayStopped);
+  clock.StopAnimation();
+  clock.SetTimeSource(nullptr);
 }
 
 TEST_F(TimelineKeysSession, ThePreferencesWindowShowsTheTimeBarAndCurveBoardPages) {
