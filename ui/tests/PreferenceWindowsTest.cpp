@@ -10,6 +10,7 @@
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
 #include "app/preferences/RenderingPreferences.h"
+#include "app/preferences/StackerPreferences.h"
 #include "app/preferences/ThreeDRenderingPreferences.h"
 #include "app/preferences/TimelinePreferences.h"
 #include "app/selection/Selection.h"
@@ -161,14 +162,16 @@ TEST_F(PreferenceWindowsTest, NavigationListsNodesInKeyOrderAndShowsOnePageAtATi
   auto at = [&nodes](CPreferenceNode* node) {
     return std::find(nodes.begin(), nodes.end(), node) - nodes.begin();
   };
-  ASSERT_EQ(nodes.size(), 7u);  // the nodes with a page
+  ASSERT_EQ(nodes.size(), 8u);  // the nodes with a page
   EXPECT_LT(at(threeD), at(colours));
   EXPECT_LT(at(colours), at(preferences->GetPrefNode<CCurveboardPreferences>()));
   EXPECT_LT(at(preferences->GetPrefNode<CCurveboardPreferences>()),
             at(preferences->GetPrefNode<CDisplayPreferences>()));
   EXPECT_LT(at(preferences->GetPrefNode<CDisplayPreferences>()), at(general));
   EXPECT_LT(at(general), at(rendering));
-  EXPECT_LT(at(rendering), at(preferences->GetPrefNode<CTimelinePreferences>()));
+  EXPECT_LT(at(rendering), at(preferences->GetPrefNode<CStackerPreferences>()));
+  EXPECT_LT(at(preferences->GetPrefNode<CStackerPreferences>()),
+            at(preferences->GetPrefNode<CTimelinePreferences>()));
 
   window->SetActivePreferences(threeD);
   window->SetActivePreferences(colours);
