@@ -26,8 +26,10 @@ class TransformMatrixAccessBase;
 // becomes new local matrices of objects in the rig, or new key values of the current animation
 // stack. The first call snapshots every object it will change; later calls on the same command
 // object (each re-execution of a mouse drag, after the action manager undid the previous one)
-// recompute from that snapshot. Every write goes through member accessors, so that the command is
-// one undo step; objects that cannot be edited are skipped silently.
+// recompute from that snapshot, and from what the first execution prepared for the others: the
+// inverses, child places and editable matrices of NodeInfo and the slots of ChangedGTTs. Every write
+// goes through member accessors, so that the command is one undo step; objects that cannot be edited
+// are skipped silently.
 class CActionTransformBase : public CUserAction {
  public:
   // Transform kinds (equal to the Spinner's modes); any other value (-1, a free matrix) gets none of
@@ -90,9 +92,9 @@ class CActionTransformBase : public CUserAction {
     int m_parentSlot = -1;
     // Pivot edition, per 3D child in order: its global transform under the object's snapshot
     // transform in each pose (bit p of `known`), the same at every execution in which nothing
-    // wrote the child before the object.
-    // Its editable matrices in the three poses are made at the first execution and kept (the same
-    // poses at every execution); `usable` when the child can be compensated in every pose edited.
+    // wrote the child before the object; its editable matrices in the three poses, made at the
+    // first execution and kept (the same poses at every execution), `usable` when the child can be
+    // compensated in every pose edited.
     struct ChildPlace {
       const CObject3D* child = nullptr;
       unsigned char known = 0;
