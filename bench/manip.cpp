@@ -4,8 +4,10 @@
 //
 // - 50 selected joints of a character, each with one selected key in the current layer, turned
 //   through CMRSManipulator's press and move handlers in the focused view. Goal: one move under
-//   16.7 ms (a frame). The hover pick that runs between drags reads the GL pick buffer, so it needs
-//   a GL context and is left out: this is the drag step alone.
+//   16.7 ms (a frame).
+// - The hover pick that runs at every mouse move between drags: the focused view draws the gizmo's
+//   handle identifiers and the pixel under the mouse is read back. It needs an OpenGL 3.3 core
+//   context (run under xvfb-run); without one it is skipped. Goal: under 16.7 ms.
 // - The same turn handed straight to the transform core (a transient CActionTransformAxis), for
 //   the cost of the gizmo's own work (the ray, the ring angle, the action manager).
 #include "animation/AnimStack.h"
@@ -17,6 +19,7 @@
 #include "app/preferences/SpinnerPreferences.h"
 #include "app/selection/Selection.h"
 #include "app/workspace/WorkspaceManager.h"
+#include "bench/support/BenchGLHost.h"
 #include "bench/support/MedianRatios.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
@@ -33,12 +36,14 @@
 #include "scene/Scene.h"
 #include "transformui/SpinnerDialog.h"
 #include "ui/dialogs/DialogManager.h"
+#include "ui/host/CustomControlGL.h"
 #include "views/ActionTransformAxis.h"
 #include "views/MRSManipulator.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QSurfaceFormat>
 #include <QTemporaryDir>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -140,7 +145,11 @@ struct GizmoDocument {
   // kRadius from the gizmo (the last selected joint).
   QPoint RingPixel(float angle) const {
     const Vec3f centre(joints.back()->GetRenderGTM()[3]);
-    const Vec3f at = centre + kRadius * Vec3f(std::cos(angle), std::sin(angle), 0.f);
+    return Pixel(centre + kRadius * Vec3f(std::cos(angle), std::sin(angle), 0.f));
+  }
+  // The window pixel showing the gizmo's centre.
+  QPoint GizmoPixel() const { return Pixel(Vec3f(joints.back()->GetRenderGTM()[3])); }
+  QPoint Pixel(const Vec3f& at) const {
     const Vec4f clip = view->m_projMatrix * view->m_camera->GetViewMatrix() * Vec4f(at, 1.f);
     const float x = (clip.x / clip.w + 1.f) * 0.5f * float(view->m_rect.Width());
     const float y = (1.f - clip.y / clip.w) * 0.5f * float(view->m_rect.Height());
@@ -244,6 +253,56 @@ void BM_GizmoRingDragMove(benchmark::State& state) {
 }
 BENCHMARK(BM_GizmoRingDragMove)->Unit(benchmark::kMillisecond);
 
+// Picks only the gizmo, as the views' hover does.
+class GizmoOnly : public CObjectPredicate {
+ public:
+  bool operator()(const CDataObject* object) const override {
+    return object && object->IsKindOf(CMRSManipulator::ClassReg());
+  }
+};
+
+CCustomControlGL* glHost = nullptr;
+
+// The views' hover pick over the Z ring: the focused view draws the gizmo's handle identifiers into
+// the pick buffer and the pixel under the point is read back.
+void BM_GizmoHoverPick(benchmark::State& state) {
+  GizmoDocument& document = Gizmo();
+  if (!glHost || !glHost->IsCreated()) {
+    state.SkipWithError("no OpenGL 3.3 core context (run under xvfb-run)");
+    return;
+  }
+  // The views take their rectangles from the scene's size, as in the main window.
+  document.scene->OnSize(800, 600);
+  CPomeliaView::ComputeRenderGTTs(document.scene, Transform(), false, false);
+  glHost->makeCurrent();
+  const GizmoOnly gizmoOnly;
+  std::vector<std::pair<CObject3D*, unsigned>> candidates;
+  std::pair<CObject3D*, unsigned> picked(nullptr, 0);
+  // The ring is drawn at a fixed size on screen: it is found outward from the gizmo's centre.
+  const QPoint centre = document.GizmoPixel();
+  QPoint point(-1, -1);
+  for (int r = 1; r < 300 && point.x() < 0; ++r)
+    for (const QPoint direction : {QPoint(1, 1), QPoint(1, -1), QPoint(-1, 1), QPoint(-1, -1)}) {
+      const QPoint at = centre + direction * r;
+      if (document.scene->ViewPick(candidates, at, picked, false, &gizmoOnly, nullptr, true) &&
+          picked.first == document.gizmo && picked.second == kRing) {
+        point = at;
+        break;
+      }
+    }
+  if (point.x() < 0) {
+    glHost->doneCurrent();
+    state.SkipWithError("the hover pick did not find the Z ring");
+    return;
+  }
+  for (auto _ : state) {
+    document.scene->ViewPick(candidates, point, picked, false, &gizmoOnly, nullptr, true);
+    benchmark::DoNotOptimize(picked);
+  }
+  glHost->doneCurrent();
+}
+BENCHMARK(BM_GizmoHoverPick)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_CoreTurn(benchmark::State& state) {
   GizmoDocument& document = Gizmo();
   size_t n = 0;
@@ -262,13 +321,23 @@ BENCHMARK(BM_CoreTurn)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   // The workspace, whose current document the action manager and the dialog manager follow, is a
   // widget: it needs the application object, off-screen unless a platform is chosen.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // With a display (xvfb-run), a GL host of the document's view size shows the views for the hover
+  // pick; without one the application is off-screen and the pick is skipped.
+  const bool display = !qEnvironmentVariableIsEmpty("DISPLAY");
+  if (!display && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QSurfaceFormat format;
+  format.setVersion(3, 3);
+  format.setProfile(QSurfaceFormat::CoreProfile);
+  format.setRenderableType(QSurfaceFormat::OpenGL);
+  format.setDepthBufferSize(16);
+  QSurfaceFormat::setDefaultFormat(format);
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
   // The Spinner's preferences are read from and written to a folder of the run's own.
   QTemporaryDir data;
   qputenv("XDG_DATA_HOME", data.path().toUtf8());
   CDataObjectContentRegManager::FinalizeAll();
+  if (display) glHost = pombench::StartGLHost("bench_manip", 800, 600);
   CSpinnerDialog::SetMRSMode(CSpinnerDialog::ModeRotate);
   if (CSpinnerPreferences* spinner = CSpinnerPreferences::Find())
     SetMemberValue(spinner, CSpinnerPreferences::__ComboMoveRotateMode, false);

@@ -11,6 +11,7 @@
 #include "scene/Character.h"
 #include "scene/Joint.h"
 #include "scene/Object3D.h"
+#include "scene/PoseCacheDeferral.h"
 #include "scene/PoseChain.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
@@ -25,6 +26,15 @@ namespace {
 
 const Vec4f kConstructedAimVector(0.f, 0.f, 0.f, -1.f);
 
+// The open CPoseCacheDeferral scopes and the poses written inside them, in the order written (the
+// object model runs on one thread at a time), with the pose's own invalidation.
+int deferralDepth = 0;
+std::vector<CCharacterPose*>& DeferredPoses() {
+  static std::vector<CCharacterPose*> poses;
+  return poses;
+}
+void (*invalidateDeferred)(CCharacterPose*) = nullptr;
+
 bool IsControllers(const CAtom& name) {
   return name == CCharacter::__Controllers.GetNameAtom();
 }
@@ -37,6 +47,8 @@ CCharacterPose::CCharacterPose() {
 }
 
 CCharacterPose::~CCharacterPose() {
+  std::vector<CCharacterPose*>& deferred = DeferredPoses();
+  deferred.erase(std::remove(deferred.begin(), deferred.end(), this), deferred.end());
   CFileObject::UnregisterGeneralSubscriptor(&CObject3D::__Flags, this, nullptr);
   CFileObject::UnregisterGeneralSubscriptor(&CObject3D::__LTM, this, nullptr);
   LeaveCharacter();
@@ -179,12 +191,19 @@ void CCharacterPose::OnMemberChanged(const CAtom& name, CChunk* oldValue) {
 }
 
 void CCharacterPose::InvalidatePoseCaches() {
+  if (deferralDepth > 0) {
+    std::vector<CCharacterPose*>& deferred = DeferredPoses();
+    if (std::find(deferred.begin(), deferred.end(), this) == deferred.end()) deferred.push_back(this);
+    invalidateDeferred = [](CCharacterPose* pose) { pose->InvalidatePoseCaches(); };
+    return;
+  }
   InvalidateMember(___jointsInvBindPoseGTM);
+  CCharacter* const character = GetCharacter();
   // The poses give the controllers their useful local keys, from which the layers mix.
-  NotifyAnimCacheCharacterChanged(GetCharacter());
+  NotifyAnimCacheCharacterChanged(character);
   // The joints' closeness answers read the poses of their own character: that character's cache
   // is emptied, and the current character's joints recompute at their next read.
-  if (CCharacter* character = GetCharacter()) character->ClearHighDensityCache();
+  if (character) character->ClearHighDensityCache();
   const CScene* scene = scenedocument::SceneOf(this);
   CCharacter* current = scene ? scene->GetCurrentCharacter() : nullptr;
   if (!current) return;
@@ -349,4 +368,24 @@ void CCharacterPose::OnDepReorderRCP(CDataObject* source, const CAtom& name,
   }
   Rebuild(_aimChildVectors, sources, Vec4f(0.f));
   InvalidatePoseCaches();
+}
+
+// ---- Deferred invalidation ----
+
+CPoseCacheDeferral::CPoseCacheDeferral() {
+  ++deferralDepth;
+}
+
+CPoseCacheDeferral::~CPoseCacheDeferral() {
+  if (--deferralDepth == 0) Flush();
+}
+
+void CPoseCacheDeferral::Flush() {
+  // The poses drop their caches at once, not deferred again, whatever scopes are open.
+  const int depth = deferralDepth;
+  deferralDepth = 0;
+  std::vector<CCharacterPose*> poses;
+  poses.swap(DeferredPoses());
+  for (CCharacterPose* pose : poses) invalidateDeferred(pose);
+  deferralDepth = depth;
 }

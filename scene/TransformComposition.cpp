@@ -57,12 +57,35 @@ Mat4f ComposeGlobalMatrix(const Mat4f& parentMatrix, const Vec3f& parentScale, c
       compensateScale);
 }
 
+Mat4f ComposeGlobalMatrix(const Transform& parent, const CMRSKey& local, bool compensateScale) {
+  return Compose(
+      parent.matrix, parent.scale, [&parent] { return parent.rotation; }, local, compensateScale);
+}
+
 CMRSKey DecomposeLocal(const Transform& parent, const Mat4f& wanted, bool compensateScale) {
   if (!compensateScale) return CMRSKey::Decompose(glm::inverse(parent.matrix) * wanted);
   const Mat4f oriented = DivideColumnsByScale(parent.matrix, parent.scale);
   if (!IsFinite(oriented)) return CMRSKey();
   Mat4f local = glm::inverse(oriented) * wanted;
   local[3] = glm::inverse(parent.matrix) * wanted[3];
+  return CMRSKey::Decompose(local);
+}
+
+ParentInverse InvertParent(const Mat4f& parentMatrix, const Vec3f& parentScale, bool compensateScale) {
+  ParentInverse result;
+  result.inverse = glm::inverse(parentMatrix);
+  if (!compensateScale) return result;
+  const Mat4f oriented = DivideColumnsByScale(parentMatrix, parentScale);
+  result.finite = IsFinite(oriented);
+  if (result.finite) result.oriented = glm::inverse(oriented);
+  return result;
+}
+
+CMRSKey DecomposeLocal(const ParentInverse& parent, const Mat4f& wanted, bool compensateScale) {
+  if (!compensateScale) return CMRSKey::Decompose(parent.inverse * wanted);
+  if (!parent.finite) return CMRSKey();
+  Mat4f local = parent.oriented * wanted;
+  local[3] = parent.inverse * wanted[3];
   return CMRSKey::Decompose(local);
 }
 

@@ -24,9 +24,24 @@ Transform ComposeGlobal(const Transform& parent, const CMRSKey& local, bool comp
 Mat4f ComposeGlobalMatrix(const Mat4f& parentMatrix, const Vec3f& parentScale, const CMRSKey& local,
                           bool compensateScale);
 
+// The matrix of ComposeGlobal alone, for callers that never ask the result's rotation.
+Mat4f ComposeGlobalMatrix(const Transform& parent, const CMRSKey& local, bool compensateScale);
+
 // The local key that ComposeGlobal turns into the global matrix `wanted` under `parent`. With
 // compensation and a zero parent scale the identity key.
 CMRSKey DecomposeLocal(const Transform& parent, const Mat4f& wanted, bool compensateScale);
+
+// The inverses DecomposeLocal takes of a parent, for a parent that many decompositions share:
+// `inverse` is the inverse of its matrix; with compensation `oriented` is the inverse of its matrix
+// with the columns divided by its scale, and `finite` whether that divided matrix is finite.
+struct ParentInverse {
+  Mat4f inverse{1.f};
+  Mat4f oriented{1.f};
+  bool finite = true;
+};
+ParentInverse InvertParent(const Mat4f& parentMatrix, const Vec3f& parentScale, bool compensateScale);
+// DecomposeLocal from the parent's inverses (the same key, bit for bit).
+CMRSKey DecomposeLocal(const ParentInverse& parent, const Mat4f& wanted, bool compensateScale);
 
 // `m` with its first three columns divided by the components of `scale`, translation unchanged.
 Mat4f DivideColumnsByScale(const Mat4f& m, const Vec3f& scale);

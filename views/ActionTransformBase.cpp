@@ -19,6 +19,7 @@
 #include "scene/MRSKey.h"
 #include "scene/MatrixUtils.h"
 #include "scene/Object3D.h"
+#include "scene/PoseCacheDeferral.h"
 #include "scene/Scene.h"
 #include "scene/TransformComposition.h"
 #include "scene/TransformMatrixAccess.h"
@@ -30,13 +31,13 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/matrix.hpp>
 
+#include <algorithm>
 #include <memory>
 
 std::set<CJoint*> CActionTransformBase::_jointArrayWithNonUniformScaleInAnimation;
 
 namespace {
 
-using Access = std::unique_ptr<TransformMatrixAccessBase>;
 using KeyListAccessor = CArrayAccessorTrackElements<CSmartPointer<CKeyBase>>;
 
 // "The joint %1 has not been updated in animations because some of them contain keys with not
@@ -48,6 +49,11 @@ constexpr float kUniformScaleEpsilon = 0.00001f;
 CObject3D* Parent3D(const CObject3D* object) {
   CDataObject* parent = object->GetParent();
   return parent && parent->IsObject3D() ? static_cast<CObject3D*>(parent) : nullptr;
+}
+
+// "Flags" 0x2 or 0x4: the object compensates its parent's scale (CObject3D::ComputeGTTfromGTTs_LTK).
+bool CompensatesParentScale(const CObject3D* object) {
+  return (object->GetFlags() & (CObject3D::FlagCompensateScale | CObject3D::FlagCompensateScaleToo)) != 0;
 }
 
 bool IsJoint(const CDataObject* object) {
@@ -142,40 +148,65 @@ const CKeyMRS* KeyAt(KeyListAccessor& keys, uint32_t k) {
 
 // ---- Free functions ----
 
-bool ComputeNewTMs(const CObject3D* object, const Mat4f& matrix, const Transform& spaceGTT,
-                   const Transform& gtt, const Mat4f& frame, const std::map<CObject3D*, Transform>& changed,
-                   Mat4f& outLTM, Transform& outGTT, bool pivot) {
-  const Transform* g = &gtt;
-  const Transform* s = &spaceGTT;
-  if (pivot) {
-    auto own = changed.find(const_cast<CObject3D*>(object));
-    if (own != changed.end()) g = &own->second;
-    if (CObject3D* parent = Parent3D(object)) {
-      auto space = changed.find(parent);
-      if (space != changed.end()) s = &space->second;
-    }
-  }
-  const Mat4f d = frame * matrix * glm::inverse(frame) * g->matrix;
+bool ComputeNewTMs(const CObject3D* object, const Mat4f& matrix, const Mat4f& global, const Mat4f& frame,
+                   const Mat4f& frameInverse, const TransformComposition::ParentInverse& space, Mat4f& outLTM,
+                   CActionTransformBase::ChangedGTT& outGTT) {
+  const Mat4f d = frame * matrix * frameInverse * global;
   if (!TransformComposition::IsFinite(d)) return false;
-  CMRSKey key;
-  object->ComputeLTKfromGTTs_GTT(key, *s, Transform(d, Vec3f(1.f)));
-  outGTT = Transform(d, key.GetScale());
+  const CMRSKey key = TransformComposition::DecomposeLocal(space, d, CompensatesParentScale(object));
+  outGTT.matrix = d;
+  outGTT.scale = key.GetScale();
   outLTM = key.Compose();
   return TransformComposition::IsFinite(outLTM);
 }
 
-void CompensateChildLocalMatrixFromGTT(Mat4f& outLTM, Transform& outGTT, const CObject3D* child,
-                                       CObject3D* parent, const CMRSKey& childKey,
-                                       const std::map<CObject3D*, Transform>& changed,
-                                       const Transform& parentOldGTT) {
-  auto found = changed.find(parent);
-  const Transform& newParent = found != changed.end() ? found->second : parentOldGTT;
-  Transform childGTT;
-  child->ComputeGTTfromGTTs_LTK(childGTT, parentOldGTT, childKey);
-  CMRSKey key;
-  child->ComputeLTKfromGTTs_GTT(key, newParent, childGTT);
-  outLTM = key.Compose();
-  outGTT = childGTT;
+CActionTransformBase::ChangedGTT ChildGTTUnder(const CObject3D* child, const CMRSKey& childKey,
+                                               const Transform& parentGTT) {
+  CActionTransformBase::ChangedGTT gtt;
+  gtt.matrix = TransformComposition::ComposeGlobalMatrix(parentGTT, childKey, CompensatesParentScale(child));
+  gtt.scale = childKey.GetScale();
+  return gtt;
+}
+
+Mat4f ChildLTMUnder(const CObject3D* child, const Mat4f& global,
+                    const CActionTransformBase::ChangedGTT& parent) {
+  const bool compensate = CompensatesParentScale(child);
+  const TransformComposition::ParentInverse inverse =
+      TransformComposition::InvertParent(parent.matrix, parent.scale, compensate);
+  return TransformComposition::DecomposeLocal(inverse, global, compensate).Compose();
+}
+
+// ---- Changed transforms ----
+
+void CActionTransformBase::ChangedGTTs::Clear() {
+  std::fill(m_recorded.begin(), m_recorded.end(), 0);
+}
+
+int CActionTransformBase::ChangedGTTs::SlotOf(const CObject3D* object) {
+  const auto [found, added] = m_slots.emplace(object, static_cast<int>(m_recorded.size()));
+  if (added) {
+    m_recorded.push_back(0);
+    m_values.resize(m_values.size() + 3);
+  }
+  return found->second;
+}
+
+int CActionTransformBase::ChangedGTTs::FindSlot(const CObject3D* object) const {
+  const auto found = m_slots.find(object);
+  return found == m_slots.end() ? -1 : found->second;
+}
+
+const CActionTransformBase::ChangedGTT* CActionTransformBase::ChangedGTTs::Get(int slot, int pose) const {
+  if (slot < 0 || !(m_recorded[static_cast<size_t>(slot)] & (1u << pose))) return nullptr;
+  return &m_values[static_cast<size_t>(slot) * 3 + static_cast<size_t>(pose)];
+}
+
+void CActionTransformBase::ChangedGTTs::Set(int slot, int pose, const ChangedGTT& value, bool replace) {
+  unsigned char& recorded = m_recorded[static_cast<size_t>(slot)];
+  const unsigned char bit = static_cast<unsigned char>(1u << pose);
+  if ((recorded & bit) && !replace) return;
+  recorded |= bit;
+  m_values[static_cast<size_t>(slot) * 3 + static_cast<size_t>(pose)] = value;
 }
 
 // ---- Filling the maps ----
@@ -190,6 +221,25 @@ void CActionTransformBase::AddNodeInfoRig(CObject3D* object, std::map<CObject3D*
   info.m_spaceGtts = {rig.GetGTTp_Current(object)};
   info.m_gtts = {rig.GetGTT_Current(object)};
   info.m_frames = {rig.GetSpinnerMatFrame(object)};
+  // The reference poses take the edit in their own frames: the current frame carried by each
+  // pose's global transform, at that pose's position.
+  const Mat4f& frame = info.m_frames[0];
+  const Mat4f gttInverse = glm::inverse(info.m_gtts[0].matrix);
+  const Transform* spaces[3] = {&info.m_spaceGtts[0], &info.m_parentRefPoseGtt, &info.m_parentRefPoseOldGtt};
+  const Transform* globals[3] = {&info.m_gtts[0], &info.m_refPoseGtt, &info.m_refPoseOldGtt};
+  const bool compensate = CompensatesParentScale(object);
+  for (int p = 0; p < 3; ++p) {
+    NodeInfo::PoseFrame& pose = info.m_poseFrames[p];
+    if (p == 0) {
+      pose.frame = frame;
+    } else {
+      pose.frame = globals[p]->matrix * gttInverse * frame;
+      pose.frame[3] = globals[p]->matrix[3];
+    }
+    pose.frameInverse = glm::inverse(pose.frame);
+    pose.space = TransformComposition::InvertParent(spaces[p]->matrix, spaces[p]->scale, compensate);
+  }
+  info.m_localFrame = gttInverse * frame;
   nodes[object] = std::move(info);
 }
 
@@ -205,6 +255,16 @@ void CActionTransformBase::AddNodeInfoAnim(CObject3D* object, std::map<CObject3D
   info.m_gtts = anim.GetGTTs(object);
   info.m_frames = anim.GetSpinnerMatFrame(object);
   info.m_track = track;
+  const bool compensate = CompensatesParentScale(object);
+  const size_t keys = std::min({info.m_spaceGtts.size(), info.m_gtts.size(), info.m_frames.size()});
+  for (size_t i = 0; i < keys; ++i) {
+    const Transform& space = info.m_spaceGtts[i];
+    info.m_frameInverses.push_back(glm::inverse(info.m_frames[i]));
+    info.m_spaceInverses.push_back(TransformComposition::InvertParent(space.matrix, space.scale, compensate));
+    info.m_oldRotations.push_back(
+        TransformComposition::DecomposeLocal(info.m_spaceInverses.back(), info.m_gtts[i].matrix, compensate)
+            .rotation);
+  }
   nodes[object] = std::move(info);
 }
 
@@ -309,10 +369,23 @@ void CActionTransformBase::TransformFromTransMat(CScene* scene, int kind, unsign
   const bool second = (flags & FlagStickySecondAxis) && sticky;
   const bool keepDirection = (flags & FlagKeepSecondAxisDirection) && sticky;
   const unsigned keyMask = channelMask | RotateXYZ;
-  std::map<CObject3D*, Transform> changed, changedRef, changedRefOld;
   std::vector<Mat4f> compensation(m_keyIndices.size(), Mat4f(1.f));
   const bool rigPath = m_nodeInfos.begin()->second.m_track == nullptr;
+  m_changed.Clear();
+  if (rigPath && m_nodeInfos.begin()->second.m_slot < 0) {
+    // The objects an execution may change: the nodes and their 3D children.
+    for (auto& [o, info] : m_nodeInfos) {
+      info.m_slot = m_changed.SlotOf(o);
+      for (CDataObject* child : o->GetChildren())
+        if (child->IsObject3D()) m_changed.SlotOf(static_cast<CObject3D*>(child));
+    }
+    for (auto& [o, info] : m_nodeInfos)
+      if (CObject3D* parent = Parent3D(o)) info.m_parentSlot = m_changed.FindSlot(parent);
+  }
   CObject3D* const last = LastSelected3D(scene);
+  // The poses' caches drop once per execution rather than at each slot written; they are read
+  // again only by the sticky modes and the constraints told of a pivot turn, which flush first.
+  const CPoseCacheDeferral deferred;
   const bool snapping = kind == KindMove && scene && scene->GetInterfaceContextIndex() == 0;
 
   for (auto& [o, info] : m_nodeInfos) {
@@ -320,38 +393,48 @@ void CActionTransformBase::TransformFromTransMat(CScene* scene, int kind, unsign
     const bool pivot = (flags & FlagPivotEdition) && !RefusesPivotEdition(o);
 
     if (rigPath) {
-      Access access(o->GetEditMatrixAccess());
+      if (!info.m_accessesMade) {
+        info.m_accessesMade = true;
+        info.m_accesses[0].reset(o->GetEditMatrixAccess());
+        info.m_mode = o->GetCurrentTransformMode(true);
+        const CCharacter* character = o->FindCharacter_Tmp();
+        info.m_hasRef = character && character->GetRefPose();
+        if (info.m_mode == 2) {
+          if (info.m_hasRef) info.m_accesses[1].reset(o->GetRefPoseEditMatrixAccess());
+          info.m_accesses[2].reset(o->GetRefPoseOldEditMatrixAccess());
+        }
+      }
+      TransformMatrixAccessBase* const access = info.m_accesses[0].get();
       if (!access) continue;
+      // With pivot edition an object changed earlier in this execution (the object itself, or its
+      // parent as a space) is read from its new transform.
+      const auto newTMs = [&](int p, const Mat4f& global, Mat4f& outLTM, ChangedGTT& outGTT) {
+        const NodeInfo::PoseFrame& frame = info.m_poseFrames[p];
+        const ChangedGTT* own = pivot ? m_changed.Get(info.m_slot, p) : nullptr;
+        const ChangedGTT* space = pivot ? m_changed.Get(info.m_parentSlot, p) : nullptr;
+        if (!space)
+          return ComputeNewTMs(o, matrix, own ? own->matrix : global, frame.frame, frame.frameInverse,
+                               frame.space, outLTM, outGTT);
+        const TransformComposition::ParentInverse inverse =
+            TransformComposition::InvertParent(space->matrix, space->scale, CompensatesParentScale(o));
+        return ComputeNewTMs(o, matrix, own ? own->matrix : global, frame.frame, frame.frameInverse, inverse,
+                             outLTM, outGTT);
+      };
       Mat4f newLTM;
-      Transform newGTT;
-      if (!ComputeNewTMs(o, matrix, info.m_spaceGtts[0], info.m_gtts[0], info.m_frames[0], changed, newLTM,
-                         newGTT, pivot))
-        continue;
-      const int mode = o->GetCurrentTransformMode(true);
-      const CCharacter* character = o->FindCharacter_Tmp();
-      const bool hasRef = character && character->GetRefPose();
+      ChangedGTT newGTT;
+      if (!newTMs(0, info.m_gtts[0].matrix, newLTM, newGTT)) continue;
+      const int mode = info.m_mode;
+      const bool hasRef = info.m_hasRef;
 
       // With a bind pose current, the reference poses take the same edit in their own frames.
-      Access refAccess, refOldAccess;
+      TransformMatrixAccessBase* const refAccess = info.m_accesses[1].get();
+      TransformMatrixAccessBase* const refOldAccess = info.m_accesses[2].get();
       Mat4f refLTM(1.f), refOldLTM(1.f);
-      Transform refGTT, refOldGTT;
+      ChangedGTT refGTT, refOldGTT;
       bool refValid = false, refOldValid = false;
       if (mode == 2) {
-        const auto poseFrame = [&](const Transform& pose) {
-          Mat4f f = pose.matrix * glm::inverse(info.m_gtts[0].matrix) * info.m_frames[0];
-          f[3] = pose.matrix[3];
-          return f;
-        };
-        if (hasRef) {
-          refAccess.reset(o->GetRefPoseEditMatrixAccess());
-          refValid =
-              refAccess && ComputeNewTMs(o, matrix, info.m_parentRefPoseGtt, info.m_refPoseGtt,
-                                         poseFrame(info.m_refPoseGtt), changedRef, refLTM, refGTT, pivot);
-        }
-        refOldAccess.reset(o->GetRefPoseOldEditMatrixAccess());
-        refOldValid = refOldAccess && ComputeNewTMs(o, matrix, info.m_parentRefPoseOldGtt,
-                                                    info.m_refPoseOldGtt, poseFrame(info.m_refPoseOldGtt),
-                                                    changedRefOld, refOldLTM, refOldGTT, pivot);
+        if (hasRef) refValid = refAccess && newTMs(1, info.m_refPoseGtt.matrix, refLTM, refGTT);
+        refOldValid = refOldAccess && newTMs(2, info.m_refPoseOldGtt.matrix, refOldLTM, refOldGTT);
       }
 
       // A move of the last selected object in the rig snaps its position onto the world axes and
@@ -370,28 +453,29 @@ void CActionTransformBase::TransformFromTransMat(CScene* scene, int kind, unsign
         g[3] = position;
         const Mat4f snappedLTM = glm::inverse(parent) * g;
         if (TransformComposition::IsFinite(snappedLTM)) {
-          newGTT = Transform(g, newGTT.scale);
+          newGTT.matrix = g;
           newLTM = snappedLTM;
         }
       }
 
       if (orthonormalize) {
         glm::OrthonormalizeMatrix(newLTM);
-        Mat4f g = newGTT.matrix;
-        glm::OrthonormalizeMatrix(g);
-        newGTT = Transform(g, newGTT.scale);
+        glm::OrthonormalizeMatrix(newGTT.matrix);
       }
       access->SetMatrix(newLTM);
-      changed[o] = newGTT;
-      access.reset();
+      m_changed.Set(info.m_slot, 0, newGTT, true);
 
       if (mode == 2) {
-        if (refValid) refAccess->SetMatrix(refLTM);
-        if (refOldValid) refOldAccess->SetMatrix(refOldLTM);
-        changedRef[o] = refGTT;
-        changedRefOld[o] = refOldGTT;
-        refAccess.reset();
-        refOldAccess.reset();
+        // A pose whose edit failed keeps the object, and its children are compensated against
+        // the unchanged transform.
+        if (refValid) {
+          refAccess->SetMatrix(refLTM);
+          m_changed.Set(info.m_slot, 1, refGTT, true);
+        }
+        if (refOldValid) {
+          refOldAccess->SetMatrix(refOldLTM);
+          m_changed.Set(info.m_slot, 2, refOldGTT, true);
+        }
         if (IsJoint(o) && kind == KindRotate && pivot) {
           CJoint* joint = static_cast<CJoint*>(o);
           if (HasAnimationNonUniformScale(joint)) {
@@ -399,7 +483,7 @@ void CActionTransformBase::TransformFromTransMat(CScene* scene, int kind, unsign
             if (showNonUniformScaleMessage)
               DisplayMessageAboutAnimationNoRecomputedBecauseTheyHaveJointWithNonUniformScale();
           } else {
-            const Mat4f l = glm::inverse(info.m_gtts[0].matrix) * info.m_frames[0];
+            const Mat4f& l = info.m_localFrame;
             RecomputeAnimationAfterPivotReorientation(joint, l * matrix * glm::inverse(l), true);
           }
         }
@@ -407,43 +491,69 @@ void CActionTransformBase::TransformFromTransMat(CScene* scene, int kind, unsign
 
       // Pivot edition: the children keep their global transforms, in every pose the edit changed.
       if (pivot) {
+        size_t childIndex = 0;
         for (CDataObject* node : o->GetChildren()) {
           if (!node->IsObject3D()) continue;
           auto* x = static_cast<CObject3D*>(node);
-          Access accX(x->GetEditMatrixAccess());
-          if (!accX) continue;
-          Access accXr, accXo;
-          if (mode == 2) {
-            if (hasRef) accXr.reset(x->GetRefPoseEditMatrixAccess());
-            accXo.reset(x->GetRefPoseOldEditMatrixAccess());
-            if ((hasRef && !accXr) || !accXo) continue;
+          if (childIndex == info.m_childPlaces.size()) info.m_childPlaces.emplace_back();
+          NodeInfo::ChildPlace& place = info.m_childPlaces[childIndex++];
+          if (place.child != x) {
+            place = NodeInfo::ChildPlace();
+            place.child = x;
           }
+          if (!place.accessesMade) {
+            place.accessesMade = true;
+            place.accesses[0].reset(x->GetEditMatrixAccess());
+            if (mode == 2) {
+              if (hasRef) place.accesses[1].reset(x->GetRefPoseEditMatrixAccess());
+              place.accesses[2].reset(x->GetRefPoseOldEditMatrixAccess());
+            }
+            place.usable =
+                place.accesses[0] && (mode != 2 || ((!hasRef || place.accesses[1]) && place.accesses[2]));
+          }
+          if (!place.usable) continue;
+          TransformMatrixAccessBase* const accX = place.accesses[0].get();
+          TransformMatrixAccessBase* const accXr = place.accesses[1].get();
+          TransformMatrixAccessBase* const accXo = place.accesses[2].get();
+          const int slotX = m_changed.SlotOf(x);
+          const auto compensate = [&](int p, const TransformMatrixAccessBase& acc, const Transform& parentOld,
+                                      Mat4f& ltm, ChangedGTT& gtt) {
+            const unsigned char bit = static_cast<unsigned char>(1u << p);
+            if (m_changed.Get(slotX, p)) {
+              gtt = ChildGTTUnder(x, CMRSKey::Decompose(acc.GetMatrix()), parentOld);
+            } else if (place.known & bit) {
+              gtt = place.gtts[p];
+            } else {
+              gtt = ChildGTTUnder(x, CMRSKey::Decompose(acc.GetMatrix()), parentOld);
+              place.gtts[p] = gtt;
+              place.known |= bit;
+            }
+            const ChangedGTT* parentNew = m_changed.Get(info.m_slot, p);
+            ltm = ChildLTMUnder(x, gtt.matrix,
+                                parentNew ? *parentNew : ChangedGTT{parentOld.matrix, parentOld.scale});
+          };
           Mat4f ltmX;
-          Transform gttX;
-          CompensateChildLocalMatrixFromGTT(ltmX, gttX, x, o, CMRSKey::Decompose(accX->GetMatrix()), changed,
-                                            info.m_gtts[0]);
+          ChangedGTT gttX;
+          compensate(0, *accX, info.m_gtts[0], ltmX, gttX);
           Mat4f ltmXr(1.f), ltmXo(1.f);
-          Transform gttXr, gttXo;
-          if (accXr)
-            CompensateChildLocalMatrixFromGTT(ltmXr, gttXr, x, o, CMRSKey::Decompose(accXr->GetMatrix()),
-                                              changedRef, info.m_refPoseGtt);
-          if (accXo)
-            CompensateChildLocalMatrixFromGTT(ltmXo, gttXo, x, o, CMRSKey::Decompose(accXo->GetMatrix()),
-                                              changedRefOld, info.m_refPoseOldGtt);
+          ChangedGTT gttXr, gttXo;
+          if (accXr) compensate(1, *accXr, info.m_refPoseGtt, ltmXr, gttXr);
+          if (accXo) compensate(2, *accXo, info.m_refPoseOldGtt, ltmXo, gttXo);
           accX->SetMatrix(ltmX);
-          changed.emplace(x, gttX);
+          m_changed.Set(slotX, 0, gttX, false);
           if (accXr) {
             accXr->SetMatrix(ltmXr);
-            changedRef.emplace(x, gttXr);
+            m_changed.Set(slotX, 1, gttXr, false);
           }
           if (accXo) {
             accXo->SetMatrix(ltmXo);
-            changedRefOld.emplace(x, gttXo);
+            m_changed.Set(slotX, 2, gttXo, false);
           }
         }
       }
 
       if (IsJoint(o) && kind == KindMove && m_nodeInfos.size() == 1 && aim) {
+        CPoseCacheDeferral::Flush();
         if (second)
           ComputeStickySecondAxis(o, info, keepDirection);
         else
@@ -459,14 +569,17 @@ void CActionTransformBase::TransformFromTransMat(CScene* scene, int kind, unsign
     KeyListAccessor keys(track, CAnimTrackBase::__KeyList);
     const CMRSKey base = o->GetUsefulLTK();
     const unsigned trackMask = track->GetChannelMask();
-    for (size_t i = 0; i < m_keyIndices.size() && i < info.m_gtts.size(); ++i) {
+    const bool compensate = CompensatesParentScale(o);
+    for (size_t i = 0; i < m_keyIndices.size() && i < info.m_oldRotations.size(); ++i) {
       const unsigned k = m_keyIndices[i];
       const CKeyMRS* current = KeyAt(keys, k);
       if (!current) continue;
-      CMRSKey key;
-      Transform newGTT;
-      ComputeTransform(o, matrix, info.m_spaceGtts[i], info.m_gtts[i], info.m_frames[i], compensation[i], key,
-                       newGTT);
+      // ComputeTransform, from the inverses and the old key taken with the snapshot.
+      const Transform newGTT(info.m_frames[i] * matrix * info.m_frameInverses[i] * info.m_gtts[i].matrix,
+                             Vec3f(1.f));
+      const CMRSKey key =
+          TransformComposition::DecomposeLocal(info.m_spaceInverses[i], newGTT.matrix, compensate);
+      compensation[i] = glm::mat4_cast(glm::inverse(key.rotation) * info.m_oldRotations[i]);
       CMRSKey relative = key;
       CMRSKey::ComputeKey(relative, key, base, trackMask);
       const CMRSKey resolved = track->ResolveStackMRS(relative, newGTT, trackStack->Time(k));
@@ -531,8 +644,10 @@ void CActionTransformBase::RecomputeAnimationAfterPivotReorientation(CJoint* joi
     for (CDataObject* child : joint->GetChildren())
       if (IsJoint(child)) RecomputeAnimationAfterPivotReorientation(static_cast<CJoint*>(child), r, false);
   std::set<CController3D*> constraints;
-  if (joint->HasConstrainedDescendants(constraints))
+  if (joint->HasConstrainedDescendants(constraints)) {
+    CPoseCacheDeferral::Flush();
     for (CController3D* controller : constraints) controller->OnReorient();
+  }
 }
 
 bool CActionTransformBase::HasAnimationNonUniformScale(CJoint* joint) {

@@ -393,12 +393,20 @@ bool CMRSManipulator::OnManipDown(unsigned char kind, const QPoint& point, unsig
       const Vec3f cameraZ(view->m_camera->GetCurrentGTT().matrix[2]);
       m_dragLine = LineFrom(origin, Vec4f(glm::cross(axis, cameraZ), 0.f));
       if (!m_dragLine.GetNearestPoint(ray, m_grabPoint)) return FailPress();
+      // The drag turns one radian per 100 pixels along the line: the scale is the view's height in
+      // pixels over the world height it shows at the gizmo, over 100. An orthographic camera shows
+      // "CentimetersInHeight" at every depth; a perspective one 2 · d · tan(fov / 2) at the
+      // gizmo's depth d, tan(fov / 2) being 1 over the projection's second diagonal element.
+      const CRenderManager* manager = CRenderManager::GetOrNot();
+      const float height = manager ? float(manager->_viewport.height) : float(view->m_rect.Height());
+      float worldHeight = 0.f;
       if (const auto* ortho = dynamic_cast<const CCameraOrtho*>(view->m_camera)) {
-        const CRenderManager* manager = CRenderManager::GetOrNot();
-        const float height = manager ? float(manager->_viewport.height) : float(view->m_rect.Height());
-        if (ortho->GetCentimetersInHeight() > 0.f)
-          m_worldScale = height / ortho->GetCentimetersInHeight() / 100.f;
+        worldHeight = ortho->GetCentimetersInHeight();
+      } else if (view->m_camera->IsPerspective() && view->m_projMatrix[1][1] != 0.f) {
+        const float depth = -(view->m_camera->GetViewMatrix() * Vec4f(Vec3f(origin), 1.f)).z;
+        worldHeight = 2.f * depth / view->m_projMatrix[1][1];
       }
+      if (worldHeight > 0.f && std::isfinite(worldHeight)) m_worldScale = height / worldHeight / 100.f;
     }
   }
   m_dragKind = kind;

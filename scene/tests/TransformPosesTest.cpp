@@ -1,6 +1,6 @@
 // Transform composition against glm products, character poses following their character's
-// controllers, checked pose slots, inverse bind matrices, the transform modes and the joints'
-// closeness cache.
+// controllers, checked pose slots, inverse bind matrices and their deferred invalidation, the
+// transform modes and the joints' closeness cache.
 #include "scene/MRSKey.h"
 #include "scene/Transform.h"
 #include "objectmodel/AccessorBase.h"
@@ -8,6 +8,7 @@
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
+#include "scene/PoseCacheDeferral.h"
 #include "scene/Scene.h"
 #include "scene/TransformComposition.h"
 #include "scene/TransformMatrixAccess.h"
@@ -381,6 +382,40 @@ TEST_F(TransformPosesTest, CopiedJointTakesItsModelsPoseMatrices) {
   // A new joint (no model) takes its own "LTM".
   CJoint* fresh = Make<CJoint>("Fresh", _root);
   EXPECT_EQ(_pose->GetMatrices()[size_t(fresh->GetControllerIndex())], fresh->GetLTM());
+}
+
+// Inside deferral scopes a written pose keeps its inverse bind matrices until the outermost scope
+// ends (or a flush); then they follow the new slots. A pose destroyed while it waits is forgotten.
+TEST_F(TransformPosesTest, DeferredInvalidationDropsThePoseCachesOnceTheScopeEnds) {
+  ASSERT_EQ(_pose->GetJointsInvBindPoseGTM().size(), 3u);
+  const Mat4f moved = glm::translate(Mat4f(1.f), Vec3f(4.f, 0.f, 0.f));
+  {
+    const CPoseCacheDeferral outer;
+    {
+      const CPoseCacheDeferral inner;
+      _pose->SetMatrix(_root->GetControllerIndex(), moved);
+    }
+    EXPECT_FALSE(_pose->IsMemberInvalid(CCharacterPose::___jointsInvBindPoseGTM))
+        << "the outer scope holds it";
+    CPoseCacheDeferral::Flush();
+    EXPECT_TRUE(_pose->IsMemberInvalid(CCharacterPose::___jointsInvBindPoseGTM));
+    EXPECT_TRUE(pomtest::MatricesNear(_pose->GetJointsInvBindPoseGTM()[0], glm::inverse(moved)));
+    _pose->SetMatrix(_root->GetControllerIndex(), Mat4f(1.f));
+    EXPECT_FALSE(_pose->IsMemberInvalid(CCharacterPose::___jointsInvBindPoseGTM));
+  }
+  EXPECT_TRUE(_pose->IsMemberInvalid(CCharacterPose::___jointsInvBindPoseGTM));
+  EXPECT_TRUE(pomtest::MatricesNear(_pose->GetJointsInvBindPoseGTM()[0], Mat4f(1.f)));
+  Finalize();
+
+  // A pose built, written and destroyed inside a scope: the scope's end tells nobody.
+  {
+    const CPoseCacheDeferral scope;
+    CCharacterPose* bind = CCharacterPose::BuildPoseFromRefPoseState(_character);
+    ASSERT_NE(bind, nullptr);
+    bind->SetMatrix(0, moved);
+    bind->Destroy();
+  }
+  Finalize();
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The move-rotate-scale gizmo drawn at a selected joint in a view, against golden images: the move,
 // rotate and scale handles seen from two sides of the joint, a ring while it is dragged (its loop
-// alone), the rotate-ball sphere; and, in the local move frame, the arrow that points at the camera
-// left out.
+// alone), the rotate-ball sphere; in the local move frame, the arrow that points at the camera left
+// out; and, read from the pick buffer, the identifiers kept for refused handles, the octant entry of
+// a camera on an axis plane, and the handles of the screen frame.
 
 #include "app/preferences/Preferences.h"
 #include "app/preferences/SpinnerPreferences.h"
@@ -16,6 +17,7 @@
 #include "scene/PomeliaView.h"
 #include "scene/Scene.h"
 #include "scene/Transform.h"
+#include "scene/ViewHitTest.h"
 #include "tests/support/EnvOverride.h"
 #include "tests/support/NamedObject.h"
 #include "tests/support/ScreenshotCompare.h"
@@ -28,7 +30,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <array>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
@@ -116,6 +120,49 @@ class MRSManipulatorViewGL : public SceneViewGL {
     return GrabHost();
   }
   QImage Draw() { return Draw(_view); }
+
+  // The gizmo's element under each pixel of a square of `half` pixels round the joint after one
+  // hover pick walk (-1: none), and the walk's list.
+  std::map<std::pair<int, int>, int> PickMap(int half, PickList* walked = nullptr) {
+    const QPoint centre = Screen(Vec3f(0.f));
+    // The hover's pick walk: the classes flagged pickable, the gizmo among them.
+    _engine->Clear(RGBAi{0, 0, 0, 0});
+    _engine->Clear();
+    _engine->EnableBlend(false);
+    _engine->EnableDepthTest(true);
+    _engine->EnableDepthWrite(true);
+    _engine->EnableCull(true);
+    PickList picks;
+    unsigned next = 1;
+    _view.ViewPick(picks, next, true, nullptr, nullptr);
+    if (walked) *walked = picks;
+    std::map<std::pair<int, int>, int> elements;
+    for (int y = centre.y() - half; y <= centre.y() + half; ++y)
+      for (int x = centre.x() - half; x <= centre.x() + half; ++x) {
+        const RGBAi pixel = ReadPixel(x, y);
+        const uint8_t bytes[4] = {pixel.r, pixel.g, pixel.b, pixel.a};
+        std::pair<CObject3D*, unsigned> picked(nullptr, 0);
+        const bool hit =
+            viewhit::DecodePickId(picks, viewhit::IdFromPixel(bytes), picked) && picked.first == _gizmo;
+        elements[{x, y}] = hit ? int(picked.second) : -1;
+      }
+    return elements;
+  }
+  static std::set<int> ElementsOf(const std::map<std::pair<int, int>, int>& map) {
+    std::set<int> elements;
+    for (const auto& entry : map)
+      if (entry.second >= 0) elements.insert(entry.second);
+    return elements;
+  }
+  // The identifiers the gizmo's entry of a pick walk spans.
+  unsigned GizmoIdSpan(const PickList& walked) const {
+    unsigned previousEnd = 1;
+    for (const auto& entry : walked) {
+      if (entry.first == _gizmo) return entry.second - previousEnd;
+      previousEnd = entry.second;
+    }
+    return 0;
+  }
 
   std::unique_ptr<pomtest::EnvOverride> _data;
   CCharacter* _character = nullptr;
@@ -220,6 +267,85 @@ TEST_F(MRSManipulatorViewGL, InTheLocalMoveFrameTheArrowPointingAtTheCameraIsLef
   // The X and Y arrows and the XY plane stay.
   for (int channel = 0; channel < 3; ++channel)
     EXPECT_TRUE(ChannelNear(local, centre, 60, channel)) << "channel " << channel;
+}
+
+// Refused handles are neither drawn nor picked, and keep their identifiers: the handles after them
+// decode as themselves, and the gizmo spans as many identifiers as with every handle allowed.
+TEST_F(MRSManipulatorViewGL, RefusedHandlesLeaveGapsInThePickIdentifiers) {
+  // Looking 9 degrees off the joint's Z axis: in the local frame the Z arrow (2) and the nearly
+  // edge-on YZ and XZ planes (3, 4) are refused; the XY plane (5) and the screen plane (6) keep
+  // their numbers. The world frame allows them all, and the Z arrow shows.
+  const float a = glm::radians(9.f);
+  Aim(12.f * Vec3f(std::sin(a), 0.f, std::cos(a)));
+  SetMode(CSpinnerDialog::ModeMove, 0);
+  PickList walked;
+  EXPECT_EQ(ElementsOf(PickMap(120, &walked)), (std::set<int>{0, 1, 5, 6}));
+  EXPECT_EQ(GizmoIdSpan(walked), 7u) << "move: six handles and the screen plane";
+  SetMode(CSpinnerDialog::ModeMove, SpinnerModeOptions::FlagWorld);
+  const std::set<int> world = ElementsOf(PickMap(120, &walked));
+  for (int element : {0, 1, 2, 5, 6}) EXPECT_EQ(world.count(element), 1u) << "element " << element;
+  EXPECT_EQ(GizmoIdSpan(walked), 7u);
+}
+
+// The rings are half loops turned toward the camera's octant. A camera exactly on an axis plane
+// counts as on that axis's negative side: its rings are those of a camera just below the plane,
+// not just above it.
+TEST_F(MRSManipulatorViewGL, ACameraOnAnAxisPlaneUsesTheNegativeSideEntry) {
+  SetMode(CSpinnerDialog::ModeRotate);
+  const auto ringsFrom = [&](float z) {
+    // The eye's position is set exactly: z = 0 must stay 0, not a rounding of a look-at inverse.
+    Mat4f global = glm::inverse(glm::lookAt(Vec3f(7.f, 6.f, z), Vec3f(0.f), Vec3f(0.f, 1.f, 0.f)));
+    global[3] = Vec4f(7.f, 6.f, z, 1.f);
+    SetMemberValue(_camera, CObject3D::__LTM, global);
+    Look(_camera);
+    std::map<std::pair<int, int>, int> map = PickMap(120);
+    // The rings alone: the ball (4) and the screen ring (3) do not turn with the octant.
+    for (auto& entry : map)
+      if (entry.second > 2) entry.second = -1;
+    return map;
+  };
+  const auto differing = [](const std::map<std::pair<int, int>, int>& a,
+                            const std::map<std::pair<int, int>, int>& b) {
+    int count = 0;
+    for (const auto& entry : a) count += entry.second != b.at(entry.first) ? 1 : 0;
+    return count;
+  };
+  const auto onPlane = ringsFrom(0.f);
+  const auto below = ringsFrom(-0.01f);
+  const auto above = ringsFrom(0.01f);
+  ASSERT_FALSE(ElementsOf(onPlane).empty());
+  // Moving the eye by a hundredth of a unit shifts the rings by less than a pixel; flipping the
+  // octant swaps the halves of the X and Y rings.
+  EXPECT_LT(differing(onPlane, below), 40);
+  EXPECT_GT(differing(onPlane, above), 200);
+}
+
+// In the screen frame the move handles follow the screen, whatever the camera: the X handle
+// reaches right of the joint and the Y handle above it.
+TEST_F(MRSManipulatorViewGL, InTheScreenFrameTheMoveHandlesFollowTheScreen) {
+  const QPoint centre = Screen(Vec3f(0.f));
+  for (const Vec3f& eye : {kFrontRightAbove, kBehindLeftAbove}) {
+    SCOPED_TRACE(eye.x);
+    Aim(eye);
+    SetMode(CSpinnerDialog::ModeMove, SpinnerModeOptions::FlagScreen);
+    const std::map<std::pair<int, int>, int> map = PickMap(120);
+    // The mean offset from the joint of the pixels of each arrow.
+    Vec2f sum[2] = {Vec2f(0.f), Vec2f(0.f)};
+    int count[2] = {0, 0};
+    for (const auto& entry : map)
+      if (entry.second == 0 || entry.second == 1) {
+        sum[entry.second] +=
+            Vec2f(float(entry.first.first - centre.x()), float(entry.first.second - centre.y()));
+        ++count[entry.second];
+      }
+    ASSERT_GT(count[0], 0);
+    ASSERT_GT(count[1], 0);
+    const Vec2f x = sum[0] / float(count[0]), y = sum[1] / float(count[1]);
+    EXPECT_GT(x.x, 10.f);
+    EXPECT_LT(std::fabs(x.y), 0.25f * x.x);
+    EXPECT_LT(y.y, -10.f) << "up on screen is toward smaller rows";
+    EXPECT_LT(std::fabs(y.x), 0.25f * -y.y);
+  }
 }
 
 }  // namespace

@@ -1,21 +1,31 @@
 // The move-rotate-scale gizmo without a window: its octant tables, the handles it allows for a view
 // direction, the rounding of discrete drags, the uniform-scale amount, and the object itself (one per
-// scene, never saved, its long-click states, a press that fails giving the views' capture back).
+// scene, never saved, its long-click states, a press that fails giving the views' capture back, the
+// rate of a ring dragged edge on in a perspective and an orthographic view).
 
 #include "views/MRSManipulator.h"
 
 #include "app/preferences/Preferences.h"
 #include "app/preferences/SkinWorkshopPreferences.h"
+#include "app/preferences/SpinnerPreferences.h"
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegBase.h"
+#include "objectmodel/FileObject.h"
+#include "objectmodel/UndoRedoManager.h"
+#include "scene/Camera.h"
+#include "scene/CameraOrtho.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"
+#include "scene/PomeliaView.h"
+#include "scene/QuatMath.h"
 #include "scene/Scene.h"
+#include "scene/Transform.h"
 #include "scene/tests/SceneTestSupport.h"
 #include "tests/support/EnvOverride.h"
 #include "tests/support/TestHome.h"
+#include "transformui/SpinnerDialog.h"
 #include "ui/core/HostInput.h"
 #include "ui/dialogs/DialogManager.h"
 
@@ -24,6 +34,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -268,6 +279,70 @@ TEST_F(MRSManipulatorTest, AFailedPressGivesTheCaptureBackAtOnce) {
   EXPECT_EQ(gizmo->GetDragKind(), CMRSManipulator::DragNone);
   // A release with no drag is not the gizmo's.
   EXPECT_FALSE(gizmo->OnLButtonUp(0, QPoint(10, 10), 0));
+}
+
+// A ring seen exactly edge on (the mouse ray runs in its plane) is dragged along its tangent line on
+// screen and turns one radian per 100 pixels, whatever the camera: for a perspective camera the view
+// height is measured in world units at the gizmo's depth, as an orthographic camera's height is.
+TEST_F(MRSManipulatorTest, AnEdgeOnRingTurnsOneRadianPer100PixelsInEveryCamera) {
+  // The rotation in the joint's own frame, continuous, from preferences of the test's own.
+  CPreferences::Release();
+  const pomtest::EnvOverride data("XDG_DATA_HOME", pomtest::MakeTempFolder("gizmo-edge-on"));
+  CSpinnerPreferences* spinner = CSpinnerPreferences::Find();
+  ASSERT_NE(spinner, nullptr);
+  std::array<SpinnerModeOptions, CSpinnerPreferences::ModeCount> options = spinner->GetOptionsArray();
+  options[CSpinnerDialog::ModeRotate].Flags = 0;
+  SetMemberValue(spinner, CSpinnerPreferences::__OptionsArray, options);
+  SetMemberValue(spinner, CSpinnerPreferences::__RotateDiscrete, false);
+  SetMemberValue(spinner, CSpinnerPreferences::__ComboMoveRotateMode, false);
+  _scene->CreateLayouts();
+  CPomeliaView* view = _scene->GetFocusedView();
+  ASSERT_NE(view, nullptr);
+  // An odd width puts the middle of column 400 on the view's centre line.
+  view->m_rect = QRectangle(0, 0, 800, 400);
+  const float aspect = 801.f / 401.f;
+  auto* perspective = static_cast<CCamera*>(_scene->GetCameraList().GetAt(0));
+  auto* front = static_cast<CCameraOrtho*>(_scene->GetCameraList().GetAt(1));
+  SetMemberValue(front, CCameraOrtho::__CentimetersInHeight, 20.f);
+  const Vec3f joint(0.f, 5.f, 0.f);
+  const struct {
+    const char* name;
+    CCameraBase* camera;
+    Vec3f eye;
+    Mat4f projection;
+  } cases[] = {
+      // The eye lies in the X ring's plane x = 0, 20 units away: the centre column sees it edge on.
+      {"perspective", perspective, Vec3f(0.f, 8.f, 20.f),
+       glm::perspective(glm::radians(30.f), aspect, 1.5f, 15000.f)},
+      {"front", front, Vec3f(0.f, 5.f, 100.f),
+       glm::ortho(-10.f * aspect, 10.f * aspect, -10.f, 10.f, -1000.f, 1000.f)},
+  };
+  SelectJoint();
+  CSpinnerDialog::SetMRSMode(CSpinnerDialog::ModeRotate);
+  CMRSManipulator* gizmo = CMRSManipulator::Get(_scene);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.camera->SetLTM(glm::inverse(glm::lookAt(c.eye, joint, Vec3f(0.f, 1.f, 0.f))));
+    c.camera->InvalidateMatrices();
+    view->m_camera = c.camera;
+    view->m_projMatrix = c.projection;
+    // The gizmo stands at the joint's drawing position and the camera's view follows its place, as
+    // after a frame.
+    CPomeliaView::ComputeRenderGTTs(_scene, Transform(), false, false);
+    c.camera->UpdateViewMatrix();
+    const QPoint press(400, 150);
+    ASSERT_TRUE(gizmo->OnLButtonDown(0, press, 0));
+    for (int dy = 10; dy <= 40; dy += 10) gizmo->OnMouseMove(0, press - QPoint(0, dy), 0);
+    gizmo->OnLButtonUp(0, press - QPoint(0, 40), 0);
+    // 40 pixels along the ring: 0.4 radian about X.
+    const Quatf turn = GetQuatFromMatrix(_joint->GetCurrentGTT().matrix);
+    EXPECT_NEAR(2.f * std::acos(std::min(1.f, std::fabs(turn.w))), 0.4f, 2e-3f);
+    EXPECT_NEAR(std::fabs(turn.x), std::sin(0.2f), 2e-3f);
+    // One undo step, which puts the joint back for the next camera.
+    CUndoRedoManager::Get()->Undo(_scene->GetFileRoot());
+    EXPECT_NEAR(GetQuatFromMatrix(_joint->GetCurrentGTT().matrix).w, 1.f, 1e-6f);
+  }
+  CPreferences::Release();
 }
 
 }  // namespace
