@@ -19,6 +19,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 struct CAnimCacheManager::Entry {
   explicit Entry(CRefOwner* owner) : animation(owner) {}
@@ -30,8 +37,8 @@ struct CAnimCacheManager::Entry {
 // A layer's move/rotate/scale track of one controller as the frame computation reads it: the
 // track, the values of its per-frame cache (null when the track has none, then read through the
 // track) and its channel mask. `listed` is the layer's track-list entry the binding was made from.
-// With `keysBound`, the values of its keys are copied in the plan from `firstKey` on (`keyCount`
-// of them), for the frames that show a key.
+// With `keysBound`, the values of its keys are copied in the plan, key k at firstKey + k · keyStride
+// (`keyCount` of them), for the frames that show a key.
 struct BoundTrack {
   CAnimTrackBase* listed = nullptr;
   CAnimTrackMRS* track = nullptr;
@@ -40,6 +47,7 @@ struct BoundTrack {
   unsigned mask = 0;
   bool keysBound = false;
   size_t firstKey = 0;
+  size_t keyStride = 1;
   size_t keyCount = 0;
 };
 
@@ -70,8 +78,8 @@ struct CAnimCacheManager::Plan {
   std::vector<const CAnimStack*> layers;
   std::vector<BoundTrack> tracks;
   // The bound tracks' key values, read once when binding rather than through every key object on
-  // every frame that shows a key, and whether each key exists. A key change drops the frames, and
-  // with them the plan and this copy.
+  // every frame that shows a key, and whether each key exists. A key change drops the frames of its
+  // animation, and with them this copy.
   std::vector<CMRSKey> keyValues;
   std::vector<uint8_t> keyPresent;
   // Space binding: the visible space layers it was made from, and per slot the track whose keys
@@ -80,6 +88,8 @@ struct CAnimCacheManager::Plan {
   std::vector<const CAnimStack*> spaceLayers;
   std::vector<CAnimTrackMRS*> spaceTracks;
   std::vector<int32_t> spaceTrackLayers;
+  // False once a change of an animation dropped the bindings: a new plan then binds again.
+  bool bindingKept = true;
 };
 
 namespace {
@@ -150,7 +160,7 @@ namespace {
 
 // Frames computed together when frames are asked in order (playback, an export): each track's
 // per-frame values of neighbouring frames are then read together.
-constexpr int kReadAheadFrames = 8;
+constexpr int kReadAheadFrames = 16;
 
 // The rotation adapter's blend, written here so that it inlines: the normalised sum of a and of b
 // (on a's side) weighted by 1 - w and w; the identity when the sum is zero.
@@ -316,6 +326,10 @@ CAnimCacheManager::Plan& CAnimCacheManager::CurrentPlan(CCharacter* character) {
   Plan& plan = *_plan;
   const size_t count = character->GetControllers().GetCount();
   if (plan.valid && plan.controllerCount == count) return plan;
+  // The layer and space bindings outlive a new plan that visits the same controllers under the same
+  // parents: they depend on the animation's tracks and keys only, whose changes drop them
+  // (OnAnimChanged), and are checked against the layers on every computation.
+  Plan previous = std::move(plan);
   plan = Plan();
   plan.controllerCount = count;
   plan.slotOfIndex.assign(count, -1);
@@ -352,6 +366,20 @@ CAnimCacheManager::Plan& CAnimCacheManager::CurrentPlan(CCharacter* character) {
     plan.indices.push_back(index);
     plan.bases.push_back(object->MixesFromIdentityKey() ? CMRSKey() : object->GetUsefulLTK(character));
   }
+  if (previous.bindingKept && plan.objects == previous.objects && plan.parents == previous.parents &&
+      plan.indices == previous.indices) {
+    plan.bound = previous.bound;
+    plan.boundAnimation = previous.boundAnimation;
+    plan.boundDestroyedLists = previous.boundDestroyedLists;
+    plan.layers = std::move(previous.layers);
+    plan.tracks = std::move(previous.tracks);
+    plan.keyValues = std::move(previous.keyValues);
+    plan.keyPresent = std::move(previous.keyPresent);
+    plan.spacesBound = previous.spacesBound;
+    plan.spaceLayers = std::move(previous.spaceLayers);
+    plan.spaceTracks = std::move(previous.spaceTracks);
+    plan.spaceTrackLayers = std::move(previous.spaceTrackLayers);
+  }
   plan.valid = true;
   return plan;
 }
@@ -374,11 +402,37 @@ bool BindLayers(Plan& plan, const CAnimation* animation, const std::vector<const
   plan.layers = layers;
   const size_t count = layers.size();
   plan.tracks.assign(plan.objects.size() * count, BoundTrack());
-  plan.keyValues.clear();
-  plan.keyPresent.clear();
+  // The key values are laid out per layer key index by key index, the layer's bound tracks side by
+  // side, so that a frame showing a key reads each layer's values in one run (the tracks of a layer
+  // share its key times). A layer whose tracks' key counts differ much keeps each track's keys
+  // together instead, so that the layout never holds much more than the keys.
+  std::vector<size_t> layerBase(count, 0);
+  std::vector<size_t> layerStride(count, 1);
+  std::vector<bool> byIndex(count, false);
+  size_t total = 0;
+  for (size_t l = 0; l < count; ++l) {
+    const std::vector<CAnimTrackBase*>& list = *layers[l]->GetTrackList();
+    size_t tracks = 0;
+    size_t keys = 0;
+    size_t longest = 0;
+    for (size_t slot = 0; slot < plan.objects.size(); ++slot) {
+      if (CAnimTrackMRS* track = classes.Cast(ListedTrack(list, plan.indices[slot]))) {
+        ++tracks;
+        keys += track->GetKeyCount();
+        longest = std::max<size_t>(longest, track->GetKeyCount());
+      }
+    }
+    layerBase[l] = total;
+    byIndex[l] = tracks * longest <= keys + keys / 4;
+    layerStride[l] = byIndex[l] ? tracks : 1;
+    total += byIndex[l] ? tracks * longest : keys;
+  }
+  plan.keyValues.assign(total, CMRSKey());
+  plan.keyPresent.assign(total, 0);
   for (size_t l = 0; l < count; ++l) {
     const CAnimStack* stack = layers[l];
     const std::vector<CAnimTrackBase*>& list = *stack->GetTrackList();
+    size_t next = layerBase[l];
     for (size_t slot = 0; slot < plan.objects.size(); ++slot) {
       BoundTrack& bound = plan.tracks[slot * count + l];
       bound.listed = ListedTrack(list, plan.indices[slot]);
@@ -386,12 +440,15 @@ bool BindLayers(Plan& plan, const CAnimation* animation, const std::vector<const
       if (!bound.track) continue;
       bound.mask = bound.track->GetChannelMask();
       bound.keysBound = true;
-      bound.firstKey = plan.keyValues.size();
       bound.keyCount = bound.track->GetKeyCount();
+      bound.firstKey = next;
+      bound.keyStride = layerStride[l];
+      next += byIndex[l] ? 1 : bound.keyCount;
       for (uint32_t k = 0; k < bound.keyCount; ++k) {
-        const CKeyMRS* key = bound.track->GetKeyMRS(k);
-        plan.keyValues.push_back(key ? key->GetMRS() : CMRSKey());
-        plan.keyPresent.push_back(key ? 1 : 0);
+        if (const CKeyMRS* key = bound.track->GetKeyMRS(k)) {
+          plan.keyValues[bound.firstKey + k * bound.keyStride] = key->GetMRS();
+          plan.keyPresent[bound.firstKey + k * bound.keyStride] = 1;
+        }
       }
       const FrameList<CMRSKey>* cache = bound.track->GetCache(stack);
       if (cache && !cache->values.empty() && stack->GetTimeArraySize() != 0) {
@@ -402,6 +459,7 @@ bool BindLayers(Plan& plan, const CAnimation* animation, const std::vector<const
   }
   plan.boundDestroyedLists = destroyed;
   plan.bound = FrameListBase::GetDestroyedCount() == destroyed;
+  plan.bindingKept = true;
   return plan.bound;
 }
 
@@ -475,7 +533,54 @@ void CAnimCacheManager::ComputeCharacterFrameCacheInfo(FrameCacheInfo& info, CAn
   ComputeFrames(jobs, animation);
 }
 
+namespace {
+
+// Copies `count` transforms to `to` without reading the memory they overwrite: the cached frames of
+// an animation are far larger than the processor's caches, where a plain copy would first load each
+// line it writes.
+void StreamTransforms(Transform* to, const Transform* from, size_t count) {
+  static_assert(std::is_trivially_copyable_v<Transform>, "transforms are copied as bytes");
+  char* out = reinterpret_cast<char*>(to);
+  const char* in = reinterpret_cast<const char*>(from);
+  size_t bytes = count * sizeof(Transform);
+#if defined(__SSE2__)
+  const size_t head = std::min(bytes, (16 - (reinterpret_cast<uintptr_t>(out) & 15u)) & 15u);
+  std::memcpy(out, in, head);
+  out += head;
+  in += head;
+  bytes -= head;
+  for (; bytes >= 16; bytes -= 16, out += 16, in += 16)
+    _mm_stream_ps(reinterpret_cast<float*>(out), _mm_loadu_ps(reinterpret_cast<const float*>(in)));
+  _mm_sfence();
+#endif
+  std::memcpy(out, in, bytes);
+}
+
+}  // namespace
+
 void CAnimCacheManager::ComputeFrames(std::vector<FrameJob>& jobs, CAnimation* animation) {
+  if (jobs.size() < 2) {
+    ComputeFramesIn(jobs, animation);
+    return;
+  }
+  // A batch is computed in working frames, whose transforms the children of each controller read
+  // back at once, then streamed to the cached frames.
+  if (_working.size() < jobs.size()) _working.resize(jobs.size());
+  std::vector<FrameCacheInfo*> targets(jobs.size());
+  for (size_t j = 0; j < jobs.size(); ++j) {
+    targets[j] = jobs[j].info;
+    _working[j].transforms.resize(targets[j]->transforms.size());
+    jobs[j].info = &_working[j];
+  }
+  ComputeFramesIn(jobs, animation);
+  for (size_t j = 0; j < jobs.size(); ++j) {
+    StreamTransforms(targets[j]->transforms.data(), _working[j].transforms.data(),
+                     targets[j]->transforms.size());
+    jobs[j].info = targets[j];
+  }
+}
+
+void CAnimCacheManager::ComputeFramesIn(std::vector<FrameJob>& jobs, CAnimation* animation) {
   _computedFrames += jobs.size();
   CCharacter* character = _character.Get();
   if (!character || jobs.empty()) return;
@@ -591,9 +696,10 @@ void CAnimCacheManager::ComputeFrames(std::vector<FrameJob>& jobs, CAnimation* a
     if (layer.search.exact) {
       const uint32_t index = layer.search.index;
       if (bound.keysBound) {
-        if (index < bound.keyCount && p.keyPresent[bound.firstKey + index]) {
+        const size_t at = bound.firstKey + index * bound.keyStride;
+        if (index < bound.keyCount && p.keyPresent[at]) {
           opacity = layer.keyOpacity;
-          return p.keyValues[bound.firstKey + index];
+          return p.keyValues[at];
         }
       } else if (const CKeyMRS* key = track->GetKeyMRS(index)) {
         opacity = layer.keyOpacity;
@@ -709,7 +815,8 @@ void CAnimCacheManager::ComputeFrames(std::vector<FrameJob>& jobs, CAnimation* a
     const BoundTrack* row = p.tracks.data() + slot * layerCount;
     for (const auto& [l, index] : keyReads) {
       const BoundTrack& bound = row[l];
-      if (bound.keysBound && index < bound.keyCount) __builtin_prefetch(&p.keyValues[bound.firstKey + index]);
+      if (bound.keysBound && index < bound.keyCount)
+        __builtin_prefetch(&p.keyValues[bound.firstKey + index * bound.keyStride]);
     }
     for (size_t l = 0; l < layerCount; ++l) {
       const BoundTrack& bound = row[l];
@@ -717,68 +824,88 @@ void CAnimCacheManager::ComputeFrames(std::vector<FrameJob>& jobs, CAnimation* a
       const char* begin = reinterpret_cast<const char*>(&bound.values[static_cast<size_t>(runs[l].first)]);
       const char* end =
           reinterpret_cast<const char*>(&bound.values[static_cast<size_t>(runs[l].last)]) + sizeof(CMRSKey);
-      for (const char* line = begin; line < end; line += 64) __builtin_prefetch(line);
-      __builtin_prefetch(end - 1);
+      // Into the second-level cache: the first-level one keeps the values of the controllers being
+      // mixed, and its few line requests stay free for their reads.
+      for (const char* line = begin; line < end; line += 64) __builtin_prefetch(line, 0, 1);
+      __builtin_prefetch(end - 1, 0, 1);
     }
   };
-  constexpr size_t kAhead = 6;
+  constexpr size_t kAhead = 8;
   const size_t slots = p.objects.size();
 
-  // Places the controller of `slot` in the jobs [first, first + kLanes) (the last job repeated past
-  // the end) side by side, as `place` would one by one: for a controller whose space is always its
-  // planned parent (no space layer, or a space binding without a track that switches it), already
-  // placed in each of those frames, with bound tracks. False when it does not apply.
+  // Places the controller of `slot` in the jobs [first, first + groups · kLanes) (the last job
+  // repeated past the end) side by side, as `place` would one by one: for a controller whose space is always
+  // its planned parent (no space layer, or a space binding without a track that switches it), already placed
+  // in each of those frames, with bound tracks. False when it does not apply.
   using transformlanes::kLanes;
-  transformlanes::KeyLanes mixed;
-  transformlanes::KeyLanes value;
-  alignas(16) float weights[kLanes];
-  const auto placeLanes = [&](size_t slot, size_t first) {
+  // Two groups of four frames go through the layers together: their mixes do not depend on one
+  // another, so the processor overlaps them.
+  constexpr size_t kGroups = 2;
+  transformlanes::KeyLanes mixed[kGroups];
+  transformlanes::KeyLanes value[kGroups];
+  alignas(16) float weights[kGroups][kLanes];
+  const auto placeLanes = [&](size_t slot, size_t first, size_t groups) {
     const int32_t parentSlot = p.parentSlots[slot];
     const bool parentSpace =
         !animationContext || spaceLayers.empty() || (spacesBound && !p.spaceTracks[slot]);
     if (!trusted || parentSlot < 0 || !parentSpace) return false;
-    FrameJob* lanes[kLanes];
-    for (size_t lane = 0; lane < kLanes; ++lane) {
-      lanes[lane] = &jobs[std::min(first + lane, jobs.size() - 1)];
-      if (!lanes[lane]->placed[static_cast<size_t>(parentSlot)]) return false;
+    FrameJob* lanes[kGroups][kLanes];
+    for (size_t g = 0; g < groups; ++g) {
+      for (size_t lane = 0; lane < kLanes; ++lane) {
+        lanes[g][lane] = &jobs[std::min(first + g * kLanes + lane, jobs.size() - 1)];
+        if (!lanes[g][lane]->placed[static_cast<size_t>(parentSlot)]) return false;
+      }
     }
     static const transformlanes::KeyLanes identity = transformlanes::KeyLanes::Identity();
-    mixed = identity;
+    for (size_t g = 0; g < groups; ++g) mixed[g] = identity;
     const BoundTrack* row = p.tracks.data() + slot * layerCount;
     for (size_t l = 0; l < layerCount; ++l) {
       const BoundTrack& bound = row[l];
       if (!bound.track) continue;
-      for (size_t lane = 0; lane < kLanes; ++lane) {
-        FrameJob& job = *lanes[lane];
-        value.Set(lane, valueOf(job.layers[l], bound, bound.track, job.frame, weights[lane]));
+      for (size_t g = 0; g < groups; ++g) {
+        const CMRSKey* values[kLanes];
+        for (size_t lane = 0; lane < kLanes; ++lane) {
+          FrameJob& job = *lanes[g][lane];
+          values[lane] = &valueOf(job.layers[l], bound, bound.track, job.frame, weights[g][lane]);
+        }
+        value[g].SetLanes(values);
       }
-      transformlanes::MixLanes(mixed, value, weights, lanes[0]->layers[l].additive, bound.mask);
+      const unsigned additive = lanes[0][0]->layers[l].additive;
+      for (size_t g = 0; g < groups; ++g)
+        transformlanes::MixLanes(mixed[g], value[g], weights[g], additive, bound.mask);
     }
     const CMRSKey& base = p.bases[slot];
-    if (animation)
-      transformlanes::ComposeAfterBase(mixed, base, mixed);
-    else
-      mixed = transformlanes::KeyLanes::Splat(base);
     const size_t index = static_cast<size_t>(p.indices[slot]);
     const size_t parentIndex = static_cast<size_t>(p.indices[static_cast<size_t>(parentSlot)]);
-    Transform* out[kLanes];
-    const Transform* parents[kLanes];
-    for (size_t lane = 0; lane < kLanes; ++lane) {
-      out[lane] = &lanes[lane]->info->transforms[index];
-      parents[lane] = &lanes[lane]->info->transforms[parentIndex];
-    }
     const bool compensate = (p.objects[slot]->GetFlags() &
                              (CObject3D::FlagCompensateScale | CObject3D::FlagCompensateScaleToo)) != 0;
-    transformlanes::ComposeGlobalLanes(out, parents, mixed, compensate);
-    for (FrameJob* job : lanes) job->placed[slot] = 1;
+    for (size_t g = 0; g < groups; ++g) {
+      if (animation)
+        transformlanes::ComposeAfterBase(mixed[g], base, mixed[g]);
+      else
+        mixed[g] = transformlanes::KeyLanes::Splat(base);
+      Transform* out[kLanes];
+      const Transform* parents[kLanes];
+      for (size_t lane = 0; lane < kLanes; ++lane) {
+        out[lane] = &lanes[g][lane]->info->transforms[index];
+        parents[lane] = &lanes[g][lane]->info->transforms[parentIndex];
+      }
+      transformlanes::ComposeGlobalLanes(out, parents, mixed[g], compensate);
+      for (FrameJob* job : lanes[g]) job->placed[slot] = 1;
+    }
     return true;
   };
 
-  // Controller by controller, the frames of the batch together, four at a time where they can be.
+  // Controller by controller, the frames of the batch together, eight or four at a time where they
+  // can be.
   for (size_t slot = 0; slot < slots; ++slot) {
     if (trusted && slot + kAhead < slots) prefetch(slot + kAhead);
     for (size_t first = 0; first < jobs.size(); first += kLanes) {
-      if (placeLanes(slot, first)) continue;
+      if (jobs.size() - first > kLanes && placeLanes(slot, first, kGroups)) {
+        first += kLanes * (kGroups - 1);
+        continue;
+      }
+      if (placeLanes(slot, first, 1)) continue;
       for (size_t j = first; j < jobs.size() && j < first + kLanes; ++j)
         if (!place(jobs[j], slot)) jobs[j].deferred.push_back(static_cast<int32_t>(slot));
     }
@@ -845,6 +972,12 @@ Transform CAnimCacheManager::SpaceTransform(CObject3D* space, CCharacter* spaceC
 // ---- Invalidation ----
 
 void CAnimCacheManager::OnAnimChanged(CAnimation* animation) {
+  // Keys, tracks or layers changed: the bindings copied from them go, whichever animation they bind.
+  if (_plan) {
+    _plan->bound = false;
+    _plan->spacesBound = false;
+    _plan->bindingKept = false;
+  }
   if (Entry* entry = FindEntryOf(animation)) DropFrames(*entry);
 }
 

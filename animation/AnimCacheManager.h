@@ -105,8 +105,11 @@ class CAnimCacheManager : public CRefOwner {
   // The controllers of the character in placement order with their useful local keys, rebuilt
   // after every drop of frames and whenever a controller's parent is no longer the one planned.
   Plan& CurrentPlan(CCharacter* character);
-  // Computes the jobs' frames together (each job's transforms sized to the controllers).
+  // Computes the jobs' frames together (each job's transforms sized to the controllers); a batch of
+  // several is computed in the working frames, then copied into the jobs' frames.
   void ComputeFrames(std::vector<FrameJob>& jobs, CAnimation* animation);
+  // The computation itself, in the frames the jobs point to.
+  void ComputeFramesIn(std::vector<FrameJob>& jobs, CAnimation* animation);
   // Drops every frame when the interface context changed since the last computation: the spaces and
   // the useful local keys of the controllers depend on it.
   void FollowInterfaceContext();
@@ -127,6 +130,9 @@ class CAnimCacheManager : public CRefOwner {
   std::vector<const CAnimStack*> _mixStacks;
   std::map<CObject3D*, SpaceAndCharacterStruct> _done;
   std::unique_ptr<Plan> _plan;
+  // The frames a batch is computed in, reused from batch to batch so that they stay in the
+  // processor's caches.
+  std::vector<FrameCacheInfo> _working;
   // The interface context the cached frames were computed in; -1 before any.
   int _context = -1;
   // The last frame asked (GetOrUpdateCachedFrame), to see frames asked in order.

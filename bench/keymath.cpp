@@ -68,9 +68,11 @@ struct Outputs {
   std::vector<Mat4f> matrices = std::vector<Mat4f>(kKeys, Mat4f(1.f));
 };
 
-// The operation is a template argument, so that each side's loop compiles it in place.
+// The operation is a template argument, so that each side's loop compiles it in place. The loop is
+// never inlined into its caller: the compiler would otherwise inline one side's loop and not the
+// other's, and the two would be timed as differently compiled code.
 template <Operation operation>
-void RunOver(const Data& d, Outputs& outputs) {
+__attribute__((noinline)) void RunOver(const Data& d, Outputs& outputs) {
   for (int i = 0; i < kKeys; ++i) operation(d, i, outputs.keys[i], outputs.matrices[i]);
 }
 

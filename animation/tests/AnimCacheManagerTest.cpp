@@ -337,6 +337,37 @@ TEST_F(AnimCacheManagerTest, ChangesDropOnlyTheFramesTheyAffect) {
   EXPECT_NEAR(TranslationOf(*cache->GetOrUpdateCachedMixedGTT(_hip, walk, 5)).x, 1.f + 1.5f, 1e-3f);
 }
 
+TEST_F(AnimCacheManagerTest, AKeyEditAfterTheCharacterChangedShowsInFramesAskedInOrder) {
+  // Frames asked in order are computed in batches from the layers' bound tracks and keys; a change
+  // of the character alone drops the frames but not those bindings, which a later key edit must
+  // still renew, on the key's own frame as between keys.
+  CAnimation* run = NewAnimation("Run", _runner, {{{_hip, 10.f}, {_knee, 4.f}}, {{_knee, -2.f}}});
+  _runner->SetCurrentAnim(run);
+  Finalize("Current");
+  CAnimCacheManager* cache = CAnimCacheManager::Get(_runner);
+  const auto expectFramesMatchTheMix = [&](const char* when) {
+    for (int frame = 0; frame <= 14; ++frame) {
+      for (CJoint* joint : {_hip, _knee}) {
+        const Vec3f cached = TranslationOf(*cache->GetOrUpdateCachedMixedGTT(joint, run, frame));
+        const Vec3f mixed = TranslationOf(joint->GetAnimGTT(run, frame));
+        EXPECT_NEAR(cached.x, mixed.x, 1e-4f)
+            << when << ", frame " << frame << ", " << (joint == _hip ? "hip" : "knee");
+      }
+    }
+  };
+  expectFramesMatchTheMix("first fill");
+  CAnimCacheManager::NotifyCharacterChanged(_runner);
+  expectFramesMatchTheMix("after the character changed");
+  CAnimCacheManager::NotifyCharacterChanged(_runner);
+  TrackOf(_hip, run)->SetValue(1, TrackTypeMRS::TranslateX, 30.f);
+  TrackIn(run->GetStackList()[1], _knee)->SetValue(1, TrackTypeMRS::TranslateX, 6.f);
+  Finalize("Keys");
+  expectFramesMatchTheMix("after the key edits");
+  EXPECT_NEAR(TranslationOf(*cache->GetOrUpdateCachedMixedGTT(_hip, run, 10)).x,
+              TranslationOf(_hip->GetAnimGTT(run, 10)).x, 1e-4f);
+  EXPECT_GT(TranslationOf(*cache->GetOrUpdateCachedMixedGTT(_hip, run, 10)).x, 20.f);
+}
+
 TEST_F(AnimCacheManagerTest, SpacesInAnotherCharacterFollowItsCurrentAnimationOrTheParent) {
   // The carrier's prop moves 20 along x in its current animation; the runner's hip is switched to
   // the prop by Run, and not by Walk; the hip's own keys do not move it.

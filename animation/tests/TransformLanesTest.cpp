@@ -82,10 +82,12 @@ void ExpectLanesMatch(const std::vector<Frame>& frames, const std::vector<LayerF
       for (size_t l = 0; l < flags.size(); ++l) {
         transformlanes::KeyLanes value;
         alignas(16) float weights[kLanes];
+        const CMRSKey* values[kLanes];
         for (size_t lane = 0; lane < kLanes; ++lane) {
-          value.Set(lane, lanes[lane]->layers[l].value);
+          values[lane] = &lanes[lane]->layers[l].value;
           weights[lane] = lanes[lane]->layers[l].weight;
         }
+        value.SetLanes(values);
         transformlanes::MixLanes(mixed, value, weights, flags[l].additive, flags[l].mask);
       }
       transformlanes::ComposeAfterBase(mixed, base, mixed);
@@ -184,6 +186,28 @@ TEST(TransformLanes, ChannelMasksAndAdditiveLayers) {
       frame("negative additive angle", -0.5f, 0.8f, Turn(5.f, Vec3f(0.f, 1.f, 0.f))),
   };
   ExpectLanesMatch(frames, flags, Key(Vec3f(1.f, 0.f, 0.f), Turn(-30.f, Vec3f(0.f, 1.f, 0.f)), Vec3f(1.f)));
+}
+
+TEST(TransformLanes, KeysGatheredIntoLanesKeepEveryChannelInItsPlace) {
+  // Every channel of every lane holds its own value, so that a channel read from a neighbour's place
+  // or from another key shows.
+  CMRSKey keys[kLanes];
+  const CMRSKey* pointers[kLanes];
+  for (size_t lane = 0; lane < kLanes; ++lane) {
+    const float f = 100.f * static_cast<float>(lane + 1);
+    keys[lane] = Key(Vec3f(f + 1.f, f + 2.f, f + 3.f), Quatf(f + 7.f, f + 4.f, f + 5.f, f + 6.f),
+                     Vec3f(f + 8.f, f + 9.f, f + 10.f));
+    pointers[lane] = &keys[lane];
+  }
+  transformlanes::KeyLanes lanes;
+  lanes.SetLanes(pointers);
+  for (size_t lane = 0; lane < kLanes; ++lane) {
+    SCOPED_TRACE(lane);
+    const CMRSKey got = lanes.Get(lane);
+    EXPECT_EQ(got.GetTranslation(), keys[lane].GetTranslation());
+    EXPECT_EQ(got.rotation, keys[lane].rotation);
+    EXPECT_EQ(got.GetScale(), keys[lane].GetScale());
+  }
 }
 
 }  // namespace

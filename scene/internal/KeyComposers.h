@@ -12,6 +12,7 @@
 #include <glm/ext/quaternion_geometric.hpp>
 #include <glm/geometric.hpp>
 
+#include <math.h>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -191,9 +192,13 @@ struct POM_KEY_ADAPTER_LOCAL KeyQuatComposer {
         std::fabs(q.w) > kCosHalf * length ? std::asin(vLength / length) : std::acos(std::fabs(q.w) / length);
     const float angle = f * theta;
     if (std::fabs(angle) < kFloatEpsilon) return Identity();
+    // Sine and cosine in one call (the C library's, bit for bit those of sinf and cosf).
+    float sine = 0.f;
+    float cosine = 1.f;
+    ::sincosf(angle, &sine, &cosine);
     // The axis follows the sign of w.
-    const float k = (q.w < 0.f ? -std::sin(angle) : std::sin(angle)) / vLength;
-    return Quatf(std::cos(angle), v.x * k, v.y * k, v.z * k);
+    const float k = (q.w < 0.f ? -sine : sine) / vLength;
+    return Quatf(cosine, v.x * k, v.y * k, v.z * k);
   }
   static float Distance(const Quatf& a, const Quatf& b) {
     return std::min(keycomposers::Length4(a - b), keycomposers::Length4(a + b));
