@@ -10,6 +10,7 @@
 #include "animation/MRSTrackEvaluation.h"
 #include "animation/MRSTrackReading.h"
 #include "animation/TangentInfo.h"
+#include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/UndoRedoManager.h"
 #include "objectmodel/UndoRedoStack.h"
@@ -148,7 +149,7 @@ class KeyEditTangents : public scenetest::SceneKeysFixture {
     std::uniform_real_distribution<float> unit(-1.f, 1.f);
     for (int step = 0; step < steps; ++step) {
       const uint32_t n = _stack->GetTimeArraySize();
-      const int kind = std::uniform_int_distribution<int>(0, 7)(random);
+      const int kind = std::uniform_int_distribution<int>(0, 8)(random);
       const uint32_t key = std::uniform_int_distribution<uint32_t>(0, n - 2)(random);
       CAnimTrackMRS* track = Tracks()[std::uniform_int_distribution<size_t>(0, 2)(random)];
       std::string name;
@@ -203,7 +204,17 @@ class KeyEditTangents : public scenetest::SceneKeysFixture {
           _stack->TimeArrayRemoveKey(key, 1);
           break;
         }
-        case 7:
+        case 7: {
+          // Written under an accessor that records the key list whole: the step cannot say which
+          // key changed.
+          name = "key " + std::to_string(key) + " written under a whole-list accessor";
+          CArrayAccessor<CSmartPointer<CKeyBase>> keys(track, CAnimTrackBase::__KeyList);
+          CMRSKey value = track->GetKeyMRS(key)->GetMRS();
+          value.translationZ += 0.5f;
+          track->GetKeyMRS(key)->SetMRS(value);
+          break;
+        }
+        case 8:
           if (history->GetStepCount() <= built) continue;
           name = "undo and redo";
           Undo(_stack);
