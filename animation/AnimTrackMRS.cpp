@@ -13,7 +13,9 @@
 #include "objectmodel/DataObjectMap.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/FileObject.h"
+#include "objectmodel/Snapshot.h"
 #include "objectmodel/UndoRedoManager.h"
+#include "objectmodel/UndoRedoStack.h"
 #include "scene/Object3D.h"
 
 #include <algorithm>
@@ -428,35 +430,33 @@ std::vector<CObject3D*> CAnimTrackMRS::SpaceFrames(int frames, const std::vector
   return list;
 }
 
-std::vector<CAnimTrackMRS::SpaceRun> CAnimTrackMRS::SpaceRuns(int frames, const std::vector<int32_t>& times,
-                                                              bool loop,
-                                                              const std::vector<CObject3D*>& keySpaces) {
+std::vector<CAnimTrackMRS::KeyRun> CAnimTrackMRS::KeyRuns(int frames, const std::vector<int32_t>& times,
+                                                          bool loop) {
   // SpaceFrames' walk, taken from one key's frame to the next instead of frame by frame: the same
-  // keys are read in the same order, and each change of space starts a run.
-  std::vector<SpaceRun> runs;
+  // keys are met in the same order, and each key met starts a run.
+  std::vector<KeyRun> runs;
   const size_t n = times.size();
-  const auto spaceOf = [&](int index) -> CObject3D* {
-    const uint32_t key = ConvertPotentialOutsideToInsideArrayKeyIndex(index, n, loop);
-    return key < keySpaces.size() ? keySpaces[key] : nullptr;
+  const auto keyOf = [&](int index) -> int64_t {
+    return ConvertPotentialOutsideToInsideArrayKeyIndex(index, n, loop);
   };
   if (n < 2 || frames <= 0) return runs;
   if (n == 2) {
-    runs.push_back({0, spaceOf(0)});
-    runs.push_back({1, nullptr});
+    runs.push_back({0, keyOf(0)});
+    runs.push_back({1, -1});
     return runs;
   }
   const auto timeOf = [&](int index) { return WalkKeyTime(times, loop, index); };
   const int64_t t0 = times[0];
   const int64_t end = t0 + frames;
   int64_t next = times[1];
-  CObject3D* following = spaceOf(1);
+  int64_t following = keyOf(1);
   int k = 0;
   int64_t position = t0;  // the first frame the walk has not reached
-  runs.push_back({0, spaceOf(0)});
+  runs.push_back({0, keyOf(0)});
   // A key time the walk has passed, or beyond the frames, is never met: the space holds to the end.
   while (next >= position && next < end) {
     const int64_t time2 = timeOf(k + 2);
-    CObject3D* following2 = spaceOf(k + 2);
+    const int64_t following2 = keyOf(k + 2);
     runs.push_back({next - t0, following});
     if (time2 > end) break;
     ++k;
@@ -464,6 +464,17 @@ std::vector<CAnimTrackMRS::SpaceRun> CAnimTrackMRS::SpaceRuns(int frames, const 
     next = time2;
     following = following2;
   }
+  return runs;
+}
+
+std::vector<CAnimTrackMRS::SpaceRun> CAnimTrackMRS::SpaceRuns(int frames, const std::vector<int32_t>& times,
+                                                              bool loop,
+                                                              const std::vector<CObject3D*>& keySpaces) {
+  std::vector<SpaceRun> runs;
+  for (const KeyRun& run : KeyRuns(frames, times, loop))
+    runs.push_back({run.first, run.key >= 0 && static_cast<size_t>(run.key) < keySpaces.size()
+                                   ? keySpaces[static_cast<size_t>(run.key)]
+                                   : nullptr});
   return runs;
 }
 
@@ -581,12 +592,87 @@ void WriteTangents(KeyListAccessor& accessor, CArrayElementsRecord* stale, const
 
 }  // namespace
 
+namespace {
+
+// Whether the changes of `track`'s members are recorded by undo steps: in a document that is not
+// loading and whose undo is not suspended, the track not added in the open step (an object added in
+// the step is not recorded member by member) nor being destroyed.
+bool ChangesRecorded(const CAnimTrackMRS& track) {
+  return track.IsInDocument() && !track.IsDocumentLoading() && !track.IsDocumentUndoSuspended() &&
+         !(track.GetObjectFlags() &
+           (CDataObject::ObjectFlagAddedInOpenStep | CDataObject::ObjectFlagBeingDestroyed));
+}
+
+const CSnapshot* OpenStepOf(const CAnimTrackMRS& track) {
+  const CUndoRedoStack* history = CUndoRedoManager::Get()->GetStack(track.GetFileRootObject());
+  return history ? history->GetOpenSnapshot() : nullptr;
+}
+
+// Flags in `inputs` the entries of list `member` of `track` that `step` inserted or wrote; false
+// when the step cannot tell which (the list recorded whole) or the list and the inputs differ in
+// length.
+bool FlagStepChanges(const CSnapshot& step, const CAnimTrackMRS& track, const CMemberAtomBase& member,
+                     size_t size, MRSTangentInputs& inputs) {
+  if (step.RecordsMemberWhole(&track, member)) return false;
+  const CArrayElementsRecord* record = step.FindElementRecord(&track, member);
+  if (!record) return true;
+  return size == inputs.changed.size() && record->MarkChangedElements(inputs.changed);
+}
+
+}  // namespace
+
+void CAnimTrackMRS::FlagEntriesChangedInStep(bool keys, bool modes) {
+  if (!_tangentInputs || _tangentInputs->rescan) return;
+  if (!ChangesRecorded(*this)) {
+    _tangentInputs->rescan = true;
+    return;
+  }
+  const CSnapshot* step = OpenStepOf(*this);
+  if (!step) return;
+  if ((keys && !FlagStepChanges(*step, *this, __KeyList, GetKeyList().size(), *_tangentInputs)) ||
+      (modes &&
+       !FlagStepChanges(*step, *this, __TangentInfoArray, GetTangentInfoArray().size(), *_tangentInputs)))
+    _tangentInputs->rescan = true;
+}
+
+void CAnimTrackMRS::OnMemberChanged(const CAtom& name, CChunk* oldValue) {
+  CAnimTrackBase::OnMemberChanged(name, oldValue);
+  if (!_tangentInputs) return;
+  const bool keys = name == __KeyList;
+  const bool modes = name == __TangentInfoArray;
+  if (name.IsNull()) {
+    _tangentInputs->rescan = true;
+  } else if (keys || modes) {
+    // Only the closing step reports from its own records; anything else changed the list behind
+    // them.
+    const CSnapshot* step = ChangesRecorded(*this) ? OpenStepOf(*this) : nullptr;
+    if (step && step->IsNotifying())
+      FlagEntriesChangedInStep(keys, modes);
+    else
+      _tangentInputs->rescan = true;
+  }
+}
+
+void CAnimTrackMRS::OnParentChanged(CDataObject* oldParent) {
+  CAnimTrackBase::OnParentChanged(oldParent);
+  if (_tangentInputs) _tangentInputs->rescan = true;
+}
+
+void CAnimTrackMRS::OnRefDeleted(CReferenceBase* reference, CDataObject* target) {
+  // A key's space that goes clears the key's reference without a write of the key list.
+  if (_tangentInputs) _tangentInputs->rescan = true;
+  CAnimTrackBase::OnRefDeleted(reference, target);
+}
+
 void CAnimTrackMRS::RecomputeTangents() {
   const CAnimStack* stack = GetAnimStack();
   if (!stack || stack->GetTimeArraySize() == 0) {
     _tangentInputs.reset();
     return;
   }
+  // Writes of the open step since the report of its changes (a controller's update writing keys
+  // while the step closes) are in its records too.
+  FlagEntriesChangedInStep(true, true);
   // Both lists stay under their accessors for the whole computation.
   KeyListAccessor in(this, __TInList);
   KeyListAccessor out(this, __TOutList);
@@ -740,15 +826,38 @@ CObject3D* CAnimTrackMRS::GetSpaceFromFrame(int frame) {
   if (!stack || stack->GetTimeArraySize() == 0) return parent;
   if (!_spaceRuns) {
     _spaceRunFrames = FrameCountOf(*this, *stack);
-    std::vector<int32_t> frameTimes;
-    std::vector<CObject3D*> keySpaces;
-    ReadSpaceFrameInputs(*this, stack->GetTimeArray(), frameTimes, keySpaces);
-    _spaceRuns = std::make_unique<std::vector<SpaceRun>>(
-        SpaceRuns(_spaceRunFrames, frameTimes, stack->IsLooping(), keySpaces));
+    // The runs follow the layer's times alone, the same for each of its tracks: the last ones made
+    // are kept for the next track that asks with the same times (a layer-wide edit drops every
+    // track's runs, and each track asks for one frame again).
+    struct LastRuns {
+      std::vector<int32_t> times;
+      bool loop = false;
+      int frames = 0;
+      std::vector<KeyRun> runs;
+    };
+    thread_local LastRuns last;
+    const std::vector<CAnimStackKey>& times = stack->GetTimeArray();
+    const bool loop = stack->IsLooping();
+    bool same = last.times.size() == times.size() && last.loop == loop && last.frames == _spaceRunFrames;
+    for (size_t i = 0; i < times.size() && same; ++i) same = last.times[i] == times[i].Time;
+    if (!same) {
+      last.times.resize(times.size());
+      for (size_t i = 0; i < times.size(); ++i) last.times[i] = times[i].Time;
+      last.loop = loop;
+      last.frames = _spaceRunFrames;
+      last.runs = KeyRuns(_spaceRunFrames, last.times, loop);
+    }
+    _spaceRuns = std::make_unique<std::vector<KeyRun>>(last.runs);
   }
   if (_spaceRunFrames <= 0) return parent;
   const int64_t entry =
       FrameListEntryIndex(frame, stack->Time(0), static_cast<size_t>(_spaceRunFrames), stack->IsLooping());
-  CObject3D* space = SpaceOfRuns(*_spaceRuns, entry);
+  // The last run starting at or before the entry (a later run at the same start replaces it).
+  const std::vector<KeyRun>& runs = *_spaceRuns;
+  const auto after = std::upper_bound(runs.begin(), runs.end(), entry,
+                                      [](int64_t at, const KeyRun& run) { return at < run.first; });
+  CObject3D* space = nullptr;
+  if (after != runs.begin() && std::prev(after)->key >= 0 && std::prev(after)->key < int64_t(GetKeyCount()))
+    if (const CKeyMRS* key = GetKeyMRS(static_cast<uint32_t>(std::prev(after)->key))) space = key->GetSpace();
   return space ? space : parent;
 }

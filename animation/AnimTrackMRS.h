@@ -55,6 +55,13 @@ class CAnimTrackMRS : public CAnimTrackBase {
   void OnReorder(const CAtom& name, const std::vector<uint32_t>& order) override;
   void OnReorderRCP(const CAtom& name, const std::vector<uint32_t>& sources) override;
   void OnUndoMemberChange(const CAtom& name, CChunk* oldValue) override;
+  // A change of the key list or the tangent-mode lists reported by the closing undo step flags the
+  // entries the step inserted or wrote for the next tangent recomputation; any other report of such
+  // a change (undo suspended, the open step undone, a hierarchy change), a reparenting or a deleted
+  // key space makes it compare every entry.
+  void OnMemberChanged(const CAtom& name, CChunk* oldValue) override;
+  void OnParentChanged(CDataObject* oldParent) override;
+  void OnRefDeleted(CReferenceBase* reference, CDataObject* target) override;
   void OnAfterCopy(const CDataObject* source) override;
   // A document track without tangent modes gets them from the target's default tangent type, and
   // tangent lists of the key count; then the tangents are recomputed.
@@ -213,6 +220,10 @@ class CAnimTrackMRS : public CAnimTrackBase {
   // own entry or a neighbour's) changed since the last recomputation are recomputed, giving what a
   // recomputation of every key gives.
   void RecomputeTangents();
+  // Flags in _tangentInputs the entries that the open undo step recorded as inserted or written in
+  // the key list and the tangent-mode lists; asks for a rescan where the step cannot tell (a list
+  // recorded whole, a track outside recorded changes). Nothing without inputs.
+  void FlagEntriesChangedInStep(bool keys, bool modes);
   // GetInterpolValue's value at `frame`, computed alone when the per-frame cache is not built.
   CMRSKey ValueForElement(CAnimStack* stack, int frame);
 
@@ -234,7 +245,15 @@ class CAnimTrackMRS : public CAnimTrackBase {
   CMRSKey _valueWithoutFrame;
   std::unique_ptr<std::vector<CObject3D*>> _spaceCache;
   // The spaces of the frames by runs (GetSpaceFromFrame), until CleanCache.
-  std::unique_ptr<std::vector<SpaceRun>> _spaceRuns;
+  // A run of frames in the space of one key: from entry `first` on, the space key `key` has (none
+  // when negative). The runs come from the key times alone; the spaces are read from the keys
+  // when asked, so that a frame's space costs one key, not a read of every key.
+  struct KeyRun {
+    int64_t first;
+    int64_t key;
+  };
+  static std::vector<KeyRun> KeyRuns(int frames, const std::vector<int32_t>& times, bool loop);
+  std::unique_ptr<std::vector<KeyRun>> _spaceRuns;
   // The layer's frame count when _spaceRuns was built.
   int _spaceRunFrames = 0;
 };

@@ -37,9 +37,9 @@ void KeyMRSReaderConsideringSpaces::TimesAndValues(int index, bool fromPreviousS
                                                    int& time, int& nextTime, CMRSKey& previous,
                                                    CMRSKey& current, CMRSKey& next) const {
   const std::vector<SpaceKeyData>& keys = *_keys;
-  const SpaceKeyData& p = keys[index];
-  const SpaceKeyData& c = keys[index + 1];
-  const SpaceKeyData& x = keys[index + 2];
+  const SpaceKeyData& p = keys[static_cast<size_t>(index - _first)];
+  const SpaceKeyData& c = keys[static_cast<size_t>(index - _first + 1)];
+  const SpaceKeyData& x = keys[static_cast<size_t>(index - _first + 2)];
   const std::vector<CAnimStackKey>& t = GetTimes();
   const int n = static_cast<int>(t.size());
   previousTime = p.time;

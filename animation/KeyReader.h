@@ -65,10 +65,13 @@ class KeyReaderBase {
 class KeyMRSReaderConsideringSpaces : public KeyReaderBase {
  public:
   // `keys`: n + 1 elements from FillKeyListWithBorders (a border, keys 0 to n - 2, a border); not
-  // owned. `hooks` may be null (no re-expression).
+  // owned. `hooks` may be null (no re-expression). With `first`, `keys` holds only the elements
+  // from that position of the bordered list on: keys[0] stands for element `first`, and only the
+  // keys whose neighbours lie within it are read.
   KeyMRSReaderConsideringSpaces(bool loop, const std::vector<CAnimStackKey>* times,
-                                const std::vector<SpaceKeyData>* keys, const MRSTrackHooks* hooks)
-      : KeyReaderBase(loop, times), _keys(keys), _hooks(hooks) {}
+                                const std::vector<SpaceKeyData>* keys, const MRSTrackHooks* hooks,
+                                int first = 0)
+      : KeyReaderBase(loop, times), _keys(keys), _hooks(hooks), _first(first) {}
 
   // Key `index` (0 to n - 2) and its neighbours. fromPreviousSpace false: the side that starts at the
   // key, in the key's space (a previous key in another space is replaced by the key itself, a next
@@ -82,6 +85,7 @@ class KeyMRSReaderConsideringSpaces : public KeyReaderBase {
 
   const std::vector<SpaceKeyData>* _keys;
   const MRSTrackHooks* _hooks;
+  int _first;
 };
 
 // The key list with one border element on each side: `spaces` holds the space of each usable key

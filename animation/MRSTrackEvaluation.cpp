@@ -144,6 +144,83 @@ void ComputeMRSTangents(MRSTrackData& data, const MRSTrackHooks* hooks) {
   ComputeTangents(data, hooks);
 }
 
+namespace {
+
+// Element `j` (0 to n) of the key list with borders that FillKeyListWithBorders makes from `values`,
+// `times` (n >= 2 entries) and the space of each key 0 to n - 2 (`spaceOf`).
+template <class SpaceOf>
+SpaceKeyData BorderedKey(const std::vector<CMRSKey>& values, const std::vector<CAnimStackKey>& times,
+                         bool loop, const SpaceOf& spaceOf, size_t j) {
+  const size_t n = times.size();
+  const size_t m = n - 1;
+  size_t key = j - 1;
+  if (j == 0)
+    key = loop ? n - 2 : 0;
+  else if (j == m + 1)
+    key = loop ? 0 : m - 1;
+  return {values[key], times[key].Time, spaceOf(key)};
+}
+
+// ComputeKeyTangents for keys[i] into in[i] and out[i], for each i below `count`: the bordered key
+// list is built only over each run of consecutive keys (key k reads elements k to k + 2), so that a
+// few keys of a long track do not copy all of its keys.
+template <class SpaceOf>
+void ComputeKeyRuns(const std::vector<CMRSKey>& values, const std::vector<CAnimStackKey>& times, bool loop,
+                    const SpaceOf& spaceOf, const std::vector<uint32_t>& modes, const MRSTrackHooks* hooks,
+                    const std::vector<uint32_t>& keys, size_t count, CMRSKey* in, CMRSKey* out,
+                    bool indexByKey) {
+  const size_t n = times.size();
+  const std::vector<uint32_t> first = FirstChannels();
+  std::vector<SpaceKeyData> window;
+  for (size_t i = 0; i < count;) {
+    if (keys[i] + 1 >= n) {
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < count && keys[end] == keys[end - 1] + 1 && keys[end] + 1 < n) ++end;
+    const size_t from = keys[i];
+    const size_t to = keys[end - 1] + 2;
+    window.clear();
+    for (size_t j = from; j <= to; ++j) window.push_back(BorderedKey(values, times, loop, spaceOf, j));
+    const KeyMRSReaderConsideringSpaces reader(loop, &times, &window, hooks, static_cast<int>(from));
+    for (; i < end; ++i) {
+      const size_t at = indexByKey ? keys[i] : i;
+      ComputeKeyTangents(reader, modes, first, static_cast<int>(keys[i]), hooks, in[at], out[at]);
+    }
+  }
+}
+
+}  // namespace
+
+void ComputeMRSTangentsOfKeys(MRSTrackData& data, const MRSTrackHooks* hooks,
+                              const std::vector<uint32_t>& keys) {
+  const size_t n = data.times.size();
+  if (n < 2 || data.values.size() < n || data.tangentsIn.size() < n || data.tangentsOut.size() < n) return;
+  ComputeKeyRuns(
+      data.values, data.times, data.loop,
+      [&data](size_t key) { return SpaceOf(data, static_cast<uint32_t>(key)); }, data.modes, hooks, keys,
+      keys.size(), data.tangentsIn.data(), data.tangentsOut.data(), true);
+  if (std::find(keys.begin(), keys.end(), 0u) != keys.end()) {
+    data.tangentsIn[n - 1] = data.tangentsIn[0];
+    data.tangentsOut[n - 1] = data.tangentsOut[0];
+  }
+}
+
+void MRSTangentInputs::NoteEntry(size_t entry, int sign) {
+  uint32_t words = 0;
+  if (modes.size() >= (entry + 1) * kChannels)
+    for (uint32_t c = 0; c < kChannels; ++c) words += IsAutoIK(modes[entry * kChannels + c]) ? 1u : 0u;
+  const uint32_t spaced = entry < spaces.size() && spaces[entry] ? 1u : 0u;
+  if (sign > 0) {
+    spacedEntries += spaced;
+    autoIKWords += words;
+  } else {
+    spacedEntries -= std::min(spacedEntries, spaced);
+    autoIKWords -= std::min(autoIKWords, words);
+  }
+}
+
 void MRSTangentInputs::Insert(uint32_t index, uint32_t count) {
   index = std::min<uint32_t>(index, static_cast<uint32_t>(times.size()));
   times.insert(times.begin() + index, count, 0);
@@ -161,6 +238,7 @@ void MRSTangentInputs::Remove(uint32_t index, uint32_t count) {
   const size_t size = times.size();
   if (count == 0 || index >= size) return;
   const size_t end = std::min<size_t>(size, static_cast<size_t>(index) + count);
+  for (size_t e = index; e < end; ++e) NoteEntry(e, -1);
   times.erase(times.begin() + index, times.begin() + end);
   values.erase(values.begin() + index, values.begin() + end);
   spaces.erase(spaces.begin() + index, spaces.begin() + end);
@@ -184,6 +262,7 @@ MRSTangentInputs MRSTangentInputsOf(const MRSTrackData& data, bool hooks) {
   inputs.changed.assign(n, 0);
   inputs.modes = data.modes;
   inputs.modes.resize(n * kChannels, CTangentInfo::DefaultMode);
+  for (size_t k = 0; k < n; ++k) inputs.NoteEntry(k, 1);
   return inputs;
 }
 
@@ -194,11 +273,15 @@ std::vector<uint32_t> MRSKeysOfChangedEntries(const MRSTangentInputs& inputs,
   if (n < 2 || differs.size() != n) return keys;
   const size_t m = n - 1;  // usable keys
   const bool loop = inputs.loop;
+  // The hooks are asked only by keys beside a key in another space or with an automatic IK type:
+  // where no key has a space or such a type, which is the common case, the keys are not searched
+  // for them.
+  const bool hooks = inputs.hooks && (inputs.spacedEntries != 0 || inputs.autoIKWords != 0);
   for (size_t k = 0; k < m; ++k) {
     bool recompute = differs[k] || differs[k + 1] || (k > 0 && differs[k - 1]);
     if (loop && k == 0) recompute = recompute || differs[m - 1] || differs[m];
     if (loop && k + 1 == m) recompute = recompute || differs[0];
-    if (!recompute && inputs.hooks) {
+    if (!recompute && hooks) {
       // Neighbours in other spaces are re-expressed through the hooks, as are automatic IK types.
       CObject3D* space = inputs.spaces[k];
       const size_t before = k > 0 ? k - 1 : (loop ? m - 1 : 0);
@@ -241,15 +324,9 @@ void ComputeMRSTangentsFromInputs(const MRSTangentInputs& inputs, const std::vec
                                   std::vector<CMRSKey>& in, std::vector<CMRSKey>& out) {
   const size_t n = times.size();
   if (n < 2 || keys.empty() || inputs.times.size() != n) return;
-  std::vector<CObject3D*> spaces(inputs.spaces.begin(),
-                                 inputs.spaces.begin() + static_cast<std::ptrdiff_t>(n - 1));
-  std::vector<SpaceKeyData> borders;
-  FillKeyListWithBorders(borders, inputs.values, times, inputs.loop, spaces);
-  const KeyMRSReaderConsideringSpaces reader(inputs.loop, &times, &borders, hooks);
-  const std::vector<uint32_t> first = FirstChannels();
-  for (size_t i = 0; i < keys.size() && i < in.size() && i < out.size(); ++i)
-    if (keys[i] + 1 < n)
-      ComputeKeyTangents(reader, inputs.modes, first, static_cast<int>(keys[i]), hooks, in[i], out[i]);
+  ComputeKeyRuns(
+      inputs.values, times, inputs.loop, [&inputs](size_t key) { return inputs.spaces[key]; }, inputs.modes,
+      hooks, keys, std::min({keys.size(), in.size(), out.size()}), in.data(), out.data(), false);
 }
 
 namespace {

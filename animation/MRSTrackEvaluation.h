@@ -37,6 +37,14 @@ struct MRSTrackData {
 // `hooks` may be null.
 void ComputeMRSTangents(MRSTrackData& data, const MRSTrackHooks* hooks);
 
+// ComputeMRSTangents for keys `keys` alone (each 0 to n - 2): their entries of data.tangentsIn and
+// data.tangentsOut take what ComputeMRSTangents gives them, and entry n - 1 takes key 0's tangents
+// when key 0 is among them; the other entries are left as they are. A key's tangents read its
+// neighbours' entries (the borders of a looping layer: key n - 2 before key 0, key 0 after key
+// n - 2), which must hold the track's inputs; the lists must hold n entries.
+void ComputeMRSTangentsOfKeys(MRSTrackData& data, const MRSTrackHooks* hooks,
+                              const std::vector<uint32_t>& keys);
+
 // The inputs of the tangents of a track as ComputeMRSTangents last read them, entry by entry, so
 // that a later computation recomputes only the keys whose inputs changed since (MRSKeysToRecompute).
 // Entries follow the insertions and removals of the track's entries (Insert, Remove); an entry
@@ -52,6 +60,18 @@ struct MRSTangentInputs {
   std::vector<uint8_t> changed;
   // Tangent mode words, 9 per entry.
   std::vector<uint32_t> modes;
+  // Whether entries may have changed without being flagged `changed`: the next computation then
+  // compares every entry with the track instead of reading only the flagged ones and the times.
+  bool rescan = false;
+  // The number of entries with a space and of mode words with an automatic IK type, kept by
+  // Insert, Remove, MRSTangentInputsOf and every write of an entry (NoteEntry): where both are 0
+  // no key asks the hooks, and the keys are not searched for such keys.
+  uint32_t spacedEntries = 0;
+  uint32_t autoIKWords = 0;
+
+  // Adds (`sign` 1) or takes away (-1) entry `entry`'s part of spacedEntries and autoIKWords:
+  // taken away before the entry is written, added after.
+  void NoteEntry(size_t entry, int sign);
 
   // `count` new entries at `index` (clamped to the size), flagged changed with the entry before
   // them.

@@ -7,6 +7,7 @@
 #include "animation/TangentInfoListBase.h"
 #include "scene/Object3D.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -95,6 +96,7 @@ void ReadInputEntry(const CAnimTrackMRS& track, const CAnimStack& stack, bool sp
   const uint32_t n = stack.GetTimeArraySize();
   const bool present = entry < track.GetKeyCount();
   const CKeyMRS* key = present ? track.GetKeyMRS(entry) : nullptr;
+  inputs.NoteEntry(entry, -1);
   inputs.times[entry] = stack.Time(entry);
   inputs.values[entry] = ValueOf(key);
   inputs.spaces[entry] = spaces && entry + 1 < n && key ? key->GetSpace() : nullptr;
@@ -103,6 +105,7 @@ void ReadInputEntry(const CAnimTrackMRS& track, const CAnimStack& stack, bool sp
     inputs.modes[static_cast<size_t>(entry) * kChannels + c] = modes && c < modes->GetChannelCount()
                                                                    ? modes->TangentInfoChannels[c].TangentMode
                                                                    : CTangentInfo::DefaultMode;
+  inputs.NoteEntry(entry, 1);
   inputs.changed[entry] = 0;
 }
 
@@ -132,6 +135,14 @@ void RecomputeMRSTrackTangents(const CAnimTrackMRS& track, const CAnimStack& sta
     inputs->changed.resize(n);
     inputs->modes.resize(static_cast<size_t>(n) * kChannels);
     for (uint32_t e = 0; e < n; ++e) ReadInputEntry(track, stack, spaces, e, *inputs);
+  } else if (!inputs->rescan && spaces) {
+    // Only the flagged entries and those whose time moved are read again; the times lie together
+    // in the layer's array.
+    const std::vector<CAnimStackKey>& times = stack.GetTimeArray();
+    for (uint32_t e = 0; e < n; ++e) {
+      differs[e] = inputs->changed[e] != 0 || times[e].Time != inputs->times[e];
+      if (differs[e]) ReadInputEntry(track, stack, spaces, e, *inputs);
+    }
   } else {
     // Each entry is compared with the one kept, which a differing entry replaces. The keys and
     // their tangent lists lie apart in pooled storage: those of later entries are fetched ahead, so
@@ -165,6 +176,9 @@ void RecomputeMRSTrackTangents(const CAnimTrackMRS& track, const CAnimStack& sta
       if (!same) ReadInputEntry(track, stack, spaces, e, *inputs);
     }
   }
+  // Without a key per entry the spaces are all read as null: the next computation compares
+  // everything again, as the spaces come back with the keys.
+  inputs->rescan = !spaces;
   keys = MRSKeysOfChangedEntries(*inputs, differs);
   for (uint32_t k : keys) {
     const bool present = k < track.GetKeyCount();
@@ -199,6 +213,106 @@ CMRSKey EvaluateMRSTrackAt(const CAnimTrackMRS& track, const CAnimStack& stack, 
       FrameListEntryIndex(frame, data.times[0].Time, static_cast<size_t>(frames), data.loop));
 }
 
+namespace {
+
+// Below this many entries a frame is evaluated from every key.
+constexpr uint32_t kLocalEvaluationEntries = 16;
+
+// Evaluation inputs of n entries that hold the identity values, no space, the default modes and
+// flat tangents everywhere but in the entries one evaluation filled (Fill), which it puts back
+// (Clear): a frame read from a long track reads and recomputes only the keys around its segment.
+struct LocalTrackData {
+  MRSTrackData data;
+  std::vector<uint32_t> filled;
+
+  // Sizes the lists for `n` entries and `spaces` key spaces (none when 0), all at their defaults.
+  void Prepare(uint32_t n, size_t spaces) {
+    if (data.values.size() != n) {
+      data.values.assign(n, CMRSKey());
+      data.tangentsIn.assign(n, CMRSKey());
+      data.tangentsOut.assign(n, CMRSKey());
+      data.modes.assign(static_cast<size_t>(n) * kChannels, CTangentInfo::DefaultMode);
+    }
+    if (data.spaces.size() != spaces) data.spaces.assign(spaces, nullptr);
+  }
+  // Entry `entry` of `track` as ReadMRSTrackData reads it (the track has a key per entry).
+  void Fill(const CAnimTrackMRS& track, uint32_t entry) {
+    const CKeyMRS* key = track.GetKeyMRS(entry);
+    data.values[entry] = ValueOf(key);
+    data.tangentsIn[entry] = ValueOf(track.GetTInKey(entry));
+    data.tangentsOut[entry] = ValueOf(track.GetTOutKey(entry));
+    const CTangentInfoListBase* modes = track.GetTangentInfoList(entry);
+    for (uint32_t c = 0; c < kChannels; ++c)
+      data.modes[static_cast<size_t>(entry) * kChannels + c] = modes && c < modes->GetChannelCount()
+                                                                   ? modes->TangentInfoChannels[c].TangentMode
+                                                                   : CTangentInfo::DefaultMode;
+    if (entry < data.spaces.size()) data.spaces[entry] = key ? key->GetSpace() : nullptr;
+    filled.push_back(entry);
+  }
+  void Clear() {
+    const uint32_t n = static_cast<uint32_t>(data.values.size());
+    if (n > 0) filled.push_back(n - 1);  // the closing entry takes key 0's tangents
+    for (uint32_t entry : filled) {
+      data.values[entry] = CMRSKey();
+      data.tangentsIn[entry] = CMRSKey();
+      data.tangentsOut[entry] = CMRSKey();
+      std::fill_n(data.modes.begin() + static_cast<std::ptrdiff_t>(entry) * kChannels, kChannels,
+                  CTangentInfo::DefaultMode);
+      if (entry < data.spaces.size()) data.spaces[entry] = nullptr;
+    }
+    filled.clear();
+  }
+};
+
+// EvaluateMRSTrackEntry for a layer of at least kLocalEvaluationEntries entries and a track with a
+// key per entry, reading only the keys around the entry's segment into `local`. The walk over the
+// frames (EvaluateMRSFrameEntry) finds the segment from the times alone and reads the values,
+// spaces, modes and tangents of the segment's two keys only; their tangents read their neighbours;
+// a looping layer's segments across the loop read the first keys and the last ones.
+CMRSKey EvaluateEntryLocally(const CAnimTrackMRS& track, const CAnimStack& stack, int frames, int64_t entry,
+                             LocalTrackData& local) {
+  const uint32_t n = stack.GetTimeArraySize();
+  MRSTrackData& data = local.data;
+  data.times = stack.GetTimeArray();
+  data.loop = stack.IsLooping();
+  local.Prepare(n, track.GetKeyCount() - 1);
+  // The key whose time is the last at or before the entry's frame.
+  const int64_t frame = int64_t(data.times[0].Time) + entry;
+  const auto after = std::upper_bound(data.times.begin(), data.times.end(), frame,
+                                      [](int64_t time, const CAnimStackKey& key) { return time < key.Time; });
+  const int64_t last = int64_t(n) - 2;
+  const int64_t at = std::min<int64_t>(std::max<int64_t>((after - data.times.begin()) - 1, 0), last);
+  // Keys at..at + 1 or their neighbours make the segment; their tangents read one more key on each
+  // side; across the loop, keys 0 and 1 and n - 2 and its neighbours.
+  std::vector<uint32_t> keys;
+  for (int64_t k = at - 2; k <= at + 2; ++k)
+    if (k >= 0 && k <= last) keys.push_back(static_cast<uint32_t>(k));
+  for (int64_t k : {int64_t(0), int64_t(1), last - 1, last})
+    if (k >= 0 && k <= last && (k < at - 2 || k > at + 2)) keys.push_back(static_cast<uint32_t>(k));
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  std::vector<uint8_t> read(n, 0);
+  for (uint32_t k : keys)
+    for (int64_t e = int64_t(k) - 1; e <= int64_t(k) + 1; ++e)
+      if (e >= 0 && e < int64_t(n) && !read[static_cast<size_t>(e)]) {
+        read[static_cast<size_t>(e)] = 1;
+        local.Fill(track, static_cast<uint32_t>(e));
+      }
+  // The borders of the bordered key list: key n - 2 before key 0 in a looping layer.
+  for (int64_t e : {int64_t(0), last})
+    if (e >= 0 && !read[static_cast<size_t>(e)]) {
+      read[static_cast<size_t>(e)] = 1;
+      local.Fill(track, static_cast<uint32_t>(e));
+    }
+  const std::unique_ptr<TrackTargetHooks> hooks = HooksFor(track, stack);
+  ComputeMRSTangentsOfKeys(data, hooks.get(), keys);
+  const CMRSKey value = EvaluateMRSFrameEntry(frames, data, hooks.get(), entry);
+  local.Clear();
+  return value;
+}
+
+}  // namespace
+
 CMRSKey EvaluateMRSTrackEntry(const CAnimTrackMRS& track, const CAnimStack& stack, int frames,
                               int64_t entry) {
   // A frame copied into a key evaluates every track of a layer in turn, one entry each: the inputs
@@ -206,7 +320,15 @@ CMRSKey EvaluateMRSTrackEntry(const CAnimTrackMRS& track, const CAnimStack& stac
   // thousand keys per track cost more than the evaluation. A call made while the buffers are in use
   // (through the hooks) reads into buffers of its own.
   thread_local MRSTrackData kept;
+  thread_local LocalTrackData local;
   thread_local bool inUse = false;
+  const uint32_t n = stack.GetTimeArraySize();
+  if (!inUse && n >= kLocalEvaluationEntries && track.GetKeyCount() >= n && entry >= 0 && entry < frames) {
+    inUse = true;
+    const CMRSKey value = EvaluateEntryLocally(track, stack, frames, entry, local);
+    inUse = false;
+    return value;
+  }
   MRSTrackData own;
   MRSTrackData& data = inUse ? own : kept;
   const bool first = !inUse;

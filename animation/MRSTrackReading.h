@@ -40,7 +40,9 @@ MRSTrackData ReadMRSTrackDataWithTangents(const CAnimTrackMRS& track, const CAni
 // flag or target), computed as ReadMRSTrackDataWithTangents computes them: `keys` lists them
 // (ascending), in[i] and out[i] the tangents of key keys[i]. The stored tangents of the other keys
 // are vouched by the caller to come from `inputs`. `inputs` is then brought up to date, entry by
-// entry.
+// entry. Unless `inputs` asks for a rescan, the caller vouches that every entry whose key, space or
+// tangent modes changed since is flagged `changed`: only those entries and the times are read
+// from the track then; otherwise every entry is compared.
 void RecomputeMRSTrackTangents(const CAnimTrackMRS& track, const CAnimStack& stack,
                                std::unique_ptr<MRSTangentInputs>& inputs, std::vector<uint32_t>& keys,
                                std::vector<CMRSKey>& in, std::vector<CMRSKey>& out);

@@ -8,7 +8,10 @@
 #include <utility>
 
 CArrayElementsRecord::CArrayElementsRecord(const CArrayElementOps& ops, uint32_t count)
-    : _ops(&ops), _formerCount(count), _former(count) {
+    : _ops(&ops), _formerCount(count) {
+  // Room for a few insertions: most steps insert an element or two into the array they record.
+  _former.reserve(static_cast<size_t>(count) + 8);
+  _former.resize(count);
   for (uint32_t i = 0; i < count; ++i) _former[i] = i;
 }
 
@@ -21,9 +24,16 @@ void CArrayElementsRecord::FreeKept() {
   _kept.clear();
 }
 
+void CArrayElementsRecord::CountNewElements() {
+  _newElements = static_cast<size_t>(std::count(_former.begin(), _former.end(), int64_t(-1)));
+  _firstNew = 0;
+}
+
 void CArrayElementsRecord::Retire() {
   FreeKept();
   _former.clear();
+  _newElements = 0;
+  _firstNew = 0;
   _retired = true;
 }
 
@@ -50,13 +60,19 @@ void CArrayElementsRecord::OnInsert(uint32_t index, uint32_t count) {
   if (_retired || count == 0) return;
   index = std::min<uint32_t>(index, static_cast<uint32_t>(_former.size()));
   _former.insert(_former.begin() + index, count, -1);
+  _firstNew = _newElements == 0 ? index : std::min<size_t>(_firstNew, index);
+  _newElements += count;
 }
 
 void CArrayElementsRecord::OnRemove(const void* array, uint32_t index, uint32_t count) {
   if (_retired || index >= _former.size()) return;
   const uint32_t end = static_cast<uint32_t>(std::min<size_t>(_former.size(), size_t(index) + count));
-  for (uint32_t i = index; i < end; ++i) KeepIfUnchanged(array, i);
+  for (uint32_t i = index; i < end; ++i) {
+    KeepIfUnchanged(array, i);
+    if (_former[i] < 0) --_newElements;
+  }
   _former.erase(_former.begin() + index, _former.begin() + end);
+  if (_firstNew > index) _firstNew = _firstNew >= end ? _firstNew - (end - index) : index;
 }
 
 void CArrayElementsRecord::OnReorder(const std::vector<uint32_t>& order) {
@@ -65,6 +81,7 @@ void CArrayElementsRecord::OnReorder(const std::vector<uint32_t>& order) {
   for (size_t i = 0; i < order.size(); ++i)
     if (order[i] < moved.size()) moved[order[i]] = _former[i];
   _former.swap(moved);
+  CountNewElements();
 }
 
 void CArrayElementsRecord::OnRebuild(const void* array, const std::vector<uint32_t>& sources) {
@@ -80,6 +97,7 @@ void CArrayElementsRecord::OnRebuild(const void* array, const std::vector<uint32
   for (size_t i = 0; i < sources.size(); ++i)
     if (sources[i] < size && lastUse[sources[i]] == static_cast<int64_t>(i)) rebuilt[i] = _former[sources[i]];
   _former.swap(rebuilt);
+  CountNewElements();
 }
 
 // ---- closing and restoring ----
@@ -121,10 +139,11 @@ bool CArrayElementsRecord::Compress(void* array) {
     FreeRecordChunk(kept->second);
     _kept.erase(kept);
   }
-  if (!_kept.empty() || size != _formerCount || _former.size() != size) return true;
-  for (uint32_t i = 0; i < size; ++i)
-    if (_former[i] != static_cast<int64_t>(i)) return true;
-  return false;
+  if (!_kept.empty() || size != _formerCount || _former.size() != size || _newElements != 0) return true;
+  // Whether any element moved, without a branch per element.
+  int64_t moved = 0;
+  for (uint32_t i = 0; i < size; ++i) moved |= _former[i] ^ static_cast<int64_t>(i);
+  return moved != 0;
 }
 
 void CArrayElementsRecord::Apply(void* array) {
@@ -157,6 +176,7 @@ void CArrayElementsRecord::Apply(void* array) {
   _kept.swap(kept);
   _former.swap(former);
   _formerCount = size;
+  CountNewElements();
 }
 
 void CArrayElementsRecord::Restore(void* array) {
@@ -165,4 +185,35 @@ void CArrayElementsRecord::Restore(void* array) {
   _formerCount = _ops->GetSize(array);
   _former.resize(_formerCount);
   for (uint32_t i = 0; i < _formerCount; ++i) _former[i] = i;
+  _newElements = 0;
+  _firstNew = 0;
+}
+
+bool CArrayElementsRecord::MarkChangedElements(std::vector<uint8_t>& flags) const {
+  if (_retired) return false;
+  const size_t count = std::min(flags.size(), _former.size());
+  if (_kept.empty()) {
+    // The new elements, from the first on, until all are found.
+    size_t found = 0;
+    for (size_t i = _firstNew; i < _former.size() && found < _newElements; ++i)
+      if (_former[i] < 0) {
+        ++found;
+        if (i < count) flags[i] = 1;
+      }
+    return true;
+  }
+  // The former positions of the written elements, ascending (few): each element is looked up
+  // there only when its former position lies between the first and the last of them.
+  std::vector<int64_t> written;
+  written.reserve(_kept.size());
+  for (const auto& entry : _kept) written.push_back(entry.first);
+  const int64_t low = written.front();
+  const int64_t high = written.back();
+  for (size_t i = 0; i < count; ++i) {
+    const int64_t former = _former[i];
+    if (former < 0 ||
+        (former >= low && former <= high && std::binary_search(written.begin(), written.end(), former)))
+      flags[i] = 1;
+  }
+  return true;
 }

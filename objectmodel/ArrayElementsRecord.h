@@ -71,6 +71,11 @@ class CArrayElementsRecord {
   // Restores the array recorded here (the record is then spent).
   void Restore(void* array);
 
+  // Sets flags[i] for each current element i (below flags.size()) that the step inserted, copied or
+  // wrote in place; elements it only moved are left alone. False, with nothing set, when the record
+  // is retired (the member is recorded whole).
+  bool MarkChangedElements(std::vector<uint8_t>& flags) const;
+
   uint32_t GetFormerCount() const { return _formerCount; }
   // Number of former elements whose value the record keeps.
   size_t GetKeptValueCount() const { return _kept.size(); }
@@ -88,10 +93,18 @@ class CArrayElementsRecord {
   std::vector<int64_t> SourcesOfFormer() const;
   void FreeKept();
 
+  // Counts the entries of _former that are -1.
+  void CountNewElements();
+
   const CArrayElementOps* _ops;
   uint32_t _formerCount;
   // One entry per current element: its position before the step, or -1.
   std::vector<int64_t> _former;
+  // The number of -1 entries of _former, so that a record of an array the step only wrote or left
+  // as it was is told apart without a walk over every element.
+  size_t _newElements = 0;
+  // No -1 entry of _former lies before this position.
+  size_t _firstNew = 0;
   // Values from before the step, by former position.
   std::map<uint32_t, CChunk*> _kept;
   bool _retired = false;

@@ -192,6 +192,17 @@ const CArrayElementsRecord* CSnapshot::FindElementRecord(const CDataObject* obje
   return target ? FindLiveElementRecord(MemberKey(target, &member)) : nullptr;
 }
 
+bool CSnapshot::RecordsMemberWhole(const CDataObject* object, const CMemberAtomBase& member) const {
+  CRefTarget* target = object->GetRefTarget();
+  if (!target) return object->IsMemberInvalid(member);
+  // A member stale in the step is recorded whole from then on; its stale bit says so without a
+  // search of the step's stale members.
+  const MemberKey key(target, &member);
+  if (object->IsMemberInvalid(member) || HasMemberRecord(key)) return true;
+  const auto record = _elementRecords.find(key);
+  return record != _elementRecords.end() && record->second->IsRetired();
+}
+
 bool CSnapshot::IsInvalidMember(const CRefTarget* target, const CMemberAtomBase* member) const {
   if (!_invalidCounts.count(target)) return false;
   for (const InvalidMember& entry : _invalidMembers)
@@ -454,6 +465,8 @@ void CSnapshot::NotifyMemberChanges() {
   MergeStagedChanges();
   const bool direct = _direct;
   _direct = true;
+  const bool notifying = _notifying;
+  _notifying = true;
   // Hierarchy records, in order. Hooks may record more changes into this step: the walks re-read
   // the tables.
   for (size_t i = 0; i < _hierarchyChanges.size(); ++i) {
@@ -509,6 +522,7 @@ void CSnapshot::NotifyMemberChanges() {
   }
   _notified = true;
   _direct = direct;
+  _notifying = notifying;
 }
 
 bool CSnapshot::Compress(const CAtom& name) {

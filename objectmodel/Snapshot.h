@@ -97,6 +97,11 @@ class CSnapshot {
   // The record of single elements of `member` of `object`, or null.
   const CArrayElementsRecord* FindElementRecord(const CDataObject* object,
                                                 const CMemberAtomBase& member) const;
+  // Whether the step keeps `member` of `object` whole: a value from before its first write, or from
+  // when it turned stale (it is then no longer recorded by elements).
+  bool RecordsMemberWhole(const CDataObject* object, const CMemberAtomBase& member) const;
+  // True while NotifyMemberChanges runs: the change reports then come from this step's records.
+  bool IsNotifying() const { return _notifying; }
 
  private:
   struct InvalidMember {
@@ -192,5 +197,6 @@ class CSnapshot {
   std::map<MemberKey, std::unique_ptr<CArrayElementsRecord>> _elementRecords;
   CAtom _name;
   bool _notified = false;
+  bool _notifying = false;
   bool _writable = false;
 };
