@@ -487,8 +487,9 @@ void CSnapshot::NotifyMemberChanges() {
   const bool direct = _direct;
   _direct = true;
   // Hierarchy records, in order. Hooks may record more changes into this step: the walks re-read
-  // the tables.
+  // the tables. An object moved by a hook is told again below its new ancestors.
   std::unordered_set<const CDataObject*> toldOfAncestors;
+  const size_t recordedBeforeHooks = _hierarchyChanges.size();
   for (size_t i = 0; i < _hierarchyChanges.size(); ++i) {
     CUndoRedoHierarchyChangeBase* record = _hierarchyChanges[i];
     if (!record) continue;
@@ -500,8 +501,12 @@ void CSnapshot::NotifyMemberChanges() {
       }
     }
     if (i >= _hierarchyChanges.size() || _hierarchyChanges[i] != record) continue;
-    if (CDataObject* object = ancestorTarget ? ancestorTarget->GetObject() : nullptr)
-      NotifyAncestorChangedOnce(object, toldOfAncestors);
+    if (CDataObject* object = ancestorTarget ? ancestorTarget->GetObject() : nullptr) {
+      if (i < recordedBeforeHooks)
+        NotifyAncestorChangedOnce(object, toldOfAncestors);
+      else
+        object->NotifyAncestorChangedInSnapshotCompress();
+    }
   }
 
   ForEachMemberRecord(_memberChanges, [](const MemberKey& key, MemberChangeInfo& info) {
