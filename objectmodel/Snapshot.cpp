@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -34,11 +37,39 @@ bool IsMemberOf(const CSnapshot::MemberKey& key, const CRefTarget* target) {
   return key.first == target;
 }
 
-// Depth of an object in its tree (0 for a root).
-size_t DepthOf(const CDataObject* object) {
-  size_t depth = 0;
-  for (const CDataObject* parent = object->GetParent(); parent; parent = parent->GetParent()) ++depth;
-  return depth;
+// Depths of objects in their trees (0 for a root), each ancestor's depth found once: the objects
+// of one step are mostly in one subtree, and a deep chain would otherwise be walked up from every
+// one of its objects.
+class DepthTable {
+ public:
+  size_t DepthOf(const CDataObject* object) {
+    _path.clear();
+    size_t depth = 0;
+    for (const CDataObject* current = object; current; current = current->GetParent()) {
+      const auto found = _depths.find(current);
+      if (found != _depths.end()) {
+        depth = found->second + 1;
+        break;
+      }
+      _path.push_back(current);
+    }
+    // The path runs from the object up to the first ancestor of known depth (or the root).
+    for (auto it = _path.rbegin(); it != _path.rend(); ++it) _depths.emplace(*it, depth++);
+    return _depths.find(object)->second;
+  }
+
+ private:
+  std::unordered_map<const CDataObject*, size_t> _depths;
+  std::vector<const CDataObject*> _path;
+};
+
+// Tells `object` and its descendants that an ancestor changed, each object once per `notified`
+// set: the subtree of an object already told in this pass is not walked again, so a skeleton whose
+// joints were all added in one step tells each joint once, not once per ancestor added with it.
+void NotifyAncestorChangedOnce(CDataObject* object, std::unordered_set<const CDataObject*>& notified) {
+  if (!notified.insert(object).second) return;
+  object->OnAncestorChangedNotificationFromSnapshotCompress();
+  for (CDataObject* child : object->GetChildren()) NotifyAncestorChangedOnce(child, notified);
 }
 
 // Calls `visit(key, info)` for every member record in key order. Records added or dropped by the
@@ -452,9 +483,10 @@ void CSnapshot::SortInvalidMembers() {
   // objects is kept.
   std::vector<std::pair<size_t, InvalidMember>> keyed;
   keyed.reserve(_invalidMembers.size());
+  DepthTable depths;
   for (const InvalidMember& entry : _invalidMembers) {
     const CDataObject* object = entry.target->GetObject();
-    keyed.emplace_back(object ? DepthOf(object) : SIZE_MAX, entry);
+    keyed.emplace_back(object ? depths.DepthOf(object) : SIZE_MAX, entry);
   }
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -468,7 +500,9 @@ void CSnapshot::NotifyMemberChanges() {
   const bool notifying = _notifying;
   _notifying = true;
   // Hierarchy records, in order. Hooks may record more changes into this step: the walks re-read
-  // the tables.
+  // the tables. An object moved by a hook is told again below its new ancestors.
+  std::unordered_set<const CDataObject*> toldOfAncestors;
+  const size_t recordedBeforeHooks = _hierarchyChanges.size();
   for (size_t i = 0; i < _hierarchyChanges.size(); ++i) {
     CUndoRedoHierarchyChangeBase* record = _hierarchyChanges[i];
     if (!record) continue;
@@ -480,8 +514,12 @@ void CSnapshot::NotifyMemberChanges() {
       }
     }
     if (i >= _hierarchyChanges.size() || _hierarchyChanges[i] != record) continue;
-    if (CDataObject* object = ancestorTarget ? ancestorTarget->GetObject() : nullptr)
-      object->NotifyAncestorChangedInSnapshotCompress();
+    if (CDataObject* object = ancestorTarget ? ancestorTarget->GetObject() : nullptr) {
+      if (i < recordedBeforeHooks)
+        NotifyAncestorChangedOnce(object, toldOfAncestors);
+      else
+        object->NotifyAncestorChangedInSnapshotCompress();
+    }
   }
 
   ForEachMemberRecord(_memberChanges, [](const MemberKey& key, MemberChangeInfo& info) {

@@ -58,6 +58,32 @@ POM_MEMBER(CUndoProbe, Zoom, _zoom, 0x01);
 POM_MEMBER(CUndoProbe, Doubled, _doubled, 0x08);
 POM_MEMBER(CUndoProbe, Link, _link, 0);
 
+// Logs, into a shared list, each time it is told at the close of a step that its ancestors changed
+// and each recomputation of its computed member.
+class CAncestorProbe : public CDataObject {
+  POM_DATA_OBJECT(CAncestorProbe)
+
+ public:
+  static CMemberStructAtom<int> __Level;  // 0x08: computed, undone
+  static std::vector<std::string>* log;
+
+  int _level = 0;
+
+  void OnAncestorChangedNotificationFromSnapshotCompress() override {
+    if (log) log->push_back("told " + GetName().GetName().toStdString());
+  }
+  void UpdateMemberValue(const CMemberAtomBase& member) override {
+    if (&member != &__Level) return;
+    if (log) log->push_back("level " + GetName().GetName().toStdString());
+    const auto* parent = dynamic_cast<const CAncestorProbe*>(GetParent());
+    SetMemberValue(this, __Level, parent ? parent->_level + 1 : 0);
+  }
+};
+
+POM_DATA_OBJECT_CLASS(CAncestorProbe, CDataObject, "Ancestor Probe", 0, "");
+POM_MEMBER(CAncestorProbe, Level, _level, 0x08);
+std::vector<std::string>* CAncestorProbe::log = nullptr;
+
 namespace {
 
 CUndoRedoManager* Manager() {
@@ -431,6 +457,28 @@ TEST_F(UndoRedo, StaleMarkWithoutAnOpenStepIsRecomputedWhenTheStepCloses) {
     EXPECT_EQ(probe->_doubled, 2 * count);
     EXPECT_FALSE(probe->IsMemberInvalid(CUndoProbe::__Doubled));
   }
+}
+
+// A chain added in one step: at the step's close each object is told once that its ancestors
+// changed (not once per ancestor added with it), and stale computed members are recomputed parents
+// first whatever the order in which they were marked.
+TEST_F(UndoRedo, ChainAddedInOneStepIsToldOnceAndRecomputedParentsFirst) {
+  std::vector<std::string> log;
+  CAncestorProbe::log = &log;
+  const std::vector<std::string> names = {"Root", "Spine", "Neck", "Head", "Top"};
+  std::vector<CAncestorProbe*> chain;
+  for (const std::string& name : names)
+    chain.push_back(Add<CAncestorProbe>(name.c_str(), chain.empty() ? nullptr : chain.back()));
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->InvalidateMember(CAncestorProbe::__Level);
+  ASSERT_TRUE(Finalize("Import"));
+  CAncestorProbe::log = nullptr;
+
+  std::vector<std::string> told, levels;
+  for (const std::string& entry : log)
+    (entry.rfind("told ", 0) == 0 ? told : levels).push_back(entry.substr(entry.find(' ') + 1));
+  EXPECT_EQ(told, names);
+  EXPECT_EQ(levels, names);
+  EXPECT_EQ(chain.back()->_level, static_cast<int>(names.size()) - 1);
 }
 
 // ---- history length and saved state ----
