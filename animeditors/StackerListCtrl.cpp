@@ -226,7 +226,9 @@ void CStackerListCtrl::UpdateControls() {
   _show.assign(count, nullptr);
   _edit.assign(count, nullptr);
   const int h = GetItemHeight();
-  const QRectangle rect = GetDrawRect();
+  // Row controls are children of the list: placed in its own coordinates.
+  const QRectangle draw = GetDrawRect();
+  const QRectangle rect(0, 0, draw.Width() - 1, draw.Height() - 1);
   for (unsigned row = 0; row < count; ++row) {
     if (CAnimStack* stack = GetStack(row))
       stack->MixerCreateStackControls(static_cast<int>(row) * h, this, _special[row], _show[row], _edit[row],

@@ -11,10 +11,12 @@
 #include "objectmodel/UndoRedoManager.h"
 #include "render/InterfaceDrawEngine.h"
 #include "render/OpenGLRenderEngine.h"
+#include "render/RenderEngine.h"
 #include "render/gltests/AnimEditorFixture.h"
 #include "tests/support/ScreenshotCompare.h"
 #include "ui/buttons/RenderButtonStampBox.h"
 #include "ui/core/ControlHost.h"
+#include "ui/core/InterfaceManager.h"
 #include "ui/core/RenderControlRoot.h"
 #include "ui/dialogs/DialogManager.h"
 
@@ -62,14 +64,21 @@ TEST_F(MixerWindowGL, ThreeLayers) {
   CDialogManager::Get()->OnAfterCommand();
   ASSERT_EQ(CDialogManager::Get()->GetCurrentAnimation(), _walk);
 
-  auto* mixer = new CMixerDialog(_host->GetRoot());
-  mixer->Init();
+  auto* mixer = dynamic_cast<CMixerDialog*>(CMixerDialog::DialogReg.CreateDialog(_host->GetRoot()));
+  ASSERT_NE(mixer, nullptr);
+  // As wide as the tool windows are in the program.
+  mixer->ResizeWindow(CRenderEngine::ControlWindowWidth, mixer->GetLocalRect().Height());
+  CInterfaceManager::Get()->UpdatePlacement(mixer);
   mixer->MoveWindow(20, 20);
   _host->GetRoot()->RecCallMessageMethod(&CRenderControl::OnRefresh);
   CStackerListCtrl* list = mixer->GetList();
   ASSERT_EQ(list->GetCount(), 3u);
   EXPECT_EQ(list->GetEditButtons()[2], nullptr);
   EXPECT_FALSE(mixer->GetCreateButton()->IsDisabled());
+  _host->GetRoot()->RefreshAll();
+  // The window's cached picture is drawn with the host's projection again.
+  _engine->SetViewport(QRectangle(0, 0, Width - 1, Height - 1), false);
+  PixelProjection();
   mixer->Render();
   const QImage image = Grab();
   EXPECT_TRUE(pomtest::MatchesGolden(image, Golden("mixer-window.png")));

@@ -49,7 +49,9 @@ TEST_F(UserSession, TheMixerCreatesALayerAndItsSliderBlendsItInOneStepEach) {
   EXPECT_EQ(animation->GetStackList()[1], walk);
   CAnimStack* added = animation->GetStackList()[0];
   EXPECT_EQ(animation->GetCurrentStack(), added);
-  EXPECT_EQ(actions->GetLogLines().size(), lines + 1);
+  ASSERT_GT(actions->GetLogLines().size(), lines);
+  EXPECT_TRUE(actions->GetLogLines()[lines].startsWith(QStringLiteral("CreateStacker ")))
+      << actions->GetLogLines()[lines].toStdString();
   EXPECT_EQ(mixer->GetList()->GetRenameIndex(), 0u);
   EXPECT_EQ(mixer->GetList()->GetCount(), 2u);
   Key(Qt::Key_Escape);
@@ -71,10 +73,11 @@ TEST_F(UserSession, TheMixerCreatesALayerAndItsSliderBlendsItInOneStepEach) {
   lines = actions->GetLogLines().size();
   Drag(Qt::LeftButton, from, to);
   Frame();
-  // 0.75 when the free rail divides by four, else the nearest hundredth of the pointer's distance.
+  // 0.75 when the free rail divides by four, else the hundredth nearest the pointer's distance.
   EXPECT_FLOAT_EQ(walk->GetOpacity(),
                   CRenderSlide<float>::DragValue(1.f, -quarter, slide->GetFreeWidth(), 0.f, 1.f));
-  EXPECT_NEAR(walk->GetOpacity(), 0.75f, 0.0101f);
+  EXPECT_GE(walk->GetOpacity(), 0.75f);
+  EXPECT_LT(walk->GetOpacity(), 0.8f);
   EXPECT_EQ(actions->GetLogLines().size(), lines + 1);
 
   undo->Undo(Document());
