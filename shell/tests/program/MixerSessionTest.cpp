@@ -1,7 +1,7 @@
 // The Mixer window in the running program: in the animation context it is open beside the views;
 // its create button adds a layer above the walk layer (one undo step, the new row open for
-// renaming), and dragging a row's weight slider by a quarter of its free rail changes that layer's
-// weight by 0.25 as one undo step.
+// renaming), dragging a row's weight slider by a quarter of its free rail changes that layer's
+// weight by 0.25 and its eye hides it, each as one undo step.
 #include "shell/tests/program/UserSession.h"
 
 #include "animation/AnimStack.h"
@@ -79,6 +79,17 @@ TEST_F(UserSession, TheMixerCreatesALayerAndItsSliderBlendsItInOneStepEach) {
   EXPECT_GE(walk->GetOpacity(), 0.75f);
   EXPECT_LT(walk->GetOpacity(), 0.8f);
   EXPECT_EQ(actions->GetLogLines().size(), lines + 1);
+
+  // The walk row's eye hides the layer, one step again.
+  ASSERT_NE(walk->GetFlags() & CAnimStack::FlagVisible, 0u);
+  lines = actions->GetLogLines().size();
+  Click(Centre(mixer->GetList()->GetShowButtons()[1]->GetWindowRect()));
+  Frame();
+  EXPECT_EQ(walk->GetFlags() & CAnimStack::FlagVisible, 0u);
+  EXPECT_EQ(actions->GetLogLines().size(), lines + 1);
+  undo->Undo(Document());
+  Frame();
+  EXPECT_NE(walk->GetFlags() & CAnimStack::FlagVisible, 0u);
 
   undo->Undo(Document());
   Frame();
