@@ -34,6 +34,11 @@ class CAnimStackAudio : public CAnimStack {
   bool IsResampled() const override { return false; }
   bool CanCopyPasteKeys() const override { return false; }
   bool CanHoldControllerTracks() const override { return false; }
+  // The Mixer row of a sound layer: an ear switch (mute) for its "Flags" bit 1, no edit-lock switch,
+  // and a menu without the additive or override entry.
+  void MixerCreateShow(CStackerListCtrl* list, CRenderControl*& control) override;
+  void MixerCreateHammer(CStackerListCtrl* list, CRenderControl*& control) override;
+  void SetupMixerRMBContextMenu(std::vector<unsigned>& entries, CStackerListCtrl* list) override;
   // One undoable write of the entry's time: clips carry no parent spaces to keep consistent.
   void TimeArraySetKeyTimeVirtual(uint32_t index, int32_t time) override;
 };

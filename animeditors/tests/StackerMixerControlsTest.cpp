@@ -322,7 +322,7 @@ TEST(StackSlideValue, DragStepsInHundredthsAndStopsAtTheEnds) {
     float expected;
   };
   const Case cases[] = {
-      {0.5f, 25, 0.75f},  // a quarter of the inner width
+      {0.5f, 25, 0.75f},  // a quarter of the free rail
       {0.5f, -50, 0.f},   // exactly to the left end
       {0.5f, 500, 1.f},   // past the right end
       {0.5f, -500, 0.f},  // past the left end
@@ -330,28 +330,38 @@ TEST(StackSlideValue, DragStepsInHundredthsAndStopsAtTheEnds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.start << " + " << c.dx);
-    EXPECT_NEAR(CRenderStackSlide::DragValue(c.start, c.dx, 100), c.expected, 1e-6f);
+    EXPECT_NEAR(CRenderSlide<float>::DragValue(c.start, c.dx, 100, 0.f, 1.f), c.expected, 1e-6f);
   }
-  // A slider without width does not divide by zero.
-  EXPECT_TRUE(std::isfinite(CRenderStackSlide::DragValue(0.5f, 3, 0)));
-  EXPECT_EQ(CRenderStackSlide::FormatFloatText(0.75f), QStringLiteral("0.75"));
-  EXPECT_EQ(CRenderStackSlide::FillWidth(0.5f, 100), 50);
-  EXPECT_EQ(CRenderStackSlide::FillWidth(1.5f, 100), 100);
-  EXPECT_EQ(CRenderStackSlide::FillWidth(-1.f, 100), 0);
+  // Past the ends the value is exactly the end, not a hundredth beside it.
+  EXPECT_EQ(CRenderSlide<float>::DragValue(0.5f, 1000, 100, 0.f, 1.f), 1.f);
+  EXPECT_EQ(CRenderSlide<float>::DragValue(0.5f, -1000, 100, 0.f, 1.f), 0.f);
+  // A rail without free width does not divide by zero.
+  EXPECT_TRUE(std::isfinite(CRenderSlide<float>::DragValue(0.5f, 3, 0, 0.f, 1.f)));
 }
 
-TEST_F(StackerMixerControls, SlideDragIsOneUndoStep) {
+TEST_F(StackerMixerControls, SlideDragFromTheThumbIsOneUndoStep) {
   CAnimStack* layer = _layers[0];
   SetMemberValue(layer, CAnimStack::__Opacity, 0.5f);
   CloseSetUpStep();
   auto* slide = new CRenderStackSlide(Root(), layer);
-  slide->SetLocalRect(QRectangle(0, 0, 101, 15));
-  ASSERT_EQ(slide->GetInnerWidth(), 100);
-  slide->LButtonDown(0, QPoint(30, 5), kOver);
+  slide->SetLocalRect(QRectangle(0, 0, slide->GetThumbWidth() + 99, 15));
+  ASSERT_EQ(slide->GetFreeWidth(), 100);
+  // The thumb sits at the value's place along the free rail and shows the value.
+  EXPECT_EQ(slide->GetThumbRect().left, 50);
+  EXPECT_EQ(slide->GetThumbRect().Width(), slide->GetThumbWidth());
+  EXPECT_EQ(slide->FormatFloatText(0.75f), QStringLiteral("0.75"));
+  // A press on the rail beside the thumb does nothing.
+  slide->LButtonDown(0, QPoint(5, 5), CRenderStackSlide::RailPart);
+  EXPECT_FALSE(slide->IsDragging());
+  slide->MouseMove(0, QPoint(90, 5), CRenderStackSlide::RailPart);
+  EXPECT_NEAR(layer->GetOpacity(), 0.5f, 1e-6f);
+
+  slide->LButtonDown(0, QPoint(60, 5), CRenderStackSlide::ThumbPart);
   EXPECT_TRUE(slide->IsDragging());
-  for (int x : {40, 80, 55}) slide->MouseMove(0, QPoint(x, 5), kOver);
+  for (int x : {70, 110, 85}) slide->MouseMove(0, QPoint(x, 5), kElsewhere);
   EXPECT_NEAR(layer->GetOpacity(), 0.75f, 1e-6f);
-  slide->LButtonUp(0, QPoint(55, 5), kOver);
+  EXPECT_EQ(slide->GetThumbRect().left, 75);
+  slide->LButtonUp(0, QPoint(85, 5), kElsewhere);
   CUserActionManager::Get()->AfterMessage();
   EXPECT_FALSE(slide->IsDragging());
   EXPECT_NEAR(layer->GetOpacity(), 0.75f, 1e-6f);

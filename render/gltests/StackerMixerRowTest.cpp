@@ -25,6 +25,7 @@
 #include "ui/dialogs/DialogManager.h"
 #include "ui/core/HostServices.h"
 #include "ui/buttons/RenderButtonStampBox.h"
+#include "ui/controls/RenderSlide.h"
 #include "ui/core/RenderControlRoot.h"
 
 #include <QOpenGLContext>
@@ -220,16 +221,22 @@ TEST_F(StackerMixerGL, MixerRows) {
 
   // Window rectangles of the row controls.
   const auto window = [](CRenderControl* control) { return control->GetWindowRect(); };
-  // The weight bar: filled in the layer's colour from the left, the rest empty.
+  // The weight slider: its thumb filled with the layer's colour at the value's place along the free
+  // rail, with a black border.
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
+    auto* slide = dynamic_cast<CRenderSlide<float>*>(made[i].slider);
+    ASSERT_NE(slide, nullptr);
     const QRectangle bar = window(made[i].slider);
-    const int y = (bar.top + bar.bottom) / 2;
-    EXPECT_TRUE(Same(image.pixelColor(bar.left + 2, bar.top + 2), rows[i]->GetColor()));
-    EXPECT_TRUE(Same(image.pixelColor(bar.left, y), E::colorBlack));
-    if (i > 0) {
-      EXPECT_TRUE(Same(image.pixelColor(bar.right - 2, bar.bottom - 2), E::colorDark));
-    }
+    const QRectangle draw = made[i].slider->GetDrawRect();
+    const QRectangle thumb = slide->GetThumbRect();
+    const int dx = bar.left - draw.left;
+    const int dy = bar.top - draw.top;
+    const int y = dy + (thumb.top + thumb.bottom) / 2;
+    EXPECT_EQ(thumb.left - draw.left,
+              static_cast<int>(rows[i]->GetOpacity() * static_cast<float>(slide->GetFreeWidth()) + 0.5f));
+    EXPECT_TRUE(Same(image.pixelColor(dx + thumb.left + 1, dy + thumb.top + 1), rows[i]->GetColor()));
+    EXPECT_TRUE(Same(image.pixelColor(dx + thumb.left, y), E::colorBlack));
   }
   // Pushed switches show the on colour; released ones the flag-button colour, or the switch's own
   // off colour on the selected layer.
