@@ -15,13 +15,14 @@ bool InRange(int64_t time) {
   return time >= kMinTime && time <= kMaxTime;
 }
 
-// The integer part of a float, saturated to the signed 32-bit range (a plain cast of a value out
-// of range is undefined).
-int32_t Truncate(float value) {
+// The largest integer not above a float, saturated to the signed 32-bit range (a plain cast of a
+// value out of range is undefined). Flooring `x + 0.5` rounds halves up on both sides of zero, so
+// frame -3 shows as -3 and a typed -9999 reads back as frame -9999.
+int32_t FloorSaturated(float value) {
   if (std::isnan(value)) return 0;
   if (value >= 2147483520.f) return std::numeric_limits<int32_t>::max();
   if (value <= -2147483648.f) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(value);
+  return static_cast<int32_t>(std::floor(value));
 }
 
 bool Selected(const std::vector<uint8_t>* selection, size_t index) {
@@ -59,11 +60,11 @@ float UnitFactor(int32_t timeUnit, uint32_t frameRate) {
 }
 
 int32_t ToDisplay(int64_t frames, float factor) {
-  return Truncate(static_cast<float>(frames) * factor + 0.5f);
+  return FloorSaturated(static_cast<float>(frames) * factor + 0.5f);
 }
 
 int32_t ToFrames(int64_t value, float factor) {
-  return Truncate(static_cast<float>(value) / factor + 0.5f);
+  return FloorSaturated(static_cast<float>(value) / factor + 0.5f);
 }
 
 bool SetKeyTime(std::vector<int32_t>& times, uint32_t index, int32_t time, int32_t& current) {

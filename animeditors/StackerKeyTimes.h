@@ -18,8 +18,8 @@ namespace StackerKeyTimes {
 // Frames to the displayed unit: 1 for frames ("TimeUnit" 1), milliseconds per frame otherwise. A
 // frame rate of 0 counts as frames.
 float UnitFactor(int32_t timeUnit, uint32_t frameRate);
-// A frame count shown in the unit: the integer part of frames * factor + 0.5 (32-bit float,
-// truncated toward zero, clamped to the signed 32-bit range).
+// A frame count shown in the unit: frames * factor + 0.5 rounded down (32-bit float, clamped to the
+// signed 32-bit range), so that halves round up below zero as above it.
 int32_t ToDisplay(int64_t frames, float factor);
 // A typed value read in the unit: the integer part of value / factor + 0.5, alike.
 int32_t ToFrames(int64_t value, float factor);

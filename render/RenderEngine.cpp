@@ -64,7 +64,7 @@ int CRenderEngine::UISizes[CRenderEngine::UISizesCapacity] = {
     /* StackerTimeEditsWidthOffset */ 46,
     /* StackerGapEditsWidthOffset */ 44,
     /* StackerGapEditsWidthOffsetOnOffset */ 3,
-    /* StackerKeysHeight */ 3,
+    /* StackerKeysHeight */ 9,
     /* StackerKeysHeightOffset */ 2,
     /* StackerKeysHeightOffsetAudio */ 5,
     /* StackerTimeEditsLeftOffset */ 6,

@@ -26,9 +26,11 @@ TEST(StackerKeyTimesTest, DisplayUnitRoundsBothWaysInFloat) {
   EXPECT_EQ(K::ToDisplay(10, ms24), 417);
   EXPECT_EQ(K::ToFrames(40, K::UnitFactor(0, 25)), 1);
   EXPECT_EQ(K::ToFrames(50, K::UnitFactor(0, 30)), 2);
-  // Truncation goes toward zero, also below zero.
-  EXPECT_EQ(K::ToDisplay(-3, 1.f), -2);
-  EXPECT_EQ(K::ToFrames(-100, ms24), -1);
+  // Below zero halves round up too: a negative frame shows as itself, -2.4 frames reads as -2.
+  EXPECT_EQ(K::ToDisplay(-3, 1.f), -3);
+  EXPECT_EQ(K::ToFrames(-9999, 1.f), -9999);
+  EXPECT_EQ(K::ToFrames(-100, ms24), -2);
+  EXPECT_EQ(K::ToDisplay(-2, ms24), -83);
   // Values beyond the 32-bit range saturate instead of wrapping.
   EXPECT_EQ(K::ToDisplay(int64_t{1} << 40, ms24), std::numeric_limits<int32_t>::max());
   EXPECT_EQ(K::ToFrames(std::numeric_limits<int32_t>::min(), 0.001f), std::numeric_limits<int32_t>::min());

@@ -65,7 +65,7 @@ const DefaultPlacement RiggingLayout[] = {
 };
 
 const DefaultPlacement AnimationLayout[] = {
-    {"CStackerDialog", -1.f, 0.116667f, {136, 0, 0}, "CTransformDialog", false, true, 0},
+    {"CStackerDialog", -1.f, 0.116667f, {220, 0, 0}, "CTransformDialog", false, true, 0},
     {"CTransformDialog", -1.f, 0.f, {0, 0, 0}, nullptr, false, false, 0},
     {"CMixerDialog", -2.f, 0.116667f, {94, 0, 0}, "CPickerDialog", false, false, 0},
     {"CPickerDialog", -2.f, 0.625f, {300, 0, 0}, "CCycleDialog", false, false, 0},
