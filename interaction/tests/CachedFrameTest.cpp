@@ -18,7 +18,10 @@
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
+#include "ui/core/RenderControlRoot.h"
 #include "ui/dialogs/DialogManager.h"
+#include "ui/dialogs/RenderDialog.h"
+#include "ui/host/CustomControlGL.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -123,6 +126,10 @@ TEST_F(CachedFrame, ARepaintMixesNoControllerAloneAndDrawsAndPicksTheCachedTrans
   ExpectDrawnAtCurrentTransforms();
 
   // Picking goes through the same drawing transforms: a click on the animated knee selects it.
+  // The animation context docks its windows over the right of this small host: they are hidden so
+  // that the knee is in the open view.
+  for (CRenderControl* child : _host->GetRoot()->GetChildren())
+    if (dynamic_cast<CRenderDialog*>(child)) child->Show(false);
   const QPoint knee = ScreenOf(_knee);
   ASSERT_TRUE(IsViewSpace(knee));
   Press(Qt::LeftButton, knee);
