@@ -1,0 +1,82 @@
+#include "interaction/InterfaceContextActions.h"
+
+#include "app/actions/ParamList.h"
+#include "app/actions/UserActionManager.h"
+#include "app/selection/SelectionManager.h"
+#include "objectmodel/AccessorBase.h"
+#include "scene/Scene.h"
+#include "ui/core/UiHooks.h"
+#include "ui/dialogs/DialogManager.h"
+
+#include <Qt>
+
+CUserActionInfo<CActionChangeInterfaceContext> CActionChangeInterfaceContext::ActionInfo(
+    "CActionChangeInterfaceContext",
+    CUserActionInfoBase::FlagNoServices | CUserActionInfoBase::FlagSynchronous);
+CUserActionInfo<CActionChangeInterfaceContextToRigging> CActionChangeInterfaceContextToRigging::ActionInfo(
+    "CActionChangeInterfaceContextToRigging", 0);
+CUserActionInfo<CActionChangeInterfaceContextToAnimation>
+    CActionChangeInterfaceContextToAnimation::ActionInfo("CActionChangeInterfaceContextToAnimation", 0);
+
+namespace {
+
+CScene* CurrentScene() {
+  CDialogManager* dialogs = CDialogManager::GetOrNot();
+  return dialogs ? dynamic_cast<CScene*>(dialogs->GetCurrentScene()) : nullptr;
+}
+
+CScene* ReadScene(const CParamListBase& params) {
+  CScene* scene = nullptr;
+  params.ReadParams(1, new CReadParameterDirect<CScene*>(&scene));
+  return scene;
+}
+
+// Tab switches between rigging and animation: its default binding in the interface's key table.
+bool BindDefaultKey() {
+  UiKeyMap().emplace(Qt::Key_Tab, CAtom("ChangeInterfaceContext"));
+  return true;
+}
+
+[[maybe_unused]] const bool s_keyBound = BindDefaultKey();
+
+}  // namespace
+
+void CActionChangeInterfaceContext::Execute(const CParamListBase& params, CParamList**) {
+  CScene* scene = nullptr;
+  unsigned char target = 0;
+  params.ReadParams(2, new CReadParameterDirect<CScene*>(&scene),
+                    new CReadParameterDirect<unsigned char>(&target));
+  if (!scene) return;
+  const CParamList forward(1, new CParameterDirect<CScene*>(scene));
+  if (target != 1)
+    CUserActionManager::Get()->ExecuteAction(CActionChangeInterfaceContextToRigging::ActionInfo, forward,
+                                             nullptr);
+  else
+    CUserActionManager::Get()->ExecuteAction(CActionChangeInterfaceContextToAnimation::ActionInfo, forward,
+                                             nullptr);
+}
+
+bool CActionChangeInterfaceContext::CanSelfExec() {
+  return CurrentScene() != nullptr;
+}
+
+void CActionChangeInterfaceContext::SelfExec() {
+  CScene* scene = CurrentScene();
+  if (!scene) return;
+  const unsigned char target = scene->GetInterfaceContextIndex() == 1 ? 0 : 1;
+  CUserActionManager::Get()->ExecuteAction(
+      ActionInfo,
+      CParamList(2, new CParameterDirect<CScene*>(scene), new CParameterDirect<unsigned char>(target)),
+      nullptr);
+}
+
+void CActionChangeInterfaceContextToRigging::Execute(const CParamListBase& params, CParamList**) {
+  if (CScene* scene = ReadScene(params)) SetMemberValue(scene, CScene::__InterfaceContextIndex, uint8_t(0));
+}
+
+void CActionChangeInterfaceContextToAnimation::Execute(const CParamListBase& params, CParamList**) {
+  CScene* scene = ReadScene(params);
+  if (!scene) return;
+  SetMemberValue(scene, CScene::__InterfaceContextIndex, uint8_t(1));
+  if (CSelectionManager* selection = CSelectionManager::Get(scene)) selection->DeselectAllGeometry();
+}
