@@ -70,6 +70,12 @@ TEST_F(UserSession, StackerKeysSwitchGhostsAndTheGapStepIsOneUndoStep) {
   Key(Qt::Key_Minus);
   EXPECT_EQ(TimesOf(layer), (std::vector<int32_t>{0, 6, 16}));
   EXPECT_EQ(undo->GetUndoCmdName(Document(), 0), CAtom("DecreaseKeyGap"));
+
+  // Control+Shift+A selects every key; a plain A does not.
+  Key(Qt::Key_A);
+  EXPECT_EQ(selection->GetSelectionArray(), (std::vector<uint8_t>{0, 1, 0}));
+  Key(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(selection->GetSelectionArray(), (std::vector<uint8_t>{1, 1, 0}));
 }
 
 TEST_F(UserSession, ThePreferencesWindowShowsTheStackerPage) {
