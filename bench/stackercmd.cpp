@@ -19,6 +19,7 @@
 #include "animation/KeyMRS.h"
 #include "animeditors/StackerKeyTimes.h"
 #include "animeditors/StackerTimingActions.h"
+#include "bench/support/KeyedLayer.h"
 #include "bench/support/MedianRatios.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/Dummy.h"
@@ -57,45 +58,17 @@ std::vector<uint32_t> SelectedKeys() {
   return keys;
 }
 
-struct Document {
-  CFileObject* root = nullptr;
-  CAnimStack* stack = nullptr;
+// Key k of track t: moved to (t, k, 0), neither turned nor scaled.
+CMRSKey KeyValue(size_t track, uint32_t key) {
+  return CMRSKey(Vec3f(float(track), float(key), 0.f), Quatf(1.f, 0.f, 0.f, 0.f), Vec3f(1.f));
+}
 
-  Document() {
-    CDataObjectContentRegManager::FinalizeAll();
-    CMRSKey::BuildAdaptersList();
-    root = CFileObject::Create_();
-    CScene* scene = CScene::Create_();
-    scene->SetParent(root);
-    CCharacter* character = CCharacter::Create_();
-    character->SetName(CAtom(QStringLiteral("Hero")));
-    character->SetParent(scene);
-    std::vector<CJoint*> joints;
-    for (size_t i = 0; i < kTracks; ++i) {
-      CJoint* joint = CJoint::Create_();
-      joint->SetName(CAtom(QStringLiteral("Joint%1").arg(i)));
-      joint->SetParent(i == 0 ? static_cast<CDataObject*>(character) : joints[(i - 1) / 2]);
-      joints.push_back(joint);
-    }
-    CAnimation* animation = CAnimation::Create_();
-    animation->SetName(CAtom(QStringLiteral("Walk")));
-    animation->SetParent(character->GetAnimDummy());
-    int index = 0;
-    CAnimStack::CreateMRSStack(stack, index, animation);
-    for (CJoint* joint : joints) joint->CreateTrack(stack);
-    stack->TimeArrayResize(kKeys);
-    for (uint32_t i = 0; i < kKeys; ++i) stack->TimeArraySetKeyTime(i, int32_t(i * 2));
-    for (size_t t = 0; t < joints.size(); ++t) {
-      auto* track = static_cast<CAnimTrackMRS*>(joints[t]->GetTrack(stack));
-      for (uint32_t k = 0; k < kKeys; ++k)
-        track->GetKeyMRS(k)->MRS() =
-            CMRSKey(Vec3f(float(t), float(k), 0.f), Quatf(1.f, 0.f, 0.f, 0.f), Vec3f(1.f));
-      track->CleanCache();
-    }
+struct Document : benchsupport::KeyedLayer {
+  Document() : KeyedLayer(benchsupport::BuildKeyedLayer(kTracks, kKeys, KeyValue)) {
     CAnimStackSelection* selection = CAnimStackSelection::Create_();
     selection->SetParent(stack);
     selection->SetSelectionArray(Selection());
-    CUndoRedoManager::Get()->FinalizeAction(CAtom("New"), 0);
+    CUndoRedoManager::Get()->FinalizeAction(CAtom("Select"), 0);
   }
   ~Document() { root->Destroy(); }
 

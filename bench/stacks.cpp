@@ -16,6 +16,7 @@
 #include "animation/KeyMRS.h"
 #include "scene/MRSKey.h"
 #include "scene/MRSKeyStaticsManager.h"
+#include "bench/support/KeyedLayer.h"
 #include "bench/support/MedianRatios.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/Dummy.h"
@@ -42,42 +43,8 @@ CMRSKey KeyValue(size_t track, uint32_t key) {
   return CMRSKey(Vec3f(t, k, t + k), Quatf(1.f, 0.f, 0.f, 0.f), Vec3f(1.f, 1.f + k * 0.001f, 1.f));
 }
 
-struct Document {
-  CFileObject* root = nullptr;
-  CAnimStack* stack = nullptr;
-  std::vector<CAnimTrackMRS*> tracks;
-
-  Document() {
-    CDataObjectContentRegManager::FinalizeAll();
-    CMRSKey::BuildAdaptersList();
-    root = CFileObject::Create_();
-    CScene* scene = CScene::Create_();
-    scene->SetParent(root);
-    CCharacter* character = CCharacter::Create_();
-    character->SetName(CAtom(QStringLiteral("Hero")));
-    character->SetParent(scene);
-    std::vector<CJoint*> joints;
-    for (size_t i = 0; i < kTracks; ++i) {
-      CJoint* joint = CJoint::Create_();
-      joint->SetName(CAtom(QStringLiteral("Joint%1").arg(i)));
-      joint->SetParent(i == 0 ? static_cast<CDataObject*>(character) : joints[(i - 1) / 2]);
-      joints.push_back(joint);
-    }
-    CAnimation* animation = CAnimation::Create_();
-    animation->SetName(CAtom(QStringLiteral("Walk")));
-    animation->SetParent(character->GetAnimDummy());
-    int index = 0;
-    CAnimStack::CreateMRSStack(stack, index, animation);
-    for (CJoint* joint : joints) joint->CreateTrack(stack);
-    stack->TimeArrayResize(kKeys);
-    for (uint32_t i = 0; i < kKeys; ++i) stack->TimeArraySetKeyTime(i, int32_t(i * 2));
-    for (size_t t = 0; t < joints.size(); ++t) {
-      tracks.push_back(static_cast<CAnimTrackMRS*>(joints[t]->GetTrack(stack)));
-      for (uint32_t k = 0; k < kKeys; ++k) tracks.back()->GetKeyMRS(k)->MRS() = KeyValue(t, k);
-      tracks.back()->CleanCache();
-    }
-    CUndoRedoManager::Get()->FinalizeAction(CAtom("New"), 0);
-  }
+struct Document : benchsupport::KeyedLayer {
+  Document() : KeyedLayer(benchsupport::BuildKeyedLayer(kTracks, kKeys, KeyValue)) {}
   ~Document() { root->Destroy(); }
 };
 

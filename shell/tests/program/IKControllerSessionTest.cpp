@@ -30,12 +30,6 @@ namespace {
 
 const QStringList kArm = {"l_Shoulder", "l_Elbow", "l_Hand"};
 
-// The walk layer of the character's current animation.
-CAnimStack* WalkLayer(CCharacter* character) {
-  CAnimation* animation = character ? character->GetCurrentAnim() : nullptr;
-  return animation ? dynamic_cast<CAnimStack*>(animation->GetChild(CAnimStack::ClassReg())) : nullptr;
-}
-
 // Each arm joint's place in its parent: out to the left of the chest, down, then the hand toward
 // the camera, so that the ring about the last bone faces the view.
 const Vec3f kArmOffsets[] = {Vec3f(-20.f, 4.f, 0.f), Vec3f(-8.f, -6.f, 0.f), Vec3f(0.f, 0.f, 8.f)};
@@ -57,7 +51,7 @@ class IKSession : public UserSession {
         const Mat4f local = glm::translate(Mat4f(1.f), kArmOffsets[i]);
         if (CCharacterPose* pose = walker->FindRefPose()) pose->SetMatrix(joint->GetControllerIndex(), local);
         joint->SetLTM(local);
-        if (CAnimStack* layer = WalkLayer(walker))
+        if (CAnimStack* layer = WalkLayerOf(walker))
           CAnimTrackMRS::Create_()->SetupAdditionalInfo(layer, joint);
         parent = joint;
       }
@@ -119,7 +113,7 @@ TEST_F(IKSession, AnIKControllerAddedOnAClickedArmIsDrawnPickedAndSaved) {
     EXPECT_EQ(chain.GetAt(i)->GetConstraint(), reloaded);
   }
   EXPECT_EQ(reloaded->GetDecoratorAxis(), CControllerIK::AxisZ);
-  CAnimStack* layer = WalkLayer(CCharacter::FindCharacter(reloaded));
+  CAnimStack* layer = WalkLayerOf(CCharacter::FindCharacter(reloaded));
   ASSERT_NE(layer, nullptr);
   const CAnimTrackIK_VK* track = reloaded->GetIKTrack(layer);
   ASSERT_NE(track, nullptr);

@@ -39,11 +39,6 @@ const QStringList kArm = {"l_Shoulder", "l_Elbow", "l_Hand"};
 // with the hip a stride on, it is as far again: both within the arm's reach of 20.
 const Vec3f kArmOffsets[] = {Vec3f(-20.f, 4.f, 0.f), Vec3f(6.f, -8.f, 0.f), Vec3f(0.f, -6.f, 8.f)};
 
-CAnimStack* WalkLayer(CCharacter* character) {
-  CAnimation* animation = character ? character->GetCurrentAnim() : nullptr;
-  return animation ? dynamic_cast<CAnimStack*>(animation->GetChild(CAnimStack::ClassReg())) : nullptr;
-}
-
 // The interior angle at the elbow between its two bones, in degrees.
 float ElbowAngle(const Vec3f& shoulder, const Vec3f& elbow, const Vec3f& hand) {
   const Vec3f a = glm::normalize(shoulder - elbow);
@@ -67,7 +62,7 @@ class IKLockSession : public UserSession {
         const Mat4f local = glm::translate(Mat4f(1.f), kArmOffsets[i]);
         if (CCharacterPose* pose = walker->FindRefPose()) pose->SetMatrix(joint->GetControllerIndex(), local);
         joint->SetLTM(local);
-        if (CAnimStack* layer = WalkLayer(walker))
+        if (CAnimStack* layer = WalkLayerOf(walker))
           CAnimTrackMRS::Create_()->SetupAdditionalInfo(layer, joint);
         parent = joint;
       }
@@ -99,7 +94,7 @@ TEST_F(IKLockSession, LockedKeysPinTheHandWhileTheBodyWalks) {
   ASSERT_EQ(Selected(), "IK_l_Hand");
 
   // Animation: the walk layer is the one edited.
-  CAnimStack* layer = WalkLayer(walker);
+  CAnimStack* layer = WalkLayerOf(walker);
   ASSERT_NE(layer, nullptr);
   Edit([&] {
     SetMemberValue(Scene(), CScene::__InterfaceContextIndex, uint8_t(1));

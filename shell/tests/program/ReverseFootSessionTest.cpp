@@ -39,11 +39,6 @@ const Vec3f kLegOffsets[] = {Vec3f(-6.f, 26.f, 0.f), Vec3f(0.f, -4.f, 1.f), Vec3
 // ankle, in front at the toe's arc.
 const Vec3f kWallInFront(-6.f, 0.8f, 13.f);
 
-CAnimStack* WalkLayer(CCharacter* character) {
-  CAnimation* animation = character ? character->GetCurrentAnim() : nullptr;
-  return animation ? dynamic_cast<CAnimStack*>(animation->GetChild(CAnimStack::ClassReg())) : nullptr;
-}
-
 class ReverseFootSession : public UserSession {
  protected:
   CCharacter* OpenLeg() {
@@ -60,7 +55,7 @@ class ReverseFootSession : public UserSession {
         const Mat4f local = glm::translate(Mat4f(1.f), kLegOffsets[i]);
         if (CCharacterPose* pose = walker->FindRefPose()) pose->SetMatrix(joint->GetControllerIndex(), local);
         joint->SetLTM(local);
-        if (CAnimStack* layer = WalkLayer(walker))
+        if (CAnimStack* layer = WalkLayerOf(walker))
           CAnimTrackMRS::Create_()->SetupAdditionalInfo(layer, joint);
         parent = joint;
       }
@@ -94,7 +89,7 @@ TEST_F(ReverseFootSession, AFootIsAddedLockedRolledGluedUndoneAndSaved) {
   EXPECT_TRUE(ColourNear(frame, OnScreen(kWallInFront), qRgb(255, 255, 255), 6));
 
   // Animation: the walk layer is the one edited, at its first key.
-  CAnimStack* layer = WalkLayer(walker);
+  CAnimStack* layer = WalkLayerOf(walker);
   ASSERT_NE(layer, nullptr);
   Edit([&] {
     SetMemberValue(Scene(), CScene::__InterfaceContextIndex, uint8_t(1));
@@ -156,7 +151,7 @@ TEST_F(ReverseFootSession, AFootIsAddedLockedRolledGluedUndoneAndSaved) {
     EXPECT_EQ(locator->GetController(), reloaded);
   }
   CCharacter* reopened = CCharacter::FindCharacter(reloaded);
-  CAnimTrackReverseFoot_VK* reloadedTrack = reloaded->GetReverseFootTrack(WalkLayer(reopened));
+  CAnimTrackReverseFoot_VK* reloadedTrack = reloaded->GetReverseFootTrack(WalkLayerOf(reopened));
   ASSERT_NE(reloadedTrack, nullptr);
   EXPECT_TRUE(reloadedTrack->GetKeyReverseFoot(0)->IsLocked());
   EXPECT_FLOAT_EQ(reloadedTrack->GetKeyReverseFoot(0)->RollAngle, 0.5f);

@@ -23,12 +23,6 @@ namespace {
 
 using Times = std::vector<int32_t>;
 
-Times TimesOf(const CAnimStack* stack) {
-  Times times;
-  for (const CAnimStackKey& entry : stack->GetTimeArray()) times.push_back(entry.Time);
-  return times;
-}
-
 class StackerKeySession : public UserSession {
  protected:
   void ShowFrame(int frame) {
@@ -40,21 +34,17 @@ class StackerKeySession : public UserSession {
 
 TEST_F(StackerKeySession, KCopiesTheCurrentKeyAndKeysThePoseBetweenKeys) {
   ASSERT_NE(Open(WriteCharacterDocument("walk.pom", 1)), nullptr);
-  CObject3D* hip = Find(JointNames[0]);
-  ASSERT_NE(hip, nullptr);
-  CAnimation* walk = CCharacter::FindCharacter(hip)->GetCurrentAnim();
-  auto* layer = dynamic_cast<CAnimStack*>(walk->GetChild(CAnimStack::ClassReg()));
-  ASSERT_NE(layer, nullptr);
-  Edit([&] { walk->SetCurrentStack(layer); });
-  auto* track = dynamic_cast<CAnimTrackMRS*>(hip->GetTrack(layer));
-  ASSERT_NE(track, nullptr);
+  const WalkLayer found = MakeWalkLayerCurrent();
+  ASSERT_NE(found.track, nullptr);
+  CAnimStack* layer = found.layer;
+  CAnimTrackMRS* track = found.track;
   auto hipX = [&](uint32_t key) { return track->GetKeyMRS(key)->GetMRS().translationX; };
 
   // On the key at frame 10: the copy goes one gap later, selected and current.
   ShowFrame(10);
   size_t lines = LogLines();
   Key(Qt::Key_K);
-  ASSERT_EQ(TimesOf(layer), (Times{0, 10, 20, 30}));
+  ASSERT_EQ(KeyTimes(layer), (Times{0, 10, 20, 30}));
   EXPECT_EQ(LogLines(), lines + 1);
   EXPECT_TRUE(
       CUserActionManager::Get()->GetLogLines().back().startsWith(QStringLiteral("StackerCreateKey ")));
@@ -65,14 +55,14 @@ TEST_F(StackerKeySession, KCopiesTheCurrentKeyAndKeysThePoseBetweenKeys) {
   EXPECT_EQ(selection->GetSelectionArray(), (std::vector<uint8_t>{0, 0, 1, 0}));
   // One undo step takes it back.
   ASSERT_TRUE(Run("Undo"));
-  EXPECT_EQ(TimesOf(layer), (Times{0, 10, 20}));
+  EXPECT_EQ(KeyTimes(layer), (Times{0, 10, 20}));
 
   // Between the keys: a key at frame 5 holding the walk's pose there; the later keys stay.
   ShowFrame(5);
   const float between = track->GetInterpolValue(layer, 5)->translationX;
   lines = LogLines();
   Key(Qt::Key_K);
-  ASSERT_EQ(TimesOf(layer), (Times{0, 5, 10, 20}));
+  ASSERT_EQ(KeyTimes(layer), (Times{0, 5, 10, 20}));
   EXPECT_EQ(LogLines(), lines + 1);
   EXPECT_NEAR(hipX(1), between, 1e-4f);
   EXPECT_GT(hipX(1), 0.f);
@@ -80,11 +70,11 @@ TEST_F(StackerKeySession, KCopiesTheCurrentKeyAndKeysThePoseBetweenKeys) {
 
   // The new key deleted: the key after it takes its gap back.
   ASSERT_TRUE(Run("StackerDeleteKey"));
-  EXPECT_EQ(TimesOf(layer), (Times{0, 5, 15}));
+  EXPECT_EQ(KeyTimes(layer), (Times{0, 5, 15}));
   ASSERT_TRUE(Run("Undo"));
-  EXPECT_EQ(TimesOf(layer), (Times{0, 5, 10, 20}));
+  EXPECT_EQ(KeyTimes(layer), (Times{0, 5, 10, 20}));
   ASSERT_TRUE(Run("Undo"));
-  EXPECT_EQ(TimesOf(layer), (Times{0, 10, 20}));
+  EXPECT_EQ(KeyTimes(layer), (Times{0, 10, 20}));
 }
 
 }  // namespace
@@ -95,12 +85,10 @@ namespace {
 // walk, moved down under it, merged back into one walk layer, each one undo step.
 TEST_F(StackerKeySession, LayerCommandsRunByNameEachOneUndoStep) {
   ASSERT_NE(Open(WriteCharacterDocument("layers.pom", 1)), nullptr);
-  CObject3D* hip = Find(JointNames[0]);
-  ASSERT_NE(hip, nullptr);
-  CAnimation* walk = CCharacter::FindCharacter(hip)->GetCurrentAnim();
-  auto* layer = dynamic_cast<CAnimStack*>(walk->GetChild(CAnimStack::ClassReg()));
-  ASSERT_NE(layer, nullptr);
-  Edit([&] { walk->SetCurrentStack(layer); });
+  const WalkLayer found = MakeWalkLayerCurrent();
+  ASSERT_NE(found.layer, nullptr);
+  CAnimation* walk = found.walk;
+  CAnimStack* layer = found.layer;
   Frame();
 
   ASSERT_TRUE(Run("CreateStacker"));
@@ -128,7 +116,7 @@ TEST_F(StackerKeySession, LayerCommandsRunByNameEachOneUndoStep) {
   ASSERT_TRUE(Run("MergeStacker"));
   ASSERT_EQ(walk->GetStackList().GetCount(), 1u);
   CAnimStack* merged = walk->GetStackList().GetAt(0);
-  EXPECT_EQ(TimesOf(merged), (Times{0, 10, 20}));
+  EXPECT_EQ(KeyTimes(merged), (Times{0, 10, 20}));
   ASSERT_TRUE(Run("Undo"));
   EXPECT_EQ(walk->GetStackList().GetCount(), 2u);
 }

@@ -24,12 +24,6 @@
 
 namespace {
 
-std::vector<int32_t> TimesOf(const CAnimStack* layer) {
-  std::vector<int32_t> times;
-  for (const CAnimStackKey& key : layer->GetTimeArray()) times.push_back(key.Time);
-  return times;
-}
-
 TEST_F(UserSession, StackerKeysSwitchGhostsAndTheGapStepIsOneUndoStep) {
   ASSERT_NE(Open(WriteCharacterDocument("walker.pom", 1)), nullptr);
   Frame();
@@ -50,7 +44,7 @@ TEST_F(UserSession, StackerKeysSwitchGhostsAndTheGapStepIsOneUndoStep) {
   EXPECT_EQ(undo->CanUndo(Document()), couldUndo);
 
   // Keys 0 and 10, closed at 20: the second half is key 1, whose gap grows by 4 frames.
-  const std::vector<int32_t> before = TimesOf(layer);
+  const std::vector<int32_t> before = KeyTimes(layer);
   ASSERT_EQ(before, (std::vector<int32_t>{0, 10, 20}));
   ASSERT_TRUE(Run("QuickSelectSecondHalfKeys"));
   const auto* selection =
@@ -59,16 +53,16 @@ TEST_F(UserSession, StackerKeysSwitchGhostsAndTheGapStepIsOneUndoStep) {
   EXPECT_EQ(selection->GetSelectionArray(), (std::vector<uint8_t>{0, 1, 0}));
   // "+" widens the gap in the animation context.
   Key(Qt::Key_Plus);
-  EXPECT_EQ(TimesOf(layer), (std::vector<int32_t>{0, 14, 24}));
+  EXPECT_EQ(KeyTimes(layer), (std::vector<int32_t>{0, 14, 24}));
   EXPECT_EQ(undo->GetUndoCmdName(Document(), 0), CAtom("IncreaseKeyGap"));
   undo->Undo(Document());
   Frame();
-  EXPECT_EQ(TimesOf(layer), before);
+  EXPECT_EQ(KeyTimes(layer), before);
   // The selection is no modification of the document: nothing is left to undo.
   EXPECT_EQ(undo->CanUndo(Document()), couldUndo) << "the widening was one undo step";
   // "-" narrows it again, as its own step.
   Key(Qt::Key_Minus);
-  EXPECT_EQ(TimesOf(layer), (std::vector<int32_t>{0, 6, 16}));
+  EXPECT_EQ(KeyTimes(layer), (std::vector<int32_t>{0, 6, 16}));
   EXPECT_EQ(undo->GetUndoCmdName(Document(), 0), CAtom("DecreaseKeyGap"));
 
   // Control+Shift+A selects every key; a plain A does not.

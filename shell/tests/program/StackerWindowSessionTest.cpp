@@ -28,24 +28,14 @@ namespace {
 
 using Times = std::vector<int32_t>;
 
-Times TimesOf(const CAnimStack* stack) {
-  Times times;
-  for (const CAnimStackKey& entry : stack->GetTimeArray()) times.push_back(entry.Time);
-  return times;
-}
-
 }  // namespace
 
 TEST_F(UserSession, AKeyDraggedInTheStackerMovesBelowTheNextOneInOneUndoStep) {
   ASSERT_NE(Open(WriteCharacterDocument("walk.pom", 1)), nullptr);
-  CObject3D* hip = Find(JointNames[0]);
-  ASSERT_NE(hip, nullptr);
-  CAnimation* walk = CCharacter::FindCharacter(hip)->GetCurrentAnim();
-  auto* layer = dynamic_cast<CAnimStack*>(walk->GetChild(CAnimStack::ClassReg()));
-  ASSERT_NE(layer, nullptr);
-  Edit([&] { walk->SetCurrentStack(layer); });
-  auto* track = dynamic_cast<CAnimTrackMRS*>(hip->GetTrack(layer));
-  ASSERT_NE(track, nullptr);
+  const WalkLayer found = MakeWalkLayerCurrent();
+  ASSERT_NE(found.track, nullptr);
+  CAnimStack* layer = found.layer;
+  CAnimTrackMRS* track = found.track;
   auto hipX = [&](uint32_t key) { return track->GetKeyMRS(key)->GetMRS().translationX; };
   Frame();
 
@@ -66,7 +56,7 @@ TEST_F(UserSession, AKeyDraggedInTheStackerMovesBelowTheNextOneInOneUndoStep) {
   Drag(Qt::LeftButton, first, belowSecond);
   Frame();
 
-  EXPECT_EQ(TimesOf(layer), (Times{0, 10, 20}));
+  EXPECT_EQ(KeyTimes(layer), (Times{0, 10, 20}));
   EXPECT_FLOAT_EQ(hipX(0), Stride);
   EXPECT_FLOAT_EQ(hipX(1), 0.f);
   const std::vector<QString>& log = CUserActionManager::Get()->GetLogLines();
@@ -81,12 +71,9 @@ TEST_F(UserSession, AKeyDraggedInTheStackerMovesBelowTheNextOneInOneUndoStep) {
 
 TEST_F(UserSession, TheStackerShowsALoopingLayerASelectionAndADragPicture) {
   ASSERT_NE(Open(WriteCharacterDocument("loop.pom", 1)), nullptr);
-  CObject3D* hip = Find(JointNames[0]);
-  ASSERT_NE(hip, nullptr);
-  CAnimation* walk = CCharacter::FindCharacter(hip)->GetCurrentAnim();
-  auto* layer = dynamic_cast<CAnimStack*>(walk->GetChild(CAnimStack::ClassReg()));
-  ASSERT_NE(layer, nullptr);
-  Edit([&] { walk->SetCurrentStack(layer); });
+  const WalkLayer found = MakeWalkLayerCurrent();
+  ASSERT_NE(found.layer, nullptr);
+  CAnimStack* layer = found.layer;
   Frame();
   auto* window = dynamic_cast<CStackerDialog*>(CDialogManager::Get()->FindDialog(&CStackerDialog::DialogReg));
   ASSERT_NE(window, nullptr);
@@ -107,7 +94,7 @@ TEST_F(UserSession, TheStackerShowsALoopingLayerASelectionAndADragPicture) {
   // The loop row does not drag.
   Drag(Qt::LeftButton, row(2), row(0));
   Frame();
-  EXPECT_EQ(TimesOf(layer), (Times{0, 10, 20}));
+  EXPECT_EQ(KeyTimes(layer), (Times{0, 10, 20}));
   EXPECT_FALSE(list->IsDragging());
   Click(row(0));
   Click(row(1), Qt::ControlModifier);

@@ -38,16 +38,9 @@ class TimelineKeysSession : public UserSession {
 
 TEST_F(TimelineKeysSession, ArrowKeysStepThroughTheKeysOfTheCurrentLayer) {
   ASSERT_NE(Open(WriteCharacterDocument("walker.pom", 1)), nullptr);
-  CCharacter* walker = CCharacter::FindCharacter(Find(JointNames[0]));
-  ASSERT_NE(walker, nullptr);
-  CAnimation* walk = walker->GetCurrentAnim();
-  ASSERT_NE(walk, nullptr);
-  auto* layer = dynamic_cast<CAnimStack*>(walk->GetChild(CAnimStack::ClassReg()));
-  ASSERT_NE(layer, nullptr);
-  Edit([&] {
-    walk->SetCurrentStack(layer);
-    Scene()->SetCurrentTimeOnTimeLine(0);
-  });
+  const WalkLayer found = MakeWalkLayerCurrent();
+  ASSERT_NE(found.layer, nullptr);
+  Edit([&] { Scene()->SetCurrentTimeOnTimeLine(0); });
   Frame();
   ASSERT_EQ(Now(), 0);
   EXPECT_NEAR(DrawnHipX(), 0.f, 1e-4f);

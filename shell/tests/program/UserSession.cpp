@@ -195,6 +195,29 @@ CScene* UserSession::Scene() const {
   return CWorkspaceManager::Get()->GetCurrentScene<CScene>();
 }
 
+CAnimStack* UserSession::WalkLayerOf(CCharacter* character) {
+  CAnimation* animation = character ? character->GetCurrentAnim() : nullptr;
+  return animation ? dynamic_cast<CAnimStack*>(animation->GetChild(CAnimStack::ClassReg())) : nullptr;
+}
+
+UserSession::WalkLayer UserSession::MakeWalkLayerCurrent() {
+  WalkLayer found;
+  found.hip = Find(JointNames[0]);
+  CCharacter* character = found.hip ? CCharacter::FindCharacter(found.hip) : nullptr;
+  found.walk = character ? character->GetCurrentAnim() : nullptr;
+  found.layer = WalkLayerOf(character);
+  if (!found.layer) return found;
+  Edit([&] { found.walk->SetCurrentStack(found.layer); });
+  found.track = dynamic_cast<CAnimTrackMRS*>(found.hip->GetTrack(found.layer));
+  return found;
+}
+
+std::vector<int32_t> UserSession::KeyTimes(const CAnimStack* layer) {
+  std::vector<int32_t> times;
+  for (const CAnimStackKey& entry : layer->GetTimeArray()) times.push_back(entry.Time);
+  return times;
+}
+
 CObject3D* UserSession::Find(const QString& name) const {
   CScene* scene = Scene();
   if (!scene) return nullptr;

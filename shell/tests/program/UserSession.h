@@ -18,7 +18,12 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
+class CAnimation;
+class CAnimStack;
+class CAnimTrackMRS;
+class CCharacter;
 class CCustomControlGL;
 class CFileObject;
 class CObject3D;
@@ -56,6 +61,19 @@ class UserSession : public testing::Test {
   CScene* Scene() const;
   // The current scene's 3D object named `name`, or null.
   CObject3D* Find(const QString& name) const;
+  // The first layer of `character`'s current animation (the written walk layer), or null.
+  static CAnimStack* WalkLayerOf(CCharacter* character);
+  // The written character's hip, its walk, the walk layer and the hip's track in it, after the
+  // walk layer was made the walk's current layer (one command); members past a missing one are null.
+  struct WalkLayer {
+    CObject3D* hip = nullptr;
+    CAnimation* walk = nullptr;
+    CAnimStack* layer = nullptr;
+    CAnimTrackMRS* track = nullptr;
+  };
+  WalkLayer MakeWalkLayerCurrent();
+  // The times of `layer`'s entries, the closing entry included.
+  static std::vector<int32_t> KeyTimes(const CAnimStack* layer);
   // Runs `change` as one command of the program's action manager (one undo step).
   void Edit(const std::function<void()>& change);
   // Runs the registered command `name` without parameters as a shortcut does; false when the
