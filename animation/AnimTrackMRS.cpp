@@ -19,6 +19,7 @@
 #include "scene/Object3D.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdint>
 
 POM_DATA_OBJECT_CLASS(CAnimTrackMRS, CAnimTrackBase, "AnimTrack", 0, "");
@@ -370,6 +371,38 @@ void CAnimTrackMRS::ModifyCurveboardDisplayContextMenu(unsigned* entries, unsign
     entries[0] = UnifyTangentsText;
   }
   entries[7] = HiddenMenuEntry;
+}
+
+void CAnimTrackMRS::ComputeCurveValuesAndKeyTangents(CAnimStack* stack, unsigned channelMask,
+                                                     std::vector<float>& curve, std::vector<float>& inTangents,
+                                                     std::vector<float>& outTangents) {
+  const unsigned mrsMask = channelMask & TrackTypeMRS::AllTracksMRS;
+  const size_t nc = static_cast<size_t>(std::bitset<32>(mrsMask).count());
+  curve.clear();
+  inTangents.clear();
+  outTangents.clear();
+  if (!stack || nc == 0) return;
+  const FrameList<CMRSKey>* cache = GetCache(stack);
+  const size_t frames = cache ? cache->values.size() : 0;
+  curve.assign(nc * frames, 0.f);
+  for (size_t i = 0; i < frames; ++i) {
+    float* p = curve.data() + i * nc;
+    cache->values[i].ConvertToChannelValues(mrsMask, p);
+  }
+  const size_t keys = static_cast<size_t>(std::max(0, stack->GetNbKeysConsideringLoop()));
+  inTangents.assign(nc * keys, 0.f);
+  outTangents.assign(nc * keys, 0.f);
+  DoUpdateMemberValue(__TInList);
+  DoUpdateMemberValue(__TOutList);
+  for (size_t i = 0; i < keys; ++i) {
+    for (bool incoming : {true, false}) {
+      const CKeyMRS* tangent =
+          incoming ? GetTInKey(static_cast<uint32_t>(i)) : GetTOutKey(static_cast<uint32_t>(i));
+      if (!tangent) continue;
+      float* p = (incoming ? inTangents : outTangents).data() + i * nc;
+      tangent->GetMRS().ConvertToChannelValues(mrsMask, p);
+    }
+  }
 }
 
 bool CAnimTrackMRS::SelfHandlesRecomputeAnimation() const {
