@@ -395,6 +395,11 @@ void CTimelineMinibar::SpecialPaint() {
                    E::colorHighlight);
 }
 
+void CTimelineMinibar::RenderUsefulChildren() {
+  CRenderControl::RenderUsefulChildren();
+  if (!(GetStyle() & StyleTextureCached)) SpecialPaint();
+}
+
 void CTimelineMinibar::PaintPick(unsigned& pickId) {
   const unsigned base = pickId;
   const QRectangle inner = InnerRect();

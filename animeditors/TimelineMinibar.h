@@ -82,6 +82,9 @@ class CTimelineMinibar : public CRenderControl {
   void Paint() override;
   void PaintPick(unsigned& pickId) override;
   void SpecialPaint() override;
+  // The current-time line goes over the children; the toolkit only calls SpecialPaint itself for a
+  // control drawn from a cached texture.
+  void RenderUsefulChildren() override;
 
   // The inner rectangle: the control's draw rectangle inset by one pixel.
   QRectangle InnerRect() const;
