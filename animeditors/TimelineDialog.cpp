@@ -6,6 +6,7 @@
 #include "animeditors/StackerKeyActions.h"
 #include "animeditors/StackerSelectionActions.h"
 #include "animeditors/TimelineActions.h"
+#include "animeditors/TimelineMinibar.h"
 #include "app/actions/ParamList.h"
 #include "app/actions/Parameter.h"
 #include "app/actions/UserActionManager.h"
@@ -142,7 +143,7 @@ CTimelineDialog::CTimelineDialog(CRenderControl* parent, CCustomControlGL* mainW
   _buttons[11]->ModifyStyle(0x08000000u, 0);
   _minibarButtonsWidth = unsigned(CRenderEngine::TimeLineMB_LEFT_BUTTON_GAP + Width(_buttons[10]) +
                                   CRenderEngine::TimeLineMB_HORZ_BUTTON_GAP + Width(_buttons[11]));
-  // The mini-bar of the visible range is made here once its control exists.
+  _minibar = new CTimelineMinibar(this, this);
   _scrollControl = new CRenderControl(this, CLocalString(ScrollControlText));
   _scrollControl->ModifyStyle(0x10400000u, 0);
 }
@@ -577,7 +578,12 @@ void CTimelineDialog::SpecialPaint() {
                      CurrentTimeColor);
   }
   engine->PopInterfaceScissorRect();
-  if (_minibar) _minibar->SpecialPaint();
+  if (_minibar) {  // in the mini-bar's own coordinates
+    const QRectangle m = _minibar->GetLocalRect();
+    engine->TranslateWorld(float(m.left), float(m.top), 0.f);
+    _minibar->SpecialPaint();
+    engine->TranslateWorld(float(-m.left), float(-m.top), 0.f);
+  }
 }
 
 bool CTimelineDialog::PlaybackFrame(const CScene* scene, int& frame) {
@@ -928,7 +934,10 @@ bool CTimelineDialog::OnMouseWheel(unsigned, short delta, QPoint) {
 }
 
 void CTimelineDialog::OnMenuButtonClicked(unsigned id) {
-  // The mini-bar's framing commands run from buttons 10 and 11 once the mini-bar exists.
-  if (id == FocusAnimationText || id == FocusSelectionText) return;
+  // Buttons 10 and 11 run the mini-bar's framing commands.
+  if (auto* minibar = dynamic_cast<CTimelineMinibar*>(_minibar); minibar && id == FocusAnimationText)
+    return minibar->FocusAnimation();
+  if (auto* minibar = dynamic_cast<CTimelineMinibar*>(_minibar); minibar && id == FocusSelectionText)
+    return minibar->FocusSelection();
   CRenderDialog::OnMenuButtonClicked(id);
 }

@@ -81,10 +81,8 @@ class CTimelineMinibar : public CRenderControl {
   QCursor GetControlCursor() override { return _cursor; }
   void Paint() override;
   void PaintPick(unsigned& pickId) override;
+  // The current-time line, drawn by the owner over its cached picture, in the bar's coordinates.
   void SpecialPaint() override;
-  // The current-time line goes over the children; the toolkit only calls SpecialPaint itself for a
-  // control drawn from a cached texture.
-  void RenderUsefulChildren() override;
 
   // The inner rectangle: the control's draw rectangle inset by one pixel.
   QRectangle InnerRect() const;

@@ -387,7 +387,8 @@ TEST_F(MinibarTest, KeysGlassAndTimeLineLandOnTheirPixels) {
   Layer({0, 50, 100}, {0, 1, 0});
   SetRange({0, 200, 50, 100});
   SetNow(120);
-  _bar->Render();
+  _bar->Paint();
+  _bar->SpecialPaint();
   std::vector<QRectangle> cells;
   QRectangle glass, timeLine;
   for (const auto& call : recording.engine->CallsOf(CRecordingRenderEngine::DrawCall)) {

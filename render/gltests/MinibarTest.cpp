@@ -67,6 +67,10 @@ TEST_F(MinibarGL, ALoopingLayerUnderTheGlass) {
   _engine->SetViewport(QRectangle(0, 0, Width - 1, Height - 1), false);
   PixelProjection();
   bar->Render();
+  // The owner draws the current-time line over its picture, in the bar's coordinates.
+  _engine->TranslateWorld(float(place.left), float(place.top), 0.f);
+  bar->SpecialPaint();
+  _engine->TranslateWorld(float(-place.left), float(-place.top), 0.f);
   const QImage image = Grab(QRectangle(place.left - 4, place.top - 4, place.right + 4, place.bottom + 4));
 
   // 320 pixels for 64 frames: five a frame, from x 1 of the bar (x 5 of the picture). The glass
