@@ -82,6 +82,11 @@ RGBAi GlassColor(const RGBAi& a, const RGBAi& b) {
   return RGBAi{channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b), 128};
 }
 
+// The glass picture at half the interface scale; null without a render engine.
+InterfaceTexture* LoadGlass() {
+  return controlpaint::LoadImage(QStringLiteral("MiniBar_Glass.png"), CRenderEngine::ResourcesScale * 0.5f);
+}
+
 const RGBAi& BarTop() {
   return E::colorDropListTop;
 }
@@ -94,7 +99,7 @@ const RGBAi& BarBottom() {
 CTimelineMinibar::CTimelineMinibar(CTimelineDialog* owner, CRenderControl* parent)
     : CRenderControl(parent, CLocalString(NameText)), _timeline(owner) {
   ModifyStyle(StylePaintsAlpha, 0);
-  _glass = controlpaint::LoadImage(QStringLiteral("MiniBar_Glass.png"), CRenderEngine::ResourcesScale * 0.5f);
+  _glass = LoadGlass();
 }
 
 CTimelineMinibar::~CTimelineMinibar() = default;
@@ -300,6 +305,8 @@ QRectangle CTimelineMinibar::GlassRect(const CTimeBarInfo& range) const {
 void CTimelineMinibar::Paint() {
   CRenderEngine* engine = CRenderEngine::GetOrNot();
   if (!engine) return;
+  // A bar made before the render engine loads its glass picture at its first paint.
+  if (!_glass) _glass = LoadGlass();
   engine->DrawVerticalGradientRect(InnerRect(), BarTop(), BarBottom(), false);
   CDialogManager* manager = CDialogManager::GetOrNot();
   CAnimStack* stack = CurrentStack();

@@ -81,6 +81,7 @@ class CTimelineMinibar : public CRenderControl {
   QCursor GetControlCursor() override { return _cursor; }
   void Paint() override;
   void PaintPick(unsigned& pickId) override;
+  // The current-time line, drawn by the owner over its cached picture, in the bar's coordinates.
   void SpecialPaint() override;
 
   // The inner rectangle: the control's draw rectangle inset by one pixel.

@@ -382,24 +382,31 @@ TEST_F(MinibarTest, TheLoopStampShowsOnlyOnALoopingLayersClosingEntryWithRoom) {
   }
 }
 
-TEST_F(MinibarTest, KeysAndGlassLandOnTheirPixels) {
+TEST_F(MinibarTest, KeysGlassAndTimeLineLandOnTheirPixels) {
   RecordingEngineScope recording;
   Layer({0, 50, 100}, {0, 1, 0});
   SetRange({0, 200, 50, 100});
+  SetNow(120);
   _bar->Paint();
+  _bar->SpecialPaint();
   std::vector<QRectangle> cells;
-  QRectangle glass;
+  QRectangle glass, timeLine;
   for (const auto& call : recording.engine->CallsOf(CRecordingRenderEngine::DrawCall)) {
     if (!call.colors.empty() && SameColour(call.colors.front(), _walk->GetCurrentStack()->GetColor()) &&
         !call.textured)
       cells.push_back(call.rect);
     if (!call.colors.empty() && call.colors.front().a == 128) glass = call.rect;
+    if (call.rect.left == call.rect.right && !call.colors.empty() &&
+        SameColour(call.colors.front(), CInterfaceDrawEngine::colorHighlight))
+      timeLine = call.rect;
   }
   // Key 0 at x(0) = 1, six pixels wide; key 1 is selected (drawn black); the glass from x(50) = 51
   // to x(150) + 5 = 156, one row above the inner rectangle.
   ASSERT_FALSE(cells.empty());
   EXPECT_EQ(cells.front(), QRectangle(1, 1, 6, BarHeight - 2));
   EXPECT_EQ(glass, QRectangle(51, 0, 156, BarHeight - 2));
+  // The current time over everything, across the whole height: x(120) = 121.
+  EXPECT_EQ(timeLine, QRectangle(121, 0, 121, BarHeight - 1));
 }
 
 TEST_F(MinibarTest, AHundredMillionFramesDrawAndDragWithoutOverflow) {
