@@ -75,7 +75,7 @@ CAnimListCtrl::CAnimListCtrl(CRenderControl* parent) : CRenderTreeCtrl(parent, C
   CSubscriptorRegistry::RegisterGeneralSubscriptor(&CDataObject::__Name, this, nullptr);
   CSubscriptorRegistry::RegisterGeneralSubscriptor(&CDummy::__Opened, this, nullptr);
   CSubscriptorRegistry::RegisterHierarchySubscriptor(this);
-  _followedCharacter = GetCharacter();
+  FollowCharacter(GetCharacter());
   _followedAnimation = CurrentAnimation();
   if (_followedCharacter && _followedAnimation) Focus(const_cast<CAnimation*>(_followedAnimation));
 }
@@ -299,13 +299,16 @@ void CAnimListCtrl::GetTextColor(void* item, RGBAi& colour, bool) {
 
 // ---- Refresh ----
 
+void CAnimListCtrl::FollowCharacter(CCharacter* character) {
+  if (character == _followedCharacter) return;
+  _followedCharacter = character;
+  _characterRef = character;
+  ClearEntries();
+}
+
 void CAnimListCtrl::OnRefresh() {
-  const CCharacter* character = GetCharacter();
+  FollowCharacter(GetCharacter());
   const CAnimation* animation = CurrentAnimation();
-  if (character != _followedCharacter) {
-    _followedCharacter = character;
-    ClearEntries();
-  }
   if (animation != _followedAnimation) {
     _followedAnimation = animation;
     if (animation) Focus(const_cast<CAnimation*>(animation));
@@ -318,10 +321,7 @@ void CAnimListCtrl::OnRefresh() {
 
 void CAnimListCtrl::Paint() {
   // A character switched since the last refresh: its rows are not shown with the old ones.
-  if (GetCharacter() != _followedCharacter) {
-    _followedCharacter = GetCharacter();
-    ClearEntries();
-  }
+  FollowCharacter(GetCharacter());
   if (IsContentDirty()) CRenderTreeCtrl::OnRefresh();
   CRenderTreeCtrl::Paint();
 }
@@ -341,4 +341,16 @@ void CAnimListCtrl::OnHierarchyModified(CDataObject* object, CDataObject*) {
 
 void CAnimListCtrl::OnObjectRemoved(CDataObject* object) {
   DropItemRows(object);
+}
+
+void CAnimListCtrl::OnHierarchyChanged(CDataObject*, CDataObject* object) {
+  if (object && !object->GetParent()) DropItemRows(object);
+  SetContentDirty();
+  Invalidate();
+}
+
+void CAnimListCtrl::OnRefDeleted(CReferenceBase*, CDataObject*) {
+  _followedCharacter = nullptr;
+  _characterRef.Clear();
+  ClearEntries();
 }

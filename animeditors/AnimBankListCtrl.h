@@ -1,6 +1,8 @@
 #pragma once
 
 #include "objectmodel/AccessorSubscriptor.h"
+#include "objectmodel/RefOwner.h"
+#include "objectmodel/Reference.h"
 #include "ui/lists/RenderTreeCtrl.h"
 
 class CAnimation;
@@ -15,7 +17,10 @@ struct InterfaceTexture;
 // the bank's commands. The row of the current animation, or of a closed folder holding it, shows
 // an eye mark. Rows are rebuilt after every command and when names or open states change; the rows
 // of removed objects go at once. GUI thread only.
-class CAnimListCtrl : public CRenderTreeCtrl, public CAccessorSubscriptor, public CHierarchySubscriptor {
+class CAnimListCtrl : public CRenderTreeCtrl,
+                      public CRefOwner,
+                      public CAccessorSubscriptor,
+                      public CHierarchySubscriptor {
  public:
   enum : unsigned { NameText = 68 };
   // While set, folders are neither opened nor closed from the list (animation switches that must
@@ -69,12 +74,19 @@ class CAnimListCtrl : public CRenderTreeCtrl, public CAccessorSubscriptor, publi
   void OnValueAccessed(const CDataObject*, const CAtom&) override {}
   void OnHierarchyModified(CDataObject* object, CDataObject* oldParent) override;
   void OnObjectRemoved(CDataObject* object) override;
+  // Every change of parent below the followed character, undo and redo included: a row whose
+  // object left the tree goes at once, before the object can be destroyed.
+  void OnHierarchyChanged(CDataObject* target, CDataObject* object) override;
+  void OnRefDeleted(CReferenceBase* reference, CDataObject* target) override;
 
  private:
   void LoadTextures();
   CAnimation* CurrentAnimation() const;
+  // Follows `character`: a new one empties the rows.
+  void FollowCharacter(CCharacter* character);
 
   const CCharacter* _followedCharacter = nullptr;
+  CReference<CDataObject> _characterRef{this};
   const CAnimation* _followedAnimation = nullptr;
   InterfaceTexture* _folderIcon = nullptr;
   InterfaceTexture* _animationIcon = nullptr;

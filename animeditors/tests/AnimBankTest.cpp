@@ -201,6 +201,7 @@ TEST_F(AnimBankTest, DropsMoveIntoFoldersAndRefuseCycles) {
 }
 
 TEST_F(AnimBankTest, NewAnimationsAreCurrentSelectedWithOneKeyedLayerAll) {
+  CAnimListCtrl* list = NewList();
   for (const char* expected : {"New animation", "New animation_02"}) {
     SCOPED_TRACE(expected);
     std::vector<QString> lines;
@@ -228,12 +229,22 @@ TEST_F(AnimBankTest, NewAnimationsAreCurrentSelectedWithOneKeyedLayerAll) {
     EXPECT_EQ(tracked, controllers);
     EXPECT_FALSE(controllers.empty());
   }
-  // One undo step each.
+  Refresh(list);
+  EXPECT_EQ(RowTexts(list), (QStringList{"New animation", "New animation_02", "Walk"}));
+  // One undo step each; the list drops the rows of the undone animations.
   UndoLast();
+  Refresh(list);
   EXPECT_EQ(Tree(_anims), QStringLiteral("Walk,New animation"));
+  EXPECT_EQ(RowTexts(list), (QStringList{"New animation", "Walk"}));
   UndoLast();
+  Refresh(list);
   EXPECT_EQ(Tree(_anims), QStringLiteral("Walk"));
+  EXPECT_EQ(RowTexts(list), (QStringList{"Walk"}));
   EXPECT_EQ(_character->GetCurrentAnim(), _animation);
+  // Redone, the animation is listed again.
+  Redo(_scene);
+  Refresh(list);
+  EXPECT_EQ(RowTexts(list), (QStringList{"New animation", "Walk"}));
 }
 
 TEST_F(AnimBankTest, DuplicateCopiesSelectedFoldersWithTheirContentOnce) {
