@@ -322,7 +322,9 @@ void CAnimListCtrl::OnRefresh() {
 void CAnimListCtrl::Paint() {
   // A character switched since the last refresh: its rows are not shown with the old ones.
   FollowCharacter(GetCharacter());
-  if (IsContentDirty()) CRenderTreeCtrl::OnRefresh();
+  // Rows not built yet (a window painted before its first refresh) are built here; the rename edit
+  // is left to the refresh step, which may create controls.
+  if (IsContentDirty() && GetEntries().empty()) UpdateContent();
   CRenderTreeCtrl::Paint();
 }
 
