@@ -139,6 +139,40 @@ void CRenderTreeCtrl::UpdateContent() {
   _scrollTarget = nullptr;
 }
 
+void CRenderTreeCtrl::DropItemRows(void* item) {
+  _contentDirty = true;
+  const unsigned row = RowOf(item);
+  if (row == _entries.size()) return;
+  unsigned end = row + 1;
+  while (end < _entries.size() && _entries[end].depth > _entries[row].depth) ++end;
+  for (unsigned i = row; i < end; ++i) {
+    void* gone = _entries[i].item;
+    if (_focusItem == gone) _focusItem = nullptr;
+    if (_scrollTarget == gone) _scrollTarget = nullptr;
+    if (_pressedItem == gone) _pressedItem = nullptr;
+    if (_dropTarget == gone) _dropTarget = nullptr;
+    if (_renameItem == gone) CancelRename();
+  }
+  _entries.erase(_entries.begin() + row, _entries.begin() + end);
+  Invalidate();
+}
+
+void CRenderTreeCtrl::CancelRename() {
+  _renameItem = nullptr;
+  if (CRenderControl* edit = _renameEdit) {
+    _renameEdit = nullptr;
+    edit->DestroyWindow();
+  }
+}
+
+void CRenderTreeCtrl::ClearEntries() {
+  _entries.clear();
+  _focusItem = _scrollTarget = _pressedItem = _dropTarget = nullptr;
+  CancelRename();
+  _contentDirty = true;
+  Invalidate();
+}
+
 void CRenderTreeCtrl::UpdateScroll(unsigned rowToShow) {
   if (GetDrawRect().Height() <= 0) return;
   const int count = static_cast<int>(_entries.size());

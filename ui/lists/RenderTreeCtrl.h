@@ -86,6 +86,14 @@ class CRenderTreeCtrl : public CRenderControl {
   void UpdateScroll(unsigned rowToShow);
   void CreateRenameEdit();
   void SetContentDirty() { _contentDirty = true; }
+  // The model removed `item`: its row and the rows nested under it go at once, and every state that
+  // names one of them (focus, rename, press, drop target) is cleared, so that nothing asks the model
+  // about a removed item. The content is marked dirty.
+  void DropItemRows(void* item);
+  // Forgets every row and the state that names rows (the model changed as a whole); content dirty.
+  void ClearEntries();
+  // Ends an in-place rename without renaming.
+  void CancelRename();
   bool IsContentDirty() const { return _contentDirty; }
 
   // Overrides of the control.

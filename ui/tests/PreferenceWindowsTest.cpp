@@ -2,6 +2,7 @@
 // page and follows its owner, the navigation's order and one page at a time, the options button's
 // way in, the window's stored position, and properties rebuilt once per selection change with base
 // pages first.
+#include "animeditors/AnimBankPreferences.h"
 #include "app/actions/UserActionManager.h"
 #include "app/preferences/ColorsPreferences.h"
 #include "app/preferences/CurveboardPreferences.h"
@@ -162,8 +163,9 @@ TEST_F(PreferenceWindowsTest, NavigationListsNodesInKeyOrderAndShowsOnePageAtATi
   auto at = [&nodes](CPreferenceNode* node) {
     return std::find(nodes.begin(), nodes.end(), node) - nodes.begin();
   };
-  ASSERT_EQ(nodes.size(), 8u);  // the nodes with a page
-  EXPECT_LT(at(threeD), at(colours));
+  ASSERT_EQ(nodes.size(), 9u);  // the nodes with a page
+  EXPECT_LT(at(threeD), at(preferences->GetPrefNode<CAnimBankPreferences>()));
+  EXPECT_LT(at(preferences->GetPrefNode<CAnimBankPreferences>()), at(colours));
   EXPECT_LT(at(colours), at(preferences->GetPrefNode<CCurveboardPreferences>()));
   EXPECT_LT(at(preferences->GetPrefNode<CCurveboardPreferences>()),
             at(preferences->GetPrefNode<CDisplayPreferences>()));
