@@ -338,7 +338,8 @@ int main(int argc, char** argv) {
   qputenv("XDG_DATA_HOME", data.path().toUtf8());
   CDataObjectContentRegManager::FinalizeAll();
   if (display) glHost = pombench::StartGLHost("bench_manip", 800, 600);
-  CSpinnerDialog::SetMRSMode(CSpinnerDialog::ModeRotate);
+  SetMemberValue(CSpinnerPreferences::Find(), CSpinnerPreferences::__Mode,
+                 int32_t(CSpinnerDialog::ModeRotate));
   if (CSpinnerPreferences* spinner = CSpinnerPreferences::Find())
     SetMemberValue(spinner, CSpinnerPreferences::__ComboMoveRotateMode, false);
   const int result = benchsupport::RunWithMedianRatios(

@@ -19,7 +19,6 @@
 
 #include <vector>
 
-bool CSpinnerDialog::_spinnerDriving = false;
 unsigned CSpinnerDialog::_snappingToAxis = 0;
 
 namespace {
@@ -30,7 +29,9 @@ constexpr unsigned kScaleXYZ = 0x1C0;
 
 // Classes of the folders above or beside this one, told by their registered names.
 bool IsKindOfNamed(const CDataObject* object, const char* className) {
-  CDataObjectRegBase* reg = CDataObjectRegBase::GetDataObjectReg(CAtom(className));
+  // Classes are registered under their type atom, "class " and the class name.
+  CDataObjectRegBase* reg =
+      CDataObjectRegBase::GetDataObjectReg(CAtom(QStringLiteral("class ") + QLatin1String(className)));
   return object && reg && object->IsKindOf(reg);
 }
 
@@ -190,19 +191,6 @@ int CSpinnerDialog::CanTransformObject(CObject3D* object, CScene* scene, int axi
     }
   }
   return TrackOffers(object->GetTrack(stack), needed) ? ret : 0;
-}
-
-int CSpinnerDialog::GetMRSMode() {
-  const CSpinnerPreferences* preferences = CSpinnerPreferences::Find();
-  if (!preferences) return ModeMove;
-  const int mode = preferences->GetMode();
-  if (!preferences->GetComboMoveRotateMode() || _spinnerDriving) return mode;
-  return mode == ModeRotate || mode == ModeRotateKeepChildren ? ModeMove : mode;
-}
-
-void CSpinnerDialog::SetMRSMode(int mode) {
-  if (CSpinnerPreferences* preferences = CSpinnerPreferences::Find())
-    SetMemberValue(preferences, CSpinnerPreferences::__Mode, static_cast<int32_t>(mode));
 }
 
 unsigned CSpinnerDialog::Snap(Vec4f& point, int snapMode, int axis) {

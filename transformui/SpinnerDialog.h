@@ -1,26 +1,145 @@
 #pragma once
 
+#include "objectmodel/RefOwner.h"
+#include "objectmodel/Reference.h"
 #include "objectmodel/ValueTypes.h"
+#include "ui/dialogs/DialogReg.h"
+#include "ui/dialogs/RenderDialog.h"
 
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class CCharacter;
 class CObject3D;
 class CPomeliaView;
+class CRenderSpinnerBlendshapesQuadrant;
+class CRenderSpinnerButtonCorolla;
+class CRenderSpinnerImage;
+class CRenderSpinnerZone;
 class CScene;
+class CSpinnerButtonValueBase;
+class CSpinnerPreferences;
+class CSpinnerToggleBehavior;
+struct InterfaceTexture;
 
-// The Spinner: what the gizmo, the transform core and the frames of the transform tools ask of it.
-// The current move-rotate-scale mode is the Spinner preferences' "Mode"; whether an object may be
-// transformed in a mode is answered from the object's transform mode, the interface context, the
-// pivot switches and, in the animation, the current layer's keys and tracks. GUI thread and the
-// thread of the running action; no lock.
-class CSpinnerDialog {
+// The Spinner window: a fixed pad drawn from one picture, with drag zones and small buttons lying
+// over it as child controls. It follows the selection: the zone set (standard, IK, scale, reverse
+// foot) and the buttons shown depend on the Spinner mode and the last selected object, and each
+// refresh writes the preferences' "TransformMode" and, for blendshape selections, "Mode".
+//
+// Its statics are what the gizmo, the transform core and the frames of the transform tools ask of
+// the Spinner: the mode they use (GetMRSMode), whether an object may be transformed in a mode
+// (answered from the object's transform mode, the interface context, the pivot switches and, in the
+// animation, the current layer's keys and tracks), and the snapping of dragged points. The window
+// runs on the GUI thread; the statics on the GUI thread and the thread of the running action; no
+// lock.
+class CSpinnerDialog : public CRenderDialog, public CRefOwner {
  public:
-  // Move-rotate-scale modes (the Spinner preferences' modes 0 to 4).
-  enum : int {
+  static CDialogReg<CSpinnerDialog> DialogReg;
+  // Texts of the window and its controls.
+  enum : unsigned {
+    TitleText = 677,
+    RailsText = 653,
+    AttenuationText = 620,
+    TweenText = 675,
+    HelpText = 141,
+    SettingsText = 144,
+  };
+  // The twenty buttons, in creation order.
+  enum EButton : int {
+    ButtonMove = 0,
+    ButtonRotate,
+    ButtonScale,
+    ButtonRotateInherentChildren,
+    ButtonScaleCompensate,
+    ButtonPivot,
+    ButtonLocal,
+    ButtonWorld,
+    ButtonScreen,
+    ButtonDiscrete,
+    ButtonCalibration,
+    ButtonPointOfView,
+    ButtonCreateFace,
+    ButtonFaceDrawer,
+    ButtonRFGlued,
+    ButtonRFFlat,
+    ButtonStickyAim,
+    ButtonStickySecond,
+    ButtonStickySecondDirection,
+    ButtonRewindTarget,
+    ButtonCount
+  };
+  // Zone sets.
+  enum EZoneSet : int { ZonesStandard = 0, ZonesIK, ZonesScale, ZonesReverseFoot, ZoneSetCount };
+
+  explicit CSpinnerDialog(CRenderControl* parent);
+  ~CSpinnerDialog() override;
+
+  // The title buttons (help, settings) and the blendshape sight's picture.
+  void Init() override;
+  QString GetManualEntryURL() const override;
+  // The pad; in the blendshape modes the sliders' background over it.
+  void Paint() override;
+  // UpdateMode, UpdateTransformMode, the zone sets and SetModeButtons, then the button groups;
+  // only while the window is dirty.
+  void OnRefresh() override;
+  void OnSelectionChanged() override;
+  void OnRefValueChanged(const CDataObject* target, const CAtom& name) override;
+  void OnProxyTargetChanged(const CRefProxyBase* proxy) override;
+
+  // A blendshape face controller selected last turns a move/rotate/scale mode into 5; a blendshape
+  // of a face controller selected last in the rigging context gives 7; any other selection ends a
+  // blendshape mode, back to the move/rotate/scale mode used last.
+  void UpdateMode();
+  // "TransformMode": 1 without a selection, 7 when it holds no object or only meshes that are not
+  // skinned, else the last selected 3D object's current transform mode (which also sets
+  // _pivotLikeBehavior). In the animation context a blendshape mode ends. Clears the dirty flag.
+  void UpdateTransformMode();
+  // Shows the buttons of `mode`'s group (move/rotate/scale or blendshape) and hides the others.
+  void SetModeButtons(unsigned mode);
+  // Rotate mode with a current layer and an IK controller (not a look-at controller) selected last.
+  bool IsIK() const;
+  // The same with a reverse-foot controller.
+  bool IsRF() const;
+
+  bool IsDirty() const { return _dirty; }
+  CRenderSpinnerButtonCorolla* GetButton(int index) const;
+  const std::vector<CRenderSpinnerZone*>& GetZones(int set) const;
+  const std::vector<CRenderSpinnerBlendshapesQuadrant*>& GetQuadrants() const { return _quadrants; }
+  CRenderSpinnerImage* GetTweenSlider() const { return _tweenSlider; }
+  CRenderSpinnerImage* GetAttenuationSlider() const { return _attenuationSlider; }
+  CRenderSpinnerImage* GetBlendshapeSliders() const { return _blendshapeSliders; }
+  CRenderSpinnerButtonCorolla* GetHelpButton() const { return _helpButton; }
+  CRenderSpinnerButtonCorolla* GetSettingsButton() const { return _settingsButton; }
+  CSpinnerButtonValueBase* GetModeValueGroup() const;
+  // Whether the camera group (calibration, point of view) is active.
+  bool IsCameraGroupActive() const;
+
+  // The open Spinner window, or null.
+  static CSpinnerDialog* FindOpen();
+  // Whether the quadrants are pushed (upper left, upper right, lower left, lower right), written to
+  // `out` when the window is open; `out` is left as it is otherwise.
+  static void GetSelectedBlendshapeZones(std::vector<bool>& out);
+  // True when the cursor hovers the open Spinner window or one of its controls.
+  static bool GetHoveringInfo();
+
+  // Spinner modes (the Spinner preferences' "Mode"); 5 to 8 are the blendshape modes.
+  enum ESpinnerMode : int {
     ModeMove = 0,
     ModeRotate = 1,
     ModeScale = 2,
     ModeRotateKeepChildren = 3,
     ModeScaleCompensated = 4,
+    ModeBlendshapeFace = 5,
+    ModeBlendshapeSight = 6,
+    ModeBlendshapeSetup = 7,
+    ModeBlendshapeGroup = 8,
   };
+  // 1 for the blendshape modes 5 to 8, else 0.
+  static int GetModeGroup(int mode) {
+    return mode >= ModeBlendshapeFace && mode <= ModeBlendshapeGroup ? 1 : 0;
+  }
   // Snapping requests of Snap.
   enum ESnapObjectMode : int { SnapNone = 0, SnapPlaneOriginMode = 1, SnapPlaneXFacingCamera = 2 };
   // Axes handed to the plane-origin snapping.
@@ -36,12 +155,15 @@ class CSpinnerDialog {
   static int CanTransformObject(CObject3D* object, CScene* scene, int axisType, int mode);
 
   // The mode the rest of the program uses: the preferences' "Mode", except that with
-  // "ComboMoveRotateMode" on the rotate modes read as move unless the Spinner drives the drag.
+  // "ComboMoveRotateMode" on the rotate modes read as move (the 3D gizmo moves while the Spinner
+  // rotates) unless the scene's gizmo runs a drag started from a Spinner zone or the cursor hovers
+  // the open Spinner window. The hover test repaints the views when its answer changes.
   static int GetMRSMode();
-  // Writes the preferences' "Mode".
-  static void SetMRSMode(int mode);
-  // Set while a drag started from the Spinner is under way (the rotate modes then stay rotations).
-  static bool _spinnerDriving;
+  // The cursor hovered the Spinner at the last hover test of GetMRSMode.
+  static bool _wasHovering;
+  // The last selected object asks the Spinner to behave as in pivot editing (reverse-foot
+  // locators); kept from the last refresh that had a 3D object selected.
+  static bool _pivotLikeBehavior;
 
   // Snaps `point` in place: SnapPlaneOriginMode with SnapPlaneOrigin, SnapPlaneXFacingCamera with
   // SnapPlaneXWithCameraFacingCriteria; SnapNone clears the snapping state; any other request
@@ -64,4 +186,32 @@ class CSpinnerDialog {
   // The snapping state of the running move (bit 1 << axis per snapped axis, 8 for the X plane);
   // cleared when a gizmo drag ends.
   static unsigned _snappingToAxis;
+
+ private:
+  void LoadZones(int set, const char* prefix, int count);
+  void LoadButtons();
+  void LoadBlendShapeZones();
+  void FollowCurrent();
+  CSpinnerToggleBehavior* ToggleOf(int button) const;
+
+  CReference<CSpinnerPreferences> _preferences{this};
+  // The dialog manager's current scene, character and pose as last seen, and the scene's and the
+  // character's members the window watches.
+  CReference<CDataObject> _scene{this};
+  CReference<CDataObject> _character{this};
+  CReference<CDataObject> _pose{this};
+  std::atomic<bool> _dirty{true};
+  InterfaceTexture* _window = nullptr;
+  InterfaceTexture* _background = nullptr;
+  InterfaceTexture* _slidersBackground = nullptr;
+  InterfaceTexture* _empty = nullptr;
+  std::vector<std::unique_ptr<CSpinnerButtonValueBase>> _valueGroups;
+  std::vector<CRenderSpinnerZone*> _zones[ZoneSetCount];
+  std::vector<CRenderSpinnerBlendshapesQuadrant*> _quadrants;
+  CRenderSpinnerImage* _blendshapeSliders = nullptr;
+  CRenderSpinnerImage* _attenuationSlider = nullptr;
+  CRenderSpinnerImage* _tweenSlider = nullptr;
+  std::vector<CRenderSpinnerButtonCorolla*> _buttons;
+  CRenderSpinnerButtonCorolla* _helpButton = nullptr;
+  CRenderSpinnerButtonCorolla* _settingsButton = nullptr;
 };

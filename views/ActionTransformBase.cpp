@@ -63,7 +63,7 @@ bool IsJoint(const CDataObject* object) {
 // The reverse foot's locators live in the rig folder above this one: they are told by their class.
 bool IsReverseFootLocator(const CDataObject* object) {
   static CDataObjectRegBase* const reg =
-      CDataObjectRegBase::GetDataObjectReg(CAtom("CReverseFootLocator_VK"));
+      CDataObjectRegBase::GetDataObjectReg(CAtom("class CReverseFootLocator_VK"));
   return object && reg && object->IsKindOf(reg);
 }
 

@@ -83,7 +83,7 @@ void RunWithoutParameters(const CUserActionInfoBase& info) {
 
 // Camera targets live in a folder above this one; they are told by their registered class.
 bool IsCameraTarget(const CDataObject* object) {
-  CDataObjectRegBase* reg = CDataObjectRegBase::GetDataObjectReg(CAtom("CCameraTarget"));
+  CDataObjectRegBase* reg = CDataObjectRegBase::GetDataObjectReg(CAtom("class CCameraTarget"));
   return object && reg && object->IsKindOf(reg);
 }
 

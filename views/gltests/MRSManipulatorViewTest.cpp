@@ -110,7 +110,7 @@ class MRSManipulatorViewGL : public SceneViewGL {
     std::array<SpinnerModeOptions, CSpinnerPreferences::ModeCount> options = spinner->GetOptionsArray();
     options[static_cast<size_t>(mode)].Flags = orientation;
     SetMemberValue(spinner, CSpinnerPreferences::__OptionsArray, options);
-    CSpinnerDialog::SetMRSMode(mode);
+    SetMemberValue(CSpinnerPreferences::Find(), CSpinnerPreferences::__Mode, int32_t(mode));
   }
 
   QImage Draw(CPomeliaView& view) {

@@ -83,7 +83,8 @@ class ActionTransformAxisTest : public scenetest::SceneKeysFixture {
     ASSERT_NE(_preferences, nullptr);
   }
   void TearDown() override {
-    CSpinnerDialog::SetMRSMode(CSpinnerDialog::ModeMove);
+    SetMemberValue(CSpinnerPreferences::Find(), CSpinnerPreferences::__Mode,
+                   int32_t(CSpinnerDialog::ModeMove));
     SetMemberValue(_preferences, CSpinnerPreferences::__TransformMode, int32_t(1));
     CDialogManager::Release();
     SceneKeysFixture::TearDown();

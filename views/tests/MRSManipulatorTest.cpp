@@ -318,7 +318,8 @@ TEST_F(MRSManipulatorTest, AnEdgeOnRingTurnsOneRadianPer100PixelsInEveryCamera) 
        glm::ortho(-10.f * aspect, 10.f * aspect, -10.f, 10.f, -1000.f, 1000.f)},
   };
   SelectJoint();
-  CSpinnerDialog::SetMRSMode(CSpinnerDialog::ModeRotate);
+  SetMemberValue(CSpinnerPreferences::Find(), CSpinnerPreferences::__Mode,
+                 int32_t(CSpinnerDialog::ModeRotate));
   CMRSManipulator* gizmo = CMRSManipulator::Get(_scene);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,7 +4,9 @@
 #include "views/ManipulatorFrames.h"
 
 #include "scene/Transform.h"
+#include "app/preferences/SpinnerPreferences.h"
 #include "app/selection/Selection.h"
+#include "objectmodel/AccessorBase.h"
 #include "render/RenderManager.h"
 #include "scene/Object3D.h"
 #include "scene/Scene.h"
@@ -40,7 +42,8 @@ class ManipulatorFramesDocumentTest : public scenetest::SceneFixture {
     Finalize("Build");
   }
   void TearDown() override {
-    CSpinnerDialog::SetMRSMode(CSpinnerDialog::ModeMove);
+    SetMemberValue(CSpinnerPreferences::Find(), CSpinnerPreferences::__Mode,
+                   int32_t(CSpinnerDialog::ModeMove));
     CRenderManager::Release();
     SceneFixture::TearDown();
   }

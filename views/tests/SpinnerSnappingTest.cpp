@@ -19,7 +19,15 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
 
+#include <QFileInfo>
+#include <QProcess>
+
 #include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -123,6 +131,68 @@ TEST_F(SpinnerSnappingTest, OriginSnappingFollowsTheViewsCamera) {
       }
     EXPECT_EQ(CSpinnerDialog::_snappingToAxis, c.state);
   }
+}
+
+// The snapping state over a grid of points in the front view (looking along Z) and the top view
+// (along Y), against an independent numpy transcription of the projection and the axis rule
+// (reference/axis_snap_reference.py): X alone leaves 0, Y or Z give their bit with the parallel
+// axis's, both give the origin.
+TEST_F(SpinnerSnappingTest, StatesAgreeWithANumpyProjection) {
+  const QString python = QStringLiteral("/usr/bin/python3");
+  ASSERT_TRUE(QFileInfo(python).isExecutable()) << "Debian's python3 is missing (Debian package \"python3\")";
+  // Units from an axis: 12.5 is the threshold (1.25 units a pixel); values around it on both sides.
+  const float offsets[] = {-40.f, -13.4f, -11.6f, -6.f, -0.7f, 0.6f, 4.f, 11.3f, 13.6f, 30.f};
+  struct View {
+    size_t camera;
+    int parallel;
+  };
+  std::ostringstream input;
+  input.precision(9);
+  std::vector<std::pair<size_t, Vec4f>> points;
+  for (const View& v : {View{1, 2}, View{5, 1}}) {
+    Show(v.camera);
+    _view->m_camera->UpdateViewMatrix();
+    const Mat4f m = _view->m_projMatrix * _view->m_camera->GetViewMatrix();
+    input << "view";
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 4; ++r) input << " " << m[c][r];
+    input << " 0 0 " << kWidth << " " << kHeight << " 10 " << v.parallel << "\n";
+    for (float a : offsets)
+      for (float b : offsets) {
+        // In the view's plane: x and y in the front view, x and z in the top view; 7 along the depth.
+        const Vec4f point = v.parallel == 2 ? Vec4f(a, b, 7.f, 1.f) : Vec4f(a, 7.f, b, 1.f);
+        points.emplace_back(v.camera, point);
+        input << "point " << point.x << " " << point.y << " " << point.z << "\n";
+      }
+  }
+  QProcess process;
+  process.start(python, {QStringLiteral(POM_SOURCE_DIR "/views/tests/reference/axis_snap_reference.py")});
+  ASSERT_TRUE(process.waitForStarted());
+  process.write(input.str().c_str());
+  process.closeWriteChannel();
+  ASSERT_TRUE(process.waitForFinished(-1));
+  ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString()
+                                   << "(numpy is Debian's python3-numpy)";
+  std::istringstream lines(process.readAllStandardOutput().toStdString());
+  std::vector<unsigned> expected;
+  std::string word;
+  for (unsigned state = 0; lines >> word >> state;) expected.push_back(state);
+  ASSERT_EQ(expected.size(), points.size());
+  std::map<unsigned, int> seen;
+  for (size_t i = 0; i < points.size(); ++i) {
+    Show(points[i].first);
+    Vec4f point = points[i].second;
+    CSpinnerDialog::_snappingToAxis = 99;
+    CSpinnerDialog::SnapPlaneOriginInView(_view, point, CSpinnerDialog::SnapAxisX);
+    EXPECT_EQ(CSpinnerDialog::_snappingToAxis, expected[i])
+        << "camera " << points[i].first << " at " << points[i].second.x << ", " << points[i].second.y << ", "
+        << points[i].second.z;
+    ++seen[expected[i]];
+  }
+  // The grid meets every outcome: nothing, X alone (0 too), Y or Z with the parallel axis, the origin.
+  EXPECT_GT(seen[0], 0);
+  EXPECT_GT(seen[6], 0);
+  EXPECT_GT(seen[7], 0);
 }
 
 TEST_F(SpinnerSnappingTest, NoViewNoGridNothingSnaps) {

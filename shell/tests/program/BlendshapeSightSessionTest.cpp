@@ -29,6 +29,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QTest>
 
 namespace {
 
@@ -124,7 +125,8 @@ TEST_F(UserSession, TheSightCommandsShowTheSightAndStoreThePointOfViewOfTheSelec
     EXPECT_FALSE(Run(command)) << command;
   EXPECT_EQ(face->GetBlendshapeFaces().GetCount(), 2u);
   dialog->DestroyWindow();
-  Wait(10);
+  // The host deletes it at its next frame.
+  ASSERT_TRUE(QTest::qWaitFor([] { return !CFacesThumbnailDialog::IsOpen(); }, 2000));
   EXPECT_TRUE(CActionSetBlendShapesPointOfView::CanSelfExec());
 
   Edit([&] { SetMemberValue(spinner, CSpinnerPreferences::__Mode, int32_t(savedMode)); });

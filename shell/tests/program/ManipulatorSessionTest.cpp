@@ -54,7 +54,8 @@ class ManipulatorSession : public UserSession {
       SetMemberValue(spinner, CSpinnerPreferences::__RotateDiscrete, false);
       SetMemberValue(spinner, CSpinnerPreferences::__RotateStep, 45.f);
     }
-    CSpinnerDialog::SetMRSMode(CSpinnerDialog::ModeMove);
+    SetMemberValue(CSpinnerPreferences::Find(), CSpinnerPreferences::__Mode,
+                   int32_t(CSpinnerDialog::ModeMove));
     UserSession::TearDown();
   }
   uint32_t UndoDepth() const {
@@ -175,7 +176,8 @@ TEST_F(ManipulatorSession, DraggingTheXYPlaneMovesTheJointInThatPlane) {
 
 TEST_F(ManipulatorSession, AMiddleDragTurnsTheSelectionWithTheRotateBall) {
   OpenAndSelect("Chest");
-  CSpinnerDialog::SetMRSMode(CSpinnerDialog::ModeRotate);
+  SetMemberValue(CSpinnerPreferences::Find(), CSpinnerPreferences::__Mode,
+                 int32_t(CSpinnerDialog::ModeRotate));
   Frame();
   const QPoint ring = FindHandleOnDiagonals("Chest", 2);
   ASSERT_NE(ring, QPoint(-1, -1)) << Hovered();
@@ -203,7 +205,8 @@ TEST_F(ManipulatorSession, AUniformScaleDragFollowsTheScreenDiagonal) {
     CAnimation* walk = CCharacter::FindCharacter(Find("Hip"))->GetCurrentAnim();
     walk->SetCurrentStack(dynamic_cast<CAnimStack*>(walk->GetChild(CAnimStack::ClassReg())));
   });
-  CSpinnerDialog::SetMRSMode(CSpinnerDialog::ModeScale);
+  SetMemberValue(CSpinnerPreferences::Find(), CSpinnerPreferences::__Mode,
+                 int32_t(CSpinnerDialog::ModeScale));
   Frame();
   const QPoint uniform = FindHandleOnDiagonals("Hip", 3);
   ASSERT_NE(uniform, QPoint(-1, -1)) << Hovered();
@@ -242,7 +245,8 @@ TEST_F(ManipulatorSession, ADiscreteRotationSnapsToTheStep) {
     SetMemberValue(spinner, CSpinnerPreferences::__RotateDiscrete, true);
     SetMemberValue(spinner, CSpinnerPreferences::__RotateStep, 45.f);
   });
-  CSpinnerDialog::SetMRSMode(CSpinnerDialog::ModeRotate);
+  SetMemberValue(CSpinnerPreferences::Find(), CSpinnerPreferences::__Mode,
+                 int32_t(CSpinnerDialog::ModeRotate));
   Frame();
   // The Z ring faces the camera: found on a diagonal, where the edge-on X and Y rings are not.
   const QPoint ring = FindHandleOnDiagonals("Chest", 2);
@@ -277,7 +281,8 @@ TEST_F(ManipulatorSession, ADiscreteRotationSnapsToTheStep) {
 
 TEST_F(ManipulatorSession, AMiddlePressHeldStillShowsTheRotateBallSphere) {
   OpenAndSelect("Chest");
-  CSpinnerDialog::SetMRSMode(CSpinnerDialog::ModeRotate);
+  SetMemberValue(CSpinnerPreferences::Find(), CSpinnerPreferences::__Mode,
+                 int32_t(CSpinnerDialog::ModeRotate));
   Frame();
   const QPoint ring = FindHandleOnDiagonals("Chest", 2);
   ASSERT_NE(ring, QPoint(-1, -1)) << Hovered();

@@ -1,0 +1,159 @@
+// The Spinner window in the running program: it opens with the rigging context's windows; a click
+// on its rotate button turns the selected joint's gizmo from arrows to rings, and the O, P and I
+// keys press its rotate, scale and move buttons. Rotate mode with an IK controller selected in
+// the animation shows the IK zones. The window is compared with its golden pictures in move, scale
+// and rotate with IK zones.
+#include "shell/tests/program/UserSession.h"
+
+#include "animation/AnimStack.h"
+#include "animation/Animation.h"
+#include "app/preferences/SpinnerPreferences.h"
+#include "app/selection/Selection.h"
+#include "app/selection/SelectionManager.h"
+#include "objectmodel/AccessorBase.h"
+#include "rig/ControllerIK.h"
+#include "scene/Character.h"
+#include "scene/Joint.h"
+#include "scene/Scene.h"
+#include "tests/support/ScreenshotCompare.h"
+#include "transformui/SpinnerControls.h"
+#include "transformui/SpinnerDialog.h"
+#include "ui/host/CustomControlGL.h"
+#include "views/MRSManipulator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using W = CSpinnerDialog;
+
+class SpinnerSession : public UserSession {
+ protected:
+  void TearDown() override {
+    if (CSpinnerPreferences* spinner = CSpinnerPreferences::Find())
+      SetMemberValue(spinner, CSpinnerPreferences::__Mode, int32_t(0));
+    UserSession::TearDown();
+  }
+  static CSpinnerPreferences* Spinner() { return CSpinnerPreferences::Find(); }
+  CMRSManipulator* Gizmo() const { return CMRSManipulator::GetOrNot(Scene()); }
+
+  // A point of the window where the pick finds `control`, or (-1, -1).
+  QPoint PointOn(CSpinnerDialog* window, CRenderControl* control) {
+    const QRectangle rect = window->GetWindowRect();
+    QPoint found(-1, -1);
+    _host->makeCurrent();
+    for (int y = rect.top; y <= rect.bottom && found.x() < 0; y += 2)
+      for (int x = rect.left; x <= rect.right; x += 2) {
+        unsigned part = 0;
+        if (_host->InterfacePick(QPoint(x, y), part) == control) {
+          found = QPoint(x, y);
+          break;
+        }
+      }
+    _host->doneCurrent();
+    // Well inside the button: a few pixels further along the scan.
+    return found.x() < 0 ? found : found + QPoint(3, 3);
+  }
+
+  // Whether hovering along the diagonals from the joint meets the gizmo's Z handle: a ring that
+  // faces the camera in the rotate modes, an arrow pointing at the camera (never met) in move.
+  bool MeetsZHandle(const QString& joint) {
+    const QPoint centre = ScreenOf(joint);
+    for (const QPoint step : {QPoint(2, -2), QPoint(-2, -2), QPoint(-2, 2), QPoint(2, 2)})
+      for (int i = 3; i < 80; ++i) {
+        Move(centre + step * i, Qt::NoButton);
+        if (Gizmo()->GetHoveredHandle() == 2) return true;
+      }
+    return false;
+  }
+
+  bool WindowMatches(CSpinnerDialog* window, const char* golden) {
+    const QImage shown = Frame();
+    const QRectangle rect = window->GetWindowRect();
+    return pomtest::MatchesGolden(
+        shown.copy(rect.left, rect.top, rect.Width(), rect.Height()),
+        QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/") + QLatin1String(golden));
+  }
+};
+
+TEST_F(SpinnerSession, TheRotateButtonTurnsTheGizmoToRingsAndTheKeysPressTheModeButtons) {
+  ASSERT_NE(Open(WriteCharacterDocument("walker.pom", 0)), nullptr);
+  Frame();
+  Click(ScreenOf(QStringLiteral("Chest")));
+  ASSERT_EQ(Selected(), "Chest");
+  Frame();
+  CSpinnerDialog* window = CSpinnerDialog::FindOpen();
+  ASSERT_NE(window, nullptr) << "the Spinner opens with the rigging context's windows";
+  ASSERT_TRUE(window->IsVisible());
+  ASSERT_EQ(Spinner()->GetMode(), 0);
+  EXPECT_TRUE(window->GetButton(W::ButtonMove)->IsPushed());
+  EXPECT_TRUE(WindowMatches(window, "SpinnerMove.png"));
+  ASSERT_NE(Gizmo(), nullptr);
+  EXPECT_FALSE(MeetsZHandle(QStringLiteral("Chest"))) << "arrows";
+
+  const QPoint rotate = PointOn(window, window->GetButton(W::ButtonRotate));
+  ASSERT_NE(rotate, QPoint(-1, -1));
+  Click(rotate);
+  Frame();
+  EXPECT_EQ(Spinner()->GetMode(), 1);
+  EXPECT_EQ(CSpinnerDialog::GetMRSMode(), 1);
+  EXPECT_TRUE(window->GetButton(W::ButtonRotate)->IsPushed());
+  EXPECT_FALSE(window->GetButton(W::ButtonMove)->IsPushed());
+  EXPECT_TRUE(MeetsZHandle(QStringLiteral("Chest"))) << "rings";
+
+  struct Case {
+    int key;
+    int32_t mode;
+  };
+  const Case keys[] = {{Qt::Key_P, 2}, {Qt::Key_I, 0}, {Qt::Key_O, 1}, {Qt::Key_I, 0}};
+  for (const Case& c : keys) {
+    SCOPED_TRACE(c.key);
+    Move(ScreenOf(QStringLiteral("Chest")) + QPoint(150, 150), Qt::NoButton);
+    Key(c.key);
+    Wait(50);
+    Frame();
+    EXPECT_EQ(Spinner()->GetMode(), c.mode);
+    EXPECT_TRUE(window->GetButton(c.mode)->IsPushed());
+    if (c.mode == 2) {
+      // The scale zones and the local frame button alone.
+      for (const CRenderSpinnerZone* zone : window->GetZones(W::ZonesScale)) EXPECT_TRUE(zone->IsVisible());
+      EXPECT_FALSE(window->GetZones(W::ZonesStandard)[0]->IsVisible());
+      EXPECT_TRUE(window->GetButton(W::ButtonLocal)->IsVisible());
+      EXPECT_TRUE(WindowMatches(window, "SpinnerScale.png"));
+    }
+  }
+}
+
+TEST_F(SpinnerSession, RotatingAnIKControllerInTheAnimationShowsTheIKZones) {
+  ASSERT_NE(Open(WriteCharacterDocument("walker.pom", 1)), nullptr);
+  CObject3D* hip = Find(JointNames[0]);
+  ASSERT_NE(hip, nullptr);
+  CCharacter* walker = CCharacter::FindCharacter(hip);
+  CAnimation* walk = walker->GetCurrentAnim();
+  auto* layer = dynamic_cast<CAnimStack*>(walk->GetChild(CAnimStack::ClassReg()));
+  ASSERT_NE(layer, nullptr);
+  CControllerIK* ik = nullptr;
+  Edit([&] {
+    walk->SetCurrentStack(layer);
+    ik = CControllerIK::Create_();
+    ik->SetParent(walker);
+    ik->Init(Find(JointNames[0]), Find(JointNames[2]));
+  });
+  ASSERT_NE(ik, nullptr);
+  Edit([&] {
+    CSelectionManager::Get(Scene())->DeselectAllControllers();
+    CSelection::SelectObject(ik);
+  });
+  Edit([&] { SetMemberValue(Spinner(), CSpinnerPreferences::__Mode, int32_t(1)); });
+  Frame();
+  CSpinnerDialog* window = CSpinnerDialog::FindOpen();
+  ASSERT_NE(window, nullptr) << "the Spinner opens in the animation context too";
+  for (const CRenderSpinnerZone* zone : window->GetZones(W::ZonesIK)) EXPECT_TRUE(zone->IsVisible());
+  for (const CRenderSpinnerZone* zone : window->GetZones(W::ZonesStandard)) EXPECT_FALSE(zone->IsVisible());
+  EXPECT_TRUE(window->GetTweenSlider()->IsVisible()) << "the animation context's current layer";
+  EXPECT_TRUE(WindowMatches(window, "SpinnerRotateIK.png"));
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// The Spinner and the rig classes it tells by their registered class: a selected reverse-foot
+// controller shows the reverse-foot zones over the IK zones in rotate mode, a selected sole pivot
+// asks for pivot-like drags, and in the animation the sole pivots are never transformed.
+
+#include "app/preferences/SpinnerPreferences.h"
+#include "app/selection/Selection.h"
+#include "app/selection/SelectionManager.h"
+#include "objectmodel/AccessorBase.h"
+#include "rig/tests/ReverseFootTestFixture.h"
+#include "scene/Scene.h"
+#include "transformui/SpinnerControls.h"
+#include "transformui/SpinnerDialog.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/RenderControlRoot.h"
+#include "ui/dialogs/DialogManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using W = CSpinnerDialog;
+
+class SpinnerReverseFootTest : public rigtest::ReverseFootFixture {
+ protected:
+  void SetUp() override {
+    ReverseFootFixture::SetUp();
+    BuildLeg("Hero", "ball_L", Vec3f(0.f, 0.f, 1.f));
+    AddFoot();
+    ASSERT_NE(_foot, nullptr);
+    MakeCurrent();
+    CDialogManager::Get()->OnFileChanged();
+    CDialogManager::Get()->SetCurrentStack(_stack);
+    _preferences = CSpinnerPreferences::Find();
+    ASSERT_NE(_preferences, nullptr);
+  }
+  void TearDown() override {
+    _host.reset();
+    SetMemberValue(_preferences, CSpinnerPreferences::__Mode, int32_t(0));
+    CSpinnerDialog::_pivotLikeBehavior = false;
+    CDialogManager::Release();
+    ReverseFootFixture::TearDown();
+  }
+  void Select(CDataObject* object) {
+    CSelectionManager::Get(_scene)->DeselectAllControllers();
+    CSelection::SelectObject(object);
+    Finalize("Select");
+  }
+  CSpinnerDialog* Window() {
+    _host = std::make_unique<CControlHost>();
+    auto* window = static_cast<CSpinnerDialog*>(CSpinnerDialog::DialogReg.CreateDialog(_host->GetRoot()));
+    Update(window);
+    return window;
+  }
+  static void Update(CSpinnerDialog* window) {
+    window->OnSelectionChanged();
+    window->RecCallMessageMethod(&CRenderControl::OnRefresh);
+  }
+  static bool SetShown(const CSpinnerDialog* window, int set) {
+    for (const CRenderSpinnerZone* zone : window->GetZones(set))
+      if (!zone->IsVisible()) return false;
+    return true;
+  }
+
+  CSpinnerPreferences* _preferences = nullptr;
+  std::unique_ptr<CControlHost> _host;
+};
+
+TEST_F(SpinnerReverseFootTest, RotatingAFootShowsTheReverseFootAndIKZones) {
+  Select(_foot);
+  SetMemberValue(_preferences, CSpinnerPreferences::__Mode, int32_t(1));
+  CSpinnerDialog* window = Window();
+  EXPECT_TRUE(window->IsIK());
+  EXPECT_TRUE(window->IsRF());
+  EXPECT_FALSE(SetShown(window, W::ZonesStandard));
+  EXPECT_TRUE(SetShown(window, W::ZonesIK));
+  EXPECT_TRUE(SetShown(window, W::ZonesReverseFoot));
+  // Moving it shows the standard zones.
+  SetMemberValue(_preferences, CSpinnerPreferences::__Mode, int32_t(0));
+  Update(window);
+  EXPECT_FALSE(window->IsRF());
+  EXPECT_TRUE(SetShown(window, W::ZonesStandard));
+  EXPECT_FALSE(SetShown(window, W::ZonesReverseFoot));
+}
+
+TEST_F(SpinnerReverseFootTest, ASolePivotAsksForPivotDragsAndStaysPutInTheAnimation) {
+  CObject3D* pivot = _foot->GetLocator(0);
+  ASSERT_NE(pivot, nullptr);
+  Select(pivot);
+  CSpinnerDialog* window = Window();
+  EXPECT_TRUE(CSpinnerDialog::_pivotLikeBehavior);
+  Select(_ankle);
+  Update(window);
+  EXPECT_FALSE(CSpinnerDialog::_pivotLikeBehavior);
+
+  SetMemberValue(_scene, CScene::__InterfaceContextIndex, uint8_t(1));
+  Finalize("Animation");
+  for (int mode : {0, 1, 2}) EXPECT_EQ(CSpinnerDialog::CanTransformObject(pivot, _scene, 0, mode), 0) << mode;
+}
+
+}  // namespace

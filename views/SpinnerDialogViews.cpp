@@ -1,0 +1,145 @@
+// The Spinner's rules that read the transform core, the scene's gizmo and the meshes: the mode the
+// rest of the program uses, the transform mode of the selection and the buttons of a mode.
+#include "transformui/SpinnerDialog.h"
+
+#include "app/actions/UserActionInfoBase.h"
+#include "app/actions/UserActionManager.h"
+#include "app/preferences/SpinnerPreferences.h"
+#include "app/selection/Selection.h"
+#include "app/selection/SelectionManager.h"
+#include "mesh/Mesh.h"
+#include "objectmodel/AccessorBase.h"
+#include "objectmodel/DataObjectRegBase.h"
+#include "scene/Object3D.h"
+#include "scene/Scene.h"
+#include "transformui/SpinnerButtonGroups.h"
+#include "transformui/SpinnerControls.h"
+#include "ui/dialogs/DialogManager.h"
+#include "ui/host/GLHostAccess.h"
+#include "views/ActionTransformBase.h"
+#include "views/MRSManipulator.h"
+
+#include <vector>
+
+namespace {
+
+CScene* CurrentScene() {
+  const CDialogManager* manager = CDialogManager::GetOrNot();
+  CDataObject* scene = manager ? manager->GetCurrentScene() : nullptr;
+  return scene && scene->IsKindOf(CScene::ClassReg()) ? static_cast<CScene*>(scene) : nullptr;
+}
+
+bool IsReverseFootLocator(const CDataObject* object) {
+  CDataObjectRegBase* reg = CDataObjectRegBase::GetDataObjectReg(CAtom("class CReverseFootLocator_VK"));
+  return object && reg && object->IsKindOf(reg);
+}
+
+void ShowControl(CRenderControl* control, bool show) {
+  if (control && control->IsVisible() != show) control->Show(show);
+}
+
+}  // namespace
+
+int CSpinnerDialog::GetMRSMode() {
+  const CSpinnerPreferences* preferences = CSpinnerPreferences::Find();
+  if (!preferences) return ModeMove;
+  const int mode = preferences->GetMode();
+  if (!preferences->GetComboMoveRotateMode()) return mode;
+  CScene* scene = CurrentScene();
+  const CMRSManipulator* gizmo = scene ? CMRSManipulator::GetOrNot(scene) : nullptr;
+  if (gizmo && gizmo->GetDragKind() == CMRSManipulator::DragSpinner) return mode;
+  if (FindOpen()) {
+    const bool hovering = GetHoveringInfo();
+    if (hovering != _wasHovering) InvalidateRenderingHost();
+    _wasHovering = hovering;
+    if (hovering) return mode;
+  }
+  return mode == ModeRotate || mode == ModeRotateKeepChildren ? ModeMove : mode;
+}
+
+void CSpinnerDialog::UpdateTransformMode() {
+  _dirty = false;
+  CSpinnerPreferences* preferences = _preferences.Get();
+  CScene* scene = CurrentScene();
+  if (!preferences) return;
+  auto setTransformMode = [preferences](int32_t value) {
+    if (preferences->GetTransformMode() != value)
+      SetMemberValue(preferences, CSpinnerPreferences::__TransformMode, value);
+  };
+  CSelectionManager* selection = scene ? CSelectionManager::Get(scene) : nullptr;
+  CSelection* last = selection ? selection->GetLastSelection() : nullptr;
+  if (!last) {
+    setTransformMode(1);
+    return;
+  }
+  if (scene->GetInterfaceContextIndex() == 1 && GetModeGroup(preferences->GetMode()) == 1)
+    SetMemberValue(preferences, CSpinnerPreferences::__Mode,
+                   static_cast<int32_t>(preferences->WhoHadMRSFocus()));
+  std::vector<CSelection*> selections;
+  selection->GetSelectionList(selections, nullptr);
+  bool onlyFreeMeshes = true;
+  bool anyObject = false;
+  for (CSelection* each : selections) {
+    CDataObject* object = each ? each->GetParent() : nullptr;
+    if (!object || !object->IsObject3D()) continue;
+    anyObject = true;
+    const auto* mesh = dynamic_cast<const CMesh*>(object);
+    if (!mesh || mesh->IsSkinned()) {
+      onlyFreeMeshes = false;
+      break;
+    }
+  }
+  if (!anyObject || onlyFreeMeshes) {
+    setTransformMode(CSpinnerPreferences::TransformModeFree);
+    return;
+  }
+  CDataObject* lastObject = last->GetParent();
+  if (!lastObject || !lastObject->IsObject3D()) return;
+  const auto* object = static_cast<CObject3D*>(lastObject);
+  setTransformMode(object->GetCurrentTransformMode(true));
+  _pivotLikeBehavior = IsReverseFootLocator(object);
+}
+
+void CSpinnerDialog::SetModeButtons(unsigned mode) {
+  auto button = [this](int index) { return GetButton(index); };
+  auto group = [this](int index, bool active) {
+    if (CSpinnerToggleBehavior* behavior = ToggleOf(index)) behavior->SetGroupActive(active);
+  };
+  const bool blendshape = GetModeGroup(static_cast<int>(mode)) == 1;
+  // Of each rotate and scale pair one button shows outside the blendshape modes: the variant while
+  // the preferences choose it and the transform mode allows it (5, 6 or 7), the plain one otherwise.
+  const CSpinnerPreferences* preferences = _preferences.Get();
+  const int32_t transformMode = preferences ? preferences->GetTransformMode() : 1;
+  const bool allowed = transformMode >= 5 && transformMode <= 7;
+  const uint32_t flags = preferences ? preferences->GetFlags() : 0;
+  const bool rotateVariant = allowed && (flags & CSpinnerPreferences::FlagRotateVariant);
+  const bool scaleVariant = allowed && (flags & CSpinnerPreferences::FlagScaleVariant);
+  ShowControl(button(ButtonRotate), !blendshape && !rotateVariant);
+  ShowControl(button(ButtonRotateInherentChildren), !blendshape && rotateVariant);
+  ShowControl(button(ButtonScale), !blendshape && !scaleVariant);
+  ShowControl(button(ButtonScaleCompensate), !blendshape && scaleVariant);
+  for (CRenderSpinnerBlendshapesQuadrant* quadrant : _quadrants) ShowControl(quadrant, blendshape);
+  ShowControl(_blendshapeSliders, blendshape);
+  ShowControl(_attenuationSlider, blendshape);
+  group(ButtonCalibration, blendshape);
+  ShowControl(button(ButtonCreateFace), blendshape);
+  ShowControl(button(ButtonFaceDrawer), blendshape);
+  ShowControl(button(ButtonMove), !blendshape);
+  ShowControl(button(ButtonPivot), !blendshape && CActionTransformBase::IsPivotModeAvailable());
+  const bool sticky = !blendshape && CActionTransformBase::AreStickyAimModesAvailable();
+  for (int index : {ButtonStickyAim, ButtonStickySecond, ButtonStickySecondDirection})
+    ShowControl(button(index), sticky);
+  const CAtom rewind("AnimatedCameraRollBackTarget");
+  const CUserActionInfoBase* rewindInfo = CUserActionManager::GetActionInfoBase(&rewind);
+  ShowControl(button(ButtonRewindTarget), !blendshape && rewindInfo && rewindInfo->CanSelfExec());
+  group(ButtonLocal, !blendshape);
+  ShowControl(button(ButtonDiscrete), !blendshape);
+  // The reverse-foot pair shows with its own behaviour; until then it stays hidden.
+  ShowControl(button(ButtonRFGlued), false);
+  ShowControl(button(ButtonRFFlat), false);
+  // The tween slider belongs to the animation context's current layer.
+  const CDialogManager* manager = CDialogManager::GetOrNot();
+  CScene* scene = CurrentScene();
+  const bool tween = manager && manager->GetCurrentStack() && scene && scene->GetInterfaceContextIndex() != 0;
+  ShowControl(_tweenSlider, tween);
+}
