@@ -353,7 +353,14 @@ bool CAnimTrackMRS::IsLeftTangentSelected(const std::vector<std::array<uint32_t,
 bool CAnimTrackMRS::IsRightTangentSelected(const std::vector<std::array<uint32_t, 3>>& selection,
                                            const std::vector<uint8_t>& keyMask, bool curveMode, int key,
                                            int channel) const {
-  return IsLeftTangentSelected(selection, keyMask, curveMode, key, channel);
+  if (key < 0) return false;
+  const size_t k = static_cast<size_t>(key);
+  if (!curveMode) return k < keyMask.size() && keyMask[k] != 0;
+  if (k >= selection.size() || channel < 0) return false;
+  const uint32_t bits = channel >= 3 && channel <= 5 ? TrackTypeMRS::RotateXYZ : 1u << channel;
+  const std::array<uint32_t, 3>& words = selection[k];
+  if ((words[1] & bits) && !(words[0] & bits)) return true;
+  return (words[2] & bits) != 0;
 }
 
 void CAnimTrackMRS::ModifyCurveboardDisplayContextMenu(unsigned* entries, unsigned channel, int key) const {
