@@ -599,35 +599,3 @@ void CCurveboard::OnRefDeleted(CReferenceBase* reference, CDataObject* target) {
     _cachedStack = nullptr;
   }
 }
-
-// ==== Stand-ins for the mouse interaction, menus, tooltips and cursor, defined with the curve
-// editor's commands; this block goes when they are. ====
-
-void CCurveboard::OnLButtonDown(unsigned, QPoint, unsigned) {}
-void CCurveboard::OnLButtonUp(unsigned, QPoint, unsigned) {}
-void CCurveboard::OnRButtonDown(unsigned, QPoint, unsigned) {}
-void CCurveboard::OnRButtonUp(unsigned, QPoint, unsigned) {}
-void CCurveboard::OnMouseMove(unsigned, QPoint, unsigned) {}
-void CCurveboard::OnLoseCapture() {}
-void CCurveboard::EndDrag() {}
-QCursor CCurveboard::GetControlCursor() {
-  return CRenderControl::GetControlCursor();
-}
-void CCurveboard::SetCursorMode() {}
-QString CCurveboard::GetToolTipText(unsigned) {
-  return QString();
-}
-void CCurveboard::OnMenuButtonClicked(unsigned textId) {
-  if (textId == TextFrameFullAnimation) FocusAnimation();
-  if (textId == TextFrameKeyRange) FocusSelection();
-}
-void CCurveboard::OnContextMenuClicked(unsigned, unsigned, unsigned, void*) {}
-void CCurveboard::DisplayContextMenu(QPoint, int) {}
-unsigned CCurveboard::GetApplicableTangentTypeMask() const {
-  return 0;
-}
-int CCurveboard::GetSelectedTangentType() const {
-  return -2;
-}
-
-// ==== End of the stand-ins. ====
