@@ -1,7 +1,8 @@
 // Editing a key in the curve editor of the running program: a document with the walker opens in the
 // animation context, the hip is clicked in the view and F3 docks the curve editor. The hip's X key
 // at frame 10 is dragged up: its value grows by the value the pointer rose, the press's selection
-// and the drag are one log line each, and one undo brings the value back.
+// and the drag are one log line each, and one undo brings the value back. A right drag on the curve
+// then scales the selected key around the value under the pointer.
 #include "shell/tests/program/UserSession.h"
 
 #include "animation/AnimStack.h"
@@ -16,6 +17,8 @@
 #include "scene/Scene.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 #include <cmath>
 
@@ -68,5 +71,25 @@ TEST_F(UserSession, AKeyDraggedUpInTheCurveEditorGainsValueInOneUndoStep) {
 
   CUndoRedoManager::Get()->Undo(Document());
   Frame();
+  EXPECT_FLOAT_EQ(hipX(1), Stride);
+
+  // The key stays selected; a right drag on the curve at frame 5 scales it around the value under
+  // the pointer, 0.995 per pixel down from where the drag started.
+  const QPoint onCurve(
+      static_cast<int>(std::lround(board->GetMapping().TimeToX(5.f))),
+      static_cast<int>(std::lround(board->GetMapping().ValueToY(board->GetCache()[0].values[5 * 9]))));
+  const float pivot = board->GetValueAt(onCurve.y());
+  const int start = QApplication::startDragDistance() + 2;
+  Move(onCurve, Qt::NoButton);
+  Press(Qt::RightButton, onCurve);
+  Move(onCurve + QPoint(0, start), Qt::RightButton);
+  Wait(1);
+  Move(onCurve + QPoint(0, start + 40), Qt::RightButton);
+  Wait(1);
+  Release(Qt::RightButton, onCurve + QPoint(0, start + 40));
+  Frame();
+  EXPECT_NEAR(hipX(1), (Stride - pivot) * std::pow(0.995f, 40.f) + pivot, 1e-3f);
+  EXPECT_TRUE(log.back().startsWith(QStringLiteral("CurveboardScaleKey "))) << log.back().toStdString();
+  CUndoRedoManager::Get()->Undo(Document());
   EXPECT_FLOAT_EQ(hipX(1), Stride);
 }
