@@ -5,7 +5,11 @@
 #include "animation/AnimTrackBase.h"
 #include "animation/AnimTrackSelection.h"
 #include "animation/Animation.h"
+#include "animeditors/TimelineActions.h"
 #include "animeditors/TimelineDialog.h"
+#include "app/actions/ParamList.h"
+#include "app/actions/Parameter.h"
+#include "app/actions/UserActionManager.h"
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
 #include "objectmodel/AccessorBase.h"
@@ -15,6 +19,9 @@
 #include "scene/Object3D.h"
 #include "scene/Scene.h"
 #include "ui/core/ControlPaint.h"
+#include "ui/core/GLHostHooks.h"
+#include "ui/core/RenderControlRoot.h"
+#include "ui/core/UiHooks.h"
 #include "ui/dialogs/DialogManager.h"
 
 #include <algorithm>
@@ -28,9 +35,9 @@ namespace {
 constexpr float ZoomBase = 0.995f;
 
 const char* const KeyIconNames[10] = {
-    "CurveBoard_Move_Key.png",  "CurveBoard_Rotate_Key.png", nullptr,
-    "CurveBoard_Angle_Key.png", "CurveBoard_Roll_Key.png",   "CurveBoard_Twist_Key.png",
-    "CurveBoard_Bank_Key.png",  "CurveBoard_BShape_Key_X.png", "CurveBoard_BShape_Key_Y.png",
+    "CurveBoard_Move_Key.png",   "CurveBoard_Rotate_Key.png",   nullptr,
+    "CurveBoard_Angle_Key.png",  "CurveBoard_Roll_Key.png",     "CurveBoard_Twist_Key.png",
+    "CurveBoard_Bank_Key.png",   "CurveBoard_BShape_Key_X.png", "CurveBoard_BShape_Key_Y.png",
     "CurveBoard_Camera_Key.png",
 };
 
@@ -39,7 +46,8 @@ float ClampFactor(float f) {
 }
 
 CAnimTrackSelection* TrackSelectionOf(const CAnimTrackBase* track) {
-  return track ? static_cast<CAnimTrackSelection*>(track->GetChild(CAnimTrackSelection::ClassReg())) : nullptr;
+  return track ? static_cast<CAnimTrackSelection*>(track->GetChild(CAnimTrackSelection::ClassReg()))
+               : nullptr;
 }
 
 }  // namespace
@@ -51,8 +59,8 @@ int CCurveboard::CurveCache::SlotOf(unsigned channel) const {
   return static_cast<int>(std::bitset<32>(channelMask & ((1u << channel) - 1u)).count());
 }
 
-void CCurveboard::ComputeVerticalMapping(float min, float max, int fullHeight, bool docked, const QRectangle& view,
-                                         float& sy, float& ty) {
+void CCurveboard::ComputeVerticalMapping(float min, float max, int fullHeight, bool docked,
+                                         const QRectangle& view, float& sy, float& ty) {
   const float range = min - max;
   const float h = static_cast<float>(fullHeight);
   sy = range != 0.f ? h / range : -1.f;
@@ -124,7 +132,9 @@ unsigned CCurveboard::PickBlockSize(int trackCount, int keyCount) {
 }
 
 RGBAi CCurveboard::BlendColor(const RGBAi& a, const RGBAi& b, float f) {
-  auto mix = [f](int x, int y) { return static_cast<int>(static_cast<float>(y) * f + static_cast<float>(x) * (1.f - f)); };
+  auto mix = [f](int x, int y) {
+    return static_cast<int>(static_cast<float>(y) * f + static_cast<float>(x) * (1.f - f));
+  };
   RGBAi c = a;
   c.r = static_cast<decltype(c.r)>(mix(a.r, b.r));
   c.g = static_cast<decltype(c.g)>(mix(a.g, b.g));
@@ -135,9 +145,12 @@ RGBAi CCurveboard::BlendColor(const RGBAi& a, const RGBAi& b, float f) {
 RGBAi CCurveboard::GetChannelColor(unsigned channel) {
   if (channel < 9) {
     switch (channel % 3) {
-      case 0: return RGBAi{244, 67, 54, 255};
-      case 1: return RGBAi{0, 230, 118, 255};
-      default: return RGBAi{3, 169, 244, 255};
+      case 0:
+        return RGBAi{244, 67, 54, 255};
+      case 1:
+        return RGBAi{0, 230, 118, 255};
+      default:
+        return RGBAi{3, 169, 244, 255};
     }
   }
   if (channel == 13 || channel == 14) return RGBAi{166, 54, 244, 255};
@@ -146,24 +159,62 @@ RGBAi CCurveboard::GetChannelColor(unsigned channel) {
 
 // ---- Life ----
 
+CCurveboard* CCurveboard::_sInstance = nullptr;
+
+namespace {
+
+// The GL host makes the curve editor and hands it the Shift wheel over the views.
+bool InstallCurveboardHooks() {
+  CGLHostHooks& hooks = GLHostHooks();
+  hooks.createCurveboard = [](CRenderControl* root) -> CRenderControl* { return new CCurveboard(root); };
+  hooks.curveboardWheel = [](unsigned flags, short delta, QPoint point) {
+    CCurveboard* curveboard = CCurveboard::GetInstance();
+    return curveboard && curveboard->IsVisible() && curveboard->OnMouseWheel(flags, delta, point);
+  };
+  // A key that asks for the curve editor toggles it on the current scene in the animation
+  // context, where the layout neither forces nor forbids it.
+  UiHooks().toggleCurveboard = [] {
+    CDialogManager* dialogs = CDialogManager::GetOrNot();
+    CDataObject* object = dialogs ? dialogs->GetCurrentScene() : nullptr;
+    if (!object || !object->IsKindOf(CScene::ClassReg())) return;
+    auto* scene = static_cast<CScene*>(object);
+    if (scene->GetInterfaceContextIndex() != 1 || scene->CurveboardForced() || scene->CurveboardForbidden())
+      return;
+    CUserActionManager::Get()->ExecuteAction(CActionToggleCurveboard::ActionInfo,
+                                             CParamList(1, new CParameterDirect<CScene*>(scene)), nullptr);
+  };
+  // F3 switches to the two views and the curve editor.
+  UiKeyMap().emplace(Qt::Key_F3, CAtom("ToggleLayout2ViewsCurveboard"));
+  return true;
+}
+
+[[maybe_unused]] const bool s_curveboardHooksInstalled = InstallCurveboardHooks();
+
+}  // namespace
+
 CCurveboard::CCurveboard(CRenderControl* parent) : CRenderControl(parent, CLocalString(NameText)) {
   Show(false);
   ModifyStyle(StylePaintsViewport | StyleAllMovesWhileCaptured, 0);
   if (CInterfaceDrawEngine::GetOrNot()) {
     for (size_t i = 0; i < _keyIcons.size(); ++i) {
       if (KeyIconNames[i])
-        _keyIcons[i] = controlpaint::LoadImage(QString::fromLatin1(KeyIconNames[i]), CRenderEngine::ResourcesScale);
+        _keyIcons[i] =
+            controlpaint::LoadImage(QString::fromLatin1(KeyIconNames[i]), CRenderEngine::ResourcesScale);
     }
   }
   CDialogManager* manager = CDialogManager::Get();
-  _sceneProxy = std::make_unique<CRefProxy<CReference<CDataObject>>>(this, manager->GetCurrentSceneReference());
+  _sceneProxy =
+      std::make_unique<CRefProxy<CReference<CDataObject>>>(this, manager->GetCurrentSceneReference());
   _animationProxy =
       std::make_unique<CRefProxy<CReference<CDataObject>>>(this, manager->GetCurrentAnimationReference());
-  _stackProxy = std::make_unique<CRefProxy<CReference<CDataObject>>>(this, manager->GetCurrentStackReference());
+  _stackProxy =
+      std::make_unique<CRefProxy<CReference<CDataObject>>>(this, manager->GetCurrentStackReference());
   UpdateVisibility();
+  _sInstance = this;
 }
 
 CCurveboard::~CCurveboard() {
+  if (_sInstance == this) _sInstance = nullptr;
   _cache.clear();
   _tracks.Clear();
 }
@@ -175,7 +226,8 @@ CScene* CCurveboard::GetScene() const {
 
 CAnimation* CCurveboard::GetAnimation() const {
   CDataObject* animation = _animationProxy ? _animationProxy->Get() : nullptr;
-  return animation && animation->IsKindOf(CAnimation::ClassReg()) ? static_cast<CAnimation*>(animation) : nullptr;
+  return animation && animation->IsKindOf(CAnimation::ClassReg()) ? static_cast<CAnimation*>(animation)
+                                                                  : nullptr;
 }
 
 CAnimStack* CCurveboard::GetStack() const {
@@ -307,7 +359,8 @@ void CCurveboard::RebuildCache() {
           if (!target || !target->IsSelected()) continue;
           _tracks.Append(track);
           CurveCache entry;
-          entry.channelMask = track->GetChannelMask() & ~track->UserForbiddenChannelMaskForAllKeys() & 0xFFFFu;
+          entry.channelMask =
+              track->GetChannelMask() & ~track->UserForbiddenChannelMaskForAllKeys() & 0xFFFFu;
           entry.channelCount = static_cast<unsigned>(std::bitset<32>(entry.channelMask).count());
           track->ComputeCurveValuesAndKeyTangents(stack, entry.channelMask, entry.values, entry.inTangents,
                                                   entry.outTangents);
@@ -468,8 +521,10 @@ void CCurveboard::OnCurveboardMouseBtUp(QPoint point, int mode) {
 // ---- Notifications ----
 
 void CCurveboard::OnSelectionChanged() {
+  // The curves follow the selected objects wherever the curve editor shows (over the views or
+  // docked in layout 2).
   CScene* scene = GetScene();
-  if (!scene || !scene->GetCurveboardForeground()) return;
+  if (!scene || !scene->CurveboardToDisplay()) return;
   _cacheDirty = true;
   // A lone joint or controller of a character, selected last, brings the whole animation in view.
   std::vector<CSelection*> selections;
@@ -544,35 +599,3 @@ void CCurveboard::OnRefDeleted(CReferenceBase* reference, CDataObject* target) {
     _cachedStack = nullptr;
   }
 }
-
-// ==== Stand-ins for the mouse interaction, menus, tooltips and cursor, defined with the curve
-// editor's commands; this block goes when they are. ====
-
-void CCurveboard::OnLButtonDown(unsigned, QPoint, unsigned) {}
-void CCurveboard::OnLButtonUp(unsigned, QPoint, unsigned) {}
-void CCurveboard::OnRButtonDown(unsigned, QPoint, unsigned) {}
-void CCurveboard::OnRButtonUp(unsigned, QPoint, unsigned) {}
-void CCurveboard::OnMouseMove(unsigned, QPoint, unsigned) {}
-void CCurveboard::OnLoseCapture() {}
-void CCurveboard::EndDrag() {}
-QCursor CCurveboard::GetControlCursor() {
-  return CRenderControl::GetControlCursor();
-}
-void CCurveboard::SetCursorMode() {}
-QString CCurveboard::GetToolTipText(unsigned) {
-  return QString();
-}
-void CCurveboard::OnMenuButtonClicked(unsigned textId) {
-  if (textId == TextFrameFullAnimation) FocusAnimation();
-  if (textId == TextFrameKeyRange) FocusSelection();
-}
-void CCurveboard::OnContextMenuClicked(unsigned, unsigned, unsigned, void*) {}
-void CCurveboard::DisplayContextMenu(QPoint, int) {}
-unsigned CCurveboard::GetApplicableTangentTypeMask() const {
-  return 0;
-}
-int CCurveboard::GetSelectedTangentType() const {
-  return -2;
-}
-
-// ==== End of the stand-ins. ====

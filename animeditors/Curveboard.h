@@ -70,7 +70,13 @@ class CCurveboard : public CRenderControl, public CRefOwner {
     DragCurve = 4,
   };
   // Mouse flags of the host.
-  enum : unsigned { MouseLeft = 0x1, MouseRight = 0x2, MouseShift = 0x4, MouseControl = 0x8, MouseMiddle = 0x10 };
+  enum : unsigned {
+    MouseLeft = 0x1,
+    MouseRight = 0x2,
+    MouseShift = 0x4,
+    MouseControl = 0x8,
+    MouseMiddle = 0x10
+  };
   // Navigation modes the host reports for the Shift-navigation over the views.
   enum : int { NavLeft = 1, NavPan = 2, NavZoom = 3 };
 
@@ -109,12 +115,14 @@ class CCurveboard : public CRenderControl, public CRefOwner {
 
   explicit CCurveboard(CRenderControl* parent);
   ~CCurveboard() override;
+  // The curve editor of the GL host (the last one made and still alive), or null.
+  static CCurveboard* GetInstance() { return _sInstance; }
 
   // ---- Pure steps (tested alone) ----
   // The vertical mapping of the value window [min, max]. Full area: `fullHeight` is the host's
   // usable height (85 % of the play button's top); docked: the view rectangle `view` decides.
-  static void ComputeVerticalMapping(float min, float max, int fullHeight, bool docked, const QRectangle& view,
-                                     float& sy, float& ty);
+  static void ComputeVerticalMapping(float min, float max, int fullHeight, bool docked,
+                                     const QRectangle& view, float& sy, float& ty);
   // The new value window after zooming [min, max] by `factor` (clamped to the zoom bounds) around
   // `pivot`: the pivot keeps its place.
   static void ZoomWindow(float pivot, float min, float max, float factor, float& newMin, float& newMax);
@@ -206,8 +214,21 @@ class CCurveboard : public CRenderControl, public CRefOwner {
   void SubPaintPick(unsigned& pickId, bool selectedPass);
   // Whether a rectangle drag may start over the control: add = Shift, remove = Control.
   bool CanPick(bool add, bool remove);
-  // Selects the keys and handles (else the curves) inside `rectangle` (window pixels).
+  // Selects the keys and handles (else the curves) inside `rectangle` (window pixels) through the
+  // commands "SelectKeysTangents" (tracks as std::vector<CAnimTrackBase*>*, three masks per key and
+  // track as std::vector<std::vector<unsigned>*>*, flags as unsigned) or "SelectCurves" (tracks,
+  // one channel mask per track as std::vector<unsigned>*, flags).
   void OnRectanglePick(const QRectangle& rectangle, unsigned flags);
+  // What a rectangle selects: three masks per key and shown track (incoming handle, key, outgoing
+  // handle) when a key or handle lies inside, else one mask of crossed curves per shown track.
+  struct RectanglePick {
+    std::vector<std::vector<unsigned>> masks;
+    std::vector<unsigned> curves;
+    bool keys = false;  // masks hold a key or handle
+    bool hit = false;   // curves hold a curve
+  };
+  // False when nothing is selected by the rectangle (or nothing is shown).
+  bool ComputeRectanglePick(const QRectangle& rectangle, RectanglePick& pick) const;
   // The geometry the rectangle pick and painting share: the window point of key `key` of channel
   // `channel` of shown track `track`, and its incoming / outgoing handle ends. False when the key
   // or channel is not in the cache.
@@ -229,7 +250,8 @@ class CCurveboard : public CRenderControl, public CRefOwner {
   // Mask of channels of shown track `track` with any selection.
   uint32_t SelectedChannels(int track) const;
   void PaintTrack(int track, bool viewportPass, const Mapping& map, const QRectangle& draw);
-  void PaintTrackPick(int track, unsigned first, bool selectedPass, const Mapping& map, const QRectangle& draw);
+  void PaintTrackPick(int track, unsigned first, bool selectedPass, const Mapping& map,
+                      const QRectangle& draw);
   void PaintDragLabels(const Mapping& map);
 
   std::unique_ptr<CRefProxy<CReference<CDataObject>>> _sceneProxy;
@@ -264,4 +286,5 @@ class CCurveboard : public CRenderControl, public CRefOwner {
   // Whether the Shift-navigation moved since its press (a right click without a move opens the menu).
   bool _navMoved = false;
   bool _focusRequest = false;
+  static CCurveboard* _sInstance;
 };
