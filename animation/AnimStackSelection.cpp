@@ -7,8 +7,13 @@
 #include "objectmodel/DataObjectRegistration.h"
 #include "scene/SceneDocument.h"
 
-POM_DATA_OBJECT_CLASS(CAnimStackSelection, CDataObject, "AnimStackSelection", 0, "");
-POM_MEMBER(CAnimStackSelection, SelectionArray, _selectionArray, CMemberAtomBase::FlagNotModification);
+// Selecting keys is not an edit of the document, a hierarchy copy of a layer leaves its selection
+// behind, and a selection never moves to another layer.
+POM_DATA_OBJECT_CLASS(CAnimStackSelection, CDataObject, "AnimStackSelection",
+                      CDataObjectRegBase::FlagNotModification | CDataObjectRegBase::FlagNotCopied |
+                          CDataObjectRegBase::FlagNoReparent,
+                      "");
+POM_MEMBER(CAnimStackSelection, SelectionArray, _selectionArray, 0);
 
 namespace {
 bool IsTimeArray(const CAtom& name) {
@@ -48,10 +53,22 @@ void CAnimStackSelection::OnAfterConstruction() {
 
 void CAnimStackSelection::OnCreation() {
   CDataObject::OnCreation();
-  if (const CAnimStack* stack = GetStack()) {
+  if (CAnimStack* stack = GetStack()) {
+    stack->DoUpdateMemberValue(CAnimStack::__TimeArray);
     if (_selectionArray.size() == stack->GetTimeArraySize()) return;
     CArrayAccessor<uint8_t> accessor(this, __SelectionArray);
     accessor.Array().resize(stack->GetTimeArraySize(), 0);
+  }
+}
+
+void CAnimStackSelection::OnFileLoaded() {
+  CDataObject::OnFileLoaded();
+  // A stored array out of step with its layer (an older or damaged file) is brought to the layer's
+  // length, so that every reader can index it by key.
+  if (CAnimStack* stack = GetStack()) {
+    stack->DoUpdateMemberValue(CAnimStack::__TimeArray);
+    if (_selectionArray.size() != stack->GetTimeArraySize())
+      _selectionArray.resize(stack->GetTimeArraySize(), 0);
   }
 }
 

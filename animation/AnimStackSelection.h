@@ -10,7 +10,9 @@ class CAnimStack;
 // The key selection of a layer: a child of the CAnimStack with one byte per time-array entry
 // ("SelectionArray", non-zero for a selected key). It depends on the stack's "TimeArray", so its
 // bytes follow every insertion (new keys unselected), removal and reorder of entries in the same
-// undo step, and it registers itself with its scene's selection manager once attached.
+// undo step, and it registers itself with its scene's selection manager once attached. Given a
+// layer for the first time it is cut or padded (unselected) to the layer's entry count, and so is a
+// loaded array out of step with its layer.
 class CAnimStackSelection : public CDataObject {
   POM_DATA_OBJECT(CAnimStackSelection)
 
@@ -28,6 +30,7 @@ class CAnimStackSelection : public CDataObject {
 
   void OnAfterConstruction() override;
   void OnCreation() override;
+  void OnFileLoaded() override;
   void OnBeforeDestruction() override;
   void OnDepAdd(CDataObject* source, const CAtom& name, uint32_t index, uint32_t count) override;
   void OnDepRemove(CDataObject* source, const CAtom& name, uint32_t index, uint32_t count) override;

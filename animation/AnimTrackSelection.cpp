@@ -7,8 +7,13 @@
 #include "objectmodel/DataObjectRegistration.h"
 #include "scene/SceneDocument.h"
 
-POM_DATA_OBJECT_CLASS(CAnimTrackSelection, CDataObject, "AnimTrackSelection", 0, "");
-POM_MEMBER(CAnimTrackSelection, SelectionArray, _selectionArray, CMemberAtomBase::FlagNotModification);
+// The same display name and class flags as the layer's key selection (the two are told apart by
+// their type atoms): selecting is not an edit, hierarchy copies leave it behind, no re-parenting.
+POM_DATA_OBJECT_CLASS(CAnimTrackSelection, CDataObject, "AnimStackSelection",
+                      CDataObjectRegBase::FlagNotModification | CDataObjectRegBase::FlagNotCopied |
+                          CDataObjectRegBase::FlagNoReparent,
+                      "");
+POM_MEMBER(CAnimTrackSelection, SelectionArray, _selectionArray, 0);
 
 namespace {
 bool IsKeyList(const CAtom& name) {
@@ -36,10 +41,15 @@ void CAnimTrackSelection::SetSelectionArray(const std::vector<Masks>& selection)
 }
 
 bool CAnimTrackSelection::IsAnySelected(uint32_t mask) const {
-  return (GetAnySelectedMask() & mask) != 0;
+  const_cast<CAnimTrackSelection*>(this)->DoUpdateMemberValue(__SelectionArray);
+  for (const Masks& masks : _selectionArray)
+    for (uint32_t part : masks)
+      if (part & mask) return true;
+  return false;
 }
 
 uint32_t CAnimTrackSelection::GetAnySelectedMask() const {
+  const_cast<CAnimTrackSelection*>(this)->DoUpdateMemberValue(__SelectionArray);
   uint32_t all = 0;
   for (const Masks& masks : _selectionArray) all |= masks[0] | masks[1] | masks[2];
   return all;
@@ -61,10 +71,22 @@ void CAnimTrackSelection::OnAfterConstruction() {
 
 void CAnimTrackSelection::OnCreation() {
   CDataObject::OnCreation();
-  if (const CAnimTrackBase* track = GetTrack()) {
+  if (CAnimTrackBase* track = GetTrack()) {
+    track->DoUpdateMemberValue(CAnimTrackBase::__KeyList);
     if (_selectionArray.size() == track->GetKeyCount()) return;
+    // Entries made for another key list mean nothing here: all of them start unselected.
     CArrayAccessor<Masks> accessor(this, __SelectionArray);
-    accessor.Array().resize(track->GetKeyCount(), Masks{});
+    accessor.Array().assign(track->GetKeyCount(), Masks{});
+  }
+}
+
+void CAnimTrackSelection::OnFileLoaded() {
+  CDataObject::OnFileLoaded();
+  // A stored array out of step with its track (an older or damaged file) is brought to the track's
+  // key count, so that every reader can index it by key.
+  if (CAnimTrackBase* track = GetTrack()) {
+    track->DoUpdateMemberValue(CAnimTrackBase::__KeyList);
+    if (_selectionArray.size() != track->GetKeyCount()) _selectionArray.resize(track->GetKeyCount(), Masks{});
   }
 }
 

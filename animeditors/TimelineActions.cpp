@@ -3,6 +3,7 @@
 #include "animation/AnimStack.h"
 #include "animation/AnimStackSelection.h"
 #include "animation/Animation.h"
+#include "animeditors/TimelineMenuActions.h"
 #include "app/actions/ParamList.h"
 #include "app/actions/ParamListBase.h"
 #include "app/actions/ReadParameter.h"
@@ -346,8 +347,7 @@ void CActionTimelineMoveKey::StaticExecute(CAnimStack* stack, int offset) {
   // Back in time order; the closing entry keeps the last place.
   std::vector<uint32_t> order(count);
   std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end() - 1,
-                   [stack](uint32_t a, uint32_t b) { return stack->Time(a) < stack->Time(b); });
+  SortKeyIndicesByTime(*stack, order.begin(), order.end() - 1);
   stack->TimeArrayReorderRCP(order);
   if (count >= 2 && stack->Time(count - 1) < stack->Time(count - 2)) {
     const int64_t closing = int64_t{stack->Time(count - 2)} + 1;

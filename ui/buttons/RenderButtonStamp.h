@@ -32,6 +32,17 @@ class CRenderButtonStamp : public CRenderButton {
   // the pushed image is the one drawn.
   RGBAi ComputeColor(bool& pushedImage);
 
+  // The pictures drawn (owned by the interface draw engine); null when missing.
+  InterfaceTexture* GetTexture() const { return _texture; }
+  InterfaceTexture* GetPushedTexture() const { return _pushed; }
+
+ protected:
+  // Replaces the pictures drawn, for buttons that switch pictures with a mode.
+  void SetTextures(InterfaceTexture* image, InterfaceTexture* pushed) {
+    _texture = image;
+    _pushed = pushed;
+  }
+
  private:
   InterfaceTexture* _texture = nullptr;
   InterfaceTexture* _pushed = nullptr;

@@ -102,6 +102,8 @@ class CDialogManager : public CRefOwner {
   CDataObject* GetCurrentAnimation() const { return _animation.Get(); }
   CDataObject* GetCurrentStack() const { return _stack.Get(); }
   CDataObject* GetCurrentStackSelection() const { return _stackSelection.Get(); }
+  // The current-scene reference itself, for controls that follow it with a proxy.
+  CReference<CDataObject>* GetCurrentSceneReference() { return &_scene; }
   // Makes `stack` the current stack and clears the current stack selection (an animation's layer
   // being made current).
   void SetCurrentStack(CDataObject* stack) {
