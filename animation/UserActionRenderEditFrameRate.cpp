@@ -52,7 +52,7 @@ void CUserActionRenderEditFrameRate::ResampleScene(CScene* scene, unsigned int o
   if (!dialogs || !dialogs->GetCurrentAnimation()) return;
   CTimeBarInfo range;
   scene->GetTimeBarInfo(range);
-  for (int32_t* v : {&range.start, &range.end, &range.visibleStart, &range.visibleEnd})
+  for (int32_t* v : {&range.start, &range.end, &range.visibleStart, &range.visibleLength})
     *v = ScaleFrame(*v, newRate, oldRate);
   scene->SetTimeBarInfo(range);
   scene->SetCurrentTimeOnTimeLine(ScaleFrame(scene->GetCurrentTimeOnTimeLine(), newRate, oldRate));

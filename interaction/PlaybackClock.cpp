@@ -107,12 +107,13 @@ void CPlaybackClock::Play(EPlayMode mode) {
   int start = NoEnd;
   int end = -NoEnd;
   if (mode == PlayTimeBarRange) {
-    // The visible part of the time bar; its whole range when no visible part is set.
+    // The visible part of the time bar (its start and length); its whole range when no visible
+    // part is set.
     CTimeBarInfo bar;
     scene->GetTimeBarInfo(bar);
-    if (bar.visibleStart != CTimeBarInfo::NotSet && bar.visibleEnd != CTimeBarInfo::NotSet) {
+    if (bar.visibleStart != CTimeBarInfo::NotSet && bar.visibleLength != CTimeBarInfo::NotSet) {
       start = bar.visibleStart;
-      end = bar.visibleEnd;
+      end = int(std::clamp<int64_t>(int64_t{bar.visibleStart} + bar.visibleLength, -NoEnd, NoEnd));
     } else if (bar.start != CTimeBarInfo::NotSet && bar.end != CTimeBarInfo::NotSet) {
       start = bar.start;
       end = bar.end;

@@ -513,7 +513,7 @@ TEST_F(TimelineCommands, TheUnifiedTimelineBoxKeepsTheRangeAndTheFrame) {
   range.start = 0;
   range.end = 100;
   range.visibleStart = 5;
-  range.visibleEnd = 50;
+  range.visibleLength = 50;
   _scene->SetTimeBarInfo(range);
   CloseSetUpStep();
   ASSERT_FALSE(CTimelinePreferences::IsTimelineUnified());
@@ -533,7 +533,7 @@ TEST_F(TimelineCommands, TheUnifiedTimelineBoxKeepsTheRangeAndTheFrame) {
   SetNow(30);
   CTimeBarInfo wider = range;
   wider.start = -10;
-  wider.visibleEnd = 80;
+  wider.visibleLength = 80;
   _scene->SetTimeBarInfo(wider);
   CloseSetUpStep();
   box->SetCheck(false);

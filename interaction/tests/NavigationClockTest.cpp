@@ -309,7 +309,7 @@ TEST_F(Playback, StoppingMovesAUnifiedTimelineToTheFrameShownButStopAnimationDoe
 }
 
 TEST_F(Playback, PlayRangePlaysTheVisiblePartOfTheTimeBarAndSwitchesModes) {
-  SetMemberValue(_animation, CAnimation::__TimeBarInfo, CTimeBarInfo{0, 100, 20, 23});
+  SetMemberValue(_animation, CAnimation::__TimeBarInfo, CTimeBarInfo{0, 100, 20, 3});  // frames 20 to 23
   SetMemberValue(_animation, CAnimation::__CurrentTime, 20);
   Run("Play");
   ASSERT_EQ(Clock().GetPlayMode(), CPlaybackClock::PlayAnimation);

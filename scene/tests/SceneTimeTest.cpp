@@ -61,7 +61,7 @@ TEST_F(SceneTimeTest, WithoutACurrentAnimationReadsAreUnsetAndWritesDropped) {
   CTimeBarInfo read{1, 2, 3, 4};
   scene->GetTimeBarInfo(read);
   EXPECT_EQ(read, CTimeBarInfo{});
-  EXPECT_EQ(read.visibleEnd, 0x7FFFFFFF);
+  EXPECT_EQ(read.visibleLength, 0x7FFFFFFF);
   scene->SetTimeBarInfo(CTimeBarInfo{0, 10, 0, 10});
   EXPECT_EQ(scene->GetTimeBarInfo(), CTimeBarInfo{}) << "the scene's range is not in use";
 }

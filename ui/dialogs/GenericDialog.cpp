@@ -79,18 +79,24 @@ void CGenericDialog::SetFolded(bool folded) {
 }
 
 bool CGenericDialog::DownDockedMoveIsForbidden() const {
-  const int mode = GetResizementMode();
+  const int mode = ValidResizementMode();
   return _expanded && mode >= 1 && mode <= 6;
 }
 
+int CGenericDialog::ValidResizementMode() const {
+  // A mode outside the list (a damaged preferences file) reads as the standard size.
+  const int mode = GetResizementMode();
+  return mode < 0 || mode > 12 ? 0 : mode;
+}
+
 float CGenericDialog::WidthFactor(int mode, bool expanded, bool folded) {
-  if (mode <= 0 || folded) return 1.f;
+  if (mode <= 0 || mode > 12 || folded) return 1.f;
   if (mode > 6) return 1.f + float(mode - 6) * 0.5f;
   return expanded ? 1.f + float(mode) * 0.5f : 1.f;
 }
 
 void CGenericDialog::ComputeResizedRect(QRectangle& rect) const {
-  const int mode = GetResizementMode();
+  const int mode = ValidResizementMode();
   if (mode == 0 || _folded) return;
   int factor = mode;
   if (mode > 6)
@@ -205,7 +211,7 @@ void CGenericDialog::SetExpanded(bool expanded) {
 }
 
 void CGenericDialog::OnMouseMoveForResizement() {
-  const int mode = GetResizementMode();
+  const int mode = ValidResizementMode();
   if (_expanded || _resizeTimer || mode < 1 || mode > 6) return;
   if (CControlHost* host = GetHost())
     _resizeTimer = host->CreateTimer(this, unsigned(_sResizementDelayMs), false);

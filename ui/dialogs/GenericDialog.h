@@ -19,6 +19,8 @@ class CGenericDialog : public CRenderDialog {
   // 0 (never widened) unless the dialog offers widening: 1 to 6 widen while the mouse rests on the
   // dialog by 1 + mode / 2, 7 to 12 always by 1 + (mode - 6) / 2.
   virtual int GetResizementMode() const { return 0; }
+  // GetResizementMode, with a mode outside 0 to 12 read as 0.
+  int ValidResizementMode() const;
 
   void Init() override;
   // Restores the fold state from the saved position of the current context and lays the dialog

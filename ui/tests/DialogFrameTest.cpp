@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include <QDesktopServices>
 #include <QObject>
@@ -312,6 +313,25 @@ TEST_F(DialogFrame, FrozenModeIsAlwaysWideExceptFolded) {
   EXPECT_EQ(dialog->GetResizeTimer(), 0u);
   dialog->SetFolded(true);
   EXPECT_EQ(dialog->GetDrawRect().Width(), width);
+}
+
+// A mode outside the 13 entries of the list (a damaged preferences file) keeps the standard size:
+// no widening, no hover timer, no shrinking.
+TEST_F(DialogFrame, ResizementModesOutsideTheListReadAsStandard) {
+  TestDialog* dialog = Open(upperReg, 100, 50);
+  const int width = dialog->GetDrawRect().Width();
+  for (int mode : {-1, 13, 1000, INT32_MIN}) {
+    dialog->mode = mode;
+    EXPECT_EQ(dialog->ValidResizementMode(), 0) << mode;
+    EXPECT_EQ(dialog->GetDrawRect().Width(), width) << mode;
+    dialog->OnMouseMoveForResizement();
+    EXPECT_EQ(dialog->GetResizeTimer(), 0u) << mode;
+    EXPECT_FALSE(dialog->DownDockedMoveIsForbidden()) << mode;
+    EXPECT_EQ(CGenericDialog::WidthFactor(mode, true, false), 1.f) << mode;
+  }
+  dialog->mode = 12;
+  EXPECT_EQ(dialog->ValidResizementMode(), 12);
+  EXPECT_EQ(CGenericDialog::WidthFactor(12, false, false), 4.f);
 }
 
 TEST_F(DialogFrame, TitleButtonsStandAtTheRightEnd) {

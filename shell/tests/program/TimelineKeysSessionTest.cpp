@@ -87,7 +87,7 @@ TEST_F(TimelineKeysSession, ArrowKeysStepThroughTheKeysOfTheCurrentLayer) {
     bar.start = 0;
     bar.end = 20;
     bar.visibleStart = 0;
-    bar.visibleEnd = 10;
+    bar.visibleLength = 10;
     Scene()->SetTimeBarInfo(bar);
   });
   CPlaybackClock& clock = CViewInteraction::Get().GetPlaybackClock();
