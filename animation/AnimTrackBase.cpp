@@ -417,6 +417,18 @@ bool CAnimTrackBase::IsRightTangentSelected(const std::vector<std::array<uint32_
 
 void CAnimTrackBase::ModifyCurveboardDisplayContextMenu(unsigned*, unsigned, int) const {}
 
+void CAnimTrackBase::ComputeCurveValuesAndKeyTangents(CAnimStack*, unsigned, std::vector<float>& curve,
+                                                      std::vector<float>& inTangents,
+                                                      std::vector<float>& outTangents) {
+  curve.clear();
+  inTangents.clear();
+  outTangents.clear();
+}
+
+unsigned CAnimTrackBase::GetCurveboardKeyIconIndex(unsigned channel) const {
+  return channel < TrackTypeIndexMRS::MRSTypesCount ? channel / 3 : channel - 6;
+}
+
 float CAnimTrackBase::GetInterpolChannelValue(CAnimStack*, unsigned) {
   return -1.f;
 }

@@ -163,6 +163,15 @@ class CAnimTrackBase : public CDataObject {
                                       const std::vector<uint8_t>& keyMask, bool curveMode, int key,
                                       int channel) const;
   virtual void ModifyCurveboardDisplayContextMenu(unsigned* entries, unsigned channel, int key) const;
+  // The curve editor's samples of `stack` (the track's own layer): with n the channels of
+  // `channelMask` in ascending bit order, the value of channel slot c at frame Time(0) + s is
+  // curve[s * n + c]; per key (every key of a looping layer, all but the final entry otherwise) the
+  // incoming and outgoing tangent channel values the same way. All three empty here.
+  virtual void ComputeCurveValuesAndKeyTangents(CAnimStack* stack, unsigned channelMask, std::vector<float>& curve,
+                                                std::vector<float>& inTangents, std::vector<float>& outTangents);
+  // The curve editor's key icon of a channel: channel / 3 below 9 (move, rotate, scale), channel - 6
+  // from 9 on (angles, face shapes, camera).
+  virtual unsigned GetCurveboardKeyIconIndex(unsigned channel) const;
   virtual float GetInterpolChannelValue(CAnimStack* stack, unsigned channel);
   // True when a layer listed before this track's layer in the animation's "StackList" fully
   // overrides it for the same controller: it can override lower layers, its opacity is within

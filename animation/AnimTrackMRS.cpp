@@ -19,6 +19,7 @@
 #include "scene/Object3D.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdint>
 
 POM_DATA_OBJECT_CLASS(CAnimTrackMRS, CAnimTrackBase, "AnimTrack", 0, "");
@@ -352,7 +353,14 @@ bool CAnimTrackMRS::IsLeftTangentSelected(const std::vector<std::array<uint32_t,
 bool CAnimTrackMRS::IsRightTangentSelected(const std::vector<std::array<uint32_t, 3>>& selection,
                                            const std::vector<uint8_t>& keyMask, bool curveMode, int key,
                                            int channel) const {
-  return IsLeftTangentSelected(selection, keyMask, curveMode, key, channel);
+  if (key < 0) return false;
+  const size_t k = static_cast<size_t>(key);
+  if (!curveMode) return k < keyMask.size() && keyMask[k] != 0;
+  if (k >= selection.size() || channel < 0) return false;
+  const uint32_t bits = channel >= 3 && channel <= 5 ? TrackTypeMRS::RotateXYZ : 1u << channel;
+  const std::array<uint32_t, 3>& words = selection[k];
+  if ((words[1] & bits) && !(words[0] & bits)) return true;
+  return (words[2] & bits) != 0;
 }
 
 void CAnimTrackMRS::ModifyCurveboardDisplayContextMenu(unsigned* entries, unsigned channel, int key) const {
@@ -363,6 +371,38 @@ void CAnimTrackMRS::ModifyCurveboardDisplayContextMenu(unsigned* entries, unsign
     entries[0] = UnifyTangentsText;
   }
   entries[7] = HiddenMenuEntry;
+}
+
+void CAnimTrackMRS::ComputeCurveValuesAndKeyTangents(CAnimStack* stack, unsigned channelMask,
+                                                     std::vector<float>& curve, std::vector<float>& inTangents,
+                                                     std::vector<float>& outTangents) {
+  const unsigned mrsMask = channelMask & TrackTypeMRS::AllTracksMRS;
+  const size_t nc = static_cast<size_t>(std::bitset<32>(mrsMask).count());
+  curve.clear();
+  inTangents.clear();
+  outTangents.clear();
+  if (!stack || nc == 0) return;
+  const FrameList<CMRSKey>* cache = GetCache(stack);
+  const size_t frames = cache ? cache->values.size() : 0;
+  curve.assign(nc * frames, 0.f);
+  for (size_t i = 0; i < frames; ++i) {
+    float* p = curve.data() + i * nc;
+    cache->values[i].ConvertToChannelValues(mrsMask, p);
+  }
+  const size_t keys = static_cast<size_t>(std::max(0, stack->GetNbKeysConsideringLoop()));
+  inTangents.assign(nc * keys, 0.f);
+  outTangents.assign(nc * keys, 0.f);
+  DoUpdateMemberValue(__TInList);
+  DoUpdateMemberValue(__TOutList);
+  for (size_t i = 0; i < keys; ++i) {
+    for (bool incoming : {true, false}) {
+      const CKeyMRS* tangent =
+          incoming ? GetTInKey(static_cast<uint32_t>(i)) : GetTOutKey(static_cast<uint32_t>(i));
+      if (!tangent) continue;
+      float* p = (incoming ? inTangents : outTangents).data() + i * nc;
+      tangent->GetMRS().ConvertToChannelValues(mrsMask, p);
+    }
+  }
 }
 
 bool CAnimTrackMRS::SelfHandlesRecomputeAnimation() const {

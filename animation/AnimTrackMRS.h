@@ -106,6 +106,10 @@ class CAnimTrackMRS : public CAnimTrackBase {
                               const std::vector<uint8_t>& keyMask, bool curveMode, int key,
                               int channel) const override;
   void ModifyCurveboardDisplayContextMenu(unsigned* entries, unsigned channel, int key) const override;
+  // Per cached frame the move/rotate/scale channels of `channelMask` (angles in degrees); per key
+  // the tangents the same way. Empty for a layer of more than MaxCachedFrames frames.
+  void ComputeCurveValuesAndKeyTangents(CAnimStack* stack, unsigned channelMask, std::vector<float>& curve,
+                                        std::vector<float>& inTangents, std::vector<float>& outTangents) override;
   bool SelfHandlesRecomputeAnimation() const override;
   // The interpolated value and the space at `frame` over all the animation's layers; the element
   // is an ObjectKeyDataElementMRS.

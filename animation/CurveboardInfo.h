@@ -2,14 +2,15 @@
 
 #include <cfloat>
 
-// The curve editor's vertical value range of one animation (low, high), stored whole as its 8 bytes
-// ("CCurveboardInfo"). The extreme defaults mean the range was never framed.
+// The curve editor's value window of one animation: the value at its bottom (`min`) and at its top
+// (`max`), stored whole as its 8 bytes ("CCurveboardInfo"). A `min` of -FLT_MAX means the window
+// was never framed.
 struct CCurveboardInfo {
-  float low = -FLT_MAX;
-  float high = FLT_MAX;
+  float min = -FLT_MAX;
+  float max = FLT_MAX;
 
   friend bool operator==(const CCurveboardInfo& a, const CCurveboardInfo& b) {
-    return a.low == b.low && a.high == b.high;
+    return a.min == b.min && a.max == b.max;
   }
   friend bool operator!=(const CCurveboardInfo& a, const CCurveboardInfo& b) { return !(a == b); }
 };

@@ -90,7 +90,7 @@ class CAnimTrackCamera : public CAnimTrackMRS, public CameraFOVTrackReader {
   // then the FOV with 0x8000; per key (considering the loop) the incoming and outgoing tangents the
   // same way.
   void ComputeCurveValuesAndKeyTangents(CAnimStack* stack, unsigned channelMask, std::vector<float>& curve,
-                                        std::vector<float>& inTangents, std::vector<float>& outTangents);
+                                        std::vector<float>& inTangents, std::vector<float>& outTangents) override;
   // Every key `keyMask` selects takes "Flags" 0 and FOV 30 (one undoable write per key). True.
   bool ResetChannel(unsigned channel, CAnimTrackBase* source, unsigned value,
                     const std::vector<uint8_t>& keyMask) override;

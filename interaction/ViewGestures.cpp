@@ -1,5 +1,6 @@
 #include "interaction/ViewGestures.h"
 
+#include "animeditors/Curveboard.h"
 #include "app/actions/InteractiveUserAction.h"
 #include "app/actions/ParamList.h"
 #include "app/actions/Parameter.h"
@@ -243,9 +244,13 @@ bool CViewGestures::IsWithin(QPoint point, QPoint start, int distance) {
 
 bool CViewGestures::IsRectangleOrLassoOrRingPickingMode(CScene* scene, bool shift, bool control, bool alt) {
   if (!scene) return false;
-  // The animation context's rectangle picks curve keys in the curve editor, which this build
-  // does not have.
-  if (AnimationContext(scene)) return false;
+  // In the animation context the rectangle picks keys, handles and curves of the curve editor,
+  // when it is shown and lets a rectangle start with these modifiers.
+  if (AnimationContext(scene)) {
+    CCurveboard* curveboard = CCurveboard::GetInstance();
+    return curveboard && curveboard->IsVisible() && (shift || control || alt) &&
+           curveboard->CanPick(shift, control);
+  }
   CDialogManager* dialogs = CDialogManager::GetOrNot();
   if (!dialogs || !dialogs->GetCurrentCharacter()) return false;
   if (shift) return true;
@@ -292,10 +297,29 @@ void CViewGestures::StartNavigation(int mode, QPoint point) {
   if (_host) _host->RegenerateLongClickTimer();
   // A release the routing lost (outside the widget) cleared the host's mode: a new drag may start.
   if (_input._viewManipMode != CCameraNavigation::ManipNone) return;
-  CActionCameraMove::BeginAction();
   _dragStarted = false;
   _pressPoint = _lastPoint = point;
+  // With Shift held over a shown curve editor the drag zooms or pans its value axis instead of
+  // moving the camera.
+  CCurveboard* curveboard = CCurveboard::GetInstance();
+  if (_host && _host->_shiftDown && curveboard && curveboard->IsVisible() &&
+      mode != CCameraNavigation::ManipTilt) {
+    _navigation.OnMouseBtDown(CCameraNavigation::ViewManipMode(mode));
+    _input._curveboardDrag = true;
+    curveboard->OnCurveboardMouseBtDown(FlagShift, point);
+    return;
+  }
+  CActionCameraMove::BeginAction();
   _navigation.OnMouseBtDown(CCameraNavigation::ViewManipMode(mode));
+}
+
+bool CViewGestures::EndCurveboardNavigation(QPoint point) {
+  if (!_input._curveboardDrag) return false;
+  const int mode = _input._viewManipMode;
+  EndNavigation();
+  if (CCurveboard* curveboard = CCurveboard::GetInstance()) curveboard->OnCurveboardMouseBtUp(point, mode);
+  Invalidate();
+  return true;
 }
 
 void CViewGestures::EndNavigation() {
@@ -323,6 +347,20 @@ void CViewGestures::CancelSelection() {
 void CViewGestures::EvaluateSelection() {
   _input._selectionDrag = false;
   CScene* scene = CCameraNavigation::CurrentScene();
+  if (scene && AnimationContext(scene)) {
+    // The animation context's rectangle selects in the curve editor.
+    CCurveboard* curveboard = CCurveboard::GetInstance();
+    if (curveboard && curveboard->IsVisible() && _lassoPoints.empty())
+      curveboard->OnRectanglePick(QRectangle(std::min(_selectionStart.x(), _selectionCurrent.x()),
+                                             std::min(_selectionStart.y(), _selectionCurrent.y()),
+                                             std::max(_selectionStart.x(), _selectionCurrent.x()),
+                                             std::max(_selectionStart.y(), _selectionCurrent.y())),
+                                  _selectionFlags & (FlagShift | FlagControl));
+    _lassoPoints.clear();
+    _lassoMode = false;
+    Invalidate();
+    return;
+  }
   const bool keep = (_selectionFlags & (FlagControl | FlagAlt)) != 0;
   if (scene) {
     if (!keep) RunOnScene(CActionDeselectAll_NotForCopySkin_Geometry::ActionInfo, scene);
@@ -363,8 +401,11 @@ void CViewGestures::OnViewMButtonDown(unsigned flags, QPoint point) {
   if (!_navShortcut) {
     if (Tool(Middle, true, flags, point)) return;
     // As with the left button, a vertex-selection press is the lasso's even over the gizmo.
+    // The curve editor of the animation context selects by rectangle only: there the middle
+    // button pans its value axis with Shift.
     CScene* scene = CCameraNavigation::CurrentScene();
-    if (IsRectangleOrLassoOrRingPickingMode(scene, (flags & FlagShift) != 0, (flags & FlagControl) != 0,
+    if (!AnimationContext(scene) &&
+        IsRectangleOrLassoOrRingPickingMode(scene, (flags & FlagShift) != 0, (flags & FlagControl) != 0,
                                             (flags & FlagAlt) != 0)) {
       _lassoMode = true;
       if (_lassoPoints.empty()) {
@@ -429,6 +470,13 @@ void CViewGestures::OnViewMouseMove(unsigned flags, QPoint point) {
       _dragStarted = true;
       _lastPoint = _pressPoint;
     }
+    if (_dragStarted && _input._curveboardDrag) {
+      if (CCurveboard* curveboard = CCurveboard::GetInstance())
+        curveboard->OnCurveboardMouseMoved(point.x() - _pressPoint.x(), point.y() - _pressPoint.y(), flags,
+                                           _input._viewManipMode);
+      Invalidate();
+      return;
+    }
     if (_dragStarted) {
       const QRectangle client = CHostServices::GetClientRect();
       _navigation.SetPointer(_pressPoint.x(), _pressPoint.y(), point.x(), point.y(), client.Width(),
@@ -479,6 +527,7 @@ bool CViewGestures::PickObjectUnderMouse(unsigned flags, QPoint point) {
 }
 
 void CViewGestures::OnViewLButtonUp(unsigned flags, QPoint point) {
+  if (EndCurveboardNavigation(point)) return;
   CActionCameraMove::EndAction();
   if (Tool(Left, false, flags, point)) return;
   if (_navigation.GetMode() != CCameraNavigation::ManipNone) {
@@ -517,6 +566,7 @@ void CViewGestures::ClickSelect(int button, unsigned flags, QPoint point) {
 }
 
 bool CViewGestures::ReleaseToToolOrNavigation(int button, unsigned flags, QPoint point) {
+  if (EndCurveboardNavigation(point)) return true;
   CActionCameraMove::EndAction();
   if (Tool(button, false, flags, point)) return true;
   if (_navigation.GetMode() == CCameraNavigation::ManipNone) return false;

@@ -90,6 +90,8 @@ class CViewGestures : public CViewInputReceiver {
   void UpdateFocusedView(unsigned flags, QPoint point);
   void StartNavigation(int mode, QPoint point);
   void EndNavigation();
+  // Ends a Shift-navigation handed to the curve editor (false when none runs).
+  bool EndCurveboardNavigation(QPoint point);
   void StartSelection(unsigned flags, QPoint point);
   void CancelSelection();
   void EvaluateSelection();

@@ -168,6 +168,8 @@ void main() {
 // Wide lines: the geometry stage turns each line into a quad "width" pixels wide (with square
 // ends). The pixel size in clip units comes from the matrix (the interface's pixel projection);
 // "ratio" (width / height of the widget) stands in when the matrix gives none horizontally.
+// "stipple" (0: solid) is a 16-bit pattern read one bit per pixel along each segment from its
+// start, the lowest bit first, as the fixed pipeline's line stipple with factor 1.
 const char kLineVS[] = R"(
 layout(location = 1) in vec3 position;
 layout(location = 3) in vec4 color;
@@ -187,6 +189,7 @@ uniform float ratio = 1.0;
 uniform float width = 1.0;
 in vec4 gColor[];
 out vec4 vColor;
+out float vDistance;
 void main() {
   float pixelY = abs(modelViewProjectionMatrix[1][1]);
   float pixelX = abs(modelViewProjectionMatrix[0][0]);
@@ -206,16 +209,29 @@ void main() {
   pa.z = gl_in[0].gl_Position.z / gl_in[0].gl_Position.w;
   pb.z = gl_in[1].gl_Position.z / gl_in[1].gl_Position.w;
   vColor = gColor[0];
+  vDistance = -h;
   gl_Position = vec4(pa.xy + across, pa.z, 1.0);
   EmitVertex();
   gl_Position = vec4(pa.xy - across, pa.z, 1.0);
   EmitVertex();
   vColor = gColor[1];
+  vDistance = len + h;
   gl_Position = vec4(pb.xy + across, pb.z, 1.0);
   EmitVertex();
   gl_Position = vec4(pb.xy - across, pb.z, 1.0);
   EmitVertex();
   EndPrimitive();
+}
+)";
+
+const char kLineFS[] = R"(
+in vec4 vColor;
+in float vDistance;
+uniform int stipple = 0;
+out vec4 fragColor;
+void main() {
+  if (stipple != 0 && ((stipple >> (int(floor(max(vDistance, 0.0))) & 15)) & 1) == 0) discard;
+  fragColor = vColor;
 }
 )";
 
@@ -424,7 +440,7 @@ const ShaderSourceProxy kSources[shadersources::SourceCount] = {
     POM_SOURCE(kMRSVS),          POM_SOURCE(kMRSFS),                  // MRS
     POM_SOURCE(kMRSVS),          POM_SOURCE(kMRSAureoleFS),           // MRSAureole
     POM_SOURCE(kLineVS),         POM_SOURCE(kLineGS),                 // LineToTriangle
-    POM_SOURCE(kDefaultColorFS),                                      //
+    POM_SOURCE(kLineFS),                                              //
     POM_SOURCE(kSkinVS),         POM_SOURCE(kSkinFS),                 // GPU skinning programs
 };
 

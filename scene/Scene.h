@@ -190,6 +190,8 @@ class CScene : public CDataObject {
   void SetCurrentCharacter(CCharacter* character);
   CMesh* GetCurrentBlendshapeMesh() const;
   uint8_t GetInterfaceContextIndex() const { return _interfaceContextIndex; }
+  bool GetCurveboardForeground() const { return _curveboardForeground; }
+  uint32_t GetCurveboardChannelDisplay() const { return _curveboardChannelDisplay; }
   float GetJointRenderSize() const { return _jointRenderSize; }
   float GetPivotRenderSize() const { return _pivotRenderSize; }
   uint32_t GetFrameRate() const { return _frameRate; }

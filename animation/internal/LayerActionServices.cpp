@@ -21,10 +21,10 @@
 
 namespace {
 
-// The curve editor is not part of this build: it is never displayed, so no track keeps a key
-// selection for it.
-bool CurveboardDisplayed(const CScene*) {
-  return false;
+// Whether the curve editor shows (over the views or docked in layout 2) in the animation context:
+// only then do the tracks of the selected objects keep a key selection for it.
+bool CurveboardDisplayed(const CScene* scene) {
+  return scene && scene->GetInterfaceContextIndex() != 0 && scene->CurveboardToDisplay();
 }
 
 // The current frame of the time bar of `scene`'s own document in the animation context.

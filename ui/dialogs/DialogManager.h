@@ -102,8 +102,10 @@ class CDialogManager : public CRefOwner {
   CDataObject* GetCurrentAnimation() const { return _animation.Get(); }
   CDataObject* GetCurrentStack() const { return _stack.Get(); }
   CDataObject* GetCurrentStackSelection() const { return _stackSelection.Get(); }
-  // The current-scene reference itself, for controls that follow it with a proxy.
+  // The references themselves, for controls that follow them through proxies (CRefProxy).
   CReference<CDataObject>* GetCurrentSceneReference() { return &_scene; }
+  CReference<CDataObject>* GetCurrentAnimationReference() { return &_animation; }
+  CReference<CDataObject>* GetCurrentStackReference() { return &_stack; }
   // Makes `stack` the current stack and clears the current stack selection (an animation's layer
   // being made current).
   void SetCurrentStack(CDataObject* stack) {
