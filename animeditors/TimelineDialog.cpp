@@ -275,9 +275,9 @@ void CTimelineDialog::ReadState() {
     CTimeBarInfo info;
     _scene->GetTimeBarInfo(info);
     // The fourth value is the visible length.
-    if (info.visibleStart != CTimeBarInfo::NotSet && info.visibleEnd != CTimeBarInfo::NotSet) {
+    if (info.visibleStart != CTimeBarInfo::NotSet && info.visibleLength != CTimeBarInfo::NotSet) {
       _first = info.visibleStart;
-      _length = std::max(info.visibleEnd, 0);
+      _length = std::max(info.visibleLength, 0);
     }
   }
   const unsigned count = unsigned(_stacks.size());
