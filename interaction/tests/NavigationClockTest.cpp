@@ -25,6 +25,7 @@
 #include "tests/support/WorkspaceTestSupport.h"
 #include "ui/core/ControlHost.h"
 #include "ui/core/HostInput.h"
+#include "ui/core/RenderControlRoot.h"
 #include "ui/dialogs/DialogManager.h"
 #include "scene/CameraBase.h"
 
@@ -390,6 +391,7 @@ TEST_F(Playback, PlayedFramesLogNothingByDefault) {
 // The time bar's play buttons: pushed while their mode plays; the play switch's right-click turns
 // the run-on mode over only while it does not play, and the switch shows the pictures of the mode.
 TEST_F(Playback, ThePlayButtonsFollowTheClockAndTheSwitchTurnsTheRunOnModeOver) {
+  SetMemberValue(_animation, CAnimation::__TimeBarInfo, CTimeBarInfo{0, 100, 20, 3});  // frames 20 to 23
   CControlHost host;
   auto* play =
       new CRenderButtonPlaySwitch(CRenderButtonPlay::PlayAnimation, host.GetRoot(), CLocalString(716),
