@@ -10,10 +10,9 @@
 // Selecting keys is not an edit of the document, a hierarchy copy of a layer leaves its selection
 // behind, and a selection never moves to another layer.
 POM_DATA_OBJECT_CLASS(CAnimStackSelection, CDataObject, "AnimStackSelection",
-                      CDataObjectRegBase::FlagNotModification | CDataObjectRegBase::FlagNotCopied |
-                          CDataObjectRegBase::FlagNoReparent,
+                      CDataObjectRegBase::FlagNotCopied | CDataObjectRegBase::FlagNoReparent,
                       "");
-POM_MEMBER(CAnimStackSelection, SelectionArray, _selectionArray, 0);
+POM_MEMBER(CAnimStackSelection, SelectionArray, _selectionArray, CMemberAtomBase::FlagNotModification);
 
 namespace {
 bool IsTimeArray(const CAtom& name) {

@@ -10,10 +10,9 @@
 // The same display name and class flags as the layer's key selection (the two are told apart by
 // their type atoms): selecting is not an edit, hierarchy copies leave it behind, no re-parenting.
 POM_DATA_OBJECT_CLASS(CAnimTrackSelection, CDataObject, "AnimStackSelection",
-                      CDataObjectRegBase::FlagNotModification | CDataObjectRegBase::FlagNotCopied |
-                          CDataObjectRegBase::FlagNoReparent,
+                      CDataObjectRegBase::FlagNotCopied | CDataObjectRegBase::FlagNoReparent,
                       "");
-POM_MEMBER(CAnimTrackSelection, SelectionArray, _selectionArray, 0);
+POM_MEMBER(CAnimTrackSelection, SelectionArray, _selectionArray, CMemberAtomBase::FlagNotModification);
 
 namespace {
 bool IsKeyList(const CAtom& name) {

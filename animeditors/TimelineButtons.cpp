@@ -1,7 +1,7 @@
 #include "animeditors/TimelineButtons.h"
 
+#include "animeditors/Curveboard.h"
 #include "animeditors/TimelineActions.h"
-#include "animeditors/internal/CurveboardQueries.h"
 #include "app/actions/ParamList.h"
 #include "app/actions/UserActionManager.h"
 #include "app/preferences/CurveboardPreferences.h"
@@ -129,7 +129,10 @@ void CRenderButtonCurves::ApplyVisibility() {
 }
 
 void CRenderButtonCurves::OnRefValueChanged(const CDataObject* target, const CAtom& name) {
-  if (name == CScene::__CurveboardForeground && target == GetScene()) ApplyVisibility();
+  // The switch decides, and so do the layout and the context, which can force or forbid the editor.
+  const bool decides = name == CScene::__CurveboardForeground || name == CScene::__LayoutIndex ||
+                       name == CScene::__InterfaceContextIndex;
+  if (decides && target == GetScene()) ApplyVisibility();
 }
 
 void CRenderButtonCurves::OnProxyTargetChanged(const CRefProxyBase*) {
@@ -164,10 +167,10 @@ void CRenderButtonCurves::OnRefresh() {
   const CScene* scene = GetScene();
   _buttons[ButtonOpen]->EnableWindow(!(scene && scene->CurveboardForbidden()));
   CRenderControl* root = GetRoot();
-  CRenderControl* editor = root ? root->GetChild(CLocalString(CurveboardName)) : nullptr;
+  auto* editor = dynamic_cast<CCurveboard*>(root ? root->GetChild(CLocalString(CurveboardName)) : nullptr);
   if (!editor || !editor->IsVisible()) return;
-  const uint32_t applicable = curveboardqueries::ApplicableTangentTypeMask(editor);
-  const int selected = curveboardqueries::SelectedTangentType(editor);
+  const uint32_t applicable = editor->GetApplicableTangentTypeMask();
+  const int selected = editor->GetSelectedTangentType();
   for (int k = ButtonStepped; k <= ButtonAutoIK; ++k) {
     CRenderButtonStamp* button = _buttons[static_cast<size_t>(k)];
     const int type = TangentTypeOf(k);

@@ -71,7 +71,8 @@ class CRenderButtonCurves : public CRenderControl, public CRefOwner {
   // enables the tangent buttons the editor's selection accepts and highlights its current type.
   void OnRefresh() override;
   void OnMenuButtonClicked(unsigned id) override;
-  // A change of the current scene's "CurveboardForeground" re-applies the visibility.
+  // A change of the current scene's "CurveboardForeground", layout or context re-applies the
+  // visibility.
   void OnRefValueChanged(const CDataObject* target, const CAtom& name) override;
   // Another current scene: the visibility is re-applied.
   void OnProxyTargetChanged(const CRefProxyBase* proxy) override;

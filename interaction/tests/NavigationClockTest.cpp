@@ -4,6 +4,7 @@
 // rate, the time bar's range, the run-on mode, stopping, refusals).
 #include "animation/AnimStack.h"
 #include "animation/Animation.h"
+#include "animeditors/TimelineButtons.h"
 #include "app/actions/ParamList.h"
 #include "app/actions/UserActionManager.h"
 #include "app/preferences/GeneralPreferences.h"
@@ -24,6 +25,7 @@
 #include "tests/support/WorkspaceTestSupport.h"
 #include "ui/core/ControlHost.h"
 #include "ui/core/HostInput.h"
+#include "ui/core/RenderControlRoot.h"
 #include "ui/dialogs/DialogManager.h"
 #include "scene/CameraBase.h"
 
@@ -385,3 +387,35 @@ TEST_F(Playback, PlayedFramesLogNothingByDefault) {
 }
 
 }  // namespace
+
+// The time bar's play buttons: pushed while their mode plays; the play switch's right-click turns
+// the run-on mode over only while it does not play, and the switch shows the pictures of the mode.
+TEST_F(Playback, ThePlayButtonsFollowTheClockAndTheSwitchTurnsTheRunOnModeOver) {
+  SetMemberValue(_animation, CAnimation::__TimeBarInfo, CTimeBarInfo{0, 100, 20, 3});  // frames 20 to 23
+  CControlHost host;
+  auto* play =
+      new CRenderButtonPlaySwitch(CRenderButtonPlay::PlayAnimation, host.GetRoot(), CLocalString(716),
+                                  QStringLiteral("NoPlay.png"), QStringLiteral("NoPlay_Pushed.png"),
+                                  QStringLiteral("NoPlay_Aux.png"), QStringLiteral("NoPlay_Aux_Pushed.png"));
+  auto* range = new CRenderButtonPlay(CRenderButtonPlay::PlayTimeBarRange, host.GetRoot(), CLocalString(717),
+                                      QStringLiteral("NoRange.png"), QString());
+  const struct {
+    const char* command;  // run before the right-click; null for none
+    bool playPushed, rangePushed;
+    uint8_t modeAfterClick;
+  } cases[] = {
+      {nullptr, false, false, 1},    {nullptr, false, false, 0},
+      {"Play", true, false, 0},                                       // playing: the click changes nothing
+      {"PlayRange", false, true, 1}, {"PlayRange", false, false, 0},  // stopped again
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command ? c.command : "stopped");
+    if (c.command) Run(c.command);
+    EXPECT_EQ(play->IsPushed(), c.playPushed);
+    EXPECT_EQ(range->IsPushed(), c.rangePushed);
+    play->OnRButtonUp(0, QPoint(1, 1), 0);
+    EXPECT_EQ(General()->GetPlayAnimMode(), c.modeAfterClick);
+    play->OnRefresh();
+    EXPECT_EQ(play->GetShownPair(), c.modeAfterClick);
+  }
+}

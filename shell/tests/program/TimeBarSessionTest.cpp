@@ -49,7 +49,7 @@ class TimeBarSession : public UserSession {
       bar.start = 0;
       bar.end = 100;
       bar.visibleStart = 0;
-      bar.visibleLength = 100;  // the visible length
+      bar.visibleLength = 100;
       Scene()->SetTimeBarInfo(bar);
       Scene()->SetCurrentTimeOnTimeLine(0);
     });
