@@ -6,6 +6,9 @@
 #include "animeditors/StackerKeyActions.h"
 #include "animeditors/StackerSelectionActions.h"
 #include "animeditors/TimelineActions.h"
+#include "animeditors/TimelineButtons.h"
+#include "animeditors/TimelineMenuActions.h"
+#include "animeditors/TimelineMinibar.h"
 #include "app/actions/ParamList.h"
 #include "app/actions/Parameter.h"
 #include "app/actions/UserActionManager.h"
@@ -77,10 +80,8 @@ void Run(const CUserActionInfoBase& info, const CParamList& params) {
   CUserActionManager::Get()->ExecuteAction(info, params, nullptr);
 }
 
-// Runs a registered command by its name (the menu's fade, delete and selection commands).
-void RunNamed(const char* name, CAnimStack* stack) {
-  CUserActionManager::Get()->ExecuteAction(CAtom(name),
-                                           CParamList(1, new CParameterDirect<CAnimStack*>(stack)), nullptr);
+void RunOnStack(const CUserActionInfoBase& info, CAnimStack* stack) {
+  Run(info, CParamList(1, new CParameterDirect<CAnimStack*>(stack)));
 }
 
 QString FormatValue(int value, bool frames) {
@@ -113,11 +114,20 @@ CTimelineDialog::CTimelineDialog(CRenderControl* parent, CCustomControlGL* mainW
   ModifyDialogStyle(0x0B800000u, 0);
   if (!parent) return;  // a drawing aid without a window: no controls
   for (unsigned i = 0; i < 10; ++i) {
-    // Buttons 0 (the curve editor's column), 4 and 5 (play) are made by their own classes.
-    if (i == 0 || i == 4 || i == 5) continue;
     const QString base = QStringLiteral("TimeLine_But_") + QString::fromLatin1(ButtonImages[i]);
-    auto* button = new CRenderButtonStamp(this, CLocalString(ButtonTexts[i]), base + QStringLiteral(".png"),
-                                          base + QStringLiteral("_Pushed.png"));
+    const QString image = base + QStringLiteral(".png"), pushed = base + QStringLiteral("_Pushed.png");
+    const CLocalString text(ButtonTexts[i]);
+    CRenderControl* button = nullptr;
+    if (i == 0)
+      button = new CRenderButtonCurves(this, text, image, pushed);
+    else if (i == 4)
+      button = new CRenderButtonPlaySwitch(CRenderButtonPlay::PlayAnimation, this, text, image, pushed,
+                                           base + QStringLiteral("_Aux.png"),
+                                           base + QStringLiteral("_Aux_Pushed.png"));
+    else if (i == 5)
+      button = new CRenderButtonPlay(CRenderButtonPlay::PlayTimeBarRange, this, text, image, pushed);
+    else
+      button = new CRenderButtonStamp(this, text, image, pushed);
     button->ModifyStyle(0x08000000u, 0);
     _buttons[i] = button;
   }
@@ -142,7 +152,8 @@ CTimelineDialog::CTimelineDialog(CRenderControl* parent, CCustomControlGL* mainW
   _buttons[11]->ModifyStyle(0x08000000u, 0);
   _minibarButtonsWidth = unsigned(CRenderEngine::TimeLineMB_LEFT_BUTTON_GAP + Width(_buttons[10]) +
                                   CRenderEngine::TimeLineMB_HORZ_BUTTON_GAP + Width(_buttons[11]));
-  // The mini-bar of the visible range is made here once its control exists.
+  BindPlayButtons();
+  _minibar = new CTimelineMinibar(this, this);
   _scrollControl = new CRenderControl(this, CLocalString(ScrollControlText));
   _scrollControl->ModifyStyle(0x10400000u, 0);
 }
@@ -275,9 +286,9 @@ void CTimelineDialog::ReadState() {
     CTimeBarInfo info;
     _scene->GetTimeBarInfo(info);
     // The fourth value is the visible length.
-    if (info.visibleStart != CTimeBarInfo::NotSet && info.visibleEnd != CTimeBarInfo::NotSet) {
+    if (info.visibleStart != CTimeBarInfo::NotSet && info.visibleLength != CTimeBarInfo::NotSet) {
       _first = info.visibleStart;
-      _length = std::max(info.visibleEnd, 0);
+      _length = std::max(info.visibleLength, 0);
     }
   }
   const unsigned count = unsigned(_stacks.size());
@@ -418,8 +429,14 @@ void CTimelineDialog::OnRefresh() {
     if (!client.IsEmpty()) UpdateSize(client);
   }
   if (_frameOnRefresh && _scene) {
-    // The mini-bar frames an animation whose time bar was never set, once it exists.
+    // An animation whose time bar was never set is framed whole.
     _frameOnRefresh = false;
+    if (_animation && _minibar) {
+      CTimeBarInfo info;
+      _scene->GetTimeBarInfo(info);
+      if (info.visibleStart == CTimeBarInfo::NotSet)
+        static_cast<CTimelineMinibar*>(_minibar)->FocusAnimation();
+    }
   }
   if (_currentStack != _lastCurrentStack) {
     _lastCurrentStack = _currentStack;
@@ -577,7 +594,7 @@ void CTimelineDialog::SpecialPaint() {
                      CurrentTimeColor);
   }
   engine->PopInterfaceScissorRect();
-  if (_minibar) _minibar->SpecialPaint();
+  // The mini-bar draws its own current-time line with its children.
 }
 
 bool CTimelineDialog::PlaybackFrame(const CScene* scene, int& frame) {
@@ -883,10 +900,10 @@ void CTimelineDialog::OnContextMenuClicked(unsigned, unsigned, unsigned textId, 
   if (!stack) return;
   switch (textId) {
     case 1477:
-      RunNamed("TimelineAddFadeIn", stack);
+      RunOnStack(CActionTimelineAddFadeIn::ActionInfo, stack);
       break;
     case 1478:
-      RunNamed("TimelineAddFadeOut", stack);
+      RunOnStack(CActionTimelineAddFadeOut::ActionInfo, stack);
       break;
     case 1479:
     case 1480: {
@@ -897,20 +914,20 @@ void CTimelineDialog::OnContextMenuClicked(unsigned, unsigned, unsigned textId, 
       break;
     }
     case 1482:
-      RunNamed("TimelineRemoveFadeIn", stack);
+      RunOnStack(CActionTimelineRemoveFadeIn::ActionInfo, stack);
       break;
     case 1483:
-      RunNamed("TimelineRemoveFadeOut", stack);
+      RunOnStack(CActionTimelineRemoveFadeOut::ActionInfo, stack);
       break;
     case 1484:
     case 1485:
     case 1486:
-      RunNamed("TimelineDeleteKey", stack);
+      RunOnStack(CActionTimelineDeleteKey::ActionInfo, stack);
       break;
     case 1488:
     case 1489:
     case 1490:
-      RunNamed("TimelineSelectFollowingKeys", stack);
+      RunOnStack(CActionTimelineSelectFollowingKeys::ActionInfo, stack);
       break;
     default:
       break;
@@ -928,7 +945,14 @@ bool CTimelineDialog::OnMouseWheel(unsigned, short delta, QPoint) {
 }
 
 void CTimelineDialog::OnMenuButtonClicked(unsigned id) {
-  // The mini-bar's framing commands run from buttons 10 and 11 once the mini-bar exists.
-  if (id == FocusAnimationText || id == FocusSelectionText) return;
+  auto* minibar = static_cast<CTimelineMinibar*>(_minibar);
+  if (id == FocusSelectionText) {
+    if (minibar) minibar->FocusSelection();
+    return;
+  }
+  if (id == FocusAnimationText) {
+    if (minibar) minibar->FocusAnimation();
+    return;
+  }
   CRenderDialog::OnMenuButtonClicked(id);
 }
