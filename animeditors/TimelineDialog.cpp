@@ -119,7 +119,7 @@ CTimelineDialog::CTimelineDialog(CRenderControl* parent, CCustomControlGL* mainW
     const CLocalString text(ButtonTexts[i]);
     CRenderControl* button = nullptr;
     if (i == 0)
-      button = new CRenderButtonCurves(this, text, image, pushed);
+      button = new CRenderButtonCurves(this, text, base + QStringLiteral("%1.png"), pushed);
     else if (i == 4)
       button = new CRenderButtonPlaySwitch(CRenderButtonPlay::PlayAnimation, this, text, image, pushed,
                                            base + QStringLiteral("_Aux.png"),

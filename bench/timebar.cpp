@@ -13,6 +13,7 @@
 #include "bench/support/MedianRatios.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
+#include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
 #include "render/GLFunctions.h"
