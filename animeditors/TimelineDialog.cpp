@@ -6,6 +6,8 @@
 #include "animeditors/StackerKeyActions.h"
 #include "animeditors/StackerSelectionActions.h"
 #include "animeditors/TimelineActions.h"
+#include "animeditors/TimelineButtons.h"
+#include "animeditors/TimelineMenuActions.h"
 #include "animeditors/TimelineMinibar.h"
 #include "app/actions/ParamList.h"
 #include "app/actions/Parameter.h"
@@ -78,10 +80,8 @@ void Run(const CUserActionInfoBase& info, const CParamList& params) {
   CUserActionManager::Get()->ExecuteAction(info, params, nullptr);
 }
 
-// Runs a registered command by its name (the menu's fade, delete and selection commands).
-void RunNamed(const char* name, CAnimStack* stack) {
-  CUserActionManager::Get()->ExecuteAction(CAtom(name),
-                                           CParamList(1, new CParameterDirect<CAnimStack*>(stack)), nullptr);
+void RunOnStack(const CUserActionInfoBase& info, CAnimStack* stack) {
+  Run(info, CParamList(1, new CParameterDirect<CAnimStack*>(stack)));
 }
 
 QString FormatValue(int value, bool frames) {
@@ -114,11 +114,20 @@ CTimelineDialog::CTimelineDialog(CRenderControl* parent, CCustomControlGL* mainW
   ModifyDialogStyle(0x0B800000u, 0);
   if (!parent) return;  // a drawing aid without a window: no controls
   for (unsigned i = 0; i < 10; ++i) {
-    // Buttons 0 (the curve editor's column), 4 and 5 (play) are made by their own classes.
-    if (i == 0 || i == 4 || i == 5) continue;
     const QString base = QStringLiteral("TimeLine_But_") + QString::fromLatin1(ButtonImages[i]);
-    auto* button = new CRenderButtonStamp(this, CLocalString(ButtonTexts[i]), base + QStringLiteral(".png"),
-                                          base + QStringLiteral("_Pushed.png"));
+    const QString image = base + QStringLiteral(".png"), pushed = base + QStringLiteral("_Pushed.png");
+    const CLocalString text(ButtonTexts[i]);
+    CRenderControl* button = nullptr;
+    if (i == 0)
+      button = new CRenderButtonCurves(this, text, base + QStringLiteral("%1.png"), pushed);
+    else if (i == 4)
+      button = new CRenderButtonPlaySwitch(CRenderButtonPlay::PlayAnimation, this, text, image, pushed,
+                                           base + QStringLiteral("_Aux.png"),
+                                           base + QStringLiteral("_Aux_Pushed.png"));
+    else if (i == 5)
+      button = new CRenderButtonPlay(CRenderButtonPlay::PlayTimeBarRange, this, text, image, pushed);
+    else
+      button = new CRenderButtonStamp(this, text, image, pushed);
     button->ModifyStyle(0x08000000u, 0);
     _buttons[i] = button;
   }
@@ -143,6 +152,7 @@ CTimelineDialog::CTimelineDialog(CRenderControl* parent, CCustomControlGL* mainW
   _buttons[11]->ModifyStyle(0x08000000u, 0);
   _minibarButtonsWidth = unsigned(CRenderEngine::TimeLineMB_LEFT_BUTTON_GAP + Width(_buttons[10]) +
                                   CRenderEngine::TimeLineMB_HORZ_BUTTON_GAP + Width(_buttons[11]));
+  BindPlayButtons();
   _minibar = new CTimelineMinibar(this, this);
   _scrollControl = new CRenderControl(this, CLocalString(ScrollControlText));
   _scrollControl->ModifyStyle(0x10400000u, 0);
@@ -419,8 +429,14 @@ void CTimelineDialog::OnRefresh() {
     if (!client.IsEmpty()) UpdateSize(client);
   }
   if (_frameOnRefresh && _scene) {
-    // The mini-bar frames an animation whose time bar was never set, once it exists.
+    // An animation whose time bar was never set is framed whole.
     _frameOnRefresh = false;
+    if (_animation && _minibar) {
+      CTimeBarInfo info;
+      _scene->GetTimeBarInfo(info);
+      if (info.visibleStart == CTimeBarInfo::NotSet)
+        static_cast<CTimelineMinibar*>(_minibar)->FocusAnimation();
+    }
   }
   if (_currentStack != _lastCurrentStack) {
     _lastCurrentStack = _currentStack;
@@ -578,12 +594,7 @@ void CTimelineDialog::SpecialPaint() {
                      CurrentTimeColor);
   }
   engine->PopInterfaceScissorRect();
-  if (_minibar) {  // in the mini-bar's own coordinates
-    const QRectangle m = _minibar->GetLocalRect();
-    engine->TranslateWorld(float(m.left), float(m.top), 0.f);
-    _minibar->SpecialPaint();
-    engine->TranslateWorld(float(-m.left), float(-m.top), 0.f);
-  }
+  // The mini-bar draws its own current-time line with its children.
 }
 
 bool CTimelineDialog::PlaybackFrame(const CScene* scene, int& frame) {
@@ -889,10 +900,10 @@ void CTimelineDialog::OnContextMenuClicked(unsigned, unsigned, unsigned textId, 
   if (!stack) return;
   switch (textId) {
     case 1477:
-      RunNamed("TimelineAddFadeIn", stack);
+      RunOnStack(CActionTimelineAddFadeIn::ActionInfo, stack);
       break;
     case 1478:
-      RunNamed("TimelineAddFadeOut", stack);
+      RunOnStack(CActionTimelineAddFadeOut::ActionInfo, stack);
       break;
     case 1479:
     case 1480: {
@@ -903,20 +914,20 @@ void CTimelineDialog::OnContextMenuClicked(unsigned, unsigned, unsigned textId, 
       break;
     }
     case 1482:
-      RunNamed("TimelineRemoveFadeIn", stack);
+      RunOnStack(CActionTimelineRemoveFadeIn::ActionInfo, stack);
       break;
     case 1483:
-      RunNamed("TimelineRemoveFadeOut", stack);
+      RunOnStack(CActionTimelineRemoveFadeOut::ActionInfo, stack);
       break;
     case 1484:
     case 1485:
     case 1486:
-      RunNamed("TimelineDeleteKey", stack);
+      RunOnStack(CActionTimelineDeleteKey::ActionInfo, stack);
       break;
     case 1488:
     case 1489:
     case 1490:
-      RunNamed("TimelineSelectFollowingKeys", stack);
+      RunOnStack(CActionTimelineSelectFollowingKeys::ActionInfo, stack);
       break;
     default:
       break;
@@ -934,10 +945,14 @@ bool CTimelineDialog::OnMouseWheel(unsigned, short delta, QPoint) {
 }
 
 void CTimelineDialog::OnMenuButtonClicked(unsigned id) {
-  // Buttons 10 and 11 run the mini-bar's framing commands.
-  if (auto* minibar = dynamic_cast<CTimelineMinibar*>(_minibar); minibar && id == FocusAnimationText)
-    return minibar->FocusAnimation();
-  if (auto* minibar = dynamic_cast<CTimelineMinibar*>(_minibar); minibar && id == FocusSelectionText)
-    return minibar->FocusSelection();
+  auto* minibar = static_cast<CTimelineMinibar*>(_minibar);
+  if (id == FocusSelectionText) {
+    if (minibar) minibar->FocusSelection();
+    return;
+  }
+  if (id == FocusAnimationText) {
+    if (minibar) minibar->FocusAnimation();
+    return;
+  }
   CRenderDialog::OnMenuButtonClicked(id);
 }

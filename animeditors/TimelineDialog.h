@@ -165,6 +165,8 @@ class CTimelineDialog : public CRenderDialog {
   // Clears the IK watchers' freeze and the capture's mouse action (rig and interaction define them).
   static void SetIKWatchersFrozen(bool frozen);
   static void StopPlayback();
+  // Binds the play buttons (4 and 5) to the playback commands.
+  void BindPlayButtons();
   static bool PlaybackFrame(const CScene* scene, int& frame);
 
   CCustomControlGL* _mainWindow;

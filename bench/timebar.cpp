@@ -91,7 +91,7 @@ struct Document {
     bar.start = 0;
     bar.end = static_cast<int32_t>(keys) * spacing;
     bar.visibleStart = first;
-    bar.visibleLength = 100;  // the visible length
+    bar.visibleLength = 100;
     scene->SetTimeBarInfo(bar);
     SetMemberValue(CTimelinePreferences::Find(), CTimelinePreferences::__NbVisibleStacks, int32_t(kLayers));
     CUndoRedoManager::Get()->FinalizeAction(CAtom("Time bar"), 0);

@@ -9,11 +9,13 @@
 #include "animation/AnimStack.h"
 #include "animation/AnimStackSelection.h"
 #include "animation/Animation.h"
+#include "animeditors/TimelineActions.h"
 #include "animeditors/TimelineDialog.h"
 #include "app/actions/UserActionManager.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
 #include "render/RenderEngine.h"
+#include "rig/ControllerIK.h"
 #include "scene/Character.h"
 #include "scene/Scene.h"
 #include "ui/controls/ContextMenu.h"
@@ -133,6 +135,21 @@ TEST_F(TimeBarSession, AKeyClickedAndDraggedTenFramesMovesInOneCommand) {
   Click(RulerAt(30));
   Frame();
   EXPECT_EQ(Scene()->GetCurrentTimeOnTimeLine(), 30);
+
+  // The key buttons above the rows: first key, last key (the entry before the closing one).
+  struct Press {
+    unsigned button;
+    int time;
+  };
+  for (const Press& press : {Press{2, 0}, Press{7, 10}, Press{3, 0}, Press{6, 10}}) {
+    CRenderControl* button = _bar->GetButton(press.button);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->IsVisible() && !button->IsDisabled()) << press.button;
+    const QRectangle r = button->GetWindowRect();
+    Click(QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    Frame();
+    EXPECT_EQ(Scene()->GetCurrentTimeOnTimeLine(), press.time) << press.button;
+  }
 }
 
 TEST_F(TimeBarSession, TheWheelScrollsTheRowsByThree) {
@@ -193,6 +210,38 @@ TEST_F(TimeBarSession, TheRightButtonSelectsAKeyAndOpensTheCurrentLayersMenu) {
   Frame();
   EXPECT_EQ(Selected(_layer), (Bytes{0, 1, 0}));
   EXPECT_EQ(OpenMenus().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A press holds the IK watchers still until its release, and a press on a key's fourth or fifth
+// pick part begins no command, so its release leaves alone a drag that somebody else began.
+TEST_F(TimeBarSession, APressFreezesTheWatchersAndEndsOnlyItsOwnDrag) {
+  OpenWalker();
+  Click(KeyAt(10));
+  Frame();
+  ASSERT_EQ(_bar->GetKeysPerRow(), (std::vector<unsigned>{2}));
+  ASSERT_FALSE(CControllerIK::_sDoNotUpdateWatcheds);
+
+  Press(Qt::LeftButton, KeyAt(10));
+  EXPECT_TRUE(CControllerIK::_sDoNotUpdateWatcheds);
+  EXPECT_EQ(_bar->GetDragMode(), CTimelineDialog::DragKey);
+  Release(Qt::LeftButton, KeyAt(10));
+  EXPECT_FALSE(CControllerIK::_sDoNotUpdateWatcheds);
+  EXPECT_EQ(_bar->GetDragMode(), CTimelineDialog::DragNone);
+
+  // Zone 1 is the row; key 0's parts follow from zone 2: its fourth part is zone 5.
+  CUserActionManager* actions = CUserActionManager::Get();
+  actions->BeginMouseAction(CActionSetCurrentTime::ActionInfo);
+  const QPoint at = KeyAt(0);
+  _bar->OnLButtonDown(0, at, 5);
+  EXPECT_EQ(_bar->GetDragMode(), CTimelineDialog::DragKeyPart4);
+  _bar->OnLButtonUp(0, at, 5);
+  EXPECT_TRUE(actions->IsMouseActionOpen()) << "another's drag stays open";
+  actions->EndMouseAction();
+  EXPECT_FALSE(CControllerIK::_sDoNotUpdateWatcheds);
 }
 
 }  // namespace
