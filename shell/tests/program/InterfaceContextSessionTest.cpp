@@ -5,6 +5,7 @@
 
 #include "animeditors/MixerDialog.h"
 #include "animeditors/StackerDialog.h"
+#include "animeditors/TimelineDialog.h"
 #include "app/actions/UserActionManager.h"
 #include "scene/Scene.h"
 #include "ui/core/RenderControlRoot.h"
@@ -22,9 +23,15 @@ class InterfaceContextSession : public UserSession {
       if (dynamic_cast<Dialog*>(child) && child->IsVisible()) return true;
     return false;
   }
+  // The last command logged, leaving out the time bar's framing of an animation it shows for the
+  // first time.
   QString LastLine() const {
     const std::vector<QString>& lines = CUserActionManager::Get()->GetLogLines();
-    return lines.empty() ? QString() : lines.back().section(QLatin1Char(' '), 0, 0).trimmed();
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+      const QString name = it->section(QLatin1Char(' '), 0, 0).trimmed();
+      if (name != QLatin1String("TimelineFocusAnimation")) return name;
+    }
+    return QString();
   }
 };
 
@@ -41,6 +48,7 @@ TEST_F(InterfaceContextSession, TabSwitchesToAnimationWithItsWindowsAndBack) {
   EXPECT_EQ(LastLine(), QStringLiteral("ChangeInterfaceContextToAnimation"));
   EXPECT_TRUE(Shows<CStackerDialog>());
   EXPECT_TRUE(Shows<CMixerDialog>());
+  EXPECT_TRUE(Shows<CTimelineDialog>());
 
   Key(Qt::Key_Tab);
   Frame();
