@@ -1,0 +1,241 @@
+// The curve editor of the two-views layout at 1920 x 1080 (run under xvfb-run) showing 100 joints
+// keyed along 1,000 frames (keys every 100 frames, nine channels each: 900 curves).
+//
+// - Vertices from the cache against evaluating per vertex: the vertices a repaint sends (one every
+//   4 pixels of the editor's width, for every shown curve) read from the cache, against the same
+//   vertices each evaluated from the track's keys and tangents (the key interval found, the cubic
+//   Hermite segment computed). The ratio printed at the end (medians of the repetitions) is what
+//   the cache saves a repaint; the goal is 10 times.
+// - The rebuild of the cache (100 tracks sampled at every frame), in ms.
+// - A frame of the host (the views and the curve editor's viewport and normal passes) followed by
+//   a pick of the interface at a point of the curve editor: against the 16.7 ms of a 60 Hz frame.
+#include "animation/AnimStack.h"
+#include "animation/AnimTrackMRS.h"
+#include "animation/Animation.h"
+#include "animation/KeyMRS.h"
+#include "animeditors/Curveboard.h"
+#include "app/selection/Selection.h"
+#include "app/selection/SelectionManager.h"
+#include "app/workspace/WorkspaceManager.h"
+#include "bench/support/BenchGLHost.h"
+#include "bench/support/MedianRatios.h"
+#include "objectmodel/AccessorBase.h"
+#include "objectmodel/Dummy.h"
+#include "scene/Character.h"
+#include "scene/Joint.h"
+#include "scene/Scene.h"
+#include "ui/dialogs/DialogManager.h"
+#include "ui/host/CustomControlGL.h"
+
+#include <QCoreApplication>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions_3_3_Core>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int kJoints = 100;
+constexpr int kFrames = 1000;
+constexpr int kKeyStep = 100;
+
+struct Bench {
+  CCustomControlGL* host = nullptr;
+  CScene* scene = nullptr;
+  CAnimStack* stack = nullptr;
+  CCurveboard* curves = nullptr;
+};
+
+Bench& Setup() {
+  static Bench bench = [] {
+    Bench b;
+    b.host = pombench::StartGLHost("bench_curves", 1920, 1080);
+    b.scene = CWorkspaceManager::Get()->GetCurrentScene<CScene>();
+    if (!b.host->IsCreated() || !b.scene) return b;
+    CCharacter* character = CCharacter::Create_();
+    character->SetName(CAtom(QStringLiteral("Bench")));
+    character->SetParent(b.scene);
+    std::vector<CJoint*> joints;
+    for (int i = 0; i < kJoints; ++i) {
+      CJoint* joint = CJoint::Create_();
+      joint->SetName(CAtom(QStringLiteral("Joint%1").arg(i)));
+      joint->SetParent(i == 0 ? static_cast<CDataObject*>(character) : joints.back());
+      joints.push_back(joint);
+    }
+    auto* animation = CAnimation::Create_();
+    animation->SetName(CAtom(QStringLiteral("Walk")));
+    animation->SetParent(character->GetAnimDummy());
+    character->SetCurrentAnim(animation);
+    int index = 0;
+    CAnimStack::CreateMRSStack(b.stack, index, animation);
+    // Keys every 100 frames from 0 to 1,000; the closing entry one frame later.
+    const uint32_t entries = kFrames / kKeyStep + 2;
+    b.stack->TimeArrayResize(entries);
+    for (uint32_t i = 0; i + 1 < entries; ++i) b.stack->TimeArraySetKeyTime(i, int32_t(i) * kKeyStep);
+    b.stack->TimeArraySetKeyTime(entries - 1, kFrames + 1);
+    for (CJoint* joint : joints) CAnimTrackMRS::Create_()->SetupAdditionalInfo(b.stack, joint);
+    b.stack->CleanTrackList();
+    for (int j = 0; j < kJoints; ++j) {
+      CAnimTrackMRS* track = nullptr;
+      for (CAnimTrackBase* t : *b.stack->GetTrackList())
+        if (t && t->GetTarget() == joints[size_t(j)]) track = static_cast<CAnimTrackMRS*>(t);
+      if (!track) continue;
+      for (uint32_t k = 0; k < track->GetKeyCount(); ++k) {
+        const float a = 0.7f * float(k) + 0.1f * float(j);
+        track->GetKeyMRS(k)->SetMRS(CMRSKey(Vec3f(std::sin(a) * 10.f, std::cos(a) * 5.f, float(j)),
+                                            Quatf(std::cos(a * 0.5f), std::sin(a * 0.5f), 0.f, 0.f),
+                                            Vec3f(1.f + 0.1f * std::sin(a))));
+      }
+      track->CleanCache();
+    }
+    animation->SetCurrentStack(b.stack);
+    b.scene->SetCurrentCharacter(character);
+    SetMemberValue(b.scene, CScene::__InterfaceContextIndex, uint8_t(1));
+    b.scene->ChangeLayout(CScene::LayoutCurveboard, -1, -1);
+    b.scene->OnSize(1920, 1080);
+    for (CJoint* joint : joints) CSelection::SelectObject(joint);
+    CDialogManager::Get()->OnFileChanged();
+    CDialogManager::Get()->OnAfterCommand();
+    CDialogManager::Get()->OnSelectionChanged();
+    b.curves = CCurveboard::GetInstance();
+    if (b.curves) {
+      b.curves->SetCacheDirty();
+      b.curves->OnRefresh();
+    }
+    QCoreApplication::processEvents();
+    return b;
+  }();
+  return bench;
+}
+
+bool Ready(benchmark::State& state, const Bench& bench) {
+  if (!bench.host || !bench.host->IsCreated() || !bench.curves ||
+      bench.curves->GetCache().size() != size_t(kJoints)) {
+    state.SkipWithError("no OpenGL 3.3 core context, or the curve editor shows no curves");
+    return false;
+  }
+  return true;
+}
+
+// The times of the vertices one curve sends across the editor: one every 4 pixels.
+std::vector<float> VertexTimes(const CCurveboard& curves) {
+  const CCurveboard::Mapping map = curves.GetMapping();
+  QRectangle area;
+  if (!curves.GetDockRect(area, false)) area = curves.GetWindowRect();
+  std::vector<float> times;
+  for (int x = area.left; x <= area.right; x += 4) {
+    const float t = std::floor(map.XToTime(float(x)));
+    if (t >= 0.f && t <= float(kFrames)) times.push_back(t);
+  }
+  return times;
+}
+
+struct Vertex {
+  float x, y;
+};
+
+void BM_CurveVerticesFromCache(benchmark::State& state) {
+  Bench& bench = Setup();
+  if (!Ready(state, bench)) return;
+  const std::vector<float> times = VertexTimes(*bench.curves);
+  const CCurveboard::Mapping map = bench.curves->GetMapping();
+  std::vector<Vertex> vertices;
+  for (auto _ : state) {
+    vertices.clear();
+    for (const CCurveboard::CurveCache& cache : bench.curves->GetCache())
+      for (unsigned slot = 0; slot < cache.channelCount; ++slot)
+        for (float t : times)
+          vertices.push_back(
+              {map.TimeToX(t), map.ValueToY(cache.values[size_t(t) * cache.channelCount + slot])});
+    benchmark::DoNotOptimize(vertices.data());
+  }
+  state.counters["vertices"] = double(vertices.size());
+}
+
+void BM_CurveVerticesEvaluatedPerVertex(benchmark::State& state) {
+  Bench& bench = Setup();
+  if (!Ready(state, bench)) return;
+  const std::vector<float> times = VertexTimes(*bench.curves);
+  const CCurveboard::Mapping map = bench.curves->GetMapping();
+  const CAnimStack* stack = bench.stack;
+  const int keys = stack->GetNbKeysConsideringLoop();
+  std::vector<Vertex> vertices;
+  std::vector<float> channels, p0, p1, m0, m1;
+  for (auto _ : state) {
+    vertices.clear();
+    for (size_t t = 0; t < bench.curves->GetTracks().GetCount(); ++t) {
+      auto* track = static_cast<CAnimTrackMRS*>(bench.curves->GetTracks()[t]);
+      const unsigned count = bench.curves->GetCache()[t].channelCount;
+      for (unsigned slot = 0; slot < count; ++slot) {
+        for (float time : times) {
+          int k = 0;
+          while (k + 2 < keys && stack->Time(uint32_t(k + 1)) <= int(time)) ++k;
+          const float a = float(stack->Time(uint32_t(k))), b = float(stack->Time(uint32_t(k + 1)));
+          // The channel values of the interval's keys and tangents, then the cubic Hermite segment.
+          track->ConvertKeyToChannelValues(k, p0);
+          track->ConvertKeyToChannelValues(k + 1, p1);
+          track->ConvertTangentKeyToChannelValues(k, false, m0);
+          track->ConvertTangentKeyToChannelValues(k + 1, true, m1);
+          const float u = (time - a) / (b - a), u2 = u * u, u3 = u2 * u;
+          const size_t c = slot;
+          const float v = c < p0.size() && c < p1.size() && c < m0.size() && c < m1.size()
+                              ? (2 * u3 - 3 * u2 + 1) * p0[c] + (u3 - 2 * u2 + u) * m0[c] +
+                                    (-2 * u3 + 3 * u2) * p1[c] + (u3 - u2) * m1[c]
+                              : 0.f;
+          channels.assign(1, v);
+          vertices.push_back({map.TimeToX(time), map.ValueToY(channels[0])});
+        }
+      }
+    }
+    benchmark::DoNotOptimize(vertices.data());
+  }
+  state.counters["vertices"] = double(vertices.size());
+}
+
+void BM_CurveCacheRebuild(benchmark::State& state) {
+  Bench& bench = Setup();
+  if (!Ready(state, bench)) return;
+  for (auto _ : state) {
+    for (size_t t = 0; t < bench.curves->GetTracks().GetCount(); ++t)
+      bench.curves->GetTracks()[t]->CleanCache();
+    bench.curves->SetCacheDirty();
+    bench.curves->OnRefresh();
+  }
+}
+
+void BM_CurvesFrameAndPickLayout2(benchmark::State& state) {
+  Bench& bench = Setup();
+  if (!Ready(state, bench)) return;
+  QRectangle area;
+  bench.curves->GetDockRect(area, false);
+  bench.host->makeCurrent();
+  auto* gl = bench.host->context()->versionFunctions<QOpenGLFunctions_3_3_Core>();
+  int i = 0;
+  for (auto _ : state) {
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, bench.host->framebufferId());
+    bench.host->Render();
+    // A new point each time, so that the pick pass runs.
+    unsigned part = 0;
+    const QPoint point((area.left + area.right) / 2 + (i++ % 2), (area.top + area.bottom) / 2);
+    benchmark::DoNotOptimize(bench.host->InterfacePick(point, part));
+    gl->glFinish();
+  }
+  bench.host->doneCurrent();
+}
+
+BENCHMARK(BM_CurveVerticesFromCache)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CurveVerticesEvaluatedPerVertex)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CurveCacheRebuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurvesFrameAndPickLayout2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return benchsupport::RunWithMedianRatios(
+      argc, argv,
+      {{"Curve vertices: evaluating per vertex / from the cache", "BM_CurveVerticesEvaluatedPerVertex",
+        "BM_CurveVerticesFromCache"}});
+}
