@@ -140,9 +140,10 @@ testing::AssertionResult Near(QRgb actual, int r, int g, int b) {
 
 TEST_F(MainWindowFollow, EachBackgroundColourChangedInThePreferencesShowsInTheNextFrame) {
   ASSERT_NE(NewDocument(), nullptr);
-  // A point of the views that no dialog covers, half-way down: the middle of the gradient.
+  // A point of the views that no dialog covers (left of the Spinner), half-way down: the middle of
+  // the gradient.
   QImage frame = _host->grabFramebuffer();
-  const QPoint point(frame.width() / 2 + 37, frame.height() / 2);
+  const QPoint point(frame.width() / 3, frame.height() / 2);
   const float t = float(point.y()) / float(frame.height() - 1);
   auto mix = [t](int top, int bottom) { return int(std::lround(top + (bottom - top) * t)); };
   EXPECT_TRUE(Near(frame.pixel(point), mix(68, 25), mix(68, 29), mix(89, 51)));
