@@ -27,6 +27,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 
 namespace {
@@ -79,7 +80,7 @@ struct Vertex {
 
 // Lines through the engine: the one-pixel program for plain lines, the line-to-triangle program for
 // wide or stippled ones. Does nothing without a render engine or its programs.
-void DrawLines(const std::vector<Vertex>& vertices, EPrimitive primitive, float width, unsigned stipple = 0) {
+void DrawLinesNow(const std::vector<Vertex>& vertices, EPrimitive primitive, float width, unsigned stipple = 0) {
   CRenderEngine* engine = CRenderEngine::GetOrNot();
   if (!engine || vertices.size() < 2) return;
   CShaderManager* manager = CShaderManager::Get();
@@ -108,12 +109,118 @@ void DrawLines(const std::vector<Vertex>& vertices, EPrimitive primitive, float 
   engine->SetColor(CRenderEngine::_colorReset);
 }
 
+uint32_t Packed(const RGBAi& c) {
+  return uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
+}
+
+// The lines, squares and key pictures of one paint or pick pass, gathered while the tracks are
+// walked and drawn when the pass ends: a few draws per pass instead of one per curve, tangent and
+// key, which is what a large character's hundreds of curves need. Lines come first, then squares,
+// then pictures, so keys and handles lie over every curve (in the pick pass too, where the key
+// under the pointer must win over a curve drawn later).
+struct PassBatch {
+  std::vector<Vertex> thin;  // segments, two vertices each
+  std::map<std::pair<float, unsigned>, std::vector<Vertex>> thick;  // segments by width and stipple
+  std::vector<Vertex> squares;  // triangles
+  std::map<std::pair<const InterfaceTexture*, uint32_t>, std::pair<RGBAi, std::vector<float>>> pictures;
+
+  static void AddSegments(std::vector<Vertex>& out, const std::vector<Vertex>& vertices, EPrimitive primitive) {
+    if (primitive == EPrimitive::LineStrip) {
+      for (size_t i = 1; i < vertices.size(); ++i) {
+        out.push_back(vertices[i - 1]);
+        out.push_back(vertices[i]);
+      }
+    } else {
+      out.insert(out.end(), vertices.begin(), vertices.end() - static_cast<std::ptrdiff_t>(vertices.size() % 2));
+    }
+  }
+
+  void Flush() {
+    DrawLinesNow(thin, EPrimitive::Lines, 1.f);
+    for (const auto& [key, segments] : thick) DrawLinesNow(segments, EPrimitive::Lines, key.first, key.second);
+    CRenderEngine* engine = CRenderEngine::GetOrNot();
+    CShaderManager* manager = CShaderManager::Get();
+    CShaderProgram* plain = manager ? manager->GetProgram(CShaderManager::DefaultShaderColor) : nullptr;
+    if (engine && plain && !squares.empty()) {
+      plain->Activate();
+      engine->UploadModelViewProjection();
+      for (const Vertex& v : squares) {
+        engine->SetColor(v.color);
+        engine->AddVertexAndColor(glm::vec3(v.x, v.y, 0.f));
+      }
+      engine->Draw(EPrimitive::Triangles);
+      plain->Deactivate();
+    }
+    CShaderProgram* alpha = manager ? manager->GetProgram(QStringLiteral("DrawAlpha")) : nullptr;
+    if (engine && alpha && !pictures.empty()) {
+      alpha->Activate();
+      engine->UploadModelViewProjection();
+      for (const auto& [key, picture] : pictures) {
+        engine->SetTexture(0, key.first->textureId);
+        engine->SetColor(picture.first);
+        engine->DrawTexturedQuads(picture.second.data(), picture.second.size() / 16);
+      }
+      engine->SetTexture(0, 0);
+      alpha->Deactivate();
+    }
+    if (engine) engine->SetColor(CRenderEngine::_colorReset);
+    thin.clear();
+    thick.clear();
+    squares.clear();
+    pictures.clear();
+  }
+};
+
+// The batch of the pass being painted or picked, or null: elements are then drawn at once.
+PassBatch* g_batch = nullptr;
+
+// Opens the batch of a pass and draws it when the pass ends (one at a time: the GUI thread paints).
+class PassScope {
+ public:
+  PassScope() { g_batch = &_batch; }
+  ~PassScope() {
+    g_batch = nullptr;
+    _batch.Flush();
+  }
+  PassScope(const PassScope&) = delete;
+  PassScope& operator=(const PassScope&) = delete;
+
+ private:
+  PassBatch _batch;
+};
+
+void DrawLines(const std::vector<Vertex>& vertices, EPrimitive primitive, float width, unsigned stipple = 0) {
+  if (!g_batch || vertices.size() < 2 || (primitive != EPrimitive::Lines && primitive != EPrimitive::LineStrip))
+    return DrawLinesNow(vertices, primitive, width, stipple);
+  PassBatch::AddSegments(width == 1.f && stipple == 0 ? g_batch->thin : g_batch->thick[{width, stipple}], vertices,
+                         primitive);
+}
+
 void FillSquare(float cx, float cy, int side, const RGBAi& color) {
-  CRenderEngine* engine = CRenderEngine::GetOrNot();
-  if (!engine) return;
   const int left = static_cast<int>(std::floor(cx)) - side / 2;
   const int top = static_cast<int>(std::floor(cy)) - side / 2;
+  if (g_batch) {
+    const float l = float(left), t = float(top), r = float(left + side), b = float(top + side);
+    g_batch->squares.insert(g_batch->squares.end(), {{l, t, color},
+                                                     {r, t, color},
+                                                     {r, b, color},
+                                                     {r, b, color},
+                                                     {l, b, color},
+                                                     {l, t, color}});
+    return;
+  }
+  CRenderEngine* engine = CRenderEngine::GetOrNot();
+  if (!engine) return;
   engine->DrawRect(QRectangle(left, top, left + side - 1, top + side - 1), color);
+}
+
+// `texture` tinted `color` over `rect` (right and bottom inclusive).
+void DrawPicture(const InterfaceTexture* texture, const QRectangle& rect, const RGBAi& color) {
+  if (!g_batch) return controlpaint::DrawTextureTinted(texture, rect, color);
+  auto& picture = g_batch->pictures[{texture, Packed(color)}];
+  picture.first = color;
+  const float l = float(rect.left), t = float(rect.top), r = float(rect.right + 1), b = float(rect.bottom + 1);
+  picture.second.insert(picture.second.end(), {l, t, 0.f, 0.f, r, t, 1.f, 0.f, r, b, 1.f, 1.f, l, b, 0.f, 1.f});
 }
 
 }  // namespace
@@ -238,7 +345,10 @@ void CCurveboard::SubPaint(bool viewportPass) {
     DrawLines({{static_cast<float>(draw.left), map.ty, c}, {static_cast<float>(draw.right + 1), map.ty, c}},
               EPrimitive::Lines, 1.f);
   }
-  for (size_t t = 0; t < _cache.size(); ++t) PaintTrack(static_cast<int>(t), viewportPass, map, draw);
+  {
+    const PassScope batch;
+    for (size_t t = 0; t < _cache.size(); ++t) PaintTrack(static_cast<int>(t), viewportPass, map, draw);
+  }
   if (!viewportPass) PaintDragLabels(map);
   engine->PopWorldMatrix();
 }
@@ -369,11 +479,13 @@ void CCurveboard::PaintTrack(int track, bool viewportPass, const Mapping& map, c
       return time >= std::floor(ts) && time <= std::ceil(te);
     };
     if (hasSelection && !IsRotationChannel(ch)) {
-      CRenderEngine::GetOrNot()->TranslateWorld(0.5f, 0.5f, 0.f);
       for (int k = 0; k < keys; ++k) {
         if (!keyVisible(k)) continue;
         QPointF p, in, out;
         if (!GetKeyPoint(track, ch, k, p) || !GetHandlePoints(track, ch, k, in, out)) continue;
+        p += QPointF(0.5, 0.5);
+        in += QPointF(0.5, 0.5);
+        out += QPointF(0.5, 0.5);
         const unsigned stipple = trackObject->IsTangentUnified(k, ch) ? 0u : BrokenTangentStipple;
         const float width = 1.f;
         if (k > 0) {
@@ -387,7 +499,6 @@ void CCurveboard::PaintTrack(int track, bool viewportPass, const Mapping& map, c
                     EPrimitive::Lines, width, stipple);
         }
       }
-      CRenderEngine::GetOrNot()->TranslateWorld(-0.5f, -0.5f, 0.f);
     }
     // Key markers, and the handles of channels with a selection.
     const unsigned icon = trackObject->GetCurveboardKeyIconIndex(ch);
@@ -403,7 +514,7 @@ void CCurveboard::PaintTrack(int track, bool viewportPass, const Mapping& map, c
         const int w = texture->width, h = texture->height;
         const int left = static_cast<int>(std::floor(p.x())) - w / 2;
         const int top = static_cast<int>(std::floor(p.y())) - h / 2;
-        controlpaint::DrawTextureTinted(texture, QRectangle(left, top, left + w - 1, top + h - 1), color);
+        DrawPicture(texture, QRectangle(left, top, left + w - 1, top + h - 1), color);
       }
       if (!hasSelection) continue;
       QPointF in, out;
@@ -503,6 +614,7 @@ void CCurveboard::SubPaintPick(unsigned& pickId, bool selectedPass) {
   QRectangle draw = GetWindowRect();
   QRectangle dock;
   if (IsDocked() && GetDockRect(dock, true)) draw = draw.Intersected(dock);
+  const PassScope batch;
   for (size_t t = 0; t < _cache.size(); ++t)
     PaintTrackPick(static_cast<int>(t), pickId, selectedPass, map, draw);
 }

@@ -15,6 +15,7 @@
 #include "app/selection/SelectionManager.h"
 #include "scene/Object3D.h"
 #include "scene/Scene.h"
+#include "tests/support/ScreenshotCompare.h"
 #include "ui/dialogs/DialogManager.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,9 @@ TEST_F(UserSession, F3ShowsTheCurveEditorWhichDrawsTheSelectedHipAndSelectsAKeyB
       << actions->GetLogLines().back().toStdString();
   frame = Frame();
   EXPECT_TRUE(PixelNear(frame, at, 2, LightGrey)) << "the selected key in the highlight colour";
+  // As the user sees it: the hip's curves with their keys, the key of x selected.
+  EXPECT_TRUE(pomtest::MatchesGolden(frame.copy(area.left, area.top, area.Width(), area.Height()),
+                                     QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/CurveEditor.png")));
 }
 
 }  // namespace
