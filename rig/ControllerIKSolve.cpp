@@ -22,7 +22,7 @@ namespace {
 
 using KeyElementsAccessor = CArrayAccessorTrackElements<CSmartPointer<CKeyBase>>;
 
-bool IsFinite(const CMRSKey& key) {
+[[maybe_unused]] bool IsFinite(const CMRSKey& key) {
   const float values[] = {key.translationX, key.translationY, key.translationZ, key.rotation.x,
                           key.rotation.y,   key.rotation.z,   key.rotation.w,   key.scaleX,
                           key.scaleY,       key.scaleZ};
