@@ -7,6 +7,7 @@
 #include "app/actions/ParamListBase.h"
 #include "app/actions/Parameter.h"
 #include "app/actions/ReadParameter.h"
+#include "app/actions/ReadParameterChecked.h"
 #include "app/actions/UserActionManager.h"
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
@@ -53,31 +54,11 @@ void LogWarning(const QString& text) {
     log->PostLogMessage(text, CLogProgressManager::LogWarning, false);
 }
 
-// A reader that remembers whether its logged token read back whole: a path that no longer names an
-// object is left out of a list or read as null, and the command must then refuse rather than act
-// on part of what was logged. Values handed over in memory always count as read.
-template <class T>
-class CCheckedRead final : public CReadParameter {
- public:
-  CCheckedRead(T* variable, bool* ok)
-      : CReadParameter(CTypeAtom<T>::GetAtom()), _variable(variable), _ok(ok) {}
-  void SetValue(const void* value) override { *_variable = *static_cast<const T*>(value); }
-  bool ConvertFromString(const QString& text, CParamValueStore* store) override {
-    const bool read = CParamText<T>::FromString(text, *_variable, store);
-    if (!read) *_ok = false;
-    return read;
-  }
-
- private:
-  T* _variable;
-  bool* _ok;
-};
-
 // The object list of a selection command; null (with a warning) when a logged path is unknown.
 std::vector<CDataObject*>* ReadObjectList(const CParamListBase& params, const char* command) {
   std::vector<CDataObject*>* objects = nullptr;
   bool ok = true;
-  params.ReadParams(1, new CCheckedRead<std::vector<CDataObject*>*>(&objects, &ok));
+  params.ReadParams(1, new CReadParameterChecked<std::vector<CDataObject*>*>(&objects, &ok));
   if (!ok) {
     LogWarning(QStringLiteral("%1: an animation or folder of the list no longer exists; nothing changed.")
                    .arg(QLatin1String(command)));

@@ -7,6 +7,7 @@
 #include "app/actions/ParamListBase.h"
 #include "app/actions/Parameter.h"
 #include "app/actions/ReadParameter.h"
+#include "app/actions/ReadParameterChecked.h"
 #include "app/actions/UserActionManager.h"
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
@@ -45,25 +46,6 @@ void LogWarning(const QString& text) {
   if (CLogProgressManager* log = CLogProgressManager::GetOrNot())
     log->PostLogMessage(text, CLogProgressManager::LogWarning, false);
 }
-
-// A reader that remembers whether its logged token read back whole (see the bank's selection
-// commands): an unknown path must refuse the command rather than rename part of what was logged.
-class CCheckedObjectsRead final : public CReadParameter {
- public:
-  using T = std::vector<CDataObject*>*;
-  CCheckedObjectsRead(T* variable, bool* ok)
-      : CReadParameter(CTypeAtom<T>::GetAtom()), _variable(variable), _ok(ok) {}
-  void SetValue(const void* value) override { *_variable = *static_cast<const T*>(value); }
-  bool ConvertFromString(const QString& text, CParamValueStore* store) override {
-    const bool read = CParamText<T>::FromString(text, *_variable, store);
-    if (!read) *_ok = false;
-    return read;
-  }
-
- private:
-  T* _variable;
-  bool* _ok;
-};
 
 void CollectSelected3D(CDataObject* parent, std::vector<CDataObject*>& out) {
   for (CDataObject* child : parent->GetChildren()) {
@@ -146,9 +128,10 @@ void CActionMultiRename::Execute(const CParamListBase& params, CParamList**) {
   std::vector<CDataObject*>* objects = nullptr;
   QString search, replace, prefix, suffix, pattern;
   bool ok = true;
-  params.ReadParams(6, new CCheckedObjectsRead(&objects, &ok), new CReadParameterDirect<QString>(&search),
-                    new CReadParameterDirect<QString>(&replace), new CReadParameterDirect<QString>(&prefix),
-                    new CReadParameterDirect<QString>(&suffix), new CReadParameterDirect<QString>(&pattern));
+  params.ReadParams(6, new CReadParameterChecked<std::vector<CDataObject*>*>(&objects, &ok),
+                    new CReadParameterDirect<QString>(&search), new CReadParameterDirect<QString>(&replace),
+                    new CReadParameterDirect<QString>(&prefix), new CReadParameterDirect<QString>(&suffix),
+                    new CReadParameterDirect<QString>(&pattern));
   if (!ok) {
     LogWarning(QStringLiteral("Rename: an object of the list no longer exists; nothing was renamed."));
     return;

@@ -3,6 +3,7 @@
 #include "app/actions/ParamList.h"
 #include "app/actions/ParamListBase.h"
 #include "app/actions/ReadParameter.h"
+#include "app/actions/ReadParameterChecked.h"
 #include "app/actions/UserActionManager.h"
 #include "app/preferences/SpinnerPreferences.h"
 #include "app/selection/Selection.h"
@@ -64,27 +65,6 @@ CMesh* MeshOf(const CBlendshapeController* controller) {
   return controller ? dynamic_cast<CMesh*>(controller->GetMesh().Get()) : nullptr;
 }
 
-// A reader that remembers whether its token read back whole. A logged object path that no longer
-// names an object of the expected class reads as null or is left out of a list: the command must
-// then refuse rather than act on part of what was logged. Values handed over in memory always
-// count as read.
-template <class T>
-class CCheckedRead final : public CReadParameter {
- public:
-  CCheckedRead(T* variable, bool* ok)
-      : CReadParameter(CTypeAtom<T>::GetAtom()), _variable(variable), _ok(ok) {}
-  void SetValue(const void* value) override { *_variable = *static_cast<const T*>(value); }
-  bool ConvertFromString(const QString& text, CParamValueStore* store) override {
-    const bool read = CParamText<T>::FromString(text, *_variable, store);
-    if (!read) *_ok = false;
-    return read;
-  }
-
- private:
-  T* _variable;
-  bool* _ok;
-};
-
 }  // namespace
 
 // ---- Point of view ----
@@ -126,8 +106,8 @@ void CActionSetBlendShapesPointOfView::Execute(const CParamListBase& params, CPa
   std::vector<CMesh*>* meshes = nullptr;
   CCameraBase* camera = nullptr;
   bool ok = true;
-  params.ReadParams(2, new CCheckedRead<std::vector<CMesh*>*>(&meshes, &ok),
-                    new CCheckedRead<CCameraBase*>(&camera, &ok));
+  params.ReadParams(2, new CReadParameterChecked<std::vector<CMesh*>*>(&meshes, &ok),
+                    new CReadParameterChecked<CCameraBase*>(&camera, &ok));
   if (!ok) {
     if (CLogProgressManager* log = CLogProgressManager::GetOrNot())
       log->PostLogMessage(QStringLiteral("Blendshape point of view: a mesh or the camera no longer exists."),
