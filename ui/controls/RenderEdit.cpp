@@ -21,6 +21,14 @@
 
 namespace {
 
+// How many rows the font's ink reaches below its line box: the box keeps line height − ascender rows
+// under the baseline, but the underscore and the descenders of some faces go deeper.
+int InkBelowLineBox(CRenderingFont& font) {
+  QRectangle box;
+  font.ComputeTextBox(QStringLiteral("_gjpqy"), box);
+  return std::max(0, box.bottom - (font.GetLineHeight() - font.GetAscender() - 1));
+}
+
 int QueryModifiers() {
   return static_cast<int>(QGuiApplication::queryKeyboardModifiers());
 }
@@ -358,7 +366,9 @@ void CRenderEdit::Paint() {
   const QRectangle rect = GetDrawRect();
   const int x = IsRightAligned() ? rect.right + 1 - width + GetRightTextOffset()
                                  : rect.left + CRenderEngine::RenderEditTextOffset;
-  const int y = rect.bottom + 1 - _font->GetLineHeight();
+  // The line box sits on the bottom row, lifted by as much as the face's underscores and descenders
+  // reach below it, so that the clip to the edit's rectangle cuts nothing of the text.
+  const int y = rect.bottom + 1 - _font->GetLineHeight() - InkBelowLineBox(*_font);
 
   const bool light = UseLightStyle() || (_editFlags & EditLightStyle);
   RGBAi colour = CInterfaceDrawEngine::colorText;
