@@ -98,8 +98,14 @@ TEST_F(JointEditSession, TheSkeletonIsEditedInPlaceAndUndone) {
   // With the head alone selected there is nothing to parent: the command is not offered.
   EXPECT_FALSE(Run("ParentJoints"));
 
-  // One log line per command; four undos bring the skeleton back.
-  EXPECT_EQ(LogLines(), lines + 4);
+  // One log line per command (the clicks log their selections beside them); four undos bring the
+  // skeleton back.
+  const std::vector<QString>& log = CUserActionManager::Get()->GetLogLines();
+  QStringList commands;
+  for (size_t i = lines; i < log.size(); ++i)
+    if (log[i].contains(QLatin1String("Joints "))) commands << log[i].section(QLatin1Char(' '), 0, 0);
+  EXPECT_EQ(commands.join(QLatin1Char(',')).toStdString(),
+            "OrientJoints,RemoveJoints,ParentJoints,UnparentJoints");
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(Run("Undo"));
   ASSERT_NE(Find("Chest"), nullptr);
   EXPECT_EQ(ParentName("Chest"), "Hip");
@@ -167,7 +173,9 @@ TEST_F(JointEditSession, AJointIsCentredAmongShiftDraggedVertices) {
 
   const size_t lines = LogLines();
   ASSERT_TRUE(Run("CenterJointAmongVertices"));
-  EXPECT_EQ(LogLines(), lines + 1);
+  ASSERT_EQ(LogLines(), lines + 1);
+  EXPECT_TRUE(
+      CUserActionManager::Get()->GetLogLines().back().startsWith(QLatin1String("CenterJointAmongVertices ")));
   const Mat4f hip = walker->GetPoseCTM(walker->GetCurrentPose(), Find("Hip"));
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(hip[3][k], Vec3f(0.f, 10.f, 0.f)[k], 1e-5f) << "component " << k;
   // The view draws the hip at the plate's middle.
