@@ -419,6 +419,11 @@ void CTimelineDialog::OnRefresh() {
     if (_followedAnimation) StopPlayback();
     _frameOnRefresh = true;
   }
+  // Frames played at one rate mean other times at another: a change of the scene's rate stops
+  // playback rather than jump.
+  const uint32_t rate = _scene ? _scene->GetFrameRate() : 0;
+  if (_followedFrameRate != 0 && rate != _followedFrameRate) StopPlayback();
+  _followedFrameRate = rate;
   if (rebuild) {
     _followedAnimation = _animation;
     _scrollToCurrentStack = true;
@@ -544,6 +549,9 @@ void CTimelineDialog::Paint() {
   const QRectangle full = TimeArea();
   engine->DrawRect(QRectangle(A.left - 2, full.top, A.left - 2, full.bottom), EdgeLineColor);
   engine->DrawRect(QRectangle(A.right + 2, full.top, A.right + 2, full.bottom), EdgeLineColor);
+  // The time area's corners are cut round, as the other windows' are.
+  if (CInterfaceDrawEngine* look = CInterfaceDrawEngine::GetOrNot())
+    look->DrawDialogRoundCorners(full, look->stampCornerFill, look->stampCorner, RGBAi{0, 0, 0, 0});
 
   // The gaps above the rows let the views behind show through.
   engine->SetBlendFunc(EBlendFactor::One, EBlendFactor::Zero);
@@ -615,12 +623,25 @@ void CTimelineDialog::PaintPick(unsigned& pickId) {
   const int H = CRenderEngine::TimeLineLINE_HEIGHT, G = CRenderEngine::TimeLineLINE_GAP;
   QRectangle A = TimeArea();
   if (engine) {
-    engine->DrawRect(QRectangle(A.left, A.top, A.right, A.top + H - 1), GetPickColorForStack(id0));
+    // The ruler takes the window's round top corners, so that the cut corners pick nothing; the last
+    // row takes the round bottom ones, whose cut corners pick the background below it.
+    CInterfaceDrawEngine* look = CInterfaceDrawEngine::GetOrNot();
+    const QRectangle ruler(A.left, A.top, A.right, A.top + H - 1);
+    if (look)
+      look->DrawDialogRoundCornersPick(ruler, look->stampCornerFill, look->stampCorner,
+                                       GetPickColorForStack(id0), true, false);
+    else
+      engine->DrawRect(ruler, GetPickColorForStack(id0));
     engine->DrawRect(QRectangle(A.left, A.top + H, A.right, A.top + H - 1 + int(n) * (G + H)),
                      GetPickColorForStack(id0));
     for (unsigned k = 1; k <= n; ++k) {
       const int top = RowTop(int(k));
-      engine->DrawRect(QRectangle(A.left, top, A.right, top + H - 1), GetPickColorForStack(id0 + first + k));
+      const QRectangle row(A.left, top, A.right, top + H - 1);
+      if (look && k == n)
+        look->DrawDialogRoundCornersPick(row, look->stampCornerFill, look->stampCorner,
+                                         GetPickColorForStack(id0 + first + k), false, true);
+      else
+        engine->DrawRect(row, GetPickColorForStack(id0 + first + k));
     }
   }
   pickId = id0 + 1 + unsigned(_stacks.size());

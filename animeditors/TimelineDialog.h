@@ -190,6 +190,8 @@ class CTimelineDialog : public CRenderDialog {
   int _first = 0;
   int _length = 0;
   const CAnimation* _followedAnimation = nullptr;
+  // The scene's frame rate at the last refresh: playback stops when it changes.
+  uint32_t _followedFrameRate = 0;
 
   ETimelineDragMode _dragMode = DragNone;
   CAnimStack* _pressedStack = nullptr;

@@ -107,4 +107,35 @@ TEST_F(TimeBarWindowGL, LayersKeysFadesAndPlayhead) {
   EXPECT_TRUE(pomtest::MatchesGolden(image, Golden("timebar-window.png")));
 }
 
+TEST_F(TimeBarWindowGL, TheRulerPicksItsZoneInsideTheRoundTopCorners) {
+  _host->GetRoot()->RefreshAll();
+  _engine->SetViewport(QRectangle(0, 0, Width - 1, Height - 1), false);
+  PixelProjection();
+  _engine->EnableBlend(false);
+  _engine->Clear(RGBAi{0, 0, 0, 0});
+  // Identifiers carry an opaque alpha, as the host's pick pass gives them.
+  unsigned id = 0xFF000001u;
+  _bar->RenderPick(id, false);
+  const QImage image = GrabHost().mirrored(false, true);
+  const QRectangle window = _bar->GetWindowRect();
+  const auto at = [&](int x, int y) { return image.pixel(x, y) & 0xFFFFFFu; };
+  // The ruler is the first line of one identifier across the window (the buttons above it are
+  // narrower).
+  const int x1 = window.left + window.Width() / 4, x3 = window.left + 3 * window.Width() / 4;
+  int top = -1;
+  for (int y = window.top; y <= window.bottom && top < 0; ++y)
+    if (at(x1, y) != 0 && at(x1, y) == at(x3, y)) top = y;
+  ASSERT_GE(top, 0) << "the ruler picks one zone across the window";
+  const unsigned ruler = at(x1, top);
+  const auto leftmost = [&](int y) {
+    for (int x = window.left; x <= x1; ++x)
+      if (at(x, y) == ruler) return x;
+    return x1 + 1;
+  };
+  // The ruler's first line starts right of the cut corner; lines further down reach further left.
+  const int reach = leftmost(top + 10);
+  EXPECT_GT(leftmost(top), reach);
+  EXPECT_NE(at(reach, top), ruler);
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/preferences/TimelinePreferences.h"
 #include "interaction/PlaybackClock.h"
 #include "interaction/ViewInteraction.h"
+#include "objectmodel/AccessorBase.h"
 #include "scene/Character.h"
 #include "scene/Scene.h"
 #include "tests/support/ScreenshotCompare.h"
@@ -93,6 +94,19 @@ TEST_F(TimelineKeysSession, ArrowKeysStepThroughTheKeysOfTheCurrentLayer) {
   Key(Qt::Key_Return, Qt::ControlModifier);
   EXPECT_EQ(clock.GetPlayMode(), CPlaybackClock::PlayTimeBarRange);
   Key(Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(clock.GetPlayMode(), CPlaybackClock::PlayStopped);
+
+  // A change of the scene's frame rate while playing stops playback at the next refresh; one of
+  // another member does not.
+  Key(Qt::Key_Return);
+  Frame();
+  ASSERT_EQ(clock.GetPlayMode(), CPlaybackClock::PlayAnimation);
+  Edit([&] { SetMemberValue(Scene(), CScene::__GridSize, Scene()->GetGridSize() + 1); });
+  Frame();
+  EXPECT_EQ(clock.GetPlayMode(), CPlaybackClock::PlayAnimation);
+  const uint32_t rate = Scene()->GetFrameRate();
+  Edit([&] { SetMemberValue(Scene(), CScene::__FrameRate, rate == 24 ? 30u : 24u); });
+  Frame();
   EXPECT_EQ(clock.GetPlayMode(), CPlaybackClock::PlayStopped);
   clock.StopAnimation();
   clock.SetTimeSource(nullptr);
