@@ -6,7 +6,7 @@
 POM_DATA_OBJECT_CLASS(CTransformPreferences, CPreferenceNode, "TransformPreferences", 0, "");
 POM_MEMBER(CTransformPreferences, MirrorIKColor, _mirrorIKColor, 0);
 POM_MEMBER(CTransformPreferences, CopyPasteIKColor, _copyPasteIKColor, 0);
-POM_PREFERENCE_NODE(CTransformPreferences, 8.5f);
+POM_PREFERENCE_NODE(CTransformPreferences, 9.5f);
 
 namespace {
 constexpr int kTransformPreferencesText = 433;  // "Transform preferences"
