@@ -87,53 +87,6 @@ void CRenderSpinnerButtonCorolla::PaintPick(unsigned& pickId) {
   spinnerpaint::PickImage(main, GetDrawRect(), pickId);
 }
 
-CRenderSpinnerZone::CRenderSpinnerZone(CRenderControl* parent, const Images& images, int axis)
-    : CRenderControl(parent, CLocalString(ZoneText)), _images(images), _axis(axis) {
-  _main = spinnerpaint::LoadPadImage(images.main);
-  _activeImage = spinnerpaint::LoadPadImage(images.active);
-  _focus = spinnerpaint::LoadPadImage(images.focus);
-  _disabled = spinnerpaint::LoadPadImage(images.disabled);
-  _detect = spinnerpaint::LoadPadImage(images.detect);
-  spinnerpaint::PlaceOnPad(this, _main);
-}
-
-void CRenderSpinnerZone::Paint() {
-  const QRectangle rect = GetDrawRect();
-  if (!_main) {
-    controlpaint::DrawMissingImage(rect);
-    return;
-  }
-  const InterfaceTexture* texture = _main;
-  if (IsDisabled())
-    texture = _disabled ? _disabled : _main;
-  else if (_active && _activeImage)
-    texture = _activeImage;
-  else if (IsCursorHover() && _focus)
-    texture = _focus;
-  spinnerpaint::DrawImage(texture, rect);
-}
-
-void CRenderSpinnerZone::PaintPick(unsigned& pickId) {
-  spinnerpaint::PickImage(_detect ? _detect : _main, GetDrawRect(), pickId);
-}
-
-void CRenderSpinnerZone::OnMouseMove(unsigned flags, QPoint point, unsigned part) {
-  const bool before = IsCursorHover();
-  CRenderControl::OnMouseMove(flags, point, part);
-  if (before != IsCursorHover()) Invalidate();
-}
-
-void CRenderSpinnerZone::OnMouseLeave(CRenderControl* next) {
-  CRenderControl::OnMouseLeave(next);
-  Invalidate();
-}
-
-void CRenderSpinnerZone::SetActive(bool active) {
-  if (_active == active) return;
-  _active = active;
-  Invalidate();
-}
-
 CRenderSpinnerBlendshapesQuadrant::CRenderSpinnerBlendshapesQuadrant(CRenderControl* parent, int number,
                                                                      unsigned bit)
     : CRenderControl(parent, CLocalString(QuadrantText)), _bit(bit) {

@@ -3,6 +3,7 @@
 // lies at the window's origin with the size of its picture halved, and the transparent part of its
 // picture is not part of it (it neither draws nor picks there). GUI thread only.
 
+#include "transformui/SpinnerZone.h"
 #include "ui/buttons/RenderButtonStampBox.h"
 #include "ui/core/RenderControl.h"
 
@@ -37,40 +38,6 @@ class CRenderSpinnerButtonCorolla : public CRenderButtonStampBox {
 
  private:
   QString _image;
-};
-
-// A drag zone of the pad along one axis (0 X, 1 Y, 2 Z, 3 the zone of all axes or the pole
-// vector): its picture at rest, while dragged (active), under the cursor (focus) and disabled; it
-// picks through its detect picture, or its main picture when it has none.
-class CRenderSpinnerZone : public CRenderControl {
- public:
-  enum : unsigned { ZoneText = 678 };
-  struct Images {
-    QString main, active, focus, disabled, detect, extra;
-  };
-
-  CRenderSpinnerZone(CRenderControl* parent, const Images& images, int axis);
-
-  void Paint() override;
-  void PaintPick(unsigned& pickId) override;
-  void OnMouseMove(unsigned flags, QPoint point, unsigned part) override;
-  void OnMouseLeave(CRenderControl* next) override;
-
-  int GetAxis() const { return _axis; }
-  const Images& GetImages() const { return _images; }
-  // Whether the zone shows its active picture (a drag in it runs).
-  void SetActive(bool active);
-  bool IsActive() const { return _active; }
-
- private:
-  Images _images;
-  int _axis;
-  bool _active = false;
-  InterfaceTexture* _main = nullptr;
-  InterfaceTexture* _activeImage = nullptr;
-  InterfaceTexture* _focus = nullptr;
-  InterfaceTexture* _disabled = nullptr;
-  InterfaceTexture* _detect = nullptr;
 };
 
 // A blendshape quadrant of the pad (1 to 4): its picture, pushed or not; a click pushes or releases

@@ -20,6 +20,7 @@
 #include "scene/Scene.h"
 #include "transformui/SpinnerButtonGroups.h"
 #include "transformui/SpinnerControls.h"
+#include "transformui/SpinnerZone.h"
 #include "ui/core/ControlPaint.h"
 #include "ui/core/WebPages.h"
 #include "ui/dialogs/DialogManager.h"
@@ -128,6 +129,11 @@ void CSpinnerDialog::LoadZones(int set, const char* prefix, int count) {
   // Numbers 1, 2, 3 carry the axes X, Z, Y; number 4 the zone of all axes (or the pole vector).
   static const int axes[] = {0, 2, 1, 3};
   const QString stem = QLatin1String(prefix) + QStringLiteral("_%1_Zone");
+  // The plain zones move, turn or scale with the left button and turn the rotate ball with the
+  // middle one; the reverse-foot and pole-vector zones choose their own commands.
+  CRenderSpinnerZone::Actions plainActions;
+  plainActions.left = plainActions.right = ActionNamed("TransformAxis");
+  plainActions.middle = ActionNamed("TransformRotateBallBlenderStyle");
   for (int i = 0; i < count; ++i) {
     const QString numbered = stem.arg(i + 1);
     CRenderSpinnerZone::Images images;
@@ -138,7 +144,15 @@ void CSpinnerDialog::LoadZones(int set, const char* prefix, int count) {
     // Every set detects through the standard zones' shapes; the fourth zone has none of them.
     if (i < 3) images.detect = QStringLiteral("Spin_%1_Zone_Detect.png").arg(i + 1);
     if (set == ZonesReverseFoot) images.extra = QStringLiteral("SpinRF_%1BIS_Zone_Act.png").arg(i + 1);
-    _zones[set].push_back(new CRenderSpinnerZone(this, images, axes[i]));
+    CRenderSpinnerZone* zone = nullptr;
+    if (set == ZonesReverseFoot)
+      zone = i < 3 ? new CRenderSpinnerZoneReverseFoot(this, images, axes[i], images.extra)
+                   : static_cast<CRenderSpinnerZone*>(new CRenderSpinnerZonePoleVectorRF(this, images));
+    else if (set == ZonesIK && i == 3)
+      zone = new CRenderSpinnerZonePoleVectorIK(this, images);
+    else
+      zone = new CRenderSpinnerZone(this, images, axes[i], plainActions);
+    _zones[set].push_back(zone);
   }
 }
 

@@ -73,6 +73,9 @@ class CHostInput {
   // The receiver of view-space input (not owned; null: view input goes nowhere). It unregisters
   // itself, with null, before it goes while this routing lives.
   void SetViewReceiver(CViewInputReceiver* receiver) { _viewReceiver = receiver; }
+  // The host's drag tracker (may be null): a control that begins a cycle receives its moves as
+  // offsets and must end the cycle itself.
+  CMouseCycle* GetMouseCycle() const { return _mouseCycle; }
   CViewInputReceiver* GetViewReceiver() const { return _viewReceiver; }
 
   // The views' mouse capture, held by one 3D object at a time (a gizmo drag): while it is held,

@@ -7,14 +7,18 @@
 
 #include "animation/AnimStack.h"
 #include "animation/Animation.h"
+#include "app/actions/UserActionManager.h"
 #include "app/preferences/SpinnerPreferences.h"
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
 #include "objectmodel/AccessorBase.h"
+#include "objectmodel/FileObject.h"
+#include "objectmodel/UndoRedoManager.h"
 #include "rig/ControllerIK.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
+#include "scene/Transform.h"
 #include "tests/support/ScreenshotCompare.h"
 #include "transformui/SpinnerControls.h"
 #include "transformui/SpinnerDialog.h"
@@ -22,6 +26,9 @@
 #include "views/MRSManipulator.h"
 
 #include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
 
 #include <string>
 
@@ -67,6 +74,12 @@ class SpinnerSession : public UserSession {
         if (Gizmo()->GetHoveredHandle() == 2) return true;
       }
     return false;
+  }
+
+  uint32_t UndoDepth() const {
+    uint32_t n = 0;
+    while (!CUndoRedoManager::Get()->GetUndoCmdName(Document(), n).GetName().isEmpty()) ++n;
+    return n;
   }
 
   bool WindowMatches(CSpinnerDialog* window, const char* golden) {
@@ -140,6 +153,9 @@ TEST_F(SpinnerSession, RotatingAnIKControllerInTheAnimationShowsTheIKZones) {
     ik = CControllerIK::Create_();
     ik->SetParent(walker);
     ik->Init(Find(JointNames[0]), Find(JointNames[2]));
+    // Keyed in the walk layer, so that its zones are enabled.
+    ik->CreateTrack(layer);
+    layer->CleanTrackList();
   });
   ASSERT_NE(ik, nullptr);
   Edit([&] {
@@ -154,6 +170,73 @@ TEST_F(SpinnerSession, RotatingAnIKControllerInTheAnimationShowsTheIKZones) {
   for (const CRenderSpinnerZone* zone : window->GetZones(W::ZonesStandard)) EXPECT_FALSE(zone->IsVisible());
   EXPECT_TRUE(window->GetTweenSlider()->IsVisible()) << "the animation context's current layer";
   EXPECT_TRUE(WindowMatches(window, "SpinnerRotateIK.png"));
+}
+
+TEST_F(SpinnerSession, HoveringAZoneLightsItsGizmoAxisAndDraggingItMovesTheJoint) {
+  ASSERT_NE(Open(WriteCharacterDocument("walker.pom", 0)), nullptr);
+  Frame();
+  Click(ScreenOf(QStringLiteral("Chest")));
+  ASSERT_EQ(Selected(), "Chest");
+  Frame();
+  CSpinnerDialog* window = CSpinnerDialog::FindOpen();
+  ASSERT_NE(window, nullptr);
+  CRenderSpinnerZone* x = window->GetZones(W::ZonesStandard)[0];
+  CRenderSpinnerZone* y = window->GetZones(W::ZonesStandard)[2];
+  ASSERT_EQ(x->GetAxis(), 0);
+  ASSERT_EQ(y->GetAxis(), 1);
+  const QPoint onX = PointOn(window, x);
+  const QPoint onY = PointOn(window, y);
+  ASSERT_NE(onX, QPoint(-1, -1));
+  ASSERT_NE(onY, QPoint(-1, -1));
+  ASSERT_NE(Gizmo(), nullptr);
+
+  // Hovering X lights the gizmo's X axis and the zone's own focus picture; straight on to Y hands
+  // the highlight over; moving on to the pad's background puts it out.
+  Move(onX, Qt::NoButton);
+  Frame();
+  EXPECT_EQ(Gizmo()->GetHoveredHandle(), 0u);
+  EXPECT_TRUE(WindowMatches(window, "SpinnerHoveredZone.png"));
+  Move(onY, Qt::NoButton);
+  Frame();
+  EXPECT_EQ(Gizmo()->GetHoveredHandle(), 1u);
+  const QPoint background = PointOn(window, window);
+  ASSERT_NE(background, QPoint(-1, -1));
+  Move(background, Qt::NoButton);
+  Frame();
+  EXPECT_EQ(Gizmo()->GetHoveredHandle(), unsigned(CMRSManipulator::NoHandle));
+
+  // 100 pixels up on X after the first move: the chest moves along its X axis by 100 times the move
+  // factor, 0.05 of the width an eighth of the view covers at the chest.
+  CObject3D* chest = Find(QStringLiteral("Chest"));
+  const Vec3f before(chest->GetCurrentGTT().matrix[3]);
+  const size_t lines = CUserActionManager::Get()->GetLogLines().size();
+  const uint32_t depth = UndoDepth();
+  Move(onX, Qt::NoButton);
+  Press(Qt::LeftButton, onX);
+  EXPECT_EQ(Gizmo()->GetDragKind(), CMRSManipulator::DragSpinner);
+  Move(onX + QPoint(0, -1), Qt::LeftButton);
+  Move(onX + QPoint(0, -51), Qt::LeftButton);
+  Move(onX + QPoint(0, -101), Qt::LeftButton);
+  Release(Qt::LeftButton, onX + QPoint(0, -101));
+  Frame();
+  EXPECT_EQ(Gizmo()->GetDragKind(), CMRSManipulator::DragNone);
+  const std::vector<QString>& log = CUserActionManager::Get()->GetLogLines();
+  ASSERT_EQ(log.size(), lines + 1) << "one line for the whole drag";
+  EXPECT_TRUE(log.back().startsWith(QStringLiteral("TransformAxis "))) << log.back().toStdString();
+  EXPECT_EQ(UndoDepth(), depth + 1);
+  const Vec3f after(chest->GetCurrentGTT().matrix[3]);
+  EXPECT_NEAR(glm::distance(after, before), 100.f * x->GetMoveFactor(), 1e-3f);
+  // The factor measured on screen: ten units along the camera's horizontal axis cover `across`
+  // pixels of a view `width` pixels wide.
+  const Vec3f right = glm::normalize(Vec3f(glm::inverse(ViewMatrix())[0]));
+  const float across = float(OnScreen(before + 10.f * right).x() - OnScreen(before).x()) / 10.f;
+  const int view = FocusedView();
+  const float width = float(InView(view, 1.f, 0.5f).x() - InView(view, 0.f, 0.5f).x());
+  ASSERT_GT(across, 0.f);
+  const float measured = 0.05f * 0.125f / (2.f * across / width);
+  EXPECT_NEAR(x->GetMoveFactor(), measured, 0.02f * measured);
+  CUndoRedoManager::Get()->Undo(Document());
+  EXPECT_NEAR(chest->GetCurrentGTT().matrix[3].x, before.x, 1e-4f);
 }
 
 }  // namespace
