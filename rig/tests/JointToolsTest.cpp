@@ -130,6 +130,8 @@ TEST_F(JointToolsTest, NewJointsAreNamedJoint01ThenTheNextFreeNumber) {
 }
 
 TEST_F(JointToolsTest, TheNewJointGoesUnderTheLastSelectedObjectOfTheCharacterOnly) {
+  // Without the parent's orientation toward it, the new joint keeps the world's axes.
+  SetAutoOrient(false);
   CCharacter* other = NewCharacter("Other");
   CJoint* stranger = Joint("Stranger", other, Vec3f(3.f, 0.f, 0.f));
   Finalize("Other");
