@@ -3,141 +3,190 @@
 #include "app/actions/ParamList.h"
 #include "app/actions/UserActionManager.h"
 #include "mesh/Mesh.h"
-#include "render/Rectangle.h"
 #include "scene/CameraBase.h"
+#include "scene/Character.h"
 #include "scene/PomeliaView.h"
 #include "scene/Scene.h"
 #include "scene/Transform.h"
 #include "transformui/SpinnerDialog.h"
 #include "ui/dialogs/DialogManager.h"
 
-#include <QPoint>
-
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
-CScene* CurrentScene() {
-  const CDialogManager* dialogs = CDialogManager::GetOrNot();
-  return dialogs ? dynamic_cast<CScene*>(dialogs->GetCurrentScene()) : nullptr;
-}
-
-// The distances along `ray` at which it crosses the polygons of `mesh` (stored positions placed by
-// the mesh's current global matrix).
-std::vector<float> Crossings(CMesh* mesh, const Geo3D::Segment& ray) {
-  std::vector<float> distances;
-  const std::vector<Vec4f>& stored = mesh->GetVertexArray();
-  const std::vector<uint32_t>& corners = mesh->GetVertexIArray();
-  if (stored.empty()) return distances;
-  const Mat4f global = mesh->GetCurrentGTT().matrix;
-  std::vector<Vec4f> world(stored.size());
-  for (size_t v = 0; v < stored.size(); ++v) world[v] = global * stored[v];
-  std::vector<const Geo3D::tvec4*> polygon;
-  for (const CPolygon& face : mesh->GetPolygonArray()) {
-    polygon.clear();
-    for (uint32_t corner : face.IndexArray) {
-      if (corner >= corners.size() || corners[corner] >= world.size()) break;
-      polygon.push_back(&world[corners[corner]]);
-    }
-    if (polygon.size() != face.IndexArray.size() || polygon.size() < 3) continue;
-    Geo3D::tvec4 hit;
-    if (ray.IntersectPolygon(polygon.data(), static_cast<unsigned>(polygon.size()), &hit))
-      distances.push_back(glm::dot(Vec3f(hit - ray.start), Vec3f(ray.direction)));
+// Picks meshes only: the first visible mesh under the cursor.
+class CMeshPredicate : public CObjectPredicate {
+ public:
+  bool operator()(const CDataObject* object) const override {
+    return object && object->IsKindOf(CMesh::ClassReg());
   }
-  return distances;
+};
+
+// The parameter of the ray's line where it crosses triangle (a, b, c); false when it misses or
+// runs in the triangle's plane.
+bool CrossTriangle(const Geo3D::Segment& ray, const Vec3f& a, const Vec3f& b, const Vec3f& c, float& t) {
+  const Vec3f direction(ray.direction);
+  const Vec3f origin(ray.start);
+  const Vec3f ab = b - a, ac = c - a;
+  const Vec3f p = glm::cross(direction, ac);
+  const float det = glm::dot(ab, p);
+  if (!(std::fabs(det) > 1e-12f)) return false;
+  const float inverse = 1.f / det;
+  const Vec3f s = origin - a;
+  const float u = glm::dot(s, p) * inverse;
+  if (u < 0.f || u > 1.f) return false;
+  const Vec3f q = glm::cross(s, ab);
+  const float v = glm::dot(direction, q) * inverse;
+  if (v < 0.f || u + v > 1.f) return false;
+  t = glm::dot(ac, q) * inverse;
+  return std::isfinite(t);
 }
 
 }  // namespace
 
-bool CActionCenteredElement::ViewRay(const CPomeliaView* view, const QPoint& point, Geo3D::Segment& ray) {
+CCharacter* CActionCenteredElement::CurrentCharacter() {
+  const CDialogManager* manager = CDialogManager::GetOrNot();
+  CDataObject* character = manager ? manager->GetCurrentCharacter() : nullptr;
+  return character && character->IsKindOf(CCharacter::ClassReg()) ? static_cast<CCharacter*>(character)
+                                                                  : nullptr;
+}
+
+CScene* CActionCenteredElement::CurrentScene() {
+  const CDialogManager* manager = CDialogManager::GetOrNot();
+  CDataObject* scene = manager ? manager->GetCurrentScene() : nullptr;
+  return scene && scene->IsKindOf(CScene::ClassReg()) ? static_cast<CScene*>(scene) : nullptr;
+}
+
+bool CActionCenteredElement::MouseRay(const CPomeliaView* view, const QPoint& point, Geo3D::Segment& ray) {
   if (!view || !view->m_camera || view->m_rect.Width() <= 0 || view->m_rect.Height() <= 0) return false;
-  view->m_camera->UpdateViewMatrix();
   const Mat4f inverse = glm::inverse(view->m_projMatrix * view->m_camera->GetViewMatrix());
   const float x = 2.f * (float(point.x() - view->m_rect.left) + 0.5f) / float(view->m_rect.Width()) - 1.f;
   const float y = 1.f - 2.f * (float(point.y() - view->m_rect.top) + 0.5f) / float(view->m_rect.Height());
   Vec4f nearPoint = inverse * Vec4f(x, y, -1.f, 1.f);
   Vec4f farPoint = inverse * Vec4f(x, y, 1.f, 1.f);
-  if (nearPoint.w == 0.f || farPoint.w == 0.f) return false;
+  if (!(std::fabs(nearPoint.w) > 0.f) || !(std::fabs(farPoint.w) > 0.f)) return false;
   nearPoint /= nearPoint.w;
   farPoint /= farPoint.w;
-  const float length = glm::length(Vec3f(farPoint - nearPoint));
-  if (!(length > 0.f) || !std::isfinite(length)) return false;
   ray.start = nearPoint;
   ray.end = farPoint;
-  ray.length = length;
-  ray.direction = Vec4f(Vec3f(farPoint - nearPoint) / length, 0.f);
+  ray.length = glm::length(Vec3f(farPoint - nearPoint));
+  if (!(ray.length > 0.f) || !std::isfinite(ray.length)) return false;
+  ray.direction = Vec4f(Vec3f(farPoint - nearPoint) / ray.length, 0.f);
   return true;
 }
 
-bool CActionCenteredElement::ComputePlacement(const std::vector<CMesh*>& meshes, const Geo3D::Segment& ray,
-                                              const Vec3f& cameraDirection, Vec4f& position, int& axis) {
-  const Vec3f along = glm::abs(cameraDirection);
-  axis = along.x >= along.y && along.x >= along.z ? 0 : along.y >= along.z ? 1 : 2;
+int CActionCenteredElement::MostParallelAxis(const Vec3f& direction) {
+  int axis = 0;
+  for (int a = 1; a < 3; ++a)
+    if (std::fabs(direction[a]) > std::fabs(direction[axis])) axis = a;
+  return axis;
+}
 
-  // The mesh under the cursor is the one the ray meets first; the element goes midway between
-  // the ray's first and last crossings of it.
-  std::vector<float> best;
-  float nearest = 0.f;
-  for (CMesh* mesh : meshes) {
-    if (!mesh) continue;
-    std::vector<float> distances = Crossings(mesh, ray);
-    if (distances.empty()) continue;
-    const float first = *std::min_element(distances.begin(), distances.end());
-    if (best.empty() || first < nearest) {
-      nearest = first;
-      best = std::move(distances);
+bool CActionCenteredElement::OnAxisPlane(const Geo3D::Segment& ray, int axis, Vec4f& out) {
+  if (axis < 0 || axis > 2) return false;
+  const float along = ray.direction[axis];
+  if (!(std::fabs(along) > 1e-9f)) return false;
+  const float t = -ray.start[axis] / along;
+  const Vec4f hit = ray.start + t * ray.direction;
+  if (!std::isfinite(hit.x) || !std::isfinite(hit.y) || !std::isfinite(hit.z)) return false;
+  out = Vec4f(Vec3f(hit), 1.f);
+  out[axis] = 0.f;
+  return true;
+}
+
+bool CActionCenteredElement::MidpointThrough(const Geo3D::Segment& ray, const std::vector<Vec4f>& vertices,
+                                             const std::vector<std::vector<uint32_t>>& polygons, Vec4f& out) {
+  bool any = false;
+  float first = 0.f, last = 0.f;
+  for (const std::vector<uint32_t>& polygon : polygons) {
+    if (polygon.size() < 3) continue;
+    bool valid = true;
+    for (uint32_t v : polygon) valid = valid && v < vertices.size();
+    if (!valid) continue;
+    const Vec3f a(vertices[polygon[0]]);
+    for (size_t k = 1; k + 1 < polygon.size(); ++k) {
+      float t = 0.f;
+      if (!CrossTriangle(ray, a, Vec3f(vertices[polygon[k]]), Vec3f(vertices[polygon[k + 1]]), t) || t < 0.f)
+        continue;
+      if (!any) {
+        first = last = t;
+        any = true;
+      } else {
+        first = std::min(first, t);
+        last = std::max(last, t);
+      }
+      // A polygon counts once, however many of its triangles the ray grazes.
+      break;
     }
   }
-  if (!best.empty()) {
-    const auto [first, last] = std::minmax_element(best.begin(), best.end());
-    const float middle = 0.5f * (*first + *last);
-    position = Vec4f(Vec3f(ray.start) + middle * Vec3f(ray.direction), 1.f);
-    return true;
-  }
-
-  Geo3D::Plane plane{0.f, 0.f, 0.f, 0.f};
-  (axis == 0 ? plane.a : axis == 1 ? plane.b : plane.c) = 1.f;
-  Geo3D::tvec4 hit;
-  if (!plane.IntersectRay(ray, hit)) return false;
-  position = Vec4f(Vec3f(hit), 1.f);
+  if (!any) return false;
+  const float t = 0.5f * (first + last);
+  out = Vec4f(Vec3f(ray.start) + t * Vec3f(ray.direction), 1.f);
   return true;
 }
 
-bool CActionCenteredElement::PlaceElement(const QPoint& point, bool pickMeshes, bool probe) {
+bool CActionCenteredElement::MidpointThroughMesh(const Geo3D::Segment& ray, CMesh& mesh, Vec4f& out) {
+  const bool hidden = mesh.HasHiddenVertices();
+  if (hidden) mesh.UpdateHiddenVerticesData();
+  const std::vector<CPolygon>& polygons = hidden ? mesh.GetVisiblePolygonArray() : mesh.GetPolygonArray();
+  const std::vector<Vec4f>& vertices = hidden ? mesh.GetVisibleVertexArray() : mesh.GetVertexArray();
+  const std::vector<uint32_t>& corners = hidden ? mesh.GetVisibleVertexIArray() : mesh.GetVertexIArray();
+  const Mat4f global = mesh.GetCurrentGTT().matrix;
+  std::vector<Vec4f> world;
+  world.reserve(vertices.size());
+  for (const Vec4f& v : vertices) world.push_back(global * Vec4f(Vec3f(v), 1.f));
+  std::vector<std::vector<uint32_t>> faces;
+  faces.reserve(polygons.size());
+  for (const CPolygon& polygon : polygons) {
+    std::vector<uint32_t> face;
+    face.reserve(polygon.IndexArray.size());
+    for (uint32_t corner : polygon.IndexArray)
+      face.push_back(corner < corners.size() ? corners[corner] : 0xFFFFFFFFu);
+    faces.push_back(std::move(face));
+  }
+  return MidpointThrough(ray, world, faces, out);
+}
+
+bool CActionCenteredElement::PlaceElement(const QPoint& point, bool pickMeshes, bool probe, Vec4f* placed) {
   CScene* scene = CurrentScene();
   if (!scene) return false;
-  CPomeliaView* view = probe ? scene->GetViewUnderPos(point) : scene->GetFocusedView();
+  // The view under the cursor; the press has focused it, so its camera is the focused camera.
+  CPomeliaView* view = scene->GetViewUnderPos(point);
+  if (!view && !probe) view = scene->GetFocusedView();
+  if (!view || !view->m_camera) return false;
+  view->m_camera->UpdateViewMatrix();
   Geo3D::Segment ray{};
-  if (!ViewRay(view, point, ray)) return false;
+  if (!MouseRay(view, point, ray)) return false;
+  // The camera looks along -Z of its eye space.
+  const Mat4f& eye = view->m_camera->GetViewMatrix();
+  const Vec3f cameraDirection(-eye[0][2], -eye[1][2], -eye[2][2]);
+  const int axis = MostParallelAxis(cameraDirection);
 
-  std::vector<CMesh*> meshes;
+  Vec4f position(0.f, 0.f, 0.f, 1.f);
+  bool onMesh = false;
   if (pickMeshes) {
-    std::vector<CMesh*> all;
-    scene->GetChildrenOfKindRec(all);
-    for (CMesh* mesh : all)
-      if (mesh->GetFlags() & CObject3D::FlagVisible) meshes.push_back(mesh);
+    std::vector<std::pair<CObject3D*, unsigned>> candidates;
+    std::pair<CObject3D*, unsigned> picked{nullptr, 0};
+    const CMeshPredicate meshes;
+    if (scene->ViewPick(candidates, point, picked, false, &meshes, nullptr) && picked.first &&
+        picked.first->IsKindOf(CMesh::ClassReg()))
+      onMesh = MidpointThroughMesh(ray, *static_cast<CMesh*>(picked.first), position);
+    if (onMesh && CSpinnerDialog::_snappingToAxis == 8) position.x = 0.f;
   }
-  const Vec3f cameraDirection = -Vec3f(glm::inverse(view->m_camera->GetViewMatrix())[2]);
-  Vec4f position;
-  int axis = 2;
-  if (!ComputePlacement(meshes, ray, cameraDirection, position, axis)) return false;
-  // A point that last snapped onto the plane x = 0 stays on it; then the axes and that plane snap.
-  if (CSpinnerDialog::_snappingToAxis == 8) position.x = 0.f;
+  if (!onMesh && !OnAxisPlane(ray, axis, position)) return false;
   CSpinnerDialog::Snap(position, CSpinnerDialog::SnapPlaneOriginMode, axis);
   CSpinnerDialog::Snap(position, CSpinnerDialog::SnapPlaneXFacingCamera, axis);
-  _placed = position;
+  if (placed) *placed = position;
   if (probe) return true;
-
-  CUserActionManager* manager = CUserActionManager::Get();
-  if (!manager->IsMouseActionOpen()) manager->BeginMouseAction(GetActionInfo());
-  const CDialogManager* dialogs = CDialogManager::GetOrNot();
-  CDataObject* character = dialogs ? dialogs->GetCurrentCharacter() : nullptr;
-  manager->ExecuteMouseAction(
-      CParamList(2, new CParameterDirect<CDataObject*>(character), new CParameterDirect<Vec4f>(position)),
+  CUserActionManager::Get()->ExecuteMouseAction(
+      CParamList(2, new CParameterDirect<CCharacter*>(CurrentCharacter()),
+                 new CParameterDirect<Vec4f>(position)),
       nullptr);
   return true;
 }

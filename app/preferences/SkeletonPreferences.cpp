@@ -31,6 +31,8 @@ POM_PREFERENCE_NODE(CSkeletonPreferences, 4.0f);
 namespace {
 
 constexpr int kSkeletonPreferencesText = 427;  // "Rig Atelier preferences"
+constexpr uint8_t kDefaultAim = 2;
+constexpr uint8_t kDefaultUp = 1;
 
 // The member's value before the change, read from the start of its stored bytes without moving
 // the chunk (undo keeps using it); nothing when there is no such record.
@@ -101,6 +103,14 @@ void CSkeletonPreferences::OnMemberChanged(const CAtom& name, CChunk* oldValue) 
 
 void CSkeletonPreferences::OnObjectLoaded() {
   CPreferenceNode::OnObjectLoaded();
+  // An axis number beyond Z names no axis: both axes go back to their defaults together, so that
+  // they stay two distinct axes.
+  if (_jointAim > 2 || _jointUp > 2) {
+    _keepingAxes = true;
+    SetMemberValue(this, __JointAim, kDefaultAim);
+    SetMemberValue(this, __JointUp, kDefaultUp);
+    _keepingAxes = false;
+  }
   const int32_t aimInt = _jointAim + ((_flags & FlagReverseAim) ? 3 : 0);
   const int32_t upInt = _jointUp + ((_flags & FlagReverseUp) ? 3 : 0);
   if (aimInt != _jointAimInt || upInt != _jointUpInt) UpdateSignedAxes();

@@ -58,6 +58,7 @@ class CSkeletonPreferences : public CPreferenceNode {
   // Keeps the axis members consistent after one of them changed (through accessors).
   void OnMemberChanged(const CAtom& name, CChunk* oldValue) override;
   // Signed axis members that disagree with the 8-bit ones and "Flags" are recomputed from them.
+  // An 8-bit axis above 2 sets both axes back to their defaults (aim Z, second axis Y) first.
   void OnObjectLoaded() override;
   // A preferences file older than 19.4.6.9 kept the IK sizes and foot limits in its IK node: the
   // first such node of the document hands its eight values over to the members of the same names.

@@ -84,4 +84,44 @@ TEST_F(SkeletonPreferencesTest, LoadedSignedAxesThatDisagreeAreRepaired) {
   loaded->Destroy();
 }
 
+TEST_F(SkeletonPreferencesTest, TheAimComboSignIsBitZeroAndAnAxisChosenTwiceSwaps) {
+  // The aim combo's items: 0 X, 1 Y, 2 Z, 3 -X, 4 -Y, 5 -Z.
+  SetMemberValue(_node, CSkeletonPreferences::__JointAimInt, int32_t(3));  // "-X"
+  ExpectAxes(0, 1, 3, 1, 5);
+  SetMemberValue(_node, CSkeletonPreferences::__JointAimInt, int32_t(1));  // "Y", the second axis
+  // Bit 0 clears; the second axis takes the aim's previous value, -X, with its sign.
+  ExpectAxes(1, 0, 1, 3, 6);
+  // "-Z" as second axis while the aim is Z: the aim takes the second axis's previous value.
+  SetMemberValue(_node, CSkeletonPreferences::__JointAimInt, int32_t(2));
+  ExpectAxes(2, 0, 2, 3, 6);
+  SetMemberValue(_node, CSkeletonPreferences::__JointUpInt, int32_t(5));
+  ExpectAxes(0, 2, 3, 5, 7);
+}
+
+TEST_F(SkeletonPreferencesTest, AStoredAxisBeyondZGivesBothAxesTheirDefaults) {
+  struct Case {
+    const char* name;
+    uint8_t aim, up, flags;
+    int aimInt, upInt;
+  } const cases[] = {
+      {"aim 3", 3, 0, 4, 2, 1},
+      {"second axis 200, reversed aim kept", 0, 200, 5, 5, 1},
+      {"both beyond, reversed second axis kept", 7, 9, 6, 2, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSkeletonPreferences* loaded = CSkeletonPreferences::Create_();
+    SetMemberValue(loaded, CSkeletonPreferences::__JointAim, c.aim);
+    SetMemberValue(loaded, CSkeletonPreferences::__JointUp, c.up);
+    SetMemberValue(loaded, CSkeletonPreferences::__Flags, c.flags);
+    loaded->OnObjectLoaded();
+    EXPECT_EQ(loaded->GetJointAim(), 2);
+    EXPECT_EQ(loaded->GetJointUp(), 1);
+    EXPECT_EQ(loaded->GetJointAimInt(), c.aimInt);
+    EXPECT_EQ(loaded->GetJointUpInt(), c.upInt);
+    EXPECT_EQ(loaded->GetFlags(), c.flags);
+    loaded->Destroy();
+  }
+}
+
 }  // namespace

@@ -16,7 +16,6 @@
 #include "objectmodel/UndoRedoManager.h"
 #include "rig/ActionAddIK.h"
 #include "rig/ActionCenterJointAmongVertices.h"
-#include "rig/ActionCenteredElement.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
@@ -431,76 +430,6 @@ Geo3D::Segment Ray(const Vec3f& from, const Vec3f& to) {
   ray.length = glm::length(to - from);
   ray.direction = Vec4f((to - from) / ray.length, 0.f);
   return ray;
-}
-
-TEST_F(CenterJointTest, APlacedElementGoesMidwayThroughTheMeshOrOnTheFacingPlane) {
-  // A box from z -1 to 3 (its front and back faces), and a thin plate in front of it.
-  CMesh* box = NewMesh("Box",
-                       {{-1.f, -1.f, -1.f},
-                        {1.f, -1.f, -1.f},
-                        {1.f, 1.f, -1.f},
-                        {-1.f, 1.f, -1.f},
-                        {-1.f, -1.f, 3.f},
-                        {1.f, -1.f, 3.f},
-                        {1.f, 1.f, 3.f},
-                        {-1.f, 1.f, 3.f}},
-                       {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 3, 7, 4}, {1, 2, 6, 5}});
-  CMesh* plate = NewMesh("Plate", {{-1.f, -1.f, 8.f}, {1.f, -1.f, 8.f}, {1.f, 1.f, 8.f}}, {{0, 1, 2}});
-  const Vec3f facing(0.1f, -0.2f, -1.f);
-  struct Case {
-    const char* name;
-    std::vector<CMesh*> meshes;
-    Geo3D::Segment ray;
-    Vec3f cameraDirection;
-    Vec3f expected;
-    int axis;
-  } const cases[] = {
-      {"through the box",
-       {box},
-       Ray({0.25f, 0.5f, 20.f}, {0.25f, 0.5f, -20.f}),
-       facing,
-       {0.25f, 0.5f, 1.f},
-       2},
-      {"the plate is missed, the box is not",
-       {plate, box},
-       Ray({-0.5f, 0.5f, 20.f}, {-0.5f, 0.5f, -20.f}),
-       facing,
-       {-0.5f, 0.5f, 1.f},
-       2},
-      {"the plate first: its one crossing",
-       {box, plate},
-       Ray({0.5f, -0.5f, 20.f}, {0.5f, -0.5f, -20.f}),
-       facing,
-       {0.5f, -0.5f, 8.f},
-       2},
-      {"beside the meshes: the plane z = 0",
-       {box, plate},
-       Ray({5.f, 1.f, 20.f}, {5.f, 3.f, -20.f}),
-       facing,
-       {5.f, 2.f, 0.f},
-       2},
-      {"looking down: the plane y = 0",
-       {},
-       Ray({3.f, 10.f, 1.f}, {3.f, -10.f, 2.f}),
-       {0.f, -1.f, 0.3f},
-       {3.f, 0.f, 1.5f},
-       1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Vec4f position(0.f);
-    int axis = -1;
-    ASSERT_TRUE(CActionCenteredElement::ComputePlacement(c.meshes, c.ray, c.cameraDirection, position, axis));
-    ExpectPoint(Vec3f(position), c.expected, 1e-4f, "position");
-    EXPECT_EQ(position.w, 1.f);
-    EXPECT_EQ(axis, c.axis);
-  }
-  // A ray along the facing plane meets nothing.
-  Vec4f position(7.f);
-  int axis = -1;
-  EXPECT_FALSE(CActionCenteredElement::ComputePlacement({}, Ray({5.f, 1.f, 0.f}, {-5.f, 1.f, 0.f}), facing,
-                                                        position, axis));
-  EXPECT_EQ(position, Vec4f(7.f));
 }
 
 }  // namespace
