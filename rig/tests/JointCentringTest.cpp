@@ -421,15 +421,4 @@ TEST_F(CenterJointTest, OneUndoStepAndOneLogLine) {
   EXPECT_EQ(Global(_pelvis), before);
 }
 
-// ---- Placing an element on a pointer ray ----------------------------------------------------------
-
-Geo3D::Segment Ray(const Vec3f& from, const Vec3f& to) {
-  Geo3D::Segment ray{};
-  ray.start = Vec4f(from, 1.f);
-  ray.end = Vec4f(to, 1.f);
-  ray.length = glm::length(to - from);
-  ray.direction = Vec4f((to - from) / ray.length, 0.f);
-  return ray;
-}
-
 }  // namespace
