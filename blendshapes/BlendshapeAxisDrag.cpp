@@ -70,7 +70,12 @@ QPoint ComputeOrigin(QPoint point, float x, float y, float roll, float distance,
   const double hy = y > 0.f ? lengths[0] : lengths[1];
   const int dx = PixelOffset(-x * c - y * s, distance, std::fabs(hx * c - hy * s));
   const int dy = PixelOffset(y * c - x * s, distance, std::fabs(hy * c + hx * s));
-  return QPoint(point.x() + dx, point.y() + dy);
+  // The origin may lie off screen, but within the int range.
+  const auto within = [](int64_t v) {
+    return static_cast<int>(
+        std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  };
+  return QPoint(within(int64_t(point.x()) + dx), within(int64_t(point.y()) + dy));
 }
 
 std::array<float, 2> ComputeValues(QPoint point, QPoint origin, float roll, float distance,
