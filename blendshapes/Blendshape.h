@@ -17,6 +17,7 @@ class CBlendshape : public CObject3D {
  public:
   static CMemberArrayStructAtom<Vec4f> __VertexArray;
   static CMemberArrayStructAtom<Vec4f> __NormalArray;
+  static CMemberStructAtom<float> __MaxLength;
 
   CBlendshape();
   ~CBlendshape() override;
@@ -25,6 +26,12 @@ class CBlendshape : public CObject3D {
 
   const std::vector<Vec4f>& GetVertexArray() const { return _vertexArray; }
   const std::vector<Vec4f>& GetNormalArray() const { return _normalArray; }
+  // The length scale of the displacements (0 until whoever builds the shape writes it): one unit of
+  // a face controller's drag moves the face by this length.
+  float GetMaxLength() const { return _maxLength; }
+  // Whether a shape placement under the owning mesh's character refers to this shape (false for a
+  // shape outside a mesh of a character).
+  bool IsConnectedToAController() const;
   uint32_t GetIndexInMesh() const { return _indexInMesh; }
   const std::vector<float>& GetInfluenceArray() const { return _influenceArray; }
   // Called by the mesh when it numbers its targets.
@@ -36,6 +43,7 @@ class CBlendshape : public CObject3D {
  private:
   std::vector<Vec4f> _vertexArray;
   std::vector<Vec4f> _normalArray;
+  float _maxLength = 0.f;
   uint32_t _indexInMesh = 0;
   std::vector<float> _influenceArray;
 };

@@ -29,6 +29,7 @@
 #include "ui/core/HostServices.h"
 #include "ui/dialogs/DialogManager.h"
 #include "views/ActionCameraMove.h"
+#include "views/ActionTransformBlendshapeControllerAxis.h"
 #include "views/MRSManipulator.h"
 
 #include <glm/geometric.hpp>
@@ -390,6 +391,7 @@ void CViewGestures::OnViewLButtonDown(unsigned flags, QPoint point) {
       return;
     }
     if (PressObject(Left, flags, point)) return;
+    if (CActionTransformBlendshapeControllerAxis::BeginAction(flags, point, Left)) return;
   }
   // A selection press under the navigation shortcut does nothing.
   if (!mode) StartNavigation(CCameraNavigation::ManipOrbit, point);
@@ -421,6 +423,7 @@ void CViewGestures::OnViewMButtonDown(unsigned flags, QPoint point) {
       return;
     }
     if (PressObject(Middle, flags, point)) return;
+    if (CActionTransformBlendshapeControllerAxis::BeginAction(flags, point, Middle)) return;
   }
   StartNavigation(CCameraNavigation::ManipPan, point);
 }
@@ -437,6 +440,7 @@ void CViewGestures::OnViewRButtonDown(unsigned flags, QPoint point) {
       Invalidate();
       return;
     }
+    if (CActionTransformBlendshapeControllerAxis::BeginAction(flags, point, Right)) return;
   }
   StartNavigation(CCameraNavigation::ManipZoom, point);
 }

@@ -1,0 +1,180 @@
+#include "blendshapes/BlendshapeCurve.h"
+
+#include "animation/KeyIndexRules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using Pair = BlendshapeCurveInputs::Pair;
+
+constexpr double kLevelDistance = 0.01;
+constexpr double kTimeEpsilon = 1e-5;
+
+// The usable key that key position `position` stands for.
+size_t KeyAt(const BlendshapeCurveInputs& inputs, int64_t position) {
+  return ConvertPotentialOutsideToInsideArrayKeyIndex(static_cast<int>(position), inputs.times.size(),
+                                                      inputs.loop);
+}
+
+// The time of key position `position`: in a looping layer positions past either end lie whole loop
+// lengths away; otherwise the position's key's time.
+int64_t TimeAt(const BlendshapeCurveInputs& inputs, int64_t position) {
+  const std::vector<int32_t>& times = inputs.times;
+  const int64_t n = static_cast<int64_t>(times.size());
+  if (n < 2) return n ? times[0] : 0;
+  if (!inputs.loop) return times[KeyAt(inputs, position)];
+  const int64_t keys = n - 1;
+  const int64_t length = int64_t(times[static_cast<size_t>(n - 1)]) - times[0];
+  const int64_t loops = position >= 0 ? position / keys : -((keys - 1 - position) / keys);
+  return times[static_cast<size_t>(position - loops * keys)] + loops * length;
+}
+
+float ValueOf(const std::vector<Pair>& list, size_t index, unsigned axis) {
+  return index < list.size() ? list[index][axis] : 0.f;
+}
+
+uint32_t ModeOf(const BlendshapeCurveInputs& inputs, size_t index, unsigned axis) {
+  return index < inputs.modes.size() ? inputs.modes[index][axis] : 0u;
+}
+
+float Limit(const BlendshapeCurveInputs& inputs, unsigned axis, double value) {
+  if (std::isnan(value)) return 0.f;
+  return std::min(std::max(static_cast<float>(value), inputs.lower[axis]), inputs.upper[axis]);
+}
+
+// The value of both axes at `s` (0 to 1) of the segment from key position j to j + 1.
+Pair SegmentValue(const BlendshapeCurveInputs& inputs, int64_t j, double s) {
+  const size_t a = KeyAt(inputs, j);
+  const size_t b = KeyAt(inputs, j + 1);
+  const double s2 = s * s;
+  const double s3 = s2 * s;
+  const double h00 = 2 * s3 - 3 * s2 + 1;
+  const double h01 = 3 * s2 - 2 * s3;
+  const double h10 = s3 - 2 * s2 + s;
+  const double h11 = s3 - s2;
+  Pair out{0.f, 0.f};
+  for (unsigned k = 0; k < 2; ++k) {
+    if (((ModeOf(inputs, a, k) >> 4) & 0xFu) == blendshapecurve::Stepped) {
+      out[k] = ValueOf(inputs.values, a, k);
+      continue;
+    }
+    const double value = ValueOf(inputs.values, a, k) * h00 + ValueOf(inputs.values, b, k) * h01 +
+                         ValueOf(inputs.slopesOut, a, k) * h10 + ValueOf(inputs.slopesIn, b, k) * h11;
+    out[k] = Limit(inputs, k, value);
+  }
+  return out;
+}
+
+double SegmentPosition(int64_t f, int64_t from, int64_t to) {
+  return to > from ? static_cast<double>(f - from) / static_cast<double>(to - from) : 0.0;
+}
+
+}  // namespace
+
+namespace blendshapecurve {
+
+void ComputeSlopes(BlendshapeCurveInputs& inputs) {
+  const size_t n = inputs.times.size();
+  inputs.slopesIn.resize(n, Pair{0.f, 0.f});
+  inputs.slopesOut.resize(n, Pair{0.f, 0.f});
+  if (n < 2) return;
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const int64_t position = static_cast<int64_t>(i);
+    const size_t previous = KeyAt(inputs, position - 1);
+    const size_t next = KeyAt(inputs, position + 1);
+    const int64_t tP = TimeAt(inputs, position - 1);
+    const int64_t tC = TimeAt(inputs, position);
+    const int64_t tN = TimeAt(inputs, position + 1);
+    const double d = static_cast<double>(tN - tP);
+    const bool flat = std::fabs(d) < kTimeEpsilon;
+    const bool sameTime = tP == tC;
+    for (unsigned k = 0; k < 2; ++k) {
+      const double vP = ValueOf(inputs.values, previous, k);
+      const double vC = ValueOf(inputs.values, i, k);
+      const double vN = ValueOf(inputs.values, next, k);
+      const uint32_t mode = ModeOf(inputs, i, k);
+      const uint32_t inType = mode & 0xFu;
+      const uint32_t outType = (mode >> 4) & 0xFu;
+      const bool levelNext = std::fabs(vC - vN) < kLevelDistance;
+      const bool levelPrevious = !sameTime && std::fabs(vC - vP) < kLevelDistance;
+      if (outType != Custom) {
+        double slope = 0.0;
+        if ((outType == Clamped && levelNext) || (inType == Clamped && levelPrevious) || flat)
+          slope = 0.0;
+        else if (outType == Linear)
+          slope = vN - vC;
+        else
+          slope = (vN - vP) * static_cast<double>(tN - tC) / d;
+        inputs.slopesOut[i][k] = static_cast<float>(slope);
+      }
+      if (inType != Custom) {
+        double slope = 0.0;
+        if ((inType == Clamped && (levelNext || levelPrevious)) || flat)
+          slope = 0.0;
+        else if (inType == Linear)
+          slope = vC - vP;
+        else
+          slope = (vN - vP) * static_cast<double>(tC - tP) / d;
+        inputs.slopesIn[i][k] = static_cast<float>(slope);
+      }
+    }
+  }
+}
+
+size_t FrameCount(const std::vector<int32_t>& times, bool loop) {
+  return NbFramesOfTimes(times.data(), times.size(), loop);
+}
+
+std::vector<Pair> BuildFrames(const BlendshapeCurveInputs& inputs) {
+  const std::vector<int32_t>& times = inputs.times;
+  const size_t count = FrameCount(times, inputs.loop);
+  std::vector<Pair> frames(count, Pair{0.f, 0.f});
+  if (count == 0) return frames;
+  if (times.size() < 3) {
+    frames[0] = Pair{ValueOf(inputs.values, 0, 0), ValueOf(inputs.values, 0, 1)};
+    return frames;
+  }
+  const int64_t t0 = times[0];
+  const int64_t end = t0 + static_cast<int64_t>(count);
+  int64_t j = 0;
+  int64_t from = t0;
+  int64_t to = TimeAt(inputs, 1);
+  for (size_t b = 0; b < count; ++b) {
+    const int64_t f = t0 + static_cast<int64_t>(b);
+    if (f >= to && f > from) {
+      ++j;
+      from = to;
+      to = TimeAt(inputs, j + 1);
+      if (to > end) {
+        // The last frame of a looping layer: the key that closes the loop, as it stands.
+        const size_t key = KeyAt(inputs, j);
+        frames[b] = Pair{ValueOf(inputs.values, key, 0), ValueOf(inputs.values, key, 1)};
+        break;
+      }
+    }
+    frames[b] = SegmentValue(inputs, j, SegmentPosition(f, from, to));
+  }
+  return frames;
+}
+
+Pair EvaluateEntry(const BlendshapeCurveInputs& inputs, int64_t entry) {
+  const std::vector<int32_t>& times = inputs.times;
+  const size_t count = FrameCount(times, inputs.loop);
+  if (entry < 0 || static_cast<size_t>(entry) >= count) return Pair{0.f, 0.f};
+  if (times.size() < 3) return Pair{ValueOf(inputs.values, 0, 0), ValueOf(inputs.values, 0, 1)};
+  const int64_t f = int64_t(times[0]) + entry;
+  // The segment that starts at the last entry time at or before f.
+  const auto after = std::upper_bound(times.begin(), times.end(), static_cast<int32_t>(f));
+  const int64_t j = static_cast<int64_t>(after - times.begin()) - 1;
+  const int64_t from = TimeAt(inputs, j);
+  const int64_t to = TimeAt(inputs, j + 1);
+  if (to > int64_t(times[0]) + static_cast<int64_t>(count)) {
+    const size_t key = KeyAt(inputs, j);
+    return Pair{ValueOf(inputs.values, key, 0), ValueOf(inputs.values, key, 1)};
+  }
+  return SegmentValue(inputs, j, SegmentPosition(f, from, to));
+}
+
+}  // namespace blendshapecurve

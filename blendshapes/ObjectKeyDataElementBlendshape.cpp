@@ -1,0 +1,7 @@
+#include "blendshapes/ObjectKeyDataElementBlendshape.h"
+
+ObjectKeyDataElementBlendshape::~ObjectKeyDataElementBlendshape() = default;
+
+BakeInfosBlendshape::~BakeInfosBlendshape() = default;
+
+NodeMergeInfoBlendshape::~NodeMergeInfoBlendshape() = default;
