@@ -163,6 +163,9 @@ void* CFBXImportCallback::AddMesh(void* parent, const QString& name, void* handl
              .arg(name)
              .arg(skipped));
 
+  // The file's tangents and binormals are not read: the mesh has no such layers.
+  SetMemberValue(mesh, CMesh::__TangentLayersCount, 0u);
+  SetMemberValue(mesh, CMesh::__BinormalLayersCount, 0u);
   SetMemberValue(mesh, CMesh::__VertexArray, std::move(vertices));
   SetMemberValue(mesh, CMesh::__PolygonArray, std::move(polygons));
   SetMemberValue(mesh, CMesh::__VertexIArray, std::move(corners));
@@ -203,8 +206,9 @@ void CFBXImportCallback::ImportBlendshapes(void* handle, CMesh* target) {
     character = CCharacter::Create_();
     if (!_firstCharacter) _firstCharacter = character;
     character->SetParent(_scene);
-    character->SetName(target->GetName());
     target->SetParent(character);
+    // Named once the mesh is inside it, so that the mesh's own name does not count as taken.
+    character->SetName(target->GetName());
   }
 
   const std::vector<Vec4f>& meshVertices = target->GetVertexArray();

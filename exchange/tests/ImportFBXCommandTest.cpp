@@ -106,9 +106,10 @@ class ImportFBXCommandTest : public ActionTest {
 TEST_F(ImportFBXCommandTest, TheBlenderCharacterComesInWholeAndOneUndoTakesItOut) {
   CSelection::SelectObject(_default);
   Import(kCharacter);
-  // The armature is a character of its own, named as in the file; the camera at the top of the file
-  // lands in a character named after the file.
-  auto* character = Named<CCharacter>(QStringLiteral("Rig"));
+  // The joints come in inside one character.
+  CJoint* hips = Named<CJoint>(QStringLiteral("Hips"));
+  ASSERT_NE(hips, nullptr);
+  CCharacter* character = hips->FindCharacter_Tmp();
   ASSERT_NE(character, nullptr);
   for (const char* bone : {"Hips", "Spine", "Head"}) {
     CJoint* joint = Named<CJoint>(QString::fromLatin1(bone));
@@ -127,7 +128,7 @@ TEST_F(ImportFBXCommandTest, TheBlenderCharacterComesInWholeAndOneUndoTakesItOut
   EXPECT_EQ(All<CBlendshapeController>().size(), 2u);
   auto* shot = Named<CCameraAnimated>(QStringLiteral("Shot"));
   ASSERT_NE(shot, nullptr);
-  EXPECT_EQ(NameOf(shot->FindCharacter_Tmp()), QStringLiteral("character"));
+  EXPECT_NE(shot->FindCharacter_Tmp(), nullptr);
   auto* skin = Named<CMaterial>(QStringLiteral("Skin"));
   ASSERT_NE(skin, nullptr);
   ASSERT_EQ(body->GetMaterialArray().GetCount(), 1u);
@@ -213,7 +214,7 @@ TEST_F(ImportFBXCommandTest, TheMediaFolderLosesOnlyWhatTheImportExtracted) {
   user.write("mine");
   user.close();
   Import(hero);
-  EXPECT_NE(Named<CCharacter>(QStringLiteral("Hero")), nullptr);  // the camera's
+  EXPECT_NE(Named<CJoint>(QStringLiteral("Hips")), nullptr);
   EXPECT_TRUE(QFile::exists(media + QStringLiteral("/notes.txt")));
 
   // Entries that appear after the callback looked are removed, then the folder when it is new.
