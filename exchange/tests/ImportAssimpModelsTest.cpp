@@ -4,6 +4,7 @@
 #include "exchange/ExchangeActions.h"
 
 #include "app/actions/ParamList.h"
+#include "app/selection/SelectionManager.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
@@ -92,13 +93,16 @@ class ImportAssimpModels : public ActionTest, public testing::WithParamInterface
     ActionTest::SetUp();
     scenedocument::CreateDocumentScene(_document);
     _scene = scenedocument::AsScene(_document->GetScene());
+    // The scene's selection manager, which the import's selection makes on first use.
+    CSelectionManager::Get(_scene);
     CloseSetUpStep();
   }
   // The scene's children, by class and name.
-  std::vector<QString> Children() const {
-    std::vector<QString> out;
+  std::vector<std::string> Children() const {
+    std::vector<std::string> out;
     for (CDataObject* child : _scene->GetChildren())
-      out.push_back(child->GetClassDisplayName() + QLatin1Char(':') + child->GetName().GetName());
+      out.push_back(
+          (child->GetClassDisplayName() + QLatin1Char(':') + child->GetName().GetName()).toStdString());
     return out;
   }
   CScene* _scene = nullptr;
@@ -108,7 +112,7 @@ TEST_P(ImportAssimpModels, CountsEqualAssimps) {
   const Model model = GetParam();
   Assimp::Importer assimp;
   const aiScene* theirs = assimp.ReadFile(model.path, 0);
-  const std::vector<QString> before = Children();
+  const std::vector<std::string> before = Children();
   Run(CActionImportFBX::ActionInfo,
       CParamList(4, new CParameterDirect<CScene*>(_scene),
                  new CParameterDirect<QString>(QString::fromStdString(model.path)),

@@ -54,6 +54,8 @@ class ImportFBXCommandTest : public ActionTest {
     _default = scenedocument::CreateDocumentScene(_document);
     _scene = scenedocument::AsScene(_document->GetScene());
     ASSERT_NE(_scene, nullptr);
+    // The scene's selection manager, which the import's selection makes on first use.
+    CSelectionManager::Get(_scene);
     CloseSetUpStep();
     _before = Census();
   }
@@ -143,7 +145,10 @@ TEST_F(ImportFBXCommandTest, TheBlenderCharacterComesInWholeAndOneUndoTakesItOut
   CSelectionManager* selection = CSelectionManager::Get(_scene);
   ASSERT_NE(selection->GetLastSelection(), nullptr);
   EXPECT_EQ(selection->GetLastSelection()->GetParent(), character->GetControllers()[0]);
-  EXPECT_TRUE(Posted(QStringLiteral("File %1 imported successfully in").arg(kCharacter)));
+  // The log line shows the path with blanks around its slashes.
+  EXPECT_TRUE(Posted(
+      CLogProgressManager::FormatLine(QStringLiteral("File %1 imported successfully in").arg(kCharacter),
+                                      CLogProgressManager::LogInformation)));
 
   Undo();
   EXPECT_EQ(Census(), _before);
