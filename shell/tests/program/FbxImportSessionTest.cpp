@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,23 +45,29 @@ TEST_F(FbxImportSession, ADroppedFbxFileComesIntoTheSceneAndOneUndoTakesItOut) {
   ASSERT_NE(Open(WriteCharacterDocument("walker.pom", 0)), nullptr);
   const QImage before = Frame();
   DropFile(QStringLiteral(POM_SOURCE_DIR "/Kestrune/tests/data/character.fbx"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Imported() != nullptr; }, 60000));
+  // The import runs on the command worker; its last line says it is done.
+  auto reported = [] {
+    for (const QString& line : CLogProgressManager::Get()->GetMessages())
+      if (line.contains(QStringLiteral("imported successfully"))) return true;
+    return false;
+  };
+  ASSERT_TRUE(QTest::qWaitFor(reported, 60000));
   Wait(200);
   CCharacter* character = Imported();
   ASSERT_NE(character, nullptr);
   auto* hips = dynamic_cast<CJoint*>(Find(QStringLiteral("Hips")));
   ASSERT_NE(hips, nullptr);
-  auto* body = dynamic_cast<CMesh*>(Find(QStringLiteral("Body")));
+  std::vector<CMesh*> meshes;
+  Scene()->GetChildrenOfKindRec(meshes);
+  CMesh* body = nullptr;
+  for (CMesh* mesh : meshes)
+    if (mesh->GetName().GetName() == QLatin1String("Body")) body = mesh;
   ASSERT_NE(body, nullptr);
   EXPECT_TRUE(body->IsSkinned());
   // The walker stays; the character's first controller alone is selected.
   EXPECT_NE(Find(JointNames[0]), nullptr);
   ASSERT_GT(character->GetControllers().GetCount(), 0u);
   EXPECT_EQ(Selected(), character->GetControllers()[0]->GetName().GetName().toStdString());
-  bool reported = false;
-  for (const QString& line : CLogProgressManager::Get()->GetMessages())
-    reported = reported || line.contains(QStringLiteral("imported successfully"));
-  EXPECT_TRUE(reported);
   // The character is drawn: the picture changed.
   EXPECT_NE(Frame(), before);
 
