@@ -3,21 +3,31 @@
 #include "app/actions/UserAction.h"
 #include "app/actions/UserActionInfo.h"
 
-// The import and export commands of FBX and animation exchange files, with their registered names,
-// flags and parameters. Each command reads its parameters and reports, as an error line, that its
-// format is not available: no reader or writer stands behind them.
+class CScene;
+class QString;
 
-// Parameters: CScene* scene, QString path, unsigned frame rate (0 keeps the scene's), int
-// post-processing (EPostProcess). Flags 0x08.
+// The import and export commands of FBX and animation exchange files, with their registered names,
+// flags and parameters. The FBX import reads FBX, OBJ, COLLADA and BVH files through the Kestrune
+// library; the exports and the animation exchange import report, as an error line, that their
+// format is not available yet.
+
+// Reads a file into the scene: characters, joints, cameras, dummies, meshes with their materials,
+// textures, blendshapes and skins. Parameters: CScene* scene, QString path, unsigned frame rate (0
+// keeps the scene's; another rate is written into the scene, whose animations are resampled to it
+// first), int post-processing (EPostProcess). Flags 0x08. A file that cannot be read posts
+// "Import : File unreadable" and adds nothing.
 class CActionImportFBX : public CUserAction {
   POM_USER_ACTION(CActionImportFBX)
 
  public:
   enum EPostProcess { PostProcessNone = 0, PostProcessDaz = 1 };
   void Execute(const CParamListBase& params, CParamList** results) override;
+  // The import itself, on the calling thread, inside the caller's undo step.
+  static void Import(CScene* scene, const QString& path, unsigned frameRate, int postProcess);
 };
 
-// Parameters: CScene* scene, QString path, int post-processing. Flags 0x48.
+// Parameters: CScene* scene, QString path, int post-processing. Flags 0x48. Runs the FBX import
+// with the scene's frame rate.
 class CActionCheckFBXFrameRate : public CUserAction {
   POM_USER_ACTION(CActionCheckFBXFrameRate)
 

@@ -1,0 +1,173 @@
+// The FBX import command on a large file against Blender's import of the same file.
+//
+// The file: the flat grid of 502,681 points and 1,002,528 triangles (with normals and UVs) that
+// Blender's own exporter writes from Kestrune/fbxsdk/bench/make_grid.py, made once in the
+// temporary folder.
+// - ImportCommand: the import command run through the action manager into the scene of a new
+//   document, with its undo step recorded and closed, as a user's import runs. One run.
+// - BlenderImport: Blender's import call alone, timed inside Blender (its start-up excluded). One
+//   run.
+// Afterwards the ratio of the two times and the peak resident memory of this process and of Blender
+// (each with its start-up) are printed. Run the two in separate processes for a fair peak memory
+// (--benchmark_filter=ImportCommand, then BlenderImport).
+#include "app/actions/ParamList.h"
+#include "app/actions/UserActionManager.h"
+#include "exchange/ExchangeActions.h"
+#include "mesh/Mesh.h"
+#include "objectmodel/DataObjectContentRegManager.h"
+#include "objectmodel/FileObject.h"
+#include "scene/Scene.h"
+#include "scene/SceneDocument.h"
+#include "tests/support/WorkspaceTestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr long kTriangles = 1002528;
+double g_command = 0, g_blender = 0;
+long g_blenderPeakKb = 0;
+
+void EnsureApplication() {
+  static int argc = 1;
+  static char name[] = "bench_fbximport";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(argc, argv);
+  }
+}
+
+// The Blender-made grid, or an empty text when Blender cannot write it.
+std::string Grid() {
+  static const std::string path = [] {
+    const std::string out =
+        (std::filesystem::temp_directory_path() / "pomelia_bench_fbximport_grid.fbx").string();
+    if (std::filesystem::exists(out)) return out;
+    const std::string partial = out + ".part.fbx";
+    const std::string command = "/usr/bin/blender -b --factory-startup --python '" POM_SOURCE_DIR
+                                "/Kestrune/fbxsdk/bench/make_grid.py' -- '" +
+                                partial + "' > /dev/null 2>&1";
+    if (std::system(command.c_str()) != 0 || !std::filesystem::exists(partial)) return std::string();
+    std::filesystem::rename(partial, out);
+    return out;
+  }();
+  return path;
+}
+
+long PeakKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+void BM_ImportCommand(benchmark::State& state) {
+  const std::string path = Grid();
+  if (path.empty()) {
+    state.SkipWithError("Blender could not write the grid (is the Debian package blender installed?)");
+    return;
+  }
+  EnsureApplication();
+  CDataObjectContentRegManager::FinalizeAll();
+  for (auto _ : state) {
+    state.PauseTiming();
+    pomtest::ReleaseWorkspace();
+    CFileObject* document = pomtest::NewEmptyDocument();
+    pomtest::MakeCurrent(document);
+    scenedocument::CreateDocumentScene(document);
+    CScene* scene = scenedocument::AsScene(document->GetScene());
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    CUserActionManager::Get()->ExecuteAction(
+        CActionImportFBX::ActionInfo,
+        CParamList(4, new CParameterDirect<CScene*>(scene),
+                   new CParameterDirect<QString>(QString::fromStdString(path)),
+                   new CParameterDirect<unsigned>(0u), new CParameterDirect<int>(0)),
+        nullptr);
+    CUserActionManager::Get()->AfterMessage();
+    g_command = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.PauseTiming();
+    std::vector<CMesh*> meshes;
+    scene->GetChildrenOfKindRec(meshes);
+    size_t triangles = 0;
+    for (CMesh* mesh : meshes) triangles += mesh->GetPolygonArray().size();
+    if (triangles != static_cast<size_t>(kTriangles))
+      state.SkipWithError(("the command imported " + std::to_string(triangles) + " polygons").c_str());
+    state.ResumeTiming();
+  }
+  state.counters["peak_MB"] = double(PeakKb()) / 1024.0;
+}
+
+void BM_BlenderImport(benchmark::State& state) {
+  const std::string path = Grid();
+  if (path.empty()) {
+    state.SkipWithError("Blender could not write the grid (is the Debian package blender installed?)");
+    return;
+  }
+  const std::string script = (std::filesystem::temp_directory_path() / "pomelia_bench_fbximport.py").string();
+  const std::string output =
+      (std::filesystem::temp_directory_path() / "pomelia_bench_fbximport.txt").string();
+  std::ofstream(script) << "import bpy, sys, time, resource\n"
+                           "bpy.ops.wm.read_factory_settings(use_empty=True)\n"
+                           "start = time.perf_counter()\n"
+                           "bpy.ops.import_scene.fbx(filepath=sys.argv[-1])\n"
+                           "print('seconds=%f' % (time.perf_counter() - start))\n"
+                           "print('polygons=%d' % sum(len(o.data.polygons) for o in bpy.data.objects"
+                           " if o.type == 'MESH'))\n"
+                           "print('peak_kb=%d' % resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)\n";
+  for (auto _ : state) {
+    const std::string command = "/usr/bin/blender -b --factory-startup --python '" + script + "' -- '" +
+                                path + "' > '" + output + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("Blender did not import the grid");
+      return;
+    }
+    std::ifstream in(output);
+    std::string line;
+    double seconds = 0;
+    long polygons = -1;
+    while (std::getline(in, line)) {
+      if (line.rfind("seconds=", 0) == 0) seconds = std::stod(line.substr(8));
+      if (line.rfind("polygons=", 0) == 0) polygons = std::stol(line.substr(9));
+      if (line.rfind("peak_kb=", 0) == 0) g_blenderPeakKb = std::stol(line.substr(8));
+    }
+    if (seconds <= 0 || polygons != kTriangles) {
+      state.SkipWithError("Blender did not import every polygon of the grid");
+      return;
+    }
+    g_blender = seconds;
+    state.SetIterationTime(seconds);
+  }
+  state.counters["peak_MB"] = double(g_blenderPeakKb) / 1024.0;
+}
+
+BENCHMARK(BM_ImportCommand)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlenderImport)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (g_command > 0 && g_blender > 0)
+    std::printf("Blender import / import command = %.1f (goal: 50 or more)\n", g_blender / g_command);
+  std::printf("peak resident memory: this process %.0f MB", double(PeakKb()) / 1024.0);
+  if (g_blenderPeakKb > 0) std::printf(", Blender %.0f MB", double(g_blenderPeakKb) / 1024.0);
+  std::printf("\n");
+  return 0;
+}
