@@ -73,6 +73,7 @@ class SpinnerButtonsTest : public rigtest::IKRigFixture {
     Finalize("Mesh");
     SetMemberValue(_mesh, CMesh::__Skinned, false);
     _otherPose = Make<CCharacterPose>("Other", _character);
+    _scene->SetCurrentCharacter(_character);
     Finalize("Pose");
     MakeCurrent();
     CDialogManager::Get()->OnFileChanged();
@@ -384,6 +385,8 @@ TEST_F(SpinnerButtonsTest, TheStickySwitchesWorkInMoveModeOnAPoseOnly) {
   aim.Execute(CParamList(), nullptr);
   EXPECT_TRUE(_preferences->GetStickyAim());
   EXPECT_TRUE(window->GetButton(W::ButtonStickyAim)->IsPushed());
+  // The program refreshes the window after every command: the second-axis switch is enabled now.
+  window->RecCallMessageMethod(&CRenderControl::OnRefresh);
   second.Execute(CParamList(), nullptr);
   EXPECT_TRUE(_preferences->GetStickySecondAxis());
   SetMode(1);

@@ -139,7 +139,7 @@ TEST_F(SpinnerReverseFootTest, TheFlatAndGluedPairShowsTheSoleOfTheSelectedFootA
     bool shown;
   };
   const Case cases[] = {
-      {"a joint that is no foot", _hip, true, false},
+      {"the character", _character, true, false},
       {"the foot without a current layer", _foot, false, false},
       {"the foot again", _foot, true, true},
   };

@@ -33,6 +33,7 @@ class SpinnerFaceDrawerTest : public meshtest::MeshFixture {
     _face = NewMesh("Face", 3, {{0, 1, 2}}, _character);
     _controller = Make<CBlendshapeFaceController>("Brow", _character);
     SetMemberValue(_controller, CBlendshapeController::__Mesh, static_cast<CObject3D*>(_face));
+    _scene->SetCurrentCharacter(_character);
     Finalize("Rig");
     MakeCurrent();
     CDialogManager::Get()->OnFileChanged();
