@@ -50,22 +50,16 @@ uint32_t SpinnerFlags() {
   return preferences ? preferences->GetFlags() : 0;
 }
 
-// The sticky switches: the member turns over while the button is shown and enabled and there is a
-// current character.
-void ClickSticky(int index, const CMemberStructAtom<bool>& member) {
+// The sticky switches: the command delivers a release to the button while it is shown and
+// enabled, and its behaviour turns the member over (nothing without a current character). The
+// window repaints after the command.
+void ClickSticky(int index) {
   CRenderSpinnerButtonCorolla* button = OpenButton(index);
-  CSpinnerPreferences* preferences = CSpinnerPreferences::Find();
-  const CDialogManager* manager = CDialogManager::GetOrNot();
-  if (!button || !preferences || !button->IsVisible() || button->IsDisabled()) return;
-  if (!manager || !manager->GetCurrentCharacter()) return;
-  bool value = false;
-  if (&member == &CSpinnerPreferences::__StickyAim)
-    value = preferences->GetStickyAim();
-  else if (&member == &CSpinnerPreferences::__StickySecondAxis)
-    value = preferences->GetStickySecondAxis();
-  else
-    value = preferences->GetStickySecondAxisKeepDirection();
-  SetMemberValue(preferences, member, !value);
+  if (!button || !button->IsVisible() || button->IsDisabled()) return;
+  auto* behavior = dynamic_cast<CSpinnerSwitchBehavior*>(button->GetBehavior());
+  // The enabled state is that of the last refresh: the availability is asked again.
+  if (!behavior || !behavior->IsAvailable()) return;
+  behavior->OnDrop(true);
 }
 
 // I, O and P press the move, rotate and scale buttons, unless another command owns the key.
@@ -120,7 +114,7 @@ void CActionSetSpinnerModeScale::SelfExec() {
 }
 
 void CActionSetSpinnerStickyModeAim::Execute(const CParamListBase&, CParamList**) {
-  ClickSticky(CSpinnerDialog::ButtonStickyAim, CSpinnerPreferences::__StickyAim);
+  ClickSticky(CSpinnerDialog::ButtonStickyAim);
 }
 
 void CActionSetSpinnerStickyModeAim::SelfExec() {
@@ -128,7 +122,7 @@ void CActionSetSpinnerStickyModeAim::SelfExec() {
 }
 
 void CActionSetSpinnerStickyModeSecond::Execute(const CParamListBase&, CParamList**) {
-  ClickSticky(CSpinnerDialog::ButtonStickySecond, CSpinnerPreferences::__StickySecondAxis);
+  ClickSticky(CSpinnerDialog::ButtonStickySecond);
 }
 
 void CActionSetSpinnerStickyModeSecond::SelfExec() {
@@ -136,8 +130,7 @@ void CActionSetSpinnerStickyModeSecond::SelfExec() {
 }
 
 void CActionSetSpinnerStickyModeSecondKeepDirection::Execute(const CParamListBase&, CParamList**) {
-  ClickSticky(CSpinnerDialog::ButtonStickySecondDirection,
-              CSpinnerPreferences::__StickySecondAxisKeepDirection);
+  ClickSticky(CSpinnerDialog::ButtonStickySecondDirection);
 }
 
 void CActionSetSpinnerStickyModeSecondKeepDirection::SelfExec() {

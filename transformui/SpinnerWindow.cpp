@@ -157,9 +157,23 @@ void CSpinnerDialog::LoadZones(int set, const char* prefix, int count) {
 }
 
 void CSpinnerDialog::LoadButtons() {
-  for (const ButtonEntry& entry : kButtons)
-    _buttons.push_back(
-        new CRenderSpinnerButtonCorolla(this, CLocalString(entry.text), ButtonImage(entry.suffix)));
+  for (int index = 0; index < ButtonCount; ++index) {
+    const ButtonEntry& entry = kButtons[index];
+    const CLocalString text(entry.text);
+    const QString image = ButtonImage(entry.suffix);
+    CRenderSpinnerButtonCorolla* button = nullptr;
+    if (index >= ButtonRotate && index <= ButtonScaleCompensate)
+      button = new CRenderSpinnerButtonSwitch(this, text, image, index);
+    else if (index == ButtonPointOfView)
+      button = new CRenderSpinnerButtonToggleAndSwitchAndBlink(
+          this, text, image, QStringLiteral("Spin_But%1_Alt.png").arg(QLatin1String(entry.suffix)));
+    else if (index == ButtonLocal || index == ButtonWorld || index == ButtonScreen ||
+             index == ButtonCalibration || index == ButtonRFGlued || index == ButtonRFFlat)
+      button = new CRenderSpinnerButtonToggleAndSwitch(this, text, image, index == ButtonLocal);
+    else
+      button = new CRenderSpinnerButtonCorolla(this, text, image);
+    _buttons.push_back(button);
+  }
 
   auto modes = std::make_unique<CSpinnerMRSValue>(_preferences.Get());
   modes->GroupButtons(_buttons.data(), 5);
@@ -176,6 +190,19 @@ void CSpinnerDialog::LoadButtons() {
     camera[static_cast<size_t>(i)]->SetBehavior(
         new CSpinnerBlendShapesCameraButtonBehavior(camera, i, preferences));
 
+  const std::vector<CRenderSpinnerButtonCorolla*> foot{_buttons[ButtonRFFlat], _buttons[ButtonRFGlued]};
+  for (int i = 0; i < 2; ++i)
+    foot[static_cast<size_t>(i)]->SetBehavior(new CSpinnerRFFlatGluedBehavior(foot, i, preferences));
+  _buttons[ButtonPivot]->SetBehavior(new CSpinnerPivotBehavior(_buttons[ButtonPivot]));
+  _buttons[ButtonDiscrete]->SetBehavior(new CSpinnerDiscreteBehavior(_buttons[ButtonDiscrete]));
+  _buttons[ButtonFaceDrawer]->SetBehavior(
+      new CSpinnerBlendshapeOpenBoxFaceDrawerBehavior(_buttons[ButtonFaceDrawer]));
+  _buttons[ButtonStickyAim]->SetBehavior(new CSpinnerStickyAimBehavior(_buttons[ButtonStickyAim]));
+  _buttons[ButtonStickySecond]->SetBehavior(
+      new CSpinnerStickySecondAxisBehavior(_buttons[ButtonStickySecond]));
+  _buttons[ButtonStickySecondDirection]->SetBehavior(
+      new CSpinnerStickySecondAxisKeepDirectionBehavior(_buttons[ButtonStickySecondDirection]));
+
   // Buttons that run a command of their own.
   const struct {
     int button;
@@ -187,6 +214,8 @@ void CSpinnerDialog::LoadButtons() {
   for (const auto& command : commands)
     if (const CUserActionInfoBase* info = ActionNamed(command.action))
       _buttons[static_cast<size_t>(command.button)]->SetActionInfo(info);
+  _buttons[ButtonCreateFace]->SetBehavior(
+      new CSpinnerCreateBlendshapeFaceBehavior(_buttons[ButtonCreateFace]));
 
   _attenuationSlider = new CRenderSpinnerImage(this, CLocalString(AttenuationText), QString());
   _attenuationSlider->SetLocalRect(GetClientRect());

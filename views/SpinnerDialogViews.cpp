@@ -19,6 +19,7 @@
 #include "views/ActionTransformBase.h"
 #include "views/MRSManipulator.h"
 
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -102,26 +103,22 @@ void CSpinnerDialog::UpdateTransformMode() {
 
 void CSpinnerDialog::SetModeButtons(unsigned mode) {
   auto button = [this](int index) { return GetButton(index); };
-  auto group = [this](int index, bool active) {
-    if (CSpinnerToggleBehavior* behavior = ToggleOf(index)) behavior->SetGroupActive(active);
+  // Every behaviour of a toggle group keeps its own active flag: all of them learn it, so that a
+  // later change of the preferences refreshes none of them into showing a button.
+  auto group = [this](std::initializer_list<int> indices, bool active) {
+    for (int index : indices)
+      if (CSpinnerToggleBehavior* behavior = ToggleOf(index)) behavior->SetGroupActive(active);
   };
   const bool blendshape = GetModeGroup(static_cast<int>(mode)) == 1;
-  // Of each rotate and scale pair one button shows outside the blendshape modes: the variant while
-  // the preferences choose it and the transform mode allows it (5, 6 or 7), the plain one otherwise.
-  const CSpinnerPreferences* preferences = _preferences.Get();
-  const int32_t transformMode = preferences ? preferences->GetTransformMode() : 1;
-  const bool allowed = transformMode >= 5 && transformMode <= 7;
-  const uint32_t flags = preferences ? preferences->GetFlags() : 0;
-  const bool rotateVariant = allowed && (flags & CSpinnerPreferences::FlagRotateVariant);
-  const bool scaleVariant = allowed && (flags & CSpinnerPreferences::FlagScaleVariant);
-  ShowControl(button(ButtonRotate), !blendshape && !rotateVariant);
-  ShowControl(button(ButtonRotateInherentChildren), !blendshape && rotateVariant);
-  ShowControl(button(ButtonScale), !blendshape && !scaleVariant);
-  ShowControl(button(ButtonScaleCompensate), !blendshape && scaleVariant);
+  // Of each rotate and scale pair one button shows outside the blendshape modes (the buttons' own
+  // rule).
+  for (int index = ButtonRotate; index <= ButtonScaleCompensate; ++index)
+    if (auto* pair = dynamic_cast<CRenderSpinnerButtonSwitch*>(button(index)))
+      pair->ApplyVisibilityRule(static_cast<int32_t>(mode));
   for (CRenderSpinnerBlendshapesQuadrant* quadrant : _quadrants) ShowControl(quadrant, blendshape);
   ShowControl(_blendshapeSliders, blendshape);
   ShowControl(_attenuationSlider, blendshape);
-  group(ButtonCalibration, blendshape);
+  group({ButtonCalibration, ButtonPointOfView}, blendshape);
   ShowControl(button(ButtonCreateFace), blendshape);
   ShowControl(button(ButtonFaceDrawer), blendshape);
   ShowControl(button(ButtonMove), !blendshape);
@@ -132,11 +129,10 @@ void CSpinnerDialog::SetModeButtons(unsigned mode) {
   const CAtom rewind("AnimatedCameraRollBackTarget");
   const CUserActionInfoBase* rewindInfo = CUserActionManager::GetActionInfoBase(&rewind);
   ShowControl(button(ButtonRewindTarget), !blendshape && rewindInfo && rewindInfo->CanSelfExec());
-  group(ButtonLocal, !blendshape);
+  group({ButtonLocal, ButtonWorld, ButtonScreen}, !blendshape);
   ShowControl(button(ButtonDiscrete), !blendshape);
-  // The reverse-foot pair shows with its own behaviour; until then it stays hidden.
-  ShowControl(button(ButtonRFGlued), false);
-  ShowControl(button(ButtonRFFlat), false);
+  // The reverse-foot pair shows itself while a reverse-foot track is current.
+  group({ButtonRFFlat, ButtonRFGlued}, !blendshape);
   // The tween slider belongs to the animation context's current layer.
   const CDialogManager* manager = CDialogManager::GetOrNot();
   CScene* scene = CurrentScene();

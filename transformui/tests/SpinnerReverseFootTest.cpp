@@ -2,12 +2,16 @@
 // controller shows the reverse-foot zones over the IK zones in rotate mode, a selected sole pivot
 // asks for pivot-like drags, and in the animation the sole pivots are never transformed.
 
+#include "animation/AnimTrackElementsAccessor.h"
 #include "app/preferences/SpinnerPreferences.h"
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
 #include "objectmodel/AccessorBase.h"
+#include "rig/AnimTrackReverseFoot_VK.h"
+#include "rig/KeyReverseFoot.h"
 #include "rig/tests/ReverseFootTestFixture.h"
 #include "scene/Scene.h"
+#include "transformui/SpinnerButtonGroups.h"
 #include "transformui/SpinnerControls.h"
 #include "transformui/SpinnerDialog.h"
 #include "ui/core/ControlHost.h"
@@ -98,6 +102,58 @@ TEST_F(SpinnerReverseFootTest, ASolePivotAsksForPivotDragsAndStaysPutInTheAnimat
   SetMemberValue(_scene, CScene::__InterfaceContextIndex, uint8_t(1));
   Finalize("Animation");
   for (int mode : {0, 1, 2}) EXPECT_EQ(CSpinnerDialog::CanTransformObject(pivot, _scene, 0, mode), 0) << mode;
+}
+
+TEST_F(SpinnerReverseFootTest, TheFlatAndGluedPairShowsTheSoleOfTheSelectedFootAtTheCurrentKey) {
+  auto* track = dynamic_cast<CAnimTrackReverseFoot_VK*>(_foot->GetTrack(_stack));
+  ASSERT_NE(track, nullptr);
+  Select(_foot);
+  CSpinnerDialog* window = Window();
+  CRenderSpinnerButtonCorolla* flat = window->GetButton(W::ButtonRFFlat);
+  CRenderSpinnerButtonCorolla* glued = window->GetButton(W::ButtonRFGlued);
+  auto* behavior = dynamic_cast<CSpinnerRFFlatGluedBehavior*>(flat->GetBehavior());
+  ASSERT_NE(behavior, nullptr);
+  EXPECT_EQ(behavior->GetTrack(), track);
+  // A new key lies flat: the glued button shows, pushed.
+  ASSERT_TRUE(track->IsSoleGlued(-1));
+  EXPECT_TRUE(glued->IsVisible());
+  EXPECT_FALSE(flat->IsVisible());
+  EXPECT_TRUE(glued->IsPushed());
+
+  // Rolling the foot at the current key turns the pair at the next refresh.
+  {
+    CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> keys(track, CAnimTrackBase::__KeyList);
+    keys.MarkElement(0);
+    track->GetKeyReverseFoot(0)->RollAngle = 0.4f;
+  }
+  Finalize("Roll");
+  ASSERT_FALSE(track->IsSoleGlued(-1));
+  window->RecCallMessageMethod(&CRenderControl::OnRefresh);
+  EXPECT_TRUE(flat->IsVisible());
+  EXPECT_FALSE(glued->IsVisible());
+
+  struct Case {
+    const char* what;
+    CDataObject* selected;
+    bool stack;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"the character", _character, true, false},
+      {"the foot without a current layer", _foot, false, false},
+      {"the foot again", _foot, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDialogManager::Get()->SetCurrentStack(c.stack ? _stack : nullptr);
+    Select(c.selected);
+    Update(window);
+    EXPECT_EQ(flat->IsVisible() || glued->IsVisible(), c.shown);
+  }
+  // The blendshape modes hide the pair.
+  window->SetModeButtons(5);
+  window->RecCallMessageMethod(&CRenderControl::OnRefresh);
+  EXPECT_FALSE(flat->IsVisible() || glued->IsVisible());
 }
 
 }  // namespace

@@ -215,6 +215,10 @@ TEST_F(SpinnerWindowTest, TheZoneSetFollowsTheModeAndTheSelectedController) {
 }
 
 TEST_F(SpinnerWindowTest, TheScaleModesShowTheLocalFrameButtonOnly) {
+  // An unskinned mesh lets the compensated scale keep its button (and so mode 4).
+  SetMemberValue(_mesh, CMesh::__Skinned, false);
+  Finalize("Mesh");
+  Select({_mesh});
   CSpinnerDialog* window = Window();
   SetMemberValue(_preferences, CSpinnerPreferences::__SyncMoveRotateModes, false);
   for (int32_t mode : {0, 1, 2, 4}) {
@@ -231,8 +235,11 @@ TEST_F(SpinnerWindowTest, TheScaleModesShowTheLocalFrameButtonOnly) {
                         {1, {false, true, false}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
+    SetMemberValue(_preferences, CSpinnerPreferences::__Flags,
+                   c.mode == 4 ? uint32_t(CSpinnerPreferences::FlagScaleVariant) : 0u);
     SetMode(c.mode);
     Update(window);
+    ASSERT_EQ(_preferences->GetMode(), c.mode);
     EXPECT_EQ((std::vector<bool>{Shown(window, W::ButtonLocal), Shown(window, W::ButtonWorld),
                                  Shown(window, W::ButtonScreen)}),
               c.frames);

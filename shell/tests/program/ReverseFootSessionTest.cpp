@@ -11,6 +11,7 @@
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
 #include "app/actions/UserActionManager.h"
+#include "app/preferences/SpinnerPreferences.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/FileObject.h"
 #include "rig/AnimTrackReverseFoot_VK.h"
@@ -21,6 +22,9 @@
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
+#include "tests/support/ScreenshotCompare.h"
+#include "transformui/SpinnerControls.h"
+#include "transformui/SpinnerDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +159,54 @@ TEST_F(ReverseFootSession, AFootIsAddedLockedRolledGluedUndoneAndSaved) {
   ASSERT_NE(reloadedTrack, nullptr);
   EXPECT_TRUE(reloadedTrack->GetKeyReverseFoot(0)->IsLocked());
   EXPECT_FLOAT_EQ(reloadedTrack->GetKeyReverseFoot(0)->RollAngle, 0.5f);
+}
+
+// The Spinner with the foot selected in the animation: rotate mode shows the reverse-foot zones
+// over the IK zones and the button of the sole's state at the current key, glued while the sole
+// lies flat, flat once a roll lifts the heel.
+TEST_F(ReverseFootSession, TheSpinnerShowsTheFootsZonesAndTheStateOfItsSole) {
+  CCharacter* walker = OpenLeg();
+  ASSERT_NE(walker, nullptr);
+  Frame();
+  Click(ScreenOf(kLeg[0]));
+  Click(ScreenOf(kLeg[3]), Qt::ControlModifier);
+  ASSERT_TRUE(Run("AddReverseFoot"));
+  Wait(50);
+  auto* foot = dynamic_cast<CControllerReverseFoot*>(Find(QStringLiteral("RF_ball_L")));
+  ASSERT_NE(foot, nullptr);
+  CAnimStack* layer = WalkLayerOf(walker);
+  ASSERT_NE(layer, nullptr);
+  Edit([&] {
+    SetMemberValue(Scene(), CScene::__InterfaceContextIndex, uint8_t(1));
+    walker->GetCurrentAnim()->SetCurrentStack(layer);
+  });
+  ShowFrame(0);
+  Click(OnScreen(kWallInFront));
+  ASSERT_EQ(Selected(), "RF_ball_L");
+  Edit([&] { SetMemberValue(CSpinnerPreferences::Find(), CSpinnerPreferences::__Mode, int32_t(1)); });
+  Frame();
+  CSpinnerDialog* window = CSpinnerDialog::FindOpen();
+  ASSERT_NE(window, nullptr);
+  for (const CRenderSpinnerZone* zone : window->GetZones(CSpinnerDialog::ZonesReverseFoot))
+    EXPECT_TRUE(zone->IsVisible());
+  CRenderSpinnerButtonCorolla* glued = window->GetButton(CSpinnerDialog::ButtonRFGlued);
+  CRenderSpinnerButtonCorolla* flat = window->GetButton(CSpinnerDialog::ButtonRFFlat);
+  EXPECT_TRUE(glued->IsVisible());
+  EXPECT_FALSE(flat->IsVisible());
+  // Away from the window, so that no zone or button is hovered.
+  Move(ScreenOf(JointNames[0]) + QPoint(150, 150), Qt::NoButton);
+  const QImage shown = Frame();
+  const QRectangle rect = window->GetWindowRect();
+  EXPECT_TRUE(pomtest::MatchesGolden(
+      shown.copy(rect.left, rect.top, rect.Width(), rect.Height()),
+      QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/SpinnerReverseFoot.png")));
+
+  Edit([&] { foot->SetAngleValue(10, layer, 0, 0.5f); });
+  ShowFrame(0);
+  Frame();
+  EXPECT_TRUE(flat->IsVisible());
+  EXPECT_FALSE(glued->IsVisible());
+  Edit([&] { SetMemberValue(CSpinnerPreferences::Find(), CSpinnerPreferences::__Mode, int32_t(0)); });
 }
 
 }  // namespace

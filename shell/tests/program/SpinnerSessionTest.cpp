@@ -16,6 +16,7 @@
 #include "objectmodel/UndoRedoManager.h"
 #include "rig/ControllerIK.h"
 #include "scene/Character.h"
+#include "scene/CharacterPose.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
 #include "scene/Transform.h"
@@ -170,6 +171,96 @@ TEST_F(SpinnerSession, RotatingAnIKControllerInTheAnimationShowsTheIKZones) {
   for (const CRenderSpinnerZone* zone : window->GetZones(W::ZonesStandard)) EXPECT_FALSE(zone->IsVisible());
   EXPECT_TRUE(window->GetTweenSlider()->IsVisible()) << "the animation context's current layer";
   EXPECT_TRUE(WindowMatches(window, "SpinnerRotateIK.png"));
+}
+
+// The switches in the running program: the discrete button turns discrete moves on (and shows it),
+// the pivot button turns the pivot switch of the character's pose, the sticky-aim switch works in
+// move mode only, and with the character out of every pose (transform mode 5) a right click on
+// Rotate chooses the inherit-rotate variant and its mode.
+TEST_F(SpinnerSession, TheSwitchButtonsAndTheRightClickOnRotate) {
+  ASSERT_NE(Open(WriteCharacterDocument("walker.pom", 0)), nullptr);
+  Frame();
+  Click(ScreenOf(QStringLiteral("Chest")));
+  ASSERT_EQ(Selected(), "Chest");
+  Frame();
+  CSpinnerDialog* window = CSpinnerDialog::FindOpen();
+  ASSERT_NE(window, nullptr);
+  CCharacter* walker = CCharacter::FindCharacter(Find(QStringLiteral("Chest")));
+  ASSERT_NE(walker, nullptr);
+  const int transformMode = walker->GetCurrentTransformMode(false);
+  ASSERT_TRUE(transformMode == 2 || transformMode == 4) << transformMode;
+
+  // Discrete moves: the button lights up.
+  ASSERT_FALSE(Spinner()->GetMoveDiscrete());
+  const QPoint discrete = PointOn(window, window->GetButton(W::ButtonDiscrete));
+  ASSERT_NE(discrete, QPoint(-1, -1));
+  Click(discrete);
+  Move(discrete + QPoint(0, 400), Qt::NoButton);
+  EXPECT_TRUE(Spinner()->GetMoveDiscrete());
+  EXPECT_FALSE(Spinner()->GetRotateDiscrete());
+  EXPECT_TRUE(window->GetButton(W::ButtonDiscrete)->IsPushed());
+  Frame();
+  EXPECT_TRUE(WindowMatches(window, "SpinnerDiscreteOn.png"));
+  Click(discrete);
+  EXPECT_FALSE(Spinner()->GetMoveDiscrete());
+
+  // The pivot switch of the character's transform mode: on by default, off after a click.
+  CRenderSpinnerButtonCorolla* pivotButton = window->GetButton(W::ButtonPivot);
+  ASSERT_TRUE(pivotButton->IsVisible());
+  ASSERT_FALSE(pivotButton->IsDisabled());
+  const uint32_t bit = 1u << (transformMode - 1);
+  ASSERT_EQ(Spinner()->GetPivotMask(), 10u);
+  const QPoint pivot = PointOn(window, pivotButton);
+  ASSERT_NE(pivot, QPoint(-1, -1));
+  Click(pivot);
+  EXPECT_EQ(Spinner()->GetPivotMask(), 10u & ~bit);
+  Click(pivot);
+  EXPECT_EQ(Spinner()->GetPivotMask(), 10u);
+
+  // Sticky aim: a click in move mode turns it on; in rotate mode the switch is disabled.
+  CRenderSpinnerButtonCorolla* stickyButton = window->GetButton(W::ButtonStickyAim);
+  ASSERT_TRUE(stickyButton->IsVisible()) << "a joint selected in the pose";
+  const QPoint sticky = PointOn(window, stickyButton);
+  ASSERT_NE(sticky, QPoint(-1, -1));
+  Click(sticky);
+  EXPECT_TRUE(Spinner()->GetStickyAim());
+  Move(ScreenOf(QStringLiteral("Chest")) + QPoint(150, 150), Qt::NoButton);
+  Key(Qt::Key_O);
+  Wait(50);
+  Frame();
+  ASSERT_EQ(Spinner()->GetMode(), 1);
+  EXPECT_TRUE(stickyButton->IsDisabled());
+  Click(sticky);
+  EXPECT_TRUE(Spinner()->GetStickyAim()) << "not in rotate mode";
+  Edit([&] { SetMemberValue(Spinner(), CSpinnerPreferences::__StickyAim, false); });
+
+  // Out of every pose the variants may be chosen: a right click on Rotate in rotate mode.
+  Edit([&] { SetMemberValue(walker, CCharacter::__CurrentPose, nullptr); });
+  Edit([&] { SetMemberValue(Spinner(), CSpinnerPreferences::__Mode, int32_t(1)); });
+  Click(ScreenOf(QStringLiteral("Chest")));
+  Frame();
+  ASSERT_EQ(Spinner()->GetTransformMode(), 5);
+  const QPoint rotate = PointOn(window, window->GetButton(W::ButtonRotate));
+  ASSERT_NE(rotate, QPoint(-1, -1));
+  Press(Qt::RightButton, rotate);
+  Release(Qt::RightButton, rotate);
+  Wait(50);
+  Frame();
+  EXPECT_EQ(Spinner()->GetFlags() & CSpinnerPreferences::FlagRotateVariant, 4u);
+  EXPECT_EQ(Spinner()->GetMode(), 3);
+  EXPECT_TRUE(window->GetButton(W::ButtonRotateInherentChildren)->IsVisible());
+  EXPECT_FALSE(window->GetButton(W::ButtonRotate)->IsVisible());
+  EXPECT_TRUE(window->GetButton(W::ButtonRotateInherentChildren)->IsPushed());
+  // The O key now presses the variant; a right click on it goes back.
+  const QPoint variant = PointOn(window, window->GetButton(W::ButtonRotateInherentChildren));
+  ASSERT_NE(variant, QPoint(-1, -1));
+  Press(Qt::RightButton, variant);
+  Release(Qt::RightButton, variant);
+  Wait(50);
+  Frame();
+  EXPECT_EQ(Spinner()->GetFlags() & CSpinnerPreferences::FlagRotateVariant, 0u);
+  EXPECT_EQ(Spinner()->GetMode(), 1);
+  EXPECT_TRUE(window->GetButton(W::ButtonRotate)->IsVisible());
 }
 
 TEST_F(SpinnerSession, HoveringAZoneLightsItsGizmoAxisAndDraggingItMovesTheJoint) {
