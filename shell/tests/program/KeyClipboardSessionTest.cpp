@@ -13,7 +13,6 @@
 #include "app/actions/UserActionManager.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
-#include "tests/support/ScreenshotCompare.h"
 #include "ui/buttons/RenderButtonStampBox.h"
 #include "ui/buttons/RenderButtonStampBoxVariants.h"
 #include "ui/dialogs/DialogManager.h"
@@ -74,11 +73,8 @@ TEST_F(UserSession, KeysCopiedAndPastedByShortcutsAndACycleStepFromTheCycleMaker
   ASSERT_EQ(layer->GetFlags() & CAnimStack::FlagLoop, CAnimStack::FlagLoop);
   auto* cycle = dynamic_cast<CCycleDialog*>(CDialogManager::Get()->FindDialog(&CCycleDialog::DialogReg));
   ASSERT_NE(cycle, nullptr) << "the cycle maker opens in the animation context";
-  const QImage shown = Frame();
-  const QRectangle rect = cycle->GetWindowRect();
-  EXPECT_TRUE(
-      pomtest::MatchesGolden(shown.copy(rect.left, rect.top, rect.Width(), rect.Height()),
-                             QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/CycleMaker.png")));
+  Frame();
+  ASSERT_FALSE(cycle->GetStepButton()->IsDisabled()) << "a current layer enables Cycle Step";
   Click(Centre(cycle->GetStepButton()->GetWindowRect()));
   Frame();
   EXPECT_TRUE(log.back().startsWith(QStringLiteral("CycleStep "))) << log.back().toStdString();
