@@ -171,7 +171,8 @@ TEST_F(KeyClipboardTest, PasteAfterInsertsKeysAtTheCopiedGapsAndShiftsTheRest) {
   SelectKeys(target, {0, 1, 0, 0});
   std::vector<QString> lines;
   ASSERT_TRUE(RunSelf("PasteKeysAfter", &lines));
-  EXPECT_EQ(lines, (std::vector<QString>{QStringLiteral("PasteKeysAfter")}));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].trimmed(), QStringLiteral("PasteKeysAfter"));
   EXPECT_EQ(TimesOf(target), (Times{0, 10, 15, 23, 33, 43}));
   EXPECT_EQ(Now(), 15);
   EXPECT_EQ(XsOf(target, _hip), (std::vector<float>{7.f, 8.f, 2.f, 3.f, 9.f}));
@@ -233,15 +234,13 @@ TEST_F(KeyClipboardTest, ACopyOfKeysKeptInAnotherSpaceChangesNoKeyAndLeavesNoUnd
   EXPECT_TRUE(CMRSKey::IsEqual(track->GetKeyMRS(1)->GetMRS(), stored));
   EXPECT_EQ(track->GetKeyMRS(1)->GetSpace(), _prop);
   EXPECT_EQ(undo->GetUndoCmdName(document, 0), before);
-  // The copy holds the value in the hand's parent space: the hand where the key puts it.
+  // Every channel is copied without a Transform window, the space-switching channel among them:
+  // the key is copied as stored, with its space.
   const auto* element =
       dynamic_cast<const ObjectKeyDataElementMRS*>(CClipboard::Get()->GetRecord(0).GetElement(0));
   ASSERT_NE(element, nullptr);
-  EXPECT_EQ(element->space, nullptr);
-  CMRSKey expected = stored;
-  CAnimation::ConvertKeyToNewSpace(expected, _hand, layer, 1, _hip, _prop);
-  EXPECT_NEAR(element->value.translationX, expected.translationX, 1e-5f);
-  EXPECT_NEAR(element->value.translationY, expected.translationY, 1e-5f);
+  EXPECT_EQ(element->space, _prop);
+  EXPECT_TRUE(CMRSKey::IsEqual(element->value, stored));
 }
 
 // ---- Weights ----

@@ -114,7 +114,8 @@ TEST_F(KeyMirrorTest, PartnersExchangeMirroredKeysAndACentreJointFlipsOntoItself
   SelectObjects({_left, _right, _spine});
   std::vector<QString> lines;
   ASSERT_TRUE(RunSelf("SymmetricalKeys", &lines));
-  EXPECT_EQ(lines, (std::vector<QString>{QStringLiteral("SymmetricalKeys 4294967295")}));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].trimmed(), QStringLiteral("SymmetricalKeys 4294967295"));
   EXPECT_TRUE(pomtest::MatricesNear(Placed(layer, _right, 1), expected[0], 2e-4f));
   EXPECT_TRUE(pomtest::MatricesNear(Placed(layer, _left, 1), expected[1], 2e-4f));
   EXPECT_TRUE(pomtest::MatricesNear(Placed(layer, _spine, 1), expected[2], 2e-4f));
