@@ -70,7 +70,7 @@ void CObject3D::CopyClipboardKeyData(CClipboard::ObjectKeyData& data, const CCli
   auto* mrs = dynamic_cast<CAnimTrackMRS*>(track);
   if (!mrs) return;
   data.kind = 0;
-  if (request.keys.empty()) {
+  if (request.gaps.empty()) {
     auto element = std::make_unique<ObjectKeyDataElementMRS>();
     element->value = *mrs->GetInterpolValue(stack, frame);
     element->space = GetSpaceFromFrameFromParticularStack(stack ? stack->GetAnimation() : nullptr,

@@ -91,7 +91,7 @@ void CCameraAnimated::CopyClipboardKeyData(CClipboard::ObjectKeyData& data,
   data.kind = 0;
   const CLooker* looker = camera->GetCameraLooker();
   const CAnimTrackIK_VK* lock = looker ? looker->GetIKTrack(stack) : nullptr;
-  if (request.keys.empty()) {
+  if (request.gaps.empty()) {
     auto element = std::make_unique<ObjectKeyDataElementCamera>();
     element->value = *camera->GetInterpolValue(stack, frame);
     element->space = GetSpaceFromFrameFromParticularStack(stack ? stack->GetAnimation() : nullptr,

@@ -336,7 +336,7 @@ void CControllerIK::CopyClipboardKeyData(CClipboard::ObjectKeyData& data, const 
   data.kind = (GetSelectionMode() & SelectionChain) ? kinds.chain : kinds.controller;
   auto* ik = dynamic_cast<CAnimTrackIK_VK*>(track);
   if (!ik || !stack) return;
-  if (request.keys.empty()) {
+  if (request.gaps.empty()) {
     auto* root = dynamic_cast<CFileObject*>(GetFileRootObject());
     const int t = root ? root->GetCurrentFrame() : 0;
     ObjectKeyDataElementBase* element = nullptr;

@@ -242,9 +242,10 @@ class CObject3D : public CDataObject {
   // Adds the object to the clipboard copy; a constrained object asks its constraint first and is
   // left out (false) when the constraint refuses.
   virtual bool GetObjectsToClipboardCopy(std::set<CObject3D*>& objects, CAnimStack* stack);
-  // Copies into `data` (kind 0) from the move/rotate/scale `track` of `stack`: without requested
-  // keys one element at `frame` (value and space of that layer), else one element per non-zero
-  // entry of `selection` but the last (the key's value and space, null for the parent).
+  // Copies into `data` (kind 0) from the move/rotate/scale `track` of `stack`: without copied
+  // gaps (no key selected) one element at `frame` (value and space of that layer), else one
+  // element per non-zero entry of `selection` but the last (the key's value and space, null for
+  // the parent).
   virtual void CopyClipboardKeyData(CClipboard::ObjectKeyData& data, const CClipboard::KeyData& request,
                                     const std::vector<uint8_t>& selection, CAnimTrackBase* track,
                                     CAnimStack* stack, int frame);

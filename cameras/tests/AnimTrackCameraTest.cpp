@@ -327,7 +327,7 @@ TEST_F(AnimTrackCameraTest, CopyingCarriesTheFOV) {
 
   // Selected keys: their own FOV; pasting one onto another key writes it there.
   CClipboard::KeyData request;
-  request.keys = {1, 2};
+  request.gaps = {10, 10};
   CClipboard::ObjectKeyData keys;
   _camera->CopyClipboardKeyData(keys, request, {0, 1, 1, 0}, track, stack, 0);
   ASSERT_EQ(keys.GetElementCount(), 2u);

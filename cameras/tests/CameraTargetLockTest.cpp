@@ -97,7 +97,7 @@ TEST_F(CameraTargetLockTest, TheAimingRotationsAreForbiddenWhereTheTargetIsLocke
 TEST_F(CameraTargetLockTest, KeyCopiesCarryTheTargetsLock) {
   Lock({true, false, true, false});
   CClipboard::KeyData request;
-  request.keys = {0, 1, 2};
+  request.gaps = {10, 10, 10};
   CClipboard::ObjectKeyData keys;
   _aimed->CopyClipboardKeyData(keys, request, {1, 1, 1, 0}, _track, _stack, 0);
   ASSERT_EQ(keys.GetElementCount(), 3u);

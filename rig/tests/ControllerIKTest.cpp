@@ -375,7 +375,7 @@ TEST_F(ControllerIKTest, AKeyCopyTellsAControllerCopyFromAChainCopy) {
 
   // Selected keys: one element per selected key but the closing one, valued in the parent space.
   CClipboard::KeyData request;
-  request.keys = {1};
+  request.gaps = {10};
   CClipboard::ObjectKeyData keys;
   _ik->CopyClipboardKeyData(keys, request, {0, 1, 1}, track, stack, 0);
   EXPECT_EQ(keys.kind, 1u);

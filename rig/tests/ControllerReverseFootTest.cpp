@@ -435,7 +435,7 @@ TEST_F(ControllerReverseFootTest, CopiedKeysCarryTheFootAngles) {
   Finalize("Deselect");
 
   CClipboard::KeyData request;
-  request.keys = {1};
+  request.gaps = {10};
   CClipboard::ObjectKeyData keys;
   _foot->CopyClipboardKeyData(keys, request, {0, 1, 0, 1}, track, _stack, 0);
   EXPECT_EQ(keys.kind, 3u);
