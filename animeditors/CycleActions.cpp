@@ -3,7 +3,6 @@
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackBase.h"
 #include "animeditors/KeyClipboardActions.h"
-#include "animeditors/TransformChannelMask.h"
 #include "app/actions/ParamList.h"
 #include "app/actions/ParamListBase.h"
 #include "app/actions/Parameter.h"
@@ -15,6 +14,7 @@
 #include "scene/MirrorMatch.h"
 #include "scene/Object3D.h"
 #include "scene/SymmetricalInfo.h"
+#include "transformui/TransformDialog.h"
 #include "ui/dialogs/DialogManager.h"
 
 #include <algorithm>
@@ -47,7 +47,7 @@ void RunOnCurrentStack(const CUserActionInfoBase& info) {
   CUserActionManager::Get()->ExecuteAction(
       info,
       CParamList(2, new CParameterDirect<CAnimStack*>(stack),
-                 new CParameterDirect<unsigned>(TransformWindowChannelMask())),
+                 new CParameterDirect<unsigned>(CTransformDialog::GetChannelSelectionOrAll())),
       nullptr);
 }
 

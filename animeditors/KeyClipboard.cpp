@@ -15,7 +15,6 @@
 #include "animation/SpaceSwitchingDialog.h"
 #include "animation/StackKeyOperationsData.h"
 #include "animeditors/ObjectKeyDataElementIK.h"
-#include "animeditors/TransformChannelMask.h"
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
 #include "mesh/Mesh.h"
@@ -27,6 +26,7 @@
 #include "scene/Object3D.h"
 #include "scene/Scene.h"
 #include "scene/TransformMatrixAccess.h"
+#include "transformui/TransformDialog.h"
 #include "ui/dialogs/DialogManager.h"
 
 #include <memory>
@@ -146,7 +146,7 @@ void CClipboard::GetObjectsToCopy(std::set<CObject3D*, RFCmpStruct>& out,
 void CClipboard::CopyKeyData() {
   CScene* scene = CurrentScene();
   CAnimStack* stack = CurrentStack();
-  const uint32_t mask = TransformWindowChannelMask();
+  const uint32_t mask = CTransformDialog::GetChannelSelectionOrAll();
   DeleteKeyDataInternalPointers();
   _keyData.gaps.clear();
 

@@ -4,7 +4,6 @@
 #include "animation/AnimStackSelection.h"
 #include "animation/AnimTrackBase.h"
 #include "animation/ClipboardData.h"
-#include "animeditors/TransformChannelMask.h"
 #include "app/actions/ParamList.h"
 #include "app/actions/ParamListBase.h"
 #include "app/actions/Parameter.h"
@@ -27,6 +26,7 @@
 #include "scene/SymmetricalInfo.h"
 #include "scene/Transform.h"
 #include "scene/TransformMatrixAccess.h"
+#include "transformui/TransformDialog.h"
 #include "ui/core/UiHooks.h"
 #include "ui/dialogs/DialogManager.h"
 
@@ -160,7 +160,7 @@ bool CActionCopyKeys::CanSelfExec() {
   if (!character) return false;
   const int mode = character->GetCurrentTransformMode(false);
   if (mode == 2 || mode == 4) return false;
-  return !CurrentStack() || TransformWindowChannelMask() != 0;
+  return !CurrentStack() || CTransformDialog::GetChannelSelectionOrAll() != 0;
 }
 
 void CActionCopyKeys::SelfExec() {
@@ -215,7 +215,7 @@ void CActionPasteKeysAfter::Execute(const CParamListBase&, CParamList**) {
 bool CActionSymmetricalKeys::CanSelfExec() {
   CObject3D* object = LastSelectedObject(CurrentScene());
   if (!object || !object->FindCharacter_Tmp() || object->IsKindOf(CCameraAnimated::ClassReg())) return false;
-  if (TransformWindowChannelMask() == 0) return false;
+  if (CTransformDialog::GetChannelSelectionOrAll() == 0) return false;
   const CAnimStack* stack = CurrentStack();
   if (!stack) return true;
   return stack->CanCycleAndMirrorKeys() && NoKeySelectionOrSomeKey(stack);
@@ -223,7 +223,8 @@ bool CActionSymmetricalKeys::CanSelfExec() {
 
 void CActionSymmetricalKeys::SelfExec() {
   CUserActionManager::Get()->ExecuteAction(
-      ActionInfo, CParamList(1, new CParameterDirect<unsigned>(TransformWindowChannelMask())), nullptr);
+      ActionInfo, CParamList(1, new CParameterDirect<unsigned>(CTransformDialog::GetChannelSelectionOrAll())),
+      nullptr);
 }
 
 CMirrorMatch CActionSymmetricalKeys::MirrorRules() {
