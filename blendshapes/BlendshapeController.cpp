@@ -105,7 +105,7 @@ void CBlendshapeController::CopyClipboardKeyData(CClipboard::ObjectKeyData& data
   data.kind = 0;
   auto* blendshapeTrack = dynamic_cast<CAnimTrackBlendshape*>(track);
   if (!blendshapeTrack) return;
-  if (request.keys.empty()) {
+  if (request.gaps.empty()) {
     auto element = std::make_unique<ObjectKeyDataElementBlendshape>();
     element->key = blendshapeTrack->GetInterpolValue(stack, frame);
     data.AddElement(element.release());

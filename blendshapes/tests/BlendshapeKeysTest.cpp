@@ -249,7 +249,7 @@ TEST_F(BlendshapeKeysTest, OneCopiedFramePastesOntoEverySelectedKey) {
   Key(track, 0, 0.1f, 0.2f);
   Finalize("Key 0");
   CClipboard::KeyData request;
-  request.keys = {0, 1};
+  request.gaps = {10, 10};
   CClipboard::ObjectKeyData keys;
   keys.channelMask = 0x4000;
   brow->CopyClipboardKeyData(keys, request, {1, 0, 1, 0, 0}, track, stack, 0);
