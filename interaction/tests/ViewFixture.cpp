@@ -2,7 +2,6 @@
 
 #include "animation/AnimStack.h"
 #include "animation/Animation.h"
-#include "scene/Transform.h"
 #include "app/actions/UserActionManager.h"
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
@@ -10,17 +9,19 @@
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
+#include "scene/CameraBase.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
+#include "scene/PomeliaView.h"
 #include "scene/Scene.h"
+#include "scene/Transform.h"
 #include "tests/support/HostSurfaceFormat.h"
 #include "tests/support/NamedObject.h"
 #include "tests/support/WorkspaceTestSupport.h"
 #include "ui/dialogs/DialogManager.h"
+#include "ui/dialogs/RenderDialog.h"
 #include "ui/host/CustomControlGL.h"
-#include "scene/CameraBase.h"
-#include "scene/PomeliaView.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -31,6 +32,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
+#include <set>
 
 namespace interactiontest {
 
@@ -76,6 +78,11 @@ void ViewFixture::SetUp() {
   CUndoRedoManager::Get()->FinalizeAction(CAtom("New"), 0);
   CDialogManager::Get()->OnFileChanged();
   CDialogManager::Get()->OnAfterCommand();
+  Frame();
+  // The context's windows, opened by the first frame, would cover the joints: these tests are
+  // about the view alone.
+  const std::set<CRenderDialog*> dialogs = CDialogManager::Get()->GetDialogs();
+  for (CRenderDialog* dialog : dialogs) dialog->DestroyWindow();
   Frame();
 }
 
