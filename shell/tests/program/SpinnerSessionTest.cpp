@@ -83,11 +83,14 @@ class SpinnerSession : public UserSession {
     return n;
   }
 
-  bool WindowMatches(CSpinnerDialog* window, const char* golden) {
+  testing::AssertionResult WindowMatches(CSpinnerDialog* window, const char* golden) {
     const QImage shown = Frame();
     const QRectangle rect = window->GetWindowRect();
+    // Inset by the window's soft edge: the pixels there blend with whatever the view draws behind
+    // the window, which is not what this compares.
+    const int inset = 3;
     return pomtest::MatchesGolden(
-        shown.copy(rect.left, rect.top, rect.Width(), rect.Height()),
+        shown.copy(rect.left + inset, rect.top + inset, rect.Width() - 2 * inset, rect.Height() - 2 * inset),
         QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/") + QLatin1String(golden));
   }
 };
