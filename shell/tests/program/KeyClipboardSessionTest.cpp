@@ -12,10 +12,12 @@
 #include "animeditors/StackerDialog.h"
 #include "app/actions/UserActionManager.h"
 #include "objectmodel/FileObject.h"
+#include "scene/Clipboard.h"
 #include "objectmodel/UndoRedoManager.h"
 #include "ui/buttons/RenderButtonStampBox.h"
 #include "ui/buttons/RenderButtonStampBoxVariants.h"
 #include "ui/dialogs/DialogManager.h"
+#include "tests/support/ScreenshotCompare.h"
 #include "ui/dialogs/RenderDialog.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +34,7 @@ QPoint Centre(const QRectangle& rect) {
 
 }  // namespace
 
-// Off until Control+C records its copy in the program: the copy logs no line there yet and the
-// paste that follows pastes nothing.
-TEST_F(UserSession, DISABLED_KeysCopiedAndPastedByShortcutsAndACycleStepFromTheCycleMaker) {
+TEST_F(UserSession, KeysCopiedAndPastedByShortcutsAndACycleStepFromTheCycleMaker) {
   ASSERT_NE(Open(WriteCharacterDocument("clip.pom", 1)), nullptr);
   const WalkLayer found = MakeWalkLayerCurrent();
   ASSERT_NE(found.track, nullptr);
@@ -57,12 +57,13 @@ TEST_F(UserSession, DISABLED_KeysCopiedAndPastedByShortcutsAndACycleStepFromTheC
   Click(row(0));
   Key(Qt::Key_C, Qt::ControlModifier);
   Frame();
-  ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.back(), QStringLiteral("CopyKeys"));
+  // A copy changes nothing in the document, so it leaves no line in the command log.
+  ASSERT_TRUE(CClipboard::Get()->HasObjectKeyData()) << "Control+C copies the picked key";
   Click(row(1));
   Key(Qt::Key_V, Qt::ControlModifier);
   Frame();
-  EXPECT_EQ(log.back(), QStringLiteral("PasteKeys"));
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().trimmed(), QStringLiteral("PasteKeys"));
   EXPECT_FLOAT_EQ(hipX(0), 0.f);
   EXPECT_FLOAT_EQ(hipX(1), 0.f) << "the first key's pose is pasted over the second";
   CUndoRedoManager::Get()->Undo(Document());
@@ -77,6 +78,20 @@ TEST_F(UserSession, DISABLED_KeysCopiedAndPastedByShortcutsAndACycleStepFromTheC
   ASSERT_NE(cycle, nullptr) << "the cycle maker opens in the animation context";
   Frame();
   ASSERT_FALSE(cycle->GetStepButton()->IsDisabled()) << "a current layer enables Cycle Step";
+  // Its two buttons side by side below the title, inside the window.
+  const QRectangle window = cycle->GetWindowRect();
+  for (CRenderButtonStampBox* button : {cycle->GetStepButton(), cycle->GetSideButton()}) {
+    const QRectangle r = button->GetWindowRect();
+    EXPECT_GT(r.Width(), 16);
+    EXPECT_TRUE(r.left >= window.left && r.right <= window.right && r.bottom <= window.bottom);
+  }
+  EXPECT_LT(cycle->GetStepButton()->GetWindowRect().right, cycle->GetSideButton()->GetWindowRect().left);
+  {
+    const QImage frame = Frame();
+    EXPECT_TRUE(pomtest::MatchesGolden(
+        frame.copy(window.left + 3, window.top + 3, window.Width() - 6, window.Height() - 6),
+        QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/CycleMaker.png")));
+  }
   Click(Centre(cycle->GetStepButton()->GetWindowRect()));
   Frame();
   EXPECT_TRUE(log.back().startsWith(QStringLiteral("CycleStep "))) << log.back().toStdString();
