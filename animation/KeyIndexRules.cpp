@@ -41,3 +41,15 @@ uint32_t ConvertPotentialOutsideToInsideArrayKeyIndex(int index, size_t entryCou
   const uint32_t last = static_cast<uint32_t>(entryCount) - 2u;
   return std::min(static_cast<uint32_t>(index), last);
 }
+
+int64_t KeyPositionTime(const std::vector<int32_t>& times, bool loop, int64_t position) {
+  const int64_t n = static_cast<int64_t>(times.size());
+  if (n < 2) return n ? times[0] : 0;
+  if (!loop)
+    return times[ConvertPotentialOutsideToInsideArrayKeyIndex(static_cast<int>(position), times.size(),
+                                                              false)];
+  const int64_t keys = n - 1;
+  const int64_t length = int64_t(times[static_cast<size_t>(n - 1)]) - times[0];
+  const int64_t loops = position >= 0 ? position / keys : -((keys - 1 - position) / keys);
+  return times[static_cast<size_t>(position - loops * keys)] + loops * length;
+}

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Index rules of a layer's time array of n entries: entries 0 to n - 2 are the usable keys and the
 // last entry closes the layer; in a looping layer it is the loop key (key 0 again, one loop length
@@ -24,3 +25,8 @@ int64_t FindUnheldKeyTime(const int32_t* times, size_t entryCount, int64_t& prev
 // in a looping layer, 0 with a single entry; clamped to 0 and n - 2 otherwise (a single-entry
 // array leaves non-negative indices unchanged).
 uint32_t ConvertPotentialOutsideToInsideArrayKeyIndex(int index, size_t entryCount, bool loop);
+
+// The time of key position `position` of the n entry times `times`: in a looping layer positions
+// past either end lie whole loop lengths away; otherwise the time of the usable key the position
+// stands for. The first entry's time (or 0) with fewer than two entries.
+int64_t KeyPositionTime(const std::vector<int32_t>& times, bool loop, int64_t position);

@@ -21,6 +21,7 @@
 #include "app/workspace/WorkspaceManager.h"
 #include "bench/support/BenchGLHost.h"
 #include "bench/support/MedianRatios.h"
+#include "bench/support/TurnedJoints.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/Dummy.h"
@@ -61,63 +62,14 @@ constexpr int32_t kEditedFrame = 10;  // the selected key of every joint
 constexpr float kRadius = 2.f;        // where the ring is grabbed, in scene units from the gizmo
 constexpr float kSwept = 0.5f;        // the angle swept by the move, in radians
 
-// Hero > Root > Joint k (selected), one layer keyed at 0, 10 and 20 (30 closes it) with a track per
-// joint, the key at 10 selected; the animation context shows that layer in the focused view of a
-// 800 x 600 window.
-struct GizmoDocument {
-  CFileObject* root = nullptr;
-  CScene* scene = nullptr;
-  CAnimation* animation = nullptr;
-  CAnimStack* layer = nullptr;
-  std::vector<CJoint*> joints;
-  std::vector<CAnimTrackMRS*> tracks;
+// The turned joints, the animation context showing their layer in the focused view of a 800 x 600
+// window.
+struct GizmoDocument : benchsupport::TurnedJoints {
   CMRSManipulator* gizmo = nullptr;
   CPomeliaView* view = nullptr;
 
-  GizmoDocument() {
-    CDataObjectContentRegManager::FinalizeAll();
-    CMRSKey::BuildAdaptersList();
-    root = CFileObject::Create_();
-    scene = CScene::Create_();
-    scene->SetParent(root);
-    CCharacter* character = CCharacter::Create_();
-    character->SetName(CAtom("Hero"));
-    character->SetParent(scene);
-    CJoint* top = Make("Root", character);
-    CCharacterPose* pose = character->FindRefPose();
-    for (size_t k = 0; k < kTurned; ++k) {
-      CJoint* joint = Make(QStringLiteral("Joint%1").arg(k), top);
-      pose->SetMatrix(joint->GetControllerIndex(),
-                      glm::translate(Mat4f(1.f), Vec3f(float(k % 7) - 3.f, float(k % 5) - 2.f, 0.f)));
-      joints.push_back(joint);
-    }
-    scene->SetCurrentCharacter(character);
-    animation = CAnimation::Create_();
-    animation->SetParent(character->GetAnimDummy());
-    character->SetCurrentAnim(animation);
-    int index = 0;
-    CAnimStack::CreateMRSStack(layer, index, animation);
-    layer->TimeArrayResize(4);
-    for (uint32_t i = 0; i < 4; ++i) layer->TimeArraySetKeyTime(i, int32_t(10 * i));
-    for (CJoint* joint : joints) {
-      tracks.push_back(CAnimTrackMRS::Create_());
-      tracks.back()->SetupAdditionalInfo(layer, joint);
-    }
-    layer->CleanTrackList();
-    auto* keys = CAnimStackSelection::Create_();
-    keys->SetParent(layer);
-    keys->SetSelectionArray({0, 1, 0, 0});
-    animation->SetCurrentStack(layer);
-    SetMemberValue(scene, CScene::__InterfaceContextIndex, uint8_t(1));
-    scene->CreateLayouts();
-    CUndoRedoManager::Get()->FinalizeAction(CAtom("New"), 0);
-    CWorkspaceManager::Get()->ActivateFile(root);
-    CDialogManager::Get()->OnFileChanged();
-    CDialogManager::Get()->SetCurrentStack(layer);
-    for (CJoint* joint : joints) CSelection::SelectObject(joint);
+  GizmoDocument() : benchsupport::TurnedJoints(benchsupport::BuildTurnedJoints(kTurned, WithLayouts)) {
     gizmo = CMRSManipulator::Get(scene);
-    CUndoRedoManager::Get()->FinalizeAction(CAtom("Select"), 0);
-
     view = scene->GetFocusedView();
     if (view && view->m_camera) {
       view->m_rect = QRectangle(0, 0, 799, 599);
@@ -127,18 +79,10 @@ struct GizmoDocument {
     }
     CPomeliaView::ComputeRenderGTTs(scene, Transform(), false, false);
   }
-  ~GizmoDocument() {
-    CDialogManager::Get()->SetCurrentStack(nullptr);
-    CDialogManager::Release();
-    CWorkspaceManager::Release();
-    root->Destroy();
-  }
-
-  static CJoint* Make(const QString& name, CDataObject* parent) {
-    CJoint* joint = CJoint::Create_();
-    joint->SetName(CAtom(name));
-    joint->SetParent(parent);
-    return joint;
+  ~GizmoDocument() { benchsupport::ReleaseTurnedJoints(*this); }
+  static void WithLayouts(benchsupport::TurnedJoints& document) {
+    CMRSManipulator::Get(document.scene);
+    document.scene->CreateLayouts();
   }
 
   // The window pixel showing the point of the ring's plane `angle` radians round from the X axis,
@@ -187,14 +131,7 @@ float TurnAboutZ(const Mat4f& before, const Mat4f& after) {
 
 // The transform core's rotation by `angle` about the ring's axis, as the axis command hands it over.
 void CoreTurn(GizmoDocument& document, float angle) {
-  const int mode = CSpinnerDialog::GetMRSMode();
-  const CSpinnerPreferences* spinner = CSpinnerPreferences::Find();
-  unsigned channels = 0;
-  const Mat4f turn = CActionTransformAxis::BuildMatrix(mode, kRing, angle, 0.5f, channels);
-  CActionTransformAxis transient;
-  transient.TransformFromTransMat(document.scene, mode, spinner->GetOrientation(mode),
-                                  spinner->GetTransformFlags(), turn, channels, nullptr, nullptr, false,
-                                  nullptr, false, nullptr, true);
+  benchsupport::TurnSelection(document.scene, kRing, angle);
 }
 
 // The angle the gizmo turned the selection by, measured on the last joint; NaN when the drag did

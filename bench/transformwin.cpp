@@ -16,6 +16,7 @@
 #include "app/selection/Selection.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "bench/support/MedianRatios.h"
+#include "bench/support/TurnedJoints.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/Dummy.h"
@@ -51,65 +52,13 @@ constexpr size_t kTurned = 50;
 constexpr int kAxisZ = 2;
 constexpr float kSwept = 0.5f;
 
-// Hero > Root > Joint k (selected), one layer keyed at 0, 10 and 20 (30 closes it) with a track per
-// joint and the key at 10 selected, shown in the animation context.
-struct TurnDocument {
-  CFileObject* root = nullptr;
-  CScene* scene = nullptr;
-  CAnimStack* layer = nullptr;
-  std::vector<CJoint*> joints;
-
-  TurnDocument() {
-    CMRSKey::BuildAdaptersList();
-    root = CFileObject::Create_();
-    scene = CScene::Create_();
-    scene->SetParent(root);
-    CCharacter* character = CCharacter::Create_();
-    character->SetName(CAtom("Hero"));
-    character->SetParent(scene);
-    CJoint* top = Make("Root", character);
-    CCharacterPose* pose = character->FindRefPose();
-    for (size_t k = 0; k < kTurned; ++k) {
-      CJoint* joint = Make(QStringLiteral("Joint%1").arg(k), top);
-      pose->SetMatrix(joint->GetControllerIndex(),
-                      glm::translate(Mat4f(1.f), Vec3f(float(k % 7) - 3.f, float(k % 5) - 2.f, 0.f)));
-      joints.push_back(joint);
-    }
-    scene->SetCurrentCharacter(character);
-    CAnimation* animation = CAnimation::Create_();
-    animation->SetParent(character->GetAnimDummy());
-    character->SetCurrentAnim(animation);
-    int index = 0;
-    CAnimStack::CreateMRSStack(layer, index, animation);
-    layer->TimeArrayResize(4);
-    for (uint32_t i = 0; i < 4; ++i) layer->TimeArraySetKeyTime(i, int32_t(10 * i));
-    for (CJoint* joint : joints) CAnimTrackMRS::Create_()->SetupAdditionalInfo(layer, joint);
-    layer->CleanTrackList();
-    auto* keys = CAnimStackSelection::Create_();
-    keys->SetParent(layer);
-    keys->SetSelectionArray({0, 1, 0, 0});
-    animation->SetCurrentStack(layer);
-    SetMemberValue(animation, CAnimation::__CurrentTime, int32_t(10));
-    SetMemberValue(scene, CScene::__Time, int32_t(10));
-    SetMemberValue(scene, CScene::__InterfaceContextIndex, uint8_t(1));
-    CUndoRedoManager::Get()->FinalizeAction(CAtom("New"), 0);
-    CWorkspaceManager::Get()->ActivateFile(root);
-    CDialogManager::Get()->OnFileChanged();
-    CDialogManager::Get()->SetCurrentStack(layer);
-    for (CJoint* joint : joints) CSelection::SelectObject(joint);
-    CUndoRedoManager::Get()->FinalizeAction(CAtom("Select"), 0);
-  }
-  ~TurnDocument() {
-    CDialogManager::Get()->SetCurrentStack(nullptr);
-    CDialogManager::Release();
-    CWorkspaceManager::Release();
-    root->Destroy();
-  }
-  static CJoint* Make(const QString& name, CDataObject* parent) {
-    CJoint* joint = CJoint::Create_();
-    joint->SetName(CAtom(name));
-    joint->SetParent(parent);
-    return joint;
+// The turned joints with the current time on the selected key.
+struct TurnDocument : benchsupport::TurnedJoints {
+  TurnDocument() : benchsupport::TurnedJoints(benchsupport::BuildTurnedJoints(kTurned, AtTheSelectedKey)) {}
+  ~TurnDocument() { benchsupport::ReleaseTurnedJoints(*this); }
+  static void AtTheSelectedKey(benchsupport::TurnedJoints& document) {
+    SetMemberValue(document.animation, CAnimation::__CurrentTime, int32_t(10));
+    SetMemberValue(document.scene, CScene::__Time, int32_t(10));
   }
 };
 
@@ -123,14 +72,7 @@ TurnDocument& Document() {
 // One drag step: the previous execution reverted, then the turn about Z by `angle`.
 void TurnStep(TurnDocument& document, float angle) {
   CUndoRedoManager::Get()->UndoCurrent(document.root);
-  const int mode = CSpinnerDialog::GetMRSMode();
-  const CSpinnerPreferences* spinner = CSpinnerPreferences::Find();
-  unsigned channels = 0;
-  const Mat4f turn = CActionTransformAxis::BuildMatrix(mode, kAxisZ, angle, 0.5f, channels);
-  CActionTransformAxis transient;
-  transient.TransformFromTransMat(document.scene, mode, spinner->GetOrientation(mode),
-                                  spinner->GetTransformFlags(), turn, channels, nullptr, nullptr, false,
-                                  nullptr, false, nullptr, true);
+  benchsupport::TurnSelection(document.scene, kAxisZ, angle);
 }
 
 // The toolkit's work after the command: the window's refresh and the repaint of its value edits.

@@ -18,17 +18,9 @@ size_t KeyAt(const BlendshapeCurveInputs& inputs, int64_t position) {
                                                       inputs.loop);
 }
 
-// The time of key position `position`: in a looping layer positions past either end lie whole loop
-// lengths away; otherwise the position's key's time.
+// The time of key position `position` (whole loop lengths away past either end of a looping layer).
 int64_t TimeAt(const BlendshapeCurveInputs& inputs, int64_t position) {
-  const std::vector<int32_t>& times = inputs.times;
-  const int64_t n = static_cast<int64_t>(times.size());
-  if (n < 2) return n ? times[0] : 0;
-  if (!inputs.loop) return times[KeyAt(inputs, position)];
-  const int64_t keys = n - 1;
-  const int64_t length = int64_t(times[static_cast<size_t>(n - 1)]) - times[0];
-  const int64_t loops = position >= 0 ? position / keys : -((keys - 1 - position) / keys);
-  return times[static_cast<size_t>(position - loops * keys)] + loops * length;
+  return KeyPositionTime(inputs.times, inputs.loop, position);
 }
 
 float ValueOf(const std::vector<Pair>& list, size_t index, unsigned axis) {

@@ -4,11 +4,9 @@
 // fails, naming the package, when it or numpy is missing.
 
 #include "app/preferences/TimelinePreferences.h"
+#include "tests/support/NumpyRun.h"
 
 #include <gtest/gtest.h>
-
-#include <QFileInfo>
-#include <QProcess>
 
 #include <sstream>
 #include <string>
@@ -61,15 +59,10 @@ TEST(TimeUnit, FramesAndMillisecondsRoundHalfUp) {
 }
 
 TEST(TimeUnit, NumpyFloat32RulesGiveTheSameValues) {
-  const QString python = QStringLiteral("/usr/bin/python3");
-  ASSERT_TRUE(QFileInfo(python).isExecutable()) << "Debian's python3 is missing (Debian package \"python3\")";
-  QProcess process;
-  process.start(python,
-                {QStringLiteral(POM_SOURCE_DIR "/animeditors/tests/reference/time_unit_reference.py")});
-  ASSERT_TRUE(process.waitForFinished(-1));
-  ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString()
-                                   << "(numpy is Debian's python3-numpy)";
-  std::istringstream lines(process.readAllStandardOutput().toStdString());
+  std::string peerOutput;
+  ASSERT_TRUE(pomtest::RunNumpyScript(
+      QStringLiteral(POM_SOURCE_DIR "/animeditors/tests/reference/time_unit_reference.py"), peerOutput));
+  std::istringstream lines(peerOutput);
   std::string line;
   int rates = 0;
   uint32_t rate = 0;

@@ -5,9 +5,7 @@
 #include "blendshapes/tests/BlendshapeFixture.h"
 
 #include "animation/FrameList.h"
-
-#include <QFileInfo>
-#include <QProcess>
+#include "tests/support/NumpyRun.h"
 
 #include <sstream>
 #include <string>
@@ -56,15 +54,11 @@ std::vector<PeerTrack> ReadTracks(const std::string& text) {
 using BlendshapeFramesPeerTest = blendshapetest::BlendshapeFixture;
 
 TEST_F(BlendshapeFramesPeerTest, NumpyFramesOfTwoHundredKeysMatchTheCache) {
-  const QString python = QStringLiteral("/usr/bin/python3");
-  ASSERT_TRUE(QFileInfo(python).isExecutable()) << "Debian's python3 is missing (Debian package \"python3\")";
-  QProcess process;
-  process.start(
-      python, {QStringLiteral(POM_SOURCE_DIR "/blendshapes/tests/reference/blendshape_frames_reference.py")});
-  ASSERT_TRUE(process.waitForFinished(-1));
-  ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString()
-                                   << "(numpy is Debian's python3-numpy)";
-  const std::vector<PeerTrack> peers = ReadTracks(process.readAllStandardOutput().toStdString());
+  std::string peerOutput;
+  ASSERT_TRUE(pomtest::RunNumpyScript(
+      QStringLiteral(POM_SOURCE_DIR "/blendshapes/tests/reference/blendshape_frames_reference.py"),
+      peerOutput));
+  const std::vector<PeerTrack> peers = ReadTracks(peerOutput);
   ASSERT_EQ(peers.size(), 2u);
 
   // Shapes in all four directions: both axes admit -1 to 1.

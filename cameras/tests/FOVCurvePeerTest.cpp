@@ -4,9 +4,7 @@
 // python3 and fails, naming the package, when it or numpy is missing.
 
 #include "cameras/tests/CameraTrackFixture.h"
-
-#include <QFileInfo>
-#include <QProcess>
+#include "tests/support/NumpyRun.h"
 
 #include <sstream>
 #include <string>
@@ -55,14 +53,10 @@ std::vector<PeerLayer> ReadLayers(const std::string& text) {
 using FOVCurvePeerTest = cameratest::CameraTrackFixture;
 
 TEST_F(FOVCurvePeerTest, NumpyHermiteCurveGivesTheSameCache) {
-  const QString python = QStringLiteral("/usr/bin/python3");
-  ASSERT_TRUE(QFileInfo(python).isExecutable()) << "Debian's python3 is missing (Debian package \"python3\")";
-  QProcess process;
-  process.start(python, {QStringLiteral(POM_SOURCE_DIR "/cameras/tests/reference/fov_curve_reference.py")});
-  ASSERT_TRUE(process.waitForFinished(-1));
-  ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString()
-                                   << "(numpy is Debian's python3-numpy)";
-  const std::vector<PeerLayer> layers = ReadLayers(process.readAllStandardOutput().toStdString());
+  std::string peerOutput;
+  ASSERT_TRUE(pomtest::RunNumpyScript(
+      QStringLiteral(POM_SOURCE_DIR "/cameras/tests/reference/fov_curve_reference.py"), peerOutput));
+  const std::vector<PeerLayer> layers = ReadLayers(peerOutput);
   ASSERT_EQ(layers.size(), 40u);
   int looping = 0;
   for (size_t l = 0; l < layers.size(); ++l) {

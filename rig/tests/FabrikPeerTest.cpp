@@ -5,10 +5,9 @@
 #include "rig/FabrikSolver.h"
 #include "rig/tests/FabrikTestSupport.h"
 #include "tests/support/BlenderRun.h"
+#include "tests/support/NumpyRun.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -73,14 +72,10 @@ std::vector<PeerChain> ReadChains(const std::string& text) {
 }
 
 TEST(FabrikPeer, NumpyDampedPassesGiveTheSamePositions) {
-  const QString python = QStringLiteral("/usr/bin/python3");
-  ASSERT_TRUE(QFileInfo(python).isExecutable()) << "Debian's python3 is missing (Debian package \"python3\")";
-  QProcess process;
-  process.start(python, {QStringLiteral(POM_SOURCE_DIR "/rig/tests/reference/fabrik_reference.py")});
-  ASSERT_TRUE(process.waitForFinished(-1));
-  ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString()
-                                   << "(numpy is Debian's python3-numpy)";
-  const std::vector<PeerChain> chains = ReadChains(process.readAllStandardOutput().toStdString());
+  std::string peerOutput;
+  ASSERT_TRUE(pomtest::RunNumpyScript(
+      QStringLiteral(POM_SOURCE_DIR "/rig/tests/reference/fabrik_reference.py"), peerOutput));
+  const std::vector<PeerChain> chains = ReadChains(peerOutput);
   ASSERT_EQ(chains.size(), 200u);
   int reached = 0;
   int sameStop = 0;

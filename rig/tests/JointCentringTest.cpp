@@ -23,15 +23,13 @@
 #include "scene/Transform.h"
 #include "scene/tests/SceneTestSupport.h"
 #include "tests/support/MatrixCompare.h"
+#include "tests/support/NumpyRun.h"
 #include "transformui/SpinnerDialog.h"
 #include "ui/dialogs/DialogManager.h"
 
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
-
-#include <QFileInfo>
-#include <QProcess>
 
 #include <cmath>
 #include <set>
@@ -142,15 +140,10 @@ std::vector<PeerCase> ReadPeerCases(const std::string& text) {
 }
 
 TEST(JointCentringPeer, TheMiddleEqualsTheNumpyModel) {
-  const QString python = QStringLiteral("/usr/bin/python3");
-  ASSERT_TRUE(QFileInfo(python).isExecutable())
-      << "Debian's python3 is missing (Debian package \"python3-numpy\")";
-  QProcess process;
-  process.start(python, {QStringLiteral(POM_SOURCE_DIR "/rig/tests/reference/joint_centring_reference.py")});
-  ASSERT_TRUE(process.waitForFinished(-1));
-  ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString()
-                                   << " (Debian package \"python3-numpy\")";
-  std::vector<PeerCase> cases = ReadPeerCases(process.readAllStandardOutput().toStdString());
+  std::string peerOutput;
+  ASSERT_TRUE(pomtest::RunNumpyScript(
+      QStringLiteral(POM_SOURCE_DIR "/rig/tests/reference/joint_centring_reference.py"), peerOutput));
+  std::vector<PeerCase> cases = ReadPeerCases(peerOutput);
   ASSERT_EQ(cases.size(), 60u);
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE("case " + std::to_string(i));

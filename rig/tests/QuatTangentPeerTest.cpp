@@ -3,9 +3,7 @@
 // seeded grid of rotations, times, tensions, continuities and biases; and the squad's plain cases.
 
 #include "scene/QuatMath.h"
-
-#include <QFileInfo>
-#include <QProcess>
+#include "tests/support/NumpyRun.h"
 
 #include <glm/ext/quaternion_common.hpp>
 #include <glm/ext/quaternion_exponential.hpp>
@@ -30,14 +28,10 @@ float Distance(const Quatf& a, const Quatf& b) {
 }
 
 TEST(QuatTangentPeer, NumpyTangentsAndSquadAgree) {
-  const QString python = QStringLiteral("/usr/bin/python3");
-  ASSERT_TRUE(QFileInfo(python).isExecutable()) << "Debian's python3 is missing (Debian package \"python3\")";
-  QProcess process;
-  process.start(python, {QStringLiteral(POM_SOURCE_DIR "/rig/tests/reference/quat_tangent_reference.py")});
-  ASSERT_TRUE(process.waitForFinished(-1));
-  ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString()
-                                   << "(numpy is Debian's python3-numpy)";
-  std::istringstream lines(process.readAllStandardOutput().toStdString());
+  std::string peerOutput;
+  ASSERT_TRUE(pomtest::RunNumpyScript(
+      QStringLiteral(POM_SOURCE_DIR "/rig/tests/reference/quat_tangent_reference.py"), peerOutput));
+  std::istringstream lines(peerOutput);
   std::string line;
   int tangents = 0;
   int squads = 0;

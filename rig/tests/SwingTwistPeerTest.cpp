@@ -5,9 +5,7 @@
 
 #include "rig/ControllerReverseFoot.h"
 #include "rig/ReverseFootSoleMath.h"
-
-#include <QFileInfo>
-#include <QProcess>
+#include "tests/support/NumpyRun.h"
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -26,14 +24,10 @@ Quatf ReadQuat(std::istream& in) {
 }
 
 TEST(SwingTwistPeer, NumpySplitsAgreeWithTheLevellingAngleAndTheTwistRemoval) {
-  const QString python = QStringLiteral("/usr/bin/python3");
-  ASSERT_TRUE(QFileInfo(python).isExecutable()) << "Debian's python3 is missing (Debian package \"python3\")";
-  QProcess process;
-  process.start(python, {QStringLiteral(POM_SOURCE_DIR "/rig/tests/reference/swing_twist_reference.py")});
-  ASSERT_TRUE(process.waitForFinished(-1));
-  ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString()
-                                   << "(numpy is Debian's python3-numpy)";
-  std::istringstream lines(process.readAllStandardOutput().toStdString());
+  std::string peerOutput;
+  ASSERT_TRUE(pomtest::RunNumpyScript(
+      QStringLiteral(POM_SOURCE_DIR "/rig/tests/reference/swing_twist_reference.py"), peerOutput));
+  std::istringstream lines(peerOutput);
   std::string line;
   int cases = 0;
   int exact = 0;

@@ -117,35 +117,8 @@ TEST_F(JointEditSession, TheSkeletonIsEditedInPlaceAndUndone) {
 // A plate of 5 x 5 vertices in the plane z = 0, x from -10 to 10 and y from 0 to 20 (vertex 5r + c),
 // skinned wholly to the hip and bound where the joints stand. Its bind pose becomes current.
 CMesh* AddPlate(CCharacter* walker) {
-  CMesh* mesh = CMesh::Create_();
-  mesh->SetName(CAtom(QStringLiteral("Plate")));
-  mesh->SetParent(walker);
-  std::vector<Vec4f> vertices;
-  for (int r = 0; r < 5; ++r)
-    for (int c = 0; c < 5; ++c) vertices.emplace_back(-10.f + 5.f * float(c), 5.f * float(r), 0.f, 1.f);
-  std::vector<uint32_t> corners;
-  std::vector<CPolygon> polygons;
-  for (uint32_t r = 0; r < 4; ++r)
-    for (uint32_t c = 0; c < 4; ++c) {
-      CPolygon polygon;
-      const uint32_t v = r * 5 + c;
-      for (uint32_t corner : {v, v + 1, v + 6, v + 5}) {
-        polygon.IndexArray.push_back(static_cast<uint32_t>(corners.size()));
-        corners.push_back(corner);
-      }
-      polygons.push_back(polygon);
-    }
-  SetMemberValue(mesh, CMesh::__VertexArray, vertices);
-  SetMemberValue(mesh, CMesh::__VertexIArray, corners);
-  SetMemberValue(mesh, CMesh::__PolygonArray, polygons);
-  mesh->SetSkinned(true);
-  std::vector<CVertexWeightArray> weights(vertices.size());
-  for (CVertexWeightArray& vertex : weights) vertex.WeightArray = {CVertexWeight(0, 1.f)};
-  SetMemberValue(mesh, CMesh::__SkinWeightArray, weights);
-  SetMemberValue(mesh, CMesh::__RigidSkinWeightArray, weights);
-  CCharacterPose* bind = CCharacterPose::BuildPoseFromRefPoseState(walker);
-  SetMemberValue(mesh, CMesh::__BindPose, bind);
-  SetMemberValue(walker, CCharacter::__CurrentPose, bind);
+  CMesh* mesh = UserSession::AddSkinnedPlane(walker, QStringLiteral("Plate"), -10.f, 0.f, 0.f, 5.f, 5.f);
+  SetMemberValue(walker, CCharacter::__CurrentPose, mesh->GetBindPose());
   return mesh;
 }
 

@@ -3,7 +3,6 @@
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
-#include "scene/MRSKey.h"
 #include "app/actions/ParamList.h"
 #include "app/actions/UserAction.h"
 #include "app/actions/UserActionInfo.h"
@@ -11,12 +10,16 @@
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
 #include "app/workspace/WorkspaceManager.h"
+#include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
+#include "scene/CameraBase.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
+#include "scene/MRSKey.h"
+#include "scene/PomeliaView.h"
 #include "scene/Scene.h"
 #include "shell/PomeliaApp.h"
 #include "shell/PomeliaWindow.h"
@@ -28,8 +31,6 @@
 #include "ui/dialogs/RenderDialog.h"
 #include "ui/host/CustomControlGL.h"
 #include "ui/pages/PropertiesDialog.h"
-#include "scene/CameraBase.h"
-#include "scene/PomeliaView.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -216,6 +217,39 @@ std::vector<int32_t> UserSession::KeyTimes(const CAnimStack* layer) {
   std::vector<int32_t> times;
   for (const CAnimStackKey& entry : layer->GetTimeArray()) times.push_back(entry.Time);
   return times;
+}
+
+CMesh* UserSession::AddSkinnedPlane(CDataObject* character, const QString& name, float x0, float y0, float z,
+                                    float dx, float dy) {
+  CMesh* mesh = CMesh::Create_();
+  mesh->SetName(CAtom(name));
+  mesh->SetParent(character);
+  std::vector<Vec4f> vertices;
+  for (int r = 0; r < 5; ++r)
+    for (int c = 0; c < 5; ++c) vertices.emplace_back(x0 + dx * float(c), y0 + dy * float(r), z, 1.f);
+  std::vector<uint32_t> corners;
+  std::vector<CPolygon> polygons;
+  for (uint32_t r = 0; r < 4; ++r)
+    for (uint32_t c = 0; c < 4; ++c) {
+      CPolygon polygon;
+      const uint32_t v = r * 5 + c;
+      for (uint32_t corner : {v, v + 1, v + 6, v + 5}) {
+        polygon.IndexArray.push_back(static_cast<uint32_t>(corners.size()));
+        corners.push_back(corner);
+      }
+      polygons.push_back(polygon);
+    }
+  SetMemberValue(mesh, CMesh::__VertexArray, vertices);
+  SetMemberValue(mesh, CMesh::__VertexIArray, corners);
+  SetMemberValue(mesh, CMesh::__PolygonArray, polygons);
+  mesh->SetSkinned(true);
+  std::vector<CVertexWeightArray> weights(vertices.size());
+  for (CVertexWeightArray& vertex : weights) vertex.WeightArray = {CVertexWeight(0, 1.f)};
+  SetMemberValue(mesh, CMesh::__SkinWeightArray, weights);
+  SetMemberValue(mesh, CMesh::__RigidSkinWeightArray, weights);
+  SetMemberValue(mesh, CMesh::__BindPose,
+                 CCharacterPose::BuildPoseFromRefPoseState(CCharacter::FindCharacter(character)));
+  return mesh;
 }
 
 CObject3D* UserSession::Find(const QString& name) const {

@@ -25,7 +25,9 @@ class CAnimStack;
 class CAnimTrackMRS;
 class CCharacter;
 class CCustomControlGL;
+class CDataObject;
 class CFileObject;
+class CMesh;
 class CObject3D;
 class CScene;
 class PomeliaWindow;
@@ -43,6 +45,12 @@ class UserSession : public testing::Test {
   // The joints' colour and the colour of the last selected joint.
   static const QRgb JointColour;
   static const QRgb LastSelectedColour;
+
+  // A plane of 5 x 5 vertices at depth `z` under `character`, columns at x0 + dx c, rows at
+  // y0 + dy r (vertex 5r + c), skinned wholly to the character's first joint and bound where the
+  // joints stand (drawn and picked where the vertices are). Call inside Edit.
+  static CMesh* AddSkinnedPlane(CDataObject* character, const QString& name, float x0, float y0, float z,
+                                float dx, float dy);
 
  protected:
   void SetUp() override;

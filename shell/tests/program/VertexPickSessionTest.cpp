@@ -30,41 +30,6 @@
 
 namespace {
 
-// A plane of 5 x 5 vertices at depth `z`, columns at x0 + dx c, rows at y0 + dy r (vertex 5r + c),
-// skinned wholly to the character's first joint.
-CMesh* AddPlane(CDataObject* character, const char* name, float x0, float y0, float z, float dx, float dy) {
-  CMesh* mesh = CMesh::Create_();
-  mesh->SetName(CAtom(QString::fromLatin1(name)));
-  mesh->SetParent(character);
-  std::vector<Vec4f> vertices;
-  for (int r = 0; r < 5; ++r)
-    for (int c = 0; c < 5; ++c) vertices.emplace_back(x0 + dx * float(c), y0 + dy * float(r), z, 1.f);
-  std::vector<uint32_t> corners;
-  std::vector<CPolygon> polygons;
-  for (uint32_t r = 0; r < 4; ++r)
-    for (uint32_t c = 0; c < 4; ++c) {
-      CPolygon polygon;
-      const uint32_t v = r * 5 + c;
-      for (uint32_t corner : {v, v + 1, v + 6, v + 5}) {
-        polygon.IndexArray.push_back(static_cast<uint32_t>(corners.size()));
-        corners.push_back(corner);
-      }
-      polygons.push_back(polygon);
-    }
-  SetMemberValue(mesh, CMesh::__VertexArray, vertices);
-  SetMemberValue(mesh, CMesh::__VertexIArray, corners);
-  SetMemberValue(mesh, CMesh::__PolygonArray, polygons);
-  mesh->SetSkinned(true);
-  std::vector<CVertexWeightArray> weights(vertices.size());
-  for (CVertexWeightArray& vertex : weights) vertex.WeightArray = {CVertexWeight(0, 1.f)};
-  SetMemberValue(mesh, CMesh::__SkinWeightArray, weights);
-  SetMemberValue(mesh, CMesh::__RigidSkinWeightArray, weights);
-  // Bound where the joints stand: drawn and picked where the vertices are.
-  SetMemberValue(mesh, CMesh::__BindPose,
-                 CCharacterPose::BuildPoseFromRefPoseState(CCharacter::FindCharacter(character)));
-  return mesh;
-}
-
 // A tube round the vertical through (x0, 0, 0): 4 rings of 8 vertices (ring k at y 3k, vertex 8k + s
 // at angle 45 s degrees from +x toward +z, the camera's side), quads between the rings.
 CMesh* AddTube(CDataObject* character, float x0) {
@@ -114,7 +79,7 @@ class VertexPickSession : public UserSession {
     // The skin workshop picks every side by default; these tests pick the front unless they say.
     SetFrontBack(false);
     Edit([&] {
-      _grid = AddPlane(_character, "Grid", -10.f, 0.f, 0.f, 5.f, 5.f);
+      _grid = AddSkinnedPlane(_character, QStringLiteral("Grid"), -10.f, 0.f, 0.f, 5.f, 5.f);
       CSelection::SelectObject(hip);
     });
     Frame();
@@ -226,7 +191,7 @@ TEST_F(VertexPickSession, AShiftLassoOfMiddlePressesSelectsTheVerticesInsideIt) 
 TEST_F(VertexPickSession, VerticesBehindAnotherMeshCountOnlyWithFrontAndBackSelection) {
   // A wall in front of the grid's three left columns.
   CMesh* wall = nullptr;
-  Edit([&] { wall = AddPlane(_character, "Wall", -14.f, -2.f, 10.f, 3.75f, 6.f); });
+  Edit([&] { wall = AddSkinnedPlane(_character, QStringLiteral("Wall"), -14.f, -2.f, 10.f, 3.75f, 6.f); });
   Frame();
   ShiftDrag(At(-12.f, 22.f), At(12.f, -2.f));
   const std::set<uint32_t> front = SelectedVertices(_grid);

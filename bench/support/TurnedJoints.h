@@ -1,0 +1,38 @@
+#pragma once
+// A document for the benchmarks that turn a selection of keyed joints: Hero > Root > Joint k (all
+// selected, placed on a small grid), one animation with one transform layer keyed at 0, 10 and 20
+// (30 closes it), a track per joint and the key at 10 selected, shown in the animation context.
+// Also the transform core's turn about one axis, as the axis and Spinner commands hand it over.
+
+#include <cstddef>
+#include <vector>
+
+class CAnimation;
+class CAnimStack;
+class CAnimTrackMRS;
+class CFileObject;
+class CJoint;
+class CScene;
+
+namespace benchsupport {
+
+struct TurnedJoints {
+  CFileObject* root = nullptr;
+  CScene* scene = nullptr;
+  CAnimation* animation = nullptr;
+  CAnimStack* layer = nullptr;
+  std::vector<CJoint*> joints;
+  std::vector<CAnimTrackMRS*> tracks;
+};
+
+// Builds the document of `count` joints and makes it the workspace's active file. `prepare`, when
+// given, runs on the built document before it is activated (to set times, make layouts). The
+// creation and the selection are closed as two undo steps. Release with ReleaseTurnedJoints.
+TurnedJoints BuildTurnedJoints(size_t count, void (*prepare)(TurnedJoints&) = nullptr);
+void ReleaseTurnedJoints(TurnedJoints& document);
+
+// The transform core's rotation of the selection by `angle` radians about `axis` in the Spinner's
+// current mode and orientation, left open as the drag's transient execution.
+void TurnSelection(CScene* scene, int axis, float angle);
+
+}  // namespace benchsupport
