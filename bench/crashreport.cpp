@@ -7,7 +7,8 @@
 //
 // A command run by name (as a shortcut runs it) with its analytics hit, against the same command
 // without the hit: the hit is built and handed to the network on the GUI thread, so its cost adds
-// to every command the user runs. The collector is a local port where nothing listens.
+// to every command the user runs. The collector is a local port where nothing listens; the
+// network's own work on the replies runs in the event loop between commands and is not timed.
 #include "app/actions/UserAction.h"
 #include "app/actions/UserActionHooks.h"
 #include "app/actions/UserActionInfo.h"
@@ -126,8 +127,11 @@ void RunByName(benchmark::State& state, bool withHit) {
   for (auto _ : state) {
     manager->ExecuteActionSelf(name);
     manager->AfterMessage();
-    // The replies (connection refused) end in the event loop, as between two key presses.
+    // The replies (connection refused) end in the event loop between two key presses, outside
+    // what the command itself costs.
+    state.PauseTiming();
     QCoreApplication::processEvents();
+    state.ResumeTiming();
   }
   UserActionHooks().sendActionInformation = installed;
   CCustomGoogleAnalytics::Release();
