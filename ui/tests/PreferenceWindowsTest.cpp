@@ -18,6 +18,7 @@
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegBase.h"
 #include "objectmodel/FileObject.h"
+#include "online/DataProtectionPreferences.h"
 #include "render/RenderEngine.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
@@ -163,11 +164,13 @@ TEST_F(PreferenceWindowsTest, NavigationListsNodesInKeyOrderAndShowsOnePageAtATi
   auto at = [&nodes](CPreferenceNode* node) {
     return std::find(nodes.begin(), nodes.end(), node) - nodes.begin();
   };
-  ASSERT_EQ(nodes.size(), 12u);  // the nodes with a page
+  ASSERT_EQ(nodes.size(), 13u);  // the nodes with a page
   EXPECT_LT(at(threeD), at(preferences->GetPrefNode<CAnimBankPreferences>()));
   EXPECT_LT(at(preferences->GetPrefNode<CAnimBankPreferences>()), at(colours));
   EXPECT_LT(at(colours), at(preferences->GetPrefNode<CCurveboardPreferences>()));
   EXPECT_LT(at(preferences->GetPrefNode<CCurveboardPreferences>()),
+            at(preferences->GetPrefNode<CDataProtectionPreferences>()));
+  EXPECT_LT(at(preferences->GetPrefNode<CDataProtectionPreferences>()),
             at(preferences->GetPrefNode<CDisplayPreferences>()));
   EXPECT_LT(at(preferences->GetPrefNode<CDisplayPreferences>()), at(general));
   EXPECT_LT(at(general), at(rendering));

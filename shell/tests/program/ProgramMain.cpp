@@ -6,8 +6,12 @@
 #include "app/preferences/Preferences.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
+#include "online/CustomGoogleAnalytics.h"
+#include "online/DataProtectionPreferences.h"
 #include "shell/PomeliaApp.h"
+#include "shell/tests/program/CrashChild.h"
 #include "tests/support/GLDrivers.h"
+#include "tests/support/LocalCollector.h"
 
 #include <gtest/gtest.h>
 
@@ -60,9 +64,18 @@ void SetProgramSurfaceFormat() {
 }
 
 // A user who has started the program before: no welcome window, no data notice, no update check
-// (the tests run without a network).
-void WriteReturningUserPreferences() {
+// (the tests run without a network), and no consent to analytics or crash reports unless
+// `consents` (the crash child's run): the crash handler stays out of the tests' way, and the
+// collector address is a local port where nothing listens.
+void WriteReturningUserPreferences(bool consents) {
   CDataObjectContentRegManager::FinalizeAll();
+  CDataProtectionPreferences* consent = CPreferences::Get()->GetPrefNode<CDataProtectionPreferences>();
+  SetMemberValue(consent, CDataProtectionPreferences::__GoogleAnalyticsUserConsent, consents);
+  SetMemberValue(consent, CDataProtectionPreferences::__CrashFolderUserConsent, consents);
+  const QByteArray collector = qgetenv(pomtest::crashchild::CollectorVariable);
+  QSettings().setValue(
+      QLatin1String(CCustomGoogleAnalytics::CollectAddressKey),
+      collector.isEmpty() ? QStringLiteral("https://127.0.0.1:9/collect") : QString::fromUtf8(collector));
   CGeneralPreferences* general = CPreferences::Get()->GetPrefNode<CGeneralPreferences>();
   SetMemberValue(general, CGeneralPreferences::__SkipWelcomeWindow, true);
   SetMemberValue(general, CGeneralPreferences::__SkipUserDataConsentMsgBox, true);
@@ -78,22 +91,27 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
 
+  // The crash child of the crash session runs in the home folder its parent gives it.
+  const QByteArray childMode = qgetenv(pomtest::crashchild::ModeVariable);
   QTemporaryDir home(QDir::tempPath() + "/pomelia-test-XXXXXX");
-  const QByteArray h = home.path().toUtf8();
+  const QByteArray h =
+      childMode.isEmpty() ? home.path().toUtf8() : qgetenv(pomtest::crashchild::HomeVariable);
   setenv("HOME", h.constData(), 1);
   setenv("XDG_DATA_HOME", (h + "/.local/share").constData(), 1);
   setenv("XDG_CONFIG_HOME", (h + "/.config").constData(), 1);
   setenv("XDG_CACHE_HOME", (h + "/.cache").constData(), 1);
   setenv("XDG_DOCUMENTS_DIR", (h + "/Documents").constData(), 1);
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
-  pomtest::SetTestHome(home.path());
+  pomtest::SetTestHome(QString::fromUtf8(h));
   testing::UnitTest::GetInstance()->listeners().Append(new KeepGLDrivers);
 
   QCoreApplication::setOrganizationName(QStringLiteral("Veltrisko"));
   QCoreApplication::setApplicationName(QStringLiteral("Pomelia"));
   SetProgramSurfaceFormat();
   QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-  WriteReturningUserPreferences();
+  WriteReturningUserPreferences(!childMode.isEmpty());
+  const QByteArray authority = qgetenv(pomtest::crashchild::AuthorityVariable);
+  if (!authority.isEmpty()) pomtest::TrustAuthority(QString::fromUtf8(authority));
 
   // The program name only: arguments would be files to open.
   int programArgc = 1;
@@ -106,5 +124,6 @@ int main(int argc, char** argv) {
     std::cerr << "the program did not finish starting\n";
     return 1;
   }
+  if (!childMode.isEmpty()) return pomtest::crashchild::Run(childMode);
   return RUN_ALL_TESTS();
 }
