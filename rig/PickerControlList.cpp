@@ -393,7 +393,7 @@ bool CControlList::IsDefaultFocus(unsigned row) {
 
 void CControlList::UnselectAll() {
   if (CScene* scene = picker::CurrentScene())
-    Run(CActionDeselectAllControllers::ActionInfo, CParamList(1, new CParameterDirect<CScene*>(scene)));
+    Run(CActionDeselectAllControllers::ActionInfo, CParamList(1, new CParameterDirect<CDataObject*>(scene)));
 }
 
 void CControlList::ActivateData(unsigned) {
