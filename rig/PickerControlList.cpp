@@ -556,6 +556,7 @@ void CControlList::UpdateButtons() {
   if (!_rebuild) return;
   _rebuild = false;
   _created = 0;
+  const std::vector<CObject3D*> previousRows = std::move(_rows);
   _rows.clear();
   auto* character = dynamic_cast<CCharacter*>(_characterRef.Get());
   const int mode = character ? character->GetCurrentTransformMode(false) : -1;
@@ -647,7 +648,8 @@ void CControlList::UpdateButtons() {
   if (!_spaceButtons.empty()) limit = leftOf(_spaceButtons.front());
   if (!_spaceIcons.empty()) limit = leftOf(_spaceIcons.front());
   SetFadeLimit(limit);
-  RequestScrollUpdate();
+  // The scroll range and content width measure every row's text: only new rows need them again.
+  if (_rows != previousRows) RequestScrollUpdate();
   Invalidate();
 }
 
