@@ -13,8 +13,11 @@
 #include "app/actions/UserActionManager.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
+#include "rig/PickerDialog.h"
 #include "scene/Character.h"
 #include "scene/Scene.h"
+#include "ui/dialogs/DialogManager.h"
+#include "ui/dialogs/RenderDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +44,9 @@ TEST_F(UserSession, AKeyDraggedUpInTheCurveEditorGainsValueInOneUndoStep) {
   Key(Qt::Key_F3);
   ASSERT_EQ(Scene()->GetLayoutIndex(), CScene::LayoutCurveboard);
   Frame();
+  // The Picker of the animation context stands over the curve editor's keys: the user closes it.
+  if (CRenderDialog* picker = CDialogManager::Get()->FindDialog(&CPickerDialog::DialogReg))
+    picker->DestroyWindow();
   Frame();
 
   CCurveboard* board = CCurveboard::GetInstance();

@@ -13,10 +13,12 @@
 #include "app/actions/UserActionManager.h"
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
+#include "rig/PickerDialog.h"
 #include "scene/Object3D.h"
 #include "scene/Scene.h"
 #include "tests/support/ScreenshotCompare.h"
 #include "ui/dialogs/DialogManager.h"
+#include "ui/dialogs/RenderDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,9 @@ TEST_F(UserSession, F3ShowsTheCurveEditorWhichDrawsTheSelectedHipAndSelectsAKeyB
   Key(Qt::Key_F3);
   ASSERT_EQ(Scene()->GetLayoutIndex(), CScene::LayoutCurveboard);
   Frame();
+  // The Picker of the animation context stands over the curve editor's keys: the user closes it.
+  if (CRenderDialog* picker = CDialogManager::Get()->FindDialog(&CPickerDialog::DialogReg))
+    picker->DestroyWindow();
   QImage frame = Frame();
   ASSERT_TRUE(curves->IsVisible());
   ASSERT_EQ(curves->GetTracks().GetCount(), 1u);
@@ -102,8 +107,9 @@ TEST_F(UserSession, F3ShowsTheCurveEditorWhichDrawsTheSelectedHipAndSelectsAKeyB
   frame = Frame();
   EXPECT_TRUE(PixelNear(frame, at, 2, LightGrey)) << "the selected key in the highlight colour";
   // As the user sees it: the hip's curves with their keys, the key of x selected.
-  EXPECT_TRUE(pomtest::MatchesGolden(frame.copy(area.left, area.top, area.Width(), area.Height()),
-                                     QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/CurveEditor.png")));
+  EXPECT_TRUE(
+      pomtest::MatchesGolden(frame.copy(area.left, area.top, area.Width(), area.Height()),
+                             QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/CurveEditor.png")));
 }
 
 }  // namespace

@@ -1,0 +1,270 @@
+// The Picker on a character of 1,000 joints, all keyed in the current layer.
+//
+// A Spinner zone drag step (the previous execution reverted, then the selected keys of 50 joints
+// turned about Z) with the Picker open against the same step with it closed: with the window open,
+// the step is followed by the window's refresh, in which the list rebuilds its 1,000 rows once
+// (the keys changed) and keeps its per-row buttons. Goal: the open window costs at most 1.2 times
+// the closed one. Then, in edit-layer mode (a hammer on every row): the refresh after a rename,
+// the rebuild after a change of keys, which keeps the 1,000 hammers, and a rebuild from empty,
+// which makes them.
+#include "animation/AnimStack.h"
+#include "animation/AnimStackSelection.h"
+#include "animation/AnimTrackMRS.h"
+#include "animation/Animation.h"
+#include "app/preferences/Preferences.h"
+#include "app/preferences/SpinnerPreferences.h"
+#include "app/selection/Selection.h"
+#include "app/workspace/WorkspaceManager.h"
+#include "bench/support/MedianRatios.h"
+#include "objectmodel/AccessorBase.h"
+#include "objectmodel/DataObjectContentRegManager.h"
+#include "objectmodel/Dummy.h"
+#include "objectmodel/FileObject.h"
+#include "objectmodel/UndoRedoManager.h"
+#include "rig/PickerControlList.h"
+#include "rig/PickerDialog.h"
+#include "scene/Character.h"
+#include "scene/CharacterPose.h"
+#include "scene/Joint.h"
+#include "scene/MRSKey.h"
+#include "scene/MRSKeyStaticsManager.h"
+#include "scene/Scene.h"
+#include "transformui/SpinnerDialog.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/RenderControlRoot.h"
+#include "ui/dialogs/DialogManager.h"
+#include "views/ActionTransformAxis.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr size_t kJoints = 1000;
+constexpr size_t kTurned = 50;
+constexpr int kAxisZ = 2;
+constexpr float kSwept = 0.5f;
+
+// Hero > Root > Joint k (the first 50 selected), one layer keyed at 0, 10 and 20 (30 closes it) with a track
+// per joint and the key at 10 selected, shown in the animation context.
+struct TurnDocument {
+  CFileObject* root = nullptr;
+  CScene* scene = nullptr;
+  CAnimStack* layer = nullptr;
+  std::vector<CJoint*> joints;
+
+  TurnDocument() {
+    CMRSKey::BuildAdaptersList();
+    root = CFileObject::Create_();
+    scene = CScene::Create_();
+    scene->SetParent(root);
+    CCharacter* character = CCharacter::Create_();
+    character->SetName(CAtom("Hero"));
+    character->SetParent(scene);
+    CJoint* top = Make("Root", character);
+    CCharacterPose* pose = character->FindRefPose();
+    for (size_t k = 0; k < kJoints; ++k) {
+      CJoint* joint = Make(QStringLiteral("Joint%1").arg(k), top);
+      pose->SetMatrix(joint->GetControllerIndex(),
+                      glm::translate(Mat4f(1.f), Vec3f(float(k % 7) - 3.f, float(k % 5) - 2.f, 0.f)));
+      joints.push_back(joint);
+    }
+    scene->SetCurrentCharacter(character);
+    CAnimation* animation = CAnimation::Create_();
+    animation->SetParent(character->GetAnimDummy());
+    character->SetCurrentAnim(animation);
+    int index = 0;
+    CAnimStack::CreateMRSStack(layer, index, animation);
+    layer->TimeArrayResize(4);
+    for (uint32_t i = 0; i < 4; ++i) layer->TimeArraySetKeyTime(i, int32_t(10 * i));
+    for (CJoint* joint : joints) CAnimTrackMRS::Create_()->SetupAdditionalInfo(layer, joint);
+    layer->CleanTrackList();
+    auto* keys = CAnimStackSelection::Create_();
+    keys->SetParent(layer);
+    keys->SetSelectionArray({0, 1, 0, 0});
+    animation->SetCurrentStack(layer);
+    SetMemberValue(animation, CAnimation::__CurrentTime, int32_t(10));
+    SetMemberValue(scene, CScene::__Time, int32_t(10));
+    SetMemberValue(scene, CScene::__InterfaceContextIndex, uint8_t(1));
+    CUndoRedoManager::Get()->FinalizeAction(CAtom("New"), 0);
+    CWorkspaceManager::Get()->ActivateFile(root);
+    CDialogManager::Get()->OnFileChanged();
+    CDialogManager::Get()->SetCurrentStack(layer);
+    for (size_t k = 0; k < kTurned; ++k) CSelection::SelectObject(joints[k]);
+    CUndoRedoManager::Get()->FinalizeAction(CAtom("Select"), 0);
+  }
+  ~TurnDocument() {
+    CDialogManager::Get()->SetCurrentStack(nullptr);
+    CDialogManager::Release();
+    CWorkspaceManager::Release();
+    root->Destroy();
+  }
+  static CJoint* Make(const QString& name, CDataObject* parent) {
+    CJoint* joint = CJoint::Create_();
+    joint->SetName(CAtom(name));
+    joint->SetParent(parent);
+    return joint;
+  }
+};
+
+TurnDocument* turnDocument = nullptr;
+
+TurnDocument& Document() {
+  if (!turnDocument) turnDocument = new TurnDocument;
+  return *turnDocument;
+}
+
+// One drag step: the previous execution reverted, then the turn about Z by `angle`.
+void TurnStep(TurnDocument& document, float angle) {
+  CUndoRedoManager::Get()->UndoCurrent(document.root);
+  const int mode = CSpinnerDialog::GetMRSMode();
+  const CSpinnerPreferences* spinner = CSpinnerPreferences::Find();
+  unsigned channels = 0;
+  const Mat4f turn = CActionTransformAxis::BuildMatrix(mode, kAxisZ, angle, 0.5f, channels);
+  CActionTransformAxis transient;
+  transient.TransformFromTransMat(document.scene, mode, spinner->GetOrientation(mode),
+                                  spinner->GetTransformFlags(), turn, channels, nullptr, nullptr, false,
+                                  nullptr, false, nullptr, true);
+}
+
+// The toolkit's work after the command: the window's refresh.
+void AfterCommand(CPickerDialog* window) {
+  window->RecCallMessageMethod(&CRenderControl::OnRefresh);
+}
+
+void BM_ZoneDragStepPickerClosed(benchmark::State& state) {
+  TurnDocument& document = Document();
+  size_t n = 0;
+  for (auto _ : state) {
+    TurnStep(document, (n++ & 1) ? kSwept : kSwept + 0.1f);
+    benchmark::ClobberMemory();
+  }
+  CUndoRedoManager::Get()->UndoCurrent(document.root);
+  CUndoRedoManager::Get()->FinalizeAction(CAtom("Turn"), 0);
+}
+BENCHMARK(BM_ZoneDragStepPickerClosed)->Unit(benchmark::kMillisecond);
+
+CPickerDialog* OpenPicker(CControlHost& host) {
+  auto* window = static_cast<CPickerDialog*>(CPickerDialog::DialogReg.CreateDialog(host.GetRoot()));
+  window->GetList()->SetLocalRect(QRectangle(0, 60, 199, 459));
+  AfterCommand(window);
+  return window;
+}
+
+void BM_ZoneDragStepPickerOpen(benchmark::State& state) {
+  TurnDocument& document = Document();
+  CControlHost host;
+  CPickerDialog* window = OpenPicker(host);
+  if (window->GetList()->GetCount() != kJoints) {
+    state.SkipWithError("the Picker does not list the character's joints");
+    return;
+  }
+  size_t n = 0;
+  for (auto _ : state) {
+    TurnStep(document, (n++ & 1) ? kSwept : kSwept + 0.1f);
+    AfterCommand(window);
+    benchmark::ClobberMemory();
+  }
+  CUndoRedoManager::Get()->UndoCurrent(document.root);
+  CUndoRedoManager::Get()->FinalizeAction(CAtom("Turn"), 0);
+  window->DestroyWindow();
+  host.DestroyControls();
+}
+BENCHMARK(BM_ZoneDragStepPickerOpen)->Unit(benchmark::kMillisecond);
+
+// Edit-layer mode for the rebuild benchmarks: every joint listed with its hammer.
+struct EditLayerMode {
+  explicit EditLayerMode(TurnDocument& document) : _document(document) {
+    _document.layer->ModifyFlags(CAnimStack::FlagControllerEditing, 0);
+    CUndoRedoManager::Get()->FinalizeAction(CAtom("Edit layer"), 0);
+  }
+  ~EditLayerMode() {
+    _document.layer->ModifyFlags(0, CAnimStack::FlagControllerEditing);
+    CUndoRedoManager::Get()->FinalizeAction(CAtom("Edit layer"), 0);
+  }
+  TurnDocument& _document;
+};
+
+void BM_RefreshAfterRename(benchmark::State& state) {
+  TurnDocument& document = Document();
+  EditLayerMode mode(document);
+  CControlHost host;
+  CPickerDialog* window = OpenPicker(host);
+  size_t n = 0;
+  for (auto _ : state) {
+    document.joints[500]->SetName(CAtom((n++ & 1) ? "Renamed" : "Joint500"));
+    CUndoRedoManager::Get()->FinalizeAction(CAtom("Rename"), 0);
+    AfterCommand(window);
+    benchmark::ClobberMemory();
+  }
+  window->DestroyWindow();
+  host.DestroyControls();
+}
+BENCHMARK(BM_RefreshAfterRename)->Unit(benchmark::kMillisecond);
+
+void BM_RebuildKeepingHammers(benchmark::State& state) {
+  TurnDocument& document = Document();
+  EditLayerMode mode(document);
+  CControlHost host;
+  CPickerDialog* window = OpenPicker(host);
+  if (window->GetList()->GetHammerButtons().size() != kJoints + 1) {
+    state.SkipWithError("the Picker shows no hammer per row");
+    return;
+  }
+  for (auto _ : state) {
+    window->GetList()->MarkForRebuild();
+    AfterCommand(window);
+    benchmark::ClobberMemory();
+  }
+  window->DestroyWindow();
+  host.DestroyControls();
+}
+BENCHMARK(BM_RebuildKeepingHammers)->Unit(benchmark::kMillisecond);
+
+void BM_RebuildFromEmpty(benchmark::State& state) {
+  TurnDocument& document = Document();
+  EditLayerMode mode(document);
+  CControlHost host;
+  for (auto _ : state) {
+    CPickerDialog* window = OpenPicker(host);
+    benchmark::ClobberMemory();
+    state.PauseTiming();
+    window->DestroyWindow();
+    host.DestroyControls();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_RebuildFromEmpty)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qtArgc = 1;
+  QApplication application(qtArgc, argv);
+  // The Spinner's preferences are read from and written to a folder of the run's own.
+  QTemporaryDir data;
+  qputenv("XDG_DATA_HOME", data.path().toUtf8());
+  CDataObjectContentRegManager::FinalizeAll();
+  SetMemberValue(CSpinnerPreferences::Find(), CSpinnerPreferences::__Mode,
+                 int32_t(CSpinnerDialog::ModeRotate));
+  if (CSpinnerPreferences* spinner = CSpinnerPreferences::Find())
+    SetMemberValue(spinner, CSpinnerPreferences::__ComboMoveRotateMode, false);
+  const int result = benchsupport::RunWithMedianRatios(
+      argc, argv,
+      {{"one Spinner zone drag step on 50 of 1,000 joints with the Picker open against closed",
+        "BM_ZoneDragStepPickerOpen", "BM_ZoneDragStepPickerClosed"},
+       {"a rebuild from empty against one that keeps the hammers", "BM_RebuildFromEmpty",
+        "BM_RebuildKeepingHammers"}});
+  delete turnDocument;
+  CPreferences::Release();
+  CMRSKeyStaticsManager::Release();
+  return result;
+}
