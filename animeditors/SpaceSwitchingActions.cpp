@@ -12,6 +12,9 @@
 #include "scene/Scene.h"
 #include "ui/dialogs/DialogManager.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <vector>
 
 CUserActionInfo<CActionOpenSpaceSwitchingDialogForKeyCreationOrModification>
@@ -42,11 +45,16 @@ void CActionOpenSpaceSwitchingDialogForKeyCreationOrModification::Execute(const 
   }
   CSpaceSwitchingDialog::_spaceSwitchingAction = CSpaceSwitchingDialog::ActionKeyCreationOrModification;
   CSpaceSwitchingDialog::_selectedObjects = selected;
-  // The dialog manager asks the registration at every re-application of the interface context's
-  // dialogs; it is asked here too, so that the dialog opens with this command.
-  CDialogManager* manager = CDialogManager::GetOrNot();
-  CRenderDialog* open = manager ? manager->FindDialog(&CSpaceSwitchingDialog::DialogReg) : nullptr;
-  CSpaceSwitchingDialog::DialogReg.RestoreForContext(open);
+  // The dialog is made on the interface's thread (commands run on the action manager's worker):
+  // its registration is asked there, as at every re-application of the interface context's dialogs.
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [] {
+        CDialogManager* manager = CDialogManager::GetOrNot();
+        CRenderDialog* open = manager ? manager->FindDialog(&CSpaceSwitchingDialog::DialogReg) : nullptr;
+        CSpaceSwitchingDialog::DialogReg.RestoreForContext(open);
+      },
+      Qt::QueuedConnection);
 }
 
 void CActionModifySpaceSwitchingKey::Execute(const CParamListBase& params, CParamList**) {
