@@ -6,6 +6,7 @@
 #include "animation/KeyMRS.h"
 #include "animation/TangentInfoListBase.h"
 #include "objectmodel/AccessorBase.h"
+#include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/ReferenceArray.h"
 #include "scene/Object3D.h"
@@ -85,4 +86,37 @@ void CAnimTrack::OnRefDeleted(CReferenceBase* reference, CDataObject* target) {
   if (reference != &_target) return;
   if (!IsInDocument() || (GetObjectFlags() & ObjectFlagBeingDestroyed)) return;
   Erase();
+}
+
+namespace {
+
+// Brings `member` of `track` to `source`'s entries, resizing at the end (undoable).
+template <class T>
+void CopyArray(CAnimTrack* track, const CMemberArrayStructAtom<T>& member, const std::vector<T>& source) {
+  CArrayElementsAccessor<T> accessor(track, member);
+  const auto size = static_cast<uint32_t>(accessor.Array().size());
+  const auto count = static_cast<uint32_t>(source.size());
+  if (count > size)
+    accessor.Insert(size, count - size);
+  else if (count < size)
+    accessor.Remove(count, size - count);
+  for (uint32_t i = 0; i < count; ++i) {
+    accessor.MarkElement(i);
+    accessor.Array()[i] = source[i];
+  }
+}
+
+}  // namespace
+
+void CAnimTrack::CopyKeysFrom(const CAnimTrack& source) {
+  // Every array takes the source's key count: a legacy track's arrays are kept aligned.
+  const size_t count = source._keyList.size();
+  auto sized = [count](auto list) {
+    list.resize(count);
+    return list;
+  };
+  CopyArray(this, __KeyList, source._keyList);
+  CopyArray(this, __TInList, sized(source._tInList));
+  CopyArray(this, __TOutList, sized(source._tOutList));
+  CopyArray(this, __TangentInfoArray, sized(source._tangentInfoArray));
 }

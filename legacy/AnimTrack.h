@@ -1,9 +1,9 @@
 #pragma once
 
-#include "scene/MRSKey.h"
 #include "animation/TangentInfoMRS.h"
 #include "objectmodel/DataObject.h"
 #include "objectmodel/Reference.h"
+#include "scene/MRSKey.h"
 
 #include <cstdint>
 #include <vector>
@@ -47,6 +47,11 @@ class CAnimTrack : public CDataObject {
   // Readies a new track for `object`: its channel mask (all nine channels narrowed by the object),
   // its target, then `parent` as parent.
   virtual void SetupAdditionalInfo(CDataObject* parent, CObject3D* object);
+
+  // Gives this track `source`'s key count in its four key arrays (defaults appended at the end, or
+  // entries removed from that count on), then copies every key's value, tangents and nine tangent
+  // modes. Undoable; the channel mask and target stay.
+  void CopyKeysFrom(const CAnimTrack& source);
 
   // The deletion of the target erases the track (in a document): a track whose target is gone has
   // nothing left to convert.

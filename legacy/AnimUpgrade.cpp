@@ -1,11 +1,11 @@
 #include "legacy/AnimUpgrade.h"
 
 #include "animation/AnimStack.h"
+#include "animation/AnimStackSpaceSwitching.h"
 #include "animation/AnimTrackElementsAccessor.h"
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
-#include "animation/AnimStackSpaceSwitching.h"
 #include "legacy/AnimTrack.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/FileObject.h"
@@ -14,6 +14,7 @@
 #include "scene/Controller3D.h"
 #include "scene/Object3D.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -35,6 +36,14 @@ CReferenceArray<T> CollectWeakly(const CDataObject& root) {
   for (T* object : found) weak.Append(object);
   return weak;
 }
+
+// The legacy tracks of the document being upgraded, by target, while UpgradeControllersAndTracksV2000
+// runs: each controller conversion finds its tracks without walking the character again. Held
+// weakly; the conversions make no legacy track.
+struct LegacyTrackIndex {
+  std::unordered_map<const CObject3D*, CReferenceArray<CAnimTrack>> byTarget;
+};
+LegacyTrackIndex* s_index = nullptr;
 
 // Erases the objects still alive, the last first, so that children go before their parents.
 template <class T>
@@ -109,8 +118,17 @@ void UpgradeControllersAndTracksV2000(CFileObject& document) {
     CCharacter* character = CCharacter::FindCharacter(controllers.GetAt(i));
     if (character && characters.IndexOf(character) < 0) characters.Append(character);
   }
-  for (size_t i = 0; i < controllers.GetCount(); ++i)
-    if (CController3D* controller = controllers.GetAt(i)) controller->TransferToVKController_AC_to_V2000();
+  {
+    LegacyTrackIndex index;
+    std::vector<CAnimTrack*> all;
+    document.GetChildrenOfKindRec(all);
+    for (CAnimTrack* track : all)
+      if (const CObject3D* target = track->GetTarget()) index.byTarget[target].Append(track);
+    s_index = &index;
+    for (size_t i = 0; i < controllers.GetCount(); ++i)
+      if (CController3D* controller = controllers.GetAt(i)) controller->TransferToVKController_AC_to_V2000();
+    s_index = nullptr;
+  }
   EraseFromTheLast(controllers);
 
   // Tracks of the erased controllers erased themselves with their targets.
@@ -129,11 +147,18 @@ void TranslateAllTracksToVK_AC_to_V2000(CObject3D& object, CObject3D* replacemen
   CCharacter* character = CCharacter::FindCharacter(&object);
   if (!character) return;
   // A conversion erases the current tracks it replaces, and whatever a damaged file put below them.
-  const CReferenceArray<CAnimTrack> tracks = CollectWeakly<CAnimTrack>(*character);
+  CReferenceArray<CAnimTrack> tracks;
+  if (s_index) {
+    const auto found = s_index->byTarget.find(&object);
+    if (found != s_index->byTarget.end()) tracks = found->second;
+  } else {
+    tracks = CollectWeakly<CAnimTrack>(*character);
+  }
   for (size_t i = 0; i < tracks.GetCount(); ++i) {
     CAnimTrack* track = tracks.GetAt(i);
     const CDataObject* parent = track ? track->GetParent() : nullptr;
-    if (!track || track->GetTarget() != &object || !parent || !parent->IsKindOf(CAnimStack::ClassReg()))
+    if (!track || track->GetTarget() != &object || !parent || !parent->IsKindOf(CAnimStack::ClassReg()) ||
+        CCharacter::FindCharacter(track) != character)
       continue;
     CAnimTrackMRS* newTrack = nullptr;
     track->TransferDataToNewTrack_AC_to_V2000(newTrack, replacement);

@@ -403,6 +403,17 @@ void CRenderSpaceSwitchingChannelEdit::OnRefresh() {
   if (enabled == IsDisabled()) EnableWindow(enabled);
 }
 
+void CRenderSpaceSwitchingChannelEdit::OnDrop(bool over) {
+  CRenderButtonText::OnDrop(over);
+  if (!over || IsDisabled()) return;
+  CObject3D* shown = _dialog->GetShownObject();
+  if (!shown) return;
+  CUserActionManager::Get()->ExecuteAction(CAtom("OpenSpaceSwitchingDialogForKeyCreationOrModification"),
+                                           CParamList(2, new CParameterDirect<CObject3D*>(shown),
+                                                      new CParameterDirect<CAnimStack*>(_dialog->GetStack())),
+                                           nullptr);
+}
+
 void CRenderSpaceSwitchingChannelEdit::Paint() {
   CRenderEngine* engine = CRenderEngine::GetOrNot();
   if (!engine) return;

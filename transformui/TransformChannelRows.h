@@ -138,6 +138,8 @@ class CRenderSpaceSwitchingChannelEdit : public CRenderButtonText {
   CRenderSpaceSwitchingChannelEdit(CTransformDialog* dialog, const CLocalString& name);
   void OnRefresh() override;
   void Paint() override;
+  // A click opens the space-switching dialog for the shown object and its layer.
+  void OnDrop(bool over) override;
   const QString& GetSpaceCaption() const { return _caption; }
 
  private:

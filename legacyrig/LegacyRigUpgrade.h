@@ -1,0 +1,15 @@
+#pragma once
+// Upgrade steps of the rig controllers of older documents, registered with the document root.
+
+class CFileObject;
+
+// The text of the warning given when a document's first-generation IK controllers are erased.
+constexpr unsigned OldIKKeysText = 982;
+
+// Documents at most -1.3.6.4: every first-generation IK controller is erased, after one warning
+// (text 982). Nothing, and no warning, for a document without any.
+void EraseOldIKControllers(CFileObject& document);
+// Documents older than 1.2.0.0: every first-generation reverse foot becomes a second-generation
+// one (TranslateFirstGenerationReverseFoot), then all of them are erased and the characters met
+// renumber their controllers.
+void TranslateFirstGenerationReverseFeet(CFileObject& document);
