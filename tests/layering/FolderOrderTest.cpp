@@ -118,7 +118,7 @@ Graph DeclaredGraph() {
 
 TEST(FolderOrder, DeclaredGraphIsCompleteAndHasNoCycle) {
   const Graph graph = DeclaredGraph();
-  for (const char* folder : {"objectmodel", "app", "render", "ui", "scene", "animation", "views",
+  for (const char* folder : {"objectmodel", "app", "render", "ui", "scene", "animation", "views", "skinning",
                              "interaction", "shell", "Kestrune"})
     EXPECT_TRUE(graph.count(folder)) << folder << " is missing from the declared graph";
   EXPECT_TRUE(graph.at("objectmodel").empty());
