@@ -16,6 +16,8 @@
 #include <set>
 #include <vector>
 
+class CCharacter;
+class CCharacterPose;
 class CMesh;
 class CJoint;
 template <class T>
@@ -45,6 +47,14 @@ class CMeshFn {
   static std::vector<bool> FloodMarks(const std::vector<bool>& selected, const NeighbourLists& neighbours);
 
   // ---- Topology, welding and merging (MeshFnTopology.cpp) ----
+
+  // The ring around a limb from `start`: each step goes to the neighbour most across the dominant
+  // joint's axis (within 45 degrees of the plane across it), the first step both ways. True when
+  // the ring closed. Iterative, so long rings need no deep stack.
+  static bool GetRing(uint32_t start, const std::vector<Vec4f>& positions,
+                      const std::vector<CVertexWeightArray>& weights, const NeighbourLists& neighbours,
+                      const CCharacter& character, const CReferenceArray<CJoint>& joints,
+                      const Mat4f& characterGlobal, const CCharacterPose* pose, std::set<uint32_t>& ring);
 
   // Island (connected component) of every vertex, numbered 0, 1, ... in the order of their smallest
   // vertex. Iterative: no recursion however large the mesh.
@@ -178,5 +188,9 @@ float GetCoefficient(float done, float faceCount, float bodyCount);
 // The iteration count of a vertex by its dominant joint's smoothing method.
 float GetNbSmoothIteration(uint32_t vertex, const std::vector<CVertexWeightArray>& weights,
                            const std::vector<int32_t>& smoothMethods, float faceCount, float bodyCount);
+// The line of a joint's bone in scene space: the sum of the unit directions to its joint children,
+// else the direction from its joint parent; false when there is none.
+bool GetJointVectorPlane(const CJoint& joint, const CCharacter& character, const Mat4f& characterGlobal,
+                         const CCharacterPose* pose, Vec4f& direction);
 // Whether a and b lie on one line (over four components, within 1e-5).
 bool AreColinear(const Vec4f& a, const Vec4f& b);

@@ -3,6 +3,9 @@
 #include "mesh/Mesh.h"
 #include "mesh/MeshFn.h"
 #include "objectmodel/AccessorBase.h"
+#include "objectmodel/ReferenceArray.h"
+#include "scene/Character.h"
+#include "scene/Joint.h"
 
 #include <glm/geometric.hpp>
 
@@ -279,4 +282,103 @@ void CMeshFn::FillSmoothingEdgesFromSmoothingPolygons(CArrayAccessor<int32_t>& s
   smoothing.Remove(0, static_cast<uint32_t>(smoothing.Array().size()));
   smoothing.Insert(0, static_cast<uint32_t>(flags.size()));
   std::copy(flags.begin(), flags.end(), smoothing.Array().begin());
+}
+
+namespace {
+
+Vec4f GlobalPosition(const CCharacter& character, const Mat4f& characterGlobal, const CCharacterPose* pose,
+                     const CObject3D* object) {
+  return (characterGlobal * character.GetPoseCTM(pose, object))[3];
+}
+
+}  // namespace
+
+bool GetJointVectorPlane(const CJoint& joint, const CCharacter& character, const Mat4f& characterGlobal,
+                         const CCharacterPose* pose, Vec4f& direction) {
+  const Vec4f at = GlobalPosition(character, characterGlobal, pose, &joint);
+  bool hasJointChild = false;
+  for (CDataObject* child : joint.GetChildren()) {
+    if (!child->IsKindOf(CJoint::ClassReg())) continue;
+    hasJointChild = true;
+    const Vec4f d = GlobalPosition(character, characterGlobal, pose, static_cast<CJoint*>(child)) - at;
+    const float length = glm::length(d);
+    if (length < 1e-5f) continue;
+    direction += d / length;
+  }
+  if (hasJointChild) {
+    const float length = glm::length(direction);
+    if (length < 1e-5f) return false;
+    direction /= length;
+    return true;
+  }
+  CDataObject* parent = joint.GetParent();
+  if (!parent || !parent->IsKindOf(CJoint::ClassReg())) return false;
+  const Vec4f d = at - GlobalPosition(character, characterGlobal, pose, static_cast<CJoint*>(parent));
+  const float length = glm::length(d);
+  if (length < 1e-5f) return false;
+  direction = d / length;
+  return true;
+}
+
+bool CMeshFn::GetRing(uint32_t start, const std::vector<Vec4f>& positions,
+                      const std::vector<CVertexWeightArray>& weights, const NeighbourLists& neighbours,
+                      const CCharacter& character, const CReferenceArray<CJoint>& joints,
+                      const Mat4f& characterGlobal, const CCharacterPose* pose, std::set<uint32_t>& ring) {
+  // One step from `vertex`: its two best continuations across its dominant joint's axis.
+  struct Step {
+    bool ok = false;
+    uint32_t best = kNone, second = kNone;
+  };
+  auto step = [&](uint32_t vertex) {
+    Step result;
+    if (vertex >= positions.size() || vertex >= weights.size() || weights[vertex].WeightArray.empty())
+      return result;
+    const uint32_t bone = weights[vertex].WeightArray.front().BoneIndex;
+    const CJoint* joint = bone < joints.GetCount() ? joints[bone] : nullptr;
+    Vec4f axis(0.f);
+    if (!joint || !GetJointVectorPlane(*joint, character, characterGlobal, pose, axis)) return result;
+    if (vertex >= neighbours.size() || neighbours[vertex].empty()) return result;
+    float bestScore = 0.f, secondScore = 0.f;
+    int counted = 0;
+    for (uint32_t n : neighbours[vertex]) {
+      if (n == vertex || n >= positions.size()) continue;
+      const Vec4f d = positions[vertex] - positions[n];
+      const float length = glm::length(d);
+      const float score = length < 1e-5f ? 0.f : std::fabs(glm::dot(d / length, axis));
+      if (score > 0.70710677f) continue;
+      ++counted;
+      if (result.best == kNone || score < bestScore) {
+        result.second = result.best;
+        secondScore = bestScore;
+        result.best = n;
+        bestScore = score;
+      } else if (result.second == kNone || score < secondScore) {
+        result.second = n;
+        secondScore = score;
+      }
+    }
+    result.ok = counted >= 2;
+    return result;
+  };
+  // The walk from `vertex` on, once the ring holds more than its start: each step continues from
+  // the one continuation not yet in the ring.
+  auto walk = [&](uint32_t vertex) {
+    for (;;) {
+      ring.insert(vertex);
+      const Step s = step(vertex);
+      if (!s.ok) return false;
+      const bool bestIn = ring.count(s.best) != 0, secondIn = ring.count(s.second) != 0;
+      if (bestIn && secondIn) return true;
+      if (!bestIn && !secondIn) return false;
+      vertex = bestIn ? s.second : s.best;
+    }
+  };
+  ring.insert(start);
+  const Step first = step(start);
+  if (!first.ok) return false;
+  if (ring.size() == 1) return walk(first.best) && walk(first.second);
+  const bool bestIn = ring.count(first.best) != 0, secondIn = ring.count(first.second) != 0;
+  if (bestIn && secondIn) return true;
+  if (!bestIn && !secondIn) return false;
+  return walk(bestIn ? first.second : first.best);
 }

@@ -2,11 +2,14 @@
 #include "mesh/MeshFn.h"
 #include "mesh/tests/MeshTestSupport.h"
 #include "objectmodel/AccessorBase.h"
+#include "scene/Character.h"
+#include "scene/Joint.h"
 
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
 
+#include <cmath>
 #include <random>
 
 namespace {
@@ -204,6 +207,47 @@ TEST_F(MeshFnTopologyTest, EdgeSmoothingFlagsFollowTheTwoPolygonsOfEachEdge) {
   CMeshFn::FillSmoothingEdgesFromSmoothingPolygons(smoothing, edges, polygonLists);
   Finalize("Edges");
   EXPECT_EQ(mesh->GetSmoothingArray(), (std::vector<int32_t>{0, 1, 0}));
+}
+
+TEST_F(MeshFnTopologyTest, TheLimbRingGoesAroundTheBoneAndNeedsTwoWaysAcrossIt) {
+  // A leg bone along -y in the reference pose and a cylinder of 6 rings of 8 around it, weighted to the hip.
+  CCharacter* character = NewCharacter("Rig");
+  CJoint* hip = Joint("Hip", character, Vec3f(0.f, 5.f, 0.f));
+  Joint("Knee", hip, Vec3f(0.f, -5.f, 0.f));
+  Finalize("Rig");
+  const int rings = 6, segments = 8;
+  std::vector<Vec4f> positions;
+  CMeshFn::NeighbourLists neighbours(rings * segments);
+  for (int r = 0; r < rings; ++r)
+    for (int s = 0; s < segments; ++s) {
+      const float a = 6.2831853f * float(s) / float(segments);
+      positions.emplace_back(std::cos(a), float(r), std::sin(a), 1.f);
+      auto& list = neighbours[size_t(r * segments + s)];
+      list.push_back(uint32_t(r * segments + (s + 1) % segments));
+      list.push_back(uint32_t(r * segments + (s + segments - 1) % segments));
+      if (r > 0) list.push_back(uint32_t((r - 1) * segments + s));
+      if (r + 1 < rings) list.push_back(uint32_t((r + 1) * segments + s));
+    }
+  CVertexWeightArray toHip;
+  toHip.WeightArray = {CVertexWeight(0, 1.f)};
+  const std::vector<CVertexWeightArray> weights(positions.size(), toHip);
+  std::set<uint32_t> ring;
+  EXPECT_TRUE(CMeshFn::GetRing(2 * segments + 3, positions, weights, neighbours, *character,
+                               character->GetJointArray(), Mat4f(1.f), character->GetRefPose(), ring));
+  std::set<uint32_t> expected;
+  for (int s = 0; s < segments; ++s) expected.insert(uint32_t(2 * segments + s));
+  EXPECT_EQ(ring, expected);
+
+  // A vertex whose neighbours all run along the bone has no way across it.
+  CMeshFn::NeighbourLists along(positions.size());
+  along[3] = {uint32_t(segments + 3)};
+  along[size_t(segments + 3)] = {3, uint32_t(2 * segments + 3)};
+  std::set<uint32_t> none;
+  EXPECT_FALSE(CMeshFn::GetRing(segments + 3, positions, weights, along, *character,
+                                character->GetJointArray(), Mat4f(1.f), character->GetRefPose(), none));
+  Vec4f axis(0.f);
+  ASSERT_TRUE(GetJointVectorPlane(*hip, *character, Mat4f(1.f), character->GetRefPose(), axis));
+  EXPECT_NEAR(std::fabs(axis.y), 1.f, 1e-6f);
 }
 
 }  // namespace
