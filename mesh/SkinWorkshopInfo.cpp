@@ -1,5 +1,6 @@
 #include "mesh/SkinWorkshopInfo.h"
 
+#include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
@@ -10,8 +11,9 @@
 POM_DATA_OBJECT_CLASS(CSkinWorkshopInfo, CDataObject, "SkinWorkshopInfo", CDataObjectRegBase::FlagNoReparent,
                       "");
 POM_MEMBER(CSkinWorkshopInfo, LockedStateArray, _lockedStateArray, 0);
+POM_MEMBER(CSkinWorkshopInfo, LockedJointArray, _lockedJointArray, 0);
 
-CSkinWorkshopInfo::CSkinWorkshopInfo() {
+CSkinWorkshopInfo::CSkinWorkshopInfo() : _lockedJointArray(this) {
   SetName(CAtom(QStringLiteral("SkinWorkshopInfo")));
 }
 
@@ -29,10 +31,37 @@ CSkinWorkshopInfo* CSkinWorkshopInfo::GetInfo(CScene* scene) {
 bool CSkinWorkshopInfo::IsLocked(const CJoint* joint) {
   if (joint && joint->IsLastSelected()) return false;
   if (_lockOverride) return false;
+  DoUpdateMemberValue(__LockedJointArray);
+  const bool stored = joint && _lockedJointArray.IndexOf(joint) >= 0;
+  if (_jointMap.empty()) return stored;
   const auto row = _jointMap.find(joint);
   if (row == _jointMap.end()) return true;
   DoUpdateMemberValue(__LockedStateArray);
+  if (!_lockedJointArray.IsEmpty()) return stored;
+  // Locks kept only by row (no joint stored with them).
   return row->second < _lockedStateArray.size() && _lockedStateArray[row->second] != 0;
+}
+
+void CSkinWorkshopInfo::SetLocked(CJoint* joint, bool locked) {
+  if (!joint) return;
+  const auto row = _jointMap.find(joint);
+  if (row != _jointMap.end()) {
+    DoUpdateMemberValue(__LockedStateArray);
+    std::vector<uint8_t> states = _lockedStateArray;
+    if (states.size() < _weightTable.size()) states.resize(_weightTable.size(), 0);
+    if (states[row->second] != (locked ? 1 : 0)) {
+      states[row->second] = locked ? 1 : 0;
+      SetMemberValue(this, __LockedStateArray, states);
+    }
+  }
+  DoUpdateMemberValue(__LockedJointArray);
+  const bool stored = _lockedJointArray.IndexOf(joint) >= 0;
+  if (stored == locked) return;
+  CRefArrayAccessor<CJoint> accessor(this, __LockedJointArray);
+  if (locked)
+    accessor.Insert(static_cast<uint32_t>(_lockedJointArray.GetCount()), joint);
+  else
+    accessor.Remove(joint);
 }
 
 void CSkinWorkshopInfo::SetWeightTable(std::vector<JointRow> rows) {

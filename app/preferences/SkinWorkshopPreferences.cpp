@@ -5,6 +5,8 @@
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/FileObject.h"
 
+#include <cmath>
+
 POM_DATA_OBJECT_CLASS(CSkinWorkshopPreferences, CPreferenceNode, "SkinWorkshopPreferences", 0, "");
 POM_MEMBER(CSkinWorkshopPreferences, PaintTool, _paintTool, 0);
 POM_MEMBER(CSkinWorkshopPreferences, BrushType, _brushType, 0);
@@ -68,5 +70,17 @@ void CSkinWorkshopPreferences::OnObjectLoaded() {
     DoUpdateMemberValue(__FrontBack);
     SetMemberValue(this, __FrontBackPaint, _frontBack);
     SetMemberValue(this, __FrontBackSelect, _frontBack);
+  }
+  // Values the page cannot give are brought back into its ranges: a binding needs 1 to 8
+  // influences, and a smoothing count above the cap would run for hours.
+  DoUpdateMemberValue(__NbMaxJoints);
+  if (_nbMaxJoints < 1 || _nbMaxJoints > 8) SetMemberValue(this, __NbMaxJoints, int32_t{2});
+  for (const CMemberStructAtom<float>* member : {&__FaceIteration, &__BodyIteration}) {
+    DoUpdateMemberValue(*member);
+    const float value = member == &__FaceIteration ? _faceIteration : _bodyIteration;
+    if (std::isnan(value) || value < 0.f)
+      SetMemberValue(this, *member, 0.f);
+    else if (value > kMaxSmoothIterations)
+      SetMemberValue(this, *member, kMaxSmoothIterations);
   }
 }

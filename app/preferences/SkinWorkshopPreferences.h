@@ -56,6 +56,9 @@ class CSkinWorkshopPreferences : public CPreferenceNode {
   static CMemberStructAtom<float> __SmoothFactorPostProcess;
   static CMemberStructAtom<float> __SameWeightDistanceCoef;
 
+  // The largest face and body smoothing counts a file or the page may give.
+  static constexpr float kMaxSmoothIterations = 1000.f;
+
   CSkinWorkshopPreferences();
   ~CSkinWorkshopPreferences() override;
 
@@ -94,7 +97,8 @@ class CSkinWorkshopPreferences : public CPreferenceNode {
 
  protected:
   // Files of older versions kept one brush value for both modes and one front-and-back switch for
-  // painting and selecting: both are spread over their successors.
+  // painting and selecting: both are spread over their successors. An influence count outside 1 to
+  // 8 reads as 2, smoothing counts are kept between 0 and kMaxSmoothIterations.
   void OnObjectLoaded() override;
 
  private:

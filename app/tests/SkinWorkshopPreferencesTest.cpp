@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -45,6 +46,20 @@ class SkinWorkshopPreferencesTest : public testing::Test {
     ASSERT_TRUE(document->Save(_path, nullptr, false, false));
     document->Destroy();
     pomtest::SetFileVersion(_path, year, package, minor, wip);
+  }
+
+  // A current preferences file whose skin node holds the given influence count and smoothing
+  // counts.
+  void WriteCounts(int32_t joints, float face, float body) {
+    CFileObject* document = CFileObject::Create_();
+    document->SetUndoSuspended(true);
+    auto* node = CSkinWorkshopPreferences::Create_();
+    node->SetParent(document);
+    SetMemberValue(node, CSkinWorkshopPreferences::__NbMaxJoints, joints);
+    SetMemberValue(node, CSkinWorkshopPreferences::__FaceIteration, face);
+    SetMemberValue(node, CSkinWorkshopPreferences::__BodyIteration, body);
+    ASSERT_TRUE(document->Save(_path, nullptr, false, false));
+    document->Destroy();
   }
 
   std::unique_ptr<pomtest::EnvOverride> _data;
@@ -100,6 +115,32 @@ TEST_F(SkinWorkshopPreferencesTest, OlderFilesSpreadTheCombinedValuesOverTheirSu
     EXPECT_FLOAT_EQ(node->GetValueModeAim(), c.modeValues);
     EXPECT_EQ(node->GetFrontBackPaint(), c.successors);
     EXPECT_EQ(node->GetFrontBackSelect(), c.successors);
+  }
+}
+
+TEST_F(SkinWorkshopPreferencesTest, CountsOutsideTheirRangesAreRepairedOnLoad) {
+  const float huge = 3e38f;
+  const struct {
+    int32_t joints;
+    float face, body;
+    int32_t loadedJoints;
+    float loadedFace, loadedBody;
+  } cases[] = {
+      {1, 0.f, 1000.f, 1, 0.f, 1000.f},       // at the limits
+      {8, 2.5f, 5.f, 8, 2.5f, 5.f},           //
+      {0, 1001.f, huge, 2, 1000.f, 1000.f},   // too few influences, endless smoothing
+      {9, -1.f, 7.f, 2, 0.f, 7.f},            // too many influences, a negative count
+      {-3, std::nanf(""), 5.f, 2, 0.f, 5.f},  //
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.joints << " " << c.face << " " << c.body);
+    CPreferences::Release();
+    WriteCounts(c.joints, c.face, c.body);
+    const CSkinWorkshopPreferences* node = CSkinWorkshopPreferences::Find();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetNbMaxJoints(), c.loadedJoints);
+    EXPECT_FLOAT_EQ(node->GetFaceIteration(), c.loadedFace);
+    EXPECT_FLOAT_EQ(node->GetBodyIteration(), c.loadedBody);
   }
 }
 

@@ -34,8 +34,8 @@ TEST_F(SkinWorkshopInfoTest, LocksFollowTheListTheOverrideAndTheLastSelectedJoin
   Finalize("Rig");
   CSkinWorkshopInfo* info = CSkinWorkshopInfo::GetInfo(_scene);
   Finalize("Info");
-  // Before the weight list has listed anything every joint counts as locked.
-  EXPECT_TRUE(info->IsLocked(listed));
+  // Before the weight list has listed anything only the stored locked joints are locked.
+  EXPECT_FALSE(info->IsLocked(listed));
   info->SetWeightTable({{listed}, {locked}});
   SetMemberValue(info, CSkinWorkshopInfo::__LockedStateArray, std::vector<uint8_t>{0, 1});
   Finalize("Lock");
@@ -87,6 +87,54 @@ TEST_F(SkinWorkshopInfoTest, TheLocksAreSavedWithTheSceneAndTheListStartsEmptyAf
   EXPECT_EQ(read->GetLockedStateArray(), std::vector<uint8_t>{1});
   EXPECT_TRUE(read->GetWeightTable().empty());
   EXPECT_FALSE(read->GetLockOverride());
+}
+
+TEST_F(SkinWorkshopInfoTest, ALockSetSavedAndReloadedIsStillSetWhateverTheListOrder) {
+  CCharacter* character = NewCharacter("Rig");
+  CJoint* hip = Joint("Hip", character, Vec3f(0.f));
+  CJoint* knee = Joint("Knee", hip, Vec3f(0.f, -1.f, 0.f));
+  CJoint* foot = Joint("Foot", knee, Vec3f(0.f, -2.f, 0.f));
+  Finalize("Rig");
+  CSkinWorkshopInfo* info = CSkinWorkshopInfo::GetInfo(_scene);
+  info->SetWeightTable({{hip}, {knee}, {foot}});
+  info->SetLocked(knee, true);
+  Finalize("Lock");
+  EXPECT_EQ(info->GetLockedStateArray(), (std::vector<uint8_t>{0, 1, 0}));
+  ASSERT_EQ(info->GetLockedJointArray().GetCount(), 1u);
+
+  CScene* loaded = LoadBytes(SaveBytes());
+  ASSERT_NE(loaded, nullptr);
+  CSkinWorkshopInfo* read = CSkinWorkshopInfo::GetInfo(loaded);
+  ASSERT_EQ(read->GetLockedJointArray().GetCount(), 1u);
+  CJoint* readKnee = read->GetLockedJointArray()[0];
+  ASSERT_NE(readKnee, nullptr);
+  EXPECT_EQ(readKnee->GetName().GetName(), QStringLiteral("Knee"));
+  CJoint* readHip = static_cast<CJoint*>(readKnee->GetParent());
+  // Before the list is rebuilt: the stored lock holds, the other joints are free.
+  EXPECT_TRUE(read->IsLocked(readKnee));
+  EXPECT_FALSE(read->IsLocked(readHip));
+  // A rebuilt list in another order keeps the lock with its joint.
+  read->SetWeightTable({{readKnee}, {readHip}});
+  EXPECT_TRUE(read->IsLocked(readKnee));
+  EXPECT_FALSE(read->IsLocked(readHip));
+}
+
+TEST_F(SkinWorkshopInfoTest, FreeingAJointClearsBothStoredListsAndIsUndone) {
+  CCharacter* character = NewCharacter("Rig");
+  CJoint* hip = Joint("Hip", character, Vec3f(0.f));
+  CJoint* knee = Joint("Knee", hip, Vec3f(0.f, -1.f, 0.f));
+  Finalize("Rig");
+  CSkinWorkshopInfo* info = CSkinWorkshopInfo::GetInfo(_scene);
+  info->SetWeightTable({{hip}, {knee}});
+  info->SetLocked(hip, true);
+  Finalize("Lock");
+  info->SetLocked(hip, false);
+  Finalize("Free");
+  EXPECT_FALSE(info->IsLocked(hip));
+  EXPECT_EQ(info->GetLockedStateArray(), (std::vector<uint8_t>{0, 0}));
+  EXPECT_EQ(info->GetLockedJointArray().GetCount(), 0u);
+  Undo(_scene);
+  EXPECT_TRUE(info->IsLocked(hip));
 }
 
 }  // namespace

@@ -1,0 +1,576 @@
+#include "skinning/VoxelManager.h"
+
+#include "app/preferences/SkinWorkshopPreferences.h"
+#include "app/services/LogProgressManager.h"
+#include "mesh/Mesh.h"
+#include "objectmodel/SingletonDestruction.h"
+#include "render/RenderEngine.h"
+#include "render/ShaderManager.h"
+#include "render/ShaderProgram.h"
+#include "scene/Character.h"
+#include "scene/Joint.h"
+#include "scene/Transform.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <queue>
+#include <random>
+
+VoxelManager* VoxelManager::_Instance = nullptr;
+POM_SINGLETON_DESTRUCTOR(VoxelManager);
+
+namespace {
+
+constexpr float kFloatMax = std::numeric_limits<float>::max();
+
+// Resolutions of the "VoxelAccuracy" preference: rough (and anything unknown), balanced, accurate.
+int32_t ResolutionOfAccuracy(int32_t accuracy) {
+  if (accuracy == 1) return 15000000;
+  if (accuracy == 2) return 30000000;
+  return 7000000;
+}
+
+int AxisShift(char axis, bool increasing) {
+  const int base = axis == 'x' ? 0 : axis == 'y' ? 4 : axis == 'z' ? 8 : -1;
+  return base < 0 ? -1 : base + (increasing ? 0 : 2);
+}
+
+void Progress(float percent) {
+  CLogProgressManager::Get()->UpdateProgress(percent);
+}
+
+// Cells along one axis: extent over length, truncated, plus one.
+uint32_t CountOf(float extent, float length) {
+  const double count = std::floor(static_cast<double>(extent) / static_cast<double>(length)) + 1.0;
+  if (!(count < 4294967295.0)) return 4294967295u;
+  return count < 1.0 ? 1u : static_cast<uint32_t>(count);
+}
+
+double CellProduct(const float extent[3], float length) {
+  return static_cast<double>(CountOf(extent[0], length)) * CountOf(extent[1], length) *
+         CountOf(extent[2], length);
+}
+
+// The first cell index whose closed interval can reach `value` and the last (clamped to the grid).
+void CellRange(float low, float high, float origin, float length, uint32_t count, uint32_t& first,
+               uint32_t& last) {
+  const double a = std::floor((static_cast<double>(low) - origin) / length) - 1.0;
+  const double b = std::floor((static_cast<double>(high) - origin) / length) + 1.0;
+  first = a <= 0.0 ? 0u : a >= count ? count : static_cast<uint32_t>(a);
+  last = b < 0.0 ? 0u : b >= count - 1.0 ? count - 1 : static_cast<uint32_t>(b);
+  if (!(b >= 0.0)) first = count;  // entirely below the grid
+}
+
+// Fisher-Yates with the minimal-standard generator seeded with 1: a fixed order per input.
+template <class T>
+void FixedShuffle(std::vector<T>& items) {
+  if (items.size() < 2) return;
+  std::minstd_rand generator(1);
+  for (size_t i = 0; i + 1 < items.size(); ++i) {
+    std::uniform_int_distribution<size_t> pick(i, items.size() - 1);
+    std::swap(items[i], items[pick(generator)]);
+  }
+}
+
+Vec4f GlobalPosition(const Mat4f& characterGlobal, const CObject3D& object) {
+  Mat4f local(1.f);
+  object.GetBindPoseOrBuildPoseCTM(local);
+  return (characterGlobal * local)[3];
+}
+
+}  // namespace
+
+VoxelManager* VoxelManager::Get() {
+  if (!_Instance) _Instance = new VoxelManager();
+  return _Instance;
+}
+
+VoxelManager* VoxelManager::GetOrNot() {
+  return _Instance;
+}
+
+void VoxelManager::Release() {
+  delete _Instance;
+  _Instance = nullptr;
+}
+
+int32_t VoxelManager::PreferredResolution() {
+  CSkinWorkshopPreferences* preferences = CSkinWorkshopPreferences::Find();
+  int32_t accuracy = 0;
+  if (preferences) {
+    preferences->DoUpdateMemberValue(CSkinWorkshopPreferences::__VoxelAccuracy);
+    accuracy = preferences->GetVoxelAccuracy();
+  }
+  return ResolutionOfAccuracy(accuracy);
+}
+
+void VoxelManager::ComputeVoxelSize(const std::vector<Vec4f>& vertices, uint32_t resolution, float& originX,
+                                    float& originY, float& originZ, uint32_t& countX, uint32_t& countY,
+                                    uint32_t& countZ, float& length) {
+  Vec3f low(kFloatMax), high(-kFloatMax);
+  for (const Vec4f& v : vertices) {
+    low = glm::min(low, Vec3f(v));
+    high = glm::max(high, Vec3f(v));
+  }
+  if (vertices.empty()) low = high = Vec3f(0.f);
+  low -= Vec3f(1e-5f);
+  originX = low.x;
+  originY = low.y;
+  originZ = low.z;
+  const float extent[3] = {high.x - low.x, high.y - low.y, high.z - low.z};
+  if (resolution < 1) resolution = 1;
+  const float volume = extent[0] * extent[1] * extent[2];
+  const float resolutionRoot =
+      static_cast<float>(std::pow(static_cast<double>(resolution), 0.3333333432674408));
+  length = std::pow(volume, 0.33333334f) / resolutionRoot;
+  // A flat or thin box makes the cube-root size far too small once every count gets its +1: grow
+  // the cell until the grid holds at most the resolution (bisection on the monotone product).
+  const float largest = std::max({extent[0], extent[1], extent[2]});
+  if (!(length > 0.f) || !std::isfinite(length)) length = largest / resolutionRoot;
+  if (CellProduct(extent, length) > resolution) {
+    float fits = largest * 1.000001f;  // one cell per axis always fits
+    float tooSmall = length;
+    for (int i = 0; i < 64 && fits > tooSmall * 1.0000001f; ++i) {
+      const float middle = tooSmall + (fits - tooSmall) * 0.5f;
+      (CellProduct(extent, middle) > resolution ? tooSmall : fits) = middle;
+    }
+    length = fits;
+  }
+  countX = CountOf(extent[0], length);
+  countY = CountOf(extent[1], length);
+  countZ = CountOf(extent[2], length);
+  _originX = originX;
+  _originY = originY;
+  _originZ = originZ;
+  _length = length;
+  _countX = countX;
+  _countY = countY;
+  _countZ = countZ;
+}
+
+void VoxelManager::GetMinAndMaxProjectionOnAxis(const std::vector<Vec3f>& points, const Vec3f& axis,
+                                                float& min, float& max) {
+  min = kFloatMax;
+  max = -kFloatMax;
+  for (const Vec3f& p : points) {
+    const float d = glm::dot(p, axis);
+    if (d < min) min = d;
+    if (d > max) max = d;
+  }
+}
+
+bool VoxelManager::IsIntersecting(const Vec3f& boxMin, const Vec3f& boxMax, const std::vector<Vec3f>& points,
+                                  const Vec3f& normal) {
+  if (points.size() < 3) return false;
+  float tMin = 0.f, tMax = 0.f, bMin = 0.f, bMax = 0.f;
+  for (int a = 0; a < 3; ++a) {
+    Vec3f axis(0.f);
+    axis[a] = 1.f;
+    GetMinAndMaxProjectionOnAxis(points, axis, tMin, tMax);
+    if (tMax < boxMin[a] || tMin > boxMax[a]) return false;
+  }
+  const std::vector<Vec3f> corners = {{boxMin.x, boxMin.y, boxMin.z}, {boxMax.x, boxMin.y, boxMin.z},
+                                      {boxMin.x, boxMax.y, boxMin.z}, {boxMax.x, boxMax.y, boxMin.z},
+                                      {boxMin.x, boxMin.y, boxMax.z}, {boxMax.x, boxMin.y, boxMax.z},
+                                      {boxMin.x, boxMax.y, boxMax.z}, {boxMax.x, boxMax.y, boxMax.z}};
+  const float plane = glm::dot(normal, points[0]);
+  GetMinAndMaxProjectionOnAxis(corners, normal, bMin, bMax);
+  if (plane > bMax || plane < bMin) return false;
+  const Vec3f edges[3] = {points[0] - points[1], points[1] - points[2], points[2] - points[0]};
+  for (const Vec3f& edge : edges)
+    for (int a = 0; a < 3; ++a) {
+      Vec3f boxAxis(0.f);
+      boxAxis[a] = 1.f;
+      const Vec3f axis = glm::cross(edge, boxAxis);
+      GetMinAndMaxProjectionOnAxis(corners, axis, bMin, bMax);
+      GetMinAndMaxProjectionOnAxis(points, axis, tMin, tMax);
+      if (bMax < tMin || tMax < bMin) return false;
+    }
+  return true;
+}
+
+void VoxelManager::ComputeTriangleNormal(const uint32_t corners[3], const std::vector<Vec4f>& positions,
+                                         const std::vector<uint32_t>& vertexIndices, Vec3f& normal) {
+  Vec3f p[3];
+  for (int i = 0; i < 3; ++i) {
+    const uint32_t corner = corners[i];
+    const uint32_t vertex = corner < vertexIndices.size() ? vertexIndices[corner] : 0xFFFFFFFFu;
+    p[i] = vertex < positions.size() ? Vec3f(positions[vertex]) : Vec3f(0.f);
+  }
+  normal = glm::normalize(glm::cross(p[1] - p[0], p[2] - p[0]));
+}
+
+void VoxelManager::SetPolygoneState(DirectionRecord& record, char axis, bool increasing,
+                                    Voxel::PolygonState state) {
+  const int shift = AxisShift(axis, increasing);
+  if (shift < 0) return;
+  record = static_cast<DirectionRecord>((record & ~(3u << shift)) |
+                                        ((static_cast<unsigned>(state) & 3u) << shift));
+}
+
+Voxel::PolygonState VoxelManager::GetPolygoneState(const DirectionRecord& record, char axis,
+                                                   bool increasing) {
+  const int shift = AxisShift(axis, increasing);
+  if (shift < 0) return Voxel::PolygonNone;
+  return static_cast<Voxel::PolygonState>((record >> shift) & 3u);
+}
+
+void VoxelManager::SetVoxelPolygonStateFromPolygonNormal(Voxel& /*voxel*/, DirectionRecord& record, char axis,
+                                                         bool increasing, Vec3f normal) {
+  Vec3f reference(0.f);
+  reference[axis == 'x' ? 0 : axis == 'y' ? 1 : 2] = increasing ? -1.f : 1.f;
+  const Voxel::PolygonState current = GetPolygoneState(record, axis, increasing);
+  // A dot product that is not a number fails the test: the triangle counts as leaving.
+  const bool enters = current <= Voxel::PolygonEnter && glm::dot(reference, normal) >= 0.f;
+  SetPolygoneState(record, axis, increasing, enters ? Voxel::PolygonEnter : Voxel::PolygonLeave);
+}
+
+void VoxelManager::UpdateVoxel(Voxel& voxel, DirectionRecord& record, Voxel& previous,
+                               DirectionRecord& previousRecord, char axis, bool increasing, bool& inside) {
+  if (voxel.state == Voxel::Useless && (inside || previous.state == Voxel::Surface)) {
+    if (GetPolygoneState(previousRecord, axis, increasing) == Voxel::PolygonLeave) {
+      inside = false;
+    } else {
+      voxel.state = Voxel::Interior;
+      inside = true;
+    }
+  }
+  previous = voxel;
+  previousRecord = record;
+}
+
+void VoxelManager::CleanVoxelFill(std::vector<Voxel*>& list) {
+  if (list.empty() || list.back()->state == Voxel::Useless) return;
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    if ((*it)->state == Voxel::Surface) break;
+    (*it)->state = Voxel::Useless;
+  }
+}
+
+void VoxelManager::ClearVoxelArrayArrayArray() {
+  std::vector<Voxel>().swap(_cells);
+}
+
+void VoxelManager::ScanLine(size_t first, size_t stride, uint32_t count, char axis,
+                            std::vector<DirectionRecord>& records, std::vector<Voxel*>& visited) {
+  for (int direction = 0; direction < 2; ++direction) {
+    const bool increasing = direction == 0;
+    visited.clear();
+    const size_t start = increasing ? first : first + stride * (count - 1);
+    Voxel previous = _cells[start];
+    DirectionRecord previousRecord = records[start];
+    bool inside = false;
+    for (uint32_t i = 0; i < count; ++i) {
+      const size_t at = increasing ? first + stride * i : first + stride * (count - 1 - i);
+      UpdateVoxel(_cells[at], records[at], previous, previousRecord, axis, increasing, inside);
+      visited.push_back(&_cells[at]);
+    }
+    CleanVoxelFill(visited);
+  }
+}
+
+void VoxelManager::ComputeVoxels(const CMesh& mesh, float progressEnd, uint32_t& countX, uint32_t& countY,
+                                 uint32_t& countZ, std::vector<Vec4f>& vertices, int32_t resolution,
+                                 const std::vector<Vec4f>* sizeVertices,
+                                 const std::vector<CPolygon>* polygons) {
+  if (resolution <= 0) resolution = PreferredResolution();
+  CMesh& readable = const_cast<CMesh&>(mesh);
+  readable.DoUpdateMemberValue(CMesh::__VertexArray);
+  if (&vertices != &mesh.GetVertexArray()) vertices = mesh.GetVertexArray();
+  ClearVoxelArrayArrayArray();
+  const std::vector<Vec4f>& sizing = sizeVertices ? *sizeVertices : vertices;
+  if (sizing.empty()) {
+    _countX = _countY = _countZ = countX = countY = countZ = 0;
+    Progress(progressEnd);
+    return;
+  }
+  float ox = 0.f, oy = 0.f, oz = 0.f;
+  ComputeVoxelSize(sizing, static_cast<uint32_t>(resolution), ox, oy, oz, countX, countY, countZ, _length);
+  const size_t total = static_cast<size_t>(countX) * countY * countZ;
+  _cells.resize(total);
+  for (uint32_t x = 0; x < countX; ++x)
+    for (uint32_t y = 0; y < countY; ++y)
+      for (uint32_t z = 0; z < countZ; ++z) {
+        Voxel& cell = _cells[Index(x, y, z)];
+        cell.x = static_cast<int32_t>(x);
+        cell.y = static_cast<int32_t>(y);
+        cell.z = static_cast<int32_t>(z);
+      }
+  std::vector<DirectionRecord> records(total);
+
+  readable.DoUpdateMemberValue(CMesh::__VertexIArray);
+  if (!polygons) {
+    readable.DoUpdateMemberValue(CMesh::__PolygonArray);
+    polygons = &mesh.GetPolygonArray();
+  }
+  const std::vector<uint32_t>& vertexIArray = mesh.GetVertexIArray();
+  const Vec3f origin = GetOrigin();
+  const uint32_t counts[3] = {countX, countY, countZ};
+  std::vector<Vec3f> points(3);
+  const size_t polygonCount = polygons->size();
+  for (size_t p = 0; p < polygonCount; ++p) {
+    const std::vector<uint32_t>& corners = (*polygons)[p].IndexArray;
+    for (size_t k = 2; k < corners.size(); ++k) {
+      const uint32_t fan[3] = {corners[0], corners[k - 1], corners[k]};
+      bool valid = true;
+      for (int i = 0; i < 3; ++i) {
+        const uint32_t vertex = fan[i] < vertexIArray.size() ? vertexIArray[fan[i]] : 0xFFFFFFFFu;
+        valid = valid && vertex < vertices.size();
+        if (valid) points[static_cast<size_t>(i)] = Vec3f(vertices[vertex]);
+      }
+      if (!valid) continue;  // a corner naming no vertex: nothing to mark
+      Vec3f normal;
+      ComputeTriangleNormal(fan, vertices, vertexIArray, normal);
+      const Vec3f low = glm::min(points[0], glm::min(points[1], points[2]));
+      const Vec3f high = glm::max(points[0], glm::max(points[1], points[2]));
+      uint32_t first[3], last[3];
+      bool inGrid = true;
+      for (int a = 0; a < 3; ++a) {
+        if (!std::isfinite(low[a]) || !std::isfinite(high[a])) inGrid = false;
+        if (!inGrid) break;
+        CellRange(low[a], high[a], origin[a], _length, counts[a], first[a], last[a]);
+        if (first[a] >= counts[a]) inGrid = false;
+      }
+      if (!inGrid) continue;
+      auto overlaps = [&](int a, uint32_t i) {
+        const float cellLow = static_cast<float>(i) * _length + origin[a];
+        const float cellHigh = static_cast<float>(i + 1) * _length + origin[a];
+        return cellLow <= high[a] && cellHigh >= low[a];
+      };
+      for (uint32_t i = first[0]; i <= last[0]; ++i) {
+        if (!overlaps(0, i)) continue;
+        for (uint32_t j = first[1]; j <= last[1]; ++j) {
+          if (!overlaps(1, j)) continue;
+          for (uint32_t l = first[2]; l <= last[2]; ++l) {
+            if (!overlaps(2, l)) continue;
+            const Vec3f boxMin =
+                origin + Vec3f(static_cast<float>(i), static_cast<float>(j), static_cast<float>(l)) * _length;
+            const Vec3f boxMax = origin + Vec3f(static_cast<float>(i + 1), static_cast<float>(j + 1),
+                                                static_cast<float>(l + 1)) *
+                                              _length;
+            if (!IsIntersecting(boxMin, boxMax, points, normal)) continue;
+            const size_t at = Index(i, j, l);
+            Voxel& cell = _cells[at];
+            cell.state = Voxel::Surface;
+            for (char axis : {'x', 'y', 'z'})
+              for (bool increasing : {true, false})
+                SetVoxelPolygonStateFromPolygonNormal(cell, records[at], axis, increasing, normal);
+          }
+        }
+      }
+    }
+    if ((p & 1023) == 0 || p + 1 == polygonCount)
+      Progress(progressEnd * 0.25f * (static_cast<float>(p) / static_cast<float>(polygonCount)));
+  }
+
+  std::vector<Voxel*> visited;
+  visited.reserve(std::max({countX, countY, countZ}));
+  for (uint32_t y = 0; y < countY; ++y)
+    for (uint32_t z = 0; z < countZ; ++z)
+      ScanLine(Index(0, y, z), static_cast<size_t>(countY) * countZ, countX, 'x', records, visited);
+  Progress(progressEnd * 0.5f);
+  for (uint32_t x = 0; x < countX; ++x)
+    for (uint32_t z = 0; z < countZ; ++z) ScanLine(Index(x, 0, z), countZ, countY, 'y', records, visited);
+  Progress(progressEnd * 0.75f);
+  for (uint32_t x = 0; x < countX; ++x)
+    for (uint32_t y = 0; y < countY; ++y) ScanLine(Index(x, y, 0), 1, countZ, 'z', records, visited);
+  Progress(progressEnd);
+}
+
+bool VoxelManager::IsBoneInAABB(const Vec4f& start, const Vec4f& end, const Vec3f& boxMin,
+                                const Vec3f& boxMax) {
+  if (start.x >= boxMin.x && start.x <= boxMax.x && start.y >= boxMin.y && start.y <= boxMax.y &&
+      start.z >= boxMin.z && start.z <= boxMax.z)
+    return true;
+  const float length = glm::length(end - start);
+  Vec4f d = (end - start) / length;
+  if (d.x == 0.f && d.y == 0.f && d.z == 0.f && d.w == 0.f) return false;
+  float entering = 0.f, leaving = 0.f;
+  for (int a = 0; a < 3; ++a) {
+    const float component = d[a] == 0.f ? 1e-5f : d[a];
+    const float t1 = (boxMin[a] - start[a]) / component;
+    const float t2 = (boxMax[a] - start[a]) / component;
+    const float low = std::min(t1, t2), high = std::max(t1, t2);
+    if (a == 0) {
+      entering = std::max(low, -kFloatMax);
+      leaving = std::min(high, kFloatMax);
+    } else {
+      entering = std::max(entering, low);
+      leaving = std::min(leaving, high);
+    }
+    if (entering > leaving || leaving < 0.f) return false;
+  }
+  return leaving < length;
+}
+
+void VoxelManager::SearchSegmentVoxels(const Vec4f& start, const std::vector<Vec4f>& ends,
+                                       std::vector<Voxel>& cells) const {
+  if (_cells.empty()) return;
+  Vec3f low(start), high(start);
+  for (const Vec4f& end : ends) {
+    low = glm::min(low, Vec3f(end));
+    high = glm::max(high, Vec3f(end));
+  }
+  const Vec3f origin = GetOrigin();
+  const uint32_t counts[3] = {_countX, _countY, _countZ};
+  uint32_t first[3], last[3];
+  for (int a = 0; a < 3; ++a) {
+    if (!std::isfinite(low[a]) || !std::isfinite(high[a])) return;
+    CellRange(low[a], high[a], origin[a], _length, counts[a], first[a], last[a]);
+    if (first[a] >= counts[a]) return;
+  }
+  for (uint32_t x = first[0]; x <= last[0]; ++x)
+    for (uint32_t y = first[1]; y <= last[1]; ++y)
+      for (uint32_t z = first[2]; z <= last[2]; ++z) {
+        const Vec3f boxMin =
+            origin + Vec3f(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)) * _length;
+        const Vec3f boxMax =
+            origin +
+            Vec3f(static_cast<float>(x + 1), static_cast<float>(y + 1), static_cast<float>(z + 1)) * _length;
+        for (const Vec4f& end : ends)
+          if (IsBoneInAABB(start, end, boxMin, boxMax)) {
+            cells.push_back(_cells[Index(x, y, z)]);
+            break;
+          }
+      }
+}
+
+void VoxelManager::SearchBoneVoxelArray(const CCharacter& character, const CJoint& joint,
+                                        std::vector<Voxel>& cells) {
+  const Mat4f global = const_cast<CCharacter&>(character).GetCurrentGTT().matrix;
+  const Vec4f start = GlobalPosition(global, joint);
+  std::vector<Vec4f> ends;
+  for (CDataObject* child : joint.GetChildren())
+    if (child->IsKindOf(CJoint::ClassReg()))
+      ends.push_back(GlobalPosition(global, *static_cast<CJoint*>(child)));
+  if (ends.empty()) {
+    CDataObject* parent = joint.GetParent();
+    if (parent && parent->IsKindOf(CJoint::ClassReg())) {
+      const Vec4f away = start - GlobalPosition(global, *static_cast<CJoint*>(parent));
+      const float length = glm::length(away);
+      ends.push_back(length > 0.f ? start + 0.1f * (away / length) : start);
+    } else {
+      ends.push_back(start);
+    }
+  }
+  SearchSegmentVoxels(start, ends, cells);
+}
+
+void VoxelManager::PropagateNearest(const std::vector<std::pair<uint16_t, std::vector<Voxel>>>& bones,
+                                    NearestGrid& nearest, float progressStart, float progressRange) {
+  if (_cells.empty()) return;
+  static const float kStep[4] = {0.f, 1.f, std::sqrt(2.f), std::sqrt(3.f)};
+  using Item = std::pair<float, size_t>;
+  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
+  auto distanceAt = [&nearest, this](size_t index) -> NearestJoint& {
+    const size_t z = index % _countZ, y = (index / _countZ) % _countY,
+                 x = index / (static_cast<size_t>(_countZ) * _countY);
+    return nearest[x][y][z];
+  };
+  int counter = 0;
+  for (const auto& bone : bones) {
+    // The action worker is brought back to normal priority before each joint.
+    QThread* thread = QThread::currentThread();
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (thread && application && thread != application->thread())
+      thread->setPriority(QThread::NormalPriority);
+    // Every bone cell of the joint starts at 0 at once; a Dijkstra flood from all of them gives
+    // each cell its shortest path from the nearest of them, and a cell is taken from an earlier
+    // joint only by a strictly shorter path.
+    for (const Voxel& seed : bone.second) {
+      const size_t at =
+          Index(static_cast<uint32_t>(seed.x), static_cast<uint32_t>(seed.y), static_cast<uint32_t>(seed.z));
+      distanceAt(at) = NearestJoint(bone.first, 0.f);
+      queue.emplace(0.f, at);
+    }
+    while (!queue.empty()) {
+      const Item item = queue.top();
+      queue.pop();
+      const size_t at = item.second;
+      const NearestJoint& here = distanceAt(at);
+      if (here.first != bone.first || here.second != item.first) continue;  // stale entry
+      const float base = here.second;
+      const uint32_t cz = static_cast<uint32_t>(at % _countZ),
+                     cy = static_cast<uint32_t>((at / _countZ) % _countY),
+                     cx = static_cast<uint32_t>(at / (static_cast<size_t>(_countZ) * _countY));
+      for (uint32_t x = cx == 0 ? 0 : cx - 1; x <= std::min(cx + 1, _countX - 1); ++x)
+        for (uint32_t y = cy == 0 ? 0 : cy - 1; y <= std::min(cy + 1, _countY - 1); ++y)
+          for (uint32_t z = cz == 0 ? 0 : cz - 1; z <= std::min(cz + 1, _countZ - 1); ++z) {
+            const size_t next = Index(x, y, z);
+            if (_cells[next].state == Voxel::Useless) continue;
+            const int steps = (x != cx) + (y != cy) + (z != cz);
+            const float candidate = kStep[steps] + base;
+            NearestJoint& there = distanceAt(next);
+            if (there.second > candidate) {
+              there = NearestJoint(bone.first, candidate);
+              queue.emplace(candidate, next);
+            }
+          }
+    }
+    Progress(progressStart +
+             progressRange * (static_cast<float>(counter) / static_cast<float>(bones.size())));
+    ++counter;
+  }
+}
+
+void VoxelManager::ComputeVoxelsNearestJoints(const CCharacter& character, const CMesh& mesh,
+                                              std::vector<CJoint*>& joints, NearestGrid& nearest,
+                                              float progressStart, float progressRange) {
+  const_cast<CMesh&>(mesh).DoUpdateMemberValue(CMesh::__BindPose);
+  if (joints.empty()) return;
+  FixedShuffle(joints);
+  std::vector<std::pair<uint16_t, std::vector<Voxel>>> bones;
+  for (CJoint* joint : joints) {
+    if (!joint) continue;
+    uint32_t index = 0;
+    if (!character.GetJointIndex(joint, index)) continue;
+    std::vector<Voxel> cells;
+    SearchBoneVoxelArray(character, *joint, cells);
+    FixedShuffle(cells);
+    bones.emplace_back(static_cast<uint16_t>(index), std::move(cells));
+  }
+  PropagateNearest(bones, nearest, progressStart, progressRange);
+}
+
+void VoxelManager::RenderVoxelArrayArrayArray() {
+  CRenderEngine* engine = CRenderEngine::GetOrNot();
+  if (_cells.empty() || !engine) return;
+  CShaderManager* manager = CShaderManager::Get();
+  CShaderProgram* program = manager ? manager->GetProgram(QStringLiteral("defaultShaderColor")) : nullptr;
+  if (!program) return;
+  program->Activate();
+  engine->UploadModelViewProjection();
+  engine->SetColor(RGBAi{255, 255, 255, 255});
+  const Vec3f origin = GetOrigin();
+  // Faces as two triangles each (quadrilaterals do not exist in a core profile), corners in the
+  // order (a, b, c, d) -> (a, b, c), (a, c, d).
+  auto quad = [engine](const Vec3f& a, const Vec3f& b, const Vec3f& c, const Vec3f& d) {
+    for (const Vec3f* p : {&a, &b, &c, &a, &c, &d}) engine->AddVertexAndColor(*p);
+  };
+  size_t batched = 0;
+  for (const Voxel& cell : _cells) {
+    if (cell.state != Voxel::Surface) continue;
+    const Vec3f p0 = origin + Vec3f(cell.x, cell.y, cell.z) * _length;
+    const Vec3f p1 = p0 + Vec3f(_length);
+    const float x0 = p0.x, y0 = p0.y, z0 = p0.z, x1 = p1.x, y1 = p1.y, z1 = p1.z;
+    quad({x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0});
+    quad({x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1});
+    quad({x1, y0, z0}, {x0, y0, z0}, {x0, y0, z1}, {x1, y0, z1});
+    quad({x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1});
+    quad({x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1});
+    quad({x1, y1, z0}, {x1, y0, z0}, {x1, y0, z1}, {x1, y1, z1});
+    if (++batched == 1024) {
+      engine->Draw(EPrimitive::Triangles);
+      batched = 0;
+    }
+  }
+  if (batched) engine->Draw(EPrimitive::Triangles);
+  program->Deactivate();
+  engine->SetColor(CRenderEngine::_colorReset);
+}

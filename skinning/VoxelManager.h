@@ -1,0 +1,134 @@
+#pragma once
+// The voxel grid of the last voxelised mesh: cubic cells over the mesh's bounding box, each outside
+// the mesh (0), on its surface (1, overlapping a triangle) or inside it (2, enclosed by the
+// surface), and the geodesic search that gives every inside or surface cell the joint whose bone is
+// nearest along paths through such cells. One process-wide instance, replaced by every
+// voxelisation; used on the action worker (one action at a time), no lock.
+
+#include "mesh/Polygon.h"
+#include "objectmodel/ValueTypes.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class CCharacter;
+class CJoint;
+class CMesh;
+
+struct Voxel {
+  // Facing of the triangles that mark a cell, per axis and scan direction.
+  enum PolygonState : uint8_t {
+    PolygonNone = 0,
+    PolygonEnter = 1,  // every marking triangle faces against the scan: the scan enters the volume
+    PolygonLeave = 2,  // a marking triangle faces along the scan (or has no normal): the scan leaves
+  };
+  enum State : int32_t { Useless = 0, Surface = 1, Interior = 2 };
+
+  int32_t x = 0, y = 0, z = 0;
+  int32_t state = Useless;
+
+  // Cells are the same cell when their indices are.
+  bool operator==(const Voxel& other) const { return x == other.x && y == other.y && z == other.z; }
+};
+
+class VoxelManager {
+ public:
+  // Twelve bits (in two bytes, kept only while voxelising): x increasing, x decreasing, y
+  // increasing, y decreasing, z increasing, z decreasing, two bits each.
+  using DirectionRecord = uint16_t;
+  // Per cell of the grid (same indexing), the nearest joint's index and the path length in cells.
+  using NearestJoint = std::pair<uint16_t, float>;
+  using NearestGrid = std::vector<std::vector<std::vector<NearestJoint>>>;
+
+  static VoxelManager* Get();
+  static VoxelManager* GetOrNot();
+  static void Release();
+
+  // Voxelises `mesh`: copies its positions into `vertices`, sizes the grid for `resolution` cells
+  // (0: the "VoxelAccuracy" preference: 7, 15 or 30 million) over `sizeVertices` when given (else
+  // the positions), marks the cells the triangles overlap and fills the enclosed ones by scan
+  // passes along X, Y and Z. Progress runs up to `progressEnd` percent. `polygons` replaces the
+  // mesh's polygon list (indexing its corner list). A mesh without vertices leaves an empty grid
+  // with no cells.
+  void ComputeVoxels(const CMesh& mesh, float progressEnd, uint32_t& countX, uint32_t& countY,
+                     uint32_t& countZ, std::vector<Vec4f>& vertices, int32_t resolution,
+                     const std::vector<Vec4f>* sizeVertices = nullptr,
+                     const std::vector<CPolygon>* polygons = nullptr);
+  // The grid over `vertices` for about `resolution` cells: origin (the minimum corner lowered by
+  // 1e-5), cell length and counts, also kept by the manager. The cell is first sized by the cube
+  // root of the box's volume over the resolution and then grown until the product of the counts
+  // does not exceed the resolution, so a flat or thin box cannot ask for more cells than that.
+  void ComputeVoxelSize(const std::vector<Vec4f>& vertices, uint32_t resolution, float& originX,
+                        float& originY, float& originZ, uint32_t& countX, uint32_t& countY, uint32_t& countZ,
+                        float& length);
+
+  // The resolution that the "VoxelAccuracy" preference asks for: 15 million for balanced (1), 30
+  // million for accurate (2), 7 million for rough (0) and any other stored value.
+  static int32_t PreferredResolution();
+
+  // Exact overlap of a triangle and an axis-aligned box (separating axes; touching overlaps).
+  static bool IsIntersecting(const Vec3f& boxMin, const Vec3f& boxMax, const std::vector<Vec3f>& points,
+                             const Vec3f& normal);
+  static void GetMinAndMaxProjectionOnAxis(const std::vector<Vec3f>& points, const Vec3f& axis, float& min,
+                                           float& max);
+  static void ComputeTriangleNormal(const uint32_t corners[3], const std::vector<Vec4f>& positions,
+                                    const std::vector<uint32_t>& vertexIndices, Vec3f& normal);
+  static void SetPolygoneState(DirectionRecord& record, char axis, bool increasing,
+                               Voxel::PolygonState state);
+  static Voxel::PolygonState GetPolygoneState(const DirectionRecord& record, char axis, bool increasing);
+  static void SetVoxelPolygonStateFromPolygonNormal(Voxel& voxel, DirectionRecord& record, char axis,
+                                                    bool increasing, Vec3f normal);
+  // One step of a scan pass (see the source).
+  static void UpdateVoxel(Voxel& voxel, DirectionRecord& record, Voxel& previous,
+                          DirectionRecord& previousRecord, char axis, bool increasing, bool& inside);
+  // Undoes a fill that ran to the end of its line: from the last visited cell back to the last
+  // surface cell.
+  static void CleanVoxelFill(std::vector<Voxel*>& list);
+  void ClearVoxelArrayArrayArray();
+
+  float GetLength() const { return _length; }
+  uint32_t GetNbVoxelX() const { return _countX; }
+  uint32_t GetNbVoxelY() const { return _countY; }
+  uint32_t GetNbVoxelZ() const { return _countZ; }
+  Vec3f GetOrigin() const { return Vec3f(_originX, _originY, _originZ); }
+  bool IsEmpty() const { return _cells.empty(); }
+  // The cell (x, y, z); the indices must lie in the grid.
+  const Voxel& At(uint32_t x, uint32_t y, uint32_t z) const { return _cells[Index(x, y, z)]; }
+
+  // Whether the bone from `start` to `end` passes through the closed box (see the source).
+  static bool IsBoneInAABB(const Vec4f& start, const Vec4f& end, const Vec3f& boxMin, const Vec3f& boxMax);
+  // Appends, in grid order, every cell the joint's bone (to each joint child, or a short stub
+  // continuing its parent's direction) passes through, bind pose in scene space. Only the cells of
+  // the bone's bounding box are tested.
+  void SearchBoneVoxelArray(const CCharacter& character, const CJoint& joint, std::vector<Voxel>& cells);
+  // The cells of the bone from `start` to each end point (the geometry of SearchBoneVoxelArray).
+  void SearchSegmentVoxels(const Vec4f& start, const std::vector<Vec4f>& ends,
+                           std::vector<Voxel>& cells) const;
+  // Geodesic nearest joints: every non-useless cell reachable from a bone through non-useless cells
+  // gets the joint with the shortest path (steps 1, sqrt 2, sqrt 3 in cell units) and its length;
+  // ties go to the joint processed first in a fixed-seed shuffle of `joints`. `nearest` has the
+  // grid's shape and holds the caller's initial values.
+  void ComputeVoxelsNearestJoints(const CCharacter& character, const CMesh& mesh,
+                                  std::vector<CJoint*>& joints, NearestGrid& nearest, float progressStart,
+                                  float progressRange);
+  // The same search from given bone cells per joint index (in processing order).
+  void PropagateNearest(const std::vector<std::pair<uint16_t, std::vector<Voxel>>>& bones,
+                        NearestGrid& nearest, float progressStart, float progressRange);
+  // Draws every surface cell as a white box (two triangles per face) with the engine's matrices.
+  void RenderVoxelArrayArrayArray();
+
+ private:
+  VoxelManager() = default;
+  size_t Index(uint32_t x, uint32_t y, uint32_t z) const {
+    return (static_cast<size_t>(x) * _countY + y) * _countZ + z;
+  }
+  void ScanLine(size_t first, size_t stride, uint32_t count, char axis, std::vector<DirectionRecord>& records,
+                std::vector<Voxel*>& visited);
+
+  static VoxelManager* _Instance;
+  std::vector<Voxel> _cells;  // grid[x][y][z] at Index(x, y, z); addresses stable until the next grid
+  float _length = 0.f;
+  float _originX = 0.f, _originY = 0.f, _originZ = 0.f;
+  uint32_t _countX = 0, _countY = 0, _countZ = 0;
+};
