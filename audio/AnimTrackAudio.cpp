@@ -7,6 +7,7 @@
 #include "animation/KeyIndexRules.h"
 #include "audio/AnimStackAudio.h"
 #include "audio/AudioEntry.h"
+#include "audio/AudioManager.h"
 #include "audio/ObjectKeyDataElementAudio.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegistration.h"
@@ -147,6 +148,8 @@ const FrameList<CKeyAudioFrame>* CAnimTrackAudio::GetCache() {
 void CAnimTrackAudio::CleanCache() {
   CAnimTrackBase::CleanCache();
   _cache.reset();
+  // Keys added, removed or given other sounds: the outputs pooled per clip follow.
+  if (CAudioManager* manager = CAudioManager::GetOrNull()) manager->SetPoolUpdateMark();
 }
 
 void CAnimTrackAudio::InitListsOrNotAndSetDefaultValues(bool create, uint32_t first, uint32_t count) {
