@@ -2,6 +2,7 @@
 
 #include "animeditors/StackActions.h"
 #include "animeditors/StackerListCtrl.h"
+#include "audio/AudioActions.h"
 #include "ui/buttons/RenderButtonStampBox.h"
 #include "ui/buttons/RenderButtonStampBoxVariants.h"
 #include "ui/controls/RenderSizeBar.h"
@@ -20,6 +21,9 @@ CMixerDialog::CMixerDialog(CRenderControl* parent) : CGenericDialog(parent, CLoc
   _list = new CStackerListCtrl(this);
   _create =
       new CRenderButtonStampBox(this, CLocalString(CreateText), kFrame, QStringLiteral("Aux_Mix_Create.png"));
+  _createAudio =
+      new CRenderButtonStampBox(this, CLocalString(CreateAudioText), QStringLiteral("Mix_Audio.png"),
+                                QStringLiteral("Aux_Mix_Create.png"));
   _duplicate = new CRenderButtonStampBox(this, CLocalString(DuplicateText), kFrame,
                                          QStringLiteral("Aux_Mix_Duplicate.png"));
   _merge =
@@ -31,6 +35,7 @@ CMixerDialog::CMixerDialog(CRenderControl* parent) : CGenericDialog(parent, CLoc
   remove->SetRedOnlyWhenPushed(false);
   _delete = remove;
   _create->SetActionInfo(&CActionCreateStacker::ActionInfo);
+  _createAudio->SetActionInfo(&CActionAudioStacker::ActionInfo);
   _duplicate->SetActionInfo(&CActionDuplicateStacker::ActionInfo);
   _merge->SetActionInfo(&CActionMergeStacker::ActionInfo);
   _extract->SetActionInfo(&CActionExtractStacker::ActionInfo);

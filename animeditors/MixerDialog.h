@@ -1,8 +1,8 @@
 #pragma once
 // The Mixer window: the current animation's layers (the layer list, each row with its weight
-// slider and switches) under a row of buttons that create, duplicate, merge, extract and delete
-// layers. Each button is enabled as its command allows and runs it when clicked; the list follows
-// the dialog manager's current animation by itself. Opened by the dialog manager (animation
+// slider and switches) under a row of buttons that create layers (keyed or audio), duplicate,
+// merge, extract and delete layers. Each button is enabled as its command allows and runs it when clicked;
+// the list follows the dialog manager's current animation by itself. Opened by the dialog manager (animation
 // context). GUI thread only.
 
 #include "ui/dialogs/DialogReg.h"
@@ -18,6 +18,7 @@ class CMixerDialog : public CGenericDialog {
     TitleText = 350,
     ListText = 351,
     CreateText = 341,
+    CreateAudioText = 340,
     DuplicateText = 344,
     MergeText = 346,
     ExtractText = 345,
@@ -32,6 +33,7 @@ class CMixerDialog : public CGenericDialog {
 
   CStackerListCtrl* GetList() const { return _list; }
   CRenderButtonStampBox* GetCreateButton() const { return _create; }
+  CRenderButtonStampBox* GetCreateAudioButton() const { return _createAudio; }
   CRenderButtonStampBox* GetDuplicateButton() const { return _duplicate; }
   CRenderButtonStampBox* GetMergeButton() const { return _merge; }
   CRenderButtonStampBox* GetExtractButton() const { return _extract; }
@@ -40,6 +42,7 @@ class CMixerDialog : public CGenericDialog {
  private:
   CStackerListCtrl* _list;
   CRenderButtonStampBox* _create;
+  CRenderButtonStampBox* _createAudio;
   CRenderButtonStampBox* _duplicate;
   CRenderButtonStampBox* _merge;
   CRenderButtonStampBox* _extract;

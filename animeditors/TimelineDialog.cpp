@@ -1,5 +1,8 @@
 #include "animeditors/TimelineDialog.h"
 
+#include "app/workspace/WorkspaceManager.h"
+#include "audio/AudioActions.h"
+
 #include "animation/AnimStack.h"
 #include "animation/AnimStackSelection.h"
 #include "animation/Animation.h"
@@ -940,6 +943,15 @@ void CTimelineDialog::OnContextMenuClicked(unsigned, unsigned, unsigned textId, 
     case 1483:
       RunOnStack(CActionTimelineRemoveFadeOut::ActionInfo, stack);
       break;
+    case 1487: {
+      // A new sound for the clip at the current time.
+      CWorkspaceManager* workspace = CWorkspaceManager::GetOrNot();
+      const QString path = workspace ? workspace->ImportAudioFile() : QString();
+      if (!path.isEmpty())
+        Run(CActionAudioReplaceFile::ActionInfo,
+            CParamList(2, new CParameterDirect<CAnimStack*>(stack), new CParameterDirect<QString>(path)));
+      break;
+    }
     case 1484:
     case 1485:
     case 1486:

@@ -1,42 +1,170 @@
 #pragma once
 
+#include "audio/AudioDecode.h"
+#include "audio/AudioSink.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QObject>
+#include <QWaitCondition>
+
+#include <atomic>
 #include <cstddef>
-#include <mutex>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <vector>
 
-// One sound to play in the current frame: the frame inside an audio clip and its level.
+class CAudioEntry;
+class CKeyAudioFrame;
+class CScene;
+class QThread;
+class QTimer;
+struct InterfaceTexture;
+
+// One sound audible at the rendered frame: the PCM buffer of its entry, the frames since its key
+// started and its volume.
 struct AudioPlayEntry {
-  int frame = 0;
-  float level = 1.f;
+  const QByteArray* buffer = nullptr;
+  int delay = 0;
+  float volume = 1.f;
 };
 
-// The audio side of a repaint: the GUI thread rebuilds the play list of the frame and hands it to
-// the audio output, which takes the last list handed under the manager's lock. A process-wide
-// instance, created on first use.
-class CAudioManager {
- public:
-  static CAudioManager& Get();
+// Makes the sound of the current scene audible. It negotiates the output format with the device
+// (entries decode to it) and drives every output on a worker thread of its own. For every audio key
+// of the scene it keeps two prepared outputs (the pool), started on the entry's PCM and suspended,
+// so that a sound begins without delay. On every render the GUI thread hands the worker the sounds
+// audible at the rendered frame; the worker leaves outputs already playing within 500 ms of their
+// place, repositions and resumes the others, and destroys those no longer audible. While not
+// playing, a step or a drop of the time (a scrub) hands the frame over once and the sound runs for
+// the timeline preference "AudioScrubDuration" before a timer stops it.
+//
+// It also serves the waveform textures' hand-over between the thread that imports a sound and the
+// GUI thread (texture mutex and wait condition), and holds the audio editors' two pictures.
+class CAudioManager : public QObject {
+  Q_OBJECT
 
-  // Refreshes the decoded audio entries of the open documents. There are no audio file entries
-  // to decode yet: nothing to refresh.
-  void UpdateAudioPool() {}
-  // GUI thread: the play list of the current frame.
-  void ClearPlayList() { _playList.clear(); }
-  void AddToPlayList(const AudioPlayEntry& entry) { _playList.push_back(entry); }
-  const std::vector<AudioPlayEntry>& GetPlayList() const { return _playList; }
-  // GUI thread: hands a copy of the play list to the audio output (replacing a list it has not
-  // taken yet); the list's storage is reused from frame to frame.
+ public:
+  // The singleton, made on first use (the first render); GUI thread.
+  static CAudioManager& Get();
+  // The singleton or null, without making it.
+  static CAudioManager* GetOrNull();
+  // Destroys the singleton: every sound stops and the worker thread ends first.
+  static void Release();
+  // The sink the next Get() makes the manager with (null: the default device). Tests install a fake.
+  static void SetSinkFactory(std::function<std::unique_ptr<IAudioSink>()> factory);
+
+  ~CAudioManager() override;
+
+  const AudioFormat& GetOutputFormat() const { return _format; }
+
+  // A new audio entry of the file at `path`, child of the dialog manager's current character (no
+  // parent without one), decoded into the output format. Action thread.
+  CAudioEntry* CreateEntry(const QString& path);
+
+  // ---- GUI thread, once per render ----
+  // Hands the worker the number of audio keys of each PCM buffer in `scene` when the pool-update
+  // mark was set (taken and cleared at once, so a mark set meanwhile is not lost).
+  void UpdateAudioPool(CScene* scene);
+  void SetPoolUpdateMark() { _poolUpdate.store(true); }
+  bool GetPoolUpdateMark() const { return _poolUpdate.load(); }
+  // The audible list of the frame being rendered (filled by the audio objects).
+  void ClearAudibleList() { _audible.clear(); }
+  void AddAudible(const CKeyAudioFrame* frame, float volume);
+  const std::vector<AudioPlayEntry>& GetAudibleList() const { return _audible; }
+  // Hands a copy of the audible list to the worker, which flushes it.
   void RequestPlayFromMainThread();
-  // Audio output side: the last list handed, emptied from the manager; empty when none came since.
-  void TakeRequestedPlayList(std::vector<AudioPlayEntry>& out);
+  // The worker re-applies the last list handed (the end of playback).
+  void FlushInThread();
+  // Stops every sound and waits until the worker has (closing a document, exiting).
+  void RequestSuspendAudioFromMainThreadAndWait();
   // Lists handed since the start.
-  size_t GetRequestCount() const;
+  size_t GetRequestCount() const { return _requests.load(); }
+
+  // ---- Any thread ----
+  // Stops and destroys every output reading `buffer` and forgets it: an entry calls it before its
+  // PCM is freed. Waits for the worker.
+  void DropBuffer(const QByteArray* buffer);
+  // Waveform texture hand-over (the argument is not used).
+  void LockTextureMutex(const void*) { _textureMutex.lock(); }
+  void UnlockTextureMutex(const void*) { _textureMutex.unlock(); }
+  QMutex& TextureMutex() { return _textureMutex; }
+  QWaitCondition& TextureWaitCondition() { return _textureWait; }
+
+  // ---- Inspection (tests), worker state read after the worker is idle ----
+  struct OutputInfo {
+    const QByteArray* buffer;
+    IAudioOutput* output;
+    bool inUse;
+  };
+  std::vector<OutputInfo> PoolSnapshot();
+  size_t PlayingCount();
+  bool IsScrubTimerActive();
+  // Runs `work` on the worker thread and waits for it.
+  void RunOnWorker(const std::function<void()>& work);
+  // The play mode the flush reads instead of the GL host's (tests without a host); -1: the host's.
+  static void SetPlayModeOverride(int mode);
+  // The play mode: the override, else the GL host's (0 when not playing).
+  static int HostPlayMode();
+  // Milliseconds per frame the flush uses instead of the current scene's (tests); 0: the scene's.
+  static void SetMsPerFrameOverride(float ms);
+
+  // Pictures of the audio editors: the clip whose sound failed to load, the mini-bar's audio sign.
+  // Loaded on first use (GUI thread, GL context current); null when the pictures cannot be read.
+  static InterfaceTexture* LoadFailTexture();
+  static InterfaceTexture* MinibarTexture();
+
+ signals:
+  void signalFlush();
+  void signalPool();
+  void signalSuspendAudio();
+
+ private slots:
+  void slotFlush();
+  void slotPool();
+  void slotSuspendAudio();
+  void slotScrubTimeout();
 
  private:
-  CAudioManager() = default;
+  struct PoolItem {
+    std::unique_ptr<IAudioOutput> output;
+    bool inUse = false;
+  };
+  struct Playing {
+    PoolItem* item;
+    bool active;
+  };
 
-  std::vector<AudioPlayEntry> _playList;
-  mutable std::mutex _mutex;
-  std::vector<AudioPlayEntry> _requested;
-  size_t _requests = 0;
+  explicit CAudioManager(std::unique_ptr<IAudioSink> sink);
+  // Worker: destroys every playing output (not the active ones when `keepActive`).
+  void SuspendAudio(bool keepActive);
+  void DestroyItem(const QByteArray* buffer, PoolItem* item);
+  void SetScrubStopTimer();
+  int PlayMode() const;
+  float MsPerFrame() const;
+
+  std::unique_ptr<IAudioSink> _sink;
+  AudioFormat _format;
+  std::atomic<bool> _poolUpdate{false};
+
+  // Worker-thread state.
+  std::multimap<const QByteArray*, std::unique_ptr<PoolItem>> _pool;
+  std::multimap<const QByteArray*, Playing> _playing;
+  QTimer* _scrubTimer = nullptr;
+  QThread* _thread = nullptr;
+  QString _lastSinkError;
+
+  QMutex _frameListMutex;
+  std::vector<AudioPlayEntry> _played;
+  QMutex _poolRequestMutex;
+  std::map<const QByteArray*, uint32_t> _poolRequest;
+  QMutex _textureMutex;
+  QWaitCondition _textureWait;
+  QMutex _suspendMutex;
+  QWaitCondition _suspendWait;
+
+  // GUI thread.
+  std::vector<AudioPlayEntry> _audible;
+  std::atomic<size_t> _requests{0};
 };

@@ -140,7 +140,8 @@ void CPlaybackClock::Play(EPlayMode mode) {
 }
 
 void CPlaybackClock::Stop(CScene* scene) {
-  CAudioManager::Get().RequestPlayFromMainThread();
+  // The last played sounds are re-applied as a scrub: the next render without sound ends them.
+  if (CAudioManager* audio = CAudioManager::GetOrNull()) audio->FlushInThread();
   CTimelinePreferences* timeline = PrefNode<CTimelinePreferences>();
   if (timeline && timeline->GetUnifiedTimeline()) scene->SetCurrentTimeOnTimeLine(_currentFrame);
 }

@@ -3,6 +3,7 @@
 #include "app/services/AppShellHooks.h"
 #include "app/text/LocalString.h"
 #include "app/workspace/WorkspaceManager.h"
+#include "audio/AudioManager.h"
 #include "shell/internal/FileOpenQueue.h"
 #include "ui/dialogs/MessageBoxHooks.h"
 #include "ui/host/CustomControlGL.h"
@@ -62,6 +63,8 @@ void PomeliaWindow::deInit() {
   _glHost->DeInit();
   delete _glHost;  // also leaves the central widget slot
   _glHost = nullptr;
+  // Every sound stops and the audio thread ends with the window.
+  CAudioManager::Release();
 }
 
 void PomeliaWindow::SetTimer(CRenderControl* control, unsigned int interval) {

@@ -7,16 +7,18 @@ packages=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev clang-format python3
   # Qt 5.15
-  qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev libqt5svg5-dev qtmultimedia5-dev
+  qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev libqt5svg5-dev qtmultimedia5-dev libqt5multimedia5-plugins
   # libraries
   libpcre2-dev libboost-dev libboost-filesystem-dev libboost-system-dev libeigen3-dev libglm-dev
   libfreetype-dev libfreeimage-dev libglew-dev libcrypto++-dev
-  libquazip5-dev libcurl4-openssl-dev nlohmann-json3-dev libsndfile1-dev libkdtree++-dev
+  libquazip5-dev libcurl4-openssl-dev nlohmann-json3-dev libsndfile1-dev libsamplerate0-dev libkdtree++-dev
   zlib1g-dev libdeflate-dev libisal-dev libssl-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openssl imagemagick libx11-dev mesa-utils x11-utils
   zip unzip
   libassimp-dev assimp-utils assimp-testmodels
+  # audio fixtures and reference decodes
+  sox libsox-fmt-mp3 ffmpeg
   # peers and checkers the tests run: Blender (FBX import), glslang (shader validation),
   # numpy (independent reference computations), apitrace (GL call traces)
   blender glslang-tools python3-numpy apitrace

@@ -63,15 +63,12 @@ TEST_F(SceneViewDrawingTest, EveryRepaintHandsTheAudioOfTheFrameOver) {
   CCharacter* hero = NewCharacter("Hero");
   Make<CAudioObject>("Voice", hero);
   CAudioManager& audio = CAudioManager::Get();
-  audio.AddToPlayList(AudioPlayEntry{12, 0.5f});
+  audio.ClearAudibleList();
   const size_t before = audio.GetRequestCount();
   _scene->RenderAudio();
-  // Last frame's sounds are gone; the list of this frame (nothing: no audio tracks) was handed.
-  EXPECT_TRUE(audio.GetPlayList().empty());
+  // The list of this frame (nothing: no audio tracks) was handed over.
+  EXPECT_TRUE(audio.GetAudibleList().empty());
   EXPECT_EQ(audio.GetRequestCount(), before + 1);
-  std::vector<AudioPlayEntry> taken{AudioPlayEntry{}};
-  audio.TakeRequestedPlayList(taken);
-  EXPECT_TRUE(taken.empty());
 }
 
 }  // namespace

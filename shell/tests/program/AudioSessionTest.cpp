@@ -1,0 +1,155 @@
+// Sound in the running program: the Mixer's "Create Audio Layer" button asks for a sound file and
+// makes an audio layer of it, seen on the time bar and in the Mixer; stepping to the next frame
+// plays the sound from the frame shown, and so does playback.
+#include "shell/tests/program/UserSession.h"
+
+#include "animation/AnimStack.h"
+#include "animation/Animation.h"
+#include "animeditors/MixerDialog.h"
+#include "animeditors/StackerListCtrl.h"
+#include "animeditors/TimelineDialog.h"
+#include "app/actions/UserActionManager.h"
+#include "audio/AnimStackAudio.h"
+#include "audio/AnimTrackAudio.h"
+#include "audio/AudioEntry.h"
+#include "audio/AudioManager.h"
+#include "objectmodel/AccessorBase.h"
+#include "scene/Scene.h"
+#include "tests/support/FakeAudioSink.h"
+#include "tests/support/FileDialogAnswers.h"
+#include "tests/support/ScreenshotCompare.h"
+#include "ui/buttons/RenderButtonStampBox.h"
+#include "ui/dialogs/DialogManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+
+namespace {
+
+QPoint Centre(const QRectangle& rect) {
+  return QPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+}
+
+// Two seconds of a 220 Hz sine rising in level, written by sox.
+QString MakeSong(const QString& folder) {
+  const QString path = QDir(folder).filePath(QStringLiteral("song.wav"));
+  QProcess sox;
+  sox.start(QStringLiteral("/usr/bin/sox"),
+            {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+             QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), path, QStringLiteral("synth"),
+             QStringLiteral("2"), QStringLiteral("sine"), QStringLiteral("220"), QStringLiteral("fade"),
+             QStringLiteral("t"), QStringLiteral("1.5"), QStringLiteral("0"), QStringLiteral("0.2")});
+  EXPECT_TRUE(sox.waitForStarted(10000)) << "sox is missing: install the Debian package sox";
+  sox.waitForFinished(30000);
+  return path;
+}
+
+// The byte of the stored samples (16-bit stereo, 44.1 kHz) at `frames` frames into a clip at 25
+// frames per second.
+int64_t ByteOfFrame(int frames) {
+  return static_cast<int64_t>(44100.f * float(frames) * (1000.f / 25.f) / 1000.f) * 4;
+}
+
+TEST_F(UserSession, AnAudioLayerFromTheMixerPlaysTheFrameShown) {
+  // A fake device on a clock of our own: the test hears what the program asks it to play.
+  auto clock = std::make_shared<pomtest::FakeAudioClock>();
+  auto log = std::make_shared<pomtest::FakeAudioLog>();
+  CAudioManager::Release();
+  CAudioManager::SetSinkFactory(
+      [clock, log] { return std::make_unique<pomtest::FakeAudioSink>(clock, log); });
+
+  ASSERT_NE(Open(WriteCharacterDocument("walker.pom", 1)), nullptr);
+  Frame();
+  CDialogManager* dialogs = CDialogManager::Get();
+  auto* mixer = dynamic_cast<CMixerDialog*>(dialogs->FindDialog(&CMixerDialog::DialogReg));
+  ASSERT_NE(mixer, nullptr);
+  auto* animation = dynamic_cast<CAnimation*>(dialogs->GetCurrentAnimation());
+  ASSERT_NE(animation, nullptr);
+
+  // The button asks for a file; the chosen one becomes a layer above the walk, named after it.
+  const QString song = MakeSong(_folder);
+  pomtest::FileDialogAnswers files;
+  files.files = {song};
+  CUserActionManager* actions = CUserActionManager::Get();
+  const size_t lines = actions->GetLogLines().size();
+  Click(Centre(mixer->GetCreateAudioButton()->GetWindowRect()));
+  Wait(200);
+  Frame();
+  ASSERT_EQ(files.captions, QStringList{QStringLiteral("Import audio file")});
+  ASSERT_EQ(animation->GetStackList().GetCount(), 2u);
+  auto* layer = dynamic_cast<CAnimStackAudio*>(animation->GetStackList()[0]);
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->GetName(), CAtom("song.wav"));
+  EXPECT_EQ(KeyTimes(layer), (std::vector<int32_t>{0, 50}));
+  EXPECT_EQ(animation->GetCurrentStack(), layer);
+  ASSERT_GT(actions->GetLogLines().size(), lines);
+  EXPECT_TRUE(actions->GetLogLines()[lines].startsWith(QStringLiteral("AudioStacker ")))
+      << actions->GetLogLines()[lines].toStdString();
+  CAnimTrackAudio* track = layer->GetUpdateTrackAudio();
+  ASSERT_NE(track, nullptr);
+  CAudioEntry* entry = track->GetKeyAudio(0)->GetAudioFile();
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->GetLoadState(), CAudioEntry::StateReady);
+  EXPECT_NE(entry->GetTexture(), nullptr);
+  const QByteArray* samples = &entry->GetPcm();
+
+  // As the user sees it: the clip's waveform on the time bar, the layer's row in the Mixer with its
+  // ear and volume slider.
+  QImage frame = Frame();
+  auto* bar = dynamic_cast<CTimelineDialog*>(dialogs->FindDialog(&CTimelineDialog::DialogReg));
+  ASSERT_NE(bar, nullptr);
+  const QRectangle barRect = bar->GetWindowRect();
+  EXPECT_TRUE(
+      pomtest::MatchesGolden(frame.copy(barRect.left, barRect.top, barRect.Width(), barRect.Height()),
+                             QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/AudioTimeBar.png")));
+  const QRectangle mixerRect = mixer->GetWindowRect();
+  EXPECT_TRUE(
+      pomtest::MatchesGolden(frame.copy(mixerRect.left, mixerRect.top, mixerRect.Width(), mixerRect.Height()),
+                             QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/AudioMixer.png")));
+
+  // A step to the next frame scrubs: the sound plays from the frame shown.
+  ASSERT_TRUE(Run("NextFrame"));
+  Frame();
+  const int shown = Scene()->GetCurrentTimeOnTimeLine();
+  ASSERT_EQ(shown, 1);
+  CAudioManager& audio = CAudioManager::Get();
+  audio.RunOnWorker([] {});
+  std::vector<pomtest::FakeAudioEvent> events = log->Events();
+  auto lastSeek = [&]() -> const pomtest::FakeAudioEvent* {
+    for (auto it = events.rbegin(); it != events.rend(); ++it)
+      if (it->kind == pomtest::FakeAudioEvent::Seek && it->buffer == samples) return &*it;
+    return nullptr;
+  };
+  const pomtest::FakeAudioEvent* seek = lastSeek();
+  ASSERT_NE(seek, nullptr) << "the step played nothing";
+  EXPECT_EQ(seek->byte, ByteOfFrame(shown));
+  // The scrub sound stops by itself ("AudioScrubDuration", 150 ms).
+  Wait(400);
+  Frame();
+  EXPECT_EQ(audio.PlayingCount(), 0u);
+
+  // Playing: each frame shown is heard at its place; an output within half a second of it plays on.
+  log->Clear();
+  CAudioManager::SetPlayModeOverride(1);
+  for (int f : {10, 11, 12, 30}) {
+    SetMemberValue(Scene(), CScene::__Time, int32_t(f));
+    SetMemberValue(animation, CAnimation::__CurrentTime, int32_t(f));
+    clock->Set(clock->NowMs() + 40);
+    Frame();
+    audio.RunOnWorker([] {});
+  }
+  CAudioManager::SetPlayModeOverride(-1);
+  events = log->Events();
+  std::vector<int64_t> seeks;
+  for (const pomtest::FakeAudioEvent& event : events)
+    if (event.kind == pomtest::FakeAudioEvent::Seek && event.buffer == samples) seeks.push_back(event.byte);
+  // Frame 10 repositions (the scrub was at frame 1), 11 and 12 play on, 30 jumps again.
+  EXPECT_EQ(seeks, (std::vector<int64_t>{ByteOfFrame(10), ByteOfFrame(30)}));
+
+  CAudioManager::Release();
+  CAudioManager::SetSinkFactory(nullptr);
+}
+
+}  // namespace
