@@ -112,6 +112,7 @@ void CActionImportFBX::Import(CScene* scene, const QString& path, unsigned frame
   callback->OptimizeMeshes();
   DeleteImporter();
   Post(QStringLiteral("Import (4/4): Creating animations."), CLogProgressManager::LogInformation);
+  callback->CreateAnimsMergeLayers();
 
   CCharacter* first = callback->GetFirstCharacter();
   if (first && first->GetControllers().GetCount() > 0) {
