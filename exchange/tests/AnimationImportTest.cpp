@@ -9,10 +9,14 @@
 #include "animation/KeyMRS.h"
 #include "animation/StackColor.h"
 #include "app/services/LogProgressManager.h"
+#include "cameras/CameraTarget.h"
 #include "exchange/tests/FakeFbxLibrary.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
 #include "render/InterfaceDrawEngine.h"
+#include "rig/AnimTrackIK_VK.h"
+#include "rig/KeyIK.h"
+#include "scene/CameraAnimated.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
@@ -370,6 +374,36 @@ TEST_F(AnimationImportTest, LayeredCollectionsKeepTheFileLayersWithTheirWeightAn
   const Quatf z90 = glm::angleAxis(glm::radians(90.f), Vec3f(0, 0, 1));
   EXPECT_NEAR(std::fabs(glm::dot(breathTrack->GetKeyMRS(0)->GetMRS().rotation, x90)), 1.f, 1e-5f);
   EXPECT_NEAR(std::fabs(glm::dot(breathTrack->GetKeyMRS(1)->GetMRS().rotation, z90)), 1.f, 1e-5f);
+}
+
+TEST_F(AnimationImportTest, AnAnimatedCameraTakesItsTargetAndAimAlongWithTheTargetKeysLocked) {
+  void* camera = nullptr;
+  void* target = nullptr;
+  _callback->AddCameraAndTargetAndHideJoint(nullptr, Handle(), camera, QStringLiteral("Shot"),
+                                            Vector4(0, 0, 100, 1), kZero, kOne, 1.f, 1000.f, 0, Handle(),
+                                            target, QStringLiteral("Aim"), kZero, kZero, kOne, 0);
+  auto* shot = static_cast<CCameraAnimated*>(static_cast<CObject3D*>(camera));
+  auto* aim = static_cast<CCameraTarget*>(static_cast<CObject3D*>(target));
+  ASSERT_NE(aim, nullptr);
+  AnimImport* anim = _callback->CreateAnim(QStringLiteral("Shot"));
+  KeyAll(anim, shot, {0, 10});
+  anim->AddFOVKey(shot, 0.0, 40.f);
+  anim->AddFOVKey(shot, 10.0 / 30.0, 50.f);
+  _callback->CreateAnimsMergeLayers();
+  CAnimation* animation = CCharacter::FindCharacter(shot)->GetCurrentAnim();
+  ASSERT_NE(animation, nullptr);
+  ASSERT_EQ(animation->GetStackList().GetCount(), 1u);
+  CAnimStack* stack = animation->GetStackList()[0];
+  stack->CleanTrackList();
+  ASSERT_NE(shot->GetTrack(stack), nullptr);
+  EXPECT_EQ(shot->GetTrack(stack)->GetChannelMask(),
+            TrackTypeMRS::AllTracksMRS | CCameraAnimated::FOVChannelBit);
+  EXPECT_FLOAT_EQ(shot->GetInterpolValueFOV(stack, 10), 50.f);
+  ASSERT_NE(aim->GetChainEndObject()->GetTrack(stack), nullptr);
+  auto* aimTrack = dynamic_cast<CAnimTrackIK_VK*>(aim->GetTrack(stack));
+  ASSERT_NE(aimTrack, nullptr);
+  ASSERT_EQ(aimTrack->GetKeyCount(), 3u);
+  for (uint32_t k = 0; k < 2; ++k) EXPECT_TRUE(aimTrack->GetKeyIK(k)->IsLocked()) << k;
 }
 
 }  // namespace
