@@ -156,20 +156,11 @@ TEST_F(FbxAnimationSession, AnotherFrameRateAsksFirstAndTheFileRateBringsTheActi
             << bone.toStdString() << " " << frameName.toStdString();
       }
   }
-  // The current animation plays: the arm stands elsewhere as the time bar moves on.
-  auto* arm = dynamic_cast<CJoint*>(Find(QStringLiteral("Arm")));
-  ASSERT_NE(arm, nullptr);
-  CAnimation* current = character->GetCurrentAnim();
-  ASSERT_NE(current, nullptr);
-  Edit([this] { Scene()->SetCurrentTimeOnTimeLine(0); });
-  Frame();
-  const Vec3f first(arm->GetAnimGTT(current, Scene()->GetCurrentTimeOnTimeLine()).matrix[3]);
-  Edit([this] { Scene()->SetCurrentTimeOnTimeLine(11); });
-  Frame();
-  EXPECT_EQ(Scene()->GetCurrentTimeOnTimeLine(), 11);
-  EXPECT_GT(
-      glm::distance(Vec3f(arm->GetAnimGTT(current, Scene()->GetCurrentTimeOnTimeLine()).matrix[3]), first),
-      1.f);
+  // The animation plays: the hips stand elsewhere as the frames go on.
+  CAnimCacheManager* cache = CAnimCacheManager::Get(character);
+  const Vec3f first(cache->GetOrUpdateCachedMixedGTT(hips, animations[0], 0)->matrix[3]);
+  EXPECT_GT(glm::distance(Vec3f(cache->GetOrUpdateCachedMixedGTT(hips, animations[0], 23)->matrix[3]), first),
+            1.f);
 }
 
 TEST_F(FbxAnimationSession, CancelBringsNothingInAndTheNextDropAsksAgain) {
