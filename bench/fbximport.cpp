@@ -7,9 +7,13 @@
 //   document, with its undo step recorded and closed, as a user's import runs. One run.
 // - BlenderImport: Blender's import call alone, timed inside Blender (its start-up excluded). One
 //   run.
-// Afterwards the ratio of the two times and the peak resident memory of this process and of Blender
+// - ImportAnimatedCommand, BlenderImportAnimated: the same two for an animated character of 100
+//   bones with every channel keyed at each of 1,000 frames (bench/make_animated_character.py, made
+//   once in the temporary folder): the command reads the keys and builds the animation.
+// Afterwards the ratios of the times and the peak resident memory of this process and of Blender
 // (each with its start-up) are printed. Run the two in separate processes for a fair peak memory
 // (--benchmark_filter=ImportCommand, then BlenderImport).
+#include "animation/AnimStack.h"
 #include "app/actions/ParamList.h"
 #include "app/actions/UserActionManager.h"
 #include "exchange/ExchangeActions.h"
@@ -39,6 +43,7 @@ namespace {
 
 constexpr long kTriangles = 1002528;
 double g_command = 0, g_blender = 0;
+double g_animatedCommand = 0, g_animatedBlender = 0;
 long g_blenderPeakKb = 0;
 
 void EnsureApplication() {
@@ -60,6 +65,23 @@ std::string Grid() {
     const std::string partial = out + ".part.fbx";
     const std::string command = "/usr/bin/blender -b --factory-startup --python '" POM_SOURCE_DIR
                                 "/Kestrune/fbxsdk/bench/make_grid.py' -- '" +
+                                partial + "' > /dev/null 2>&1";
+    if (std::system(command.c_str()) != 0 || !std::filesystem::exists(partial)) return std::string();
+    std::filesystem::rename(partial, out);
+    return out;
+  }();
+  return path;
+}
+
+// The Blender-made animated character, or an empty text when Blender cannot write it.
+std::string AnimatedCharacter() {
+  static const std::string path = [] {
+    const std::string out =
+        (std::filesystem::temp_directory_path() / "pomelia_bench_fbximport_animated.fbx").string();
+    if (std::filesystem::exists(out)) return out;
+    const std::string partial = out + ".part.fbx";
+    const std::string command = "/usr/bin/blender -b --factory-startup --python '" POM_SOURCE_DIR
+                                "/bench/make_animated_character.py' -- '" +
                                 partial + "' > /dev/null 2>&1";
     if (std::system(command.c_str()) != 0 || !std::filesystem::exists(partial)) return std::string();
     std::filesystem::rename(partial, out);
@@ -154,8 +176,91 @@ void BM_BlenderImport(benchmark::State& state) {
   state.counters["peak_MB"] = double(g_blenderPeakKb) / 1024.0;
 }
 
+void BM_ImportAnimatedCommand(benchmark::State& state) {
+  const std::string path = AnimatedCharacter();
+  if (path.empty()) {
+    state.SkipWithError("Blender could not write the animated character");
+    return;
+  }
+  EnsureApplication();
+  CDataObjectContentRegManager::FinalizeAll();
+  for (auto _ : state) {
+    state.PauseTiming();
+    pomtest::ReleaseWorkspace();
+    CFileObject* document = pomtest::NewEmptyDocument();
+    pomtest::MakeCurrent(document);
+    scenedocument::CreateDocumentScene(document);
+    CScene* scene = scenedocument::AsScene(document->GetScene());
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    CUserActionManager::Get()->ExecuteAction(
+        CActionImportFBX::ActionInfo,
+        CParamList(4, new CParameterDirect<CScene*>(scene),
+                   new CParameterDirect<QString>(QString::fromStdString(path)),
+                   new CParameterDirect<unsigned>(0u), new CParameterDirect<int>(0)),
+        nullptr);
+    CUserActionManager::Get()->AfterMessage();
+    g_animatedCommand = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.PauseTiming();
+    // Every bone keyed at every frame: at least one layer of 1,000 keys.
+    std::vector<CAnimStack*> stacks;
+    scene->GetChildrenOfKindRec(stacks);
+    size_t keys = 0;
+    for (CAnimStack* stack : stacks) keys += stack->GetTimeArraySize() - 1;
+    if (keys < 1000u) {
+      state.SkipWithError(("the command built " + std::to_string(keys) + " keys").c_str());
+      break;
+    }
+    state.ResumeTiming();
+  }
+  state.counters["peak_MB"] = double(PeakKb()) / 1024.0;
+}
+
+void BM_BlenderImportAnimated(benchmark::State& state) {
+  const std::string path = AnimatedCharacter();
+  if (path.empty()) {
+    state.SkipWithError("Blender could not write the animated character");
+    return;
+  }
+  const std::string script =
+      (std::filesystem::temp_directory_path() / "pomelia_bench_fbximport_animated.py").string();
+  const std::string output =
+      (std::filesystem::temp_directory_path() / "pomelia_bench_fbximport_animated.txt").string();
+  std::ofstream(script) << "import bpy, sys, time\n"
+                           "bpy.ops.wm.read_factory_settings(use_empty=True)\n"
+                           "start = time.perf_counter()\n"
+                           "bpy.ops.import_scene.fbx(filepath=sys.argv[-1])\n"
+                           "print('seconds=%f' % (time.perf_counter() - start))\n"
+                           "print('keys=%d' % sum(len(c.keyframe_points) for a in bpy.data.actions"
+                           " for c in a.fcurves))\n";
+  for (auto _ : state) {
+    const std::string command = "/usr/bin/blender -b --factory-startup --python '" + script + "' -- '" +
+                                path + "' > '" + output + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("Blender did not import the animated character");
+      return;
+    }
+    std::ifstream in(output);
+    std::string line;
+    double seconds = 0;
+    long keys = 0;
+    while (std::getline(in, line)) {
+      if (line.rfind("seconds=", 0) == 0) seconds = std::stod(line.substr(8));
+      if (line.rfind("keys=", 0) == 0) keys = std::stol(line.substr(5));
+    }
+    if (seconds <= 0 || keys < 100L * 9L * 1000L) {
+      state.SkipWithError("Blender did not import every key of the animated character");
+      return;
+    }
+    g_animatedBlender = seconds;
+    state.SetIterationTime(seconds);
+  }
+}
+
 BENCHMARK(BM_ImportCommand)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlenderImport)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportAnimatedCommand)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlenderImportAnimated)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -166,6 +271,9 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (g_command > 0 && g_blender > 0)
     std::printf("Blender import / import command = %.1f (goal: 50 or more)\n", g_blender / g_command);
+  if (g_animatedCommand > 0 && g_animatedBlender > 0)
+    std::printf("animated character: Blender import / import command = %.1f (goal: 50 or more)\n",
+                g_animatedBlender / g_animatedCommand);
   std::printf("peak resident memory: this process %.0f MB", double(PeakKb()) / 1024.0);
   if (g_blenderPeakKb > 0) std::printf(", Blender %.0f MB", double(g_blenderPeakKb) / 1024.0);
   std::printf("\n");

@@ -9,6 +9,7 @@
 #include "app/selection/SelectionManager.h"
 #include "app/services/LogProgressManager.h"
 #include "app/text/LocalString.h"
+#include "exchange/ExchangeTables.h"
 #include "exchange/FBXImportCallback.h"
 #include "exchange/RemoveFileSafe.h"
 #include "exchange/StringPool.h"
@@ -112,6 +113,7 @@ void CActionImportFBX::Import(CScene* scene, const QString& path, unsigned frame
   callback->OptimizeMeshes();
   DeleteImporter();
   Post(QStringLiteral("Import (4/4): Creating animations."), CLogProgressManager::LogInformation);
+  callback->CreateAnimsMergeLayers();
 
   CCharacter* first = callback->GetFirstCharacter();
   if (first && first->GetControllers().GetCount() > 0) {
@@ -150,7 +152,13 @@ void CActionCheckFBXFrameRate::Execute(const CParamListBase& params, CParamList*
   int postProcess = CActionImportFBX::PostProcessNone;
   params.ReadParams(3, new CReadParameterDirect<CScene*>(&scene), new CReadParameterDirect<QString>(&path),
                     new CReadParameterDirect<int>(&postProcess));
-  // Until the file's frame rate is compared with the scene's, the file is read at the scene's rate.
+  SceneInfo::_scene = scene;
+  SceneInfo::_fileName = path;
+  SceneInfo::_postProcess = static_cast<CActionImportFBX::EPostProcess>(postProcess);
+  CFBXImportCallback* callback = CFBXImportCallback::GetCallBack(scene, path);
+  // The library opens the file and keeps it open; when the rates differ the frame-rate dialog it
+  // opened decides how the import goes on.
+  if (!FBXCheckFrameRate(path, SceneI, callback)) return;
   CUserActionManager::Get()->ExecuteAction(
       CActionImportFBX::ActionInfo,
       CParamList(4, new CParameterDirect<CScene*>(scene), new CParameterDirect<QString>(path),

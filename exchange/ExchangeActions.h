@@ -26,8 +26,9 @@ class CActionImportFBX : public CUserAction {
   static void Import(CScene* scene, const QString& path, unsigned frameRate, int postProcess);
 };
 
-// Parameters: CScene* scene, QString path, int post-processing. Flags 0x48. Runs the FBX import
-// with the scene's frame rate.
+// Parameters: CScene* scene, QString path, int post-processing. Flags 0x48. Compares the file's
+// frame rate with the scene's: when they agree, or the file has no animation or cannot be read,
+// runs the FBX import at once; otherwise the frame-rate dialog asks which rate to keep.
 class CActionCheckFBXFrameRate : public CUserAction {
   POM_USER_ACTION(CActionCheckFBXFrameRate)
 

@@ -2,6 +2,7 @@
 
 #include "Kestrune/Kestrune/Kestrune.h"
 #include "app/services/LogProgressManager.h"
+#include "blendshapes/BlendshapeController.h"
 #include "exchange/FbxImportHooks.h"
 #include "exchange/FbxImportMath.h"
 #include "mesh/Mesh.h"
@@ -189,17 +190,22 @@ void CFBXImportCallback::AddDefaultCameraTarget(void* camera) {
     FbxImportHooks().addDefaultCameraTarget(static_cast<CCameraAnimated*>(camera));
 }
 
-AnimImport* CFBXImportCallback::CreateAnim(const QString&) {
-  return nullptr;
+AnimImport* CFBXImportCallback::CreateAnim(const QString& name) {
+  _anims.emplace_back(name);
+  return &_anims.back();
 }
 
-int CFBXImportCallback::CreateLayeredAnim(const QString&, int& animation) {
-  animation = -1;
-  return 0;
+int CFBXImportCallback::CreateLayeredAnim(const QString& name, int& animation) {
+  _layeredAnims.push_back(FBXAnimLayeredAnimImport{name, {}});
+  animation = static_cast<int>(_layeredAnims.size()) - 1;
+  return animation;
 }
 
-AnimImport* CFBXImportCallback::AddLayerToAnim(int, const QString&) {
-  return nullptr;
+AnimImport* CFBXImportCallback::AddLayerToAnim(int animation, const QString& name) {
+  if (animation < 0 || static_cast<size_t>(animation) >= _layeredAnims.size()) return nullptr;
+  std::vector<FBXAnimImport>& layers = _layeredAnims[static_cast<size_t>(animation)].layers;
+  layers.emplace_back(name);
+  return &layers.back();
 }
 
 void CFBXImportCallback::UpdateProgress(float percent, const QString&) {
@@ -208,7 +214,8 @@ void CFBXImportCallback::UpdateProgress(float percent, const QString&) {
 
 void* CFBXImportCallback::GetBlendshapeController(void* channel) {
   const auto it = _blendshapeControllers.find(channel);
-  return it == _blendshapeControllers.end() ? nullptr : it->second;
+  // Handed out as a 3D object, as every other handle of the import, so that keys find their object.
+  return it == _blendshapeControllers.end() ? nullptr : static_cast<CObject3D*>(it->second);
 }
 
 void CFBXImportCallback::OptimizeMeshes() {

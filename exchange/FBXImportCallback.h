@@ -7,7 +7,9 @@
 
 #include "Kestrune/Kestrune/ExchangeCallbacks.h"
 #include "Kestrune/Kestrune/ExchangeTables.h"
+#include "exchange/FBXAnimImport.h"
 #include "objectmodel/ValueTypes.h"
+#include "scene/MRSKey.h"
 
 #include <QString>
 
@@ -16,6 +18,9 @@
 #include <set>
 #include <vector>
 
+class CAnimStack;
+class CAnimTrackBase;
+class CAnimation;
 class CBlendshape;
 class CBlendshapeController;
 class CCharacter;
@@ -74,9 +79,13 @@ class CFBXImportCallback : public FBXImporterCallback {
                                       const QString& targetName, Vector4 targetT, Vector4 targetR,
                                       Vector4 targetS, int targetNoScaleInheritance) override;
   void AddDefaultCameraTarget(void* camera) override;
-  // Animations are not built by this import yet: no collectors are handed out.
+  // A new key collector for an animation whose layers the library merged; valid until the next
+  // CreateAnim.
   AnimImport* CreateAnim(const QString& name) override;
+  // A new animation read layer by layer; its position in the layered list goes into `animation`
+  // and is returned.
   int CreateLayeredAnim(const QString& name, int& animation) override;
+  // A new layer collector of layered animation `animation`; null for a position outside the list.
   AnimImport* AddLayerToAnim(int animation, const QString& name) override;
   void AddMaterial(void* material, const MaterialPhongInfo& info, bool unknownType) override;
   void* AddMesh(void* parent, const QString& name, void* mesh, Vector4 t, Vector4 r, Vector4 s,
@@ -104,6 +113,31 @@ class CFBXImportCallback : public FBXImporterCallback {
   // 1 runs the fix-ups of characters exported from DAZ software (not available yet); others nothing.
   void PostProcess(int postProcess);
 
+  // ---- Animation building, after the importer is gone ----
+  // A set of key frames, and what was made for it in one animation: its layer and, per object,
+  // the channel bits written there.
+  using FrameSet = std::set<int32_t>;
+  struct AnimStackInfo {
+    CAnimStack* stack = nullptr;
+    std::map<CObject3D*, unsigned> objects;
+  };
+  using StackerConfMap = std::map<FrameSet, AnimStackInfo>;
+  // Per layer of a layered animation: frame -> object -> value.
+  using LayerKeyTable = std::map<int32_t, std::map<CObject3D*, CMRSKey>>;
+
+  // Turns the merged collectors into animations of the characters: one layer per distinct set of
+  // key frames, keys relative to the reference pose; then reports the layers too long to keep and
+  // keys on objects that cannot carry them.
+  void CreateAnimsMergeLayers();
+  // The same for layered collections: one layer per file layer with its weight and blend mode.
+  void CreateAnimsWithLayers();
+  // Splits every collector into one per owning character.
+  void ParseAnims();
+  void ParseLayeredAnims();
+  static void ParseLayers(const std::vector<FBXAnimImport>& in, std::vector<FBXAnimImport>& out);
+  const std::vector<FBXAnimImport>& GetAnims() const { return _anims; }
+  const std::vector<FBXAnimLayeredAnimImport>& GetLayeredAnims() const { return _layeredAnims; }
+
   CCharacter* GetFirstCharacter() const { return _firstCharacter; }
   bool HasUnknownMaterial() const { return _unknownMaterial; }
   const QString& GetFileName() const { return _fileName; }
@@ -119,6 +153,30 @@ class CFBXImportCallback : public FBXImporterCallback {
   CTexture* GetTexture(const QString& fileName);
   CDataObject* SharedFolder(bool textures);
   void Warn(const QString& text);
+
+  // Building helpers (FbxImportAnimations.cpp).
+  CAnimation* CreateAnimationFor(CCharacter* character, const QString& path);
+  void FindInStackerConfMap(StackerConfMap::iterator& found, FrameSet& frames,
+                            const FBXAnimImport::Keys& keys, StackerConfMap& conf) const;
+  AnimStackInfo& FindOrCreateStack(CAnimation* animation, const FrameSet& frames, StackerConfMap& conf);
+  void CreateTrackWithAutomaticLayer(CAnimation* animation, CObject3D* object,
+                                     const FBXAnimImport::Keys& keys, unsigned bits, StackerConfMap& conf);
+  void CreateRotateTrackWithAutomaticLayer(CAnimation* animation, CObject3D* object,
+                                           const FBXAnimImport::Keys& x, const FBXAnimImport::Keys& y,
+                                           const FBXAnimImport::Keys& z, StackerConfMap& conf);
+  void CreateTracksOnLayersWhereTargetIsAnimated(CAnimation* animation, CObject3D* dependent,
+                                                 CObject3D* source, const FBXAnimImport::Tracks& sourceTracks,
+                                                 StackerConfMap& conf);
+  static CAnimTrackBase* CreateTrackIfNonExistent(CAnimStack* stack, CObject3D* object, unsigned bits);
+  int32_t FinishAnimation(StackerConfMap& conf);
+  void ReportAnimationFaults(bool queued);
+  void CreateTrackInStack(CAnimStack* stack, CObject3D* object, const FBXAnimImport::Keys& keys,
+                          unsigned bits, LayerKeyTable& table);
+  void CreateRotateTrackInStack(CAnimStack* stack, CObject3D* object, const FBXAnimImport::Keys& x,
+                                const FBXAnimImport::Keys& y, const FBXAnimImport::Keys& z,
+                                LayerKeyTable& table);
+  static void PopulateTracks(CAnimStack* stack, CObject3D* object, const LayerKeyTable& table, bool relative);
+  int32_t Frame(float seconds) const;
 
   CDataObject* _scene;
   QString _fileName;
@@ -136,6 +194,10 @@ class CFBXImportCallback : public FBXImporterCallback {
   std::set<QString> _mediaBefore;
   bool _mediaExisted = false;
   size_t _warnings = 0;
+  std::vector<FBXAnimImport> _anims;
+  std::vector<FBXAnimLayeredAnimImport> _layeredAnims;
+  std::set<CAnimStack*> _overLongStacks;
+  bool _unsupportedKeys = false;
 
   static CFBXImportCallback* _callback;
 };

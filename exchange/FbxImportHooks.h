@@ -3,6 +3,7 @@
 // Services of the camera and rig folders that the FBX import needs while it builds cameras: the
 // hidden joint a camera aims at and the look-at target on the chain between them.
 
+class CAnimTrackBase;
 class CCameraAnimated;
 class CDataObject;
 class CObject3D;
@@ -21,6 +22,10 @@ struct CFbxImportHooks {
   // add-camera command does, marked as a default target so that its keys stay unlocked. While
   // unset, a camera without a target in the file stays without one.
   void (*addDefaultCameraTarget)(CCameraAnimated* camera) = nullptr;
+  // Runs on a track that an imported animation gave a camera's target or hidden joint on a layer of
+  // the camera: a target read from the file locks every key of it. While unset, the keys stay as
+  // made.
+  void (*processImportedTrack)(CObject3D* object, CAnimTrackBase* track) = nullptr;
 };
 
 CFbxImportHooks& FbxImportHooks();

@@ -46,6 +46,10 @@ bool Install() {
     if (CCameraTarget* target = CActionAddCameraAnimated::AddCameraTargetAndHideJoint(camera))
       target->SetDefaultTarget(true);
   };
+  hooks.processImportedTrack = [](CObject3D* object, CAnimTrackBase* track) {
+    if (auto* target = dynamic_cast<CCameraTarget*>(object))
+      target->FBXIMPORT_SpecialKeyProcessingAtTrackCreation(track);
+  };
   return true;
 }
 

@@ -3,11 +3,13 @@
 #include "shell/tests/program/UserSession.h"
 
 #include "app/services/LogProgressManager.h"
+#include "exchange/ImportDialog.h"
 #include "mesh/Mesh.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
 #include "shell/PomeliaWindow.h"
+#include "ui/dialogs/DialogManager.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -45,6 +47,13 @@ TEST_F(FbxImportSession, ADroppedFbxFileComesIntoTheSceneAndOneUndoTakesItOut) {
   ASSERT_NE(Open(WriteCharacterDocument("walker.pom", 0)), nullptr);
   const QImage before = Frame();
   DropFile(QStringLiteral(POM_SOURCE_DIR "/Kestrune/tests/data/character.fbx"));
+  // The file's frame rate differs from the scene's: the scene's is kept.
+  CDialogManager* manager = CDialogManager::GetOrNot();
+  if (auto* dialog =
+          manager ? dynamic_cast<CImportDialog*>(manager->FindDialog(&CImportDialog::DialogReg)) : nullptr) {
+    const QRectangle keep = dialog->GetChild(CImportDialog::KeepSceneName)->GetWindowRect();
+    Click(QPoint((keep.left + keep.right) / 2, (keep.top + keep.bottom) / 2));
+  }
   // The import runs on the command worker; its last line says it is done.
   auto reported = [] {
     for (const QString& line : CLogProgressManager::Get()->GetMessages())

@@ -1,0 +1,116 @@
+#pragma once
+
+// The key collectors the FBX library fills while it enumerates a file's animations: per animated
+// object, eleven maps from key time (seconds) to value. Nothing in the scene is touched while keys
+// arrive; the import callback builds animations from the collectors once the importer is gone.
+
+#include "Kestrune/Kestrune/ExchangeCallbacks.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class FBXAnimImport : public AnimImport {
+ public:
+  // The channels of Tracks, in order.
+  enum Channel : unsigned {
+    TransX,
+    TransY,
+    TransZ,
+    RotX,
+    RotY,
+    RotZ,
+    ScaleX,
+    ScaleY,
+    ScaleZ,
+    ShapeWeight,
+    FieldOfView,
+    ChannelCount
+  };
+  using Keys = std::map<float, float>;
+  struct Tracks {
+    std::array<Keys, ChannelCount> channels;
+    Keys& operator[](unsigned channel) { return channels[channel]; }
+    const Keys& operator[](unsigned channel) const { return channels[channel]; }
+  };
+  // Ordered by object identity.
+  using TrackMap = std::map<void*, Tracks>;
+
+  // Scale factors closer to 0 than this are pushed out to it, keeping their sign: a zero scale
+  // would make the object's matrix singular and a mirrored object would lose its mirroring.
+  static constexpr float MinScale = 0.001f;
+
+  explicit FBXAnimImport(const QString& name = QString()) : _name(name) {}
+  FBXAnimImport(const FBXAnimImport&) = default;
+  FBXAnimImport& operator=(const FBXAnimImport&) = default;
+  ~FBXAnimImport() = default;
+
+  void AddTransKeyX(void* node, double seconds, float value) override { Store(node, TransX, seconds, value); }
+  void AddTransKeyY(void* node, double seconds, float value) override { Store(node, TransY, seconds, value); }
+  void AddTransKeyZ(void* node, double seconds, float value) override { Store(node, TransZ, seconds, value); }
+  void AddRotationKeyX(void* node, double seconds, float value) override {
+    Store(node, RotX, seconds, value);
+  }
+  void AddRotationKeyY(void* node, double seconds, float value) override {
+    Store(node, RotY, seconds, value);
+  }
+  void AddRotationKeyZ(void* node, double seconds, float value) override {
+    Store(node, RotZ, seconds, value);
+  }
+  void AddScaleKeyX(void* node, double seconds, float value) override {
+    Store(node, ScaleX, seconds, SafeScale(value));
+  }
+  void AddScaleKeyY(void* node, double seconds, float value) override {
+    Store(node, ScaleY, seconds, SafeScale(value));
+  }
+  void AddScaleKeyZ(void* node, double seconds, float value) override {
+    Store(node, ScaleZ, seconds, SafeScale(value));
+  }
+  // Weights arrive in percent and are kept as fractions.
+  void AddShapeWeightKey(void* controller, double seconds, float weight) override {
+    Store(controller, ShapeWeight, seconds, weight * 0.01f);
+  }
+  void AddFOVKey(void* camera, double seconds, float fieldOfView) override {
+    Store(camera, FieldOfView, seconds, fieldOfView);
+  }
+  void SetOpacity(float opacity) override { _opacity = opacity; }
+  void SetAdditive() override { _additive = true; }
+
+  static float SafeScale(float value);
+
+  const QString& GetName() const { return _name; }
+  void SetName(const QString& name) { _name = name; }
+  float GetOpacity() const { return _opacity; }
+  bool IsAdditive() const { return _additive; }
+  void SetAdditive(bool additive) { _additive = additive; }
+  const TrackMap& GetTracks() const { return _tracks; }
+  TrackMap& GetTracks() { return _tracks; }
+  bool HasKeys() const { return !_tracks.empty(); }
+
+ private:
+  void Store(void* object, unsigned channel, double seconds, float value) {
+    _tracks[object][channel][static_cast<float>(seconds)] = value;
+  }
+
+  QString _name;
+  TrackMap _tracks;
+  float _opacity = 1.f;
+  bool _additive = false;
+};
+
+// An animation read with its layers apart: one collector per layer, in the order they came.
+struct FBXAnimLayeredAnimImport {
+  QString name;
+  std::vector<FBXAnimImport> layers;
+};
+
+namespace fbxanim {
+
+// The frame a key time falls on at frame length `frameLength` (seconds): the nearest frame, a time
+// halfway between two frames going to the later one; negative times round the same way.
+int32_t FrameOfTime(float seconds, float frameLength);
+
+}  // namespace fbxanim
