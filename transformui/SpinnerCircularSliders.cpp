@@ -119,7 +119,6 @@ float CRenderSlideCircularData<float>::ValueAtDirection(float dx, float dy, floa
   if (angle - middle > kPi) angle -= 2.f * kPi;
   if (angle - middle < -kPi) angle += 2.f * kPi;
   float v = (angle - StartAngle) / (EndAngle - StartAngle);
-  // A direction that gives no angle (the centre itself) gives the minimum.
   if (!std::isfinite(v)) v = minimum;
   v = std::clamp(v, minimum, maximum);
   const float q = std::trunc(v * 100.f) / 100.f;
