@@ -15,7 +15,7 @@ class CObject3D;
 class CPomeliaView;
 class CRenderSpinnerBlendshapesQuadrant;
 class CRenderSpinnerButtonCorolla;
-class CRenderSpinnerImage;
+class CRenderSpinnerCircularSliderTweenMachine;
 class CRenderSpinnerZone;
 class CScene;
 class CSpinnerButtonValueBase;
@@ -90,7 +90,8 @@ class CSpinnerDialog : public CRenderDialog, public CRefOwner {
 
   // A blendshape face controller selected last turns a move/rotate/scale mode into 5; a blendshape
   // of a face controller selected last in the rigging context gives 7; any other selection ends a
-  // blendshape mode, back to the move/rotate/scale mode used last.
+  // blendshape mode, back to the move/rotate/scale mode used last. Then the face-drawer button is
+  // enabled by its availability.
   void UpdateMode();
   // "TransformMode": 1 without a selection, 7 when it holds no object or only meshes that are not
   // skinned, else the last selected 3D object's current transform mode (which also sets
@@ -107,9 +108,11 @@ class CSpinnerDialog : public CRenderDialog, public CRefOwner {
   CRenderSpinnerButtonCorolla* GetButton(int index) const;
   const std::vector<CRenderSpinnerZone*>& GetZones(int set) const;
   const std::vector<CRenderSpinnerBlendshapesQuadrant*>& GetQuadrants() const { return _quadrants; }
-  CRenderSpinnerImage* GetTweenSlider() const { return _tweenSlider; }
-  CRenderSpinnerImage* GetAttenuationSlider() const { return _attenuationSlider; }
-  CRenderSpinnerImage* GetBlendshapeSliders() const { return _blendshapeSliders; }
+  CRenderSpinnerCircularSliderTweenMachine* GetTweenSlider() const { return _tweenSlider; }
+  // The attenuation slider (CRenderSpinnerCircularSliderBlendshapeChannelAttenuation) and the
+  // blendshape rails (CRenderSpinnerBlendshapesSliders), classes of the views.
+  CRenderControl* GetAttenuationSlider() const { return _attenuationSlider; }
+  CRenderControl* GetBlendshapeSliders() const { return _blendshapeSliders; }
   CRenderSpinnerButtonCorolla* GetHelpButton() const { return _helpButton; }
   CRenderSpinnerButtonCorolla* GetSettingsButton() const { return _settingsButton; }
   CSpinnerButtonValueBase* GetModeValueGroup() const;
@@ -191,6 +194,8 @@ class CSpinnerDialog : public CRenderDialog, public CRefOwner {
   void LoadZones(int set, const char* prefix, int count);
   void LoadButtons();
   void LoadBlendShapeZones();
+  // Creates the blendshape rails and the attenuation slider (they read the blendshape model).
+  void LoadBlendshapeControls();
   void FollowCurrent();
   CSpinnerToggleBehavior* ToggleOf(int button) const;
 
@@ -208,9 +213,9 @@ class CSpinnerDialog : public CRenderDialog, public CRefOwner {
   std::vector<std::unique_ptr<CSpinnerButtonValueBase>> _valueGroups;
   std::vector<CRenderSpinnerZone*> _zones[ZoneSetCount];
   std::vector<CRenderSpinnerBlendshapesQuadrant*> _quadrants;
-  CRenderSpinnerImage* _blendshapeSliders = nullptr;
-  CRenderSpinnerImage* _attenuationSlider = nullptr;
-  CRenderSpinnerImage* _tweenSlider = nullptr;
+  CRenderControl* _blendshapeSliders = nullptr;
+  CRenderControl* _attenuationSlider = nullptr;
+  CRenderSpinnerCircularSliderTweenMachine* _tweenSlider = nullptr;
   std::vector<CRenderSpinnerButtonCorolla*> _buttons;
   CRenderSpinnerButtonCorolla* _helpButton = nullptr;
   CRenderSpinnerButtonCorolla* _settingsButton = nullptr;

@@ -19,6 +19,7 @@
 #include "scene/Character.h"
 #include "scene/Scene.h"
 #include "transformui/SpinnerButtonGroups.h"
+#include "transformui/SpinnerCircularSliders.h"
 #include "transformui/SpinnerControls.h"
 #include "transformui/SpinnerZone.h"
 #include "ui/core/ControlPaint.h"
@@ -107,8 +108,6 @@ CSpinnerDialog::CSpinnerDialog(CRenderControl* parent) : CRenderDialog(parent, C
   _empty = controlpaint::LoadImage(QStringLiteral("Spin_Empty.png"), scale);
   controlpaint::SizeToImage(this, _window);
 
-  _blendshapeSliders = new CRenderSpinnerImage(this, CLocalString(RailsText), QString());
-  _blendshapeSliders->SetLocalRect(QRectangle(0, 0, GetLocalRect().Width() - 1, GetLocalRect().Height() - 1));
   LoadBlendShapeZones();
   LoadZones(ZonesStandard, "Spin", 3);
   LoadZones(ZonesIK, "SpinIK", 4);
@@ -123,6 +122,7 @@ CSpinnerDialog::~CSpinnerDialog() = default;
 void CSpinnerDialog::LoadBlendShapeZones() {
   for (int i = 0; i < 4; ++i)
     _quadrants.push_back(new CRenderSpinnerBlendshapesQuadrant(this, i + 1, 1u << i));
+  for (CRenderSpinnerBlendshapesQuadrant* quadrant : _quadrants) quadrant->SetGroup(_quadrants);
 }
 
 void CSpinnerDialog::LoadZones(int set, const char* prefix, int count) {
@@ -217,9 +217,10 @@ void CSpinnerDialog::LoadButtons() {
   _buttons[ButtonCreateFace]->SetBehavior(
       new CSpinnerCreateBlendshapeFaceBehavior(_buttons[ButtonCreateFace]));
 
-  _attenuationSlider = new CRenderSpinnerImage(this, CLocalString(AttenuationText), QString());
-  _attenuationSlider->SetLocalRect(GetClientRect());
-  _tweenSlider = new CRenderSpinnerImage(this, CLocalString(TweenText), ButtonImage("_TWEENKEYS"));
+  // The rails and the attenuation slider; the rails' dots lie over the quadrants and the buttons.
+  LoadBlendshapeControls();
+  _tweenSlider = new CRenderSpinnerCircularSliderTweenMachine(this);
+  _tweenSlider->SetLocalRect(GetClientRect());
 }
 
 void CSpinnerDialog::Init() {
@@ -311,20 +312,6 @@ void CSpinnerDialog::OnRefValueChanged(const CDataObject* target, const CAtom& n
   // The change may come from the command thread: the refresh that the toolkit runs after every
   // command rebuilds the window on the GUI thread.
   if (watched) _dirty = true;
-}
-
-void CSpinnerDialog::UpdateMode() {
-  CSpinnerPreferences* preferences = _preferences.Get();
-  if (!preferences) return;
-  const int mode = preferences->GetMode();
-  CDataObject* last = LastSelected();
-  int next = mode;
-  if (IsKindOfNamed(last, "CBlendshapeFaceController")) {
-    if (mode <= ModeScaleCompensated) next = ModeBlendshapeFace;
-  } else if (GetModeGroup(mode) == 1) {
-    next = preferences->WhoHadMRSFocus();
-  }
-  if (next != mode) SetMemberValue(preferences, CSpinnerPreferences::__Mode, static_cast<int32_t>(next));
 }
 
 bool CSpinnerDialog::IsIK() const {

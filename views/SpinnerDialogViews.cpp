@@ -18,6 +18,7 @@
 #include "ui/host/GLHostAccess.h"
 #include "views/ActionTransformBase.h"
 #include "views/MRSManipulator.h"
+#include "views/SpinnerBlendshapeControls.h"
 
 #include <initializer_list>
 #include <vector>
@@ -116,8 +117,14 @@ void CSpinnerDialog::SetModeButtons(unsigned mode) {
     if (auto* pair = dynamic_cast<CRenderSpinnerButtonSwitch*>(button(index)))
       pair->ApplyVisibilityRule(static_cast<int32_t>(mode));
   for (CRenderSpinnerBlendshapesQuadrant* quadrant : _quadrants) ShowControl(quadrant, blendshape);
-  ShowControl(_blendshapeSliders, blendshape);
-  ShowControl(_attenuationSlider, blendshape);
+  auto* rails = static_cast<CRenderSpinnerBlendshapesSliders*>(_blendshapeSliders);
+  auto* attenuation =
+      static_cast<CRenderSpinnerCircularSliderBlendshapeChannelAttenuation*>(_attenuationSlider);
+  if (!blendshape) {
+    ShowControl(rails, false);
+    ShowControl(attenuation, false);
+    if (attenuation) attenuation->AssociateObject(nullptr);
+  }
   group({ButtonCalibration, ButtonPointOfView}, blendshape);
   ShowControl(button(ButtonCreateFace), blendshape);
   ShowControl(button(ButtonFaceDrawer), blendshape);
@@ -133,9 +140,9 @@ void CSpinnerDialog::SetModeButtons(unsigned mode) {
   ShowControl(button(ButtonDiscrete), !blendshape);
   // The reverse-foot pair shows itself while a reverse-foot track is current.
   group({ButtonRFFlat, ButtonRFGlued}, !blendshape);
-  // The tween slider belongs to the animation context's current layer.
-  const CDialogManager* manager = CDialogManager::GetOrNot();
-  CScene* scene = CurrentScene();
-  const bool tween = manager && manager->GetCurrentStack() && scene && scene->GetInterfaceContextIndex() != 0;
-  ShowControl(_tweenSlider, tween);
+  // The tween slider belongs to the animation context's current layer; the rails and the
+  // attenuation slider show themselves by the selection and the mode.
+  if (_tweenSlider) _tweenSlider->CheckRefresh();
+  if (attenuation) attenuation->CheckRefresh();
+  if (rails) rails->CheckRefresh();
 }

@@ -171,8 +171,13 @@ def buttons():
     # The tween slider: an arc along the bottom of the ring.
     write("Spin_But_TWEENKEYS",
           f'<path d="{sector(BUTTON_RING - 6, BUTTON_RING + 6, 155, 205)}" fill="#ffffff"/>\n')
-    x, y = polar(BUTTON_RING, 180)
-    write("Spin_Slider_Dot", f'<circle cx="{x:.2f}" cy="{y:.2f}" r="7" fill="#ffcc33"/>\n')
+    # The slider dot is drawn into the dot's own square (the circular sliders' thumb and the
+    # blendshape rails' dots), so its picture is the dot alone, white to take the tint.
+    with open(os.path.join(OUT, "Spin_Slider_Dot.svg"), "w") as f:
+        f.write('<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">\n'
+                '<circle cx="12" cy="12" r="11" fill="#ffffff"/>\n'
+                '<circle cx="12" cy="12" r="11" fill="none" stroke="#000000" stroke-opacity="0.5" '
+                'stroke-width="2"/>\n</svg>\n')
 
 
 def backgrounds():

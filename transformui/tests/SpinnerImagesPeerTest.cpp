@@ -1,6 +1,7 @@
 // The Spinner's pictures as the build lays them out, measured by ImageMagick's identify: every one
-// of them covers the whole pad, so that each control, created at the window's origin with its
-// picture's size halved, lines up with the window's background. Fails, naming the Debian package,
+// of them but the slider dot covers the whole pad, so that each control, created at the window's
+// origin with its picture's size halved, lines up with the window's background. The dot is drawn
+// into its own square and is square. Fails, naming the Debian package,
 // when identify is missing.
 
 #include "app/services/AppTools.h"
@@ -43,8 +44,15 @@ TEST(SpinnerImagesPeer, EveryPadPictureHasThePadSize) {
     if (line.startsWith(QStringLiteral("Spin_Window.png "))) padSize = line.section(QLatin1Char(' '), 1);
   ASSERT_FALSE(padSize.isEmpty());
   EXPECT_NE(padSize, QStringLiteral("0 0"));
-  for (const QString& line : lines)
-    EXPECT_EQ(line.section(QLatin1Char(' '), 1), padSize) << line.toStdString();
+  for (const QString& line : lines) {
+    const QString size = line.section(QLatin1Char(' '), 1);
+    if (line.startsWith(QStringLiteral("Spin_Slider_Dot.png "))) {
+      EXPECT_EQ(size.section(QLatin1Char(' '), 0, 0), size.section(QLatin1Char(' '), 1, 1)) << "square";
+      EXPECT_NE(size, padSize);
+      continue;
+    }
+    EXPECT_EQ(size, padSize) << line.toStdString();
+  }
   // The pictures the window loads by name are there.
   for (const char* name :
        {"SpinIK_4_Zone_Disabled.png", "SpinRF_4BIS_Zone_Act.png", "Spin_4_BlendshapesZone_Detect.png",

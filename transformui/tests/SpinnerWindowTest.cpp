@@ -60,6 +60,7 @@ class SpinnerWindowTest : public rigtest::IKRigFixture {
     SetMode(0);
     SetMemberValue(_preferences, CSpinnerPreferences::__Flags, 0u);
     SetMemberValue(_preferences, CSpinnerPreferences::__ComboMoveRotateMode, false);
+    SetMemberValue(_preferences, CSpinnerPreferences::__BlendShapesQuadrantSelection, 0u);
     SetMemberValue(_preferences, CSpinnerPreferences::__SyncMoveRotateModes, true);
     _preferences->SetFrame(CSpinnerPreferences::OrientationLocal);
     for (int32_t mode : {2, 4}) {
@@ -265,6 +266,8 @@ TEST_F(SpinnerWindowTest, EachModeGroupShowsItsOwnButtons) {
   for (unsigned mode = 0; mode <= 8; ++mode) {
     SCOPED_TRACE(mode);
     const bool blendshape = mode >= 5;
+    // The rails and the attenuation slider follow the mode the program reads.
+    SetMode(static_cast<int32_t>(mode));
     window->SetModeButtons(mode);
     for (const CRenderSpinnerBlendshapesQuadrant* quadrant : window->GetQuadrants())
       EXPECT_EQ(quadrant->IsVisible(), blendshape);
@@ -398,10 +401,12 @@ TEST_F(SpinnerWindowTest, TheQuadrantsAnswerOnlyWhileTheWindowIsOpen) {
   CSpinnerDialog::GetSelectedBlendshapeZones(zones);
   EXPECT_EQ(zones, (std::vector<bool>{true, true})) << "closed: left as it was";
   CSpinnerDialog* window = Window();
-  window->GetQuadrants()[1]->SetPushed(true);
-  window->GetQuadrants()[3]->SetPushed(true);
+  // The quadrants show the preferences' selection: upper right and lower right.
+  SetMemberValue(_preferences, CSpinnerPreferences::__BlendShapesQuadrantSelection, uint32_t(2 | 8));
   CSpinnerDialog::GetSelectedBlendshapeZones(zones);
   EXPECT_EQ(zones, (std::vector<bool>{false, true, false, true}));
+  EXPECT_TRUE(window->GetQuadrants()[1]->IsPushed());
+  EXPECT_FALSE(window->GetQuadrants()[0]->IsPushed());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "scene/Scene.h"
 #include "scene/Transform.h"
 #include "tests/support/ScreenshotCompare.h"
+#include "transformui/SpinnerCircularSliders.h"
 #include "transformui/SpinnerControls.h"
 #include "transformui/SpinnerDialog.h"
 #include "ui/host/CustomControlGL.h"
