@@ -14,7 +14,7 @@ packages=(
   libquazip5-dev libcurl4-openssl-dev nlohmann-json3-dev libsndfile1-dev libkdtree++-dev
   zlib1g-dev libdeflate-dev libisal-dev libssl-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openssl imagemagick libx11-dev
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openssl imagemagick libx11-dev xdotool
   libassimp-dev assimp-utils assimp-testmodels
   # peers and checkers the tests run: Blender (FBX import), glslang (shader validation),
   # numpy (independent reference computations), apitrace (GL call traces)
