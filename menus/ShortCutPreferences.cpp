@@ -498,17 +498,16 @@ void CShortCutPreferences::AddHardcodedShortcutInfo() {
 }
 
 void CShortCutPreferences::RecomputeShortcutInfo() {
-  const KeyMap loaded = _shortCutMap;
-  std::map<CAtom, uint32_t> lowest;
-  for (const auto& [code, action] : loaded) lowest.emplace(action, code);
   CAccessor<CMemberStructAtom<KeyMap>> accessor(this, __ShortCutMap);
   KeyMap& map = accessor.Value();
+  // A key that cannot be given away (Delete) stays with its command whatever the file says.
+  for (const CShortcutInfo* row : _shortcutsInfo)
+    if (!row->Assignable && !row->Hardcoded && row->KeyCode != 0) map[row->KeyCode] = row->Action;
+  const KeyMap loaded = map;
+  std::map<CAtom, uint32_t> lowest;
+  for (const auto& [code, action] : loaded) lowest.emplace(action, code);
   for (CShortcutInfo* row : _shortcutsInfo) {
-    if (!row->Assignable) {
-      // A key that cannot be given away (Delete) stays with its command whatever the file says.
-      if (!row->Hardcoded && row->KeyCode != 0) map[row->KeyCode] = row->Action;
-      continue;
-    }
+    if (!row->Assignable) continue;
     auto found = lowest.find(row->Action);
     if (found != lowest.end()) {
       row->KeyCode = found->second;

@@ -240,24 +240,24 @@ TEST(ShortcutCatalogue, ModeDecidesWhereAKeyWorks) {
 }
 
 TEST(ShortcutCatalogue, OldCodesMoveToTheSevenBitLayout) {
-  EXPECT_EQ(CShortCutPreferences::TranslateOldCode(0x410002u), 0x2082u);        // CMD + A
-  EXPECT_EQ(CShortCutPreferences::TranslateOldCode(0x10040000u), 0x80000200u);  // RETURN
+  EXPECT_EQ(CShortCutPreferences::TranslateOldCode(0x410002u), 0x2082u);  // CMD + A
+  EXPECT_EQ(CShortCutPreferences::TranslateOldCode(0x5A0003u), 0x2d03u);  // CMD + SHIFT + Z
   // Two old codes that meet on one new code: the higher old code keeps it.
   Node node = MakeNode();
   SetMemberValue(node.get(), CShortCutPreferences::__ShortCutMap,
                  CShortCutPreferences::KeyMap{{0x2082u, CAtom("Earlier")},
                                               {0x410002u, CAtom("SelectAllControllers")},
-                                              {0x10040000u, CAtom("Play")}});
+                                              {0x5A0003u, CAtom("Redo")}});
   node->TranslateShortcutMap16To7BitsOffset_AC_To_V2000();
   EXPECT_EQ(node->GetShortCutMap(), (CShortCutPreferences::KeyMap{{0x2082u, CAtom("SelectAllControllers")},
-                                                                  {0x80000200u, CAtom("Play")}}));
+                                                                  {0x2d03u, CAtom("Redo")}}));
 }
 
 // Writing the rows back keeps what the editor does not show and never binds code 0.
 TEST(ShortcutCatalogue, RowsWrittenBackKeepFixedSecondAndUncataloguedCodes) {
   Node node = MakeNode();
   node->AddHardcodedShortcutInfo();
-  node->SetShortcut(0x4000, CAtom("Play"));           // a second code of Play
+  node->SetShortcut(0x80004000, CAtom("Play"));       // a second code of Play, above Return
   node->SetShortcut(0x4080, CAtom("NotCatalogued"));  // a command without a row
   CShortcutInfo* undo = nullptr;
   for (CShortcutInfo* row : node->GetShortcutsInfo())
@@ -268,7 +268,7 @@ TEST(ShortcutCatalogue, RowsWrittenBackKeepFixedSecondAndUncataloguedCodes) {
   const CShortCutPreferences::KeyMap& map = node->GetShortCutMap();
   EXPECT_EQ(map.at(0x2a83), CAtom("Undo"));
   EXPECT_EQ(map.count(0x2d02), 0u);  // the key Undo showed is free again
-  EXPECT_EQ(map.at(0x4000), CAtom("Play"));
+  EXPECT_EQ(map.at(0x80004000), CAtom("Play"));
   EXPECT_EQ(map.at(0x80000200), CAtom("Play"));
   EXPECT_EQ(map.at(0x4080), CAtom("NotCatalogued"));
   EXPECT_EQ(map.at(0x1580), CAtom(CShortCutPreferences::PlusAction));

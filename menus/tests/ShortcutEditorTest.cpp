@@ -6,6 +6,7 @@
 #include "menus/ShortCutManager.h"
 #include "menus/ShortCutPreferences.h"
 #include "ui/core/ControlHost.h"
+#include "ui/core/RenderControlRoot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "menus/ShortCutManager.h"
 
+#include "app/services/AppTools.h"
 #include "app/services/LogProgressManager.h"
 #include "menus/ShortCutPreferences.h"
 #include "objectmodel/AccessorBase.h"
@@ -32,10 +33,16 @@ class ShortcutFileTest : public testing::Test {
     for (const QString& name : folder.entryList({QStringLiteral("pomeliaShortcuts_RENAMED_*")}, QDir::Files))
       folder.remove(name);
   }
+  // The file's path, found without starting the manager (which would read the file).
   static QString Path() {
-    CShortCutManager* manager = CShortCutManager::Get();
-    const QString path = manager->GetFilePath();
-    return path;
+    QString folder;
+    apptools::GetDocumentsDirectory(folder);
+    return folder + CShortCutManager::ShortcutFileName;
+  }
+  // A name as the file's name table stores it: UTF-16, little-endian, ended by a 0 unit.
+  static QByteArray StoredName(const QString& name) {
+    QByteArray bytes(reinterpret_cast<const char*>(name.utf16()), name.size() * 2);
+    return bytes + QByteArray(2, '\0');
   }
   static CShortCutPreferences* Prefs() { return CShortCutManager::Get()->GetPreferences(); }
   // Writes a file whose map holds exactly `pairs` (the rows are brought in line at the next start).
@@ -74,7 +81,7 @@ TEST_F(ShortcutFileTest, BindingsSurviveARestartAndTheMapIsStoredInAscendingPair
   QFile file(Path());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray bytes = file.readAll();
-  EXPECT_TRUE(bytes.contains("map<uint,CAtom>"));
+  EXPECT_TRUE(bytes.contains(StoredName(QStringLiteral("map<uint,CAtom>"))));
   const QByteArray head = QByteArray::fromHex(
       "03000000"
       "80150000");
@@ -99,13 +106,10 @@ TEST_F(ShortcutFileTest, AnOlderMapTypeNameReads) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   QByteArray bytes = file.readAll();
   file.close();
-  const QByteArray current("map<uint,CAtom>");
+  const QByteArray current = StoredName(QStringLiteral("map<uint,CAtom>"));
   const int at = bytes.indexOf(current);
-  ASSERT_GT(at, 4);
-  // Names are stored with their length in front (32 bits, little-endian).
-  const QByteArray length = bytes.mid(at - 4, 4);
-  ASSERT_EQ(length, QByteArray::fromHex("0f000000"));
-  bytes.replace(at - 4, 4 + current.size(), QByteArray::fromHex("10000000") + "map<ulong,CAtom>");
+  ASSERT_GE(at, 0);
+  bytes.replace(at, current.size(), StoredName(QStringLiteral("map<ulong,CAtom>")));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
   file.write(bytes);
   file.close();
@@ -128,7 +132,7 @@ TEST_F(ShortcutFileTest, RowsFollowTheFile) {
   WriteFile({{0x2d02u, CAtom("Redo")},
              {0x4000u, CAtom("Play")},
              {0x80000200u, CAtom("Play")},
-             {0x80000380u, CAtom("Undo")},
+             {0x80000380u, CAtom("ToggleGrid")},
              {0x1580u, CAtom("ParentJoints")}});
   const KeyMap& map = Prefs()->GetShortCutMap();
   // Redo holds CMD + Z, so Undo, whose default that is, has no key.
@@ -141,6 +145,7 @@ TEST_F(ShortcutFileTest, RowsFollowTheFile) {
   // Delete stays with DeleteObject; "+" is fixed.
   EXPECT_EQ(RowOf("DeleteObject")->KeyDescription, QStringLiteral("DELETE"));
   EXPECT_EQ(map.at(0x80000380u), CAtom("DeleteObject"));
+  EXPECT_EQ(RowOf("ToggleGrid")->KeyDescription, QStringLiteral("G"));
   EXPECT_EQ(map.at(0x1580u), CAtom(CShortCutPreferences::PlusAction));
 }
 

@@ -13,6 +13,7 @@
 #include "menus/ShortCutPreferences.h"
 #include "menus/ShortcutDialog.h"
 #include "render/RenderEngine.h"
+#include "scene/CameraBase.h"
 #include "scene/Scene.h"
 #include "shell/PomeliaWindow.h"
 #include "tests/support/ScreenshotCompare.h"
@@ -318,8 +319,8 @@ TEST_F(ShortcutSession, CenterCameraAimsAtTheOriginWithoutSelectionAndSpaceToggl
   Frame();
   const QPoint origin = OnScreen(Vec3f(0.f, 0.f, 0.f));
   const QPoint centre = InView(-1, 0.5f, 0.5f);
-  EXPECT_LE(std::abs(origin.x() - centre.x()), 2) << origin;
-  EXPECT_LE(std::abs(origin.y() - centre.y()), 2) << origin;
+  EXPECT_LE(std::abs(origin.x() - centre.x()), 2) << origin.x() << ", " << origin.y();
+  EXPECT_LE(std::abs(origin.y() - centre.y()), 2) << origin.x() << ", " << origin.y();
   const bool shown = scene->CurveboardToDisplay();
   Key(Qt::Key_Space);
   EXPECT_EQ(scene->CurveboardToDisplay(), shown);
