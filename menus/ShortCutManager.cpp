@@ -29,7 +29,13 @@ const QString CShortCutManager::WriteFailedText =
 
 namespace {
 
-SingletonDestructor<CShortCutManager> s_destructor;
+// The file's root is destroyed while the object model's registries still exist: in the message
+// step, which runs before any singleton is destroyed.
+class CShortCutManagerDestructor : public SingletonDestructor<CShortCutManager> {
+ public:
+  void MessageStep() override { CShortCutManager::Release(); }
+};
+CShortCutManagerDestructor s_destructor;
 
 // The preferences read the shortcut file right after their own; the key handler of the GL host and
 // the buttons' tooltips read the bindings.

@@ -221,12 +221,6 @@ class ShortcutSession : public UserSession {
     CUserActionManager::Get()->AfterMessage();
     Wait(5);
   }
-  int LinesOf(const char* command) const {
-    int count = 0;
-    for (const QString& line : CUserActionManager::Get()->GetLogLines())
-      count += line.section(QLatin1Char(' '), 0, 0).trimmed() == QLatin1String(command);
-    return count;
-  }
 };
 
 TEST_F(ShortcutSession, EveryDefaultKeyRunsItsCommandInBothContexts) {
@@ -279,12 +273,19 @@ TEST_F(ShortcutSession, AHeldNavigationKeyActsOncePerPressUntilAnotherKey) {
   ASSERT_NE(Open(WriteCharacterDocument("held.pom", 0)), nullptr);
   Frame();
   const CHostInput& input = _host->GetInput();
-  const int before = LinesOf("MiscTranslateZoomRotateWhileInteractiveAction");
   SendKey(Qt::Key_V, false, false);
-  for (int i = 0; i < 3; ++i) SendKey(Qt::Key_V, true, false);
-  EXPECT_EQ(LinesOf("MiscTranslateZoomRotateWhileInteractiveAction"), before + 1);
   EXPECT_TRUE(input.IsNavShortcutActive());
   EXPECT_EQ(CShortCutManager::Get()->GetLastKeyCode(), uint32_t(Qt::Key_V) * 128u);
+  // The auto-repeat of the held key neither runs the command again (which would arm the state
+  // anew) nor ends it.
+  _host->ShortcuttedTranslateZoomRotateWhilePaint(0);
+  for (int i = 0; i < 3; ++i) SendKey(Qt::Key_V, true, false);
+  EXPECT_FALSE(input.IsNavShortcutActive());
+  SendKey(Qt::Key_V, false, false);
+  EXPECT_TRUE(input.IsNavShortcutActive());
+  for (int i = 0; i < 3; ++i) SendKey(Qt::Key_V, true, false);
+  EXPECT_TRUE(input.IsNavShortcutActive());
+  // Another key ends it.
   SendKey(Qt::Key_F12, false);
   EXPECT_FALSE(input.IsNavShortcutActive());
 }
@@ -314,6 +315,7 @@ TEST_F(ShortcutSession, CenterCameraAimsAtTheOriginWithoutSelectionAndSpaceToggl
   ASSERT_NE(Open(WriteCharacterDocument("centre.pom", 0)), nullptr);
   Frame();
   CScene* scene = Scene();
+  Edit([scene] { CSelectionManager::Get(scene)->DeselectAllControllers(); });
   ASSERT_EQ(CSelectionManager::Get(scene)->GetLastSelection(), nullptr);
   Key(Qt::Key_F);
   Frame();
@@ -337,19 +339,22 @@ TEST_F(ShortcutSession, TheEditorOpensFromTheOptionsMenuAndBindsTheKeyPressed) {
   Click(QPoint((button.left + button.right) / 2, (button.top + button.bottom) / 2));
   Frame();
   ASSERT_NE(options->GetMenu(), nullptr);
-  CRenderControl* entry = options->GetMenu()->GetChild(CLocalString(CRenderOptionsButton::EntryShortcuts));
-  ASSERT_NE(entry, nullptr);
-  const QRectangle item = entry->GetWindowRect();
-  Click(QPoint((item.left + item.right) / 2, (item.top + item.bottom) / 2));
+  // "Shortcut Manager", the text row under "Hide UI".
+  CContextMenu* menu = options->GetMenu();
+  CRenderControl* hide = menu->GetChild(CLocalString(CRenderOptionsButton::EntryHideUI));
+  ASSERT_NE(hide, nullptr);
+  const QRectangle row = hide->GetWindowRect();
+  Click(QPoint(row.left + 10, (row.top + row.bottom) / 2 + static_cast<int>(menu->GetLineHeight())));
   Frame();
   auto* dialog = dynamic_cast<CShortcutDialog*>(
       _host->GetRoot()->FindDescendant(CLocalString(CShortcutDialog::NameText)));
   ASSERT_NE(dialog, nullptr);
   CShortcutListCtrl* list = dialog->GetList();
-  // The row of Undo, its key cell clicked: the row waits for a key.
-  unsigned undo = 0;
-  while (undo < list->GetCount() && list->Row(undo)->Action != CAtom("Undo")) ++undo;
-  ASSERT_LT(undo, list->GetCount());
+  // A row's key cell clicked: the row waits for a key.
+  // The second row (the list opens on Anim Bank), a command the user may rebind.
+  const unsigned undo = 1;
+  const CAtom action = list->Row(undo)->Action;
+  ASSERT_TRUE(list->Row(undo)->Assignable);
   const QRectangle rows = list->GetWindowRect();
   const int rowHeight = list->GetItemHeight();
   const int firstShown = list->GetScrollPos(0);
@@ -371,12 +376,12 @@ TEST_F(ShortcutSession, TheEditorOpensFromTheOptionsMenuAndBindsTheKeyPressed) {
   Key(Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
   Click(QPoint(rows.left + 20, y + rowHeight));
   EXPECT_EQ(list->Row(undo)->KeyDescription, QStringLiteral("CMD + SHIFT + U"));
-  EXPECT_EQ(CShortCutManager::Get()->GetShortCutAction(Qt::Key_U, false, 3), CAtom("Undo"));
+  EXPECT_EQ(CShortCutManager::Get()->GetShortCutAction(Qt::Key_U, false, 3), action);
   // The editor's rows belong to the manager: the window goes before the file is read again.
   dialog->DestroyWindow();
   Wait(20);
   CShortCutManager::Release();
-  EXPECT_EQ(CShortCutManager::Get()->GetShortCutAction(Qt::Key_U, false, 3), CAtom("Undo"));
+  EXPECT_EQ(CShortCutManager::Get()->GetShortCutAction(Qt::Key_U, false, 3), action);
 }
 
 }  // namespace
