@@ -166,6 +166,13 @@ const Binding kBindings[] = {
     {"KP_Subtract", "DecreaseVerticesSelectionInRiggingAndKeyGapInAnimation"},
 };
 
+// The command the bindings give `code`, whatever its context.
+CAtom BoundTo(uint32_t code) {
+  const CShortCutPreferences::KeyMap& map = CShortCutManager::Get()->GetPreferences()->GetShortCutMap();
+  auto found = map.find(code);
+  return found == map.end() ? CAtom() : found->second;
+}
+
 class ShortcutSession : public UserSession {
  protected:
   void SetUp() override {
@@ -376,12 +383,12 @@ TEST_F(ShortcutSession, TheEditorOpensFromTheOptionsMenuAndBindsTheKeyPressed) {
   Key(Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
   Click(QPoint(rows.left + 20, y + rowHeight));
   EXPECT_EQ(list->Row(undo)->KeyDescription, QStringLiteral("CMD + SHIFT + U"));
-  EXPECT_EQ(CShortCutManager::Get()->GetShortCutAction(Qt::Key_U, false, 3), action);
+  EXPECT_EQ(BoundTo(uint32_t(Qt::Key_U) * 128u + 3u), action);
   // The editor's rows belong to the manager: the window goes before the file is read again.
   dialog->DestroyWindow();
   Wait(20);
   CShortCutManager::Release();
-  EXPECT_EQ(CShortCutManager::Get()->GetShortCutAction(Qt::Key_U, false, 3), action);
+  EXPECT_EQ(BoundTo(uint32_t(Qt::Key_U) * 128u + 3u), action);
 }
 
 }  // namespace
