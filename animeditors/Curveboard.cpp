@@ -183,8 +183,6 @@ bool InstallCurveboardHooks() {
     CUserActionManager::Get()->ExecuteAction(CActionToggleCurveboard::ActionInfo,
                                              CParamList(1, new CParameterDirect<CScene*>(scene)), nullptr);
   };
-  // F3 switches to the two views and the curve editor.
-  UiKeyMap().emplace(Qt::Key_F3, CAtom("ToggleLayout2ViewsCurveboard"));
   return true;
 }
 

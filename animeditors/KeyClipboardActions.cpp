@@ -27,7 +27,6 @@
 #include "scene/Transform.h"
 #include "scene/TransformMatrixAccess.h"
 #include "transformui/TransformDialog.h"
-#include "ui/core/UiHooks.h"
 #include "ui/dialogs/DialogManager.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -41,16 +40,6 @@ CUserActionInfo<CActionPasteKeysAfter> CActionPasteKeysAfter::ActionInfo("CActio
 CUserActionInfo<CActionSymmetricalKeys> CActionSymmetricalKeys::ActionInfo("CActionSymmetricalKeys", 0);
 
 namespace {
-
-// Control+C copies and Control+V pastes the selected keys: their default bindings in the
-// interface's key table (asked with the modifiers first, so plain C and V stay free).
-bool BindDefaultKeys() {
-  UiKeyMap().emplace(int(Qt::Key_C) | int(Qt::ControlModifier), CAtom("CopyKeys"));
-  UiKeyMap().emplace(int(Qt::Key_V) | int(Qt::ControlModifier), CAtom("PasteKeys"));
-  return true;
-}
-
-[[maybe_unused]] const bool s_keysBound = BindDefaultKeys();
 
 // "Mirror values / Right and left keyable controllers are not identical ..."
 constexpr unsigned kMissingPartnerText = 985;

@@ -17,10 +17,7 @@
 #include "scene/Object3D.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
-#include "ui/core/UiHooks.h"
 #include "ui/dialogs/DialogManager.h"
-
-#include <Qt>
 
 #include <algorithm>
 #include <limits>
@@ -32,14 +29,6 @@ namespace {
 
 // The gap a copy of the first key takes, which has no gap before it.
 constexpr int32_t kFirstKeyInterval = 10;
-
-// K creates a key, its default binding, in the interface's own key table.
-bool BindDefaultKey() {
-  UiKeyMap().emplace(Qt::Key_K, CAtom("StackerCreateKey"));
-  return true;
-}
-
-[[maybe_unused]] const bool s_keyBound = BindDefaultKey();
 
 CAnimStack* CurrentStack() {
   const CDialogManager* manager = CDialogManager::GetOrNot();

@@ -9,11 +9,9 @@
 #include "app/actions/ParamListBase.h"
 #include "app/actions/ReadParameter.h"
 #include "app/actions/UserActionManager.h"
-#include "ui/core/UiHooks.h"
 #include "ui/dialogs/DialogManager.h"
 
 #include <QString>
-#include <Qt>
 
 #include <algorithm>
 
@@ -34,16 +32,6 @@ const unsigned CActionSetKeyFlags::Entries[5] = {857, 856, 1040, 1039, 0};
 using namespace stackercommands;
 
 namespace {
-
-// Control+Shift+A selects every key of the current layer: its default binding in the interface's
-// key table (asked with the modifiers first, so a plain A stays free).
-bool BindDefaultKey() {
-  UiKeyMap().emplace(int(Qt::Key_A) | int(Qt::ControlModifier) | int(Qt::ShiftModifier),
-                     CAtom("QuickSelectAllKeys"));
-  return true;
-}
-
-[[maybe_unused]] const bool s_keyBound = BindDefaultKey();
 
 // Writes `bytes` into the selection when they differ from what it holds.
 void WriteSelection(CAnimStackSelection* selection, const std::vector<uint8_t>& bytes) {

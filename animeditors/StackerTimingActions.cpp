@@ -11,9 +11,6 @@
 #include "app/preferences/StackerPreferences.h"
 #include "app/preferences/TimelinePreferences.h"
 #include "objectmodel/AccessorBase.h"
-#include "ui/core/UiHooks.h"
-
-#include <Qt>
 
 CUserActionInfo<CActionSetKeyTime> CActionSetKeyTime::ActionInfo("CActionSetKeyTime", 0);
 CUserActionInfo<CActionSetKeyGap> CActionSetKeyGap::ActionInfo("CActionSetKeyGap", 0);
@@ -28,16 +25,6 @@ CUserActionInfo<CActionStackerTogglePreviousGhosts> CActionStackerTogglePrevious
 using namespace stackercommands;
 
 namespace {
-
-// B and N switch the current layer's ghosts before and after the current time, their default
-// keys, in the interface's own key table.
-bool BindDefaultKeys() {
-  UiKeyMap().emplace(Qt::Key_B, CAtom("StackerTogglePreviousGhosts"));
-  UiKeyMap().emplace(Qt::Key_N, CAtom("StackerToggleNextGhosts"));
-  return true;
-}
-
-[[maybe_unused]] const bool s_keysBound = BindDefaultKeys();
 
 // Toggles `bit` of the layer's "FlagsNoModify" through an accessor (a display switch: neither a
 // modification of the document nor undone).

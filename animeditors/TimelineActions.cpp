@@ -14,11 +14,9 @@
 #include "scene/Character.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
-#include "ui/core/UiHooks.h"
 #include "ui/dialogs/DialogManager.h"
 
 #include <QString>
-#include <Qt>
 
 #include <algorithm>
 #include <cstdint>
@@ -89,19 +87,6 @@ void StepFrame(CAnimStack* stack, int step) {
   if (CCharacter* character = CCharacter::FindCharacter(stack->GetAnimation()))
     character->NotifyActionDropToAudioScrub();
 }
-
-// The default keys of the key and frame steps in the interface's own key table: Left and Right
-// step by key, with Control by frame.
-bool BindDefaultKeys() {
-  std::map<int, CAtom>& keys = UiKeyMap();
-  keys.emplace(Qt::Key_Left, CAtom("PreviousKey"));
-  keys.emplace(Qt::Key_Right, CAtom("NextKey"));
-  keys.emplace(int(Qt::Key_Left) | int(Qt::ControlModifier), CAtom("PreviousFrame"));
-  keys.emplace(int(Qt::Key_Right) | int(Qt::ControlModifier), CAtom("NextFrame"));
-  return true;
-}
-
-[[maybe_unused]] const bool s_keysBound = BindDefaultKeys();
 
 }  // namespace
 

@@ -4,10 +4,7 @@
 #include "app/actions/ParamList.h"
 #include "app/actions/UserActionManager.h"
 #include "mesh/VertexSelectionActions.h"
-#include "ui/core/UiHooks.h"
 #include "ui/dialogs/DialogManager.h"
-
-#include <Qt>
 
 // Synchronous (0x40) and outside the services' before-action work (0x01): the command chosen
 // below is the one that runs, is logged and is undone.
@@ -24,15 +21,6 @@ bool InAnimationContext() {
   const CDialogManager* dialogs = CDialogManager::GetOrNot();
   return dialogs && dialogs->GetInterfaceContext() == 1;
 }
-
-// "+" and "-" in the interface's own key table.
-bool BindDefaultKeys() {
-  UiKeyMap().emplace(Qt::Key_Plus, CAtom("IncreaseVerticesSelectionInRiggingAndKeyGapInAnimation"));
-  UiKeyMap().emplace(Qt::Key_Minus, CAtom("DecreaseVerticesSelectionInRiggingAndKeyGapInAnimation"));
-  return true;
-}
-
-[[maybe_unused]] const bool s_keysBound = BindDefaultKeys();
 
 }  // namespace
 

@@ -5,10 +5,7 @@
 #include "app/selection/SelectionManager.h"
 #include "objectmodel/AccessorBase.h"
 #include "scene/Scene.h"
-#include "ui/core/UiHooks.h"
 #include "ui/dialogs/DialogManager.h"
-
-#include <Qt>
 
 CUserActionInfo<CActionChangeInterfaceContext> CActionChangeInterfaceContext::ActionInfo(
     "CActionChangeInterfaceContext",
@@ -30,14 +27,6 @@ CScene* ReadScene(const CParamListBase& params) {
   params.ReadParams(1, new CReadParameterDirect<CScene*>(&scene));
   return scene;
 }
-
-// Tab switches between rigging and animation: its default binding in the interface's key table.
-bool BindDefaultKey() {
-  UiKeyMap().emplace(Qt::Key_Tab, CAtom("ChangeInterfaceContext"));
-  return true;
-}
-
-[[maybe_unused]] const bool s_keyBound = BindDefaultKey();
 
 }  // namespace
 

@@ -5,9 +5,6 @@
 #include "interaction/PlaybackClock.h"
 #include "interaction/ViewInteraction.h"
 #include "ui/dialogs/DialogManager.h"
-#include "ui/core/UiHooks.h"
-
-#include <Qt>
 
 CUserActionInfo<CActionPlay> CActionPlay::ActionInfo("CActionPlay", 0);
 CUserActionInfo<CActionPlayRange> CActionPlayRange::ActionInfo("CActionPlayRange", 0);
@@ -25,16 +22,6 @@ void Play(CPlaybackClock::EPlayMode mode) {
   CUserActionManager::Get()->RunWhenNoActionRuns(
       [mode] { CViewInteraction::Get().GetPlaybackClock().Play(mode); });
 }
-
-// Return plays and stops the animation, Control+Return the time bar's range: their default
-// bindings, in the interface's own key table.
-bool BindDefaultKey() {
-  UiKeyMap().emplace(Qt::Key_Return, CAtom("Play"));
-  UiKeyMap().emplace(int(Qt::Key_Return) | int(Qt::ControlModifier), CAtom("PlayRange"));
-  return true;
-}
-
-[[maybe_unused]] const bool s_keyBound = BindDefaultKey();
 
 }  // namespace
 

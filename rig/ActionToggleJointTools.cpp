@@ -5,27 +5,12 @@
 #include "app/actions/UserActionManager.h"
 #include "rig/ActionCreateJoint.h"
 #include "rig/ActionInsertJoint.h"
-#include "ui/core/UiHooks.h"
 #include "ui/dialogs/DialogManager.h"
-
-#include <Qt>
 
 CUserActionInfo<CActionToggleCreateJointButton> CActionToggleCreateJointButton::ActionInfo(
     "CActionToggleCreateJointButton", 0x21);
 CUserActionInfo<CActionToggleInsertJointButton> CActionToggleInsertJointButton::ActionInfo(
     "CActionToggleInsertJointButton", 0x21);
-
-namespace {
-
-// J switches the Create Joint tool, unless another command owns the key.
-bool BindDefaultKeys() {
-  UiKeyMap().emplace(Qt::Key_J, CAtom("ToggleCreateJointButton"));
-  return true;
-}
-
-[[maybe_unused]] const bool s_keysBound = BindDefaultKeys();
-
-}  // namespace
 
 namespace jointtools {
 

@@ -79,23 +79,6 @@ CUserActionInfo<CActionModifyNbSmoothIteration> CActionModifyNbSmoothIteration::
 CUserActionInfo<CActionSetBlendshapeInfluence> CActionSetBlendshapeInfluence::ActionInfo(
     "CActionSetBlendshapeInfluence", 0);
 
-namespace {
-
-// Up and Down walk the Picker's controllers, Home and End jump to the ends, Control+A selects them
-// all, unless another command owns the key.
-bool BindDefaultKeys() {
-  UiKeyMap().emplace(Qt::Key_Up, CAtom("PreviousController"));
-  UiKeyMap().emplace(Qt::Key_Down, CAtom("NextController"));
-  UiKeyMap().emplace(Qt::Key_Home, CAtom("FirstController"));
-  UiKeyMap().emplace(Qt::Key_End, CAtom("LastController"));
-  UiKeyMap().emplace(int(Qt::Key_A) | int(Qt::ControlModifier), CAtom("SelectAllControllers"));
-  return true;
-}
-
-[[maybe_unused]] const bool s_keysBound = BindDefaultKeys();
-
-}  // namespace
-
 // ---- Permutation parameter ----
 
 QString CParamText<std::vector<unsigned int>>::ToString(const std::vector<unsigned int>& value) {

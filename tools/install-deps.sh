@@ -15,7 +15,7 @@ packages=(
   zlib1g-dev libdeflate-dev libisal-dev libssl-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openssl imagemagick libx11-dev mesa-utils x11-utils
-  zip unzip
+  zip unzip xdotool
   libassimp-dev assimp-utils assimp-testmodels
   # audio fixtures and reference decodes
   sox libsox-fmt-mp3 ffmpeg

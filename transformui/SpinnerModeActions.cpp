@@ -7,10 +7,7 @@
 #include "transformui/SpinnerButtonGroups.h"
 #include "transformui/SpinnerControls.h"
 #include "transformui/SpinnerDialog.h"
-#include "ui/core/UiHooks.h"
 #include "ui/dialogs/DialogManager.h"
-
-#include <Qt>
 
 CUserActionInfo<CActionSetSpinnerModeMove> CActionSetSpinnerModeMove::ActionInfo("CActionSetSpinnerModeMove",
                                                                                  0);
@@ -61,16 +58,6 @@ void ClickSticky(int index) {
   if (!behavior || !behavior->IsAvailable()) return;
   behavior->OnDrop(true);
 }
-
-// I, O and P press the move, rotate and scale buttons, unless another command owns the key.
-bool BindDefaultKeys() {
-  UiKeyMap().emplace(Qt::Key_I, CAtom("SetSpinnerModeMove"));
-  UiKeyMap().emplace(Qt::Key_O, CAtom("SetSpinnerModeRotate"));
-  UiKeyMap().emplace(Qt::Key_P, CAtom("SetSpinnerModeScale"));
-  return true;
-}
-
-[[maybe_unused]] const bool s_keysBound = BindDefaultKeys();
 
 }  // namespace
 

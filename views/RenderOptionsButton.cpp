@@ -18,6 +18,8 @@
 #include "ui/core/GLHostHooks.h"
 #include "ui/core/HostServices.h"
 #include "ui/dialogs/DialogManager.h"
+#include "ui/dialogs/DialogReg.h"
+#include "ui/dialogs/RenderDialog.h"
 #include "ui/pages/PreferencesDialog.h"
 #include "views/ViewCameraActions.h"
 #include "views/ViewDisplayActions.h"
@@ -90,7 +92,6 @@ class CRenderOptionsButton::CMenuCallback : public CContextMenuCallback<CRenderO
   void Forget() { _owner = nullptr; }
 };
 
-// The shortcut editor's entry (0x0000039D) is left out while the program has no such window.
 const unsigned CRenderOptionsButton::MenuEntries[] = {
     0x20000387u,
     0x10000388u,
@@ -104,7 +105,7 @@ const unsigned CRenderOptionsButton::MenuEntries[] = {
     0x10000384u,
     CContextMenu::EntrySeparator,
     0x0400038Cu,
-    CContextMenu::EntryLeftOut,
+    0x0000039Du,
     0x00000370u,
     0u,
 };
@@ -161,6 +162,17 @@ void CRenderOptionsButton::OnContextMenuClicked(unsigned, unsigned index, unsign
   }
   _menuOpen = false;
   Invalidate();
+  if (id == EntryShortcuts) {
+    // The shortcut editor lives above the views: it is found through its registration, and one
+    // editor at a time is open.
+    if (CDialogRegBase* registration = CDialogRegBase::FindByClassName(QStringLiteral("CShortcutDialog"))) {
+      CDialogManager* dialogs = CDialogManager::GetOrNot();
+      CRenderDialog* open = dialogs ? dialogs->FindDialog(registration) : nullptr;
+      if (!open) open = registration->CreateDialog(GetRoot());
+      if (open) open->SetFocus();
+    }
+    return;
+  }
   if (id == EntryPreferences) {
     // The window shows the page of the first preference node of the preferences document that
     // has one (nodes without a page cannot be shown).

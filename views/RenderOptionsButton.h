@@ -31,8 +31,7 @@ class CRenderOptionsButton : public CRenderButtonBitmap {
     EntryShortcuts = 925,
     EntryPreferences = 880,
   };
-  // The menu's entry words, ended by 0. The shortcut editor's entry is left out (0xFFFFFFFE) while
-  // the program has no shortcut editor window.
+  // The menu's entry words, ended by 0.
   static const unsigned MenuEntries[];
 
   // Half the size of its images, at the bottom-left corner of the host's client rectangle.

@@ -19,6 +19,8 @@
 #include "app/selection/SelectionManager.h"
 #include "app/services/LogProgressManager.h"
 #include "app/workspace/WorkspaceManager.h"
+#include "menus/ShortCutManager.h"
+#include "menus/ShortCutPreferences.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
@@ -31,7 +33,6 @@
 #include "scene/SceneDocument.h"
 #include "tests/support/ActionTestSupport.h"
 #include "tests/support/NamedObject.h"
-#include "ui/core/UiHooks.h"
 #include "ui/dialogs/DialogManager.h"
 
 #include <QFile>
@@ -312,9 +313,16 @@ TEST_F(StackerCommandsTest, LoopRepairLeavesSingleEntriesAndSwitchingOffAlone) {
   EXPECT_EQ(TimesOf(_layer), (Times{0, 10, 20, 20}));
 }
 
+// The command the shortcut bindings give `key` pressed alone.
+CAtom BoundTo(int key) {
+  const std::map<uint32_t, CAtom>& keys = CShortCutManager::Get()->GetPreferences()->GetShortCutMap();
+  auto found = keys.find(uint32_t(key) * 128u);
+  return found == keys.end() ? CAtom() : found->second;
+}
+
 TEST_F(StackerCommandsTest, GhostSwitchesToggleTheirOwnBitFromTheirKeys) {
-  EXPECT_EQ(UiKeyMap().at(Qt::Key_B), CAtom("StackerTogglePreviousGhosts"));
-  EXPECT_EQ(UiKeyMap().at(Qt::Key_N), CAtom("StackerToggleNextGhosts"));
+  EXPECT_EQ(BoundTo(Qt::Key_B), CAtom("StackerTogglePreviousGhosts"));
+  EXPECT_EQ(BoundTo(Qt::Key_N), CAtom("StackerToggleNextGhosts"));
   ASSERT_TRUE(RunSelf("StackerToggleNextGhosts"));
   EXPECT_EQ(_layer->GetFlagsNoModify(), CAnimStack::ShowNextGhosts);
   ASSERT_TRUE(RunSelf("StackerTogglePreviousGhosts"));
@@ -331,8 +339,8 @@ TEST_F(StackerCommandsTest, GhostSwitchesToggleTheirOwnBitFromTheirKeys) {
 }
 
 TEST_F(StackerCommandsTest, PlusAndMinusChangeKeyGapsInTheAnimationContextOnly) {
-  EXPECT_EQ(UiKeyMap().at(Qt::Key_Plus), CAtom("IncreaseVerticesSelectionInRiggingAndKeyGapInAnimation"));
-  EXPECT_EQ(UiKeyMap().at(Qt::Key_Minus), CAtom("DecreaseVerticesSelectionInRiggingAndKeyGapInAnimation"));
+  EXPECT_EQ(BoundTo(Qt::Key_Plus), CAtom("IncreaseVerticesSelectionInRiggingAndKeyGapInAnimation"));
+  EXPECT_EQ(BoundTo(Qt::Key_Minus), CAtom("DecreaseVerticesSelectionInRiggingAndKeyGapInAnimation"));
   SetTimes(_layer, {0, 3, 11, 20});
   Select(_layer, {0, 1, 0, 0});
   ASSERT_TRUE(RunSelf("IncreaseVerticesSelectionInRiggingAndKeyGapInAnimation"));

@@ -14,6 +14,8 @@
 #include "app/preferences/Preferences.h"
 #include "app/preferences/TimelinePreferences.h"
 #include "app/services/LogProgressManager.h"
+#include "menus/ShortCutManager.h"
+#include "menus/ShortCutPreferences.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
@@ -24,7 +26,6 @@
 #include "ui/core/ControlHost.h"
 #include "ui/core/HostInput.h"
 #include "ui/core/RenderControlRoot.h"
-#include "ui/core/UiHooks.h"
 #include "ui/dialogs/DialogManager.h"
 
 #include <QDir>
@@ -546,22 +547,23 @@ TEST_F(TimelineCommands, TheUnifiedTimelineBoxKeepsTheRangeAndTheFrame) {
 }
 
 TEST_F(TimelineCommands, TheDefaultKeysStepByKeyAndWithControlByFrame) {
-  const std::map<int, CAtom>& keys = UiKeyMap();
+  const std::map<uint32_t, CAtom>& keys = CShortCutManager::Get()->GetPreferences()->GetShortCutMap();
   struct Case {
-    int key;
+    uint32_t key;
     const char* command;
   };
+  // Key x 128, + 2 with Control.
   const Case cases[] = {
-      {Qt::Key_Left, "PreviousKey"},
-      {Qt::Key_Right, "NextKey"},
-      {int(Qt::Key_Left) | int(Qt::ControlModifier), "PreviousFrame"},
-      {int(Qt::Key_Right) | int(Qt::ControlModifier), "NextFrame"},
+      {uint32_t(Qt::Key_Left) * 128u, "PreviousKey"},
+      {uint32_t(Qt::Key_Right) * 128u, "NextKey"},
+      {uint32_t(Qt::Key_Left) * 128u + 2u, "PreviousFrame"},
+      {uint32_t(Qt::Key_Right) * 128u + 2u, "NextFrame"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(keys.count(c.key), 1u) << c.command;
     EXPECT_EQ(keys.at(c.key), CAtom(c.command));
   }
-  // Control held picks the combined entry; Shift, which has none here, falls back to the key.
+  // Control held picks the combined binding; Shift, which has none, runs nothing.
   Layer({0, 10, 20, 30});
   SetNow(10);
   _host = new CControlHost;
@@ -570,10 +572,10 @@ TEST_F(TimelineCommands, TheDefaultKeysStepByKeyAndWithControlByFrame) {
   EXPECT_EQ(Now(), 11);
   _host->GetRoot()->OnKeyDown(Qt::Key_Right, 1, CHostInput::FlagShift);
   CUserActionManager::Get()->AfterMessage();
-  EXPECT_EQ(Now(), 20);
+  EXPECT_EQ(Now(), 11);
   _host->GetRoot()->OnKeyDown(Qt::Key_Left, 1, CHostInput::FlagControl);
   CUserActionManager::Get()->AfterMessage();
-  EXPECT_EQ(Now(), 19);
+  EXPECT_EQ(Now(), 10);
 }
 
 }  // namespace

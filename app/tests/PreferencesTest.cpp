@@ -10,6 +10,7 @@
 #include "app/preferences/PreferencesHooks.h"
 #include "app/services/LogProgressManager.h"
 #include "app/text/LocalString.h"
+#include "menus/ShortCutPreferences.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/DataObjectRegBase.h"
@@ -58,9 +59,6 @@ class CTestLatePreferences : public CPreferenceNode {
   static CMemberStructAtom<QString> __Note;
   QString _note = QStringLiteral("late");
 };
-class CShortCutPreferences : public CPreferenceNode {
-  POM_DATA_OBJECT(CShortCutPreferences)
-};
 class CTestReplacedPreferences : public CPreferenceNode {
   POM_DATA_OBJECT(CTestReplacedPreferences)
 };
@@ -74,8 +72,6 @@ POM_PREFERENCE_NODE(CTestEarlyPreferences, 0.25f);
 POM_DATA_OBJECT_CLASS(CTestLatePreferences, CPreferenceNode, "TestLatePreferences", 0, "");
 POM_MEMBER(CTestLatePreferences, Note, _note, 0);
 POM_PREFERENCE_NODE(CTestLatePreferences, 50.f);
-POM_DATA_OBJECT_CLASS(CShortCutPreferences, CPreferenceNode, "ShortCutPreferences", 0, "");
-POM_PREFERENCE_NODE(CShortCutPreferences, 4.5f);
 POM_DATA_OBJECT_CLASS(CTestReplacedPreferences, CPreferenceNode, "TestReplacedPreferences", 0, "");
 POM_PREFERENCE_NODE(CTestReplacedPreferences, 77.f);
 POM_DATA_OBJECT_CLASS(CTestReplacingPreferences, CPreferenceNode, "TestReplacingPreferences", 0, "");

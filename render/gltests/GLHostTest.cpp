@@ -25,10 +25,10 @@
 #include "ui/core/CurveboardStub.h"
 #include "ui/core/DragAutoScroll.h"
 #include "ui/core/GLHostHooks.h"
-#include "ui/core/ViewInputReceiver.h"
 #include "ui/core/HostInput.h"
 #include "ui/core/RenderControlRoot.h"
 #include "ui/core/UiHooks.h"
+#include "ui/core/ViewInputReceiver.h"
 #include "ui/dialogs/LogDialog.h"
 
 #include <gtest/gtest.h>
@@ -170,7 +170,6 @@ class GLHost : public testing::Test {
     host = nullptr;
     GLHostHooks() = CGLHostHooks();
     UiHooks() = CUiHooks();
-    UiKeyMap().clear();
     pomtest::ReleaseWorkspace();
   }
 
@@ -293,7 +292,9 @@ TEST_F(GLHost, KeysGoNowhereDuringACameraDrag) {
     bool CanSelfExec() const override { return true; }
     void SelfExec() const override { ++commands; }
   } command;
-  UiKeyMap()[Qt::Key_K] = CAtom("CommandOfK");
+  UiHooks().shortcutAction = [](int key, bool, unsigned modifiers) {
+    return key == Qt::Key_K && modifiers == 0 ? CAtom("CommandOfK") : CAtom();
+  };
   // A view press starts an orbit.
   s_views.pressOrbits = true;
   QTest::mousePress(host, Qt::LeftButton, Qt::NoModifier, kEmpty);

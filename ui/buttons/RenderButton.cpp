@@ -4,7 +4,7 @@
 #include "app/actions/UserActionInfoBase.h"
 #include "app/actions/UserActionManager.h"
 #include "ui/buttons/RenderButtonBehavior.h"
-#include "ui/lists/ShortcutList.h"
+#include "ui/core/UiHooks.h"
 
 namespace {
 
@@ -170,5 +170,6 @@ void CRenderButton::OnRefresh() {
 bool CRenderButton::HasToolTipTextShortcut() {
   const CUserActionInfoBase* registration = GetRelatedShortcuttableAction();
   if (!registration) return false;
-  return FindShortcutText(UiShortcutList(), registration->GetAtom(), _shortcutText);
+  const CUiHooks& hooks = UiHooks();
+  return hooks.shortcutKeyText && hooks.shortcutKeyText(registration->GetAtom(), _shortcutText);
 }

@@ -431,10 +431,10 @@ void CHostInput::OnMouseLeave() {
 
 void CHostInput::ShortcuttedTranslateZoomRotateWhilePaint(unsigned code) {
   _navShortcutCode = code;
-  if (code != 0) _navShortcutActive = true;
+  _navShortcutActive = code != 0;
 }
 
 void CHostInput::ShortcuttedResizeBrushWhilePaint(unsigned code) {
   _brushResizeShortcutCode = code;
-  if (code != 0) _brushResizeShortcutActive = true;
+  _brushResizeShortcutActive = code != 0;
 }

@@ -12,7 +12,7 @@
 // control before the holder. No OpenGL here: picking is the host's. GUI thread only.
 //
 // Flag word of every handler: 0x1 left, 0x2 right, 0x10 middle button held, 0x4 Shift, 0x8
-// Control, 0x4000 key auto-repeat.
+// Control, 0x20 Alt, 0x4000 key auto-repeat.
 
 #include <QPoint>
 #include <QString>
@@ -31,6 +31,7 @@ class CHostInput {
     FlagShift = 0x4,
     FlagControl = 0x8,
     FlagMiddle = 0x10,
+    FlagAlt = 0x20,
     FlagRepeat = 0x4000
   };
   // The buttons of the view receiver and of the blendshape release.

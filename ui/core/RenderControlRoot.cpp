@@ -13,11 +13,6 @@ bool CRenderControlRoot::CurveboardNeedsToggle = false;
 
 POM_HOOK_TABLE(CUiHooks, UiHooks);
 
-std::map<int, CAtom>& UiKeyMap() {
-  static std::map<int, CAtom> keys;
-  return keys;
-}
-
 namespace {
 
 constexpr int kShift = 0x01000020;
@@ -26,16 +21,10 @@ constexpr int kAlt = 0x01000023;
 constexpr unsigned kAutoRepeat = 0x4000;
 constexpr unsigned kOncePerPress = 0x80;
 
-// With Control or Shift held the key map is first asked for the key combined with them (Qt's
-// modifier bits), then for the key alone.
-CAtom ShortcutAction(int key, bool autoRepeat, unsigned flags) {
-  if (UiHooks().shortcutAction) return UiHooks().shortcutAction(key, autoRepeat);
-  const std::map<int, CAtom>& keys = UiKeyMap();
-  const int modifiers = ((flags & CHostInput::FlagControl) ? int(Qt::ControlModifier) : 0) |
-                        ((flags & CHostInput::FlagShift) ? int(Qt::ShiftModifier) : 0);
-  auto found = modifiers ? keys.find(key | modifiers) : keys.end();
-  if (found == keys.end()) found = keys.find(key);
-  return found == keys.end() ? CAtom() : found->second;
+// The modifiers held with the key (1 Shift, 2 Control, 4 Alt), as the key event carried them.
+unsigned Modifiers(unsigned flags) {
+  return ((flags & CHostInput::FlagShift) ? 1u : 0u) | ((flags & CHostInput::FlagControl) ? 2u : 0u) |
+         ((flags & CHostInput::FlagAlt) ? 4u : 0u);
 }
 
 // Whether the command is registered, and its registration flags.
@@ -60,7 +49,9 @@ bool CRenderControlRoot::OnKeyDown(int key, int, unsigned flags) {
   CControlHost* host = GetHost();
   if (host && !host->GetModalStack().empty()) return false;
   const bool autoRepeat = (flags & kAutoRepeat) != 0;
-  const CAtom command = ShortcutAction(key, autoRepeat, flags);
+  const CUiHooks& hooks = UiHooks();
+  const CAtom command =
+      hooks.shortcutAction ? hooks.shortcutAction(key, autoRepeat, Modifiers(flags)) : CAtom();
   if (!command.IsNull()) {
     unsigned actionFlags = 0;
     const bool registered = ActionFlags(command, actionFlags);

@@ -1105,6 +1105,7 @@ unsigned CCustomControlGL::eventToNFlags(QInputEvent* event) const {
   const Qt::KeyboardModifiers modifiers = event->modifiers();
   if (modifiers & Qt::ShiftModifier) flags |= CHostInput::FlagShift;
   if (modifiers & Qt::ControlModifier) flags |= CHostInput::FlagControl;
+  if (modifiers & Qt::AltModifier) flags |= CHostInput::FlagAlt;
   const QEvent::Type type = event->type();
   if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove) {
     const Qt::MouseButtons buttons = static_cast<QMouseEvent*>(event)->buttons();

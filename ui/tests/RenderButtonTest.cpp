@@ -5,12 +5,12 @@
 #include "app/actions/UserActionInfo.h"
 #include "app/actions/UserActionManager.h"
 #include "objectmodel/NotifyDispatcher.h"
-#include "ui/core/ControlHost.h"
 #include "ui/buttons/InteractiveButtonBehavior.h"
 #include "ui/buttons/RenderButton.h"
 #include "ui/buttons/RenderButtonBehavior.h"
+#include "ui/core/ControlHost.h"
 #include "ui/core/RenderControlRoot.h"
-#include "ui/lists/ShortcutList.h"
+#include "ui/core/UiHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -76,13 +76,36 @@ class RenderButtonTest : public testing::Test {
     g_command.allowed = true;
     g_toolAsCommand.allowed = true;
     CActionButtonTestTool::toolAllowed = true;
-    UiShortcutList().clear();
+    UiHooks().shortcutKeyText = _savedKeyText;
     CUserActionManager::Release();
     CNotifyDispatcher::Release();
+  }
+  // Buttons read their key text from the shortcut rows; the test's rows stand in for them.
+  struct Row {
+    unsigned code;
+    CAtom action;
+    QString text;
+  };
+  static std::vector<Row>& Rows() {
+    static std::vector<Row> rows;
+    return rows;
+  }
+  void UseRows(std::vector<Row> rows) {
+    Rows() = std::move(rows);
+    UiHooks().shortcutKeyText = [](const CAtom& action, QString& text) {
+      for (const Row& row : Rows()) {
+        if (row.code != 0 && row.action == action) {
+          text = row.text;
+          return true;
+        }
+      }
+      return false;
+    };
   }
   void Press(unsigned part = 0) { button->LButtonDown(1, QPoint(5, 5), part); }
   void Move(unsigned part) { button->MouseMove(1, QPoint(5, 5), part); }
   void Release(unsigned part) { button->LButtonUp(0, QPoint(5, 5), part); }
+  bool (*_savedKeyText)(const CAtom&, QString&) = UiHooks().shortcutKeyText;
   int CursorKind() const {
     for (const auto& request : host.GetCursorOwners())
       if (request.owner == button) return request.kind;
@@ -257,21 +280,21 @@ TEST_F(RenderButtonTest, TooltipShortcutIsTheFirstEntryWithAKey) {
   EXPECT_FALSE(button->HasToolTipTextShortcut());  // no registration, no behaviour
   button->SetActionInfo(&g_command);
   const CAtom command = g_command.GetAtom();
-  UiShortcutList() = {{0, command, "none"},
-                      {'B' * 128, CAtom("Other"), "B"},
-                      {'K' * 128 + 2, command, "Ctrl+K"},
-                      {'L' * 128, command, "L"}};
+  UseRows({{0, command, "none"},
+           {'B' * 128, CAtom("Other"), "B"},
+           {'K' * 128 + 2, command, "Ctrl+K"},
+           {'L' * 128, command, "L"}});
   EXPECT_TRUE(button->HasToolTipTextShortcut());
   EXPECT_EQ(button->GetToolTipTextShortcut(), QStringLiteral("Ctrl+K"));
   // Without a matching entry the old text stays.
-  UiShortcutList().clear();
+  UseRows({});
   EXPECT_FALSE(button->HasToolTipTextShortcut());
   EXPECT_EQ(button->GetToolTipTextShortcut(), QStringLiteral("Ctrl+K"));
 
   // A behaviour's registration serves when the button has none.
   auto* tool = new CRenderButton(parent, 903);
   tool->SetBehavior(new CInteractiveButtonBehavior(tool, CActionButtonTestTool::ActionInfo));
-  UiShortcutList() = {{'T' * 128, CActionButtonTestTool::ActionInfo.GetAtom(), "T"}};
+  UseRows({{'T' * 128, CActionButtonTestTool::ActionInfo.GetAtom(), "T"}});
   EXPECT_TRUE(tool->HasToolTipTextShortcut());
   EXPECT_EQ(tool->GetToolTipTextShortcut(), QStringLiteral("T"));
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QWidget>
 
 #include <string>
@@ -40,18 +42,25 @@ class RootKeys : public testing::Test {
     saved = UiHooks();
     UiHooks() = CUiHooks();
     UiHooks().toggleCurveboard = [] { ++g_toggles; };
-    UiKeyMap()[Qt::Key_O] = CAtom("OncePerPress");
-    UiKeyMap()[Qt::Key_R] = CAtom("Repeating");
-    UiKeyMap()[Qt::Key_Meta] = CAtom("Repeating");
+    // The bindings: key x 128 plus the modifiers handed over.
+    UiHooks().shortcutAction = [](int key, bool, unsigned modifiers) {
+      static const std::map<unsigned, CAtom> keys = {
+          {unsigned(Qt::Key_O) * 128u, CAtom("OncePerPress")},
+          {unsigned(Qt::Key_R) * 128u, CAtom("Repeating")},
+          {unsigned(Qt::Key_Meta) * 128u, CAtom("Repeating")},
+          {unsigned(Qt::Key_O) * 128u + 7u, CAtom("Repeating")},
+      };
+      auto found = keys.find(unsigned(key) * 128u + modifiers);
+      return found == keys.end() ? CAtom() : found->second;
+    };
     CRenderControlRoot::CurveboardNeedsToggle = false;
   }
   void TearDown() override {
     UiHooks() = saved;
-    UiKeyMap().clear();
     CRenderControlRoot::CurveboardNeedsToggle = false;
   }
-  bool Press(int key, bool repeat = false) {
-    return host.GetRoot()->OnKeyDown(key, 1, repeat ? 0x4000u : 0u);
+  bool Press(int key, bool repeat = false, unsigned modifierFlags = 0) {
+    return host.GetRoot()->OnKeyDown(key, 1, (repeat ? 0x4000u : 0u) | modifierFlags);
   }
   CUiHooks saved;
   CControlHost host;
@@ -64,6 +73,7 @@ TEST_F(RootKeys, CommandsRunByKey) {
     int key;
     bool repeat;
     std::vector<std::string> runs;
+    unsigned modifierFlags = 0;
   } cases[] = {
       {Qt::Key_Shift, false, {}},
       {Qt::Key_Control, false, {}},
@@ -74,10 +84,13 @@ TEST_F(RootKeys, CommandsRunByKey) {
       {Qt::Key_R, false, {"Repeating"}},
       {Qt::Key_R, true, {"Repeating"}},
       {Qt::Key_X, false, {}},  // nothing bound
+      // Shift (0x4), Control (0x8) and Alt (0x20) reach the bindings as 1, 2 and 4.
+      {Qt::Key_O, false, {"Repeating"}, 0x4u | 0x8u | 0x20u},
+      {Qt::Key_O, false, {}, 0x4u},
   };
   for (const Case& k : cases) {
     g_runs.clear();
-    EXPECT_FALSE(Press(k.key, k.repeat));
+    EXPECT_FALSE(Press(k.key, k.repeat, k.modifierFlags));
     EXPECT_EQ(g_runs, k.runs) << k.key << " " << k.repeat;
   }
 }

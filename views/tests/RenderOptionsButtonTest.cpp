@@ -116,10 +116,9 @@ TEST_F(RenderOptionsButtonTest, TheMenuListsShadingDecorationsLayoutsHideUIAndPr
   ASSERT_TRUE(_button->IsMenuOpen());
   CContextMenu* menu = _button->GetMenu();
   ASSERT_NE(menu, nullptr);
-  // The shortcut editor's entry (925) is left out: the program has no such window yet.
   const std::vector<uint32_t> expected = {0x20000387u, 0x10000388u, 0xFFFFFFFFu, 0x20000377u, 0x1000037Bu,
                                           0xFFFFFFFCu, 0x1000037Du, 0xFFFFFFFFu, 0x2000037Eu, 0x10000384u,
-                                          0xFFFFFFFFu, 0x0400038Cu, 0x00000370u};
+                                          0xFFFFFFFFu, 0x0400038Cu, 0x0000039Du, 0x00000370u};
   EXPECT_EQ(menu->GetEntries(), expected);
   EXPECT_EQ(menu->GetLocalRect().Width(), CRenderEngine::LogoButtonMenuWidth);
   // Every button lies inside the menu, below the one before it or on the same row to its right.
