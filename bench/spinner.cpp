@@ -101,18 +101,19 @@ struct SpinnerDocument {
         CAnimStack* stack = nullptr;
         int index = 0;
         CAnimStack::CreateMRSStack(stack, index, animation);
-        for (CJoint* joint : joints) joint->CreateTrack(stack);
+        // The times first, so that the tracks are made with a key per entry.
         stack->TimeArrayResize(kKeys + 1);
         {
           // All the times through one accessor: one record of the array rather than one per key.
           CArrayAccessor<CAnimStackKey> times(stack, CAnimStack::__TimeArray);
           for (uint32_t k = 0; k <= kKeys; ++k) times.Array()[k].Time = int32_t(k * 2);
         }
+        for (CJoint* joint : joints) joint->CreateTrack(stack);
         for (CJoint* joint : joints) {
           auto* track = dynamic_cast<CAnimTrackMRS*>(joint->GetTrack(stack));
           if (!track) continue;
           // The keys are written in place: the document is built before anything can be undone.
-          for (uint32_t k = 0; k <= kKeys; ++k) {
+          for (uint32_t k = 0; k < track->GetKeyCount(); ++k) {
             CMRSKey key;
             key.SetTranslation(Vec3f(0.01f * float(k % 7), 0.f, 0.f));
             track->GetKeyMRS(k)->MRS() = key;
@@ -166,9 +167,11 @@ SpinnerDocument& Document() {
   return *spinnerDocument;
 }
 
-// The pointer's height at move m of a drag: up and down again, a pixel a move.
+// The pointer's height at move m of a drag: up 150 pixels and down 50, a pixel a move, so that the
+// drag ends away from where it began (a drag that ends where it began changes nothing and leaves
+// no undo step).
 int Height(int m) {
-  return 300 - (m % 100 < 50 ? m % 100 : 100 - m % 100);
+  return 300 - (m <= 150 ? m : 300 - m);
 }
 
 void ZoneDrag(SpinnerDocument& document) {
@@ -177,6 +180,8 @@ void ZoneDrag(SpinnerDocument& document) {
   zone->OnMouseMove(1, QPoint(100, 300), 0);
   for (int m = 1; m <= kMoves; ++m) zone->OnMouseMove(1, QPoint(100, Height(m)), 0);
   zone->OnLButtonUp(0, QPoint(100, Height(kMoves)), 0);
+  // The host closes the drag's command after the message, as one undo step.
+  CUserActionManager::Get()->AfterMessage();
 }
 
 void CoreDrag(SpinnerDocument& document, float factor) {
@@ -202,6 +207,12 @@ void BM_ZoneDragMove(benchmark::State& state) {
   document.zone->OnMouseMove(1, QPoint(100, 250), 0);
   const Vec3f moved = document.Dragged();
   document.zone->OnLButtonUp(0, QPoint(100, 250), 0);
+  CUserActionManager::Get()->AfterMessage();
+  // Each drag must leave its own undo step, or the undo after it would take the document apart.
+  if (CUndoRedoManager::Get()->GetUndoCmdName(document.root, 0) == CAtom("New")) {
+    state.SkipWithError("the zone drag left no undo step");
+    return;
+  }
   CUndoRedoManager::Get()->Undo(document.root);
   if (std::fabs(moved.x - before.x - 50.f * document.zone->GetMoveFactor()) > 1e-3f) {
     state.SkipWithError("the zone drag did not move the joint");
@@ -210,6 +221,10 @@ void BM_ZoneDragMove(benchmark::State& state) {
   for (auto _ : state) {
     ZoneDrag(document);
     state.PauseTiming();
+    if (CUndoRedoManager::Get()->GetUndoCmdName(document.root, 0) == CAtom("New")) {
+      state.SkipWithError("the zone drag left no undo step");
+      return;
+    }
     CUndoRedoManager::Get()->Undo(document.root);
     state.ResumeTiming();
   }

@@ -187,8 +187,10 @@ TEST_F(SpaceSwitchSession, TheSpaceRowCommandOpensTheDialogAndTheKeyButtonKeepsT
   EXPECT_EQ(dialog->GetList()->GetCurrentRow(), 0u);
   const QImage shown = Frame();
   const QRectangle rect = dialog->GetWindowRect();
+  // Inset by the window's rounded corners, whose pixels blend with whatever lies behind the window.
+  const int inset = 3;
   EXPECT_TRUE(pomtest::MatchesGolden(
-      shown.copy(rect.left, rect.top, rect.Width(), rect.Height()),
+      shown.copy(rect.left + inset, rect.top + inset, rect.Width() - 2 * inset, rect.Height() - 2 * inset),
       QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/SpaceSwitchDialog.png")));
 
   // The chest row, then the key button.

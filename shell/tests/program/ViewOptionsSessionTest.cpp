@@ -146,15 +146,16 @@ TEST_F(UserSession, TheOptionsMenuOpensThePreferencesWindowAndHidesTheInterface)
   CDialogManager* dialogs = CDialogManager::Get();
   ASSERT_EQ(dialogs->FindDialog(&CPreferencesDialog::DialogReg), nullptr);
 
-  // "Preferences", the row under "Hide UI", opens the preferences window and closes the menu.
+  // "Preferences", two rows under "Hide UI" (below "Shortcut Manager"), opens the preferences
+  // window and closes the menu.
   Click(corner);
   ASSERT_NE(button->GetMenu(), nullptr);
   CContextMenu* menu = button->GetMenu();
-  CRenderControl* hide = menu->GetChild(CLocalString(CRenderOptionsButton::EntryHideUI));
-  ASSERT_NE(hide, nullptr);
-  const QRectangle row = hide->GetWindowRect();
+  CRenderControl* hideRow = menu->GetChild(CLocalString(CRenderOptionsButton::EntryHideUI));
+  ASSERT_NE(hideRow, nullptr);
+  const QRectangle row = hideRow->GetWindowRect();
   Frame();
-  Click(QPoint(row.left + 10, (row.top + row.bottom) / 2 + static_cast<int>(menu->GetLineHeight())));
+  Click(QPoint(row.left + 10, (row.top + row.bottom) / 2 + 2 * static_cast<int>(menu->GetLineHeight())));
   Frame();
   EXPECT_FALSE(button->IsMenuOpen());
   EXPECT_NE(dialogs->FindDialog(&CPreferencesDialog::DialogReg), nullptr);
@@ -162,7 +163,7 @@ TEST_F(UserSession, TheOptionsMenuOpensThePreferencesWindowAndHidesTheInterface)
   // "Hide UI" hides the interface, the options button with it; the corner button brings it back.
   Click(corner);
   ASSERT_NE(button->GetMenu(), nullptr);
-  hide = button->GetMenu()->GetChild(CLocalString(CRenderOptionsButton::EntryHideUI));
+  CRenderControl* hide = button->GetMenu()->GetChild(CLocalString(CRenderOptionsButton::EntryHideUI));
   ASSERT_NE(hide, nullptr);
   Frame();
   Click(Centre(hide->GetWindowRect()));
