@@ -58,7 +58,7 @@ int Run(const QByteArray& mode) {
     return 3;
   }
   CWorkspaceManager* workspace = CWorkspaceManager::Get();
-  const QString work = QDir::homePath() + QStringLiteral("/work/");
+  const QString work = QDir::homePath() + QStringLiteral("/scenes/");
   QDir().mkpath(work + QStringLiteral("x.pom"));
   CFileObject* first = workspace->GetCurrentDocument();
   for (const char* name : {"a.pom", "B.POM", "x.pom/b.pom"})
