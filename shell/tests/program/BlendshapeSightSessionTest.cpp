@@ -24,6 +24,7 @@
 #include "scene/Transform.h"
 #include "ui/core/HostServices.h"
 #include "ui/core/RenderControl.h"
+#include "ui/host/CustomControlGL.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +120,11 @@ TEST_F(UserSession, TheSightCommandsShowTheSightAndStoreThePointOfViewOfTheSelec
   }
 
   // While the faces thumbnail dialog is open none of the three commands is offered.
+  // Dialogs load their pictures into textures, so the view's context is made current as the
+  // program's own frame would have it.
+  _host->makeCurrent();
   CRenderControl* dialog = CFacesThumbnailDialog::DialogReg.CreateDialog(CHostServices::GetMainRoot());
+  _host->doneCurrent();
   ASSERT_NE(dialog, nullptr);
   for (const char* command : {"DisplayBlendShapesSight", "SetBlendShapesPointOfView", "CreateBlendshapeFace"})
     EXPECT_FALSE(Run(command)) << command;
