@@ -9,6 +9,7 @@
 #include "objectmodel/ValueTypes.h"
 
 #include <cstdint>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -115,6 +116,53 @@ class VoxelManager {
   // The same search from given bone cells per joint index (in processing order).
   void PropagateNearest(const std::vector<std::pair<uint16_t, std::vector<Voxel>>>& bones,
                         NearestGrid& nearest, float progressStart, float progressRange);
+  // ---- Queries of the current grid (VoxelQueries.cpp); read-only ----
+  using VoxelSet = std::unordered_set<const Voxel*>;
+  using VoxelList = std::vector<const Voxel*>;
+
+  // The cell (x, y, z); the indices must lie in the grid.
+  const Voxel* GetVoxel(int32_t x, int32_t y, int32_t z) const;
+  // The cell holding `position`; with `clamp` each coordinate is first clamped into the grid's
+  // box (up to the last cell's lower corner), without it the position must lie in the grid.
+  const Voxel* GetVoxelFromPosition(Vec3f position, bool clamp) const;
+  Vec3f GetApproximatePosition(const Voxel* cell) const;
+  float GetEuclideanDistanceToPosition(const Voxel* cell, const Vec3f& position) const;
+  // The non-useless cells connected to `center` through cells inside the radius (and, with a
+  // direction, through forward steps): all within radius + half a cell, or with `shellOnly` only
+  // those between radius - half a cell and radius + half a cell. `result` is not emptied first.
+  void GetNonUselessVoxelsInRadius(VoxelSet& result, const Voxel* center, float radius, bool shellOnly,
+                                   bool useDirection, const Vec3f* direction) const;
+  // The slab of non-useless cells cut by the plane through `center`'s centre, connected to it.
+  void GetNonUselessVoxelsApproximationIntersectionPlane(VoxelSet& result, const Voxel* center,
+                                                         const Vec3f& normal) const;
+  void GetNonUselessVoxelsApproximationIntersectionPlane(VoxelSet& result, const Vec3f& point,
+                                                         const Vec3f& normal) const;
+  // The unbroken run of cells along `axis` through `start` whose centres lie strictly between
+  // start's centre - before and + after (non-useless ones only with `nonUselessOnly`).
+  void GetVoxelsInLine(VoxelSet& result, const Voxel* start, char axis, float before, float after,
+                       bool nonUselessOnly) const;
+  const Voxel* GetClosestNonUselessVoxelInLine(const Voxel& start, char axis) const;
+  // The non-useless cell at the smallest cell-step distance, first in x, y, z order; `start` when
+  // there is none (or when it is non-useless itself).
+  const Voxel* GetClosestNonUselessVoxelInSphere(const Voxel& start) const;
+  void GetLocalMaximumsVoxelsInADirection(const Voxel* start, const Vec3f& direction,
+                                          VoxelList& maxima) const;
+  void GetLocalMaximumsInADirection(const Voxel* start, const Vec3f& direction,
+                                    std::vector<Vec3f>& positions) const;
+  void GetLocalMaximumInADirection(const Voxel* start, const Vec3f& direction, Vec3f& position) const;
+  const Voxel* GetClosestVoxelToPositionInRadius(const Vec3f& searchCenter, const Vec3f& target,
+                                                 float radius) const;
+  const Voxel* GetClosestOrFurthestVoxelToPosition(const VoxelList& cells, const Vec3f& position,
+                                                   bool closest) const;
+  void GetVoxelsIntersectionWithSphereInDirection(VoxelSet& result, const Vec3f& from, const Vec3f& to,
+                                                  float radius) const;
+  // Mean centre (of interior cells only with `interiorOnly`); not a number without any cell.
+  Vec3f GetMeanPositionFromVoxels(const VoxelSet& cells, bool interiorOnly) const;
+  // Drops from `cells` every cell that a non-useless cell within `radius` around it outdoes in
+  // distance from `position`.
+  void KeepFarthestFromVoxelsInRadiusFromPosition(VoxelList& cells, float radius,
+                                                  const Vec3f& position) const;
+
   // Draws every surface cell as a white box (two triangles per face) with the engine's matrices.
   void RenderVoxelArrayArrayArray();
 
