@@ -173,6 +173,22 @@ CScene* CurrentScene() {
   return manager ? dynamic_cast<CScene*>(manager->GetCurrentScene()) : nullptr;
 }
 
+namespace {
+void CollectCharacters(const CDataObject* object, std::vector<CCharacter*>& out) {
+  for (CDataObject* child : object->GetChildren()) {
+    if (child->IsDocumentRoot()) continue;
+    if (child->IsKindOf(CCharacter::ClassReg())) out.push_back(static_cast<CCharacter*>(child));
+    CollectCharacters(child, out);
+  }
+}
+}  // namespace
+
+std::vector<CCharacter*> CharactersExceptPOAN(const CDataObject* scene) {
+  std::vector<CCharacter*> characters;
+  if (scene) CollectCharacters(scene, characters);
+  return characters;
+}
+
 }  // namespace sceneobjects
 
 // ---- Rename ----

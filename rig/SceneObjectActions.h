@@ -24,6 +24,9 @@ namespace sceneobjects {
 bool IsAcceptableName(const QString& name);
 // The dialog manager's current scene, or null.
 CScene* CurrentScene();
+// The characters below `scene`, depth first in child order, leaving out those of animation
+// exchange files held in the scene (documents of their own).
+std::vector<CCharacter*> CharactersExceptPOAN(const CDataObject* scene);
 }  // namespace sceneobjects
 
 // Renames an object (made unique among its siblings). Parameters: the object (`CDataObject*`), the
