@@ -16,6 +16,7 @@
 #include "tests/support/ScreenshotCompare.h"
 #include "ui/controls/RenameEdit.h"
 #include "ui/dialogs/DialogManager.h"
+#include "ui/host/CustomControlGL.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -97,9 +98,9 @@ TEST_F(TreeSession, TheTreeSelectsRenamesReparentsAndDeletes) {
   Click(chestRow);
   Frame();
   ASSERT_NE(tree->GetRenameEdit(), nullptr);
-  // The whole name selected (End, then Shift+Home), then typed over.
+  // The old name erased from its end, then the new one typed.
   Key(Qt::Key_End);
-  Key(Qt::Key_Home, Qt::ShiftModifier);
+  for (int i = 0; i < JointNames[1].size(); ++i) Key(Qt::Key_Backspace);
   Type(QStringLiteral("Torso"));
   size_t lines = actions->GetLogLines().size();
   Key(Qt::Key_Return);
@@ -126,9 +127,7 @@ TEST_F(TreeSession, TheTreeSelectsRenamesReparentsAndDeletes) {
     reparented |= actions->GetLogLines()[i].startsWith(QStringLiteral("ReparentObjects "));
   EXPECT_TRUE(reparented);
 
-  // Delete removes the selected head; undo brings it back.
-  Click(RowOf(tree, head));
-  Frame();
+  // Delete removes the selected head (still selected after its drag); undo brings it back.
   EXPECT_EQ(Selected(), JointNames[3].toStdString());
   Key(Qt::Key_Delete);
   Frame();
