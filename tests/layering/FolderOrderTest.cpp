@@ -119,7 +119,7 @@ Graph DeclaredGraph() {
 TEST(FolderOrder, DeclaredGraphIsCompleteAndHasNoCycle) {
   const Graph graph = DeclaredGraph();
   for (const char* folder : {"objectmodel", "app", "render", "ui", "online", "scene", "animation", "views",
-                             "skinning", "interaction", "menus", "shell", "Kestrune"})
+                             "skinning", "autorig", "interaction", "menus", "shell", "Kestrune"})
     EXPECT_TRUE(graph.count(folder)) << folder << " is missing from the declared graph";
   EXPECT_TRUE(graph.at("objectmodel").empty());
   EXPECT_EQ(UndeclaredDependencies(graph), std::vector<std::string>{});
