@@ -11,6 +11,7 @@
 #include "scene/Object3D.h"
 #include "scene/Scene.h"
 #include "ui/dialogs/DialogManager.h"
+#include "ui/host/GLHostAccess.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -47,9 +48,11 @@ void CActionOpenSpaceSwitchingDialogForKeyCreationOrModification::Execute(const 
   CSpaceSwitchingDialog::_selectedObjects = selected;
   // The dialog is made on the interface's thread (commands run on the action manager's worker):
   // its registration is asked there, as at every re-application of the interface context's dialogs.
+  // The dialog loads its images as it is made, so the host's context is made current for it.
   QMetaObject::invokeMethod(
       QCoreApplication::instance(),
       [] {
+        EnsureCurrent current(MainGLHost());
         CDialogManager* manager = CDialogManager::GetOrNot();
         CRenderDialog* open = manager ? manager->FindDialog(&CSpaceSwitchingDialog::DialogReg) : nullptr;
         CSpaceSwitchingDialog::DialogReg.RestoreForContext(open);

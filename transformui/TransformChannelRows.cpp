@@ -405,7 +405,21 @@ void CRenderSpaceSwitchingChannelEdit::OnRefresh() {
 
 void CRenderSpaceSwitchingChannelEdit::OnDrop(bool over) {
   CRenderButtonText::OnDrop(over);
-  if (!over || IsDisabled()) return;
+  if (over) OpenDialog();
+}
+
+void CRenderSpaceSwitchingChannelEdit::OnLButtonUp(unsigned flags, QPoint point, unsigned part) {
+  // The window's rows form one Tab group, and the host delivers a left press on a member of a
+  // group to the member that holds the keyboard focus: the press of the click that gives the row
+  // the focus never reaches it, only the release does. That release, over the row now focused,
+  // completes the click as well.
+  const bool pressed = (GetPressMask() & (1u << ClickLeft)) != 0;
+  CRenderButtonText::OnLButtonUp(flags, point, part);
+  if (!pressed && part == 0 && HasFocus()) OpenDialog();
+}
+
+void CRenderSpaceSwitchingChannelEdit::OpenDialog() {
+  if (IsDisabled()) return;
   CObject3D* shown = _dialog->GetShownObject();
   if (!shown) return;
   CUserActionManager::Get()->ExecuteAction(CAtom("OpenSpaceSwitchingDialogForKeyCreationOrModification"),

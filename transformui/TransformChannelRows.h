@@ -140,9 +140,11 @@ class CRenderSpaceSwitchingChannelEdit : public CRenderButtonText {
   void Paint() override;
   // A click opens the space-switching dialog for the shown object and its layer.
   void OnDrop(bool over) override;
+  void OnLButtonUp(unsigned flags, QPoint point, unsigned part) override;
   const QString& GetSpaceCaption() const { return _caption; }
 
  private:
+  void OpenDialog();
   CTransformDialog* _dialog;
   QString _caption;
 };

@@ -1,5 +1,5 @@
-// Space switching and older documents in the running program. The Transform window's space-row
-// command, run for the object the window shows and its layer, opens the space-switching dialog,
+// Space switching and older documents in the running program. A click on the Transform window's
+// space row opens the space-switching dialog for the object the window shows and its layer,
 // which offers the character, the parent and the spaceable controllers that are not selected;
 // clicking one and pressing the key button re-spaces the key while the controller stays where it
 // was. A document written before 19.3.1.0 with
@@ -12,8 +12,6 @@
 #include "animation/KeyMRS.h"
 #include "animation/SpaceSwitchingDialog.h"
 #include "animeditors/SpaceSwitchingControls.h"
-#include "app/actions/ParamList.h"
-#include "app/actions/UserActionManager.h"
 #include "legacy/AnimTrack.h"
 #include "legacyrig/LegacyIKController.h"
 #include "legacyrig/LegacyIKTracks.h"
@@ -170,17 +168,12 @@ TEST_F(SpaceSwitchSession, TheSpaceRowCommandOpensTheDialogAndTheKeyButtonKeepsT
   ASSERT_FALSE(row->IsDisabled()) << "the head is on a key";
   const Mat4f before = head->GetAnimGTT(walk.walk, 0).matrix;
 
-  // The space row's command, with the object the Transform window shows and its layer.
-  CUserActionManager::Get()->ExecuteAction(
-      CAtom("OpenSpaceSwitchingDialogForKeyCreationOrModification"),
-      CParamList(2, new CParameterDirect<CObject3D*>(transform->GetShownObject()),
-                 new CParameterDirect<CAnimStack*>(transform->GetStack())),
-      nullptr);
-  CUserActionManager::Get()->AfterMessage();
+  // A click on the space row, which no other row had the keyboard focus before.
+  Click(Centre(row));
   Wait(20);
   Frame();
   CSpaceSwitchingDialog* dialog = Dialog();
-  ASSERT_NE(dialog, nullptr) << "the space row's command opens the dialog";
+  ASSERT_NE(dialog, nullptr) << "a click on the space row opens the dialog";
   EXPECT_EQ(dialog->GetTitle(), QStringLiteral("SPACE SWITCH"));
   // The head is selected and the other joints are not spaceable: only the chest is offered.
   EXPECT_EQ(Rows(dialog->GetList()), (std::vector<std::string>{"Character", "Parent", "Chest"}));
@@ -209,6 +202,15 @@ TEST_F(SpaceSwitchSession, TheSpaceRowCommandOpensTheDialogAndTheKeyButtonKeepsT
   EXPECT_EQ(track->GetKeyMRS(1)->GetSpace(), nullptr) << "only the key at the current frame";
   EXPECT_LT(Largest(head->GetAnimGTT(walk.walk, 0).matrix, before), 1e-4f);
   EXPECT_EQ(row->GetSpaceCaption(), QStringLiteral("Chest"));
+
+  // With the keyboard focus in another row, one click on the space row still opens the dialog.
+  Click(Centre(transform->GetEdit(0)));
+  Frame();
+  ASSERT_TRUE(transform->GetEdit(0)->HasFocus());
+  Click(Centre(row));
+  Wait(20);
+  Frame();
+  EXPECT_NE(Dialog(), nullptr) << "a click on the space row from another row opens the dialog";
 }
 
 TEST_F(SpaceSwitchSession, AnOlderDocumentOpensWithItsRigAndMotion) {
