@@ -18,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include <vector>
 
 namespace {
@@ -83,6 +85,8 @@ Bench& Setup() {
     CDialogManager::Get()->OnFileChanged();
     CPomeliaView* view = b.scene->GetFocusedView();
     if (view && view->m_camera) {
+      // Level with the legs' middle, 90 units in front, looking along -Z.
+      SetMemberValue(view->m_camera, CObject3D::__LTM, glm::translate(Mat4f(1.f), Vec3f(0.f, 9.f, 90.f)));
       // Through the middle of both legs from the front camera's side.
       b.point =
           QPoint((view->m_rect.left + view->m_rect.right) / 2, (view->m_rect.top + view->m_rect.bottom) / 2);
@@ -124,6 +128,7 @@ void BM_HotPointReleasePlacement(benchmark::State& state) {
     benchmark::DoNotOptimize(placed);
     benchmark::DoNotOptimize(at);
   }
+  // 2 when the ray met the four surfaces (16 and -12 the first and the last).
   state.counters["z"] = at.z;
   bench.host->doneCurrent();
 }
