@@ -60,14 +60,24 @@ void CActionHotPoint::Execute(const CParamListBase& params, CParamList**) {
   CPomeliaView::SetCurrentlyManipulatedObject(hotPoint);
 }
 
+void CActionHotPoint::BeginDragStep() {
+  // The tool is the manager's active tool only once its activation has returned: the drag's
+  // mouse action begins with the first move.
+  if (_mouseActionBegun) return;
+  _mouseActionBegun = true;
+  CUserActionManager::Get()->BeginMouseAction(ActionInfo);
+}
+
 bool CActionHotPoint::OnMouseMove(unsigned, QPoint point) {
   if (!_dragging) return false;
+  BeginDragStep();
   PlaceElement(point, false, false);
   return true;
 }
 
 bool CActionHotPoint::OnLButtonUp(unsigned, QPoint point) {
   if (!_dragging) return false;
+  BeginDragStep();
   PlaceElement(point, true, false);
   EndDrag();
   // Ending the tool destroys it: nothing of this object is touched afterwards.
@@ -86,7 +96,8 @@ void CActionHotPoint::OnLoseCapture() {
 
 void CActionHotPoint::EndDrag() {
   _dragging = false;
-  CUserActionManager::Get()->EndMouseAction();
+  if (_mouseActionBegun) CUserActionManager::Get()->EndMouseAction();
+  _mouseActionBegun = false;
   CControlHost* host = ViewsHost();
   if (host && host->GetCaptureAction() == this) host->SetCaptureAction(nullptr);
 }
@@ -104,5 +115,4 @@ void CActionHotPoint::OnActivateAction() {
   }
   if (CControlHost* host = ViewsHost()) host->SetCaptureAction(this);
   _dragging = true;
-  CUserActionManager::Get()->BeginMouseAction(ActionInfo);
 }

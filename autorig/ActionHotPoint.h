@@ -32,16 +32,18 @@ class CActionHotPoint : public CActionCenteredElement {
   bool OnLButtonUp(unsigned flags, QPoint point) override;
   // The hot point follows the cursor on the axis plane facing the camera.
   bool OnMouseMove(unsigned flags, QPoint point) override;
-  // Joints shown in every view of the current layout (an undoable change of their cameras), the
-  // mouse captured and the drag begun.
+  // Joints shown in every view of the current layout (an undoable change of their cameras) and
+  // the mouse captured; the drag's mouse action begins with the first move.
   void OnActivateAction() override;
   // The capture lost (another tool, a document change): the drag ends where it stands.
   void OnLoseCapture() override;
 
  private:
+  void BeginDragStep();
   void EndDrag();
 
   static QString _currentHotPointName;
   static float _hotpointSize;
   bool _dragging = false;
+  bool _mouseActionBegun = false;
 };

@@ -56,8 +56,11 @@ std::vector<QString> NumberTexts(unsigned first) {
   return texts;
 }
 
+// Runs the command registered as `name` ("CActionX" is known as "X").
 void RunCommand(const char* name, const CParamListBase& params, CParamList** results = nullptr) {
-  CUserActionManager::Get()->ExecuteAction(CAtom(QString::fromLatin1(name)), params, results);
+  QString registered = QString::fromLatin1(name);
+  if (registered.startsWith(QLatin1String("CAction"))) registered = registered.mid(7);
+  CUserActionManager::Get()->ExecuteAction(CAtom(registered), params, results);
 }
 
 CCharacter* CharacterToRig() {

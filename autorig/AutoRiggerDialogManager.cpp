@@ -52,6 +52,14 @@ void CAutoRiggerDialogManager::OnAfterConstruction() {
   TouchInterfaceContext(manager ? manager->GetCurrentScene() : GetParent());
 }
 
+void CAutoRiggerDialogManager::OnParentChanged(CDataObject* oldParent) {
+  CDataObject::OnParentChanged(oldParent);
+  CDataObject* scene = GetParent() ? GetParent() : oldParent;
+  CDialogManager* manager = CDialogManager::GetOrNot();
+  if (manager && scene && scene->IsKindOf(CScene::ClassReg()))
+    manager->OnRefValueChanged(scene, CScene::__InterfaceContextIndex);
+}
+
 void CAutoRiggerDialogManager::Erase() {
   if (GetObjectFlags() & ObjectFlagBeingDestroyed) return;
   // The hot points go with the state; copied first, as each erasure empties its slot.

@@ -56,6 +56,10 @@ class CAutoRiggerDialogManager : public CDataObject {
   // undo and its redo make the dialog manager open or close the auto-rigger dialog.
   void OnAfterConstruction() override;
 
+  // Arriving in or leaving a scene (the opening, the closing, and their undo and redo) has the
+  // dialog manager look at the interface context's dialogs again.
+  void OnParentChanged(CDataObject* oldParent) override;
+
   // Records the scene's "InterfaceContextIndex" in the current undo step without changing it.
   static void TouchInterfaceContext(CDataObject* scene);
 

@@ -5,9 +5,11 @@
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "render/RenderEngine.h"
+#include "render/RenderManager.h"
 #include "render/ShaderManager.h"
 #include "render/ShaderProgram.h"
 #include "scene/CameraBase.h"
+#include "scene/PomeliaView.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
 #include "ui/core/RenderControl.h"
@@ -75,6 +77,11 @@ void CHotPoint::GlyphGeometry(float size, std::vector<Vec3f>& spokeTriangles, st
 void CHotPoint::Render() {
   CRenderEngine* engine = CRenderEngine::GetOrNot();
   if (!engine) return;
+  // Drawn once a frame, as joints are: a repeat would add up the disk's faint colour.
+  if (const CRenderManager* manager = CRenderManager::GetOrNot()) {
+    if (manager->_renderPass != 0 && manager->_renderPass != 3) return;
+    if (manager->_passFlags[CPomeliaView::SwitchGhostsOnly]) return;
+  }
   RGBAi colour = CColorsPreferences::DefaultJointsColor;
   if (CPreferences* preferences = CPreferences::GetOrNot()) {
     if (const CColorsPreferences* colours = preferences->GetPrefNode<CColorsPreferences>())
@@ -100,6 +107,8 @@ void CHotPoint::RenderPickingOrNot(bool picking) {
   CShaderProgram* program = shaders ? shaders->GetProgram(QStringLiteral("defaultShaderColor")) : nullptr;
   if (!engine || !program) return;
   engine->EnableDepthTest(false);
+  // Both faces: the glyph faces the viewer whichever way its triangles turn.
+  engine->EnableCull(false);
 
   // Facing the camera: the hot point's own rotation and the camera's are both undone, so the glyph
   // lies in the screen plane at the hot point's place.
@@ -127,17 +136,14 @@ void CHotPoint::RenderPickingOrNot(bool picking) {
   const RGBAi diskColour{byte(current.r, 255.f), byte(current.g, 255.f), byte(current.b, 255.f),
                          byte(current.a, picking ? 255.f : 50.f)};
   engine->SetColor(diskColour);
-  if (!picking) {
-    engine->EnableBlend(true);
-    engine->SetBlendFunc(EBlendFactor::SrcAlpha, EBlendFactor::OneMinusSrcAlpha);
-  }
+  // The views draw with alpha blending on.
   program->Activate();
   engine->UploadModelViewProjection();
   for (const Vec3f& p : disk) engine->AddVertexAndColor(p);
   engine->Draw(EPrimitive::TriangleFan);
   program->Deactivate();
-  if (!picking) engine->EnableBlend(false);
 
   engine->SetColor(CRenderEngine::_colorReset);
+  engine->EnableCull(true);
   engine->EnableDepthTest(true);
 }
