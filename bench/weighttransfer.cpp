@@ -16,6 +16,7 @@
 #include "scene/Character.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
+#include "scene/TransformMatrixAccess.h"
 #include "skinning/MirrorSkin.h"
 #include "skinning/internal/PointTree.h"
 
@@ -48,6 +49,11 @@ CJoint* NewJoint(const char* name, CDataObject* parent, float x) {
   Mat4f m(1.f);
   m[3] = Vec4f(x, 1.f, 0.f, 1.f);
   joint->SetLTM(m);
+  // The reference pose places the joint (its side decides the mirror's direction).
+  if (TransformMatrixAccessBase* access = joint->GetRefPoseEditMatrixAccess()) {
+    access->SetMatrix(m);
+    delete access;
+  }
   return joint;
 }
 
@@ -62,7 +68,8 @@ CMesh* Grid(CDataObject* parent, const char* name, float dx, float dy, float dz,
   for (uint32_t r = 0; r <= kSide; ++r)
     for (uint32_t c = 0; c <= kSide; ++c) {
       const float x = -1.f + 2.f * float(c) / kSide, y = 2.f * float(r) / kSide;
-      positions.emplace_back(x + dx, y + dy, dz + 0.05f * std::sin(3.f * x) * std::cos(2.f * y), 1.f);
+      // A rounded body: a bump half a unit high over the grid.
+      positions.emplace_back(x + dx, y + dy, dz + 0.5f * std::cos(1.5f * x) * std::sin(1.5f * y), 1.f);
       CVertexWeightArray list;
       const float side = std::fabs(x);
       if (c * 2 == kSide) {
@@ -108,6 +115,7 @@ Figure& TheFigure() {
     CJoint* hips = NewJoint("Hips", f.character, 0.f);
     f.armL = NewJoint("Arm_L", hips, 0.5f);
     NewJoint("Arm_R", hips, -0.5f);
+    f.character->BuildCharacterDefaultData();
     uint32_t h = 0, l = 0, r = 0;
     f.character->GetJointIndex(hips, h);
     f.character->GetJointIndex(f.armL, l);
