@@ -6,8 +6,15 @@
 #include "scene/Joint.h"
 #include "skinning/MirrorSkin.h"
 #include "skinning/tests/WeightTestSupport.h"
+#include "tests/support/NumpyRun.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -125,6 +132,54 @@ TEST_F(MirrorSkinTest, OnlySelectedVerticesAreWrittenAndTheCommandIsOneUndoStep)
   Undo(mesh);
   EXPECT_EQ(JointNamed("Arm_R"), nullptr);
   EXPECT_TRUE(SameWeights(SmoothOf(mesh, 0), {{"Hips", 1.f}}));
+}
+
+TEST_F(MirrorSkinTest, OnASymmetricFigureMirroredPairsAgreeUnderTheBoneSwap) {
+  // Columns x = -4 .. 4, rows y = 0 .. 4; the left side weighted unevenly, the right by the hips.
+  std::vector<Weights> weights;
+  for (int r = 0; r <= 4; ++r)
+    for (int x = -4; x <= 4; ++x) {
+      const float a = 0.1f + 0.07f * float(std::abs(x)) + 0.03f * float(r),
+                  b = 0.05f * float(r + std::abs(x));
+      weights.push_back(x < 0    ? Weights{{"Hips", 1.f}}
+                        : x == 0 ? Weights{{"Spine", 0.4f}, {"Arm_L", 0.35f}, {"Hips", 0.25f}}
+                                 : Weights{{"Arm_L", a}, {"Hand_L", b}, {"Spine", 1.f - a - b}});
+    }
+  CMesh* mesh = SkinnedMesh("Body", GridPositions(8, 4, -4.f, 0.f), GridQuads(8, 4), weights);
+  Mirror(LeftArm(), {mesh});
+
+  const std::vector<std::string> bones = {"Hips", "Spine", "Arm_L", "Hand_L", "Arm_R", "Hand_R"};
+  QString rows;
+  for (uint32_t v = 0; v < mesh->GetVertexArray().size(); ++v) {
+    const Weights w = SmoothOf(mesh, v);
+    QString row = QStringLiteral("[%1, %2").arg(mesh->GetVertexArray()[v].x).arg(mesh->GetVertexArray()[v].y);
+    for (const std::string& bone : bones)
+      row += QStringLiteral(", %1").arg(double(w.count(bone) ? w.at(bone) : 0.f), 0, 'g', 9);
+    rows += row + QStringLiteral("],\n");
+  }
+  const QString script =
+      QStringLiteral(
+          "import numpy as np\n"
+          "a = np.array([%1])\n"
+          "pos, w = a[:, :2], a[:, 2:]\n"
+          "swap = [0, 1, 4, 5, 2, 3]\n"
+          "worst = 0.0\n"
+          "for i in range(len(a)):\n"
+          "    j = np.where((np.abs(pos[:, 0] + pos[i, 0]) < 1e-6) & (np.abs(pos[:, 1] - pos[i, 1]) < "
+          "1e-6))[0][0]\n"
+          "    worst = max(worst, np.abs(w[i] - w[j][swap]).max(), abs(w[i].sum() - 1.0))\n"
+          "print('worst %.9f' % worst)\n")
+          .arg(rows);
+  QTemporaryDir folder;
+  QFile file(folder.filePath(QStringLiteral("mirror_pairs.py")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(script.toUtf8());
+  file.close();
+  std::string output;
+  ASSERT_TRUE(pomtest::RunNumpyScript(file.fileName(), output));
+  float worst = 1.f;
+  ASSERT_EQ(std::sscanf(output.c_str(), "worst %f", &worst), 1) << output;
+  EXPECT_LT(worst, 1e-5f) << output;
 }
 
 }  // namespace

@@ -34,7 +34,9 @@ void FigureFixture::SetUp() {
   Joint("Hand_L", arm, Vec3f(1.f, 0.f, 0.f));
   // The rigging context without a current pose, where weights are edited.
   SetMemberValue(_character, CCharacter::__CurrentPose, static_cast<CCharacterPose*>(nullptr));
+  _scene->SetCurrentCharacter(_character);
   Finalize("Figure");
+  CDialogManager::Get()->OnFileChanged();
 }
 
 void FigureFixture::TearDown() {
