@@ -244,8 +244,11 @@ void CActionBindSkin::PublicExecute(uint32_t count, CCharacter* character, std::
     offset += size;
     if (moved[m]) SetMemberValue(mesh, CObject3D::__LTM, glm::inverse(characterMatrix) * mesh->GetLTM());
   }
-  if (CCharacterPose* refPose = character->FindRefPose())
-    if (character->FindRefPoseOld() != refPose) SetMemberValue(character, CCharacter::__RefPoseOld, refPose);
+  // The reference pose is kept as the old reference pose.
+  CCharacterPose* refPose = character->GetRefPose();
+  CCharacterPose* refPoseOld = character->GetRefPoseOld();
+  if (refPose && refPoseOld && refPose != refPoseOld)
+    SetMemberValue(refPoseOld, CCharacterPose::__Matrices, refPose->GetMatrices());
   SetMemberValue(character, CCharacter::__CurrentPose, static_cast<CCharacterPose*>(nullptr));
   if (CLogProgressManager* log = CLogProgressManager::GetOrNot())
     log->PostLogMessage(QString(CLocalString(kTextBindFinished))
@@ -501,10 +504,15 @@ void CActionBindSkin::Execute(const CParamListBase& params, CParamList**) {
   std::vector<CMesh*> bound = meshes;
   std::vector<uint32_t> boundFlags = flags;
   PublicExecute(count, character, joints, indices, bound, boundFlags, 1, 99);
-  // The refinement takes the meshes that were bound, with their own flags (locked meshes out).
-  count = boundFlags.empty() ? 0
-                             : static_cast<uint32_t>(std::count_if(boundFlags.begin(), boundFlags.end(),
-                                                                   [](uint32_t f) { return f != 0; }));
+  // The refinement takes the meshes the binding kept (locked ones out) with their own flags; a
+  // binding refused (a mesh above the character) leaves nothing to refine.
+  const bool allBound = std::all_of(bound.begin(), bound.end(), [character](const CMesh* mesh) {
+    return mesh->IsSkinned() && CCharacter::FindCharacter(mesh) == character;
+  });
+  count = !allBound || boundFlags.empty()
+              ? 0
+              : static_cast<uint32_t>(
+                    std::count_if(boundFlags.begin(), boundFlags.end(), [](uint32_t f) { return f != 0; }));
   CActionBindSkinEx::PublicExecute(count, character, bound, boundFlags);
 }
 
@@ -517,11 +525,18 @@ CCharacter* CurrentCharacter() {
 
 }  // namespace
 
+bool CActionBindSkin::RiggingWithoutStoredPose(const CCharacter& character) {
+  // 5: no current pose; 3 and 4: the reference pose is current, which the binding starts from and
+  // leaves (a character fresh from the skeleton tools is in that state).
+  const int mode = character.GetCurrentTransformMode(false);
+  return mode == 5 || mode == 3 || mode == 4;
+}
+
 bool CActionBindSkin::CanSelfExec() {
   const CDialogManager* dialogs = CDialogManager::GetOrNot();
   CCharacter* character = CurrentCharacter();
   if (!dialogs || dialogs->GetInterfaceContext() != 0 || !character) return false;
-  if (character->GetCurrentTransformMode(false) != 5) return false;
+  if (!RiggingWithoutStoredPose(*character)) return false;
   CScene* scene = SceneOf(character);
   if (!scene) return false;
   std::vector<CSelection*> selections;
