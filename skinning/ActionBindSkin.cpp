@@ -244,8 +244,11 @@ void CActionBindSkin::PublicExecute(uint32_t count, CCharacter* character, std::
     offset += size;
     if (moved[m]) SetMemberValue(mesh, CObject3D::__LTM, glm::inverse(characterMatrix) * mesh->GetLTM());
   }
-  if (CCharacterPose* refPose = character->FindRefPose())
-    if (character->FindRefPoseOld() != refPose) SetMemberValue(character, CCharacter::__RefPoseOld, refPose);
+  // The reference pose is kept as the old reference pose.
+  CCharacterPose* refPose = character->GetRefPose();
+  CCharacterPose* refPoseOld = character->GetRefPoseOld();
+  if (refPose && refPoseOld && refPose != refPoseOld)
+    SetMemberValue(refPoseOld, CCharacterPose::__Matrices, refPose->GetMatrices());
   SetMemberValue(character, CCharacter::__CurrentPose, static_cast<CCharacterPose*>(nullptr));
   if (CLogProgressManager* log = CLogProgressManager::GetOrNot())
     log->PostLogMessage(QString(CLocalString(kTextBindFinished))
@@ -254,6 +257,80 @@ void CActionBindSkin::PublicExecute(uint32_t count, CCharacter* character, std::
                         CLogProgressManager::LogInformation, false);
   merged->Destroy();
 }
+
+namespace {
+
+// A joint's bone in scene space: its place, its joint children's places and its joint parent's.
+struct BoneShape {
+  Vec3f place{0.f};
+  std::vector<Vec3f> children;
+  bool hasParent = false;
+  Vec3f parent{0.f};
+};
+
+BoneShape ShapeOf(const CCharacter& character, const Mat4f& global, const CCharacterPose* pose,
+                  const CJoint& joint) {
+  BoneShape shape;
+  shape.place = Vec3f(JointPlace(character, global, pose, &joint));
+  for (CDataObject* child : joint.GetChildren())
+    if (auto* childJoint = dynamic_cast<CJoint*>(child))
+      shape.children.emplace_back(JointPlace(character, global, pose, childJoint));
+  if (auto* parent = dynamic_cast<CJoint*>(joint.GetParent())) {
+    shape.hasParent = true;
+    shape.parent = Vec3f(JointPlace(character, global, pose, parent));
+  }
+  return shape;
+}
+
+float DistanceToBone(const BoneShape& shape, const Vec3f& P, bool ignoreLeaves, bool useParent) {
+  const Vec3f& J = shape.place;
+  if (!shape.children.empty()) {
+    float smallest = kLargest;
+    for (const Vec3f& E : shape.children) {
+      const float L = glm::length(E - J);
+      float d;
+      if (L <= 0.f) {
+        d = glm::length(P - J);
+      } else {
+        const Vec3f u = (E - J) / L;
+        const float t = glm::dot(u, P - J);
+        const float toJ = glm::dot(P - J, P - J);
+        if (t > 0.f && L > t)
+          d = std::sqrt(std::max(toJ - t * t, 0.f));
+        else if (t <= 0.f)
+          d = std::sqrt(toJ);
+        else
+          d = glm::length(P - E);
+      }
+      smallest = std::min(smallest, d);
+    }
+    return smallest;
+  }
+  if (ignoreLeaves) return kLargest;
+  if (useParent && shape.hasParent) {
+    const float length = glm::length(J - shape.parent);
+    if (length > 0.f) {
+      const Vec3f u = (J - shape.parent) / length;
+      const float t = glm::dot(u, P - J);
+      const float toJ = glm::dot(P - J, P - J);
+      return t < 1e-5f ? std::sqrt(toJ) : std::sqrt(std::max(toJ - t * t, 0.f));
+    }
+  }
+  // A leaf wins a tie against a bone at the same distance.
+  return glm::length(P - J) - 1e-5f;
+}
+
+// The shapes of `joints` (empty shapes for null entries), computed once per binding.
+std::vector<BoneShape> ShapesOf(const CCharacter& character, const CCharacterPose* pose,
+                                const std::vector<CJoint*>& joints) {
+  const Mat4f global = const_cast<CCharacter&>(character).GetCurrentGTT().matrix;
+  std::vector<BoneShape> shapes;
+  for (const CJoint* joint : joints)
+    shapes.push_back(joint ? ShapeOf(character, global, pose, *joint) : BoneShape());
+  return shapes;
+}
+
+}  // namespace
 
 void CActionBindSkin::VoxelRigidSkinning(CCharacter* character, CMesh* merged, std::vector<CJoint*>& joints,
                                          const std::vector<uint32_t>& flags) {
@@ -267,6 +344,7 @@ void CActionBindSkin::VoxelRigidSkinning(CCharacter* character, CMesh* merged, s
   voxels->ComputeVoxelsNearestJoints(*character, *merged, joints, grid, _sBuildingPercent,
                                      _sSearchingNearestPercent);
   const CCharacterPose* pose = merged->GetBindPose();
+  const std::vector<BoneShape> shapes = ShapesOf(*character, pose, joints);
   CArrayAccessor<CVertexWeightArray> accessor(merged, CMesh::__RigidSkinWeightArray);
   std::vector<CVertexWeightArray>& weights = accessor.Array();
   weights.resize(positions.size());
@@ -283,10 +361,10 @@ void CActionBindSkin::VoxelRigidSkinning(CCharacter* character, CMesh* merged, s
     }
     if (joint == kNoJoint) {
       float best = kLargest;
-      for (CJoint* candidate : joints) {
+      for (size_t k = 0; k < joints.size(); ++k) {
         uint32_t index = 0;
-        if (!candidate || !character->GetJointIndex(candidate, index)) continue;
-        const float d = GetJointDist(*character, *candidate, pose, p, false, false);
+        if (!joints[k] || !character->GetJointIndex(joints[k], index)) continue;
+        const float d = DistanceToBone(shapes[k], Vec3f(p), false, false);
         if (d < best) {
           best = d;
           joint = index;
@@ -322,6 +400,7 @@ void CActionBindSkin::DistanceRigidSkinning(CCharacter* character, const std::ve
   if (mesh->GetBindPose()) pose = mesh->GetBindPose();
 
   const std::vector<Vec4f>& vertices = mesh->GetVertexArray();
+  const std::vector<BoneShape> shapes = ShapesOf(*character, pose, joints);
   // Candidates per vertex: (distance, position in the joint list), ascending, ties in list order.
   using Candidates = std::vector<std::pair<float, uint32_t>>;
   std::vector<Candidates> candidates(vertices.size());
@@ -333,7 +412,7 @@ void CActionBindSkin::DistanceRigidSkinning(CCharacter* character, const std::ve
     const Vec4f P = M * vertices[v];
     Candidates& set = candidates[v];
     for (uint32_t k = 0; k < joints.size(); ++k)
-      if (joints[k]) set.emplace_back(GetJointDist(*character, *joints[k], pose, P, ignoreLeaves, false), k);
+      if (joints[k]) set.emplace_back(DistanceToBone(shapes[k], Vec3f(P), ignoreLeaves, false), k);
     std::stable_sort(set.begin(), set.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     uint32_t distinct = 0;
     for (size_t e = 0; e < set.size(); ++e) {
@@ -360,7 +439,7 @@ void CActionBindSkin::DistanceRigidSkinning(CCharacter* character, const std::ve
     uint32_t accepted = 0;
     if (!set.empty() && nbMaxJoints != 0) {
       for (const auto& [distance, k] : set) {
-        const float d = GetJointDist(*character, *joints[k], pose, P, ignoreLeaves, true);
+        const float d = DistanceToBone(shapes[k], Vec3f(P), ignoreLeaves, true);
         const double p = std::pow(static_cast<double>(d), static_cast<double>(fallOff));
         if (useHierarchy && !hierarchy.empty() && set.front().second < hierarchy.size() &&
             k < hierarchy[set.front().second].size() && hierarchy[set.front().second][k] >= nbMaxJoints)
@@ -386,46 +465,7 @@ float CActionBindSkin::GetJointDist(const CCharacter& character, const CJoint& j
                                     const CCharacterPose* pose, const Vec4f& position, bool ignoreLeaves,
                                     bool useParent) {
   const Mat4f G = const_cast<CCharacter&>(character).GetCurrentGTT().matrix;
-  const Vec3f P(position);
-  const Vec3f J(JointPlace(character, G, pose, &joint));
-  float smallest = kLargest;
-  bool hasChild = false;
-  for (CDataObject* child : joint.GetChildren()) {
-    auto* childJoint = dynamic_cast<CJoint*>(child);
-    if (!childJoint) continue;
-    hasChild = true;
-    const Vec3f E(JointPlace(character, G, pose, childJoint));
-    const float L = glm::length(E - J);
-    float d;
-    if (L <= 0.f) {
-      d = glm::length(P - J);
-    } else {
-      const Vec3f u = (E - J) / L;
-      const float t = glm::dot(u, P - J);
-      const float toJ = glm::dot(P - J, P - J);
-      if (t > 0.f && L > t)
-        d = std::sqrt(std::max(toJ - t * t, 0.f));
-      else if (t <= 0.f)
-        d = std::sqrt(toJ);
-      else
-        d = glm::length(P - E);
-    }
-    smallest = std::min(smallest, d);
-  }
-  if (hasChild) return smallest;
-  if (ignoreLeaves) return kLargest;
-  auto* parent = dynamic_cast<CJoint*>(joint.GetParent());
-  if (useParent && parent) {
-    const Vec3f A(JointPlace(character, G, pose, parent));
-    const float length = glm::length(J - A);
-    if (length > 0.f) {
-      const Vec3f u = (J - A) / length;
-      const float t = glm::dot(u, P - J);
-      const float toJ = glm::dot(P - J, P - J);
-      return t < 1e-5f ? std::sqrt(toJ) : std::sqrt(std::max(toJ - t * t, 0.f));
-    }
-  }
-  return glm::length(P - J) - 1e-5f;
+  return DistanceToBone(ShapeOf(character, G, pose, joint), Vec3f(position), ignoreLeaves, useParent);
 }
 
 void CActionBindSkin::GetJointHierarchy(const CCharacter& character, const std::vector<CJoint*>& joints,
@@ -501,10 +541,15 @@ void CActionBindSkin::Execute(const CParamListBase& params, CParamList**) {
   std::vector<CMesh*> bound = meshes;
   std::vector<uint32_t> boundFlags = flags;
   PublicExecute(count, character, joints, indices, bound, boundFlags, 1, 99);
-  // The refinement takes the meshes that were bound, with their own flags (locked meshes out).
-  count = boundFlags.empty() ? 0
-                             : static_cast<uint32_t>(std::count_if(boundFlags.begin(), boundFlags.end(),
-                                                                   [](uint32_t f) { return f != 0; }));
+  // The refinement takes the meshes the binding kept (locked ones out) with their own flags; a
+  // binding refused (a mesh above the character) leaves nothing to refine.
+  const bool allBound = std::all_of(bound.begin(), bound.end(), [character](const CMesh* mesh) {
+    return mesh->IsSkinned() && CCharacter::FindCharacter(mesh) == character;
+  });
+  count = !allBound || boundFlags.empty()
+              ? 0
+              : static_cast<uint32_t>(
+                    std::count_if(boundFlags.begin(), boundFlags.end(), [](uint32_t f) { return f != 0; }));
   CActionBindSkinEx::PublicExecute(count, character, bound, boundFlags);
 }
 
@@ -517,11 +562,18 @@ CCharacter* CurrentCharacter() {
 
 }  // namespace
 
+bool CActionBindSkin::RiggingWithoutStoredPose(const CCharacter& character) {
+  // 5: no current pose; 3 and 4: the reference pose is current, which the binding starts from and
+  // leaves (a character fresh from the skeleton tools is in that state).
+  const int mode = character.GetCurrentTransformMode(false);
+  return mode == 5 || mode == 3 || mode == 4;
+}
+
 bool CActionBindSkin::CanSelfExec() {
   const CDialogManager* dialogs = CDialogManager::GetOrNot();
   CCharacter* character = CurrentCharacter();
   if (!dialogs || dialogs->GetInterfaceContext() != 0 || !character) return false;
-  if (character->GetCurrentTransformMode(false) != 5) return false;
+  if (!RiggingWithoutStoredPose(*character)) return false;
   CScene* scene = SceneOf(character);
   if (!scene) return false;
   std::vector<CSelection*> selections;

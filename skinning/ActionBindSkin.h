@@ -29,10 +29,13 @@ class CActionBindSkin : public CUserAction {
 
   // Parameter: the character (CCharacter*).
   void Execute(const CParamListBase& params, CParamList** results) override;
-  // Rigging context, a current character without current pose, one of its joints selected and a
-  // mesh to bind.
+  // Rigging context, a current character without a stored pose current, one of its joints
+  // selected and a mesh to bind.
   static bool CanSelfExec();
   static void SelfExec();
+  // Whether the character is in the rigging state the bindings run in: no current pose, or its
+  // reference pose current.
+  static bool RiggingWithoutStoredPose(const CCharacter& character);
 
   // The binding's input from the selection of the character's scene: the selected joints of the
   // character (and their JointArray indices), the meshes to bind (selected ones, else those this

@@ -1,5 +1,7 @@
 #include "skinning/ActionBindSkinEx.h"
 
+#include "skinning/ActionBindSkin.h"
+
 #include "app/actions/ParamList.h"
 #include "app/actions/ParamListBase.h"
 #include "app/actions/ReadParameter.h"
@@ -655,7 +657,7 @@ void CActionBindSkinEx::Execute(const CParamListBase& params, CParamList**) {
 
 bool CActionBindSkinEx::CanSelfExec() {
   CCharacter* character = CurrentCharacter();
-  if (!character || character->GetCurrentTransformMode(false) != 5) return false;
+  if (!character || !CActionBindSkin::RiggingWithoutStoredPose(*character)) return false;
   std::vector<CMesh*> meshes;
   std::vector<uint32_t> flags;
   return GetMeshArrayAndVerticesArray(character, meshes, flags) > 0;

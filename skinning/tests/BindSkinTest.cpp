@@ -3,6 +3,10 @@
 // the reference pose, the warning and the message, one undo step; the smooth refinement (copy
 // path, selected joints, welded seams, limits and sums, thread independence) and the fit's choices
 // and loop rules, with the least-squares solutions checked against numpy.
+#include "animation/AnimStack.h"
+#include "animation/AnimTrackMRS.h"
+#include "animation/Animation.h"
+#include "animation/KeyMRS.h"
 #include "app/actions/ParamList.h"
 #include "app/actions/UserActionHooks.h"
 #include "app/actions/UserActionManager.h"
@@ -16,6 +20,7 @@
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
+#include "scene/MRSKey.h"
 #include "scene/Scene.h"
 #include "scene/Transform.h"
 #include "skinning/ActionBindSkin.h"
@@ -26,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -443,6 +449,25 @@ TEST_F(BindSkinExTest, SelectedJointsRefitOnlyTheVerticesTheyInfluenceRigidly) {
       EXPECT_EQ(tube->GetSkinWeightArray()[v].WeightArray.size(), 1u);
       EXPECT_EQ(Dominant(tube->GetSkinWeightArray()[v]), Dominant(tube->GetRigidSkinWeightArray()[v]));
     }
+}
+
+TEST_F(BindSkinExTest, TheRigKeysTheUserHadComeBackExactly) {
+  CMesh* tube = BoundTube(9);
+  _character->BuildRigAnimation();
+  CAnimation* rig = _character->GetRigPseudoAnim();
+  ASSERT_NE(rig, nullptr);
+  CAnimStack* stack = rig->GetCurrentStack() ? rig->GetCurrentStack() : rig->GetStackList()[0];
+  CAnimTrackMRS* track = TrackIn(stack, _joints[1]);
+  ASSERT_NE(track, nullptr);
+  const CMRSKey turned(Vec3f(0.25f, 0.f, 0.f), glm::angleAxis(0.3f, Vec3f(0.f, 0.f, 1.f)),
+                       Vec3f(1.f, 1.5f, 1.f));
+  track->GetKeyMRS(0)->SetMRS(turned);
+  Finalize("Turn J1");
+  Refine({tube});
+  const CMRSKey after = track->GetKeyMRS(0)->GetMRS();
+  EXPECT_EQ(after.GetTranslation(), turned.GetTranslation());
+  EXPECT_EQ(after.GetScale(), turned.GetScale());
+  EXPECT_EQ(after.rotation, turned.rotation);
 }
 
 TEST(BindSkinFitTest, TheChosenWeightsFollowTheLimitClampAndTieRules) {

@@ -1,0 +1,245 @@
+// Automatic binding of a body to a 60-joint skeleton.
+//
+// - The body: six closed tubes (two legs, two arms, a trunk and a neck) meeting without
+//   intersecting, about 20,000 vertices, around six chains of ten joints.
+// - Rigid binding by bone distance and by voxels, then the smooth refinement, on one thread and on
+//   every core (the weights are the same bits; the tests check it).
+// - The skinning inside the refinement's pose loop on a merged mesh of 1 million vertices with 4
+//   influences each, against a plain copy of the same bytes (positions and influences read,
+//   positions written) in the same run: bytes per second of both.
+#include "app/preferences/Preferences.h"
+#include "app/preferences/SkinWorkshopPreferences.h"
+#include "mesh/Mesh.h"
+#include "objectmodel/AccessorBase.h"
+#include "objectmodel/DataObjectContentRegManager.h"
+#include "objectmodel/FileObject.h"
+#include "scene/Character.h"
+#include "scene/CharacterPose.h"
+#include "scene/Joint.h"
+#include "scene/Scene.h"
+#include "skinning/ActionBindSkin.h"
+#include "skinning/ActionBindSkinEx.h"
+
+#include <benchmark/benchmark.h>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Rig {
+  CFileObject* document = nullptr;
+  CScene* scene = nullptr;
+  CCharacter* character = nullptr;
+  std::vector<CJoint*> joints;
+  std::vector<uint32_t> indices;
+  std::vector<Vec3f> places;
+};
+
+// Six chains of ten joints: from the pelvis down both legs, from the chest along both arms, up the
+// trunk and up the neck.
+Rig MakeRig() {
+  CDataObjectContentRegManager::FinalizeAll();
+  Rig rig;
+  rig.document = CFileObject::Create_();
+  rig.document->SetUndoSuspended(true);
+  rig.scene = CScene::Create_();
+  rig.scene->SetParent(rig.document);
+  rig.character = CCharacter::Create_();
+  rig.character->SetParent(rig.scene);
+  const struct Chain {
+    Vec3f start, step;
+  } chains[] = {
+      {Vec3f(-2.f, 0.f, 0.f), Vec3f(0.f, -1.8f, 0.f)},  {Vec3f(2.f, 0.f, 0.f), Vec3f(0.f, -1.8f, 0.f)},
+      {Vec3f(-4.f, 16.f, 0.f), Vec3f(-1.6f, 0.f, 0.f)}, {Vec3f(4.f, 16.f, 0.f), Vec3f(1.6f, 0.f, 0.f)},
+      {Vec3f(0.f, 1.f, 0.f), Vec3f(0.f, 1.6f, 0.f)},    {Vec3f(0.f, 18.f, 0.f), Vec3f(0.f, 0.6f, 0.f)}};
+  CCharacterPose* pose = rig.character->FindRefPose();
+  for (const Chain& chain : chains) {
+    CDataObject* parent = rig.character;
+    Vec3f previous(0.f);
+    for (int j = 0; j < 10; ++j) {
+      CJoint* joint = CJoint::Create_();
+      joint->SetName(CAtom(QStringLiteral("J%1").arg(rig.joints.size())));
+      joint->SetParent(parent);
+      const Vec3f place = chain.start + chain.step * static_cast<float>(j);
+      const Mat4f local = glm::translate(Mat4f(1.f), place - previous);
+      if (pose) pose->SetMatrix(joint->GetControllerIndex(), local);
+      joint->SetLTM(local);
+      rig.joints.push_back(joint);
+      rig.places.push_back(place);
+      parent = joint;
+      previous = place;
+    }
+  }
+  for (CJoint* joint : rig.joints) {
+    uint32_t index = 0;
+    rig.character->GetJointIndex(joint, index);
+    rig.indices.push_back(index);
+  }
+  return rig;
+}
+
+// A closed tube around the chain's first to last joint: `rings` rings of `around` vertices and two
+// caps.
+CMesh* Tube(CDataObject* parent, const Vec3f& a, const Vec3f& b, float radius, int rings, int around) {
+  CMesh* mesh = CMesh::Create_();
+  mesh->SetParent(parent);
+  const Vec3f along = glm::normalize(b - a);
+  const Vec3f helper = std::fabs(along.z) < 0.9f ? Vec3f(0.f, 0.f, 1.f) : Vec3f(1.f, 0.f, 0.f);
+  const Vec3f u = glm::normalize(glm::cross(along, helper)), w = glm::cross(along, u);
+  std::vector<Vec4f> positions;
+  for (int r = 0; r < rings; ++r) {
+    const Vec3f centre = a + (b - a) * (static_cast<float>(r) / static_cast<float>(rings - 1));
+    for (int s = 0; s < around; ++s) {
+      const float angle = 2.f * float(M_PI) * static_cast<float>(s) / static_cast<float>(around);
+      positions.emplace_back(centre + radius * (std::cos(angle) * u + std::sin(angle) * w), 1.f);
+    }
+  }
+  positions.emplace_back(a, 1.f);
+  positions.emplace_back(b, 1.f);
+  const uint32_t bottom = static_cast<uint32_t>(positions.size() - 2), top = bottom + 1;
+  std::vector<uint32_t> corners;
+  std::vector<CPolygon> polygons;
+  auto add = [&](std::initializer_list<uint32_t> vertices) {
+    CPolygon polygon;
+    for (uint32_t v : vertices) {
+      polygon.IndexArray.push_back(static_cast<uint32_t>(corners.size()));
+      corners.push_back(v);
+    }
+    polygons.push_back(polygon);
+  };
+  for (uint32_t r = 0; r + 1 < static_cast<uint32_t>(rings); ++r)
+    for (uint32_t s = 0; s < static_cast<uint32_t>(around); ++s) {
+      const uint32_t n = (s + 1) % around, v = r * around;
+      add({v + s, v + n, v + around + n, v + around + s});
+    }
+  for (uint32_t s = 0; s < static_cast<uint32_t>(around); ++s) {
+    const uint32_t n = (s + 1) % around, last = (rings - 1) * around;
+    add({bottom, n, s});
+    add({top, last + s, last + n});
+  }
+  SetMemberValue(mesh, CMesh::__VertexArray, positions);
+  SetMemberValue(mesh, CMesh::__VertexIArray, corners);
+  SetMemberValue(mesh, CMesh::__PolygonArray, polygons);
+  return mesh;
+}
+
+// The rig and its body of about 20,000 vertices, unbound.
+std::vector<CMesh*> Body(Rig& rig) {
+  std::vector<CMesh*> meshes;
+  const float radii[] = {1.4f, 1.4f, 1.f, 1.f, 3.f, 0.8f};
+  for (int chain = 0; chain < 6; ++chain) {
+    const Vec3f a = rig.places[chain * 10], b = rig.places[chain * 10 + 9];
+    meshes.push_back(Tube(rig.scene, a, b, radii[chain], 70, 48));
+  }
+  return meshes;
+}
+
+void SetAlgorithm(int32_t algorithm) {
+  SetMemberValue(CSkinWorkshopPreferences::Find(), CSkinWorkshopPreferences::__RigidSkinningAlgorithm,
+                 algorithm);
+}
+
+void BindOnce(benchmark::State& state, int32_t algorithm, bool smooth) {
+  CActionBindSkinEx::SetThreadCount(static_cast<unsigned>(state.range(0)));
+  size_t vertices = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Rig rig = MakeRig();
+    std::vector<CMesh*> meshes = Body(rig);
+    vertices = 0;
+    for (CMesh* mesh : meshes) vertices += mesh->GetVertexArray().size();
+    SetAlgorithm(algorithm);
+    std::vector<uint32_t> flags(vertices, 1u);
+    std::vector<CJoint*> joints = rig.joints;
+    std::vector<uint32_t> indices = rig.indices;
+    state.ResumeTiming();
+    CActionBindSkin::PublicExecute(static_cast<uint32_t>(vertices), rig.character, joints, indices, meshes,
+                                   flags, 1, 99);
+    if (smooth)
+      CActionBindSkinEx::PublicExecute(static_cast<uint32_t>(vertices), rig.character, meshes, flags);
+    state.PauseTiming();
+    rig.document->Destroy();
+    state.ResumeTiming();
+  }
+  state.counters["vertices"] = static_cast<double>(vertices);
+  CActionBindSkinEx::SetThreadCount(0);
+}
+
+void BM_RigidByDistance(benchmark::State& state) {
+  BindOnce(state, 0, false);
+}
+void BM_RigidByVoxels(benchmark::State& state) {
+  BindOnce(state, 1, false);
+}
+void BM_DistanceAndSmooth(benchmark::State& state) {
+  BindOnce(state, 0, true);
+}
+void BM_VoxelsAndSmooth(benchmark::State& state) {
+  BindOnce(state, 1, true);
+}
+BENCHMARK(BM_RigidByDistance)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RigidByVoxels)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_DistanceAndSmooth)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_VoxelsAndSmooth)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
+
+// ---- Skinning bandwidth inside the pose loop ----
+
+constexpr size_t kMillion = 1000000;
+
+struct SkinData {
+  std::vector<Vec4f> rest, out;
+  std::vector<CVertexWeightArray> weights;
+  std::vector<Mat4f> matrices;
+  size_t bytes = 0;  // positions and influences read, positions written
+};
+
+const SkinData& Data() {
+  static SkinData data = [] {
+    SkinData d;
+    d.rest.resize(kMillion);
+    d.weights.resize(kMillion);
+    for (size_t v = 0; v < kMillion; ++v) {
+      d.rest[v] = Vec4f(static_cast<float>(v % 1000), static_cast<float>(v / 1000), 0.f, 1.f);
+      for (uint32_t k = 0; k < 4; ++k)
+        d.weights[v].WeightArray.emplace_back(static_cast<uint32_t>((v + k * 7) % 60), 0.25f);
+    }
+    for (int j = 0; j < 60; ++j)
+      d.matrices.push_back(glm::rotate(Mat4f(1.f), 0.01f * static_cast<float>(j), Vec3f(0.f, 0.f, 1.f)));
+    d.out.resize(kMillion);
+    d.bytes = kMillion * (2 * sizeof(Vec4f) + 4 * sizeof(CVertexWeight));
+    return d;
+  }();
+  return data;
+}
+
+void BM_PoseLoopSkinning(benchmark::State& state) {
+  SkinData& d = const_cast<SkinData&>(Data());
+  for (auto _ : state) {
+    CActionBindSkinEx::SkinVertices(d.rest, d.weights, d.matrices, d.out);
+    benchmark::DoNotOptimize(d.out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(d.bytes));
+}
+BENCHMARK(BM_PoseLoopSkinning)->Unit(benchmark::kMillisecond);
+
+void BM_PlainCopyOfTheSameBytes(benchmark::State& state) {
+  SkinData& d = const_cast<SkinData&>(Data());
+  // The influences as one flat array: the same bytes, read once.
+  std::vector<uint32_t> influences(kMillion * 4 * sizeof(CVertexWeight) / sizeof(uint32_t), 1u);
+  for (auto _ : state) {
+    std::memcpy(d.out.data(), d.rest.data(), kMillion * sizeof(Vec4f));
+    uint32_t sum = 0;
+    for (uint32_t value : influences) sum ^= value;
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(d.out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(d.bytes));
+}
+BENCHMARK(BM_PlainCopyOfTheSameBytes)->Unit(benchmark::kMillisecond);
+
+}  // namespace
