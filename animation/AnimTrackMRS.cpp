@@ -274,9 +274,13 @@ void CAnimTrackMRS::CleanCache() {
 float CAnimTrackMRS::GetInterpolChannelValue(CAnimStack* stack, unsigned channel) {
   if (!stack || channel >= TrackTypeIndexMRS::MRSTypesCount) return 0.f;
   const CFileObject* document = GetFileRoot<CFileObject>();
-  std::vector<float> values;
-  GetInterpolValue(stack, document ? document->GetCurrentFrame() : 0)->ConvertToChannelValues(values);
-  return channel < values.size() ? values[channel] : 0.f;
+  // Channel i is bit i of the track types: the masked conversion writes that one value, without
+  // converting the other channels into a list of its own.
+  float value = 0.f;
+  float* out = &value;
+  GetInterpolValue(stack, document ? document->GetCurrentFrame() : 0)
+      ->ConvertToChannelValues(1u << channel, out);
+  return value;
 }
 
 void CAnimTrackMRS::SetupAdditionalInfo(CDataObject* stack, CObject3D* target) {
@@ -374,7 +378,8 @@ void CAnimTrackMRS::ModifyCurveboardDisplayContextMenu(unsigned* entries, unsign
 }
 
 void CAnimTrackMRS::ComputeCurveValuesAndKeyTangents(CAnimStack* stack, unsigned channelMask,
-                                                     std::vector<float>& curve, std::vector<float>& inTangents,
+                                                     std::vector<float>& curve,
+                                                     std::vector<float>& inTangents,
                                                      std::vector<float>& outTangents) {
   const unsigned mrsMask = channelMask & TrackTypeMRS::AllTracksMRS;
   const size_t nc = static_cast<size_t>(std::bitset<32>(mrsMask).count());

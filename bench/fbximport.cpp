@@ -30,11 +30,13 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,10 +98,13 @@ long PeakKb() {
   return usage.ru_maxrss;
 }
 
-void BM_ImportCommand(benchmark::State& state) {
-  const std::string path = Grid();
+// Runs the import command on `path` into the scene of a new document, as a user's import runs,
+// timing the command alone, once per iteration; `check` looks at the scene afterwards (untimed) and
+// answers an error text, empty when the import is whole. The seconds go to `seconds`.
+void TimeImportCommand(benchmark::State& state, const std::string& path, const char* missing,
+                       std::string (*check)(CScene* scene), double& seconds) {
   if (path.empty()) {
-    state.SkipWithError("Blender could not write the grid (is the Debian package blender installed?)");
+    state.SkipWithError(missing);
     return;
   }
   EnsureApplication();
@@ -120,141 +125,120 @@ void BM_ImportCommand(benchmark::State& state) {
                    new CParameterDirect<unsigned>(0u), new CParameterDirect<int>(0)),
         nullptr);
     CUserActionManager::Get()->AfterMessage();
-    g_command = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.PauseTiming();
-    std::vector<CMesh*> meshes;
-    scene->GetChildrenOfKindRec(meshes);
-    size_t triangles = 0;
-    for (CMesh* mesh : meshes) triangles += mesh->GetPolygonArray().size();
-    if (triangles != static_cast<size_t>(kTriangles))
-      state.SkipWithError(("the command imported " + std::to_string(triangles) + " polygons").c_str());
+    const std::string error = check(scene);
     state.ResumeTiming();
+    if (!error.empty()) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
   }
   state.counters["peak_MB"] = double(PeakKb()) / 1024.0;
 }
 
-void BM_BlenderImport(benchmark::State& state) {
-  const std::string path = Grid();
+// Runs Blender's import of `path` in a Blender started for it, once per iteration, timing the import
+// call alone inside Blender: `report` is Python run after the import, printing "name=value" lines;
+// `accept` reads them (name, value) and answers whether the import is whole. The seconds go to
+// `seconds` and are the iteration's time.
+void TimeBlenderImport(benchmark::State& state, const std::string& path, const char* stem,
+                       const char* missing, const char* incomplete, const std::string& report,
+                       bool (*accept)(const std::map<std::string, std::string>& values), double& seconds) {
   if (path.empty()) {
-    state.SkipWithError("Blender could not write the grid (is the Debian package blender installed?)");
+    state.SkipWithError(missing);
     return;
   }
-  const std::string script = (std::filesystem::temp_directory_path() / "pomelia_bench_fbximport.py").string();
-  const std::string output =
-      (std::filesystem::temp_directory_path() / "pomelia_bench_fbximport.txt").string();
+  const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+  const std::string script = (temporary / (std::string(stem) + ".py")).string();
+  const std::string output = (temporary / (std::string(stem) + ".txt")).string();
   std::ofstream(script) << "import bpy, sys, time, resource\n"
                            "bpy.ops.wm.read_factory_settings(use_empty=True)\n"
                            "start = time.perf_counter()\n"
                            "bpy.ops.import_scene.fbx(filepath=sys.argv[-1])\n"
                            "print('seconds=%f' % (time.perf_counter() - start))\n"
-                           "print('polygons=%d' % sum(len(o.data.polygons) for o in bpy.data.objects"
-                           " if o.type == 'MESH'))\n"
-                           "print('peak_kb=%d' % resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)\n";
+                        << report;
   for (auto _ : state) {
     const std::string command = "/usr/bin/blender -b --factory-startup --python '" + script + "' -- '" +
                                 path + "' > '" + output + "' 2>/dev/null";
     if (std::system(command.c_str()) != 0) {
-      state.SkipWithError("Blender did not import the grid");
+      state.SkipWithError(incomplete);
       return;
     }
     std::ifstream in(output);
-    std::string line;
-    double seconds = 0;
-    long polygons = -1;
-    while (std::getline(in, line)) {
-      if (line.rfind("seconds=", 0) == 0) seconds = std::stod(line.substr(8));
-      if (line.rfind("polygons=", 0) == 0) polygons = std::stol(line.substr(9));
-      if (line.rfind("peak_kb=", 0) == 0) g_blenderPeakKb = std::stol(line.substr(8));
+    std::map<std::string, std::string> values;
+    for (std::string line; std::getline(in, line);) {
+      const size_t equals = line.find('=');
+      if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
     }
-    if (seconds <= 0 || polygons != kTriangles) {
-      state.SkipWithError("Blender did not import every polygon of the grid");
+    const double took = values.count("seconds") ? std::stod(values["seconds"]) : 0.0;
+    if (took <= 0 || !accept(values)) {
+      state.SkipWithError(incomplete);
       return;
     }
-    g_blender = seconds;
-    state.SetIterationTime(seconds);
+    seconds = took;
+    state.SetIterationTime(took);
   }
+}
+
+long LongOf(const std::map<std::string, std::string>& values, const char* name) {
+  const auto it = values.find(name);
+  return it == values.end() ? -1 : std::stol(it->second);
+}
+
+void BM_ImportCommand(benchmark::State& state) {
+  TimeImportCommand(
+      state, Grid(), "Blender could not write the grid (is the Debian package blender installed?)",
+      [](CScene* scene) {
+        std::vector<CMesh*> meshes;
+        scene->GetChildrenOfKindRec(meshes);
+        size_t triangles = 0;
+        for (CMesh* mesh : meshes) triangles += mesh->GetPolygonArray().size();
+        return triangles == static_cast<size_t>(kTriangles)
+                   ? std::string()
+                   : "the command imported " + std::to_string(triangles) + " polygons";
+      },
+      g_command);
+}
+
+void BM_BlenderImport(benchmark::State& state) {
+  TimeBlenderImport(
+      state, Grid(), "pomelia_bench_fbximport",
+      "Blender could not write the grid (is the Debian package blender installed?)",
+      "Blender did not import every polygon of the grid",
+      "print('polygons=%d' % sum(len(o.data.polygons) for o in bpy.data.objects if o.type == 'MESH'))\n"
+      "print('peak_kb=%d' % resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)\n",
+      [](const std::map<std::string, std::string>& values) {
+        g_blenderPeakKb = std::max(0L, LongOf(values, "peak_kb"));
+        return LongOf(values, "polygons") == kTriangles;
+      },
+      g_blender);
   state.counters["peak_MB"] = double(g_blenderPeakKb) / 1024.0;
 }
 
 void BM_ImportAnimatedCommand(benchmark::State& state) {
-  const std::string path = AnimatedCharacter();
-  if (path.empty()) {
-    state.SkipWithError("Blender could not write the animated character");
-    return;
-  }
-  EnsureApplication();
-  CDataObjectContentRegManager::FinalizeAll();
-  for (auto _ : state) {
-    state.PauseTiming();
-    pomtest::ReleaseWorkspace();
-    CFileObject* document = pomtest::NewEmptyDocument();
-    pomtest::MakeCurrent(document);
-    scenedocument::CreateDocumentScene(document);
-    CScene* scene = scenedocument::AsScene(document->GetScene());
-    state.ResumeTiming();
-    const auto start = std::chrono::steady_clock::now();
-    CUserActionManager::Get()->ExecuteAction(
-        CActionImportFBX::ActionInfo,
-        CParamList(4, new CParameterDirect<CScene*>(scene),
-                   new CParameterDirect<QString>(QString::fromStdString(path)),
-                   new CParameterDirect<unsigned>(0u), new CParameterDirect<int>(0)),
-        nullptr);
-    CUserActionManager::Get()->AfterMessage();
-    g_animatedCommand = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.PauseTiming();
-    // Every bone keyed at every frame: at least one layer of 1,000 keys.
-    std::vector<CAnimStack*> stacks;
-    scene->GetChildrenOfKindRec(stacks);
-    size_t keys = 0;
-    for (CAnimStack* stack : stacks) keys += stack->GetTimeArraySize() - 1;
-    if (keys < 1000u) {
-      state.SkipWithError(("the command built " + std::to_string(keys) + " keys").c_str());
-      break;
-    }
-    state.ResumeTiming();
-  }
-  state.counters["peak_MB"] = double(PeakKb()) / 1024.0;
+  TimeImportCommand(
+      state, AnimatedCharacter(), "Blender could not write the animated character",
+      [](CScene* scene) {
+        // Every bone keyed at every frame: at least one layer of 1,000 keys.
+        std::vector<CAnimStack*> stacks;
+        scene->GetChildrenOfKindRec(stacks);
+        size_t keys = 0;
+        for (CAnimStack* stack : stacks) keys += stack->GetTimeArraySize() - 1;
+        return keys >= 1000u ? std::string() : "the command built " + std::to_string(keys) + " keys";
+      },
+      g_animatedCommand);
 }
 
 void BM_BlenderImportAnimated(benchmark::State& state) {
-  const std::string path = AnimatedCharacter();
-  if (path.empty()) {
-    state.SkipWithError("Blender could not write the animated character");
-    return;
-  }
-  const std::string script =
-      (std::filesystem::temp_directory_path() / "pomelia_bench_fbximport_animated.py").string();
-  const std::string output =
-      (std::filesystem::temp_directory_path() / "pomelia_bench_fbximport_animated.txt").string();
-  std::ofstream(script) << "import bpy, sys, time\n"
-                           "bpy.ops.wm.read_factory_settings(use_empty=True)\n"
-                           "start = time.perf_counter()\n"
-                           "bpy.ops.import_scene.fbx(filepath=sys.argv[-1])\n"
-                           "print('seconds=%f' % (time.perf_counter() - start))\n"
-                           "print('keys=%d' % sum(len(c.keyframe_points) for a in bpy.data.actions"
-                           " for c in a.fcurves))\n";
-  for (auto _ : state) {
-    const std::string command = "/usr/bin/blender -b --factory-startup --python '" + script + "' -- '" +
-                                path + "' > '" + output + "' 2>/dev/null";
-    if (std::system(command.c_str()) != 0) {
-      state.SkipWithError("Blender did not import the animated character");
-      return;
-    }
-    std::ifstream in(output);
-    std::string line;
-    double seconds = 0;
-    long keys = 0;
-    while (std::getline(in, line)) {
-      if (line.rfind("seconds=", 0) == 0) seconds = std::stod(line.substr(8));
-      if (line.rfind("keys=", 0) == 0) keys = std::stol(line.substr(5));
-    }
-    if (seconds <= 0 || keys < 100L * 9L * 1000L) {
-      state.SkipWithError("Blender did not import every key of the animated character");
-      return;
-    }
-    g_animatedBlender = seconds;
-    state.SetIterationTime(seconds);
-  }
+  TimeBlenderImport(
+      state, AnimatedCharacter(), "pomelia_bench_fbximport_animated",
+      "Blender could not write the animated character",
+      "Blender did not import every key of the animated character",
+      "print('keys=%d' % sum(len(c.keyframe_points) for a in bpy.data.actions for c in a.fcurves))\n",
+      [](const std::map<std::string, std::string>& values) {
+        return LongOf(values, "keys") >= 100L * 9L * 1000L;
+      },
+      g_animatedBlender);
 }
 
 BENCHMARK(BM_ImportCommand)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -8,41 +8,28 @@
 // the rebuild after a change of keys, which keeps the 1,000 hammers, and a rebuild from empty,
 // which makes them.
 #include "animation/AnimStack.h"
-#include "animation/AnimStackSelection.h"
-#include "animation/AnimTrackMRS.h"
-#include "animation/Animation.h"
 #include "app/preferences/Preferences.h"
 #include "app/preferences/SpinnerPreferences.h"
-#include "app/selection/Selection.h"
-#include "app/workspace/WorkspaceManager.h"
 #include "bench/support/MedianRatios.h"
+#include "bench/support/TurnedJoints.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
-#include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
 #include "rig/PickerControlList.h"
 #include "rig/PickerDialog.h"
-#include "scene/Character.h"
-#include "scene/CharacterPose.h"
 #include "scene/Joint.h"
-#include "scene/MRSKey.h"
 #include "scene/MRSKeyStaticsManager.h"
 #include "scene/Scene.h"
 #include "transformui/SpinnerDialog.h"
 #include "ui/core/ControlHost.h"
 #include "ui/core/RenderControlRoot.h"
-#include "ui/dialogs/DialogManager.h"
-#include "views/ActionTransformAxis.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
 
-#include <glm/gtc/matrix_transform.hpp>
-
-#include <memory>
 #include <vector>
 
 namespace {
@@ -52,66 +39,12 @@ constexpr size_t kTurned = 50;
 constexpr int kAxisZ = 2;
 constexpr float kSwept = 0.5f;
 
-// Hero > Root > Joint k (the first 50 selected), one layer keyed at 0, 10 and 20 (30 closes it) with a track
-// per joint and the key at 10 selected, shown in the animation context.
-struct TurnDocument {
-  CFileObject* root = nullptr;
-  CScene* scene = nullptr;
-  CAnimStack* layer = nullptr;
-  std::vector<CJoint*> joints;
-
-  TurnDocument() {
-    CMRSKey::BuildAdaptersList();
-    root = CFileObject::Create_();
-    scene = CScene::Create_();
-    scene->SetParent(root);
-    CCharacter* character = CCharacter::Create_();
-    character->SetName(CAtom("Hero"));
-    character->SetParent(scene);
-    CJoint* top = Make("Root", character);
-    CCharacterPose* pose = character->FindRefPose();
-    for (size_t k = 0; k < kJoints; ++k) {
-      CJoint* joint = Make(QStringLiteral("Joint%1").arg(k), top);
-      pose->SetMatrix(joint->GetControllerIndex(),
-                      glm::translate(Mat4f(1.f), Vec3f(float(k % 7) - 3.f, float(k % 5) - 2.f, 0.f)));
-      joints.push_back(joint);
-    }
-    scene->SetCurrentCharacter(character);
-    CAnimation* animation = CAnimation::Create_();
-    animation->SetParent(character->GetAnimDummy());
-    character->SetCurrentAnim(animation);
-    int index = 0;
-    CAnimStack::CreateMRSStack(layer, index, animation);
-    layer->TimeArrayResize(4);
-    for (uint32_t i = 0; i < 4; ++i) layer->TimeArraySetKeyTime(i, int32_t(10 * i));
-    for (CJoint* joint : joints) CAnimTrackMRS::Create_()->SetupAdditionalInfo(layer, joint);
-    layer->CleanTrackList();
-    auto* keys = CAnimStackSelection::Create_();
-    keys->SetParent(layer);
-    keys->SetSelectionArray({0, 1, 0, 0});
-    animation->SetCurrentStack(layer);
-    SetMemberValue(animation, CAnimation::__CurrentTime, int32_t(10));
-    SetMemberValue(scene, CScene::__Time, int32_t(10));
-    SetMemberValue(scene, CScene::__InterfaceContextIndex, uint8_t(1));
-    CUndoRedoManager::Get()->FinalizeAction(CAtom("New"), 0);
-    CWorkspaceManager::Get()->ActivateFile(root);
-    CDialogManager::Get()->OnFileChanged();
-    CDialogManager::Get()->SetCurrentStack(layer);
-    for (size_t k = 0; k < kTurned; ++k) CSelection::SelectObject(joints[k]);
-    CUndoRedoManager::Get()->FinalizeAction(CAtom("Select"), 0);
-  }
-  ~TurnDocument() {
-    CDialogManager::Get()->SetCurrentStack(nullptr);
-    CDialogManager::Release();
-    CWorkspaceManager::Release();
-    root->Destroy();
-  }
-  static CJoint* Make(const QString& name, CDataObject* parent) {
-    CJoint* joint = CJoint::Create_();
-    joint->SetName(CAtom(name));
-    joint->SetParent(parent);
-    return joint;
-  }
+// The turned joints, the first 50 of 1,000 selected, with the current time on the selected key.
+struct TurnDocument : benchsupport::TurnedJoints {
+  TurnDocument()
+      : benchsupport::TurnedJoints(
+            benchsupport::BuildTurnedJoints(kJoints, benchsupport::AtTheSelectedKey, kTurned)) {}
+  ~TurnDocument() { benchsupport::ReleaseTurnedJoints(*this); }
 };
 
 TurnDocument* turnDocument = nullptr;
@@ -119,19 +52,6 @@ TurnDocument* turnDocument = nullptr;
 TurnDocument& Document() {
   if (!turnDocument) turnDocument = new TurnDocument;
   return *turnDocument;
-}
-
-// One drag step: the previous execution reverted, then the turn about Z by `angle`.
-void TurnStep(TurnDocument& document, float angle) {
-  CUndoRedoManager::Get()->UndoCurrent(document.root);
-  const int mode = CSpinnerDialog::GetMRSMode();
-  const CSpinnerPreferences* spinner = CSpinnerPreferences::Find();
-  unsigned channels = 0;
-  const Mat4f turn = CActionTransformAxis::BuildMatrix(mode, kAxisZ, angle, 0.5f, channels);
-  CActionTransformAxis transient;
-  transient.TransformFromTransMat(document.scene, mode, spinner->GetOrientation(mode),
-                                  spinner->GetTransformFlags(), turn, channels, nullptr, nullptr, false,
-                                  nullptr, false, nullptr, true);
 }
 
 // The toolkit's work after the command: the window's refresh.
@@ -143,7 +63,7 @@ void BM_ZoneDragStepPickerClosed(benchmark::State& state) {
   TurnDocument& document = Document();
   size_t n = 0;
   for (auto _ : state) {
-    TurnStep(document, (n++ & 1) ? kSwept : kSwept + 0.1f);
+    benchsupport::DragStep(document, kAxisZ, (n++ & 1) ? kSwept : kSwept + 0.1f);
     benchmark::ClobberMemory();
   }
   CUndoRedoManager::Get()->UndoCurrent(document.root);
@@ -168,7 +88,7 @@ void BM_ZoneDragStepPickerOpen(benchmark::State& state) {
   }
   size_t n = 0;
   for (auto _ : state) {
-    TurnStep(document, (n++ & 1) ? kSwept : kSwept + 0.1f);
+    benchsupport::DragStep(document, kAxisZ, (n++ & 1) ? kSwept : kSwept + 0.1f);
     AfterCommand(window);
     benchmark::ClobberMemory();
   }

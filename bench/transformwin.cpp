@@ -54,12 +54,10 @@ constexpr float kSwept = 0.5f;
 
 // The turned joints with the current time on the selected key.
 struct TurnDocument : benchsupport::TurnedJoints {
-  TurnDocument() : benchsupport::TurnedJoints(benchsupport::BuildTurnedJoints(kTurned, AtTheSelectedKey)) {}
-  ~TurnDocument() { benchsupport::ReleaseTurnedJoints(*this); }
-  static void AtTheSelectedKey(benchsupport::TurnedJoints& document) {
-    SetMemberValue(document.animation, CAnimation::__CurrentTime, int32_t(10));
-    SetMemberValue(document.scene, CScene::__Time, int32_t(10));
+  TurnDocument()
+      : benchsupport::TurnedJoints(benchsupport::BuildTurnedJoints(kTurned, benchsupport::AtTheSelectedKey)) {
   }
+  ~TurnDocument() { benchsupport::ReleaseTurnedJoints(*this); }
 };
 
 TurnDocument* turnDocument = nullptr;
@@ -67,12 +65,6 @@ TurnDocument* turnDocument = nullptr;
 TurnDocument& Document() {
   if (!turnDocument) turnDocument = new TurnDocument;
   return *turnDocument;
-}
-
-// One drag step: the previous execution reverted, then the turn about Z by `angle`.
-void TurnStep(TurnDocument& document, float angle) {
-  CUndoRedoManager::Get()->UndoCurrent(document.root);
-  benchsupport::TurnSelection(document.scene, kAxisZ, angle);
 }
 
 // The toolkit's work after the command: the window's refresh and the repaint of its value edits.
@@ -86,7 +78,7 @@ void BM_ZoneDragStepWindowClosed(benchmark::State& state) {
   TurnDocument& document = Document();
   size_t n = 0;
   for (auto _ : state) {
-    TurnStep(document, (n++ & 1) ? kSwept : kSwept + 0.1f);
+    benchsupport::DragStep(document, kAxisZ, (n++ & 1) ? kSwept : kSwept + 0.1f);
     benchmark::ClobberMemory();
   }
   CUndoRedoManager::Get()->UndoCurrent(document.root);
@@ -107,7 +99,7 @@ void BM_ZoneDragStepWindowOpen(benchmark::State& state) {
   const unsigned updates = window->GetUpdateCount();
   size_t n = 0;
   for (auto _ : state) {
-    TurnStep(document, (n++ & 1) ? kSwept : kSwept + 0.1f);
+    benchsupport::DragStep(document, kAxisZ, (n++ & 1) ? kSwept : kSwept + 0.1f);
     AfterCommand(window);
     benchmark::ClobberMemory();
   }

@@ -172,6 +172,18 @@ void CAnimTrackBlendshape::CheckLoadedEntries() const {
 
 BlendshapeCurveInputs CAnimTrackBlendshape::ReadCurveInputs(const CAnimStack& stack) const {
   BlendshapeCurveInputs inputs;
+  ReadCurveInputs(stack, inputs);
+  return inputs;
+}
+
+void CAnimTrackBlendshape::ReadCurveInputs(const CAnimStack& stack, BlendshapeCurveInputs& inputs) const {
+  inputs.times.clear();
+  inputs.values.clear();
+  inputs.modes.clear();
+  inputs.slopesIn.clear();
+  inputs.slopesOut.clear();
+  inputs.lower = {-1.f, -1.f};
+  inputs.upper = {1.f, 1.f};
   const uint32_t n = stack.GetTimeArraySize();
   inputs.loop = stack.IsLooping();
   inputs.times.reserve(n);
@@ -195,7 +207,6 @@ BlendshapeCurveInputs CAnimTrackBlendshape::ReadCurveInputs(const CAnimStack& st
   if (const CBlendshapeController* controller = GetController()) {
     for (unsigned k = 0; k < 2; ++k) controller->GetAxisRange(k, inputs.lower[k], inputs.upper[k]);
   }
-  return inputs;
 }
 
 void CAnimTrackBlendshape::UpdateMemberValue(const CMemberAtomBase& member) {
@@ -376,12 +387,12 @@ void CAnimTrackBlendshape::ComputeCurveValuesAndKeyTangents(CAnimStack* stack, u
       channelMask & GetChannelMask() & CKeyBlendshape::ChannelMask & ~UserForbiddenChannelMask();
   const size_t nc = std::bitset<32>(mask).count();
   if (!stack || nc == 0) return;
-  const FrameList<CKeyBlendshape>* cache = GetCache(stack);
+  const FrameList<Pair>* cache = GetCache(stack);
   const size_t frames = cache ? cache->values.size() : 0;
   curve.reserve(nc * frames);
   for (size_t f = 0; f < frames; ++f)
     for (unsigned k = 0; k < 2; ++k)
-      if (mask & (CKeyBlendshape::HorizontalBit << k)) curve.push_back(cache->values[f].GetValue(k));
+      if (mask & (CKeyBlendshape::HorizontalBit << k)) curve.push_back(cache->values[f][k]);
   DoUpdateMemberValue(__TInList);
   DoUpdateMemberValue(__TOutList);
   const size_t keys = static_cast<size_t>(std::max(0, stack->GetNbKeysConsideringLoop()));
@@ -409,33 +420,34 @@ void CAnimTrackBlendshape::CleanCache() {
   CAnimTrackBase::CleanCache();
 }
 
-std::unique_ptr<FrameList<CKeyBlendshape>> CAnimTrackBlendshape::BuildFrameList(
-    int frameCount, const std::vector<CAnimStackKey>& times, bool loop) {
-  auto list = std::make_unique<FrameList<CKeyBlendshape>>(static_cast<size_t>(std::max(0, frameCount)));
+std::unique_ptr<FrameList<Pair>> CAnimTrackBlendshape::BuildFrameList(int frameCount,
+                                                                      const std::vector<CAnimStackKey>& times,
+                                                                      bool loop) {
+  auto list = std::make_unique<FrameList<Pair>>(static_cast<size_t>(std::max(0, frameCount)));
   if (frameCount <= 0) return list;
   const uint32_t keys = GetKeyCount();
   if (keys < 3) {
     if (keys == 2)
-      if (const CKeyBlendshape* first = GetKeyBlendshape(0)) list->values[0].CopyFrom(*first);
+      if (const CKeyBlendshape* first = GetKeyBlendshape(0))
+        list->values[0] = {first->GetValue(0), first->GetValue(1)};
     return list;
   }
   DoUpdateMemberValue(__TInList);
   DoUpdateMemberValue(__TOutList);
   const CAnimStack* stack = GetAnimStack();
   if (!stack) return list;
-  BlendshapeCurveInputs inputs = ReadCurveInputs(*stack);
+  // The inputs of a long track are large: each thread reuses its lists from one build to the next
+  // rather than taking and returning that memory every time.
+  thread_local BlendshapeCurveInputs inputs;
+  ReadCurveInputs(*stack, inputs);
   inputs.loop = loop;
   inputs.times.clear();
   for (const CAnimStackKey& time : times) inputs.times.push_back(time.Time);
-  const std::vector<Pair> frames = blendshapecurve::BuildFrames(inputs);
-  for (size_t f = 0; f < frames.size() && f < list->values.size(); ++f) {
-    list->values[f]._values[0] = frames[f][0];
-    list->values[f]._values[1] = frames[f][1];
-  }
+  blendshapecurve::BuildFrames(inputs, list->values.data(), list->values.size());
   return list;
 }
 
-const FrameList<CKeyBlendshape>* CAnimTrackBlendshape::GetCache(const CAnimStack* stack) {
+const FrameList<Pair>* CAnimTrackBlendshape::GetCache(const CAnimStack* stack) {
   if (!stack || stack != GetAnimStack()) return nullptr;
   if (_cache) return _cache.get();
   const uint32_t frames = GetNbFrames(stack);
@@ -452,9 +464,19 @@ const FrameList<CKeyBlendshape>* CAnimTrackBlendshape::GetCache(const CAnimStack
 CKeyBlendshape CAnimTrackBlendshape::GetInterpolValue(const CAnimStack* stack, int frame) {
   if (!stack) stack = GetAnimStack();
   if (!stack || stack->GetTimeArraySize() == 0) return CKeyBlendshape();
-  if (const FrameList<CKeyBlendshape>* cache = GetCache(stack)) {
+  if (const FrameList<Pair>* cache = GetCache(stack)) {
     const int64_t entry = FrameListEntryIndex(frame, _cacheFirstTime, cache->values.size(), _cacheLoop);
-    return entry < 0 ? CKeyBlendshape() : cache->values[static_cast<size_t>(entry)];
+    CKeyBlendshape value;
+    if (entry < 0) return value;
+    // One key and the closing entry: the cache holds that key, answered whole (its id too).
+    if (entry == 0 && GetKeyCount() == 2)
+      if (const CKeyBlendshape* first = GetKeyBlendshape(0)) {
+        value.CopyFrom(*first);
+        return value;
+      }
+    const Pair& cached = cache->values[static_cast<size_t>(entry)];
+    value._values = {cached[0], cached[1]};
+    return value;
   }
   // A layer too long to cache: the frame alone, from the keys.
   DoUpdateMemberValue(__TInList);

@@ -91,14 +91,14 @@ class CAnimTrackBlendshape : public CAnimTrackBase, public BlendshapeTrackReader
 
   // ---- Cache ----
   void CleanCache() override;
-  // A new frame list of `frameCount` keys (0, 0, id -1) for the layer times `times`: with two entries
-  // key 0; otherwise the curve of the keys (blendshapecurve::BuildFrames) with the controller's range.
-  std::unique_ptr<FrameList<CKeyBlendshape>> BuildFrameList(int frameCount,
-                                                            const std::vector<CAnimStackKey>& times,
-                                                            bool loop);
+  // A new frame list of `frameCount` values (0, 0) for the layer times `times`: with two entries key
+  // 0's values; otherwise the curve of the keys (blendshapecurve::BuildFrames) with the controller's
+  // range.
+  std::unique_ptr<FrameList<BlendshapeCurveInputs::Pair>> BuildFrameList(
+      int frameCount, const std::vector<CAnimStackKey>& times, bool loop);
   // The frame list of `stack` (the track's own layer), built on first use; null outside a layer or
   // beyond MaxCachedFrames frames.
-  const FrameList<CKeyBlendshape>* GetCache(const CAnimStack* stack);
+  const FrameList<BlendshapeCurveInputs::Pair>* GetCache(const CAnimStack* stack);
   // The value at `frame` of `stack`: relative to Time(0), wrapped into the loop (the closing frame
   // reads frame 0) in a looping layer with two frames or more, clamped to the ends otherwise. A
   // track without layer or keys answers 0, 0.
@@ -137,10 +137,12 @@ class CAnimTrackBlendshape : public CAnimTrackBase, public BlendshapeTrackReader
  private:
   // The curve's inputs from the layer's times, the keys, their tangent modes and slopes.
   BlendshapeCurveInputs ReadCurveInputs(const CAnimStack& stack) const;
+  // The same into `inputs`, whose lists keep their capacity.
+  void ReadCurveInputs(const CAnimStack& stack, BlendshapeCurveInputs& inputs) const;
   // Writes one clipboard element into key `key` with the channels of `mask`, limited by the target.
   void PasteElement(unsigned key, const ObjectKeyDataElementBase* element, unsigned mask);
 
-  std::unique_ptr<FrameList<CKeyBlendshape>> _cache;
+  std::unique_ptr<FrameList<BlendshapeCurveInputs::Pair>> _cache;
   int32_t _cacheFirstTime = 0;
   bool _cacheLoop = false;
 };

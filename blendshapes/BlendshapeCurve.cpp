@@ -120,16 +120,21 @@ size_t FrameCount(const std::vector<int32_t>& times, bool loop) {
 }
 
 std::vector<Pair> BuildFrames(const BlendshapeCurveInputs& inputs) {
+  std::vector<Pair> frames(FrameCount(inputs.times, inputs.loop), Pair{0.f, 0.f});
+  BuildFrames(inputs, frames.data(), frames.size());
+  return frames;
+}
+
+void BuildFrames(const BlendshapeCurveInputs& inputs, Pair* frames, size_t room) {
   const std::vector<int32_t>& times = inputs.times;
-  const size_t count = FrameCount(times, inputs.loop);
-  std::vector<Pair> frames(count, Pair{0.f, 0.f});
-  if (count == 0) return frames;
+  const size_t count = std::min(room, FrameCount(times, inputs.loop));
+  if (count == 0) return;
   if (times.size() < 3) {
     frames[0] = Pair{ValueOf(inputs.values, 0, 0), ValueOf(inputs.values, 0, 1)};
-    return frames;
+    return;
   }
   const int64_t t0 = times[0];
-  const int64_t end = t0 + static_cast<int64_t>(count);
+  const int64_t end = t0 + static_cast<int64_t>(FrameCount(times, inputs.loop));
   int64_t j = 0;
   int64_t from = t0;
   int64_t to = TimeAt(inputs, 1);
@@ -148,7 +153,6 @@ std::vector<Pair> BuildFrames(const BlendshapeCurveInputs& inputs) {
     }
     frames[b] = SegmentValue(inputs, j, SegmentPosition(f, from, to));
   }
-  return frames;
 }
 
 Pair EvaluateEntry(const BlendshapeCurveInputs& inputs, int64_t entry) {

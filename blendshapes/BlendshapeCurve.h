@@ -57,6 +57,9 @@ size_t FrameCount(const std::vector<int32_t>& times, bool loop);
 // the out type of key j on that axis is Stepped (not limited), else the cubic Hermite value of the two
 // keys' values, key j's outgoing slope and the next key's incoming slope, limited to the axis range.
 std::vector<BlendshapeCurveInputs::Pair> BuildFrames(const BlendshapeCurveInputs& inputs);
+// The same entries written into `frames` (`count` entries, all zeros on entry): those past
+// FrameCount stay zero, and entries past `count` are not computed.
+void BuildFrames(const BlendshapeCurveInputs& inputs, BlendshapeCurveInputs::Pair* frames, size_t count);
 
 // Entry `entry` of BuildFrames computed alone (zeros outside the entries).
 BlendshapeCurveInputs::Pair EvaluateEntry(const BlendshapeCurveInputs& inputs, int64_t entry);

@@ -72,22 +72,32 @@ void CSubscriptorRegistry::DispatchMember(const CDataObject* object, const CAtom
     const CMemberAtomBase* member;           // general subscription
     const CDataObjectRegBase* registration;  // general (may be null) or class subscription
   };
-  std::vector<Call> calls;
+  // A change reaches few subscribers: they are collected on the stack, past that in a vector.
+  constexpr size_t kInline = 8;
+  Call inlineCalls[kInline];
+  size_t count = 0;
+  std::vector<Call> moreCalls;
+  auto add = [&](const Call& call) {
+    if (count < kInline)
+      inlineCalls[count] = call;
+    else
+      moreCalls.push_back(call);
+    ++count;
+  };
   if (member) {
     auto it = _generalSubscriptors.find(member);
     if (it != _generalSubscriptors.end())
       for (const GeneralEntry& entry : it->second)
-        if (!entry.second || entry.second == objectClass)
-          calls.push_back({entry.first, member, entry.second});
+        if (!entry.second || entry.second == objectClass) add({entry.first, member, entry.second});
   }
   for (const auto& entry : _classSubscriptors)
     if (entry.first->IsChild(objectClass))
-      for (CAccessorSubscriptor* subscriptor : entry.second)
-        calls.push_back({subscriptor, nullptr, entry.first});
-  if (calls.empty()) return;
+      for (CAccessorSubscriptor* subscriptor : entry.second) add({subscriptor, nullptr, entry.first});
+  if (count == 0) return;
 
   const unsigned removals = _removals;
-  for (const Call& call : calls) {
+  for (size_t i = 0; i < count; ++i) {
+    const Call& call = i < kInline ? inlineCalls[i] : moreCalls[i - kInline];
     if (_removals != removals) {
       bool present = false;
       if (call.member) {

@@ -24,6 +24,8 @@ packages=(
   blender glslang-tools python3-numpy apitrace
   # fonts shipped into the resource folder
   fonts-dejavu-core
+  # profilers for the benchmarks' hot paths
+  linux-perf valgrind
 )
 
 # One dpkg-query for the whole list: names it does not know are absent from its answer (its

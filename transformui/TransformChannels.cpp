@@ -9,13 +9,20 @@
 #include "scene/Object3D.h"
 #include "scene/Scene.h"
 
+#include <unordered_map>
+
 namespace transformchannels {
 
 bool IsKindOfNamed(const CDataObject* object, const char* className) {
-  // Classes are registered under their type atom, "class " and the class name.
-  const CDataObjectRegBase* reg =
-      CDataObjectRegBase::GetDataObjectReg(CAtom(QStringLiteral("class ") + QLatin1String(className)));
-  return object && reg && object->IsKindOf(reg);
+  if (!object) return false;
+  // Classes are registered under their type atom, "class " and the class name. Callers pass string
+  // literals, so each thread keeps the registrations it found by the name's address; a name not
+  // registered (yet) is looked up again next time.
+  thread_local std::unordered_map<const char*, const CDataObjectRegBase*> found;
+  const CDataObjectRegBase*& reg = found[className];
+  if (!reg)
+    reg = CDataObjectRegBase::GetDataObjectReg(CAtom(QStringLiteral("class ") + QLatin1String(className)));
+  return reg && object->IsKindOf(reg);
 }
 
 std::vector<CObject3D*> SelectedObjects(CDataObject* scene) {

@@ -29,6 +29,7 @@ constexpr unsigned AllChannels = 0xFFFFFFFFu;
 
 // Whether `object` is of the registered class `className` or derived from it; false for a null
 // object or an unknown class. Lets this folder recognise classes of the folders above it.
+// `className` must outlive the program's threads (a string literal): lookups are kept by its address.
 bool IsKindOfNamed(const CDataObject* object, const char* className);
 // The 3D objects of the scene's selection list, in selection order; empty without a scene.
 std::vector<CObject3D*> SelectedObjects(CDataObject* scene);

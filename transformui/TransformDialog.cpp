@@ -200,6 +200,7 @@ CTransformDialog::CTransformDialog(CRenderControl* parent) : CGenericDialog(pare
     else
       edit = new CRenderSpaceSwitchingChannelEdit(this, name);
     _editsByChannel[i] = edit;
+    if (auto* row = dynamic_cast<CRenderChannelEdit*>(edit)) _channelRows.push_back(row);
     _checkBoxes.push_back(new CRenderTransformChannelCheckBox(this, CLocalString(kRows[i].checkText), i));
   }
   // Keyboard focus order: the space-switching row comes right after the angle rows.
@@ -314,8 +315,7 @@ void CTransformDialog::OnRefresh() {
   } else if (_refreshValues.exchange(false)) {
     RefreshChannels();
   }
-  for (CRenderControl* edit : _editsByChannel)
-    if (auto* row = dynamic_cast<CRenderChannelEdit*>(edit)) row->UpdateButtonsVisibility();
+  for (CRenderChannelEdit* row : _channelRows) row->UpdateButtonsVisibility();
 }
 
 void CTransformDialog::OnSelectionChanged() {
@@ -340,10 +340,11 @@ void CTransformDialog::OnRefValueChanged(const CDataObject* target, const CAtom&
                       (target == _stack.Get() && name == CAnimStack::__Flags) ||
                       (target == _pose.Get() && name == CCharacterPose::__Matrices);
   if (!values) return;
-  _refreshValues = true;
+  // A command sends many notices: the first asks the rows to re-read their values; the later ones
+  // find the flag still set, and the refresh before the next paint refreshes every row anyway.
+  if (_refreshValues.exchange(true)) return;
   // A notice on the command thread only leaves flags: the edits re-read their values when drawn.
-  for (CRenderControl* edit : _editsByChannel)
-    if (auto* row = dynamic_cast<CRenderChannelEdit*>(edit)) row->RequestRefresh();
+  for (CRenderChannelEdit* row : _channelRows) row->RequestRefresh();
 }
 
 void CTransformDialog::OnRefDeleted(CReferenceBase* reference, CDataObject* target) {

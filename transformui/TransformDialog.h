@@ -199,6 +199,8 @@ class CTransformDialog : public CGenericDialog, public CRefOwner, public CAccess
   CReference<CDataObject> _pose{this};
   std::vector<CRenderControl*> _edits;
   std::vector<CRenderControl*> _editsByChannel;
+  // The channel edits among them (every row but the space-switching one), in channel order.
+  std::vector<CRenderChannelEdit*> _channelRows;
   std::vector<CRenderTransformChannelCheckBox*> _checkBoxes;
   CRenderTransformChannelMasterButton* _groups[GroupCount] = {};
   CRenderButtonStampBox* _commands[CommandCount] = {};

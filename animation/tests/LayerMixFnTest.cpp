@@ -6,13 +6,13 @@
 #include "animation/FrameList.h"
 #include "animation/KeyMRS.h"
 #include "animation/LayerMixFn.h"
-#include "scene/MRSKey.h"
 #include "animation/MRSTrackReading.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"
+#include "scene/MRSKey.h"
 #include "scene/tests/SceneTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +108,29 @@ TEST_F(LayerMixFnTest, TrackCacheServesFramesUntilTheTrackChanges) {
   Finalize("Cut");
   EXPECT_EQ(track->GetCache(_top)->GetNbFrames(), 0u);
   EXPECT_FLOAT_EQ(track->GetInterpolValue(_top, 7)->translationX, 4.f);
+}
+
+// A channel read alone (the Transform window's rows) equals that channel of the whole key's
+// conversion, for keys turned about every axis, scaled and moved, on and between keys.
+TEST_F(LayerMixFnTest, ChannelValueReadAloneEqualsTheWholeConversion) {
+  CAnimTrackMRS* track = TrackOf(_top);
+  ASSERT_NE(track, nullptr);
+  const std::vector<float> keys[] = {{1.f, -2.f, 3.f, 0.3f, -1.2f, 2.9f, 1.f, 2.f, 0.5f},
+                                     {-4.f, 0.f, 7.5f, 3.1f, 1.5707963f, -0.7f, -1.f, 0.25f, 3.f}};
+  for (uint32_t k = 0; k < 2; ++k)
+    for (unsigned c = 0; c < 9; ++c) track->SetValue(k, 1u << c, keys[k][c]);
+  Finalize("Keys");
+  CFileObject* document = _hip->GetFileRoot<CFileObject>();
+  for (int frame : {0, 3, 7, 10}) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    document->SetCurrentFrame(frame);
+    std::vector<float> whole;
+    track->GetInterpolValue(_top, frame)->ConvertToChannelValues(whole);
+    ASSERT_EQ(whole.size(), 9u);
+    for (unsigned c = 0; c < 9; ++c) EXPECT_EQ(track->GetInterpolChannelValue(_top, c), whole[c]) << c;
+  }
+  EXPECT_EQ(track->GetInterpolChannelValue(_top, 9), 0.f);
+  EXPECT_EQ(track->GetInterpolChannelValue(nullptr, 0), 0.f);
 }
 
 TEST_F(LayerMixFnTest, LayersMixOntoTheUsefulKey) {

@@ -36,7 +36,7 @@ CJoint* MakeJoint(const QString& name, CDataObject* parent) {
 
 }  // namespace
 
-TurnedJoints BuildTurnedJoints(size_t count, void (*prepare)(TurnedJoints&)) {
+TurnedJoints BuildTurnedJoints(size_t count, void (*prepare)(TurnedJoints&), size_t selected) {
   CDataObjectContentRegManager::FinalizeAll();
   CMRSKey::BuildAdaptersList();
   TurnedJoints document;
@@ -77,7 +77,8 @@ TurnedJoints BuildTurnedJoints(size_t count, void (*prepare)(TurnedJoints&)) {
   CWorkspaceManager::Get()->ActivateFile(document.root);
   CDialogManager::Get()->OnFileChanged();
   CDialogManager::Get()->SetCurrentStack(document.layer);
-  for (CJoint* joint : document.joints) CSelection::SelectObject(joint);
+  for (size_t k = 0; k < document.joints.size() && k < selected; ++k)
+    CSelection::SelectObject(document.joints[k]);
   CUndoRedoManager::Get()->FinalizeAction(CAtom("Select"), 0);
   return document;
 }
@@ -98,6 +99,16 @@ void TurnSelection(CScene* scene, int axis, float angle) {
   CActionTransformAxis transient;
   transient.TransformFromTransMat(scene, mode, spinner->GetOrientation(mode), spinner->GetTransformFlags(),
                                   turn, channels, nullptr, nullptr, false, nullptr, false, nullptr, true);
+}
+
+void DragStep(TurnedJoints& document, int axis, float angle) {
+  CUndoRedoManager::Get()->UndoCurrent(document.root);
+  TurnSelection(document.scene, axis, angle);
+}
+
+void AtTheSelectedKey(TurnedJoints& document) {
+  SetMemberValue(document.animation, CAnimation::__CurrentTime, int32_t(10));
+  SetMemberValue(document.scene, CScene::__Time, int32_t(10));
 }
 
 }  // namespace benchsupport

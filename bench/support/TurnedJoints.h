@@ -1,10 +1,12 @@
 #pragma once
-// A document for the benchmarks that turn a selection of keyed joints: Hero > Root > Joint k (all
-// selected, placed on a small grid), one animation with one transform layer keyed at 0, 10 and 20
+// A document for the benchmarks that turn a selection of keyed joints: Hero > Root > Joint k (the
+// first ones selected, placed on a small grid), one animation with one transform layer keyed at 0, 10 and 20
 // (30 closes it), a track per joint and the key at 10 selected, shown in the animation context.
-// Also the transform core's turn about one axis, as the axis and Spinner commands hand it over.
+// Also the transform core's turn about one axis, as the axis and Spinner commands hand it over, and
+// the Spinner zone drag step made of it.
 
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 class CAnimation;
@@ -25,14 +27,24 @@ struct TurnedJoints {
   std::vector<CAnimTrackMRS*> tracks;
 };
 
-// Builds the document of `count` joints and makes it the workspace's active file. `prepare`, when
-// given, runs on the built document before it is activated (to set times, make layouts). The
-// creation and the selection are closed as two undo steps. Release with ReleaseTurnedJoints.
-TurnedJoints BuildTurnedJoints(size_t count, void (*prepare)(TurnedJoints&) = nullptr);
+// Builds the document of `count` joints, the first `selected` of them (all by default) selected, and
+// makes it the workspace's active file. `prepare`, when given, runs on the built document before it
+// is activated (to set times, make layouts). The creation and the selection are closed as two undo
+// steps. Release with ReleaseTurnedJoints.
+TurnedJoints BuildTurnedJoints(size_t count, void (*prepare)(TurnedJoints&) = nullptr,
+                               size_t selected = std::numeric_limits<size_t>::max());
 void ReleaseTurnedJoints(TurnedJoints& document);
 
 // The transform core's rotation of the selection by `angle` radians about `axis` in the Spinner's
 // current mode and orientation, left open as the drag's transient execution.
 void TurnSelection(CScene* scene, int axis, float angle);
+
+// One step of a Spinner zone drag: the previous step's open execution undone, then the turn of the
+// selection by `angle` about `axis`, left open in its turn.
+void DragStep(TurnedJoints& document, int axis, float angle);
+
+// The current time of the animation and of the scene set to the selected key (10): a `prepare` for
+// BuildTurnedJoints.
+void AtTheSelectedKey(TurnedJoints& document);
 
 }  // namespace benchsupport

@@ -84,12 +84,12 @@ TEST_F(BlendshapeFramesPeerTest, NumpyFramesOfTwoHundredKeysMatchTheCache) {
       }
     }
     Finalize("Keys");
-    const FrameList<CKeyBlendshape>* cache = track->GetCache(stack);
+    const FrameList<BlendshapeCurveInputs::Pair>* cache = track->GetCache(stack);
     ASSERT_NE(cache, nullptr);
     ASSERT_EQ(2 * cache->GetNbFrames(), peer.frames.size());
     for (size_t f = 0; f < cache->GetNbFrames(); ++f)
       for (unsigned axis = 0; axis < 2; ++axis)
-        ASSERT_NEAR(cache->values[f].GetValue(axis), peer.frames[2 * f + axis], 1e-5)
+        ASSERT_NEAR(cache->values[f][axis], peer.frames[2 * f + axis], 1e-5)
             << "frame " << f << " axis " << axis;
   }
 }

@@ -160,23 +160,24 @@ TEST_F(BlendshapeKeysTest, FramesOutsideTheCacheWrapInALoopAndStopAtTheEndsOther
     Key(track, 1, 0.5f, 1.f);
     Key(track, 2, 1.f, 0.f);
     Finalize("Keys");
-    const FrameList<CKeyBlendshape>* cache = track->GetCache(stack);
+    const FrameList<BlendshapeCurveInputs::Pair>* cache = track->GetCache(stack);
     ASSERT_NE(cache, nullptr);
     ASSERT_EQ(cache->GetNbFrames(), 11u);
     // The keys themselves, and a curve in between within the range.
-    EXPECT_EQ(cache->values[5].GetValue(1), 1.f);
-    EXPECT_EQ(cache->values[0].GetValue(0), 0.f);
-    for (const CKeyBlendshape& frame : cache->values) {
-      EXPECT_GE(frame.GetValue(1), 0.f);
-      EXPECT_LE(frame.GetValue(1), 1.f);
-      EXPECT_EQ(frame.GetKeyId(), -1);
+    EXPECT_EQ(cache->values[5][1], 1.f);
+    EXPECT_EQ(cache->values[0][0], 0.f);
+    for (const BlendshapeCurveInputs::Pair& frame : cache->values) {
+      EXPECT_GE(frame[1], 0.f);
+      EXPECT_LE(frame[1], 1.f);
     }
-    EXPECT_GT(cache->values[3].GetValue(1), 0.f);
-    EXPECT_LT(cache->values[3].GetValue(1), 1.f);
+    // A value read from the curve is no key.
+    EXPECT_EQ(track->GetInterpolValue(stack, 3).GetKeyId(), -1);
+    EXPECT_GT(cache->values[3][1], 0.f);
+    EXPECT_LT(cache->values[3][1], 1.f);
     for (const auto& [frame, entry] : c.reads) {
       SCOPED_TRACE("frame " + std::to_string(frame));
-      EXPECT_EQ(track->GetInterpolValue(stack, frame)._values,
-                cache->values[static_cast<size_t>(entry)]._values);
+      const BlendshapeCurveInputs::Pair& cached = cache->values[static_cast<size_t>(entry)];
+      EXPECT_EQ(track->GetInterpolValue(stack, frame)._values, (std::vector<float>{cached[0], cached[1]}));
     }
   }
 
@@ -185,10 +186,10 @@ TEST_F(BlendshapeKeysTest, FramesOutsideTheCacheWrapInALoopAndStopAtTheEndsOther
   CAnimTrackBlendshape* track = Track(brow, single);
   Key(track, 0, 0.25f, 0.75f);
   Finalize("Single");
-  const FrameList<CKeyBlendshape>* cache = track->GetCache(single);
+  const FrameList<BlendshapeCurveInputs::Pair>* cache = track->GetCache(single);
   ASSERT_NE(cache, nullptr);
   ASSERT_EQ(cache->GetNbFrames(), 1u);
-  EXPECT_EQ(cache->values[0]._values, (std::vector<float>{0.25f, 0.75f}));
+  EXPECT_EQ(cache->values[0], (BlendshapeCurveInputs::Pair{0.25f, 0.75f}));
   EXPECT_EQ(track->GetInterpolValue(single, 100)._values, (std::vector<float>{0.25f, 0.75f}));
 }
 
@@ -203,19 +204,19 @@ TEST_F(BlendshapeKeysTest, ASteppedOutgoingTangentHoldsTheKeyUntilTheNextKey) {
   Key(track, 2, 0.4f, 0.3f);
   track->SetTangentOutType(1, 13, 5);
   Finalize("Keys");
-  const FrameList<CKeyBlendshape>* cache = track->GetCache(stack);
+  const FrameList<BlendshapeCurveInputs::Pair>* cache = track->GetCache(stack);
   ASSERT_NE(cache, nullptr);
   for (size_t f = 4; f < 8; ++f) {
     SCOPED_TRACE(f);
-    EXPECT_EQ(cache->values[f].GetValue(0), 0.8f);
+    EXPECT_EQ(cache->values[f][0], 0.8f);
   }
-  EXPECT_EQ(cache->values[8].GetValue(0), 0.4f);
+  EXPECT_EQ(cache->values[8][0], 0.4f);
   // The vertical axis keeps its curve.
-  EXPECT_NE(cache->values[6].GetValue(1), 0.9f);
+  EXPECT_NE(cache->values[6][1], 0.9f);
   // A change of tangent drops the cache.
   track->SetTangentOutType(1, 13, 0);
   Finalize("Spline");
-  EXPECT_NE(track->GetCache(stack)->values[6].GetValue(0), 0.8f);
+  EXPECT_NE(track->GetCache(stack)->values[6][0], 0.8f);
 }
 
 TEST_F(BlendshapeKeysTest, OneCopiedFramePastesOntoEverySelectedKey) {

@@ -230,6 +230,41 @@ TEST_F(Accessor, MemberAndClassSubscriptions) {
   _document->SetUndoSuspended(false);
 }
 
+// More subscriptors than a change collects in place: every one is told once; one that unregisters all
+// the others while told leaves them untold, those collected in place and those past them alike.
+TEST_F(Accessor, ManySubscriptorsOfOneMember) {
+  CDummy* folder = Make<CDummy>("Folder");
+  _document->SetUndoSuspended(true);
+  struct CSilencing : CRecordingSubscriptor {
+    std::vector<CSilencing>* all = nullptr;
+    bool silence = false;
+    void OnValueChanged(const CDataObject* object, const CAtom& name) override {
+      CRecordingSubscriptor::OnValueChanged(object, name);
+      if (!silence) return;
+      for (CSilencing& other : *all)
+        if (&other != this)
+          CSubscriptorRegistry::UnregisterGeneralSubscriptor(&CDataObject::__Name, &other, nullptr);
+    }
+  };
+  std::vector<CSilencing> subscriptors(12);
+  for (CSilencing& subscriptor : subscriptors) {
+    subscriptor.all = &subscriptors;
+    CSubscriptorRegistry::RegisterGeneralSubscriptor(&CDataObject::__Name, &subscriptor, nullptr);
+  }
+  folder->SetName(CAtom("Renamed"));
+  for (const CSilencing& subscriptor : subscriptors) EXPECT_EQ(subscriptor.heard.size(), 1u);
+
+  for (CSilencing& subscriptor : subscriptors) subscriptor.silence = true;
+  folder->SetName(CAtom("Again"));
+  size_t told = 0;
+  for (const CSilencing& subscriptor : subscriptors) told += subscriptor.heard.size() - 1;
+  EXPECT_EQ(told, 1u);
+
+  for (CSilencing& subscriptor : subscriptors)
+    CSubscriptorRegistry::UnregisterGeneralSubscriptor(&CDataObject::__Name, &subscriptor, nullptr);
+  _document->SetUndoSuspended(false);
+}
+
 class CRecordingHierarchy : public CHierarchySubscriptor {
  public:
   std::vector<std::string> heard;
