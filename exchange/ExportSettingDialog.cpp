@@ -1,5 +1,7 @@
 #include "exchange/ExportSettingDialog.h"
 
+#include "app/actions/ParamList.h"
+#include "app/actions/UserActionManager.h"
 #include "app/preferences/ExportPreferences.h"
 #include "app/text/LocalString.h"
 #include "app/workspace/WorkspaceManager.h"
@@ -134,4 +136,13 @@ CExportSettingDialog* CExportSettingDialog::CreateCExportSettingDialog() {
 
 void CActionExportMenu::Execute(const CParamListBase&, CParamList**) {
   CExportSettingDialog::CreateCExportSettingDialog();
+}
+
+bool CActionExportMenu::CanSelfExec() {
+  const CWorkspaceManager* workspace = CWorkspaceManager::GetOrNot();
+  return workspace && workspace->GetCurrentSceneObject() != nullptr;
+}
+
+void CActionExportMenu::SelfExec() {
+  CUserActionManager::Get()->ExecuteAction(ActionInfo, CParamList(), nullptr);
 }

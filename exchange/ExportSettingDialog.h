@@ -56,4 +56,7 @@ class CActionExportMenu : public CUserAction {
 
  public:
   void Execute(const CParamListBase& params, CParamList** results) override;
+  // A document is open.
+  static bool CanSelfExec();
+  static void SelfExec();
 };
