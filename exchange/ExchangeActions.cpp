@@ -31,8 +31,6 @@ CUserActionInfo<CActionCheckFBXFrameRate> CActionCheckFBXFrameRate::ActionInfo(
     "CActionCheckFBXFrameRate", CUserActionInfoBase::FlagNoServices2 | CUserActionInfoBase::FlagSynchronous);
 CUserActionInfo<CActionImportPOAN> CActionImportPOAN::ActionInfo("CActionImportPOAN",
                                                                  CUserActionInfoBase::FlagSynchronous);
-CUserActionInfo<CActionExportFBX> CActionExportFBX::ActionInfo("CActionExportFBX",
-                                                               CUserActionInfoBase::FlagNoServices);
 CUserActionInfo<CActionExportPOAN> CActionExportPOAN::ActionInfo("CActionExportPOAN",
                                                                  CUserActionInfoBase::FlagNoServices);
 
@@ -171,16 +169,6 @@ void CActionImportPOAN::Execute(const CParamListBase& params, CParamList**) {
   QString path;
   params.ReadParams(2, new CReadParameterDirect<CScene*>(&scene), new CReadParameterDirect<QString>(&path));
   ReportUnavailable(QStringLiteral("Import Animation"), QStringLiteral("POAN"), path);
-}
-
-void CActionExportFBX::Execute(const CParamListBase& params, CParamList**) {
-  CScene* scene = nullptr;
-  unsigned long scope = 0;
-  QString path;
-  params.ReadParams(3, new CReadParameterDirect<CScene*>(&scene),
-                    new CReadParameterDirect<unsigned long>(&scope),
-                    new CReadParameterDirect<QString>(&path));
-  ReportUnavailable(QStringLiteral("Export"), QStringLiteral("FBX"), path);
 }
 
 void CActionExportPOAN::Execute(const CParamListBase& params, CParamList**) {

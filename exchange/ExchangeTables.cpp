@@ -17,8 +17,10 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 bool SceneInfo::_asciiMode = false;
 bool SceneInfo::_embedMedia = false;
@@ -28,6 +30,7 @@ CActionImportFBX::EPostProcess SceneInfo::_postProcess = CActionImportFBX::PostP
 
 uint32_t NodeExportInfo::_exportFlags = 0;
 CMRSKey* NodeExportInfo::_currentKey = nullptr;
+std::set<const CDataObject*> NodeExportInfo::_weightedJoints;
 
 const SceneInfoInterface SceneI = {&SceneInfo::GetSceneName,     &SceneInfo::GetFrameRate,
                                    &SceneInfo::IsASCIIMode,      &SceneInfo::IsEmbedMedia,
@@ -186,13 +189,23 @@ int NodeExportInfo::GetType(void* node) {
   if (IsCameraTarget(object)) return (_exportFlags & NoCameraTargetsFlag) ? 0 : 2;
   if (object->GetFlags() & AuxiliaryFlag) return 0;
   if (dynamic_cast<CMesh*>(object)) return 1;
-  if (dynamic_cast<CJoint*>(object)) return 2;
+  if (dynamic_cast<CJoint*>(object)) return IsJointExportedAsNull(object) ? 4 : 2;
   if (dynamic_cast<CCameraAnimated*>(object)) return 3;
   const CDataObjectRegBase* kind = object->DataObjectRegVirtual();
   if (kind == CCharacter::ClassReg() || kind == CObject3D::ClassReg() ||
       kind == CDummy3DUnknownType::ClassReg())
     return 4;
   return 0;
+}
+
+bool NodeExportInfo::IsJointExportedAsNull(const CDataObject* joint) {
+  const auto* object = dynamic_cast<const CJoint*>(joint);
+  if (!object || _weightedJoints.empty() || _weightedJoints.count(object)) return false;
+  if (dynamic_cast<const CJoint*>(object->GetParent())) return false;
+  const CMRSKey key = object->GetRefPoseLTK();
+  const float scales[] = {key.scaleX, key.scaleY, key.scaleZ};
+  return std::any_of(std::begin(scales), std::end(scales),
+                     [](float s) { return std::fabs(s - 1.f) > 1e-4f; });
 }
 
 int NodeExportInfo::GetInheritTransformType(void* node) {

@@ -10,7 +10,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <set>
 
+class CDataObject;
 class CMRSKey;
 class CScene;
 struct VersionNumber;
@@ -62,6 +64,15 @@ class NodeExportInfo {
   static uint32_t _exportFlags;
   // The key of the last ComputeMRSKey, until DeleteCurrentMRSKey.
   static CMRSKey* _currentKey;
+
+  // Whether a joint is written as a null node: a skeleton root (its parent is no joint) that no
+  // skin weight names and whose reference scale is not 1, such as the armature object of a
+  // Blender file. FBX readers take a skeleton root's scale as a bone's and drop it, which would
+  // shrink the whole skeleton. Reads the set of weighted joints that the export driver fills.
+  static bool IsJointExportedAsNull(const CDataObject* joint);
+  // The joints that skin weights name, filled by the export driver for one file; empty outside
+  // an export (no joint is then written as a null node).
+  static std::set<const CDataObject*> _weightedJoints;
 };
 
 extern const SceneInfoInterface SceneI;
