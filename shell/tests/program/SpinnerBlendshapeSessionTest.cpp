@@ -292,6 +292,24 @@ TEST_F(SpinnerBlendshapeSession, ADotDragsItsPlacementAlongItsRailAsOneUndoStep)
   EXPECT_FLOAT_EQ(channel->GetAttenuation(), 0.f);
   const float steps = channel->GetAttenuation() * 100.f;
   EXPECT_FLOAT_EQ(steps, std::round(steps)) << "steps of 0.01";
+
+  // A double click on the slider opens a numeric edit of the attenuation over it; a typed value
+  // out of the range is clamped, and Return closes the edit.
+  DoubleClick(ThumbOf(attenuation));
+  Frame();
+  ASSERT_EQ(attenuation->GetChildren().size(), 1u) << "the double click opens an edit";
+  CRenderControl* edit = attenuation->GetChildren().front();
+  EXPECT_TRUE(edit->HasFocus());
+  Type(QStringLiteral(".25"));
+  Key(Qt::Key_Return);
+  Frame();
+  EXPECT_FLOAT_EQ(channel->GetAttenuation(), 0.25f);
+  EXPECT_TRUE(attenuation->GetChildren().empty()) << "Return closes the edit";
+  DoubleClick(ThumbOf(attenuation));
+  Type(QStringLiteral("7"));
+  Key(Qt::Key_Return);
+  Frame();
+  EXPECT_FLOAT_EQ(channel->GetAttenuation(), 1.f) << "clamped to the slider's range";
 }
 
 TEST_F(SpinnerBlendshapeSession, TheTweenSliderRewritesTheKeyAndSpringsBack) {

@@ -326,6 +326,26 @@ void UserSession::Wheel(QPoint at, int delta) {
   Wait(1);
 }
 
+void UserSession::DoubleClick(QPoint at) {
+  Click(at);
+  QMouseEvent event(QEvent::MouseButtonDblClick, at, _host->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(_host, &event);
+  Release(Qt::LeftButton, at);
+}
+
+void UserSession::Type(const QString& text) {
+  for (const QChar c : text) {
+    const int key = c.toUpper().unicode();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(_host, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(_host, &release);
+  }
+  CUserActionManager::Get()->AfterMessage();
+  Wait(10);
+}
+
 void UserSession::Key(int key, Qt::KeyboardModifiers modifiers) {
   QKeyEvent press(QEvent::KeyPress, key, modifiers);
   QApplication::sendEvent(_host, &press);

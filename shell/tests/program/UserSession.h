@@ -93,10 +93,14 @@ class UserSession : public testing::Test {
   void Release(Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   void Move(QPoint to, Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   void Click(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  // Two clicks as the window system reports a double click: press, release, double click, release.
+  void DoubleClick(QPoint at);
   void Drag(Qt::MouseButton button, QPoint from, QPoint to);
   void Wheel(QPoint at, int delta);
   // Presses and releases `key` with the pointer over the host.
   void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  // Types `text` into the control that has the keyboard focus, one character per key press.
+  void Type(const QString& text);
   // Lets the event loop run for `ms` (render-timer ticks, queued requests).
   static void Wait(int ms);
 
