@@ -111,22 +111,6 @@ class SpinnerBlendshapeSession : public UserSession {
     Frame();
   }
 
-  // A point of the window where the pick finds `control`, or (-1, -1).
-  QPoint PointOn(CSpinnerDialog* window, CRenderControl* control) {
-    const QRectangle rect = window->GetWindowRect();
-    QPoint found(-1, -1);
-    _host->makeCurrent();
-    for (int y = rect.top; y <= rect.bottom && found.x() < 0; y += 2)
-      for (int x = rect.left; x <= rect.right; x += 2) {
-        unsigned part = 0;
-        if (_host->InterfacePick(QPoint(x, y), part) == control) {
-          found = QPoint(x, y);
-          break;
-        }
-      }
-    _host->doneCurrent();
-    return found.x() < 0 ? found : found + QPoint(3, 3);
-  }
   static QPoint CentreOf(const CRenderControl* control) {
     const QRectangle rect = control->GetWindowRect();
     return QPoint(rect.left + rect.Width() / 2, rect.top + rect.Height() / 2);

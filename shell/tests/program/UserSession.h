@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -29,6 +30,7 @@ class CDataObject;
 class CFileObject;
 class CMesh;
 class CObject3D;
+class CRenderControl;
 class CScene;
 class PomeliaWindow;
 
@@ -51,6 +53,11 @@ class UserSession : public testing::Test {
   // joints stand (drawn and picked where the vertices are). Call inside Edit.
   static CMesh* AddSkinnedPlane(CDataObject* character, const QString& name, float x0, float y0, float z,
                                 float dx, float dy);
+  // A mesh of quads (corner indices into `vertices`) under `character`, skinned and bound as the
+  // plane is. Call inside Edit.
+  static CMesh* AddSkinnedQuads(CDataObject* character, const QString& name,
+                                const std::vector<Vec4f>& vertices,
+                                const std::vector<std::array<uint32_t, 4>>& quads);
 
  protected:
   void SetUp() override;
@@ -113,6 +120,9 @@ class UserSession : public testing::Test {
   QPoint ScreenOf(const QString& name, int view = -1) const;
   // The point at fractions (fx, fy) of the rectangle of view `view` of the current layout.
   QPoint InView(int view, float fx, float fy) const;
+  // A point within `area`'s window rectangle where the interface pick finds `control`, a few pixels
+  // inside it; (-1, -1) when it is found nowhere.
+  QPoint PointOn(const CRenderControl* area, const CRenderControl* control);
   // A point on the document tab `index` of the tab bar (found by picking along the bar), or
   // (-1, -1).
   QPoint TabOf(unsigned index);
