@@ -18,6 +18,7 @@
 #include "ui/core/ControlPaint.h"
 #include "ui/core/HostServices.h"
 #include "ui/dialogs/DialogManager.h"
+#include "ui/edits/RenderObjectMemberEditData.h"
 
 #include <glm/vec3.hpp>
 
@@ -29,6 +30,9 @@ CUserActionInfo<CActionSpinnerCircularSliderTweenMachineEdition>
         "CActionSpinnerCircularSliderTweenMachineEdition", 0);
 
 namespace {
+
+// The GL host's interface font (edits and their texts).
+constexpr int kInterfaceTextFont = 3;
 
 // The interface text font.
 constexpr int kTextFontSlot = 3;
@@ -212,6 +216,26 @@ void CRenderSlideCircularData<float>::OnMouseMove(unsigned flags, QPoint point, 
 
 void CRenderSlideCircularData<float>::OnLButtonUp(unsigned, QPoint, unsigned) {
   EndDrag();
+}
+
+void CRenderSlideCircularData<float>::OnLButtonDblClk(unsigned, QPoint, unsigned) {
+  CreateEditControl();
+}
+
+CRenderControl* CRenderSlideCircularData<float>::CreateEditControl() {
+  CDataObject* object = _object.Get();
+  if (!object) return nullptr;
+  // The double click's first press began a drag (and the command); the edit replaces it.
+  EndDrag();
+  auto* edit = new CRenderObjectMemberEditDataSlide(
+      this, CLocalString(0u), CHostServices::GetFont(kInterfaceTextFont), object, *_member, _minimum,
+      _maximum, CRenderEdit::EditFramed | CRenderEdit::EditRenameInPlace);
+  const QRectangle draw = GetDrawRect();
+  edit->MoveWindow(draw.left - 1, draw.top);
+  edit->ResizeWindow(draw.Width() + 2, CHostServices::GetFontHeight(kInterfaceTextFont) +
+                                           CRenderEngine::RenderEditVerticalHalfOffset);
+  edit->SetFocus();
+  return edit;
 }
 
 void CRenderSlideCircularData<float>::OnMouseLeave(CRenderControl* next) {

@@ -45,6 +45,8 @@ class CRenderSlideCircularData<float> : public CRenderControl, public CRefOwner 
 
   void OnLButtonDown(unsigned flags, QPoint point, unsigned part) override;
   void OnLButtonUp(unsigned flags, QPoint point, unsigned part) override;
+  // A double click opens a numeric edit of the member over the slider (CreateEditControl).
+  void OnLButtonDblClk(unsigned flags, QPoint point, unsigned part) override;
   void OnMouseMove(unsigned flags, QPoint point, unsigned part) override;
   void OnMouseLeave(CRenderControl* next) override;
   void OnLoseCapture() override;
@@ -64,6 +66,10 @@ class CRenderSlideCircularData<float> : public CRenderControl, public CRefOwner 
   QRectangle GetThumbPosition() const;
   // Follows `object` (null: nothing).
   virtual void AssociateObject(CDataObject* object);
+  // While an object is followed: a numeric edit of the followed member in the slider's range, over
+  // the slider's top row and with the keyboard focus; it goes when it loses the focus (Return,
+  // Tab or a click elsewhere). Answers the edit, null without an object.
+  CRenderControl* CreateEditControl();
   // The rail's colour at `t` (0 at the start of the arc, 1 at its end); `colour` holds the rail
   // colour on entry.
   virtual void GetRailColor(float t, RGBAi& colour) const;

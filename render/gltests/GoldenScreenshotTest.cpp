@@ -98,9 +98,10 @@ TEST(GoldenScreenshot, Prefs) {
   ASSERT_FALSE(image.isNull()) << error.toStdString();
   EXPECT_EQ(image.size(), QSize(1120, 640));
   // The picker's grey body lies under the first colour box; the colour page's last but one box
-  // shows the next ghosts' red; the selected thumbnail's frame is two light pixels wide.
-  EXPECT_EQ(image.pixelColor(700, 245), QColor(73, 73, 73));
-  EXPECT_EQ(image.pixelColor(575, 310), QColor(242, 54, 41));
+  // shows the next ghosts' red (both right of the window's navigation column); the selected
+  // thumbnail's frame is two light pixels wide.
+  EXPECT_EQ(image.pixelColor(910, 245), QColor(73, 73, 73));
+  EXPECT_EQ(image.pixelColor(785, 310), QColor(242, 54, 41));
   EXPECT_EQ(image.pixelColor(829, 352), QColor(224, 224, 224));
   EXPECT_EQ(image.pixelColor(830, 352), QColor(224, 224, 224));
   EXPECT_NE(image.pixelColor(835, 352), QColor(224, 224, 224));

@@ -28,6 +28,9 @@ class CPreferencesPanel : public CRenderControl {
   void PaintPick(unsigned& pickId) override { controlpaint::PaintPickRect(GetDrawRect(), pickId); }
 };
 
+// The width of the navigation column at the window's left: room for the longest page title.
+constexpr int kNavigationWidth = 210;
+
 const CInterfaceInformation* PageOf(const CDataObject* node) {
   return node ? node->DataObjectRegVirtual()->GetInterfaceInformation() : nullptr;
 }
@@ -35,9 +38,8 @@ const CInterfaceInformation* PageOf(const CDataObject* node) {
 }  // namespace
 
 // The navigation over the preference nodes: a flat tree whose items are the nodes themselves, in
-// key order, one selected at a time (the focus item); activating an item rebuilds the panel with
-// the item's page. It takes no room in the window (its rectangle stays empty): it holds the
-// selection and drives the panel.
+// key order, one selected at a time (the focus item); a click on an item, like activating it,
+// rebuilds the panel with the item's page. It is the window's left column, beside the panel.
 class CNavigationTree : public CRenderTreeCtrl {
  public:
   CNavigationTree(CRenderControl* parent, CRenderControl* panel)
@@ -86,21 +88,25 @@ CPreferencesDialog::CPreferencesDialog(CRenderControl* parent)
     : CGenericDialog(parent, CLocalString(411)),
       _optionsIcon(
           controlpaint::LoadImage(QStringLiteral("Win_Options.png"), CRenderEngine::ResourcesScale * 0.5f)) {
-  ResizeWindow(CRenderEngine::PreferencesWindowWidth, CRenderEngine::PreferencesWindowHeight);
+  // The navigation column at the left, the page panel beside it.
+  ResizeWindow(kNavigationWidth + CRenderEngine::PreferencesWindowWidth,
+               CRenderEngine::PreferencesWindowHeight);
   ModifyDialogStyle(DialogCloseButton, DialogFoldable);
   _panel = new CPreferencesPanel(this, CLocalString(PanelId));
   // Below the title band, and tall enough for the longest page (the colours' sixteen rows).
   const int band = CRenderEngine::ControlWindowClosedHeight;
-  _panel->MoveWindow((CRenderEngine::PreferencesWindowWidth - CRenderEngine::PreferencesPanelWidth) / 2,
-                     band);
-  _panel->ResizeWindow(
-      CRenderEngine::PreferencesPanelWidth,
-      std::max(CRenderEngine::PreferencesPanelHeight, CRenderEngine::PreferencesWindowHeight - band - 4));
+  const int below = CRenderEngine::PreferencesWindowHeight - band - 4;
+  _panel->MoveWindow(
+      kNavigationWidth + (CRenderEngine::PreferencesWindowWidth - CRenderEngine::PreferencesPanelWidth) / 2,
+      band);
+  _panel->ResizeWindow(CRenderEngine::PreferencesPanelWidth,
+                       std::max(CRenderEngine::PreferencesPanelHeight, below));
   _navigation = new CNavigationTree(this, _panel);
   _navigation->SetBackgroundImage(
       controlpaint::LoadImage(QStringLiteral("Preferences_Backg.png"), CRenderEngine::ResourcesScale * 0.5f));
   _navigation->ModifyStyle(CRenderTreeCtrl::StyleSingleSelection, CRenderTreeCtrl::StyleTreeLines);
-  _navigation->SetLocalRect(QRectangle(0, 0, -1, -1));
+  _navigation->MoveWindow(2, band);
+  _navigation->ResizeWindow(kNavigationWidth - 4, below);
   _navigation->FocusAndActivate(CPreferences::Get()->GetPrefNode<CGeneralPreferences>());
 }
 
@@ -111,6 +117,10 @@ void CPreferencesDialog::SetActivePreferences(CPreferenceNode* node) {
 
 CPreferenceNode* CPreferencesDialog::GetActivePreferences() const {
   return static_cast<CPreferenceNode*>(_navigation->GetFocusItem());
+}
+
+CRenderControl* CPreferencesDialog::GetNavigation() const {
+  return _navigation;
 }
 
 std::vector<CPreferenceNode*> CPreferencesDialog::GetNavigationNodes() const {

@@ -31,6 +31,8 @@ class CPreferencesDialog : public CGenericDialog {
   // class that has a page, in ascending key order.
   std::vector<CPreferenceNode*> GetNavigationNodes() const;
   CRenderControl* GetPanel() const { return _panel; }
+  // The navigation column: one row per page, in the order of GetNavigationNodes.
+  CRenderControl* GetNavigation() const;
 
   // The title buttons only: the window keeps its fixed size and layout (no placement table).
   void Init() override;

@@ -32,18 +32,6 @@ QPoint Centre(const QRectangle& rect) {
 
 class AnimBankSession : public UserSession {
  protected:
-  // Types `text` into the control that has the keyboard focus, one character per key press.
-  void Type(const QString& text) {
-    for (const QChar c : text) {
-      const int key = c.toUpper().unicode();
-      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-      QApplication::sendEvent(_host, &press);
-      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-      QApplication::sendEvent(_host, &release);
-    }
-    CUserActionManager::Get()->AfterMessage();
-    Wait(10);
-  }
   // A host point on the row of `item` in the bank list, or (-1, -1) when it is not shown.
   static QPoint RowOf(const CAnimListCtrl* list, void* item) {
     const QRectangle rect = list->GetWindowRect();

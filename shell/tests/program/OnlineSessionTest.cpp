@@ -98,12 +98,33 @@ class OnlineSession : public UserSession {
     UserSession::TearDown();
   }
 
-  // Opens the preferences window on the data-protection page, as its navigation entry does.
+  // The point of `node`'s row in the navigation column of the preferences window, found by picking
+  // down the column (row r is the column's client part 1 + 2r); (-1, -1) when it shows none.
+  QPoint NavigationRowOf(CPreferencesDialog* window, CPreferenceNode* node) {
+    const std::vector<CPreferenceNode*> nodes = window->GetNavigationNodes();
+    const auto at = std::find(nodes.begin(), nodes.end(), node);
+    if (at == nodes.end()) return QPoint(-1, -1);
+    const unsigned wanted = 4 + 1 + 2 * static_cast<unsigned>(at - nodes.begin());
+    CRenderControl* column = window->GetNavigation();
+    const QRectangle rect = column->GetWindowRect();
+    const int x = (rect.left + rect.right) / 2;
+    QPoint found(-1, -1);
+    _host->makeCurrent();
+    for (int y = rect.top; y <= rect.bottom && found.y() < 0; ++y) {
+      unsigned part = 0;
+      if (_host->InterfacePick(QPoint(x, y), part) == column && part == wanted) found = QPoint(x, y + 4);
+    }
+    _host->doneCurrent();
+    return found;
+  }
+
+  // Opens the preferences window and clicks the data-protection page's entry in its navigation.
   CPreferencesDialog* OpenDataProtectionPage() {
     CPreferencesDialog* window = OpenPreferencesDialog(_host->GetControlHost()->GetRoot());
-    const std::vector<CPreferenceNode*> nodes = window->GetNavigationNodes();
-    EXPECT_NE(std::find(nodes.begin(), nodes.end(), CDataProtectionPreferences::Find()), nodes.end());
-    window->SetActivePreferences(CDataProtectionPreferences::Find());
+    Frame();
+    const QPoint entry = NavigationRowOf(window, CDataProtectionPreferences::Find());
+    EXPECT_GE(entry.y(), 0) << "the navigation shows the data-protection page's entry";
+    Click(entry);
     Frame();
     return window;
   }

@@ -18,17 +18,6 @@ namespace {
 
 class SkinAtelierSession : public UserSession {
  protected:
-  // Types `text` key by key, as the keyboard sends it.
-  void Type(const QString& text) {
-    for (QChar c : text) {
-      const int key = c.isDigit() ? Qt::Key_0 + c.digitValue() : c.toUpper().unicode();
-      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-      QApplication::sendEvent(_host, &press);
-      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-      QApplication::sendEvent(_host, &release);
-      Wait(10);
-    }
-  }
   // The centre of a control in the host's pixels.
   static QPoint CentreOf(const CRenderControl* control) {
     const QRectangle rect = control->GetWindowRect();

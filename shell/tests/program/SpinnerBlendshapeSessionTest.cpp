@@ -111,22 +111,6 @@ class SpinnerBlendshapeSession : public UserSession {
     Frame();
   }
 
-  // A point of the window where the pick finds `control`, or (-1, -1).
-  QPoint PointOn(CSpinnerDialog* window, CRenderControl* control) {
-    const QRectangle rect = window->GetWindowRect();
-    QPoint found(-1, -1);
-    _host->makeCurrent();
-    for (int y = rect.top; y <= rect.bottom && found.x() < 0; y += 2)
-      for (int x = rect.left; x <= rect.right; x += 2) {
-        unsigned part = 0;
-        if (_host->InterfacePick(QPoint(x, y), part) == control) {
-          found = QPoint(x, y);
-          break;
-        }
-      }
-    _host->doneCurrent();
-    return found.x() < 0 ? found : found + QPoint(3, 3);
-  }
   static QPoint CentreOf(const CRenderControl* control) {
     const QRectangle rect = control->GetWindowRect();
     return QPoint(rect.left + rect.Width() / 2, rect.top + rect.Height() / 2);
@@ -292,6 +276,24 @@ TEST_F(SpinnerBlendshapeSession, ADotDragsItsPlacementAlongItsRailAsOneUndoStep)
   EXPECT_FLOAT_EQ(channel->GetAttenuation(), 0.f);
   const float steps = channel->GetAttenuation() * 100.f;
   EXPECT_FLOAT_EQ(steps, std::round(steps)) << "steps of 0.01";
+
+  // A double click on the slider opens a numeric edit of the attenuation over it; a typed value
+  // out of the range is clamped, and Return closes the edit.
+  DoubleClick(ThumbOf(attenuation));
+  Frame();
+  ASSERT_EQ(attenuation->GetChildren().size(), 1u) << "the double click opens an edit";
+  CRenderControl* edit = attenuation->GetChildren().front();
+  EXPECT_TRUE(edit->HasFocus());
+  Type(QStringLiteral(".25"));
+  Key(Qt::Key_Return);
+  Frame();
+  EXPECT_FLOAT_EQ(channel->GetAttenuation(), 0.25f);
+  EXPECT_TRUE(attenuation->GetChildren().empty()) << "Return closes the edit";
+  DoubleClick(ThumbOf(attenuation));
+  Type(QStringLiteral("7"));
+  Key(Qt::Key_Return);
+  Frame();
+  EXPECT_FLOAT_EQ(channel->GetAttenuation(), 1.f) << "clamped to the slider's range";
 }
 
 TEST_F(SpinnerBlendshapeSession, TheTweenSliderRewritesTheKeyAndSpringsBack) {

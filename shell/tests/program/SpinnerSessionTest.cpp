@@ -48,24 +48,6 @@ class SpinnerSession : public UserSession {
   static CSpinnerPreferences* Spinner() { return CSpinnerPreferences::Find(); }
   CMRSManipulator* Gizmo() const { return CMRSManipulator::GetOrNot(Scene()); }
 
-  // A point of the window where the pick finds `control`, or (-1, -1).
-  QPoint PointOn(CSpinnerDialog* window, CRenderControl* control) {
-    const QRectangle rect = window->GetWindowRect();
-    QPoint found(-1, -1);
-    _host->makeCurrent();
-    for (int y = rect.top; y <= rect.bottom && found.x() < 0; y += 2)
-      for (int x = rect.left; x <= rect.right; x += 2) {
-        unsigned part = 0;
-        if (_host->InterfacePick(QPoint(x, y), part) == control) {
-          found = QPoint(x, y);
-          break;
-        }
-      }
-    _host->doneCurrent();
-    // Well inside the button: a few pixels further along the scan.
-    return found.x() < 0 ? found : found + QPoint(3, 3);
-  }
-
   // Whether hovering along the diagonals from the joint meets the gizmo's Z handle: a ring that
   // faces the camera in the rotate modes, an arrow pointing at the camera (never met) in move.
   bool MeetsZHandle(const QString& joint) {

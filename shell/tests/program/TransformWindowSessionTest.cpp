@@ -30,18 +30,6 @@ class TransformWindowSession : public UserSession {
   CTransformDialog* Window() const {
     return dynamic_cast<CTransformDialog*>(CDialogManager::Get()->FindDialog(&CTransformDialog::DialogReg));
   }
-  // Types `text` into the control that has the keyboard focus, one character per key press.
-  void Type(const QString& text) {
-    for (const QChar c : text) {
-      const int key = c.toUpper().unicode();
-      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-      QApplication::sendEvent(_host, &press);
-      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-      QApplication::sendEvent(_host, &release);
-    }
-    CUserActionManager::Get()->AfterMessage();
-    Wait(10);
-  }
   static QPoint TextOf(const CRenderControl* edit) {
     const QRectangle rect = edit->GetWindowRect();
     return QPoint(rect.right - rect.Width() / 4, (rect.top + rect.bottom) / 2);

@@ -221,24 +221,34 @@ std::vector<int32_t> UserSession::KeyTimes(const CAnimStack* layer) {
 
 CMesh* UserSession::AddSkinnedPlane(CDataObject* character, const QString& name, float x0, float y0, float z,
                                     float dx, float dy) {
-  CMesh* mesh = CMesh::Create_();
-  mesh->SetName(CAtom(name));
-  mesh->SetParent(character);
   std::vector<Vec4f> vertices;
   for (int r = 0; r < 5; ++r)
     for (int c = 0; c < 5; ++c) vertices.emplace_back(x0 + dx * float(c), y0 + dy * float(r), z, 1.f);
-  std::vector<uint32_t> corners;
-  std::vector<CPolygon> polygons;
+  std::vector<std::array<uint32_t, 4>> quads;
   for (uint32_t r = 0; r < 4; ++r)
     for (uint32_t c = 0; c < 4; ++c) {
-      CPolygon polygon;
       const uint32_t v = r * 5 + c;
-      for (uint32_t corner : {v, v + 1, v + 6, v + 5}) {
-        polygon.IndexArray.push_back(static_cast<uint32_t>(corners.size()));
-        corners.push_back(corner);
-      }
-      polygons.push_back(polygon);
+      quads.push_back({v, v + 1, v + 6, v + 5});
     }
+  return AddSkinnedQuads(character, name, vertices, quads);
+}
+
+CMesh* UserSession::AddSkinnedQuads(CDataObject* character, const QString& name,
+                                    const std::vector<Vec4f>& vertices,
+                                    const std::vector<std::array<uint32_t, 4>>& quads) {
+  CMesh* mesh = CMesh::Create_();
+  mesh->SetName(CAtom(name));
+  mesh->SetParent(character);
+  std::vector<uint32_t> corners;
+  std::vector<CPolygon> polygons;
+  for (const std::array<uint32_t, 4>& quad : quads) {
+    CPolygon polygon;
+    for (uint32_t corner : quad) {
+      polygon.IndexArray.push_back(static_cast<uint32_t>(corners.size()));
+      corners.push_back(corner);
+    }
+    polygons.push_back(polygon);
+  }
   SetMemberValue(mesh, CMesh::__VertexArray, vertices);
   SetMemberValue(mesh, CMesh::__VertexIArray, corners);
   SetMemberValue(mesh, CMesh::__PolygonArray, polygons);
@@ -247,9 +257,27 @@ CMesh* UserSession::AddSkinnedPlane(CDataObject* character, const QString& name,
   for (CVertexWeightArray& vertex : weights) vertex.WeightArray = {CVertexWeight(0, 1.f)};
   SetMemberValue(mesh, CMesh::__SkinWeightArray, weights);
   SetMemberValue(mesh, CMesh::__RigidSkinWeightArray, weights);
+  // Bound where the joints stand: drawn and picked where the vertices are.
   SetMemberValue(mesh, CMesh::__BindPose,
                  CCharacterPose::BuildPoseFromRefPoseState(CCharacter::FindCharacter(character)));
   return mesh;
+}
+
+QPoint UserSession::PointOn(const CRenderControl* area, const CRenderControl* control) {
+  const QRectangle rect = area->GetWindowRect();
+  QPoint found(-1, -1);
+  _host->makeCurrent();
+  for (int y = rect.top; y <= rect.bottom && found.x() < 0; y += 2)
+    for (int x = rect.left; x <= rect.right; x += 2) {
+      unsigned part = 0;
+      if (_host->InterfacePick(QPoint(x, y), part) == control) {
+        found = QPoint(x, y);
+        break;
+      }
+    }
+  _host->doneCurrent();
+  // Well inside the control: a few pixels further along the scan.
+  return found.x() < 0 ? found : found + QPoint(3, 3);
 }
 
 CObject3D* UserSession::Find(const QString& name) const {
@@ -324,6 +352,26 @@ void UserSession::Wheel(QPoint at, int delta) {
                     Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(_host, &wheel);
   Wait(1);
+}
+
+void UserSession::DoubleClick(QPoint at) {
+  Click(at);
+  QMouseEvent event(QEvent::MouseButtonDblClick, at, _host->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(_host, &event);
+  Release(Qt::LeftButton, at);
+}
+
+void UserSession::Type(const QString& text) {
+  for (const QChar c : text) {
+    const int key = c.toUpper().unicode();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(_host, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(_host, &release);
+  }
+  CUserActionManager::Get()->AfterMessage();
+  Wait(10);
 }
 
 void UserSession::Key(int key, Qt::KeyboardModifiers modifiers) {

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -29,6 +30,7 @@ class CDataObject;
 class CFileObject;
 class CMesh;
 class CObject3D;
+class CRenderControl;
 class CScene;
 class PomeliaWindow;
 
@@ -51,6 +53,11 @@ class UserSession : public testing::Test {
   // joints stand (drawn and picked where the vertices are). Call inside Edit.
   static CMesh* AddSkinnedPlane(CDataObject* character, const QString& name, float x0, float y0, float z,
                                 float dx, float dy);
+  // A mesh of quads (corner indices into `vertices`) under `character`, skinned and bound as the
+  // plane is. Call inside Edit.
+  static CMesh* AddSkinnedQuads(CDataObject* character, const QString& name,
+                                const std::vector<Vec4f>& vertices,
+                                const std::vector<std::array<uint32_t, 4>>& quads);
 
  protected:
   void SetUp() override;
@@ -93,10 +100,14 @@ class UserSession : public testing::Test {
   void Release(Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   void Move(QPoint to, Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   void Click(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  // Two clicks as the window system reports a double click: press, release, double click, release.
+  void DoubleClick(QPoint at);
   void Drag(Qt::MouseButton button, QPoint from, QPoint to);
   void Wheel(QPoint at, int delta);
   // Presses and releases `key` with the pointer over the host.
   void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  // Types `text` into the control that has the keyboard focus, one character per key press.
+  void Type(const QString& text);
   // Lets the event loop run for `ms` (render-timer ticks, queued requests).
   static void Wait(int ms);
 
@@ -109,6 +120,9 @@ class UserSession : public testing::Test {
   QPoint ScreenOf(const QString& name, int view = -1) const;
   // The point at fractions (fx, fy) of the rectangle of view `view` of the current layout.
   QPoint InView(int view, float fx, float fy) const;
+  // A point within `area`'s window rectangle where the interface pick finds `control`, a few pixels
+  // inside it; (-1, -1) when it is found nowhere.
+  QPoint PointOn(const CRenderControl* area, const CRenderControl* control);
   // A point on the document tab `index` of the tab bar (found by picking along the bar), or
   // (-1, -1).
   QPoint TabOf(unsigned index);

@@ -33,39 +33,19 @@ namespace {
 // A tube round the vertical through (x0, 0, 0): 4 rings of 8 vertices (ring k at y 3k, vertex 8k + s
 // at angle 45 s degrees from +x toward +z, the camera's side), quads between the rings.
 CMesh* AddTube(CDataObject* character, float x0) {
-  CMesh* mesh = CMesh::Create_();
-  mesh->SetName(CAtom(QStringLiteral("Tube")));
-  mesh->SetParent(character);
   std::vector<Vec4f> vertices;
   for (int k = 0; k < 4; ++k)
     for (int s = 0; s < 8; ++s) {
       const float a = 0.7853982f * float(s);
       vertices.emplace_back(x0 + 6.f * std::cos(a), 3.f * float(k), 6.f * std::sin(a), 1.f);
     }
-  std::vector<uint32_t> corners;
-  std::vector<CPolygon> polygons;
+  std::vector<std::array<uint32_t, 4>> quads;
   for (uint32_t k = 0; k < 3; ++k)
     for (uint32_t s = 0; s < 8; ++s) {
-      CPolygon polygon;
       const uint32_t a = 8 * k + s, b = 8 * k + (s + 1) % 8;
-      for (uint32_t corner : {a, a + 8, b + 8, b}) {
-        polygon.IndexArray.push_back(static_cast<uint32_t>(corners.size()));
-        corners.push_back(corner);
-      }
-      polygons.push_back(polygon);
+      quads.push_back({a, a + 8, b + 8, b});
     }
-  SetMemberValue(mesh, CMesh::__VertexArray, vertices);
-  SetMemberValue(mesh, CMesh::__VertexIArray, corners);
-  SetMemberValue(mesh, CMesh::__PolygonArray, polygons);
-  mesh->SetSkinned(true);
-  std::vector<CVertexWeightArray> weights(vertices.size());
-  for (CVertexWeightArray& vertex : weights) vertex.WeightArray = {CVertexWeight(0, 1.f)};
-  SetMemberValue(mesh, CMesh::__SkinWeightArray, weights);
-  SetMemberValue(mesh, CMesh::__RigidSkinWeightArray, weights);
-  // Bound where the joints stand: drawn and picked where the vertices are.
-  SetMemberValue(mesh, CMesh::__BindPose,
-                 CCharacterPose::BuildPoseFromRefPoseState(CCharacter::FindCharacter(character)));
-  return mesh;
+  return UserSession::AddSkinnedQuads(character, QStringLiteral("Tube"), vertices, quads);
 }
 
 class VertexPickSession : public UserSession {
