@@ -195,8 +195,7 @@ class CAnimTrackIK_VK : public CAnimTrackController3D_IK_RF {
   // The curve editor's values: per frame the channels of `channelMask` (angles in degrees), per key
   // the incoming and outgoing tangents the same way.
   void ComputeCurveValuesAndKeyTangents(CAnimStack* stack, unsigned channelMask, std::vector<float>& curve,
-                                        std::vector<float>& inTangents,
-                                        std::vector<float>& outTangents) override;
+                                        std::vector<float>& inTangents, std::vector<float>& outTangents) override;
 
   // ---- Bake ----
   // The move/rotate/scale samples, then the angle values at each frame (a BakeInfosIK).
