@@ -28,6 +28,7 @@
 #include "ui/controls/RenderText.h"
 #include "ui/core/HostServices.h"
 
+#include <algorithm>
 #include <cmath>
 
 CUserActionInfo<CActionRecomputeAnimationsAndUpdateRefPoseOld>
@@ -278,7 +279,7 @@ void LayOut(CGenericDialog* dialog, std::initializer_list<unsigned> texts,
   int x = client.left + margin;
   for (unsigned id : buttons)
     if (CRenderControl* button = dialog->GetChild(CLocalString(id))) {
-      const int height = button->GetLocalRect().Height();
+      const int height = std::max(button->GetLocalRect().Height(), line);
       button->ResizeWindow(width, height);
       button->MoveWindow(x, client.bottom - margin - height);
       x += width + gap;
@@ -330,6 +331,9 @@ CRecomputeAnimationDialog::CRecomputeAnimationDialog(CRenderControl* parent)
 
 void CRecomputeAnimationDialog::Init() {
   CGenericDialog::Init();
+  // The window keeps its own size: no placement entry lays it out.
+  ResizeWindow(CRenderEngine::RecomputeAnimationWindowWidth, CRenderEngine::RecomputeAnimationWindowHeight);
+  OnResize();
   SetModal();
 }
 
@@ -388,6 +392,9 @@ CAddNewControllersToAnimationsDialog::CAddNewControllersToAnimationsDialog(CRend
 
 void CAddNewControllersToAnimationsDialog::Init() {
   CGenericDialog::Init();
+  // The window keeps its own size: no placement entry lays it out.
+  ResizeWindow(CRenderEngine::RecomputeAnimationWindowWidth, CRenderEngine::RecomputeAnimationWindowHeight);
+  OnResize();
   SetModal();
 }
 
