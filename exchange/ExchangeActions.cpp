@@ -29,12 +29,8 @@ CUserActionInfo<CActionImportFBX> CActionImportFBX::ActionInfo("CActionImportFBX
                                                                CUserActionInfoBase::FlagNoServices2);
 CUserActionInfo<CActionCheckFBXFrameRate> CActionCheckFBXFrameRate::ActionInfo(
     "CActionCheckFBXFrameRate", CUserActionInfoBase::FlagNoServices2 | CUserActionInfoBase::FlagSynchronous);
-CUserActionInfo<CActionImportPOAN> CActionImportPOAN::ActionInfo("CActionImportPOAN",
-                                                                 CUserActionInfoBase::FlagSynchronous);
 CUserActionInfo<CActionExportFBX> CActionExportFBX::ActionInfo("CActionExportFBX",
                                                                CUserActionInfoBase::FlagNoServices);
-CUserActionInfo<CActionExportPOAN> CActionExportPOAN::ActionInfo("CActionExportPOAN",
-                                                                 CUserActionInfoBase::FlagNoServices);
 
 namespace {
 
@@ -166,13 +162,6 @@ void CActionCheckFBXFrameRate::Execute(const CParamListBase& params, CParamList*
       nullptr);
 }
 
-void CActionImportPOAN::Execute(const CParamListBase& params, CParamList**) {
-  CScene* scene = nullptr;
-  QString path;
-  params.ReadParams(2, new CReadParameterDirect<CScene*>(&scene), new CReadParameterDirect<QString>(&path));
-  ReportUnavailable(QStringLiteral("Import Animation"), QStringLiteral("POAN"), path);
-}
-
 void CActionExportFBX::Execute(const CParamListBase& params, CParamList**) {
   CScene* scene = nullptr;
   unsigned long scope = 0;
@@ -181,11 +170,4 @@ void CActionExportFBX::Execute(const CParamListBase& params, CParamList**) {
                     new CReadParameterDirect<unsigned long>(&scope),
                     new CReadParameterDirect<QString>(&path));
   ReportUnavailable(QStringLiteral("Export"), QStringLiteral("FBX"), path);
-}
-
-void CActionExportPOAN::Execute(const CParamListBase& params, CParamList**) {
-  CScene* scene = nullptr;
-  QString path;
-  params.ReadParams(2, new CReadParameterDirect<CScene*>(&scene), new CReadParameterDirect<QString>(&path));
-  ReportUnavailable(QStringLiteral("Export Animation"), QStringLiteral("POAN"), path);
 }

@@ -8,8 +8,8 @@ class QString;
 
 // The import and export commands of FBX and animation exchange files, with their registered names,
 // flags and parameters. The FBX import reads FBX, OBJ, COLLADA and BVH files through the Kestrune
-// library; the exports and the animation exchange import report, as an error line, that their
-// format is not available yet.
+// library; the FBX export reports, as an error line, that its format is not available yet. The
+// animation exchange commands are in POANActions.h.
 
 // Reads a file into the scene: characters, joints, cameras, dummies, meshes with their materials,
 // textures, blendshapes and skins. Parameters: CScene* scene, QString path, unsigned frame rate (0
@@ -36,27 +36,11 @@ class CActionCheckFBXFrameRate : public CUserAction {
   void Execute(const CParamListBase& params, CParamList** results) override;
 };
 
-// Parameters: CScene* scene, QString path of a ".poan" file. Flags 0x40.
-class CActionImportPOAN : public CUserAction {
-  POM_USER_ACTION(CActionImportPOAN)
-
- public:
-  void Execute(const CParamListBase& params, CParamList** results) override;
-};
-
 // Parameters: CScene* scene, unsigned long export scope (0 scene, 1 scene with the selected
 // animations only, 16 selection, 17 selection with the selected animations only), QString path.
 // Flags 0x01.
 class CActionExportFBX : public CUserAction {
   POM_USER_ACTION(CActionExportFBX)
-
- public:
-  void Execute(const CParamListBase& params, CParamList** results) override;
-};
-
-// Parameters: CScene* scene, QString path of the ".poan" file to write. Flags 0x01.
-class CActionExportPOAN : public CUserAction {
-  POM_USER_ACTION(CActionExportPOAN)
 
  public:
   void Execute(const CParamListBase& params, CParamList** results) override;
