@@ -1,13 +1,13 @@
 #include "exchange/POANActions.h"
 
 #include "animation/AnimStack.h"
+#include "animation/AnimStackSelection.h"
 #include "animation/AnimTrackBase.h"
+#include "animation/AnimTrackExtraInfo.h"
+#include "animation/AnimTrackSelection.h"
 #include "animation/Animation.h"
-#include "app/actions/ParamList.h"
 #include "app/actions/ParamListBase.h"
-#include "app/actions/Parameter.h"
 #include "app/actions/ReadParameter.h"
-#include "app/actions/UserActionManager.h"
 #include "app/selection/Selection.h"
 #include "app/services/LogProgressManager.h"
 #include "app/text/LocalString.h"
@@ -51,7 +51,9 @@ bool IsExchangeClass(const CDataObject* object) {
   return dynamic_cast<const CObject3D*>(object) || object->IsKindOf(CDummy::ClassReg()) ||
          object->IsKindOf(CAnimation::ClassReg()) || object->IsKindOf(CAnimStack::ClassReg()) ||
          object->IsKindOf(CAnimTrackBase::ClassReg()) || object->IsKindOf(CCharacterPose::ClassReg()) ||
-         object->IsKindOf(CAnimSelection::ClassReg());
+         object->IsKindOf(CAnimSelection::ClassReg()) || object->IsKindOf(CAnimStackSelection::ClassReg()) ||
+         object->IsKindOf(CAnimTrackSelection::ClassReg()) ||
+         object->IsKindOf(CAnimTrackExtraInfo::ClassReg());
 }
 
 // The first object of the subtree whose class an exchange file may not hold, or null.
@@ -219,12 +221,9 @@ void CActionImportPOAN::Execute(const CParamListBase& params, CParamList**) {
     std::vector<CDataObject*> matched;
     CSloughToTargetDialog::POAN_MatchTargetWithSlough(sources, matched, targets);
     const bool aligned = ReferencePosesAligned(sources, matched);
-    CUserActionManager::Get()->ExecuteAction(
-        CActionPastePOAN::ActionInfo,
-        CParamList(4, new CParameterDirect<std::vector<CDataObject*>*>(&sources),
-                   new CParameterDirect<std::vector<CDataObject*>*>(&matched),
-                   new CParameterDirect<bool>(aligned), new CParameterDirect<bool>(true)),
-        nullptr);
+    // Run in place: the import runs inside the command that started it (a bank button, the file
+    // menu), and a command started while another runs would be dropped.
+    CActionPastePOAN::PublicExecute(&sources, &matched, aligned, true, true);
   } catch (const std::exception&) {
     Warn(CLocalString(kTextTooOld));
   }
