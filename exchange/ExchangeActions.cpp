@@ -29,10 +29,6 @@ CUserActionInfo<CActionImportFBX> CActionImportFBX::ActionInfo("CActionImportFBX
                                                                CUserActionInfoBase::FlagNoServices2);
 CUserActionInfo<CActionCheckFBXFrameRate> CActionCheckFBXFrameRate::ActionInfo(
     "CActionCheckFBXFrameRate", CUserActionInfoBase::FlagNoServices2 | CUserActionInfoBase::FlagSynchronous);
-CUserActionInfo<CActionImportPOAN> CActionImportPOAN::ActionInfo("CActionImportPOAN",
-                                                                 CUserActionInfoBase::FlagSynchronous);
-CUserActionInfo<CActionExportPOAN> CActionExportPOAN::ActionInfo("CActionExportPOAN",
-                                                                 CUserActionInfoBase::FlagNoServices);
 
 namespace {
 
@@ -44,12 +40,6 @@ const bool kStringPoolReleasedAtExit = [] {
   std::atexit([] { StringPool::Release(); });
   return true;
 }();
-
-void ReportUnavailable(const QString& command, const QString& format, const QString& path) {
-  CLogProgressManager::Get()->PostLogMessage(
-      QStringLiteral("%1 / %2 files are not available yet: %3 was not processed.").arg(command, format, path),
-      CLogProgressManager::LogError, false);
-}
 
 void Post(const QString& text, CLogProgressManager::ELogMode mode, bool queued = false) {
   CLogProgressManager::Get()->PostLogMessage(text, mode, queued);
@@ -164,16 +154,3 @@ void CActionCheckFBXFrameRate::Execute(const CParamListBase& params, CParamList*
       nullptr);
 }
 
-void CActionImportPOAN::Execute(const CParamListBase& params, CParamList**) {
-  CScene* scene = nullptr;
-  QString path;
-  params.ReadParams(2, new CReadParameterDirect<CScene*>(&scene), new CReadParameterDirect<QString>(&path));
-  ReportUnavailable(QStringLiteral("Import Animation"), QStringLiteral("POAN"), path);
-}
-
-void CActionExportPOAN::Execute(const CParamListBase& params, CParamList**) {
-  CScene* scene = nullptr;
-  QString path;
-  params.ReadParams(2, new CReadParameterDirect<CScene*>(&scene), new CReadParameterDirect<QString>(&path));
-  ReportUnavailable(QStringLiteral("Export Animation"), QStringLiteral("POAN"), path);
-}

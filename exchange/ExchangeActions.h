@@ -6,10 +6,9 @@
 class CScene;
 class QString;
 
-// The import commands of FBX and animation exchange files and the animation exchange export, with
-// their registered names, flags and parameters. The FBX import reads FBX, OBJ, COLLADA and BVH files
-// through the Kestrune library; the animation exchange import and export report, as an error line,
-// that their format is not available yet. The FBX export command is in ExportFBXAction.h.
+// The import command of FBX files and the frame-rate check, with their registered names, flags and
+// parameters. The FBX import reads FBX, OBJ, COLLADA and BVH files through the Kestrune library. The
+// FBX export command is in ExportFBXAction.h, the animation exchange commands in POANActions.h.
 
 // Reads a file into the scene: characters, joints, cameras, dummies, meshes with their materials,
 // textures, blendshapes and skins. Parameters: CScene* scene, QString path, unsigned frame rate (0
@@ -31,22 +30,6 @@ class CActionImportFBX : public CUserAction {
 // runs the FBX import at once; otherwise the frame-rate dialog asks which rate to keep.
 class CActionCheckFBXFrameRate : public CUserAction {
   POM_USER_ACTION(CActionCheckFBXFrameRate)
-
- public:
-  void Execute(const CParamListBase& params, CParamList** results) override;
-};
-
-// Parameters: CScene* scene, QString path of a ".poan" file. Flags 0x40.
-class CActionImportPOAN : public CUserAction {
-  POM_USER_ACTION(CActionImportPOAN)
-
- public:
-  void Execute(const CParamListBase& params, CParamList** results) override;
-};
-
-// Parameters: CScene* scene, QString path of the ".poan" file to write. Flags 0x01.
-class CActionExportPOAN : public CUserAction {
-  POM_USER_ACTION(CActionExportPOAN)
 
  public:
   void Execute(const CParamListBase& params, CParamList** results) override;

@@ -3,6 +3,7 @@
 #include "Kestrune/Kestrune/Kestrune.h"
 #include "app/services/LogProgressManager.h"
 #include "blendshapes/BlendshapeController.h"
+#include "exchange/ExchangeActions.h"
 #include "exchange/FbxImportHooks.h"
 #include "exchange/FbxImportMath.h"
 #include "mesh/Mesh.h"
@@ -222,6 +223,6 @@ void CFBXImportCallback::OptimizeMeshes() {
   for (const auto& [handle, mesh] : _meshes) mesh->OptimizeStorage();
 }
 
-void CFBXImportCallback::PostProcess(int) {
-  // The fix-ups of characters exported from DAZ software (value 1) are not part of this import yet.
+void CFBXImportCallback::PostProcess(int postProcess) {
+  if (postProcess == CActionImportFBX::PostProcessDaz) DAZPostProcess();
 }

@@ -110,8 +110,11 @@ class CFBXImportCallback : public FBXImporterCallback {
   void UpdateSkinningInfo();
   // Merges equal layer values of every imported mesh.
   void OptimizeMeshes();
-  // 1 runs the fix-ups of characters exported from DAZ software (not available yet); others nothing.
+  // 1 runs the fix-ups of characters exported from DAZ software (DAZPostProcess); others nothing.
   void PostProcess(int postProcess);
+  // Reshapes every character that a mesh of this import is bound to into the application's
+  // conventions and retargets its imported animations onto the reshaped skeleton.
+  void DAZPostProcess();
 
   // ---- Animation building, after the importer is gone ----
   // A set of key frames, and what was made for it in one animation: its layer and, per object,

@@ -1,0 +1,5 @@
+#include "exchange/RetargetHooks.h"
+
+#include "objectmodel/HookTables.h"
+
+POM_HOOK_TABLE(CRetargetHooks, RetargetHooks);

@@ -1,0 +1,586 @@
+#include "exchange/Retargeting.h"
+
+#include "animation/AnimStack.h"
+#include "animation/AnimTrackElementsAccessor.h"
+#include "animation/AnimTrackMRS.h"
+#include "animation/Animation.h"
+#include "animation/KeyMRS.h"
+#include "app/actions/ParamListBase.h"
+#include "app/actions/ReadParameter.h"
+#include "app/services/LogProgressManager.h"
+#include "app/text/LocalString.h"
+#include "exchange/RetargetHooks.h"
+#include "exchange/RetargetingPreferences.h"
+#include "objectmodel/AccessorBase.h"
+#include "objectmodel/Dummy.h"
+#include "objectmodel/FileObject.h"
+#include "scene/Character.h"
+#include "scene/RetargetingMatching.h"
+#include "scene/Scene.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <set>
+#include <stdexcept>
+
+CUserActionInfo<CActionPastePOAN> CActionPastePOAN::ActionInfo("CActionPastePOAN",
+                                                               CUserActionInfoBase::FlagNoServices2);
+
+namespace {
+
+constexpr unsigned kTextNoTarget = 1496;
+constexpr unsigned kAll = TrackTypeMRS::AllTracksMRS;
+
+using KeyListAccessor = CArrayAccessorTrackElements<CSmartPointer<CKeyBase>>;
+
+glm::vec4 TranslationColumn(const Mat4f& m) {
+  return glm::vec4(m[3][0], m[3][1], m[3][2], m[3][3]);
+}
+
+bool NearZero(float v) {
+  return v > -0.00001f && v < 0.00001f;
+}
+
+// The rotation of a matrix's upper 3×3 block by the trace method.
+Quatf RotationOf(const Mat4f& m) {
+  return glm::quat_cast(glm::mat3(m));
+}
+
+bool IsPostHandledObject(const CObject3D* object) {
+  const auto test = RetargetHooks().isPostHandledObject;
+  return object && test && test(object);
+}
+
+CObject3D* As3D(CDataObject* object) {
+  return dynamic_cast<CObject3D*>(object);
+}
+
+// The character's tables below it for `target`: the last one, depth first.
+CRetargetingMatching* LastTableFor(CCharacter* owner, CCharacter* target) {
+  std::vector<CRetargetingMatching*> tables;
+  owner->GetChildrenOfKindRec(tables);
+  CRetargetingMatching* found = nullptr;
+  for (CRetargetingMatching* table : tables)
+    if (table->GetTargetCharacter() == target) found = table;
+  return found;
+}
+
+CRetargetingMatching* NewTable(CCharacter* owner, CCharacter* target) {
+  CRetargetingMatching* table = CRetargetingMatching::Create_();
+  table->SetParent(owner);
+  table->SetTargetCharacter(target);
+  return table;
+}
+
+}  // namespace
+
+// ---- Trees ----
+
+RetargetNode* RetargetHierarchy::NodeOf(const CObject3D* object) const {
+  const auto it = nodeOfObject.find(object);
+  return it == nodeOfObject.end() ? nullptr : it->second;
+}
+
+RetargetNode* RetargetHierarchy::NewNode(CObject3D* object) {
+  auto* node = new RetargetNode;
+  node->object = object;
+  node->key = object->GetRefPoseLTK();
+  nodeOfObject[object] = node;
+  return node;
+}
+
+size_t RetargetHierarchy::ChainNodeCount() const {
+  size_t count = 0;
+  std::vector<const RetargetNode*> pending;
+  if (root) pending.push_back(root.get());
+  while (!pending.empty()) {
+    const RetargetNode* node = pending.back();
+    pending.pop_back();
+    if (!node->object) ++count;
+    for (const auto& child : node->children) pending.push_back(child.get());
+  }
+  return count;
+}
+
+void RetargetHierarchy::AddObject(CObject3D* object, CObject3D* matched) {
+  if (!object) return;
+  if (!root) {
+    root.reset(NewNode(object));
+    root->target = matched;
+    return;
+  }
+  if (RetargetNode* node = NodeOf(object)) {
+    node->target = matched;
+    return;
+  }
+  // The object and its ancestors up to the first that has a node.
+  std::vector<CObject3D*> up{object};
+  RetargetNode* anchor = nullptr;
+  for (CObject3D* parent = As3D(object->GetParent()); parent; parent = As3D(parent->GetParent())) {
+    up.push_back(parent);
+    if ((anchor = NodeOf(parent))) break;
+  }
+  if (!anchor) {
+    // Grow upwards from the root to the first ancestor the object shares with it.
+    std::vector<CObject3D*> above{root->object};
+    size_t common = up.size();
+    for (;;) {
+      const auto found = std::find(up.begin(), up.end(), above.back());
+      if (found != up.end()) {
+        common = size_t(found - up.begin());
+        break;
+      }
+      CObject3D* parent = As3D(above.back()->GetParent());
+      if (!parent) return;  // no common 3D ancestor: the object stays out of the tree
+      above.push_back(parent);
+    }
+    up.resize(common + 1);
+    for (size_t i = 1; i < above.size(); ++i) {
+      std::unique_ptr<RetargetNode> top(NewNode(above[i]));
+      root->parent = top.get();
+      top->children.push_back(std::move(root));
+      root = std::move(top);
+    }
+    anchor = root.get();
+  }
+  RetargetNode* parentNode = anchor;
+  for (size_t i = up.size() - 1; i-- > 0;) {
+    auto* node = NewNode(up[i]);
+    node->parent = parentNode;
+    parentNode->children.emplace_back(node);
+    parentNode = node;
+  }
+  parentNode->target = matched;
+}
+
+namespace {
+
+bool FindPath(RetargetNode* from, const CObject3D* object, std::vector<RetargetNode*>& path) {
+  if (from->object == object) {
+    path.push_back(from);
+    return true;
+  }
+  for (const auto& child : from->children)
+    if (FindPath(child.get(), object, path)) {
+      path.push_back(from);
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+void RetargetHierarchy::AlignToTarget(RetargetNode* node, RetargetNode* targetNode,
+                                      const CMRSKey& accumulated) {
+  if (!node) return;
+  const auto visit = [this](RetargetNode* parent, RetargetNode* tr, const CMRSKey& k) {
+    for (size_t i = 0; i < parent->children.size(); ++i) {
+      RetargetNode* child = parent->children[i].get();
+      AlignToTarget(child, tr, k);
+    }
+  };
+  if (!node->target) {
+    visit(node, targetNode, CMRSKey::Decompose(accumulated.Compose() * node->key.Compose()));
+    return;
+  }
+  if (!targetNode || node->target == targetNode->object) {
+    visit(node, targetNode, CMRSKey());
+    return;
+  }
+  std::vector<RetargetNode*> path;
+  if (!FindPath(targetNode, node->target, path)) {
+    // The matching breaks the source's hierarchy order here: the node drives its target as is.
+    visit(node, nullptr, CMRSKey());
+    return;
+  }
+  InsertTargetChain(node, accumulated, path);
+  visit(node, path.front(), CMRSKey());
+}
+
+void RetargetHierarchy::InsertTargetChain(RetargetNode* node, const CMRSKey& accumulated,
+                                          const std::vector<RetargetNode*>& path) {
+  Mat4f v = glm::inverse(accumulated.Compose());
+  const size_t m = path.size();
+  if (m >= 3) {
+    RetargetNode* parent = node->parent;
+    std::unique_ptr<RetargetNode> self;
+    size_t slot = 0;
+    if (parent) {
+      for (slot = 0; slot < parent->children.size(); ++slot)
+        if (parent->children[slot].get() == node) break;
+      self = std::move(parent->children[slot]);
+    } else {
+      self = std::move(root);
+    }
+    RetargetNode* last = nullptr;
+    for (size_t j = m - 2; j >= 1; --j) {
+      v = v * path[j]->key.Compose();
+      auto chain = std::make_unique<RetargetNode>();
+      chain->target = path[j]->object;
+      chain->key = j == m - 2 ? CMRSKey::Decompose(v) : path[j]->key;
+      RetargetNode* raw = chain.get();
+      if (!last) {
+        chain->parent = parent;
+        if (parent)
+          parent->children[slot] = std::move(chain);
+        else
+          root = std::move(chain);
+      } else {
+        chain->parent = last;
+        last->children.push_back(std::move(chain));
+      }
+      last = raw;
+      if (j == 1) break;
+    }
+    node->parent = last;
+    last->children.push_back(std::move(self));
+  } else {
+    v = Mat4f(1.f);
+  }
+  node->key = CMRSKey::Decompose(glm::inverse(v) * node->key.Compose());
+  node->rotationOffset = RotationOf(v);
+}
+
+void RetargetHierarchy::ComputeSizeRatio() {
+  std::vector<std::pair<glm::vec4, glm::vec4>> pairs;
+  std::vector<const RetargetNode*> stack;
+  if (root) stack.push_back(root.get());
+  while (!stack.empty()) {
+    const RetargetNode* node = stack.back();
+    stack.pop_back();
+    if (node->object && node->target)
+      pairs.emplace_back(TranslationColumn(node->object->GetRefPoseGTM()),
+                         TranslationColumn(node->target->GetRefPoseGTM()));
+    for (size_t i = node->children.size(); i-- > 0;) stack.push_back(node->children[i].get());
+  }
+  const size_t n = pairs.size();
+  double sum = 0.0;
+  size_t added = 0;
+  for (size_t k = 0; k < n; ++k) {
+    size_t j = (k + n / 3 + 1) % n;
+    if (j == k) j = 0;
+    const float ds = glm::length(pairs[k].first - pairs[j].first);
+    const float dt = glm::length(pairs[k].second - pairs[j].second);
+    if (NearZero(ds) || NearZero(dt)) continue;
+    sum += dt / ds;
+    ++added;
+  }
+  sizeRatio = added ? float(sum / double(added)) : 1.f;
+}
+
+// ---- Keys ----
+
+namespace {
+
+void CollectNode(RetargetNode* node, CAnimStack* stack, uint32_t index, const RetargetStackInfo* record) {
+  if (node->object) {
+    if (CAnimTrackBase* track = node->object->GetTrack(stack)) {
+      if (IsPostHandledObject(track->GetTarget())) {
+        node->postHandledTracks[record] = track;
+        return;
+      }
+      auto* mrs = dynamic_cast<CAnimTrackMRS*>(track);
+      if (!mrs) return;
+      CMRSKey k;
+      if (CKeyMRS* key = mrs->GetKeyMRS(index)) k = key->GetMRS();
+      k.SetTranslation(glm::inverse(node->rotationOffset) * k.GetTranslation());
+      node->keys[record].push_back(k);
+      node->sourceTracks[record] = track;
+    }
+  }
+  for (const auto& child : node->children) CollectNode(child.get(), stack, index, record);
+}
+
+struct KeyWalk {
+  CAnimStack* stack = nullptr;
+  uint32_t index = 0;
+  const RetargetStackInfo* record = nullptr;
+  float sizeRatio = 1.f;
+  bool aligned = true;
+  std::set<CAnimTrackMRS*>* touched = nullptr;
+};
+
+void WriteKey(CAnimTrackBase* track, uint32_t index, const CMRSKey& value,
+              std::set<CAnimTrackMRS*>& touched) {
+  auto* mrs = dynamic_cast<CAnimTrackMRS*>(track);
+  if (!mrs || index >= mrs->GetKeyCount()) return;
+  KeyListAccessor accessor(mrs, CAnimTrackBase::__KeyList);
+  accessor.MarkElement(index);
+  if (CKeyMRS* key = mrs->GetKeyMRS(index)) key->SetMRS(value);
+  touched.insert(mrs);
+}
+
+// Keeps the volume of a scale under rotation: the scale's column lengths, evened so that their
+// product is the key's own.
+Vec3f EvenScale(const CMRSKey& key) {
+  const glm::mat3 rotation = glm::mat3_cast(key.rotation);
+  glm::mat3 m;
+  for (int c = 0; c < 3; ++c) m[c] = key.GetScale() * rotation[c];
+  const float l0 = glm::length(m[0]), l1 = glm::length(m[1]), l2 = glm::length(m[2]);
+  const float product = l0 * l1 * l2;
+  const float c =
+      NearZero(product) ? 0.f : std::pow(key.scaleX * key.scaleY * key.scaleZ / product, 1.f / 3.f);
+  return Vec3f(c * l0, c * l1, c * l2);
+}
+
+void RetargetKey(RetargetNode* node, const KeyWalk& walk, bool translation, const Mat4f& p, const Mat4f& qm,
+                 const Mat4f& r, const Quatf& inherited, bool seenTarget, bool pending) {
+  const Mat4f nodeMatrix = node->key.Compose();
+  Mat4f a = p * nodeMatrix;
+  Mat4f b = qm * nodeMatrix;
+  Quatf q = inherited;
+  Mat4f rm = r;
+  if (node->target) {
+    const CMRSKey targetRef = node->target->GetRefPoseLTK();
+    if (seenTarget)
+      q = glm::inverse(targetRef.rotation) * q;
+    else
+      q = glm::inverse(RotationOf(node->target->GetRefPoseGTM())) * q;
+    rm = rm * targetRef.Compose();
+    seenTarget = true;
+  }
+  if (node->object) q = q * node->object->GetRefPoseLTK().rotation;
+
+  const auto keys = node->keys.find(walk.record);
+  if (keys != node->keys.end() && walk.index < keys->second.size()) {
+    pending = true;
+    const CMRSKey& k = keys->second[walk.index];
+    if (!NearZero(0.01f * glm::length(k.GetTranslation()))) translation = true;
+    b = qm * k.ComputeValue(node->key, kAll).Compose();
+  }
+  const auto handled = node->postHandledTracks.find(walk.record);
+  const bool postHandled = handled != node->postHandledTracks.end();
+  if (!postHandled && IsPostHandledObject(node->object)) return;
+  CAnimTrackBase* targetTrack = nullptr;
+  if (!node->target) {
+    if (postHandled) return;
+  } else if (pending || postHandled) {
+    targetTrack = node->target->GetTrack(walk.stack);
+    if (!targetTrack) {
+      targetTrack = node->target->CreateTrack(walk.stack);
+      walk.stack->CleanTrackList();
+      const auto setUp = RetargetHooks().setUpRetargetedTrack;
+      if (postHandled && targetTrack && setUp)
+        setUp(node->target, targetTrack, node->object, handled->second);
+    }
+    if (postHandled) return;
+  }
+
+  bool written = false;
+  if (pending && !walk.aligned) {
+    if (!targetTrack) return;
+    CMRSKey key;
+    CMRSKey::ComputeKey(key, b, CMRSKey::Decompose(a), kAll);
+    if (!(walk.record->flags & CAnimStack::FlagAdditive) && node->object) {
+      const CMRSKey source = node->object->GetRefPoseLTK();
+      const CMRSKey target = node->target->GetRefPoseLTK();
+      key.rotation = glm::inverse(target.rotation) * source.rotation * key.rotation;
+      key.SetTranslation(key.GetTranslation() + source.GetTranslation() - target.GetTranslation());
+    }
+    WriteKey(targetTrack, walk.index, key, *walk.touched);
+    written = true;
+  } else if (pending && node->target && targetTrack) {
+    const Mat4f back = glm::inverse(r);
+    CMRSKey key;
+    CMRSKey::ComputeKey(key, back * b, CMRSKey::Decompose(back * a), kAll);
+    key.rotation = q * key.rotation * glm::inverse(q);
+    key.SetScale(EvenScale(key));
+    key.SetTranslation(translation ? walk.sizeRatio * (inherited * key.GetTranslation()) : Vec3f(0.f));
+    WriteKey(targetTrack, walk.index, key, *walk.touched);
+    written = true;
+  }
+  if (written) {
+    translation = false;
+    a = b = rm = Mat4f(1.f);
+    pending = false;
+  }
+  for (const auto& child : node->children)
+    RetargetKey(child.get(), walk, translation, a, b, rm, q, seenTarget, pending);
+}
+
+// The first object named `name` in `folder`'s subtree, the folder itself first.
+CDataObject* FindNamed(CDataObject* folder, const CAtom& name) {
+  if (folder->GetName() == name) return folder;
+  for (CDataObject* child : folder->GetChildren())
+    if (CDataObject* found = FindNamed(child, name)) return found;
+  return nullptr;
+}
+
+}  // namespace
+
+void CollectSourceKeys(RetargetHierarchy& tree, CCharacter* source) {
+  CDataObject* folder = source ? source->GetAnimDummy() : nullptr;
+  if (!folder || !tree.root) return;
+  std::vector<CAnimation*> animations;
+  folder->GetChildrenOfKindRec(animations);
+  for (CAnimation* animation : animations) {
+    const CReferenceArray<CAnimStack>& stacks = animation->GetStackList();
+    for (size_t s = 0; s < stacks.GetCount(); ++s) {
+      CAnimStack* stack = stacks[s];
+      if (!stack) continue;
+      stack->CleanTrackList();
+      auto record = std::make_unique<RetargetStackInfo>();
+      record->opacity = stack->GetOpacity();
+      record->flags = stack->GetFlags();
+      record->name = stack->GetName().GetName();
+      for (uint32_t i = 0; i < stack->GetTimeArraySize(); ++i) {
+        record->keys.push_back(stack->GetTimeArray()[i]);
+        CollectNode(tree.root.get(), stack, i, record.get());
+      }
+      auto* owner = dynamic_cast<CAnimation*>(stack->GetParent());
+      auto entry = std::find_if(tree.animations.begin(), tree.animations.end(),
+                                [owner](const auto& e) { return e.first == owner; });
+      if (entry == tree.animations.end()) {
+        tree.animations.emplace_back(owner, std::vector<std::unique_ptr<RetargetStackInfo>>());
+        entry = tree.animations.end() - 1;
+      }
+      entry->second.push_back(std::move(record));
+    }
+  }
+}
+
+void BuildTargetAnimations(RetargetHierarchy& tree, CCharacter* target, CDataObject* destination,
+                           bool aligned) {
+  CAnimation* last = nullptr;
+  for (auto& [source, records] : tree.animations) {
+    if (!source) continue;
+    CCharacter* sourceCharacter = CCharacter::FindCharacter(source);
+    CDataObject* sourceFolder = sourceCharacter ? sourceCharacter->GetAnimDummy() : nullptr;
+    std::vector<CAtom> folders;
+    for (CDataObject* up = source->GetParent(); up && up != sourceFolder; up = up->GetParent())
+      folders.push_back(up->GetName());
+    CDataObject* current = destination;
+    for (auto name = folders.rbegin(); name != folders.rend(); ++name) {
+      CDataObject* found = FindNamed(current, *name);
+      if (!found) {
+        found = CDummy::Create_();
+        found->SetParent(current);
+        found->SetName(*name);
+      }
+      current = found;
+    }
+    CAnimation* animation = CAnimation::Create_();
+    animation->SetParent(current);
+    SetMemberValue(animation, CDataObject::__Name, source->GetName());
+    const size_t n = records.size();
+    for (size_t r = 0; r < n; ++r) {
+      const RetargetStackInfo& record = *records[r];
+      CAnimStack* stack = nullptr;
+      int index = 0;
+      CAnimStack::CreateMRSStack(stack, index, animation);
+      if (!stack) continue;
+      stack->SetName(CAtom(record.name));
+      stack->GenerateStackColor(unsigned(n - 1 - r));
+      stack->TimeArrayResize(uint32_t(record.keys.size()));
+      for (uint32_t i = 0; i < record.keys.size(); ++i) stack->TimeArraySet(i, record.keys[i]);
+      std::set<CAnimTrackMRS*> touched;
+      KeyWalk walk;
+      walk.stack = stack;
+      walk.record = &record;
+      walk.sizeRatio = tree.sizeRatio;
+      walk.aligned = aligned;
+      walk.touched = &touched;
+      for (uint32_t j = 0; j < record.keys.size(); ++j) {
+        walk.index = j;
+        RetargetKey(tree.root.get(), walk, false, Mat4f(1.f), Mat4f(1.f), Mat4f(1.f),
+                    Quatf(1.f, 0.f, 0.f, 0.f), false, false);
+      }
+      for (CAnimTrackMRS* track : touched) track->CleanCache();
+      SetMemberValue(stack, CAnimStack::__Opacity, record.opacity);
+      SetMemberValue(stack, CAnimStack::__Flags, record.flags);
+    }
+    last = animation;
+  }
+  if (target) target->SetCurrentAnim(last);
+}
+
+// ---- Command ----
+
+void CActionPastePOAN::Execute(const CParamListBase& params, CParamList**) {
+  std::vector<CDataObject*>* sources = nullptr;
+  std::vector<CDataObject*>* targets = nullptr;
+  bool aligned = true, skipStore = true;
+  params.ReadParams(4, new CReadParameterDirect<std::vector<CDataObject*>*>(&sources),
+                    new CReadParameterDirect<std::vector<CDataObject*>*>(&targets),
+                    new CReadParameterDirect<bool>(&aligned), new CReadParameterDirect<bool>(&skipStore));
+  PublicExecute(sources, targets, aligned, skipStore, true);
+}
+
+void CActionPastePOAN::PublicExecute(const std::vector<CDataObject*>* sources,
+                                     const std::vector<CDataObject*>* targets, bool aligned, bool skipStore,
+                                     bool makeFolder) {
+  static const std::vector<CDataObject*> kNone;
+  if (!sources) sources = &kNone;
+  if (!targets) targets = &kNone;
+  // The table, one entry per source (a later entry of the same source replaces the earlier one).
+  std::vector<std::pair<CObject3D*, CObject3D*>> table;
+  CCharacter* sourceCharacter = nullptr;
+  CCharacter* targetCharacter = nullptr;
+  for (size_t i = 0; i < sources->size(); ++i) {
+    CObject3D* s = As3D((*sources)[i]);
+    CObject3D* t = As3D(targets->at(i));
+    if (s && !sourceCharacter) sourceCharacter = s->FindCharacter_Tmp();
+    if (t && !targetCharacter) targetCharacter = t->FindCharacter_Tmp();
+    if (!s) continue;
+    const auto same = std::find_if(table.begin(), table.end(), [s](const auto& e) { return e.first == s; });
+    if (same != table.end())
+      same->second = t;
+    else
+      table.emplace_back(s, t);
+  }
+  if (sources->empty() || !targetCharacter || !sourceCharacter) {
+    CLogProgressManager::Get()->PostLogMessage(CLocalString(kTextNoTarget), CLogProgressManager::LogError,
+                                               false);
+    return;
+  }
+  // Sources are visited in the order of their character's controllers, so results repeat.
+  std::stable_sort(table.begin(), table.end(), [](const auto& x, const auto& y) {
+    const auto rank = [](const CObject3D* o) {
+      return o->GetControllerIndex() < 0 ? int64_t(INT_MAX) : int64_t(o->GetControllerIndex());
+    };
+    return rank(x.first) < rank(y.first);
+  });
+
+  if (!skipStore) {
+    CRetargetingMatching* forward = LastTableFor(sourceCharacter, targetCharacter);
+    if (!forward) forward = NewTable(sourceCharacter, targetCharacter);
+    forward->Clean();
+    for (size_t i = 0; i < sources->size(); ++i) forward->SetMatch(As3D((*sources)[i]), As3D(targets->at(i)));
+    if (!LastTableFor(targetCharacter, sourceCharacter)) {
+      CRetargetingMatching* reverse = NewTable(targetCharacter, sourceCharacter);
+      reverse->Clean();
+      for (size_t i = 0; i < sources->size(); ++i)
+        if (CObject3D* t = As3D(targets->at(i))) reverse->SetMatch(t, As3D((*sources)[i]));
+      reverse->SetNullMatchForUnmatchedObjects();
+    }
+    if (auto* scene = dynamic_cast<CScene*>(sourceCharacter->GetScene()))
+      scene->SetLastPOANCharactersUsed(sourceCharacter, targetCharacter);
+    CRetargetingPreferencesManager::Get()
+        ->GetPrefNode(sourceCharacter, targetCharacter)
+        ->SceneToMatchingFile();
+    CRetargetingPreferencesManager::Get()
+        ->GetPrefNode(targetCharacter, sourceCharacter)
+        ->SceneToMatchingFile();
+  }
+
+  RetargetHierarchy h1, h2;
+  for (const auto& [s, t] : table) h1.AddObject(s, t);
+  for (const auto& [s, t] : table)
+    if (t) h2.AddObject(t, s);
+  h1.AlignToTarget(h1.Root(), h2.Root(), CMRSKey());
+  h1.ComputeSizeRatio();
+  CollectSourceKeys(h1, sourceCharacter);
+
+  CDataObject* destination = targetCharacter->GetAnimDummy();
+  if (!destination) return;
+  if (makeFolder) {
+    CDummy* folder = CDummy::Create_();
+    folder->SetParent(destination);
+    folder->SetName(CAtom(QStringLiteral("Retargeted From ") + sourceCharacter->GetName().GetName()));
+    destination = folder;
+  }
+  BuildTargetAnimations(h1, targetCharacter, destination, aligned);
+}
