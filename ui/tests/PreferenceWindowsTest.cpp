@@ -164,7 +164,7 @@ TEST_F(PreferenceWindowsTest, NavigationListsNodesInKeyOrderAndShowsOnePageAtATi
   auto at = [&nodes](CPreferenceNode* node) {
     return std::find(nodes.begin(), nodes.end(), node) - nodes.begin();
   };
-  ASSERT_EQ(nodes.size(), 16u);  // the nodes with a page
+  ASSERT_EQ(nodes.size(), 18u);  // the nodes with a page
   EXPECT_LT(at(threeD), at(preferences->GetPrefNode<CAnimBankPreferences>()));
   EXPECT_LT(at(preferences->GetPrefNode<CAnimBankPreferences>()), at(colours));
   EXPECT_LT(at(colours), at(preferences->GetPrefNode<CCurveboardPreferences>()));
