@@ -3,6 +3,7 @@
 // follows the colours preferences, each at the next frame.
 #include "ui/host/CustomControlGL.h"
 
+#include "animeditors/AnimBankDialog.h"
 #include "app/preferences/ColorsPreferences.h"
 #include "app/preferences/Preferences.h"
 #include "app/workspace/WorkspaceManager.h"
@@ -10,6 +11,8 @@
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
+#include "rig/CharacterBank.h"
+#include "rig/HierarchyTree.h"
 #include "scene/Character.h"
 #include "scene/Scene.h"
 #include "shell/PomeliaWindow.h"
@@ -67,18 +70,31 @@ class MainWindowFollow : public testing::Test {
   static CGenericDialog* Properties() {
     return static_cast<CGenericDialog*>(CDialogManager::Get()->FindDialog(&CPropertiesDialog::DialogReg));
   }
-  // The row the properties dialog's saved place puts its top at in the Rigging (0.4575 of the
-  // height) or the Animation context (0.78, folded).
-  int PropertiesTop(int context) const {
-    return int(std::trunc((context == 0 ? 0.4575f : 0.78f) * float(_host->height())));
+  static CGenericDialog* Open(CDialogRegBase& reg) {
+    return static_cast<CGenericDialog*>(CDialogManager::Get()->FindDialog(&reg));
   }
-  // Checks that the properties dialog stands where `context` places it: the one dialog of the
-  // default layouts built in every configuration.
+  // The row the left column's first dialog is placed at: the character bank in the Rigging context
+  // (0.1225 of the height), the animation bank in the Animation context (0.119167).
+  int ColumnTop(int context) const {
+    return int(std::trunc((context == 0 ? 0.1225f : 0.119167f) * float(_host->height())));
+  }
+  // Checks that the left column stands where `context` places it: its first dialog at its saved
+  // row, the Tree docked below it and the properties dialog below the Tree, folded in the
+  // Animation context.
   void ExpectLayoutOf(int context) {
+    CGenericDialog* head = Open(context == 0 ? static_cast<CDialogRegBase&>(CCharacterBankDialog::DialogReg)
+                                             : static_cast<CDialogRegBase&>(CAnimBankDialog::DialogReg));
+    CGenericDialog* tree = Open(CHierarchyDialog::DialogReg);
     CGenericDialog* properties = Properties();
+    ASSERT_NE(head, nullptr);
+    ASSERT_NE(tree, nullptr);
     ASSERT_NE(properties, nullptr);
-    EXPECT_EQ(properties->GetLocalRect().top, PropertiesTop(context));
+    EXPECT_EQ(head->GetLocalRect().top, ColumnTop(context));
+    EXPECT_EQ(head->GetLocalRect().left, 10);
+    EXPECT_EQ(tree->GetLocalRect().left, 10);
     EXPECT_EQ(properties->GetLocalRect().left, 10);
+    EXPECT_GT(tree->GetLocalRect().top, head->GetLocalRect().top);
+    EXPECT_GT(properties->GetLocalRect().top, tree->GetLocalRect().top);
     EXPECT_EQ(properties->IsFolded(), context == 1);
   }
 
