@@ -8,6 +8,7 @@
 #include "animeditors/RenderKeyList.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "bench/support/MedianRatios.h"
+#include "bench/support/SandboxFontHost.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/Dummy.h"
@@ -38,16 +39,7 @@ constexpr int kWidth = 200;
 constexpr int kHeight = 600;
 
 CSandboxHost* Host() {
-  static std::vector<std::unique_ptr<CRenderingFont>>* fonts =
-      new std::vector<std::unique_ptr<CRenderingFont>>;
-  static CSandboxHost* host = [] {
-    auto* h = new CSandboxHost(kWidth, kHeight);
-    CHostServices::MakeInterfaceFonts(*fonts);
-    CHostServices::SetClientRect(QRectangle(0, 0, kWidth - 1, kHeight - 1));
-    h->BeginFrame();
-    return h;
-  }();
-  return host;
+  return benchsupport::SandboxFontHost(kWidth, kHeight);
 }
 
 // A document whose current layer has `keys` keys five frames apart (and its closing entry), the

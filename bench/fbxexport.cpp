@@ -12,6 +12,7 @@
 #include "app/actions/ParamList.h"
 #include "app/actions/UserActionManager.h"
 #include "app/preferences/ExportPreferences.h"
+#include "bench/support/BlenderFiles.h"
 #include "exchange/ExchangeActions.h"
 #include "exchange/ExportFBXAction.h"
 #include "objectmodel/AccessorBase.h"
@@ -47,25 +48,8 @@ void EnsureApplication() {
   }
 }
 
-std::string Temp(const char* name) {
-  return (std::filesystem::temp_directory_path() / name).string();
-}
-
-// The Blender-made animated character, or an empty text when Blender cannot write it.
-std::string AnimatedCharacter() {
-  static const std::string path = [] {
-    const std::string out = Temp("pomelia_bench_fbximport_animated.fbx");
-    if (std::filesystem::exists(out)) return out;
-    const std::string partial = out + ".part.fbx";
-    const std::string command = "/usr/bin/blender -b --factory-startup --python '" POM_SOURCE_DIR
-                                "/bench/make_animated_character.py' -- '" +
-                                partial + "' > /dev/null 2>&1";
-    if (std::system(command.c_str()) != 0 || !std::filesystem::exists(partial)) return std::string();
-    std::filesystem::rename(partial, out);
-    return out;
-  }();
-  return path;
-}
+using benchsupport::AnimatedCharacter;
+using benchsupport::TempPath;
 
 // The scene holding the imported character, made once.
 CScene* Scene() {
@@ -99,7 +83,7 @@ void Export(benchmark::State& state, bool baked, double& seconds) {
                  baked ? CExportPreferences::DefaultFlags
                        : CExportPreferences::DefaultFlags & ~CExportPreferences::BakeAnimations);
   const std::string path =
-      Temp(baked ? "pomelia_bench_export_baked.fbx" : "pomelia_bench_export_layered.fbx");
+      TempPath(baked ? "pomelia_bench_export_baked.fbx" : "pomelia_bench_export_layered.fbx");
   for (auto _ : state) {
     std::filesystem::remove(path);
     const auto start = std::chrono::steady_clock::now();
@@ -129,8 +113,8 @@ void BM_BlenderExport(benchmark::State& state) {
     state.SkipWithError("Blender could not write the animated character");
     return;
   }
-  const std::string script = Temp("pomelia_bench_fbxexport.py");
-  const std::string output = Temp("pomelia_bench_fbxexport.txt");
+  const std::string script = TempPath("pomelia_bench_fbxexport.py");
+  const std::string output = TempPath("pomelia_bench_fbxexport.txt");
   std::ofstream(script) << "import bpy, sys, time\n"
                            "bpy.ops.wm.read_factory_settings(use_empty=True)\n"
                            "bpy.ops.import_scene.fbx(filepath=sys.argv[-2])\n"
@@ -139,8 +123,8 @@ void BM_BlenderExport(benchmark::State& state) {
                            "print('seconds=%f' % (time.perf_counter() - start))\n";
   for (auto _ : state) {
     const std::string command = "/usr/bin/blender -b --factory-startup --python '" + script + "' -- '" +
-                                path + "' '" + Temp("pomelia_bench_export_blender.fbx") + "' > '" + output +
-                                "' 2>/dev/null";
+                                path + "' '" + TempPath("pomelia_bench_export_blender.fbx") + "' > '" +
+                                output + "' 2>/dev/null";
     if (std::system(command.c_str()) != 0) {
       state.SkipWithError("Blender did not export the character");
       return;

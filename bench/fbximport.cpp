@@ -16,6 +16,7 @@
 #include "animation/AnimStack.h"
 #include "app/actions/ParamList.h"
 #include "app/actions/UserActionManager.h"
+#include "bench/support/BlenderFiles.h"
 #include "exchange/ExchangeActions.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/DataObjectContentRegManager.h"
@@ -58,37 +59,12 @@ void EnsureApplication() {
   }
 }
 
+using benchsupport::AnimatedCharacter;
+
 // The Blender-made grid, or an empty text when Blender cannot write it.
 std::string Grid() {
-  static const std::string path = [] {
-    const std::string out =
-        (std::filesystem::temp_directory_path() / "pomelia_bench_fbximport_grid.fbx").string();
-    if (std::filesystem::exists(out)) return out;
-    const std::string partial = out + ".part.fbx";
-    const std::string command = "/usr/bin/blender -b --factory-startup --python '" POM_SOURCE_DIR
-                                "/Kestrune/fbxsdk/bench/make_grid.py' -- '" +
-                                partial + "' > /dev/null 2>&1";
-    if (std::system(command.c_str()) != 0 || !std::filesystem::exists(partial)) return std::string();
-    std::filesystem::rename(partial, out);
-    return out;
-  }();
-  return path;
-}
-
-// The Blender-made animated character, or an empty text when Blender cannot write it.
-std::string AnimatedCharacter() {
-  static const std::string path = [] {
-    const std::string out =
-        (std::filesystem::temp_directory_path() / "pomelia_bench_fbximport_animated.fbx").string();
-    if (std::filesystem::exists(out)) return out;
-    const std::string partial = out + ".part.fbx";
-    const std::string command = "/usr/bin/blender -b --factory-startup --python '" POM_SOURCE_DIR
-                                "/bench/make_animated_character.py' -- '" +
-                                partial + "' > /dev/null 2>&1";
-    if (std::system(command.c_str()) != 0 || !std::filesystem::exists(partial)) return std::string();
-    std::filesystem::rename(partial, out);
-    return out;
-  }();
+  static const std::string path =
+      benchsupport::BlenderMadeFile("Kestrune/fbxsdk/bench/make_grid.py", "pomelia_bench_fbximport_grid.fbx");
   return path;
 }
 

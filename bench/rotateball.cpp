@@ -5,6 +5,7 @@
 //   frame. Goal: one step under 16.7 ms (a frame), so that the ball follows the pointer.
 // - The ball's rotation alone (the quaternion from the drag's frame), for scale.
 #include "app/selection/Selection.h"
+#include "bench/support/HeroDocument.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
@@ -34,12 +35,7 @@ struct BallDocument {
 
   BallDocument() {
     CDataObjectContentRegManager::FinalizeAll();
-    root = CFileObject::Create_();
-    scene = CScene::Create_();
-    scene->SetParent(root);
-    CCharacter* character = CCharacter::Create_();
-    character->SetName(CAtom("Hero"));
-    character->SetParent(scene);
+    CCharacter* character = benchsupport::NewHeroDocument(root, scene);
     CJoint* top = Make("Root", character);
     CCharacterPose* pose = character->FindRefPose();
     pose->SetMatrix(top->GetControllerIndex(), glm::translate(Mat4f(1.f), Vec3f(0.f, 10.f, 0.f)));

@@ -14,6 +14,8 @@
 #include "animation/KeyMRS.h"
 #include "app/selection/Selection.h"
 #include "app/workspace/WorkspaceManager.h"
+#include "bench/support/HeroDocument.h"
+#include "bench/support/SandboxFontHost.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/Dummy.h"
@@ -55,17 +57,8 @@ CSandboxHost* Host() {
   static char name[] = "bench_scenetree";
   static char* argv[] = {name, nullptr};
   static QApplication* app = new QApplication(argc, argv);
-  static std::vector<std::unique_ptr<CRenderingFont>>* fonts =
-      new std::vector<std::unique_ptr<CRenderingFont>>;
-  static CSandboxHost* host = [] {
-    auto* h = new CSandboxHost(kWidth, kHeight);
-    CHostServices::MakeInterfaceFonts(*fonts);
-    CHostServices::SetClientRect(QRectangle(0, 0, kWidth - 1, kHeight - 1));
-    h->BeginFrame();
-    return h;
-  }();
   (void)app;
-  return host;
+  return benchsupport::SandboxFontHost(kWidth, kHeight);
 }
 
 CJoint* MakeJoint(const QString& name, CDataObject* parent) {
@@ -83,12 +76,7 @@ struct TreeDocument {
   TreeDocument(int chains, int length) {
     CMRSKey::BuildAdaptersList();
     CDataObjectContentRegManager::FinalizeAll();
-    root = CFileObject::Create_();
-    scene = CScene::Create_();
-    scene->SetParent(root);
-    CCharacter* character = CCharacter::Create_();
-    character->SetName(CAtom("Hero"));
-    character->SetParent(scene);
+    CCharacter* character = benchsupport::NewHeroDocument(root, scene);
     CJoint* selected = nullptr;
     for (int c = 0; c < chains; ++c) {
       CDataObject* parent = character;

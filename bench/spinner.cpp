@@ -18,6 +18,7 @@
 #include "app/preferences/SpinnerPreferences.h"
 #include "app/selection/Selection.h"
 #include "app/workspace/WorkspaceManager.h"
+#include "bench/support/HeroDocument.h"
 #include "bench/support/MedianRatios.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
@@ -77,12 +78,7 @@ struct SpinnerDocument {
   SpinnerDocument() {
     CDataObjectContentRegManager::FinalizeAll();
     CMRSKey::BuildAdaptersList();
-    root = CFileObject::Create_();
-    scene = CScene::Create_();
-    scene->SetParent(root);
-    CCharacter* character = CCharacter::Create_();
-    character->SetName(CAtom("Hero"));
-    character->SetParent(scene);
+    CCharacter* character = benchsupport::NewHeroDocument(root, scene);
     CCharacterPose* pose = character->FindRefPose();
     for (size_t i = 0; i < kJoints; ++i) {
       CJoint* joint = CJoint::Create_();

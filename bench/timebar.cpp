@@ -11,6 +11,7 @@
 #include "app/preferences/TimelinePreferences.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "bench/support/MedianRatios.h"
+#include "bench/support/SandboxFontHost.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/Dummy.h"
@@ -42,16 +43,7 @@ constexpr int kHeight = 900;
 constexpr int kLayers = 20;
 
 CSandboxHost* Host() {
-  static std::vector<std::unique_ptr<CRenderingFont>>* fonts =
-      new std::vector<std::unique_ptr<CRenderingFont>>;
-  static CSandboxHost* host = [] {
-    auto* h = new CSandboxHost(kWidth, kHeight);
-    CHostServices::MakeInterfaceFonts(*fonts);
-    CHostServices::SetClientRect(QRectangle(0, 0, kWidth - 1, kHeight - 1));
-    h->BeginFrame();
-    return h;
-  }();
-  return host;
+  return benchsupport::SandboxFontHost(kWidth, kHeight);
 }
 
 // A document whose current animation has kLayers layers of `keys` keys `spacing` frames apart, the

@@ -16,6 +16,7 @@
 #include "animation/Animation.h"
 #include "app/actions/UserActionInfo.h"
 #include "app/selection/Selection.h"
+#include "bench/support/HeroDocument.h"
 #include "bench/support/MedianRatios.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
@@ -73,12 +74,7 @@ struct RigDocument {
 
   RigDocument() {
     CDataObjectContentRegManager::FinalizeAll();
-    root = CFileObject::Create_();
-    scene = CScene::Create_();
-    scene->SetParent(root);
-    character = CCharacter::Create_();
-    character->SetName(CAtom("Hero"));
-    character->SetParent(scene);
+    character = benchsupport::NewHeroDocument(root, scene);
     top = Make("Root", character);
     for (size_t k = 0; k < kTurned; ++k) {
       joints.push_back(Make(QStringLiteral("Joint%1").arg(k), top));
@@ -232,12 +228,7 @@ struct AnimDocument {
   AnimDocument() {
     CDataObjectContentRegManager::FinalizeAll();
     CMRSKey::BuildAdaptersList();
-    root = CFileObject::Create_();
-    scene = CScene::Create_();
-    scene->SetParent(root);
-    character = CCharacter::Create_();
-    character->SetName(CAtom("Hero"));
-    character->SetParent(scene);
+    character = benchsupport::NewHeroDocument(root, scene);
     top = RigDocument::Make("Root", character);
     CCharacterPose* pose = character->FindRefPose();
     pose->SetMatrix(top->GetControllerIndex(), glm::translate(Mat4f(1.f), Vec3f(0.f, 10.f, 0.f)));

@@ -3,6 +3,7 @@
 // them from nothing; and painting and picking one page of rows in trees of 100 and of 10,000
 // items, which should cost the same, only the visible rows being drawn. Each paint ends with
 // glFinish so that the driver's work is counted.
+#include "bench/support/SandboxFontHost.h"
 #include "render/GLFunctions.h"
 #include "render/RenderEngine.h"
 #include "render/RenderingFont.h"
@@ -31,19 +32,8 @@ CSandboxHost* Host() {
   static char name[] = "bench_trees";
   static char* argv[] = {name, nullptr};
   static QApplication* app = new QApplication(argc, argv);
-  static std::vector<std::unique_ptr<CRenderingFont>>* fonts = [] {
-    auto* made = new std::vector<std::unique_ptr<CRenderingFont>>;
-    return made;
-  }();
-  static CSandboxHost* host = [] {
-    auto* h = new CSandboxHost(kWidth, kHeight);
-    CHostServices::MakeInterfaceFonts(*fonts);
-    CHostServices::SetClientRect(QRectangle(0, 0, kWidth - 1, kHeight - 1));
-    h->BeginFrame();
-    return h;
-  }();
   (void)app;
-  return host;
+  return benchsupport::SandboxFontHost(kWidth, kHeight);
 }
 
 struct Node {

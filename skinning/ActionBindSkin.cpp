@@ -20,13 +20,13 @@
 #include "scene/Transform.h"
 #include "skinning/ActionBindSkinEx.h"
 #include "skinning/VoxelManager.h"
+#include "skinning/internal/BindSupport.h"
 #include "ui/dialogs/DialogManager.h"
 
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -42,28 +42,14 @@ constexpr int kTextCharacterUnder = 1497;  // "The character is under a mesh to 
 constexpr float kLargest = std::numeric_limits<float>::max();
 constexpr uint32_t kNoJoint = 0xFFFFFFFFu;
 
-bool TakesPart(const std::vector<uint32_t>& flags, size_t vertex) {
-  return flags.empty() || (vertex < flags.size() && flags[vertex] != 0);
-}
-
-void Progress(float percent) {
-  if (CLogProgressManager* log = CLogProgressManager::GetOrNot()) log->UpdateProgress(percent);
-}
-
-// Keeps the worker thread at normal priority during long loops.
-void KeepNormalPriority() {
-  if (QThread* thread = QThread::currentThread()) thread->setPriority(QThread::NormalPriority);
-}
+using skinning::KeepNormalPriority;
+using skinning::Progress;
+using skinning::SceneOf;
+using skinning::TakesPart;
 
 const CSkinWorkshopPreferences* WorkshopPreferences() {
   CPreferences* preferences = CPreferences::GetOrNot();
   return preferences ? preferences->GetPrefNode<CSkinWorkshopPreferences>() : nullptr;
-}
-
-CScene* SceneOf(const CDataObject* object) {
-  for (CDataObject* up = const_cast<CDataObject*>(object); up; up = up->GetParent())
-    if (auto* scene = dynamic_cast<CScene*>(up)) return scene;
-  return nullptr;
 }
 
 // The joint's place in `pose`, in scene space.
@@ -75,14 +61,6 @@ Vec4f JointPlace(const CCharacter& character, const Mat4f& global, const CCharac
 // Appends the mesh unless it is listed already.
 void AddMesh(std::vector<CMesh*>& meshes, CMesh* mesh) {
   if (std::find(meshes.begin(), meshes.end(), mesh) == meshes.end()) meshes.push_back(mesh);
-}
-
-// The vertex selection of a mesh: its first CSelection child, when bound to its vertices.
-const CSelection* VertexSelectionOf(const CMesh* mesh) {
-  for (CDataObject* child : mesh->GetChildren())
-    if (auto* selection = dynamic_cast<CSelection*>(child))
-      return selection->GetTargetMemberName() == CMesh::__VertexArray.GetNameAtom() ? selection : nullptr;
-  return nullptr;
 }
 
 CMesh* NewScratchMesh(CCharacter* character, CCharacterPose* bindPose) {
@@ -132,18 +110,7 @@ uint32_t CActionBindSkin::GetJointArrayAndJointIndexArrayAndMeshArrayAndVertices
         meshes.push_back(mesh);
   }
   if (joints.empty() || meshes.empty()) return 0;
-  uint32_t count = 0;
-  flags.clear();
-  for (CMesh* mesh : meshes) {
-    const size_t size = mesh->GetVertexArray().size();
-    const CSelection* selection = VertexSelectionOf(mesh);
-    for (size_t v = 0; v < size; ++v) {
-      const uint32_t flag =
-          selection && v < selection->GetSelectionArray().size() ? selection->GetSelectionArray()[v] : 0;
-      flags.push_back(flag);
-      if (flag != 0) ++count;
-    }
-  }
+  uint32_t count = skinning::SelectedVertexFlags(meshes, flags);
   if (count == 0) {
     std::fill(flags.begin(), flags.end(), 1u);
     count = static_cast<uint32_t>(flags.size());
@@ -163,30 +130,8 @@ void CActionBindSkin::PublicExecute(uint32_t count, CCharacter* character, std::
                             false);
       return;
     }
-  // A mesh whose skin is locked keeps its weights: it leaves the list together with its run of
-  // flags, so that every other mesh receives its own run of the merged mesh.
-  {
-    std::vector<CMesh*> kept;
-    std::vector<uint32_t> keptFlags;
-    size_t offset = 0;
-    for (CMesh* mesh : meshes) {
-      const size_t size = mesh ? mesh->GetVertexArray().size() : 0;
-      if (mesh && !mesh->IsLockedSkinned()) {
-        kept.push_back(mesh);
-        if (!flags.empty())
-          for (size_t v = 0; v < size; ++v)
-            keptFlags.push_back(offset + v < flags.size() ? flags[offset + v] : 0);
-      }
-      offset += size;
-    }
-    if (!flags.empty()) {
-      count = static_cast<uint32_t>(
-          std::count_if(keptFlags.begin(), keptFlags.end(), [](uint32_t f) { return f; }));
-      flags = std::move(keptFlags);
-    }
-    meshes = std::move(kept);
-    if (meshes.empty() || count == 0) return;
-  }
+  skinning::DropLockedSkins(meshes, flags, count);
+  if (meshes.empty() || count == 0) return;
 
   QElapsedTimer clock;
   clock.start();
@@ -250,11 +195,7 @@ void CActionBindSkin::PublicExecute(uint32_t count, CCharacter* character, std::
   if (refPose && refPoseOld && refPose != refPoseOld)
     SetMemberValue(refPoseOld, CCharacterPose::__Matrices, refPose->GetMatrices());
   SetMemberValue(character, CCharacter::__CurrentPose, static_cast<CCharacterPose*>(nullptr));
-  if (CLogProgressManager* log = CLogProgressManager::GetOrNot())
-    log->PostLogMessage(QString(CLocalString(kTextBindFinished))
-                            .arg(static_cast<double>(static_cast<float>(clock.elapsed()) * 0.001f), 0, 'g',
-                                 -1, QLatin1Char(' ')),
-                        CLogProgressManager::LogInformation, false);
+  skinning::PostFinished(kTextBindFinished, clock.elapsed());
   merged->Destroy();
 }
 

@@ -21,6 +21,7 @@
 #include "scene/PomeliaView.h"
 #include "scene/Scene.h"
 #include "scene/Transform.h"
+#include "skinning/internal/BindSupport.h"
 #include "ui/dialogs/DialogManager.h"
 
 #include <Eigen/Dense>
@@ -28,7 +29,6 @@
 #include <glm/matrix.hpp>
 
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -46,17 +46,10 @@ constexpr uint32_t kUnreachable = 0xFFFFFFFFu;
 
 std::atomic<unsigned> gThreadCount{0};
 
-bool TakesPart(const std::vector<uint32_t>& flags, size_t vertex) {
-  return flags.empty() || (vertex < flags.size() && flags[vertex] != 0);
-}
-
-void Progress(float percent) {
-  if (CLogProgressManager* log = CLogProgressManager::GetOrNot()) log->UpdateProgress(percent);
-}
-
-void KeepNormalPriority() {
-  if (QThread* thread = QThread::currentThread()) thread->setPriority(QThread::NormalPriority);
-}
+using skinning::KeepNormalPriority;
+using skinning::Progress;
+using skinning::SceneOf;
+using skinning::TakesPart;
 
 // Runs work(i) for i in [0, count) on the worker threads; each index is handled once, by one
 // thread, so results written per index do not depend on the thread count. `between` runs on the
@@ -86,22 +79,9 @@ void ParallelFor(size_t count, const std::function<void(size_t)>& work,
   if (between) between(count);
 }
 
-CScene* SceneOf(const CDataObject* object) {
-  for (CDataObject* up = const_cast<CDataObject*>(object); up; up = up->GetParent())
-    if (auto* scene = dynamic_cast<CScene*>(up)) return scene;
-  return nullptr;
-}
-
 CCharacter* CurrentCharacter() {
   const CDialogManager* dialogs = CDialogManager::GetOrNot();
   return dialogs ? dynamic_cast<CCharacter*>(dialogs->GetCurrentCharacter()) : nullptr;
-}
-
-const CSelection* VertexSelectionOf(const CMesh* mesh) {
-  for (CDataObject* child : mesh->GetChildren())
-    if (auto* selection = dynamic_cast<CSelection*>(child))
-      return selection->GetTargetMemberName() == CMesh::__VertexArray.GetNameAtom() ? selection : nullptr;
-  return nullptr;
 }
 
 // A rotation by +60 or -60 degrees about a unit axis.
@@ -161,17 +141,7 @@ uint32_t CActionBindSkinEx::GetMeshArrayAndVerticesArray(CCharacter* character, 
         meshes.push_back(mesh);
   }
   if (meshes.empty()) return 0;
-  uint32_t count = 0;
-  flags.clear();
-  for (CMesh* mesh : meshes) {
-    const CSelection* selection = VertexSelectionOf(mesh);
-    for (size_t v = 0; v < mesh->GetVertexArray().size(); ++v) {
-      const uint32_t flag =
-          selection && v < selection->GetSelectionArray().size() ? selection->GetSelectionArray()[v] : 0;
-      flags.push_back(flag);
-      if (flag) ++count;
-    }
-  }
+  uint32_t count = skinning::SelectedVertexFlags(meshes, flags);
   if (count) return count;
   if (!selectedJoints.empty()) {
     flags.clear();
@@ -197,28 +167,8 @@ void CActionBindSkinEx::PublicExecute(uint32_t count, CCharacter* character, std
                                       std::vector<uint32_t> flags) {
   if (count == 0 || !character) return;
   // A mesh whose skin is locked keeps its smooth weights: it leaves the list with its flags.
-  {
-    std::vector<CMesh*> kept;
-    std::vector<uint32_t> keptFlags;
-    size_t offset = 0;
-    for (CMesh* mesh : meshes) {
-      const size_t size = mesh ? mesh->GetVertexArray().size() : 0;
-      if (mesh && !mesh->IsLockedSkinned()) {
-        kept.push_back(mesh);
-        if (!flags.empty())
-          for (size_t v = 0; v < size; ++v)
-            keptFlags.push_back(offset + v < flags.size() ? flags[offset + v] : 0);
-      }
-      offset += size;
-    }
-    if (!flags.empty()) {
-      count = static_cast<uint32_t>(
-          std::count_if(keptFlags.begin(), keptFlags.end(), [](uint32_t f) { return f; }));
-      flags = std::move(keptFlags);
-    }
-    meshes = std::move(kept);
-    if (meshes.empty() || count == 0) return;
-  }
+  skinning::DropLockedSkins(meshes, flags, count);
+  if (meshes.empty() || count == 0) return;
   QElapsedTimer clock;
   clock.start();
   Progress(1.f);
@@ -349,11 +299,7 @@ void CActionBindSkinEx::PublicExecute(uint32_t count, CCharacter* character, std
   }
   if (CScene* scene = SceneOf(character)) CPomeliaView::ComputeRenderGTTs(scene, Transform(), false, true);
   finish();
-  if (CLogProgressManager* log = CLogProgressManager::GetOrNot())
-    log->PostLogMessage(QString(CLocalString(kTextSmoothFinished))
-                            .arg(static_cast<double>(static_cast<float>(clock.elapsed()) * 0.001f), 0, 'g',
-                                 -1, QLatin1Char(' ')),
-                        CLogProgressManager::LogInformation, false);
+  skinning::PostFinished(kTextSmoothFinished, clock.elapsed());
   merged->Destroy();
 }
 

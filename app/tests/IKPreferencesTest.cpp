@@ -5,6 +5,7 @@
 #include "app/preferences/Preferences.h"
 #include "app/preferences/SkeletonPreferences.h"
 #include "app/services/AppTools.h"
+#include "app/tests/PreferencesFileFixture.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/DataObjectRegBase.h"
@@ -46,18 +47,8 @@ float Read(const CDataObject* node, const Member& member) {
   return member.Value(static_cast<const CDataObjectBase*>(node));
 }
 
-class IKPreferencesTest : public testing::Test {
+class IKPreferencesTest : public apptest::PreferencesFileFixture {
  protected:
-  static void SetUpTestSuite() { CDataObjectContentRegManager::FinalizeAll(); }
-  void SetUp() override {
-    CPreferences::Release();
-    _data = std::make_unique<pomtest::EnvOverride>("XDG_DATA_HOME", pomtest::MakeTempFolder("ikprefs"));
-    QString folder;
-    apptools::GetAppDataDirectory(folder);
-    _path = folder + QStringLiteral("preferences.pom");
-  }
-  void TearDown() override { CPreferences::Release(); }
-
   // Writes a preferences file of version `year`.`package`.`minor`.`wip` holding a skeleton node
   // whose limits are all 1 and, with `withIK`, an IK node holding the stored values.
   void WriteFile(short year, short package, short minor, short wip, bool withIK) {
@@ -75,9 +66,6 @@ class IKPreferencesTest : public testing::Test {
     document->Destroy();
     pomtest::SetFileVersion(_path, year, package, minor, wip);
   }
-
-  std::unique_ptr<pomtest::EnvOverride> _data;
-  QString _path;
 };
 
 TEST_F(IKPreferencesTest, RegisteredUnderOrderKeyThreeWithoutAPage) {

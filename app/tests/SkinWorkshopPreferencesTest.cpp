@@ -3,6 +3,7 @@
 #include "app/preferences/Preferences.h"
 #include "app/preferences/SkinWorkshopPreferences.h"
 #include "app/services/AppTools.h"
+#include "app/tests/PreferencesFileFixture.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/DataObjectRegBase.h"
@@ -18,18 +19,8 @@
 
 namespace {
 
-class SkinWorkshopPreferencesTest : public testing::Test {
+class SkinWorkshopPreferencesTest : public apptest::PreferencesFileFixture {
  protected:
-  static void SetUpTestSuite() { CDataObjectContentRegManager::FinalizeAll(); }
-  void SetUp() override {
-    CPreferences::Release();
-    _data = std::make_unique<pomtest::EnvOverride>("XDG_DATA_HOME", pomtest::MakeTempFolder("skinprefs"));
-    QString folder;
-    apptools::GetAppDataDirectory(folder);
-    _path = folder + QStringLiteral("preferences.pom");
-  }
-  void TearDown() override { CPreferences::Release(); }
-
   // A preferences file of the given version whose skin node holds brush value 0.25, separate mode
   // values 0.75 and the combined front-and-back switch `frontBack` with both successors false.
   void WriteFile(short year, short package, short minor, short wip, bool frontBack) {
@@ -61,9 +52,6 @@ class SkinWorkshopPreferencesTest : public testing::Test {
     ASSERT_TRUE(document->Save(_path, nullptr, false, false));
     document->Destroy();
   }
-
-  std::unique_ptr<pomtest::EnvOverride> _data;
-  QString _path;
 };
 
 TEST_F(SkinWorkshopPreferencesTest, WithoutAFileTheNodeHoldsTheDefaultsUnderOrderKeyFive) {

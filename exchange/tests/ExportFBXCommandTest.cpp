@@ -16,6 +16,7 @@
 #include "exchange/ExchangeActions.h"
 #include "exchange/ExportSettingDialog.h"
 #include "exchange/FBXExport.h"
+#include "exchange/tests/FBXImportFixture.h"
 #include "mesh/Mesh.h"
 #include "mesh/VertexWeightArray.h"
 #include "objectmodel/AccessorBase.h"
@@ -53,33 +54,22 @@ namespace {
 
 const QString kCharacter = QStringLiteral(KESTRUNE_TEST_DATA "/character.fbx");
 
-class ExportFBXCommandTest : public ActionTest {
+class ExportFBXCommandTest : public FBXImportFixture {
  protected:
   void SetUp() override {
-    ActionTest::SetUp();
-    scenedocument::CreateDocumentScene(_document);
-    _scene = scenedocument::AsScene(_document->GetScene());
-    ASSERT_NE(_scene, nullptr);
-    CSelectionManager::Get(_scene);
-    CloseSetUpStep();
+    ASSERT_NO_FATAL_FAILURE(FBXImportFixture::SetUp());
     ASSERT_TRUE(_folder.isValid());
     SetFlags(CExportPreferences::DefaultFlags);
   }
   void TearDown() override {
     SetFlags(CExportPreferences::DefaultFlags);
-    ActionTest::TearDown();
+    FBXImportFixture::TearDown();
   }
 
   static void SetFlags(uint32_t flags) {
     CExportPreferences* node = CExportPreferences::Find();
     ASSERT_NE(node, nullptr);
     SetMemberValue(node, CExportPreferences::__ExportFlags, flags);
-  }
-  void Import(const QString& path) {
-    Run(CActionImportFBX::ActionInfo,
-        CParamList(4, new CParameterDirect<CScene*>(_scene), new CParameterDirect<QString>(path),
-                   new CParameterDirect<unsigned>(0u), new CParameterDirect<int>(0)));
-    CLogProgressManager::Get()->Flush();
   }
   void Export(const QString& path, unsigned long scope = 0) {
     CLogProgressManager::Get()->Flush();
@@ -89,25 +79,12 @@ class ExportFBXCommandTest : public ActionTest {
                    new CParameterDirect<QString>(path)));
     CLogProgressManager::Get()->Flush();
   }
-  void Undo() { CUndoRedoManager::Get()->Undo(_document); }
   // Whether a line posted by the last export contains `part`.
   bool Posted(const QString& part) const {
     const std::vector<QString>& messages = CLogProgressManager::Get()->GetMessages();
     for (size_t i = _mark; i < messages.size(); ++i)
       if (messages[i].contains(part)) return true;
     return false;
-  }
-  template <class T>
-  std::vector<T*> All() const {
-    std::vector<T*> found;
-    _scene->GetChildrenOfKindRec(found);
-    return found;
-  }
-  template <class T>
-  T* Named(const QString& name) const {
-    for (T* object : All<T>())
-      if (object->GetName().GetName() == name) return object;
-    return nullptr;
   }
   // The imported character as the tests want it: the rig character "Bob" with the animations Walk
   // and Jump, the camera's character "Ann" with the animation Pan.
@@ -146,7 +123,6 @@ class ExportFBXCommandTest : public ActionTest {
     return QDir(_folder.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
   }
 
-  CScene* _scene = nullptr;
   QTemporaryDir _folder;
   size_t _mark = 0;
 };

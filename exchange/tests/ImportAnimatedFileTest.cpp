@@ -1,6 +1,7 @@
 // The FBX import command on the Blender-made animated character of the Kestrune tests: each of its
 // two actions becomes an animation whose joints move as Blender moves them.
 #include "exchange/ExchangeActions.h"
+#include "exchange/tests/FBXImportFixture.h"
 
 #include "animation/AnimCacheManager.h"
 #include "animation/AnimStack.h"
@@ -30,33 +31,7 @@
 
 namespace {
 
-class ImportAnimatedFileTest : public ActionTest {
- protected:
-  void SetUp() override {
-    ActionTest::SetUp();
-    scenedocument::CreateDocumentScene(_document);
-    _scene = scenedocument::AsScene(_document->GetScene());
-    ASSERT_NE(_scene, nullptr);
-    CSelectionManager::Get(_scene);
-    CloseSetUpStep();
-  }
-  void Import(const QString& path, unsigned rate) {
-    Run(CActionImportFBX::ActionInfo,
-        CParamList(4, new CParameterDirect<CScene*>(_scene), new CParameterDirect<QString>(path),
-                   new CParameterDirect<unsigned>(rate), new CParameterDirect<int>(0)));
-    CLogProgressManager::Get()->Flush();
-  }
-  template <class T>
-  T* Named(const QString& name) const {
-    std::vector<T*> all;
-    _scene->GetChildrenOfKindRec(all);
-    for (T* object : all)
-      if (object->GetName().GetName() == name) return object;
-    return nullptr;
-  }
-
-  CScene* _scene = nullptr;
-};
+using ImportAnimatedFileTest = FBXImportFixture;
 
 // Blender's 4 x 4 row-major world matrix (metres, Z up) as a matrix of ours (centimetres, Y up).
 Mat4f FromBlender(const QJsonArray& rows) {

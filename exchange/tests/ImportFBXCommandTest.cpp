@@ -4,6 +4,7 @@
 #include "exchange/ExchangeActions.h"
 #include "exchange/FBXImportCallback.h"
 #include "exchange/RemoveFileSafe.h"
+#include "exchange/tests/FBXImportFixture.h"
 
 #include "app/actions/ParamList.h"
 #include "app/selection/Selection.h"
@@ -47,31 +48,13 @@ namespace {
 
 const QString kCharacter = QStringLiteral(KESTRUNE_TEST_DATA "/character.fbx");
 
-class ImportFBXCommandTest : public ActionTest {
+class ImportFBXCommandTest : public FBXImportFixture {
  protected:
   void SetUp() override {
-    ActionTest::SetUp();
-    _default = scenedocument::CreateDocumentScene(_document);
-    _scene = scenedocument::AsScene(_document->GetScene());
-    ASSERT_NE(_scene, nullptr);
-    // The scene's selection manager, which the import's selection makes on first use.
-    CSelectionManager::Get(_scene);
-    CloseSetUpStep();
+    ASSERT_NO_FATAL_FAILURE(FBXImportFixture::SetUp());
     _before = Census();
   }
 
-  void Import(const QString& path, unsigned rate = 0) {
-    Run(CActionImportFBX::ActionInfo,
-        CParamList(4, new CParameterDirect<CScene*>(_scene), new CParameterDirect<QString>(path),
-                   new CParameterDirect<unsigned>(rate), new CParameterDirect<int>(0)));
-    CLogProgressManager::Get()->Flush();
-  }
-  template <class T>
-  std::vector<T*> All() const {
-    std::vector<T*> found;
-    _scene->GetChildrenOfKindRec(found);
-    return found;
-  }
   // Every object below the scene, by class and name, in hierarchy order.
   std::vector<QString> Census() const {
     std::vector<QString> out;
@@ -84,7 +67,6 @@ class ImportFBXCommandTest : public ActionTest {
     }
     return out;
   }
-  void Undo() { CUndoRedoManager::Get()->Undo(_document); }
   static bool Posted(const QString& line) {
     for (const QString& message : CLogProgressManager::Get()->GetMessages())
       if (message.contains(line)) return true;
@@ -93,15 +75,6 @@ class ImportFBXCommandTest : public ActionTest {
   static QString NameOf(const CDataObject* object) {
     return object ? object->GetName().GetName() : QString();
   }
-  template <class T>
-  T* Named(const QString& name) const {
-    for (T* object : All<T>())
-      if (NameOf(object) == name) return object;
-    return nullptr;
-  }
-
-  CCharacter* _default = nullptr;
-  CScene* _scene = nullptr;
   std::vector<QString> _before;
 };
 

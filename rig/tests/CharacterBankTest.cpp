@@ -10,6 +10,7 @@
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "rig/CharacterBank.h"
 #include "rig/CharacterBankActions.h"
+#include "rig/tests/RigWindowFixture.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Scene.h"
@@ -26,34 +27,14 @@ namespace {
 
 using namespace stackcommandstest;
 
-class CharacterBankTest : public StackCommandsFixture {
+class CharacterBankTest : public rigtest::RigWindowFixture<CCharacterBankDialog> {
  protected:
-  static void SetUpTestSuite() {
-    StackCommandsFixture::SetUpTestSuite();
-    CDataObjectContentRegManager::FinalizeAll();
-    CInterfaceInformation::InitInterfaceInformation();
-  }
   void SetUp() override {
     StackCommandsFixture::SetUp();
-    SetMemberValue(_scene, CScene::__InterfaceContextIndex, uint8_t(0));
-    Finalize("Rig context");
-    _host = std::make_unique<CControlHost>();
-    _window =
-        static_cast<CCharacterBankDialog*>(CCharacterBankDialog::DialogReg.CreateDialog(_host->GetRoot()));
-    ASSERT_NE(_window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(true));
     _list = _window->GetList();
     _list->SetLocalRect(QRectangle(0, 40, 199, 459));
     Refresh();
-  }
-  void TearDown() override {
-    _host.reset();
-    CPreferences::Release();
-    StackCommandsFixture::TearDown();
-  }
-  void Refresh() {
-    CUserActionManager::Get()->AfterMessage();
-    CDialogManager::Get()->OnAfterCommand();
-    _window->RecCallMessageMethod(&CRenderControl::OnRefresh);
   }
   std::vector<QString> Texts(void* item) const {
     std::vector<void*> rows;
@@ -76,8 +57,6 @@ class CharacterBankTest : public StackCommandsFixture {
     return pose;
   }
 
-  std::unique_ptr<CControlHost> _host;
-  CCharacterBankDialog* _window = nullptr;
   CCharacterListCtrl* _list = nullptr;
 };
 

@@ -15,6 +15,7 @@
 #include "objectmodel/FileObject.h"
 #include "rig/HierarchyPreferences.h"
 #include "rig/HierarchyTree.h"
+#include "rig/tests/RigWindowFixture.h"
 #include "scene/CameraAnimated.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"
@@ -37,33 +38,14 @@ using namespace stackcommandstest;
 
 constexpr unsigned kLeftOut = CContextMenu::EntryLeftOut;
 
-class HierarchyTreeTest : public StackCommandsFixture {
+class HierarchyTreeTest : public rigtest::RigWindowFixture<CHierarchyDialog> {
  protected:
-  static void SetUpTestSuite() {
-    StackCommandsFixture::SetUpTestSuite();
-    CDataObjectContentRegManager::FinalizeAll();
-    CInterfaceInformation::InitInterfaceInformation();
-  }
   void SetUp() override {
     StackCommandsFixture::SetUp();
-    SetMemberValue(_scene, CScene::__InterfaceContextIndex, uint8_t(0));
-    Finalize("Rig context");
-    _host = std::make_unique<CControlHost>();
-    _window = static_cast<CHierarchyDialog*>(CHierarchyDialog::DialogReg.CreateDialog(_host->GetRoot()));
-    ASSERT_NE(_window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(true));
     _tree = _window->GetTree();
     _tree->SetLocalRect(QRectangle(0, 20, 199, 459));
     Refresh();
-  }
-  void TearDown() override {
-    _host.reset();
-    CPreferences::Release();
-    StackCommandsFixture::TearDown();
-  }
-  void Refresh() {
-    CUserActionManager::Get()->AfterMessage();
-    CDialogManager::Get()->OnAfterCommand();
-    _window->RecCallMessageMethod(&CRenderControl::OnRefresh);
   }
   std::vector<QString> Children(void* item) const {
     std::vector<void*> rows;
@@ -80,8 +62,6 @@ class HierarchyTreeTest : public StackCommandsFixture {
     return shown;
   }
 
-  std::unique_ptr<CControlHost> _host;
-  CHierarchyDialog* _window = nullptr;
   CHierarchyCtrl* _tree = nullptr;
 };
 

@@ -21,6 +21,7 @@
 #include "rig/PickerControlList.h"
 #include "rig/PickerDialog.h"
 #include "rig/PickerPreferences.h"
+#include "rig/tests/RigWindowFixture.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
@@ -40,32 +41,14 @@ namespace {
 
 using namespace stackcommandstest;
 
-class PickerListTest : public StackCommandsFixture {
+class PickerListTest : public rigtest::RigWindowFixture<CPickerDialog> {
  protected:
-  static void SetUpTestSuite() {
-    StackCommandsFixture::SetUpTestSuite();
-    CDataObjectContentRegManager::FinalizeAll();
-    CInterfaceInformation::InitInterfaceInformation();
-  }
   void SetUp() override {
     StackCommandsFixture::SetUp();
-    _host = std::make_unique<CControlHost>();
-    _window = static_cast<CPickerDialog*>(CPickerDialog::DialogReg.CreateDialog(_host->GetRoot()));
-    ASSERT_NE(_window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(false));
     _list = _window->GetList();
     _list->SetLocalRect(QRectangle(0, 60, 199, 459));
     Refresh();
-  }
-  void TearDown() override {
-    _host.reset();
-    CPreferences::Release();
-    StackCommandsFixture::TearDown();
-  }
-  // What the interface does after each message: the command closed, the windows refreshed.
-  void Refresh() {
-    CUserActionManager::Get()->AfterMessage();
-    CDialogManager::Get()->OnAfterCommand();
-    _window->RecCallMessageMethod(&CRenderControl::OnRefresh);
   }
   std::vector<CObject3D*> Rows() const {
     std::vector<CObject3D*> rows;
@@ -73,8 +56,6 @@ class PickerListTest : public StackCommandsFixture {
     return rows;
   }
 
-  std::unique_ptr<CControlHost> _host;
-  CPickerDialog* _window = nullptr;
   CControlList* _list = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include "app/preferences/Preferences.h"
 #include "app/preferences/SkinWorkshopPreferences.h"
 #include "app/services/AppTools.h"
+#include "app/tests/PreferencesFileFixture.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/DataObjectRegBase.h"
@@ -18,18 +19,8 @@
 
 namespace {
 
-class SkinningPreferencesTest : public testing::Test {
+class SkinningPreferencesTest : public apptest::PreferencesFileFixture {
  protected:
-  static void SetUpTestSuite() { CDataObjectContentRegManager::FinalizeAll(); }
-  void SetUp() override {
-    CPreferences::Release();
-    _data = std::make_unique<pomtest::EnvOverride>("XDG_DATA_HOME", pomtest::MakeTempFolder("skinprefs"));
-    QString folder;
-    apptools::GetAppDataDirectory(folder);
-    _path = folder + QStringLiteral("preferences.pom");
-  }
-  void TearDown() override { CPreferences::Release(); }
-
   // A preferences file of the given version: a workshop node with joint limit 3 and a skinning node
   // with limit 4.
   void WriteFile(short year, short package, short minor, short wip) {
@@ -45,9 +36,6 @@ class SkinningPreferencesTest : public testing::Test {
     document->Destroy();
     pomtest::SetFileVersion(_path, year, package, minor, wip);
   }
-
-  std::unique_ptr<pomtest::EnvOverride> _data;
-  QString _path;
 };
 
 TEST_F(SkinningPreferencesTest, RegisteredUnderOrderKeySixWithItsDefaultsAndNoPage) {
