@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -401,22 +402,23 @@ TEST_F(AnimBankTest, ImportAndExportAskTheWorkspaceForFiles) {
   ASSERT_TRUE(RunSelf("AnimBankExportAnim", &lines));
   ASSERT_EQ(dialogs.captions.size(), 1);
   // The selected animation's name is suggested; the chosen path reaches the exchange command,
-  // which answers that the format is not available yet.
+  // which writes the file there.
   EXPECT_TRUE(dialogs.starts[0].endsWith(QStringLiteral("Walk"))) << dialogs.starts[0].toStdString();
   EXPECT_TRUE(lines.empty());
-  EXPECT_EQ(ErrorCount(), errors + 1);
-  EXPECT_TRUE(CLogProgressManager::Get()->GetMessages().back().contains(QStringLiteral("walk.poan")))
-      << CLogProgressManager::Get()->GetMessages().back().toStdString();
+  EXPECT_EQ(ErrorCount(), errors);
+  EXPECT_GT(QFileInfo(exported).size(), 0);
 
-  // The import dialog takes an existing file.
+  // The import dialog takes an existing file; emptied, it is refused with a warning.
   QFile file(exported);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
   dialogs.files.push_back(exported);
   errors = ErrorCount();
+  const size_t warnings = WarningCount();
   ASSERT_TRUE(RunSelf("AnimBankImportAnim", &lines));
   EXPECT_EQ(dialogs.captions.size(), 2);
-  EXPECT_EQ(ErrorCount(), errors + 1);
+  EXPECT_EQ(ErrorCount(), errors);
+  EXPECT_EQ(WarningCount(), warnings + 1);
   // Cancelling the dialog does nothing.
   errors = ErrorCount();
   ASSERT_TRUE(RunSelf("AnimBankExportAnim", &lines));
