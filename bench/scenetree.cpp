@@ -74,8 +74,8 @@ struct TreeDocument {
   CFileObject* root = nullptr;
   CScene* scene = nullptr;
   TreeDocument(int chains, int length) {
-    CMRSKey::BuildAdaptersList();
     CDataObjectContentRegManager::FinalizeAll();
+    CMRSKey::BuildAdaptersList();
     CCharacter* character = benchsupport::NewHeroDocument(root, scene);
     CJoint* selected = nullptr;
     for (int c = 0; c < chains; ++c) {
@@ -166,8 +166,8 @@ struct KeyedDocument {
   CFileObject* root = nullptr;
   CCharacter* character = nullptr;
   KeyedDocument() {
-    CMRSKey::BuildAdaptersList();
     CDataObjectContentRegManager::FinalizeAll();
+    CMRSKey::BuildAdaptersList();
     root = CFileObject::Create_();
     auto* scene = CScene::Create_();
     scene->SetParent(root);
