@@ -190,7 +190,7 @@ TEST(ScreenshotCompare, SeesErasedMovedAndRecolouredParts) {
       {"progress percentage erased", "host.png", {Erased({568, 574, 28, 13})}},
       {"document tab title erased", "host.png", {Erased({37, 7, 45, 15})}},
       {"properties window title erased", "host.png", {Erased({26, 279, 88, 14})}},
-      {"properties window help mark erased", "host.png", {Erased({164, 280, 9, 13})}},
+      {"Tree window help mark erased", "host.png", {Erased({164, 267, 9, 13})}},
       {"properties window moved 2 px right", "host.png", {Shifted({10, 274, 170, 162}, {2, 0})}},
       {"document tab moved 1 px down", "host.png", {Shifted({22, 0, 186, 28}, {0, 1})}},
       {"progress fill 12 levels less red",
