@@ -4,11 +4,11 @@
 
 #include "Kestrune/Kestrune/Kestrune.h"
 #include "app/actions/ParamList.h"
-#include "app/selection/SelectionManager.h"
 #include "app/services/LogProgressManager.h"
 #include "blendshapes/BlendshapeController.h"
 #include "cameras/CameraTarget.h"
 #include "exchange/FBXImportCallback.h"
+#include "exchange/tests/FBXImportFixture.h"
 #include "exchange/tests/FakeFbxLibrary.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
@@ -19,8 +19,6 @@
 #include "scene/Character.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
-#include "scene/SceneDocument.h"
-#include "tests/support/ActionTestSupport.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -39,15 +37,10 @@ TEST(SceneInfoTest, VersionsAreTheFourLeadingFieldsWithTheirSigns) {
   EXPECT_EQ(SceneInfo::VersionText(VersionNumber{20, -4, 0, -12, 0}), QStringLiteral("20.-4.0.-12"));
 }
 
-class ExchangeTablesTest : public ActionTest {
+class ExchangeTablesTest : public FBXImportFixture {
  protected:
   void SetUp() override {
-    ActionTest::SetUp();
-    _default = scenedocument::CreateDocumentScene(_document);
-    _scene = scenedocument::AsScene(_document->GetScene());
-    ASSERT_NE(_scene, nullptr);
-    CSelectionManager::Get(_scene);
-    CloseSetUpStep();
+    FBXImportFixture::SetUp();
     NodeExportInfo::_exportFlags = 0;
     SceneInfo::_scene = nullptr;
   }
@@ -56,7 +49,7 @@ class ExchangeTablesTest : public ActionTest {
     NodeExportInfo::DeleteCurrentMRSKey();
     SceneInfo::_scene = nullptr;
     CFBXImportCallback::EraseCallBackInstance();
-    ActionTest::TearDown();
+    FBXImportFixture::TearDown();
   }
   void Check(const QString& path) {
     Run(CActionCheckFBXFrameRate::ActionInfo,
@@ -69,17 +62,6 @@ class ExchangeTablesTest : public ActionTest {
       if (line.contains(part)) return true;
     return false;
   }
-  template <class T>
-  T* Named(const QString& name) const {
-    std::vector<T*> all;
-    _scene->GetChildrenOfKindRec(all);
-    for (T* object : all)
-      if (object->GetName().GetName() == name) return object;
-    return nullptr;
-  }
-
-  CCharacter* _default = nullptr;
-  CScene* _scene = nullptr;
 };
 
 TEST_F(ExchangeTablesTest, NodeKindsFollowTheirClassFlagsAndTheExportFlags) {
