@@ -1,5 +1,7 @@
 #include "tests/support/LocalCollector.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -99,7 +101,14 @@ void LocalCollector::Read() {
   while ((end = _pending.indexOf('\n')) >= 0) {
     const QByteArray line = _pending.left(end);
     _pending.remove(0, end + 1);
-    const QJsonObject object = QJsonDocument::fromJson(line).object();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    // A line that is no record would otherwise count as a hit without fields.
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+      ADD_FAILURE() << "the collector wrote a line that is no hit: " << line.toStdString();
+      continue;
+    }
+    const QJsonObject object = document.object();
     CollectedHit hit;
     hit.path = object.value(QStringLiteral("path")).toString();
     hit.type = object.value(QStringLiteral("type")).toString();

@@ -10,6 +10,7 @@ import argparse
 import http.server
 import json
 import ssl
+import sys
 import threading
 import time
 import urllib.parse
@@ -20,6 +21,7 @@ parser.add_argument("--key", required=True)
 parser.add_argument("--mode", default="ok", choices=["ok", "error", "stall"])
 parser.add_argument("--lifetime", type=float, default=300.0)
 args = parser.parse_args()
+output_lock = threading.Lock()
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -32,8 +34,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length).decode("utf-8")
         fields = urllib.parse.parse_qsl(body, keep_blank_values=True, strict_parsing=True)
-        print(json.dumps({"path": self.path, "type": self.headers.get("Content-Type"),
-                          "fields": fields}), flush=True)
+        record = json.dumps({"path": self.path, "type": self.headers.get("Content-Type"),
+                             "fields": fields})
+        # Each request has a thread of its own; print() writes the line and its end apart, so two
+        # hits at once could share a line. One write under a lock keeps every record on its own.
+        with output_lock:
+            sys.stdout.write(record + "\n")
+            sys.stdout.flush()
         if args.mode == "stall":
             time.sleep(30)
             return
