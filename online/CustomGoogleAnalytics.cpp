@@ -84,13 +84,15 @@ void CCustomGoogleAnalytics::Release() {
   _Instance = nullptr;
 }
 
-CCustomGoogleAnalytics::CCustomGoogleAnalytics() : _manager(new QNetworkAccessManager()) {
+CCustomGoogleAnalytics::CCustomGoogleAnalytics()
+    : _manager(new QNetworkAccessManager()), _settings(new QSettings()) {
   connect(_manager, &QNetworkAccessManager::finished, this, &CCustomGoogleAnalytics::finished);
 }
 
 CCustomGoogleAnalytics::~CCustomGoogleAnalytics() {
   // Deleting the manager aborts and frees the replies still pending.
   delete _manager;
+  delete _settings;
 }
 
 void CCustomGoogleAnalytics::finished(QNetworkReply* reply) {
@@ -107,15 +109,29 @@ void CCustomGoogleAnalytics::Start(const QString& configPath) {
   SendComputerInformation();
 }
 
-QString CCustomGoogleAnalytics::CollectAddress() {
-  const QString address =
-      QSettings()
-          .value(QLatin1String(CollectAddressKey), QString::fromLatin1(DefaultCollectAddress))
-          .toString();
+QString CCustomGoogleAnalytics::UsableAddress(const QString& address) {
   const QUrl url(address, QUrl::StrictMode);
   // The hits carry a persistent identifier: never in the clear.
   if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) return QString();
   return address;
+}
+
+QString CCustomGoogleAnalytics::CollectAddress() {
+  return UsableAddress(
+      QSettings()
+          .value(QLatin1String(CollectAddressKey), QString::fromLatin1(DefaultCollectAddress))
+          .toString());
+}
+
+QString CCustomGoogleAnalytics::HitAddress() {
+  const QString setting =
+      _settings->value(QLatin1String(CollectAddressKey), QString::fromLatin1(DefaultCollectAddress))
+          .toString();
+  if (setting != _settingRead || _settingRead.isNull()) {
+    _settingRead = setting;
+    _usableAddress = UsableAddress(setting);
+  }
+  return _usableAddress;
 }
 
 void CCustomGoogleAnalytics::InitQuery(QUrlQuery& query) const {
@@ -126,7 +142,7 @@ void CCustomGoogleAnalytics::InitQuery(QUrlQuery& query) const {
 
 bool CCustomGoogleAnalytics::SendQuery(const QUrlQuery& query) {
   if (!CDataProtectionPreferences::AnalyticsConsent()) return false;
-  const QString address = CollectAddress();
+  const QString address = HitAddress();
   if (address.isEmpty()) return false;
   QNetworkRequest request{QUrl(address)};
   request.setHeader(QNetworkRequest::ContentTypeHeader, _sAddressGoogleAnalytics);

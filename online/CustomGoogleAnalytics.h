@@ -8,6 +8,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QSettings;
 class QUrlQuery;
 
 // The usage analytics client: four kinds of hits, each one HTTPS POST of URL-encoded fields in the
@@ -63,6 +64,8 @@ class CCustomGoogleAnalytics : public QObject {
 
   // The collector address from the setting; empty when it is not an https address.
   static QString CollectAddress();
+  // `address` when it is a usable https address, else empty.
+  static QString UsableAddress(const QString& address);
 
   // Machine facts.
   static QString GetPomeliaVersion();
@@ -94,8 +97,16 @@ class CCustomGoogleAnalytics : public QObject {
   void InitQuery(QUrlQuery& query) const;
   bool SendQuery(const QUrlQuery& query);
 
+  // The collector address of a hit: the setting read through the client's own settings object,
+  // which sees every change made in this process, checked again only when it changed.
+  QString HitAddress();
+
   static CCustomGoogleAnalytics* _Instance;
   QNetworkAccessManager* _manager = nullptr;
+  // Kept open: opening the settings costs more than the rest of a hit.
+  QSettings* _settings = nullptr;
+  QString _settingRead;
+  QString _usableAddress;
   QUuid _clientId;
   int _pending = 0;
 };
