@@ -4,8 +4,12 @@
 #include "app/actions/UserActionManager.h"
 #include "app/selection/SelectionManager.h"
 #include "objectmodel/AccessorBase.h"
+#include "rig/LeavingRigMode.h"
 #include "scene/Scene.h"
+#include "ui/core/HostServices.h"
 #include "ui/dialogs/DialogManager.h"
+#include "ui/dialogs/DialogReg.h"
+#include "ui/dialogs/RenderDialog.h"
 
 CUserActionInfo<CActionChangeInterfaceContext> CActionChangeInterfaceContext::ActionInfo(
     "CActionChangeInterfaceContext",
@@ -28,6 +32,18 @@ CScene* ReadScene(const CParamListBase& params) {
   return scene;
 }
 
+// Opens the question of `registration` on the root of the main interface, centred in the client
+// area with the keyboard focus. Nothing without that root (programs without the interface).
+void OpenCentred(CDialogRegBase& registration) {
+  CRenderControl* root = CHostServices::GetMainRoot();
+  CRenderDialog* dialog = root ? registration.CreateDialog(root) : nullptr;
+  if (!dialog) return;
+  const QRectangle client = CHostServices::GetClientRect();
+  const QRectangle rect = dialog->GetLocalRect();
+  dialog->MoveWindow((client.Width() - rect.Width()) / 2, (client.Height() - rect.Height()) / 2);
+  dialog->SetFocus();
+}
+
 }  // namespace
 
 void CActionChangeInterfaceContext::Execute(const CParamListBase& params, CParamList**) {
@@ -43,6 +59,14 @@ void CActionChangeInterfaceContext::Execute(const CParamListBase& params, CParam
   else
     CUserActionManager::Get()->ExecuteAction(CActionChangeInterfaceContextToAnimation::ActionInfo, forward,
                                              nullptr);
+  if (target != 1) return;
+  // Leaving rigging settles what it changed: a moved reference pose asks whether the animations
+  // follow it, and controllers made in rigging whether they get tracks; both may ask together.
+  // Without animations the first test brings the old reference poses up to date by itself.
+  if (CRecomputeAnimationDialog::IsAnimationRecomputationNeeded())
+    OpenCentred(CRecomputeAnimationDialog::DialogReg);
+  if (CAddNewControllersToAnimationsDialog::AreNewControllersCreated())
+    OpenCentred(CAddNewControllersToAnimationsDialog::DialogReg);
 }
 
 bool CActionChangeInterfaceContext::CanSelfExec() {

@@ -6,7 +6,9 @@
 // The switch between the rigging (0) and animation (1) contexts of the current scene: Tab runs
 // "ChangeInterfaceContext", which runs on the calling thread and hands the change to one of the two
 // target commands, logged and undoable like any member edit. Going to animation also clears the
-// scene's component selections (selected vertices); whole-object selections stay.
+// scene's component selections (selected vertices); whole-object selections stay. Going to
+// animation then opens the reference-pose question when a reference pose moved under existing
+// animations, and the new-controllers question when controllers were made in rigging.
 class CActionChangeInterfaceContext : public CUserAction {
   POM_USER_ACTION(CActionChangeInterfaceContext)
  public:

@@ -45,6 +45,10 @@ struct CAppShellHooks {
   // leaves it without an application object. Unset: leaves it.
   void (*performanceSamples)(int& samples) = nullptr;
 
+  // The update check asked for by the user (the help menu's "Check for updates"): tells of a newer
+  // version, an up-to-date program or a failure. Unset: nothing.
+  void (*checkForUpdates)() = nullptr;
+
   // Online services.
 
   // Installs the crash handler writing into `crashFolder` when the user consented to crash reports,

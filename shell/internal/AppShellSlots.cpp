@@ -3,6 +3,7 @@
 #include "app/services/AppShellHooks.h"
 #include "shell/PomeliaApp.h"
 #include "shell/PomeliaWindow.h"
+#include "shell/UpdateCheck.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ const bool s_installed = [] {
   hooks.performanceSamples = [](int& samples) {
     if (PomeliaApp* app = PomeliaApp::Get()) app->GetDataFromPerformancesUserChoice(samples);
   };
+  hooks.checkForUpdates = [] { apptools::CheckForUpdates(false); };
   return true;
 }();
 

@@ -31,6 +31,12 @@ class CRenderButtonBitmap : public CRenderButton {
   // The grey a disabled button's normal image is drawn in.
   static const RGBAi DisabledColor;
 
+ protected:
+  // The picture of a face (the normal one for NormalDisabled); null when the button has none.
+  InterfaceTexture* GetFaceTexture(EFace face) const {
+    return face == EFace::Pushed ? _pushed : face == EFace::Hover ? _hover : _normal;
+  }
+
  private:
   InterfaceTexture* _normal = nullptr;
   InterfaceTexture* _hover = nullptr;

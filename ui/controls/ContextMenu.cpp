@@ -3,12 +3,12 @@
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
 #include "render/RenderingFont.h"
-#include "ui/core/ControlHost.h"
-#include "ui/core/ControlPaint.h"
-#include "ui/core/HostServices.h"
 #include "ui/buttons/RenderButtonStamp.h"
 #include "ui/buttons/RenderButtonText.h"
 #include "ui/controls/RenderStaticImage.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/ControlPaint.h"
+#include "ui/core/HostServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -383,8 +383,12 @@ void CContextMenu::OnTimer(unsigned& id) {
   if (_hovered < 0) return;
   const unsigned index = static_cast<unsigned>(_hovered);
   if (!IsSubMenu(index) || !_callback->SubMenuHasEntries(_context, GetEntryId(index))) return;
-  CContextMenu* sub = _callback->BuildSubMenu(_context, GetEntryId(index));
-  if (!sub) return;
+  OpenSubMenuAt(GetEntryId(index), _hovered);
+}
+
+CContextMenu* CContextMenu::OpenSubMenuAt(unsigned id, int row) {
+  CContextMenu* sub = _callback->BuildSubMenu(_context, id);
+  if (!sub) return nullptr;
   _openSubMenu = sub;
   sub->_parentMenu = this;
   sub->Init();
@@ -392,13 +396,27 @@ void CContextMenu::OnTimer(unsigned& id) {
   const QRectangle mine = GetWindowRect();
   const QRectangle size = sub->GetLocalRect();
   int x = mine.right + 1;
-  int y =
-      mine.top + static_cast<int>(_topMargin) + FontHeight() / 2 + _hovered * static_cast<int>(_lineHeight);
+  int y = mine.top + static_cast<int>(_topMargin) + FontHeight() / 2 + row * static_cast<int>(_lineHeight);
   x = std::min(x, client.Width() - size.Width());
   y = std::min(y, client.Height() - size.Height());
   sub->MoveWindow(x, y);
   sub->_userData = nullptr;
   Invalidate();
+  return sub;
+}
+
+CContextMenu* CContextMenu::PopSubMenu(unsigned id) {
+  DestroyHoverTimer();
+  CloseSubMenu();
+  if (!_callback->SubMenuHasEntries(_context, id)) return nullptr;
+  int row = 0;
+  for (unsigned i = 0; i < GetEntryCount(); ++i) {
+    if (!IsSeparator(i) && !IsSpace(i) && GetEntryId(i) == id) {
+      row = static_cast<int>(i);
+      break;
+    }
+  }
+  return OpenSubMenuAt(id, row);
 }
 
 void CContextMenu::OnLButtonUp(unsigned flags, QPoint point, unsigned part) {

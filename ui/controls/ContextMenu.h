@@ -47,6 +47,10 @@ class CContextMenu : public CRenderControl {
   void Open(const QPoint& point, void* userData);
   // Destroys every open context menu of the interface.
   void Close();
+  // Opens the sub-menu of the entry `id` at once, where resting the pointer on that row opens it
+  // (row 0 when no entry has the id), in place of any open sub-menu. Nothing opens while the
+  // callback says the sub-menu has no entries. Returns the opened sub-menu, or null.
+  CContextMenu* PopSubMenu(unsigned id);
 
   virtual CRenderControl* CreateEntryControls(unsigned id, int y, int& width,
                                               std::vector<CRenderControl*>& controls, int& spacing);
@@ -113,6 +117,9 @@ class CContextMenu : public CRenderControl {
   int RowAdvance(unsigned index) const;
   void DestroyHoverTimer();
   void CloseSubMenu();
+  // Builds, lays out and places the sub-menu of entry `id` beside row `row`; null when the callback
+  // builds none.
+  CContextMenu* OpenSubMenuAt(unsigned id, int row);
 
   unsigned _context;
   std::vector<uint32_t> _entries;
