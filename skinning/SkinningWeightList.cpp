@@ -209,6 +209,14 @@ void CSkinningWeightList::OnRefValueChanged(const CDataObject* target, const CAt
   Invalidate();
 }
 
+void CSkinningWeightList::OnRefDeleted(CReferenceBase* reference, CDataObject*) {
+  if (reference != &_characterRef) return;
+  _characterRef = nullptr;
+  _followedCharacter = nullptr;
+  _followedPose = nullptr;
+  MarkForRebuild();
+}
+
 void CSkinningWeightList::OnRefresh() {
   FollowCurrent();
   UpdateLocks();

@@ -86,6 +86,8 @@ class CSkinningWeightList : public CRenderListCtrl, public CRefOwner, public CAc
   void OnValueChanged(const CDataObject* object, const CAtom& name) override;
   void OnValueAccessed(const CDataObject*, const CAtom&) override {}
   void OnRefValueChanged(const CDataObject* target, const CAtom& name) override;
+  // The followed character went: the rows are rebuilt from the current one at the next refresh.
+  void OnRefDeleted(CReferenceBase* reference, CDataObject* target) override;
 
   // Rebuilds the rows and their controls when marked; nothing otherwise.
   void UpdateLocks();
