@@ -3,6 +3,9 @@
 // one iteration builds and lays out both menus, draws the frame that shows them and closes them.
 // BM_FrameWithoutMenu draws the same frame without the menus, so the difference is what the menus
 // cost. Reported per iteration against a 16.7 ms frame.
+#include "app/actions/ParamList.h"
+#include "app/actions/UserAction.h"
+#include "app/actions/UserActionInfo.h"
 #include "app/actions/UserActionManager.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "bench/support/BenchGLHost.h"
@@ -91,7 +94,6 @@ void BM_OpenLogoMenuWithUndoList(benchmark::State& state) {
     state.PauseTiming();
     host->GetControlHost()->CloseContextMenus();
     host->DestroyControls();
-    logo->OnClicked(QPoint());  // a menu closed from outside leaves the press mark to clear
     state.ResumeTiming();
   }
   ReportFrameShare(state, double(timed) / 1e9);

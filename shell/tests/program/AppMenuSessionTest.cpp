@@ -11,9 +11,14 @@
 #include "app/actions/UserActionManager.h"
 #include "app/preferences/MainPreferences.h"
 #include "app/preferences/Preferences.h"
+#include "app/selection/Selection.h"
+#include "app/selection/SelectionManager.h"
 #include "app/workspace/WorkspaceManager.h"
+#include "menus/FileActions.h"
 #include "menus/LogoButton.h"
 #include "menus/ModesButton.h"
+#include "mesh/Mesh.h"
+#include "mesh/VertexSelectionActions.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/FileObject.h"
 #include "rig/LeavingRigMode.h"
@@ -210,7 +215,23 @@ TEST_F(AppMenuSession, TheModeButtonSwitchesAndLeavingRiggingAsksItsQuestions) {
   auto* walker = dynamic_cast<CCharacter*>(Find(QStringLiteral("Walker")));
   ASSERT_NE(walker, nullptr);
   CObject3D* hip = Find(JointNames[0]);
+  // A skinned plane with three vertices selected, and the hip selected as an object.
+  CMesh* plane = nullptr;
+  Edit([&] {
+    plane = AddSkinnedPlane(walker, QStringLiteral("Plate"), -10.f, 0.f, 0.f, 5.f, 5.f);
+    plane->ModifyFlags(0, CObject3D::FlagNewController);
+  });
+  ASSERT_NE(plane, nullptr);
+  Edit([&] {
+    CSelection::SelectObject(hip);
+    std::vector<bool> bits(25, false);
+    bits[0] = bits[1] = bits[2] = true;
+    CActionSelectVertices::Apply(plane, bits, 0);
+  });
   Settle(walker);
+  ASSERT_NE(CSelectionManager::Get(Scene())->GetLastElementSelection(), nullptr);
+  const std::string objects = Selected();
+  ASSERT_FALSE(objects.empty());
   CModesButton* modes = Modes();
   ASSERT_NE(modes, nullptr);
   QRectangle client;
@@ -224,6 +245,9 @@ TEST_F(AppMenuSession, TheModeButtonSwitchesAndLeavingRiggingAsksItsQuestions) {
   Click(Centre(modes->GetWindowRect()));
   Away();
   EXPECT_EQ(Scene()->GetInterfaceContextIndex(), 1);
+  // The vertices are no longer selected; the objects stay.
+  EXPECT_EQ(CSelectionManager::Get(Scene())->GetLastElementSelection(), nullptr);
+  EXPECT_EQ(Selected(), objects);
   EXPECT_EQ(OpenDialog<CRecomputeAnimationDialog>(), nullptr);
   EXPECT_EQ(OpenDialog<CAddNewControllersToAnimationsDialog>(), nullptr);
   EXPECT_TRUE(pomtest::MatchesGolden(Shot(modes->GetWindowRect()), Golden("ModesAnimation.png")));
@@ -373,6 +397,11 @@ TEST_F(AppMenuSession, ReloadAboutSaveRecentAndTheHiddenInterface) {
   pomtest::FileDialogAnswers files;
   ASSERT_TRUE(Run("NewFile"));
   ASSERT_TRUE(Document()->IsUntitled());
+  // "Reload scene" stays off on a new scene, changed or not.
+  EXPECT_FALSE(CActionReloadFile::CanSelfExec());
+  Edit([&] { Scene()->SetName(CAtom("Changed scene")); });
+  ASSERT_TRUE(Document()->IsModified());
+  EXPECT_FALSE(CActionReloadFile::CanSelfExec());
   files.files.push_back(_folder + QStringLiteral("first.pom"));
   ASSERT_TRUE(Run("SaveFile"));
   ASSERT_TRUE(Run("NewFile"));
