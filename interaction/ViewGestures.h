@@ -60,7 +60,7 @@ class CViewGestures : public CViewInputReceiver {
   // drag; without a button held, the hover pick of the gizmo.
   void OnViewMouseMove(unsigned flags, QPoint point) override;
   // The click selection of a left click; true when an object was hit.
-  bool PickObjectUnderMouse(unsigned flags, QPoint point);
+  bool PickObjectUnderMouse(unsigned flags, QPoint point) override;
 
   // The object a selection click at `point` designates through the views of the current scene: a
   // joint first, else any object; a rigid mesh under a joint answers the joint, a skinned mesh

@@ -4,6 +4,7 @@
 #include "scene/MRSKey.h"
 #include "app/actions/UserActionHooks.h"
 #include "app/actions/UserActionManager.h"
+#include "app/services/HeldModifiers.h"
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
 #include "app/preferences/RenderingPreferences.h"
@@ -445,5 +446,5 @@ int16_t KeyStateFor(int mask, int heldModifiers) {
 }
 
 int16_t GetQKeyState(int mask) {
-  return KeyStateFor(mask, int(QGuiApplication::queryKeyboardModifiers()));
+  return KeyStateFor(mask, heldmodifiers::Held());
 }

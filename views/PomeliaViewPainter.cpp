@@ -6,6 +6,7 @@
 #include "app/preferences/SkinWorkshopPreferences.h"
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
+#include "app/services/HeldModifiers.h"
 #include "blendshapes/BlendshapeFaceController.h"
 #include "blendshapes/BlendshapeInfoBlendshape.h"
 #include "mesh/Mesh.h"
@@ -24,7 +25,6 @@
 #include "views/ActionPaint.h"
 #include "views/SkinWeightSharing.h"
 
-#include <QGuiApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -591,7 +591,7 @@ bool CPomeliaViewPainter::DoMesh(bool anyUnderBrush, CMesh* mesh, const std::vec
     // The select brush: the vertices under it join the selection, or leave it in the remove mode
     // or with Alt held.
     const bool remove =
-        preferences->GetIsAltMode() || (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier);
+        preferences->GetIsAltMode() || heldmodifiers::IsHeld(Qt::AltModifier);
     CUserActionManager::Get()->ExecuteAction(
         CActionSelectVertices::ActionInfo,
         CParamList(3, new CParameterDirect<CObject3D*>(mesh), new CParameterDirect<CVertexFlags>(CVertexFlags(bits)),

@@ -20,6 +20,7 @@ class CCharacter;
 class CJoint;
 class CMesh;
 class CSkinWorkshopPreferences;
+struct InterfaceTexture;
 
 // The back end of the weight brush and of the blendshape-zone brush: a view of its own, one per
 // process, that takes the rectangle and the camera of the view under the mouse before each step.
@@ -67,6 +68,9 @@ class CPomeliaViewPainter : public CPomeliaView {
 
   // Loads the brush pictures into the statics above (the render engine must exist); once.
   static void LoadBrushImages();
+  // The loaded brush picture whose texture identifier is `textureId` (one of the statics above),
+  // or null.
+  static const InterfaceTexture* BrushTexture(unsigned textureId);
   // Draws the brush over the window `window` (window pixels) at `centre` with `radius`: its inside
   // in the brush colour (hard or soft falloff), its rim, its centre dot and the icon of paint mode
   // `mode` (EActionPaintMode; `alt` the alternative action) beside the circle. While scanning only

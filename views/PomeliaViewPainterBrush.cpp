@@ -79,6 +79,16 @@ void CPomeliaViewPainter::LoadBrushImages() {
   _sBrushResizeTexOffset = QPoint(static_cast<int>(-20.f * scale), static_cast<int>(-16.f * scale));
 }
 
+const InterfaceTexture* CPomeliaViewPainter::BrushTexture(unsigned textureId) {
+  if (textureId == 0) return nullptr;
+  const BrushImages& images = Images();
+  for (const InterfaceTexture* texture :
+       {images.resize, images.add, images.aim, images.smooth, images.select, images.selectAdd,
+        images.selectRemove, images.hard, images.diffuse, images.centre, images.border, images.scanner})
+    if (texture && texture->textureId == textureId) return texture;
+  return nullptr;
+}
+
 void CPomeliaViewPainter::DrawBrush(const QRectangle& window, const QPoint& centre, int radius, int mode,
                                     bool hard, bool alt, bool scanning) {
   CRenderEngine* engine = CRenderEngine::GetOrNot();

@@ -41,6 +41,16 @@ class CRenderSlide : public CRenderControl {
   // The rail's width less the thumb's: the distance the thumb travels from minimum to maximum.
   int GetFreeWidth() const;
   bool IsDragging() const { return _dragging; }
+  // The range the thumb travels over (minimum below maximum, maximum above 0) and the colour of
+  // the rail and the thumb.
+  void SetRange(T minimum, T maximum) {
+    _minimum = minimum;
+    _maximum = maximum;
+  }
+  void SetColor(const RGBAi& colour) { _color = colour; }
+  // The pointer's x and the value when the running drag began.
+  int GetDragStartX() const { return _startX; }
+  T GetDragStartValue() const { return _startValue; }
 
   void OnLButtonDown(unsigned flags, QPoint point, unsigned part) override;
   void OnMouseMove(unsigned flags, QPoint point, unsigned part) override;

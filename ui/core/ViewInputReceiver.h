@@ -17,4 +17,7 @@ class CViewInputReceiver {
   // The buttons were released outside the widget while a 3D object held the views' capture; the
   // capture is already cleared.
   virtual void OnViewCaptureLost(CDataObject* object) = 0;
+  // The click selection of the object under `point`, as a left click would make it (a tool that
+  // holds the mouse asks for it); true when an object was hit. Base: nothing is picked.
+  virtual bool PickObjectUnderMouse(unsigned /*flags*/, QPoint /*point*/) { return false; }
 };
