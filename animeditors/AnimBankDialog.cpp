@@ -3,6 +3,7 @@
 #include "animeditors/AnimBankActions.h"
 #include "animeditors/AnimBankListCtrl.h"
 #include "animeditors/AnimBankPreferences.h"
+#include "app/actions/UserActionManager.h"
 #include "objectmodel/SubscriptorRegistry.h"
 #include "ui/buttons/RenderButtonStampBox.h"
 #include "ui/buttons/RenderButtonStampBoxVariants.h"
@@ -18,6 +19,7 @@ const CDataObjectRegBase* PreferenceNode() {
 }  // namespace
 
 CDialogReg<CAnimBankDialog> CAnimBankDialog::DialogReg(&PreferenceNode, 0);
+const char* const CAnimBankDialog::RetargetCommand = "StartRetargetingDialog";
 
 CAnimBankDialog::CAnimBankDialog(CRenderControl* parent) : CGenericDialog(parent, CLocalString(TitleText)) {
   SetTitle(QString(CLocalString(TitleText)));
@@ -32,10 +34,14 @@ CAnimBankDialog::CAnimBankDialog(CRenderControl* parent) : CGenericDialog(parent
                                                  QStringLiteral("Aux_Common_Delete.png"));
   remove->SetRedOnlyWhenPushed(false);
   _delete = remove;
+  _retarget = new CRenderButtonStampBox(this, CLocalString(RetargetText), bank,
+                                        QStringLiteral("Aux_Anim_Retargeting.png"));
   _create->SetActionInfo(&CActionAnimBankCreateAnim::ActionInfo);
   _duplicate->SetActionInfo(&CActionAnimBankCopyAnim::ActionInfo);
   _folder->SetActionInfo(&CActionAnimBankCreateFolder::ActionInfo);
   _delete->SetActionInfo(&CActionAnimBankDelete::ActionInfo);
+  const CAtom retarget(QString::fromLatin1(RetargetCommand));
+  _retarget->SetActionInfo(CUserActionManager::GetActionInfoBase(&retarget));
   _list = new CAnimListCtrl(this);
   new CRenderSizeBar(this, CLocalString(SizeBarText), CLocalString(CAnimListCtrl::NameText));
   ModifyDialogStyle(DialogHelpButton, 0);

@@ -20,6 +20,7 @@ class CAnimBankDialog : public CGenericDialog, public CAccessorSubscriptor {
     DuplicateText = 58,
     FolderText = 60,
     DeleteText = 61,
+    RetargetText = 64,
     SizeBarText = 471,
   };
   static CDialogReg<CAnimBankDialog> DialogReg;
@@ -38,6 +39,10 @@ class CAnimBankDialog : public CGenericDialog, public CAccessorSubscriptor {
 
   CAnimListCtrl* GetList() const { return _list; }
   CRenderButtonStampBox* GetCreateButton() const { return _create; }
+  CRenderButtonStampBox* GetRetargetButton() const { return _retarget; }
+  // The command of the retargeting button; the retargeting window lives beside the bank, so its
+  // command is found by name.
+  static const char* const RetargetCommand;
   CRenderButtonStampBox* GetDuplicateButton() const { return _duplicate; }
   CRenderButtonStampBox* GetFolderButton() const { return _folder; }
   CRenderButtonStampBox* GetDeleteButton() const { return _delete; }
@@ -48,4 +53,5 @@ class CAnimBankDialog : public CGenericDialog, public CAccessorSubscriptor {
   CRenderButtonStampBox* _duplicate;
   CRenderButtonStampBox* _folder;
   CRenderButtonStampBox* _delete;
+  CRenderButtonStampBox* _retarget;
 };

@@ -219,7 +219,7 @@ void CActionImportPOAN::Execute(const CParamListBase& params, CParamList**) {
     std::vector<CDataObject*> sources = MatchableControllers(read);
     if (sources.empty() || targets.empty()) return;
     std::vector<CDataObject*> matched;
-    CSloughToTargetDialog::POAN_MatchTargetWithSlough(sources, matched, targets);
+    CSloughToTargetMatching::POAN_MatchTargetWithSlough(sources, matched, targets);
     const bool aligned = ReferencePosesAligned(sources, matched);
     // Run in place: the import runs inside the command that started it (a bank button, the file
     // menu), and a command started while another runs would be dropped.

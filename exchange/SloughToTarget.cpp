@@ -59,8 +59,8 @@ void CloseRun(QString& run, std::vector<int32_t>& numbers) {
 
 }  // namespace
 
-void CSloughToTargetDialog::Initialize(const std::vector<CDataObject*>& sloughs,
-                                       const std::vector<CDataObject*>& stock) {
+void CSloughToTargetMatching::Initialize(const std::vector<CDataObject*>& sloughs,
+                                         const std::vector<CDataObject*>& stock) {
   _sloughArray.clear();
   for (CDataObject* object : sloughs)
     if (object) _sloughArray.push_back(object);
@@ -75,7 +75,7 @@ void CSloughToTargetDialog::Initialize(const std::vector<CDataObject*>& sloughs,
   CheckHierarchyMatching();
 }
 
-void CSloughToTargetDialog::ExtractSubstring(bool sloughSide) {
+void CSloughToTargetMatching::ExtractSubstring(bool sloughSide) {
   std::vector<CDataObject*> list = sloughSide ? _sloughArray : _stockArray;
   if (!sloughSide) list.insert(list.end(), _targetArray.begin(), _targetArray.end());
   QString& result = sloughSide ? _sloughSubstring : _targetSubstring;
@@ -100,7 +100,7 @@ void CSloughToTargetDialog::ExtractSubstring(bool sloughSide) {
   result = candidate;
 }
 
-const ParsedNameInfo& CSloughToTargetDialog::ParseNameSrc(const QString& name) {
+const ParsedNameInfo& CSloughToTargetMatching::ParseNameSrc(const QString& name) {
   const auto it = _nameCache.find(name);
   if (it != _nameCache.end()) return it->second;
   QString stripped = name;
@@ -108,7 +108,7 @@ const ParsedNameInfo& CSloughToTargetDialog::ParseNameSrc(const QString& name) {
   return ParseNameCommon(name, stripped);
 }
 
-const ParsedNameInfo& CSloughToTargetDialog::ParseNameTgt(const QString& name) {
+const ParsedNameInfo& CSloughToTargetMatching::ParseNameTgt(const QString& name) {
   const auto it = _nameCache.find(name);
   if (it != _nameCache.end()) return it->second;
   QString stripped = name;
@@ -116,7 +116,7 @@ const ParsedNameInfo& CSloughToTargetDialog::ParseNameTgt(const QString& name) {
   return ParseNameCommon(name, stripped);
 }
 
-const ParsedNameInfo& CSloughToTargetDialog::ParseNameCommon(const QString& key, const QString& stripped) {
+const ParsedNameInfo& CSloughToTargetMatching::ParseNameCommon(const QString& key, const QString& stripped) {
   QStringList tokens{stripped.toLower()};
   MapSplit(QLatin1Char('_'), tokens);
   MapSplit(QLatin1Char(' '), tokens);
@@ -160,7 +160,7 @@ const ParsedNameInfo& CSloughToTargetDialog::ParseNameCommon(const QString& key,
   return _nameCache[key] = info;
 }
 
-void CSloughToTargetDialog::GetMatch(CDataObject* slough, CDataObject*& target) {
+void CSloughToTargetMatching::GetMatch(CDataObject* slough, CDataObject*& target) {
   const auto user = _userMapping.find(slough);
   if (user != _userMapping.end()) {
     target = user->second;
@@ -191,7 +191,7 @@ void CSloughToTargetDialog::GetMatch(CDataObject* slough, CDataObject*& target) 
     }
 }
 
-void CSloughToTargetDialog::MatchTargetWithSlough() {
+void CSloughToTargetMatching::MatchTargetWithSlough() {
   _targetArray.resize(_sloughArray.size(), nullptr);
   if (!_substringExtracted) {
     ExtractSubstring(true);
@@ -236,7 +236,7 @@ void CSloughToTargetDialog::MatchTargetWithSlough() {
   }
 }
 
-void CSloughToTargetDialog::CheckHierarchyMatching() {
+void CSloughToTargetMatching::CheckHierarchyMatching() {
   if (!MustCheckHierarchy()) return;
   _conflictArray.clear();
   bool anyTarget = false;
@@ -254,13 +254,13 @@ void CSloughToTargetDialog::CheckHierarchyMatching() {
   EnableButtons(_conflictArray.empty() && anyTarget);
 }
 
-bool CSloughToTargetDialog::IsMatchAccepted(unsigned row) const {
+bool CSloughToTargetMatching::IsMatchAccepted(unsigned row) const {
   if (!MustCheckHierarchy()) return true;
   return std::none_of(_conflictArray.begin(), _conflictArray.end(),
                       [row](const auto& pair) { return pair.first == row || pair.second == row; });
 }
 
-void CSloughToTargetDialog::SetUserDefinedMapping(unsigned row, CDataObject* target) {
+void CSloughToTargetMatching::SetUserDefinedMapping(unsigned row, CDataObject* target) {
   if (row >= _sloughArray.size()) return;
   CDataObject* slough = _sloughArray[row];
   _userMapping[slough] = target;
@@ -292,9 +292,9 @@ void CSloughToTargetDialog::SetUserDefinedMapping(unsigned row, CDataObject* tar
   }
 }
 
-void CSloughToTargetDialog::POAN_MatchTargetWithSlough(std::vector<CDataObject*>& sloughs,
-                                                       std::vector<CDataObject*>& matches,
-                                                       std::vector<CDataObject*>& targets) {
+void CSloughToTargetMatching::POAN_MatchTargetWithSlough(std::vector<CDataObject*>& sloughs,
+                                                         std::vector<CDataObject*>& matches,
+                                                         std::vector<CDataObject*>& targets) {
   matches.resize(sloughs.size(), nullptr);
   for (size_t i = 0; i < sloughs.size(); ++i) {
     CDataObject* slough = sloughs[i];

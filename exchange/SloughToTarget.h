@@ -33,10 +33,10 @@ void StringExtract(const QString& part, QString& text);
 // The pairing of source ("slough") objects with target objects: the name keys, the common prefix
 // of each side, the user's own pairings and the hierarchy check. The matching window shows this
 // state in its lists; the operations here work without the window.
-class CSloughToTargetDialog {
+class CSloughToTargetMatching {
  public:
-  CSloughToTargetDialog() = default;
-  virtual ~CSloughToTargetDialog() = default;
+  CSloughToTargetMatching() = default;
+  virtual ~CSloughToTargetMatching() = default;
 
   // Starts a matching: the sources one per row, the unpaired targets in the stock. Runs a pass.
   void Initialize(const std::vector<CDataObject*>& sloughs, const std::vector<CDataObject*>& stock);

@@ -50,7 +50,7 @@ TEST(NameKeysTest, NamesReduceToKeys) {
       {"", "", -1, 0},
       {"__--  ", "", -1, 0},
   };
-  CSloughToTargetDialog dialog;
+  CSloughToTargetMatching dialog;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const ParsedNameInfo info = dialog.ParseNameSrc(QString::fromUtf8(c.name));
@@ -81,7 +81,7 @@ TEST_F(NameMatchingTest, PrefixesOfEachSideAreIgnored) {
   CDataObject* b = Obj("mixamorig:Spine", a);
   CDataObject* t1 = Obj("Hips");
   CDataObject* t2 = Obj("Spine", t1);
-  CSloughToTargetDialog dialog;
+  CSloughToTargetMatching dialog;
   dialog.Initialize({a, b}, {t2, t1});
   EXPECT_EQ(dialog.SloughSubstring(), QStringLiteral("mixamorig:"));
   EXPECT_EQ(dialog.Targets(), (std::vector<CDataObject*>{t1, t2}));
@@ -94,7 +94,7 @@ TEST_F(NameMatchingTest, AUserPairingAcrossSidesFoldsTheSidesIntoTheKeys) {
   CDataObject* rArm = Obj("R_Arm");
   CDataObject* leftArm = Obj("LeftArm");
   CDataObject* rightArm = Obj("RightArm");
-  CSloughToTargetDialog dialog;
+  CSloughToTargetMatching dialog;
   dialog.Initialize({lArm, rArm}, {leftArm, rightArm});
   ASSERT_EQ(dialog.Targets(), (std::vector<CDataObject*>{leftArm, rightArm}));
 
@@ -128,7 +128,7 @@ TEST_F(NameMatchingTest, TheMostConflictedRowLosesItsTarget) {
   CDataObject* tHip = Obj("Hip", tNeck);
   CDataObject* tSpine = Obj("Spine", tHip);
   CDataObject* tChest = Obj("Chest", tSpine);
-  CSloughToTargetDialog dialog;
+  CSloughToTargetMatching dialog;
   dialog.Initialize({hip, spine, chest, neck}, {tHip, tSpine, tChest, tNeck});
   EXPECT_EQ(dialog.Targets(), (std::vector<CDataObject*>{tHip, tSpine, tChest, nullptr}));
   EXPECT_EQ(dialog.Stock(), (std::vector<CDataObject*>{tNeck}));
@@ -148,7 +148,7 @@ TEST_F(NameMatchingTest, ExactPairingTakesTheFirstOfTheSameNameAndClass) {
   std::vector<CDataObject*> sources{hips, spine};
   std::vector<CDataObject*> targets{lower, first, second, otherClass};
   std::vector<CDataObject*> matches;
-  CSloughToTargetDialog::POAN_MatchTargetWithSlough(sources, matches, targets);
+  CSloughToTargetMatching::POAN_MatchTargetWithSlough(sources, matches, targets);
   EXPECT_EQ(matches, (std::vector<CDataObject*>{first, nullptr}));
   EXPECT_EQ(targets, (std::vector<CDataObject*>{lower, second, otherClass}));
 }

@@ -83,7 +83,7 @@ class RetargetingTest : public SceneKeysFixture {
                    std::vector<CDataObject*>& matched) {
     sources = Controllers(a.character);
     std::vector<CDataObject*> targets = Controllers(b.character);
-    CSloughToTargetDialog::POAN_MatchTargetWithSlough(sources, matched, targets);
+    CSloughToTargetMatching::POAN_MatchTargetWithSlough(sources, matched, targets);
   }
   static CDataObject* ChildNamed(const CDataObject* parent, const QString& name) {
     for (CDataObject* child : parent->GetChildren())

@@ -27,10 +27,6 @@ using weighttest::Weights;
 
 class WeightTransferTest : public weighttest::FigureFixture {
  protected:
-  void TearDown() override {
-    WeightPasteHooks().openMatchingDialog = nullptr;
-    FigureFixture::TearDown();
-  }
   static std::vector<uint32_t> All(const CMesh* mesh) {
     std::vector<uint32_t> all(mesh->GetVertexArray().size());
     std::iota(all.begin(), all.end(), 0u);
@@ -182,7 +178,7 @@ TEST_F(WeightTransferTest, SourceJointsSharingATargetJointAddUp) {
   EXPECT_TRUE(SameWeights(WeightsOf(out), {{"Hips", 0.6f}, {"Arm_L", 0.4f}}));
 }
 
-TEST_F(WeightTransferTest, UnmatchedJointNamesOpenTheMatchingDialogWhoseMapIsCheckedOnReplay) {
+TEST_F(WeightTransferTest, UnmatchedJointNamesLeaveThePasteToTheMatchingDialogWhoseMapIsChecked) {
   CCharacter* other = NewCharacter("Other");
   CJoint* root = Joint("Root", other, Vec3f(0.f));
   Joint("Arm", root, Vec3f(1.f, 0.f, 0.f));
@@ -193,20 +189,23 @@ TEST_F(WeightTransferTest, UnmatchedJointNamesOpenTheMatchingDialogWhoseMapIsChe
   target->SetVertexArray(GridPositions(1, 1, 0.f, 0.f));
   target->SetSkinned(true);
   Finalize("Target");
-
-  // The dialog's stand-in: every source joint goes to the other character's "Arm" (index 1).
-  static int opened = 0;
-  opened = 0;
-  WeightPasteHooks().openMatchingDialog = [] {
-    ++opened;
-    CJointIndexMap map{{1, 1, 1, 1}};
-    CUserActionManager::Get()->ExecuteAction(CActionPasteWeightsPostDialog::ActionInfo,
-                                             CParamList(1, new CParameterDirect<CJointIndexMap>(map)),
-                                             nullptr);
+  const auto influences = [&] {
+    size_t count = 0;
+    for (const CVertexWeightArray& vertex : target->GetSkinWeightArray()) count += vertex.WeightArray.size();
+    return count;
   };
+  const size_t before = influences();
+
+  // The names do not pair: the paste itself writes nothing, the matching dialog (a layer above)
+  // takes over.
   MarkAndSelect(source, target, {0, 1, 2, 3});
   Paste();
-  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(influences(), before);
+
+  // What the dialog's button runs: every source joint to the other character's "Arm" (index 1).
+  MarkAndSelect(source, target, {0, 1, 2, 3});
+  Run(CActionPasteWeightsPostDialog::ActionInfo,
+      CParamList(1, new CParameterDirect<CJointIndexMap>(CJointIndexMap{{1, 1, 1, 1}})));
   ASSERT_EQ(target->GetSkinWeightArray().size(), 4u);
   ASSERT_EQ(target->GetSkinWeightArray()[2].WeightArray.size(), 1u);
   EXPECT_EQ(target->GetSkinWeightArray()[2].WeightArray[0].BoneIndex, 1u);

@@ -103,6 +103,9 @@ class CRenderListCtrl : public CRenderControl {
   unsigned GetContentWidth() const { return _contentWidth; }
   const std::vector<unsigned>& GetDraggedIndices() const { return _draggedIndices; }
   unsigned GetDropIndex() const { return _dropIndex; }
+  // Lists that share a drag with another list take the drop position away while the pointer is
+  // over the other one.
+  void SetDropIndex(unsigned index) { _dropIndex = index; }
   bool IsDragging() const { return _dragging; }
   unsigned GetPressedIndex() const { return _pressedIndex; }
   int GetFadeLimit() const { return _fadeLimit; }
