@@ -21,6 +21,8 @@
 #include "skinning/VoxelManager.h"
 #include "ui/dialogs/DialogManager.h"
 
+#include <QApplication>
+
 #include <benchmark/benchmark.h>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -67,9 +69,21 @@ CMesh* MakeMesh(const autorigtest::Humanoid& body, CDataObject* parent, size_t& 
   return mesh;
 }
 
+// The workspace, whose current document the dialog manager follows, is a widget: it needs the
+// application object, made once, off-screen unless a platform is chosen.
+void EnsureApplication() {
+  static int argc = 1;
+  static char name[] = "bench_autorig";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication* app = new QApplication(argc, argv);
+  (void)app;
+}
+
 Bench& Setup() {
   static Bench bench = [] {
     Bench b;
+    EnsureApplication();
     CDataObjectContentRegManager::FinalizeAll();
     b.root = CFileObject::Create_();
     b.scene = CScene::Create_();
