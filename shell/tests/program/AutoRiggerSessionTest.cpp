@@ -15,6 +15,9 @@
 #include "app/actions/UserAction.h"
 #include "app/actions/UserActionInfo.h"
 #include "app/actions/UserActionManager.h"
+#include "app/preferences/SkinWorkshopPreferences.h"
+#include "app/services/LogProgressManager.h"
+#include "autorig/ActionAutoRigger.h"
 #include "autorig/ActionHotPoint.h"
 #include "autorig/AutoRiggerDialog.h"
 #include "autorig/AutoRiggerDialogManager.h"
@@ -23,6 +26,7 @@
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
+#include "rig/HierarchyTree.h"
 #include "rig/SkeletonDialog.h"
 #include "scene/CameraBase.h"
 #include "scene/Character.h"
@@ -31,44 +35,25 @@
 #include "tests/support/ScreenshotCompare.h"
 #include "ui/buttons/RenderButtonStampBox.h"
 #include "ui/dialogs/DialogManager.h"
+#include "ui/host/CustomControlGL.h"
 
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <cmath>
+#include <map>
 #include <vector>
 
-// Stand-ins for the two generation steps, which the window runs by their registered names: they
-// record what they were asked for; the first makes one joint under the character to rig.
+// A stand-in for the second step, which the window runs by its registered name: it counts its
+// runs.
 struct GenerationCalls {
-  std::vector<std::vector<int>> first;
   int second = 0;
-  bool firstFails = false;
 };
 GenerationCalls& Calls() {
   static GenerationCalls calls;
   return calls;
 }
-class CActionAutoRiggerStandIn : public CUserAction {
-  POM_USER_ACTION(CActionAutoRiggerStandIn)
- public:
-  void Execute(const CParamListBase& params, CParamList** results) override {
-    int type = -1, spine = -1, phalanges = -1;
-    bool fingers = false, checking = false;
-    params.ReadParams(5, new CReadParameterDirect<int>(&type), new CReadParameterDirect<int>(&spine),
-                      new CReadParameterDirect<bool>(&fingers), new CReadParameterDirect<int>(&phalanges),
-                      new CReadParameterDirect<bool>(&checking));
-    Calls().first.push_back({type, spine, fingers ? 1 : 0, phalanges, checking ? 1 : 0});
-    if (results) *results = new CParamList(1, new CParameterDirect<bool>(Calls().firstFails));
-    if (Calls().firstFails) return;
-    if (CAutoRiggerDialogManager* state = CAutoRiggerDialogManager::Get()) {
-      CJoint* joint = CJoint::Create_();
-      joint->SetName(CAtom(QStringLiteral("root")));
-      joint->SetParent(state->GetCharacterToAutoRig());
-    }
-  }
-};
-CUserActionInfo<CActionAutoRiggerStandIn> CActionAutoRiggerStandIn::ActionInfo("CActionAutoRigger", 0);
 class CActionAutoRigger2StandIn : public CUserAction {
   POM_USER_ACTION(CActionAutoRigger2StandIn)
  public:
@@ -113,6 +98,21 @@ void AddBox(const Vec3f& low, const Vec3f& high, std::vector<Vec4f>& vertices, s
 
 class AutoRiggerSession : public UserSession {
  protected:
+  // A small body grid keeps the generation quick under the sanitizers.
+  void SetUp() override {
+    UserSession::SetUp();
+    CActionAutoRigger::SetBodyVoxelBudget(300000);
+  }
+  // The distance binding: quick on small meshes; the voxel binding has its own tests.
+  void UseDistanceBinding() {
+    Edit([] {
+      SetMemberValue(CSkinWorkshopPreferences::Find(), CSkinWorkshopPreferences::__RigidSkinningAlgorithm, 0);
+    });
+  }
+  void TearDown() override {
+    CActionAutoRigger::SetBodyVoxelBudget(0);
+    UserSession::TearDown();
+  }
   static CAutoRiggerDialog* AutoRig() {
     return dynamic_cast<CAutoRiggerDialog*>(CDialogManager::Get()->FindDialog(&CAutoRiggerDialog::DialogReg));
   }
@@ -154,6 +154,46 @@ class AutoRiggerSession : public UserSession {
       SetMemberValue(camera, CCameraBase::___targetDistance, 250.f);
     });
     return body;
+  }
+  // A standing figure of boxes that touch without overlapping, facing +z: legs, feet ahead of
+  // them, a torso, a head and arms held out along x.
+  CMesh* AddStandingBody() {
+    CMesh* body = nullptr;
+    Edit([&] {
+      if (CObject3D* walker = Find(QStringLiteral("Walker"))) walker->Erase();
+      body = CMesh::Create_();
+      body->SetName(CAtom(QStringLiteral("Figure")));
+      body->SetParent(Scene());
+      std::vector<Vec4f> vertices, normals;
+      std::vector<uint32_t> corners, normalCorners;
+      std::vector<CPolygon> polygons;
+      auto box = [&](const Vec3f& low, const Vec3f& high) {
+        AddBox(low, high, vertices, corners, normals, normalCorners, polygons);
+      };
+      for (float side : {-1.f, 1.f}) {
+        box(Vec3f(side < 0.f ? -12.f : 2.f, 0.f, -6.f), Vec3f(side < 0.f ? -2.f : 12.f, 90.f, 6.f));
+        box(Vec3f(side < 0.f ? -12.f : 2.f, 0.f, 6.f), Vec3f(side < 0.f ? -2.f : 12.f, 8.f, 22.f));
+        box(Vec3f(side < 0.f ? -70.f : 14.f, 132.f, -5.f), Vec3f(side < 0.f ? -14.f : 70.f, 142.f, 5.f));
+      }
+      box(Vec3f(-14.f, 90.f, -9.f), Vec3f(14.f, 145.f, 9.f));
+      box(Vec3f(-9.f, 145.f, -9.f), Vec3f(9.f, 175.f, 9.f));
+      SetMemberValue(body, CMesh::__VertexArray, vertices);
+      SetMemberValue(body, CMesh::__VertexIArray, corners);
+      SetMemberValue(body, CMesh::__NormalArray, normals);
+      SetMemberValue(body, CMesh::__NormalIArray, normalCorners);
+      SetMemberValue(body, CMesh::__PolygonArray, polygons);
+      CCameraBase* camera = Scene()->GetCameraList()[0];
+      SetMemberValue(camera, CObject3D::__LTM, glm::translate(Mat4f(1.f), Vec3f(0.f, 90.f, 480.f)));
+      SetMemberValue(camera, CCameraBase::___targetDistance, 480.f);
+    });
+    return body;
+  }
+  static std::map<QString, CJoint*> JointsOf(const CCharacter* character) {
+    std::vector<CJoint*> joints;
+    character->GetChildrenOfKindRec(joints);
+    std::map<QString, CJoint*> named;
+    for (CJoint* joint : joints) named[joint->GetName().GetName()] = joint;
+    return named;
   }
   static bool HotPointToolIsActive() {
     const CInteractiveUserAction* tool = CUserActionManager::Get()->GetActiveTool();
@@ -351,12 +391,29 @@ TEST_F(AutoRiggerSession, TheWindowFollowsTheFingersChoiceRunsTheStepsAndFollows
   dialog->GetFingersCombo()->SetSel(1);
   dialog->GetTypeCombo()->SetSel(1);
   Frame();
-  Calls() = GenerationCalls();
+  UseDistanceBinding();
+  // The hot points lie beside the body here: the generation still ends with finite joints, named
+  // in the Unity style with one spine joint, and erases the hot points.
   ASSERT_FALSE(dialog->GetFirstStepButton()->IsDisabled());
   Click(Centre(dialog->GetFirstStepButton()->GetWindowRect()));
   Frame();
-  ASSERT_EQ(Calls().first.size(), 1u);
-  EXPECT_EQ(Calls().first[0], (std::vector<int>{1, 1, 1, 3, 1}));
+  CCharacter* character = state->GetCharacterToAutoRig();
+  std::vector<CJoint*> made;
+  character->GetChildrenOfKindRec(made);
+  ASSERT_GE(made.size(), 13u);
+  QStringList names;
+  for (CJoint* joint : made) {
+    names << joint->GetName().GetName();
+    Mat4f matrix(1.f);
+    joint->GetBindPoseOrBuildPoseCTM(matrix);
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 4; ++r)
+        EXPECT_TRUE(std::isfinite(matrix[c][r])) << joint->GetName().GetName().toStdString();
+  }
+  EXPECT_TRUE(names.contains(QStringLiteral("Hips")));
+  EXPECT_TRUE(names.contains(QStringLiteral("UpperChest")));
+  EXPECT_FALSE(names.contains(QStringLiteral("Chest")));
+  EXPECT_TRUE(HotPoints().empty());
 
   // Animation context: the window closes, the state stays; back in rigging it shows again.
   Edit([&] { SetMemberValue(Scene(), CScene::__InterfaceContextIndex, uint8_t(1)); });
@@ -373,15 +430,96 @@ TEST_F(AutoRiggerSession, TheWindowFollowsTheFingersChoiceRunsTheStepsAndFollows
   // The first step made a joint: the second step skips the generation, runs the second stage
   // and closes the auto-rigger with its hot points.
   ASSERT_FALSE(state->GetCharacterToAutoRig()->GetJointArray().IsEmpty());
+  const size_t joints = state->GetCharacterToAutoRig()->GetJointArray().GetCount();
   Calls() = GenerationCalls();
   dialog->OnMenuButtonClicked(CAutoRiggerDialog::SecondStepId);
   Frame();
-  EXPECT_TRUE(Calls().first.empty());
+  EXPECT_EQ(character->GetJointArray().GetCount(), joints);
   EXPECT_EQ(Calls().second, 1);
   EXPECT_EQ(CAutoRiggerDialogManager::Get(), nullptr);
   EXPECT_TRUE(HotPoints().empty());
   EXPECT_EQ(AutoRig(), nullptr);
   (void)body;
+}
+
+TEST_F(AutoRiggerSession, TheFirstStepBuildsANamedHalfSkeletonFromTheDroppedHotPoints) {
+  ASSERT_NE(Open(WriteCharacterDocument("figure.pom", 0)), nullptr);
+  CMesh* figure = AddStandingBody();
+  ASSERT_NE(figure, nullptr);
+  Frame();
+  Click(OnScreen(Vec3f(0.f, 120.f, 9.f)));
+  ASSERT_EQ(Selected(), "Figure");
+  ASSERT_TRUE(Run("OpenAutoRiggerDialog"));
+  Frame();
+  CAutoRiggerDialogManager* state = CAutoRiggerDialogManager::Get();
+  CAutoRiggerDialog* dialog = AutoRig();
+  ASSERT_TRUE(state && dialog);
+  // The window aside, over the figure's left (the generated side is its right, on screen left).
+  const QRectangle opened = dialog->GetWindowRect();
+  dialog->MoveWindow(_host->width() - opened.Width() - 8, _host->height() - opened.Height() - 8);
+  dialog->GetFingersCombo()->SetSel(0);  // "None"
+  dialog->GetSpineCombo()->SetSel(1);    // two spine joints
+  Frame();
+
+  // Pelvis, neck, ankle, shoulder and wrist, each dropped through the figure: they settle
+  // midway between its front and back, at z = 0.
+  const Vec3f places[5] = {Vec3f(0.f, 100.f, 0.f), Vec3f(0.f, 150.f, 0.f), Vec3f(-7.f, 14.f, 0.f),
+                           Vec3f(-22.f, 137.f, 0.f), Vec3f(-62.f, 137.f, 0.f)};
+  for (const Vec3f& place : places) DropHotPoint(dialog, OnScreen(place));
+  ASSERT_EQ(state->GetHotPointArray().GetCount(), 5u);
+  EXPECT_EQ(ButtonText(dialog), QStringLiteral("Hotpoint set up done!"));
+  for (size_t i = 0; i < 5; ++i) {
+    const Vec3f at(state->GetHotPointArray().GetAt(i)->GetLTM()[3]);
+    EXPECT_LE(glm::length(at - places[i]), 1.f) << i;
+  }
+
+  // The first step from its button: one undo step, a message with the time taken.
+  UseDistanceBinding();
+  CCharacter* character = state->GetCharacterToAutoRig();
+  ASSERT_FALSE(dialog->GetFirstStepButton()->IsDisabled());
+  Click(Centre(dialog->GetFirstStepButton()->GetWindowRect()));
+  const QImage frame = Frame();
+  bool reported = false;
+  for (const QString& line : CLogProgressManager::Get()->GetMessages())
+    reported = reported || line.contains(QStringLiteral("Half skeleton generated in"));
+  EXPECT_TRUE(reported);
+  std::map<QString, CJoint*> joints = JointsOf(character);
+  const QStringList expected = {"root",    "pelvis",     "spine_01",   "spine_02",   "neck_01",
+                                "head",    "clavicle_R", "upperArm_R", "lowerArm_R", "hand_R",
+                                "thigh_R", "calf_R",     "foot_R",     "ball_R"};
+  EXPECT_EQ(joints.size(), size_t(expected.size()));
+  for (const QString& name : expected) ASSERT_EQ(joints.count(name), 1u) << name.toStdString();
+  auto at = [&](const char* name) {
+    Mat4f matrix(1.f);
+    joints[QString::fromLatin1(name)]->GetBindPoseOrBuildPoseCTM(matrix);
+    return Vec3f(matrix[3]);
+  };
+  const Vec3f shoulder(state->GetHotPointArray().IsEmpty() ? places[3] : places[3]);
+  EXPECT_LE(glm::length(at("upperArm_R") - places[3]), 1.f);
+  EXPECT_LE(glm::length(at("hand_R") - places[4]), 1.f);
+  EXPECT_NEAR(at("lowerArm_R").x, -42.f, 3.f);
+  EXPECT_NEAR(at("pelvis").x, 0.f, 1e-4f);
+  EXPECT_TRUE(state->GetHotPointArray().IsEmpty()) << "the first step erases the hot points";
+  EXPECT_TRUE(HotPoints().empty());
+  (void)shoulder;
+
+  // The view draws the new joints; the Tree lists them under the character.
+  for (const char* name : {"hand_R", "lowerArm_R", "upperArm_R"})
+    EXPECT_TRUE(ColourNear(frame, OnScreen(at(name)), JointColour, 6)) << name;
+  CHierarchyDialog* tree = CHierarchyDialog::FindOpen();
+  ASSERT_NE(tree, nullptr);
+  tree->GetTree()->Focus(joints["hand_R"]);
+  Frame();
+  Frame();
+  EXPECT_LT(tree->GetTree()->RowOf(joints["hand_R"]), tree->GetTree()->GetEntries().size());
+  EXPECT_LT(tree->GetTree()->RowOf(joints["lowerArm_R"]), tree->GetTree()->GetEntries().size());
+
+  // One undo takes the whole skeleton back and brings the hot points again.
+  CUndoRedoManager::Get()->Undo(Document());
+  Frame();
+  EXPECT_TRUE(JointsOf(character).empty());
+  EXPECT_EQ(state->GetHotPointArray().GetCount(), 5u);
+  EXPECT_EQ(figure->GetParent(), Scene());
 }
 
 }  // namespace
