@@ -15,6 +15,7 @@
 #include "app/actions/UserAction.h"
 #include "app/actions/UserActionInfo.h"
 #include "app/actions/UserActionManager.h"
+#include "app/services/LogProgressManager.h"
 #include "autorig/ActionHotPoint.h"
 #include "autorig/AutoRiggerDialog.h"
 #include "autorig/AutoRiggerDialogManager.h"
@@ -36,13 +37,13 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <vector>
 
-// Stand-ins for the two generation steps, which the window runs by their registered names: they
-// record what they were asked for; the first makes one joint under the character to rig.
+// A stand-in for the first generation step, which the window runs by its registered name: it
+// records what it was asked for and makes one joint under the character to rig.
 struct GenerationCalls {
   std::vector<std::vector<int>> first;
-  int second = 0;
   bool firstFails = false;
 };
 GenerationCalls& Calls() {
@@ -69,12 +70,6 @@ class CActionAutoRiggerStandIn : public CUserAction {
   }
 };
 CUserActionInfo<CActionAutoRiggerStandIn> CActionAutoRiggerStandIn::ActionInfo("CActionAutoRigger", 0);
-class CActionAutoRigger2StandIn : public CUserAction {
-  POM_USER_ACTION(CActionAutoRigger2StandIn)
- public:
-  void Execute(const CParamListBase&, CParamList**) override { ++Calls().second; }
-};
-CUserActionInfo<CActionAutoRigger2StandIn> CActionAutoRigger2StandIn::ActionInfo("CActionAutoRigger2", 0);
 
 namespace {
 
@@ -371,13 +366,23 @@ TEST_F(AutoRiggerSession, TheWindowFollowsTheFingersChoiceRunsTheStepsAndFollows
   EXPECT_EQ(dialog->GetTypeCombo()->GetSel(), 1);
 
   // The first step made a joint: the second step skips the generation, runs the second stage
-  // and closes the auto-rigger with its hot points.
+  // (which has only the root to bind to, and says so) and closes the auto-rigger with its hot
+  // points.
   ASSERT_FALSE(state->GetCharacterToAutoRig()->GetJointArray().IsEmpty());
   Calls() = GenerationCalls();
+  const std::vector<QString>& log = CUserActionManager::Get()->GetLogLines();
+  const size_t before = log.size();
   dialog->OnMenuButtonClicked(CAutoRiggerDialog::SecondStepId);
   Frame();
   EXPECT_TRUE(Calls().first.empty());
-  EXPECT_EQ(Calls().second, 1);
+  ASSERT_GE(log.size(), before + 2);
+  EXPECT_TRUE(log[log.size() - 2].startsWith(QStringLiteral("AutoRigger2AfterPopUp ")))
+      << log[log.size() - 2].toStdString();
+  EXPECT_EQ(log.back(), QStringLiteral("CloseAutoRiggerDialog\n"));
+  const std::vector<QString>& messages = CLogProgressManager::Get()->GetMessages();
+  EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const QString& message) {
+    return message.startsWith(QStringLiteral("Full rig & skin generated in "));
+  }));
   EXPECT_EQ(CAutoRiggerDialogManager::Get(), nullptr);
   EXPECT_TRUE(HotPoints().empty());
   EXPECT_EQ(AutoRig(), nullptr);
