@@ -41,25 +41,10 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
-
-// A stand-in for the second step, which the window runs by its registered name: it counts its
-// runs.
-struct GenerationCalls {
-  int second = 0;
-};
-GenerationCalls& Calls() {
-  static GenerationCalls calls;
-  return calls;
-}
-class CActionAutoRigger2StandIn : public CUserAction {
-  POM_USER_ACTION(CActionAutoRigger2StandIn)
- public:
-  void Execute(const CParamListBase&, CParamList**) override { ++Calls().second; }
-};
-CUserActionInfo<CActionAutoRigger2StandIn> CActionAutoRigger2StandIn::ActionInfo("CActionAutoRigger2", 0);
 
 namespace {
 
@@ -428,14 +413,21 @@ TEST_F(AutoRiggerSession, TheWindowFollowsTheFingersChoiceRunsTheStepsAndFollows
   EXPECT_EQ(dialog->GetTypeCombo()->GetSel(), 1);
 
   // The first step made a joint: the second step skips the generation, runs the second stage
-  // and closes the auto-rigger with its hot points.
+  // (which has only the root to bind to, and says so) and closes the auto-rigger with its hot
+  // points.
   ASSERT_FALSE(state->GetCharacterToAutoRig()->GetJointArray().IsEmpty());
-  const size_t joints = state->GetCharacterToAutoRig()->GetJointArray().GetCount();
-  Calls() = GenerationCalls();
+  const std::vector<QString>& log = CUserActionManager::Get()->GetLogLines();
+  const size_t before = log.size();
   dialog->OnMenuButtonClicked(CAutoRiggerDialog::SecondStepId);
   Frame();
-  EXPECT_EQ(character->GetJointArray().GetCount(), joints);
-  EXPECT_EQ(Calls().second, 1);
+  ASSERT_GE(log.size(), before + 2);
+  EXPECT_TRUE(log[log.size() - 2].startsWith(QStringLiteral("AutoRigger2AfterPopUp ")))
+      << log[log.size() - 2].toStdString();
+  EXPECT_EQ(log.back(), QStringLiteral("CloseAutoRiggerDialog\n"));
+  const std::vector<QString>& messages = CLogProgressManager::Get()->GetMessages();
+  EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const QString& message) {
+    return message.startsWith(QStringLiteral("Full rig & skin generated in "));
+  }));
   EXPECT_EQ(CAutoRiggerDialogManager::Get(), nullptr);
   EXPECT_TRUE(HotPoints().empty());
   EXPECT_EQ(AutoRig(), nullptr);
