@@ -11,11 +11,13 @@ packages=(
   # libraries
   libpcre2-dev libboost-dev libboost-filesystem-dev libboost-system-dev libeigen3-dev libglm-dev
   libfreetype-dev libfreeimage-dev libglew-dev libcrypto++-dev
-  libquazip5-dev libcurl4-openssl-dev nlohmann-json3-dev libsndfile1-dev libsamplerate0-dev libkdtree++-dev
+  libquazip5-dev libcurl4-openssl-dev nlohmann-json3-dev libsndfile1-dev libsamplerate0-dev libkdtree++-dev qtkeychain-qt5-dev
   zlib1g-dev libdeflate-dev libisal-dev libssl-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openssl imagemagick libx11-dev mesa-utils x11-utils
   zip unzip xdotool
+  # a private desktop keyring for the hosting client's password tests
+  gnome-keyring dbus dbus-bin dbus-daemon
   libassimp-dev assimp-utils assimp-testmodels
   # audio fixtures and reference decodes
   sox libsox-fmt-mp3 ffmpeg

@@ -33,8 +33,20 @@ class CExportPreferences : public CPreferenceNode {
 
   // The first export node of the preferences document (loaded on first use), or null.
   static CExportPreferences* Find();
-  // "ExportFlags" of that node; the defaults without one.
+  // "ExportFlags" of that node; the defaults without one. While a CFlagsOverride lives, its bits
+  // are added and removed.
   static uint32_t Flags();
+
+  // Makes Flags() add `set` and remove `cleared` for the override's life, without touching the
+  // stored preferences: an export that needs one fixed file form (the model upload writes one
+  // binary file with its media embedded) whatever the user chose. Overrides do not nest.
+  class CFlagsOverride {
+   public:
+    CFlagsOverride(uint32_t set, uint32_t cleared);
+    ~CFlagsOverride();
+    CFlagsOverride(const CFlagsOverride&) = delete;
+    CFlagsOverride& operator=(const CFlagsOverride&) = delete;
+  };
 
  private:
   uint32_t _exportFlags = 0;
