@@ -13,6 +13,8 @@
 #include "autorig/tests/HalfBiped.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/FileObject.h"
+#include "objectmodel/ReferenceArray.h"
+#include "rig/ControllerIK.h"
 #include "scene/Scene.h"
 
 #include <benchmark/benchmark.h>
@@ -21,8 +23,8 @@
 
 namespace {
 
-// Rings and ring vertices nine times the tests' figure: about 100,000 triangles.
-constexpr int kDetail = 9;
+// Rings and ring vertices eleven times the tests' figure: about 110,000 triangles.
+constexpr int kDetail = 11;
 
 struct Figure {
   CFileObject* document = nullptr;
@@ -49,7 +51,7 @@ Figure MakeFigure(bool bindArms) {
 }
 
 void SecondStage(benchmark::State& state, bool rigid, bool bindArms) {
-  size_t triangles = 0;
+  size_t triangles = 0, chains = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Figure figure = MakeFigure(bindArms);
@@ -57,10 +59,16 @@ void SecondStage(benchmark::State& state, bool rigid, bool bindArms) {
     state.ResumeTiming();
     CActionAutoRigger2AfterPopUp::Run(figure.character, figure.meshes, rigid);
     state.PauseTiming();
+    // The IK arms and reverse feet made, four when the rig is whole.
+    chains = 0;
+    const CReferenceArray<CObject3D>& controllers = figure.character->GetControllers();
+    for (size_t i = 0; i < controllers.GetCount(); ++i)
+      chains += dynamic_cast<CControllerIK*>(controllers.GetAt(i)) ? 1 : 0;
     figure.document->Destroy();
     state.ResumeTiming();
   }
   state.counters["triangles"] = static_cast<double>(triangles);
+  state.counters["chains"] = static_cast<double>(chains);
 }
 
 void BM_SecondStageMirror(benchmark::State& state) {
