@@ -10,8 +10,10 @@
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
 #include "app/workspace/WorkspaceManager.h"
+#include "blendshapes/Blendshape.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
+#include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
 #include "scene/CameraBase.h"
@@ -252,6 +254,18 @@ CMesh* UserSession::AddMesh(CDataObject* parent, const QString& name, const std:
   SetMemberValue(mesh, CMesh::__VertexIArray, corners);
   SetMemberValue(mesh, CMesh::__PolygonArray, records);
   return mesh;
+}
+
+CBlendshape* UserSession::AddShape(CMesh* face, const QString& name, const Vec4f& offset, float maxLength) {
+  CBlendshape* shape = CBlendshape::Create_();
+  shape->SetName(CAtom(name));
+  shape->SetParent(face->GetBlendshapesDummy());
+  SetMemberValue(shape, CBlendshape::__VertexArray,
+                 std::vector<Vec4f>(face->GetVertexArray().size(), offset));
+  SetMemberValue(shape, CBlendshape::__MaxLength, maxLength);
+  CRefArrayAccessor<CBlendshape> targets(face, CMesh::__BlendshapeTargetArray);
+  targets.Insert(static_cast<uint32_t>(targets.Array().GetCount()), shape);
+  return shape;
 }
 
 CMesh* UserSession::AddSkinnedQuads(CDataObject* character, const QString& name,
