@@ -205,27 +205,26 @@ void CRenderComboSkeletonType::RunChoice(int index) {
   RunCommand("CActionEditAutoRiggerSkeletonType", CParamList(1, new CParameterDirect<int>(index)));
 }
 
-CRenderSpineJointNumberComboBox::CRenderSpineJointNumberComboBox(CRenderControl* parent)
-    : CRenderAutoRiggerCombo(parent, CLocalString(kSpineComboText), NumberTexts(111)) {
+CRenderAutoRiggerJointCountCombo::CRenderAutoRiggerJointCountCombo(CRenderControl* parent,
+                                                                   const CLocalString& name,
+                                                                   unsigned firstNumberText,
+                                                                   const char* command)
+    : CRenderAutoRiggerCombo(parent, name, NumberTexts(firstNumberText)), _command(command) {
   ModifyStyle(0x8, 0);
   ShowSelection(2);
 }
 
-void CRenderSpineJointNumberComboBox::RunChoice(int index) {
-  RunCommand("CActionEditAutoRiggerSpineJointNumber",
-             CParamList(1, new CParameterDirect<unsigned>(static_cast<unsigned>(index + 1))));
+void CRenderAutoRiggerJointCountCombo::RunChoice(int index) {
+  RunCommand(_command, CParamList(1, new CParameterDirect<unsigned>(static_cast<unsigned>(index + 1))));
 }
+
+CRenderSpineJointNumberComboBox::CRenderSpineJointNumberComboBox(CRenderControl* parent)
+    : CRenderAutoRiggerJointCountCombo(parent, CLocalString(kSpineComboText), 111,
+                                       "CActionEditAutoRiggerSpineJointNumber") {}
 
 CRenderPhalanxJointNumberComboBox::CRenderPhalanxJointNumberComboBox(CRenderControl* parent)
-    : CRenderAutoRiggerCombo(parent, CLocalString(kPhalanxComboText), NumberTexts(101)) {
-  ModifyStyle(0x8, 0);
-  ShowSelection(2);
-}
-
-void CRenderPhalanxJointNumberComboBox::RunChoice(int index) {
-  RunCommand("CActionEditAutoRiggerPhalanxJointNumber",
-             CParamList(1, new CParameterDirect<unsigned>(static_cast<unsigned>(index + 1))));
-}
+    : CRenderAutoRiggerJointCountCombo(parent, CLocalString(kPhalanxComboText), 101,
+                                       "CActionEditAutoRiggerPhalanxJointNumber") {}
 
 namespace {
 

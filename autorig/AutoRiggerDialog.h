@@ -97,20 +97,28 @@ class CRenderComboSkeletonType : public CRenderAutoRiggerCombo {
   std::vector<QString> _tooltips;
 };
 
-class CRenderSpineJointNumberComboBox : public CRenderAutoRiggerCombo {
+// A combo of joint counts "1" to "10", "3" shown at first: a choice runs the command registered as
+// `command` with the count.
+class CRenderAutoRiggerJointCountCombo : public CRenderAutoRiggerCombo {
  public:
-  explicit CRenderSpineJointNumberComboBox(CRenderControl* parent);
+  CRenderAutoRiggerJointCountCombo(CRenderControl* parent, const CLocalString& name, unsigned firstNumberText,
+                                   const char* command);
 
  protected:
   void RunChoice(int index) override;
+
+ private:
+  const char* _command;
 };
 
-class CRenderPhalanxJointNumberComboBox : public CRenderAutoRiggerCombo {
+class CRenderSpineJointNumberComboBox : public CRenderAutoRiggerJointCountCombo {
+ public:
+  explicit CRenderSpineJointNumberComboBox(CRenderControl* parent);
+};
+
+class CRenderPhalanxJointNumberComboBox : public CRenderAutoRiggerJointCountCombo {
  public:
   explicit CRenderPhalanxJointNumberComboBox(CRenderControl* parent);
-
- protected:
-  void RunChoice(int index) override;
 };
 
 class CRenderFingersNumberComboBox : public CRenderAutoRiggerCombo {

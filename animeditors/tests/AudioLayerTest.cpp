@@ -4,7 +4,7 @@
 
 #include "animation/ClipboardData.h"
 #include "animeditors/StackerKeyActions.h"
-#include "animeditors/tests/StackCommandsFixture.h"
+#include "animeditors/tests/AudioFixture.h"
 #include "audio/AnimStackAudio.h"
 #include "audio/AnimTrackAudio.h"
 #include "audio/AudioActions.h"
@@ -15,50 +15,12 @@
 #include "tests/support/FakeAudioSink.h"
 #include "tests/support/FileDialogAnswers.h"
 
-#include <QProcess>
-#include <QTemporaryDir>
-
 namespace {
 
-using stackcommandstest::StackCommandsFixture;
 using stackcommandstest::Times;
 
-// A sine of `ms` milliseconds written by sox.
-QString MakeWav(const QTemporaryDir& dir, const QString& name, int ms) {
-  const QString path = dir.filePath(name);
-  QProcess sox;
-  sox.start(QStringLiteral("/usr/bin/sox"),
-            {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
-             QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), path, QStringLiteral("synth"),
-             QString::number(ms / 1000.0, 'f', 3), QStringLiteral("sine"), QStringLiteral("440"),
-             QStringLiteral("vol"), QStringLiteral("0.5")});
-  EXPECT_TRUE(sox.waitForStarted(10000)) << "sox is missing: install the Debian package sox";
-  sox.waitForFinished(30000);
-  EXPECT_EQ(sox.exitCode(), 0);
-  return path;
-}
-
-class AudioLayerTest : public StackCommandsFixture {
+class AudioLayerTest : public audiotest::AudioFixture {
  protected:
-  void SetUp() override {
-    CAudioManager::Release();
-    auto clock = _clock;
-    auto log = _log;
-    CAudioManager::SetSinkFactory(
-        [clock, log] { return std::make_unique<pomtest::FakeAudioSink>(clock, log); });
-    StackCommandsFixture::SetUp();
-    SetFrameRate(24);
-  }
-  void TearDown() override {
-    StackCommandsFixture::TearDown();
-    CAudioManager::Release();
-    CAudioManager::SetSinkFactory(nullptr);
-  }
-  void SetFrameRate(uint32_t rate) {
-    SetMemberValue(_scene, CScene::__FrameRate, rate);
-    Finalize("Frame rate");
-  }
-  QString Wav(const char* name, int ms) { return MakeWav(_dir, QString::fromLatin1(name), ms); }
   // The audio layer the stacker command makes of `path`.
   CAnimStackAudio* NewAudioLayer(const QString& path) {
     Run(CActionAudioStacker::ActionInfo, CParamList(1, new CParameterDirect<QString>(path)));
@@ -78,10 +40,6 @@ class AudioLayerTest : public StackCommandsFixture {
       count += child->IsKindOf(CAudioEntry::ClassReg()) ? 1 : 0;
     return count;
   }
-
-  QTemporaryDir _dir;
-  std::shared_ptr<pomtest::FakeAudioClock> _clock = std::make_shared<pomtest::FakeAudioClock>();
-  std::shared_ptr<pomtest::FakeAudioLog> _log = std::make_shared<pomtest::FakeAudioLog>();
 };
 
 TEST_F(AudioLayerTest, ClipLengthsAreTheSoundsDurationInFramesRoundedUp) {

@@ -3,7 +3,7 @@
 // within half a second of the frame shown, scrubs that stop by themselves, and playback that stays
 // with the picture.
 
-#include "animeditors/tests/StackCommandsFixture.h"
+#include "animeditors/tests/AudioFixture.h"
 #include "audio/AnimStackAudio.h"
 #include "audio/AnimTrackAudio.h"
 #include "audio/AudioActions.h"
@@ -12,53 +12,24 @@
 #include "audio/AudioObject.h"
 #include "tests/support/FakeAudioSink.h"
 
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <cmath>
 
 namespace {
 
-using stackcommandstest::StackCommandsFixture;
 using stackcommandstest::Times;
 
-QString MakeWav(const QTemporaryDir& dir, const QString& name, int ms) {
-  const QString path = dir.filePath(name);
-  QProcess sox;
-  sox.start(QStringLiteral("/usr/bin/sox"),
-            {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
-             QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), path, QStringLiteral("synth"),
-             QString::number(ms / 1000.0, 'f', 3), QStringLiteral("sine"), QStringLiteral("440"),
-             QStringLiteral("vol"), QStringLiteral("0.5")});
-  EXPECT_TRUE(sox.waitForStarted(10000)) << "sox is missing: install the Debian package sox";
-  sox.waitForFinished(30000);
-  return path;
-}
-
-class AudioOutputTest : public StackCommandsFixture {
+class AudioOutputTest : public audiotest::AudioFixture {
  protected:
-  void SetUp() override {
-    CAudioManager::Release();
-    auto clock = _clock;
-    auto log = _log;
-    CAudioManager::SetSinkFactory(
-        [clock, log] { return std::make_unique<pomtest::FakeAudioSink>(clock, log); });
-    StackCommandsFixture::SetUp();
-    SetMemberValue(_scene, CScene::__FrameRate, uint32_t(24));
-    Finalize("24 fps");
-  }
   void TearDown() override {
     CAudioManager::SetPlayModeOverride(-1);
     CAudioManager::SetMsPerFrameOverride(0.f);
-    StackCommandsFixture::TearDown();
-    CAudioManager::Release();
-    CAudioManager::SetSinkFactory(nullptr);
+    AudioFixture::TearDown();
   }
   CAnimStackAudio* NewAudioLayer(int ms) {
     Run(CActionAudioStacker::ActionInfo,
-        CParamList(
-            1, new CParameterDirect<QString>(MakeWav(_dir, QStringLiteral("s%1.wav").arg(++_files), ms))));
+        CParamList(1, new CParameterDirect<QString>(Wav(QStringLiteral("s%1.wav").arg(++_files), ms))));
     return dynamic_cast<CAnimStackAudio*>(_animation->GetCurrentStack());
   }
   // One render of the audio at `frame`.
@@ -82,10 +53,7 @@ class AudioOutputTest : public StackCommandsFixture {
     return seeks;
   }
 
-  QTemporaryDir _dir;
   int _files = 0;
-  std::shared_ptr<pomtest::FakeAudioClock> _clock = std::make_shared<pomtest::FakeAudioClock>();
-  std::shared_ptr<pomtest::FakeAudioLog> _log = std::make_shared<pomtest::FakeAudioLog>();
 };
 
 TEST_F(AudioOutputTest, TheObjectHandsOverTheFramesOfItsVisibleLayers) {

@@ -85,25 +85,10 @@ TEST_F(UserSession, PressingUWithTheJointsAndTheBodySelectedBindsTheBodyWhichThe
   CCharacter* walker = CCharacter::FindCharacter(hip);
   ASSERT_NE(walker, nullptr);
   Edit([&] {
-    CMesh* body = CMesh::Create_();
-    body->SetName(CAtom(QStringLiteral("Body")));
-    body->SetParent(Scene());
     std::vector<Vec4f> vertices;
     std::vector<std::vector<uint32_t>> polygons;
     BuildBody(vertices, polygons);
-    std::vector<uint32_t> corners;
-    std::vector<CPolygon> records;
-    for (const auto& polygon : polygons) {
-      CPolygon record;
-      for (uint32_t v : polygon) {
-        record.IndexArray.push_back(static_cast<uint32_t>(corners.size()));
-        corners.push_back(v);
-      }
-      records.push_back(record);
-    }
-    SetMemberValue(body, CMesh::__VertexArray, vertices);
-    SetMemberValue(body, CMesh::__VertexIArray, corners);
-    SetMemberValue(body, CMesh::__PolygonArray, records);
+    AddMesh(Scene(), QStringLiteral("Body"), vertices, polygons);
   });
   const QString path = QDir(_folder).filePath(QStringLiteral("unbound.pom"));
   ASSERT_TRUE(Document()->Save(path, nullptr, false, false));

@@ -16,7 +16,6 @@
 #include "blendshapes/BlendshapeInfoBlendshape.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
-#include "objectmodel/ArrayAccessor.h"
 #include "scene/Character.h"
 #include "scene/Scene.h"
 #include "ui/dialogs/DialogManager.h"
@@ -39,15 +38,7 @@ class FaceDragSession : public UserSession {
     _walker = CCharacter::FindCharacter(Find(JointNames.at(0)));
     ASSERT_NE(_walker, nullptr);
     Edit([&] {
-      _face = CMesh::Create_();
-      _face->SetName(CAtom(QStringLiteral("Face")));
-      _face->SetParent(_walker);
-      SetMemberValue(_face, CMesh::__VertexArray, kCorners);
-      SetMemberValue(_face, CMesh::__VertexIArray, std::vector<uint32_t>{0, 1, 2, 0, 2, 3});
-      CPolygon first, second;
-      first.IndexArray = {0, 1, 2};
-      second.IndexArray = {3, 4, 5};
-      SetMemberValue(_face, CMesh::__PolygonArray, std::vector<CPolygon>{first, second});
+      _face = AddMesh(_walker, QStringLiteral("Face"), kCorners, {{0, 1, 2}, {0, 2, 3}});
       CBlendshape* raise = Shape("Raise", Vec4f(0, kShapeLength, 0, 0));
       CBlendshape* side = Shape("Side", Vec4f(kShapeLength, 0, 0, 0));
       _brow = CBlendshapeFn::AddBlendshapeFaceController(_walker, QStringLiteral("Brow"), _face, true, 0);
@@ -63,14 +54,7 @@ class FaceDragSession : public UserSession {
     Frame();
   }
   CBlendshape* Shape(const char* name, const Vec4f& offset) {
-    CBlendshape* shape = CBlendshape::Create_();
-    shape->SetName(CAtom(QString::fromUtf8(name)));
-    shape->SetParent(_face->GetBlendshapesDummy());
-    SetMemberValue(shape, CBlendshape::__VertexArray, std::vector<Vec4f>(kCorners.size(), offset));
-    SetMemberValue(shape, CBlendshape::__MaxLength, kShapeLength);
-    CRefArrayAccessor<CBlendshape> targets(_face, CMesh::__BlendshapeTargetArray);
-    targets.Insert(static_cast<uint32_t>(targets.Array().GetCount()), shape);
-    return shape;
+    return AddShape(_face, QString::fromUtf8(name), offset, kShapeLength);
   }
   CAnimStack* CurrentStack() const {
     return dynamic_cast<CAnimStack*>(CDialogManager::Get()->GetCurrentStack());

@@ -30,29 +30,6 @@
 
 namespace {
 
-// A mesh named `name` under `parent`: its vertices and its polygons, each the vertex indices of its
-// corners in order.
-CMesh* AddMesh(CDataObject* parent, const char* name, const std::vector<Vec4f>& vertices,
-               const std::vector<std::vector<uint32_t>>& polygons) {
-  CMesh* mesh = CMesh::Create_();
-  mesh->SetName(CAtom(QString::fromLatin1(name)));
-  mesh->SetParent(parent);
-  std::vector<uint32_t> corners;
-  std::vector<CPolygon> records;
-  for (const std::vector<uint32_t>& polygon : polygons) {
-    CPolygon record;
-    for (uint32_t vertex : polygon) {
-      record.IndexArray.push_back(static_cast<uint32_t>(corners.size()));
-      corners.push_back(vertex);
-    }
-    records.push_back(record);
-  }
-  SetMemberValue(mesh, CMesh::__VertexArray, vertices);
-  SetMemberValue(mesh, CMesh::__VertexIArray, corners);
-  SetMemberValue(mesh, CMesh::__PolygonArray, records);
-  return mesh;
-}
-
 // Every vertex of `mesh` weighted wholly to the character's first joint, in both weight sets.
 void WeighToFirstJoint(CMesh* mesh) {
   std::vector<CVertexWeightArray> weights(mesh->GetVertexArray().size());
@@ -70,7 +47,7 @@ TEST_F(UserSession, UnbindingTheSkinOfAClickedCharacterDetachesItsMeshAndTheSave
   CCharacter* walker = CCharacter::FindCharacter(hip);
   ASSERT_NE(walker, nullptr);
   Edit([&] {
-    CMesh* body = AddMesh(walker, "Body", kTriangle, {{0, 1, 2}});
+    CMesh* body = AddMesh(walker, QStringLiteral("Body"), kTriangle, {{0, 1, 2}});
     body->SetSkinned(true);
     WeighToFirstJoint(body);
   });
@@ -131,7 +108,7 @@ TEST_F(UserSession, UnbindingTheLastMeshMakesItsBindPoseTheReferencePoseAndLeave
     CCharacterPose* pose = walker->FindBindPose();
     if (!pose) pose = CCharacterPose::BuildPoseFromCurrentState(walker);
     pose->SetMatrix(hipIndex, bound);
-    CMesh* body = AddMesh(walker, "Body", kTriangle, {{0, 1, 2}});
+    CMesh* body = AddMesh(walker, QStringLiteral("Body"), kTriangle, {{0, 1, 2}});
     body->SetSkinnedWithPomelia(true);
     WeighToFirstJoint(body);
     SetMemberValue(body, CMesh::__BindPose, pose);
@@ -203,16 +180,13 @@ TEST_F(UserSession, AnOpenedSkinnedMeshIsDrawnAndAClickOnAPolygonSelectsItsJoint
     for (int row = 0; row < 3; ++row)
       for (int column = 0; column < 4; ++column)
         vertices.emplace_back(-3.f + 2.f * column, -14.f + 3.f * row, 0.f, 1.f);
-    std::vector<std::vector<uint32_t>> quads;
+    std::vector<std::array<uint32_t, 4>> quads;
     for (uint32_t row = 0; row < 2; ++row)
       for (uint32_t column = 0; column < 3; ++column) {
         const uint32_t v = row * 4 + column;
         quads.push_back({v, v + 1, v + 5, v + 4});
       }
-    CMesh* panel = AddMesh(walker, "Panel", vertices, quads);
-    panel->SetSkinned(true);
-    WeighToFirstJoint(panel);
-    SetMemberValue(panel, CMesh::__BindPose, CCharacterPose::BuildPoseFromRefPoseState(walker));
+    AddSkinnedQuads(walker, QStringLiteral("Panel"), vertices, quads);
   });
   const QString skinned = QDir(_folder).filePath(QStringLiteral("panel.pom"));
   ASSERT_TRUE(Document()->Save(skinned, nullptr, false, false));

@@ -20,7 +20,6 @@
 #include "blendshapes/BlendshapeInfoBlendshape.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
-#include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
 #include "render/RenderEngine.h"
@@ -61,15 +60,7 @@ class SpinnerBlendshapeSession : public UserSession {
     _walker = CCharacter::FindCharacter(Find(JointNames.at(0)));
     ASSERT_NE(_walker, nullptr);
     Edit([&] {
-      _face = CMesh::Create_();
-      _face->SetName(CAtom(QStringLiteral("Face")));
-      _face->SetParent(_walker);
-      SetMemberValue(_face, CMesh::__VertexArray, kCorners);
-      SetMemberValue(_face, CMesh::__VertexIArray, std::vector<uint32_t>{0, 1, 2, 0, 2, 3});
-      CPolygon first, second;
-      first.IndexArray = {0, 1, 2};
-      second.IndexArray = {3, 4, 5};
-      SetMemberValue(_face, CMesh::__PolygonArray, std::vector<CPolygon>{first, second});
+      _face = AddMesh(_walker, QStringLiteral("Face"), kCorners, {{0, 1, 2}, {0, 2, 3}});
       CBlendshape* raise = Shape("Raise", Vec4f(0, 6, 0, 0));
       CBlendshape* halfRaise = Shape("HalfRaise", Vec4f(0, 2, 0, 0));
       CBlendshape* side = Shape("Side", Vec4f(6, 0, 0, 0));
@@ -89,14 +80,7 @@ class SpinnerBlendshapeSession : public UserSession {
     Frame();
   }
   CBlendshape* Shape(const char* name, const Vec4f& offset) {
-    CBlendshape* shape = CBlendshape::Create_();
-    shape->SetName(CAtom(QString::fromUtf8(name)));
-    shape->SetParent(_face->GetBlendshapesDummy());
-    SetMemberValue(shape, CBlendshape::__VertexArray, std::vector<Vec4f>(kCorners.size(), offset));
-    SetMemberValue(shape, CBlendshape::__MaxLength, 6.f);
-    CRefArrayAccessor<CBlendshape> targets(_face, CMesh::__BlendshapeTargetArray);
-    targets.Insert(static_cast<uint32_t>(targets.Array().GetCount()), shape);
-    return shape;
+    return AddShape(_face, QString::fromUtf8(name), offset, 6.f);
   }
   // Makes `object` the only selected object, as a pick in a list does.
   void SelectOnly(CDataObject* object) {

@@ -10,8 +10,10 @@
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
 #include "app/workspace/WorkspaceManager.h"
+#include "blendshapes/Blendshape.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
+#include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
 #include "scene/CameraBase.h"
@@ -233,25 +235,45 @@ CMesh* UserSession::AddSkinnedPlane(CDataObject* character, const QString& name,
   return AddSkinnedQuads(character, name, vertices, quads);
 }
 
-CMesh* UserSession::AddSkinnedQuads(CDataObject* character, const QString& name,
-                                    const std::vector<Vec4f>& vertices,
-                                    const std::vector<std::array<uint32_t, 4>>& quads) {
+CMesh* UserSession::AddMesh(CDataObject* parent, const QString& name, const std::vector<Vec4f>& vertices,
+                            const std::vector<std::vector<uint32_t>>& polygons) {
   CMesh* mesh = CMesh::Create_();
   mesh->SetName(CAtom(name));
-  mesh->SetParent(character);
+  mesh->SetParent(parent);
   std::vector<uint32_t> corners;
-  std::vector<CPolygon> polygons;
-  for (const std::array<uint32_t, 4>& quad : quads) {
-    CPolygon polygon;
-    for (uint32_t corner : quad) {
-      polygon.IndexArray.push_back(static_cast<uint32_t>(corners.size()));
+  std::vector<CPolygon> records;
+  for (const std::vector<uint32_t>& polygon : polygons) {
+    CPolygon record;
+    for (uint32_t corner : polygon) {
+      record.IndexArray.push_back(static_cast<uint32_t>(corners.size()));
       corners.push_back(corner);
     }
-    polygons.push_back(polygon);
+    records.push_back(record);
   }
   SetMemberValue(mesh, CMesh::__VertexArray, vertices);
   SetMemberValue(mesh, CMesh::__VertexIArray, corners);
-  SetMemberValue(mesh, CMesh::__PolygonArray, polygons);
+  SetMemberValue(mesh, CMesh::__PolygonArray, records);
+  return mesh;
+}
+
+CBlendshape* UserSession::AddShape(CMesh* face, const QString& name, const Vec4f& offset, float maxLength) {
+  CBlendshape* shape = CBlendshape::Create_();
+  shape->SetName(CAtom(name));
+  shape->SetParent(face->GetBlendshapesDummy());
+  SetMemberValue(shape, CBlendshape::__VertexArray,
+                 std::vector<Vec4f>(face->GetVertexArray().size(), offset));
+  SetMemberValue(shape, CBlendshape::__MaxLength, maxLength);
+  CRefArrayAccessor<CBlendshape> targets(face, CMesh::__BlendshapeTargetArray);
+  targets.Insert(static_cast<uint32_t>(targets.Array().GetCount()), shape);
+  return shape;
+}
+
+CMesh* UserSession::AddSkinnedQuads(CDataObject* character, const QString& name,
+                                    const std::vector<Vec4f>& vertices,
+                                    const std::vector<std::array<uint32_t, 4>>& quads) {
+  std::vector<std::vector<uint32_t>> polygons;
+  for (const std::array<uint32_t, 4>& quad : quads) polygons.emplace_back(quad.begin(), quad.end());
+  CMesh* mesh = AddMesh(character, name, vertices, polygons);
   mesh->SetSkinned(true);
   std::vector<CVertexWeightArray> weights(vertices.size());
   for (CVertexWeightArray& vertex : weights) vertex.WeightArray = {CVertexWeight(0, 1.f)};

@@ -28,6 +28,7 @@ class CCharacter;
 class CCustomControlGL;
 class CDataObject;
 class CFileObject;
+class CBlendshape;
 class CMesh;
 class CObject3D;
 class CRenderControl;
@@ -48,6 +49,13 @@ class UserSession : public testing::Test {
   static const QRgb JointColour;
   static const QRgb LastSelectedColour;
 
+  // A mesh under `parent`, not skinned: its vertices and its polygons, each the vertex indices of
+  // its corners in order. Call inside Edit.
+  static CMesh* AddMesh(CDataObject* parent, const QString& name, const std::vector<Vec4f>& vertices,
+                        const std::vector<std::vector<uint32_t>>& polygons);
+  // A blendshape of `face` named `name` that moves every vertex by `offset`, its largest length
+  // `maxLength`, added at the end of the face's targets. Call inside Edit.
+  static CBlendshape* AddShape(CMesh* face, const QString& name, const Vec4f& offset, float maxLength);
   // A plane of 5 x 5 vertices at depth `z` under `character`, columns at x0 + dx c, rows at
   // y0 + dy r (vertex 5r + c), skinned wholly to the character's first joint and bound where the
   // joints stand (drawn and picked where the vertices are). Call inside Edit.

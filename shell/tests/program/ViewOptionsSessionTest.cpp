@@ -5,12 +5,9 @@
 // preferences window, and "Hide UI" hides the interface until the button that brings it back.
 #include "shell/tests/program/UserSession.h"
 
-#include "mesh/Mesh.h"
-#include "objectmodel/AccessorBase.h"
 #include "objectmodel/FileObject.h"
 #include "scene/CameraBase.h"
 #include "scene/Character.h"
-#include "scene/CharacterPose.h"
 #include "scene/PomeliaView.h"
 #include "scene/Scene.h"
 #include "tests/support/ScreenshotCompare.h"
@@ -48,30 +45,13 @@ void AddPanel(CCharacter* walker) {
   for (int row = 0; row < 3; ++row)
     for (int column = 0; column < 4; ++column)
       vertices.emplace_back(-3.f + 2.f * column, -14.f + 3.f * row, 0.f, 1.f);
-  std::vector<uint32_t> corners;
-  std::vector<CPolygon> polygons;
+  std::vector<std::array<uint32_t, 4>> quads;
   for (uint32_t row = 0; row < 2; ++row)
     for (uint32_t column = 0; column < 3; ++column) {
       const uint32_t v = row * 4 + column;
-      CPolygon polygon;
-      for (uint32_t corner : {v, v + 1, v + 5, v + 4}) {
-        polygon.IndexArray.push_back(static_cast<uint32_t>(corners.size()));
-        corners.push_back(corner);
-      }
-      polygons.push_back(polygon);
+      quads.push_back({v, v + 1, v + 5, v + 4});
     }
-  CMesh* panel = CMesh::Create_();
-  panel->SetName(CAtom(QStringLiteral("Panel")));
-  panel->SetParent(walker);
-  SetMemberValue(panel, CMesh::__VertexArray, vertices);
-  SetMemberValue(panel, CMesh::__VertexIArray, corners);
-  SetMemberValue(panel, CMesh::__PolygonArray, polygons);
-  panel->SetSkinned(true);
-  std::vector<CVertexWeightArray> weights(vertices.size());
-  for (CVertexWeightArray& vertex : weights) vertex.WeightArray = {CVertexWeight(0, 1.f)};
-  SetMemberValue(panel, CMesh::__SkinWeightArray, weights);
-  SetMemberValue(panel, CMesh::__RigidSkinWeightArray, weights);
-  SetMemberValue(panel, CMesh::__BindPose, CCharacterPose::BuildPoseFromRefPoseState(walker));
+  UserSession::AddSkinnedQuads(walker, QStringLiteral("Panel"), vertices, quads);
 }
 
 TEST_F(UserSession, TheOptionsMenuShowsTheWireframeOfTheFocusedViewAndASecondClickClosesIt) {
