@@ -1,15 +1,21 @@
 // The weight brush drawn over a mesh in a view: its soft inside, its rim, its centre dot and the
 // add mode's icon, against a golden image; and the scanner's picture in its place while scanning.
 
+#include "app/preferences/SkinWorkshopPreferences.h"
+#include "app/selection/Selection.h"
 #include "mesh/GPUSkinningManager.h"
 #include "mesh/Mesh.h"
+#include "mesh/SkinWorkshopInfo.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectContentRegManager.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
 #include "render/OpenGLRenderEngine.h"
+#include "render/RenderEngine.h"
+#include "render/RenderEnums.h"
 #include "render/RenderManager.h"
 #include "render/gltests/RenderFixture.h"
+#include "render/gltests/SkinnedFeedback.h"
 #include "scene/Camera.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
@@ -19,6 +25,7 @@
 #include "scene/Transform.h"
 #include "tests/support/NamedObject.h"
 #include "tests/support/ScreenshotCompare.h"
+#include "views/ActionPaint.h"
 #include "views/PomeliaViewPainter.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -155,6 +162,95 @@ TEST_F(PainterBrushViewGL, WhileScanningOnlyTheScannerIsDrawn) {
   // The scanner's cross arm left of the centre is drawn.
   const QRgb arm = image.pixel(centre.x() - 6, centre.y());
   EXPECT_GT(qRed(arm), 150) << qRed(arm);
+}
+
+// The weight brush tool's picture over the mesh: the soft disc, the centre dot, the aim mode's icon
+// at the circle's lower right (the radius of 60 pixels passes the icon's 56), the scanner's picture
+// below the centre and the 40-segment outline.
+TEST_F(PainterBrushViewGL, TheBrushToolDrawsItsDiscDotModeIconScannerAndOutline) {
+  CSkinWorkshopPreferences* preferences = CSkinWorkshopPreferences::Find();
+  SetMemberValue(preferences, CSkinWorkshopPreferences::__RadiusFactor, 0.5f);
+  SetMemberValue(preferences, CSkinWorkshopPreferences::__PaintMode, int32_t{1});
+  SetMemberValue(preferences, CSkinWorkshopPreferences::__BrushType, uint8_t{0});
+  SetMemberValue(preferences, CSkinWorkshopPreferences::__Scanner, true);
+  SetMemberValue(preferences, CSkinWorkshopPreferences::__FrontBackPaint, false);
+  const QPoint centre = Screen(Vec3f(0.f, 2.f, 1.f));
+  _engine->Clear(kBackground);
+  _engine->Clear();
+  _view.Render();
+  _engine->SetProjectionMatrix(glm::mat4(1.f));
+  _engine->SetViewMatrix(CPomeliaView::PixelMatrix(Width, Height));
+  _engine->SetViewport(QRectangle(0, 0, Width - 1, Height - 1), true);
+  _engine->EnableDepthTest(false);
+  _engine->SetBlendFunc(EBlendFactor::SrcAlpha, EBlendFactor::OneMinusSrcAlpha);
+  CActionPaint brush;
+  ASSERT_TRUE(brush.DrawBrushAt(centre, Height, false, false));
+  const QImage image = GrabHost();
+  ASSERT_EQ(CActionPaint::ComputeBrushRadius(0.5f, Height), 60);
+  // The outline lies one pixel outside the radius, in the light grey of the tool.
+  const QRgb rim = image.pixel(centre.x() - 1 + 61, centre.y());
+  EXPECT_GT(qRed(rim), 150) << qRed(rim);
+  EXPECT_TRUE(pomtest::MatchesGolden(image, Golden("brush-tool-aim-scanner.png")));
+}
+
+// After a stroke on a posed body the card draws what the processor computes: the painted weights
+// reach the skinning the views draw with.
+TEST_F(PainterBrushViewGL, AfterAStrokeTheCardSkinsThePaintedWeightsAsTheProcessorDoes) {
+  CJoint* upper = pomtest::MakeNamed<CJoint>("J1", _joint);
+  SetMemberValue(upper, CObject3D::__LTM, glm::translate(Mat4f(1.f), Vec3f(0.f, 2.f, 0.f)));
+  CSkinWorkshopInfo::GetInfo(_scene)->SetWeightTable({{_joint}, {upper}});
+  CSelection::SelectObject(upper);
+  CUndoRedoManager::Get()->FinalizeAction(CAtom("Select"), 0);
+  _scene->CreateLayouts();
+  _scene->ChangeLayout(CScene::LayoutSingle, -1, -1);
+  _scene->OnSize(Width, Height);
+  CSkinWorkshopPreferences* preferences = CSkinWorkshopPreferences::Find();
+  SetMemberValue(preferences, CSkinWorkshopPreferences::__FrontBackPaint, true);
+  SetMemberValue(preferences, CSkinWorkshopPreferences::__BrushType, uint8_t{1});
+  SetMemberValue(preferences, CSkinWorkshopPreferences::__PaintMode, int32_t{0});
+  SetMemberValue(preferences, CSkinWorkshopPreferences::__IsAltMode, false);
+  SetMemberValue(preferences, CSkinWorkshopPreferences::__Value, 0.6f);
+  SetMemberValue(preferences, CSkinWorkshopPreferences::__Strength, 1.f);
+  SetMemberValue(preferences, CSkinWorkshopPreferences::__RadiusFactor, 0.3f);
+  CPomeliaViewPainter* painter = CPomeliaViewPainter::Get();
+  painter->m_scene = _scene;
+  // The brush where the middle ring is drawn.
+  const QPoint middle(Width / 2, Height / 2);
+  ASSERT_TRUE(painter->UpdateView(middle));
+  Mat4f matrix;
+  ASSERT_TRUE(painter->ComputeCamProjViewMatrix(matrix, middle));
+  const Vec4f clip = matrix * _mesh->GetRenderGTM() * Vec4f(1.f, 2.f, 0.f, 1.f);
+  const QPoint at(int(clip.x / clip.w) + painter->m_rect.left, int(clip.y / clip.w) + painter->m_rect.top);
+  painter->ClearPaintTargetsMap();
+  EXPECT_TRUE(painter->DoAt(false, at));
+  painter->ClearPaintTargetsMap();
+  CUndoRedoManager::Get()->FinalizeAction(CAtom("Paint"), 0);
+  uint32_t upperIndex = 0;
+  ASSERT_TRUE(_character->GetJointIndex(upper, upperIndex));
+  size_t painted = 0;
+  for (const CVertexWeightArray& weights : _mesh->GetSkinWeightArray())
+    if (weights.GetWeight(upperIndex) > 0.5f) ++painted;
+  ASSERT_GT(painted, 0u);
+
+  // The upper joint turned 45 degrees round its head.
+  _joint->SetRenderGTM(Mat4f(1.f));
+  upper->SetRenderGTM(glm::translate(Mat4f(1.f), Vec3f(0.f, 2.f, 0.f)) *
+                      glm::rotate(Mat4f(1.f), glm::radians(45.f), Vec3f(0.f, 0.f, 1.f)));
+  _mesh->ComputeTransform(CMesh::CurrentDrawnFrame);
+  std::vector<Vec4f> cpu;
+  _mesh->ComputeSkinnedVertexArray(cpu);
+  std::vector<uint32_t> corners;
+  std::vector<Vec4f> card;
+  ASSERT_TRUE(pomtest::CaptureSkinnedCorners(*_mesh, corners, card));
+  ASSERT_FALSE(corners.empty());
+  size_t moved = 0;
+  for (size_t r = 0; r < corners.size(); ++r) {
+    for (int k = 0; k < 3; ++k)
+      ASSERT_NEAR(card[r][k], cpu[corners[r]][k], 1e-4f) << "corner " << r << " vertex " << corners[r];
+    if (glm::length(Vec3f(cpu[corners[r]]) - Vec3f(_mesh->GetVertexArray()[corners[r]])) > 1e-3f) ++moved;
+  }
+  EXPECT_GT(moved, 0u) << "the painted vertices follow the turned joint";
+  painter->m_scene = nullptr;
 }
 
 }  // namespace

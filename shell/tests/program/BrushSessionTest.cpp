@@ -15,9 +15,11 @@
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
+#include "tests/support/ScreenshotCompare.h"
 #include "ui/core/HostInput.h"
 #include "ui/host/CustomControlGL.h"
 #include "views/ActionPaint.h"
+#include "views/PainterDialog.h"
 
 #include <QCursor>
 
@@ -78,7 +80,17 @@ class BrushSession : public UserSession {
     Frame();
   }
   const CInteractiveUserAction* ActiveTool() const { return CUserActionManager::Get()->GetActiveTool(); }
-  float SecondWeight(size_t vertex) const { return _body->GetSkinWeightArray()[vertex].GetWeight(_secondIndex); }
+  QImage WindowShot(const CRenderControl* window) {
+    const QImage frame = Frame();
+    const QRectangle rect = window->GetWindowRect();
+    return frame.copy(rect.left, rect.top, rect.Width(), rect.Height());
+  }
+  static QString Golden(const char* name) {
+    return QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/") + QString::fromLatin1(name);
+  }
+  float SecondWeight(size_t vertex) const {
+    return _body->GetSkinWeightArray()[vertex].GetWeight(_secondIndex);
+  }
 
   CCharacter* _walker = nullptr;
   CMesh* _body = nullptr;
@@ -94,6 +106,11 @@ TEST_F(BrushSession, AStrokeWithTheBrushKeyPaintsTheSelectedJointAndOneUndoTakes
   ASSERT_NE(ActiveTool(), nullptr);
   EXPECT_EQ(&ActiveTool()->GetActionInfo(), &CActionPaint::ActionInfo);
   EXPECT_EQ(CSkinWorkshopPreferences::Find()->GetPaintTool(), CSkinWorkshopPreferences::PaintToolWeights);
+  // The painter window shows the add mode pushed and its sliders enabled.
+  CPainterDialog* painter = CPainterDialog::FindOpen();
+  ASSERT_NE(painter, nullptr) << "the painter window opens with the rigging windows";
+  EXPECT_TRUE(painter->GetModeButton(0)->IsPushed());
+  EXPECT_TRUE(pomtest::MatchesGolden(WindowShot(painter), Golden("PainterWindow.png")));
 
   Press(Qt::LeftButton, start);
   for (int step = 1; step <= 3; ++step) PointerTo(start + QPoint(step * 2, 0), Qt::LeftButton);
