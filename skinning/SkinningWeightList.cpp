@@ -173,8 +173,9 @@ void CSkinningWeightList::FollowCurrent() {
   CDataObject* scene = manager ? manager->GetCurrentScene() : nullptr;
   CDataObject* character = manager ? manager->GetCurrentCharacter() : nullptr;
   CDataObject* pose = manager ? manager->GetCurrentPose() : nullptr;
-  if (scene != _followedScene) {
+  if (scene != _followedScene || (scene && !_info.Get())) {
     _followedScene = scene;
+    _sceneRef = scene;
     _info = CSkinWorkshopInfo::GetInfo(dynamic_cast<CScene*>(scene));
   }
   if (character == _followedCharacter && pose == _followedPose) return;
@@ -210,7 +211,12 @@ void CSkinningWeightList::OnRefValueChanged(const CDataObject* target, const CAt
 }
 
 void CSkinningWeightList::OnRefDeleted(CReferenceBase* reference, CDataObject*) {
-  if (reference != &_characterRef) return;
+  if (reference == &_sceneRef) {
+    _sceneRef = nullptr;
+    _followedScene = nullptr;
+  } else if (reference != &_characterRef) {
+    return;
+  }
   _characterRef = nullptr;
   _followedCharacter = nullptr;
   _followedPose = nullptr;
@@ -298,6 +304,7 @@ void CSkinningWeightList::DestroyRowControls() {
 }
 
 void CSkinningWeightList::UpdateLocks() {
+  FollowCurrent();
   if (!_rebuild) return;
   CSkinWorkshopInfo* info = _info.Get();
   if (info) info->SetLockOverride(false);

@@ -86,7 +86,8 @@ class CSkinningWeightList : public CRenderListCtrl, public CRefOwner, public CAc
   void OnValueChanged(const CDataObject* object, const CAtom& name) override;
   void OnValueAccessed(const CDataObject*, const CAtom&) override {}
   void OnRefValueChanged(const CDataObject* target, const CAtom& name) override;
-  // The followed character went: the rows are rebuilt from the current one at the next refresh.
+  // The followed scene or character went: the rows are rebuilt from the current ones at the next
+  // refresh.
   void OnRefDeleted(CReferenceBase* reference, CDataObject* target) override;
 
   // Rebuilds the rows and their controls when marked; nothing otherwise.
@@ -120,6 +121,7 @@ class CSkinningWeightList : public CRenderListCtrl, public CRefOwner, public CAc
   CDataObject* _followedScene = nullptr;
   CDataObject* _followedCharacter = nullptr;
   CDataObject* _followedPose = nullptr;
+  CReference<CDataObject> _sceneRef{this};
   CReference<CDataObject> _characterRef{this};
   CReference<CSkinWorkshopInfo> _info{this};
   std::vector<CRenderWeightLockButton*> _locks;
