@@ -160,6 +160,8 @@ void BM_DropTenRows(benchmark::State& state) {
     Send(s.host, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
     Send(s.host, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
     Send(s.host, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    // The host's own event handling may leave its context; the frame is drawn in it.
+    s.host->makeCurrent();
     Draw(s.host, gl);
     elapsed += double(wall.nsecsElapsed()) / 1e6;
     state.PauseTiming();
