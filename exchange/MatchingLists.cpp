@@ -10,6 +10,7 @@
 #include "objectmodel/FileObject.h"
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
+#include "scene/Joint.h"
 #include "scene/Scene.h"
 #include "ui/core/ControlHost.h"
 #include "ui/core/DragAutoScroll.h"
@@ -27,6 +28,7 @@ constexpr unsigned long kDropOntoItems = CRenderListCtrl::StyleDropOntoItems;
 const RGBAi kAlert{244, 67, 54, 255};
 const RGBAi kStandard{153, 153, 153, 255};
 const RGBAi kDimmed{62, 62, 62, 255};
+const RGBAi kJoint{17, 155, 88, 255};
 
 QString NameOf(const CDataObject* object) {
   return object ? object->GetName().GetName() : QString();
@@ -116,7 +118,11 @@ RGBAi CSloughToTargetDialogSloughList::RowColour(const CSloughToTargetDialog* di
                                                  const CDataObject* object, unsigned row,
                                                  bool conflictsApply) {
   if (!object) return kDimmed;
-  if (dialog && !dialog->MustCheckHierarchy()) return object->GetColorInSloughToTargetDialog();
+  if (dialog && !dialog->MustCheckHierarchy()) {
+    // Joints are green; the other classes answer their own colour.
+    if (object->IsKindOf(CJoint::ClassReg())) return kJoint;
+    return object->GetColorInSloughToTargetDialog();
+  }
   if (conflictsApply && dialog && dialog->IsInConflict(row)) return kAlert;
   return kStandard;
 }

@@ -20,7 +20,7 @@ POM_DATA_OBJECT_CLASS(CRetargetingPreferences, CPreferenceNode, "RetargetingPref
                       CDataObjectRegBase::FlagNoUndo, "");
 POM_MEMBER(CRetargetingPreferences, MatchingMetaString, _metaString, 0);
 
-POM_SINGLETON_DESTRUCTOR(CRetargetingPreferencesManager);
+POM_SINGLETON_DESTRUCTOR_MSG(CRetargetingPreferencesManager);
 
 CRetargetingPreferencesManager* CRetargetingPreferencesManager::_Instance = nullptr;
 
@@ -125,6 +125,13 @@ CRetargetingPreferencesManager* CRetargetingPreferencesManager::Get() {
 void CRetargetingPreferencesManager::Release() {
   delete _Instance;
   _Instance = nullptr;
+}
+
+void CRetargetingPreferencesManager::OnDestroyMessage() {
+  // The document goes while the class registrations its objects need still exist.
+  if (_document) _document->Destroy();
+  _document = nullptr;
+  _node = nullptr;
 }
 
 CRetargetingPreferencesManager::~CRetargetingPreferencesManager() {

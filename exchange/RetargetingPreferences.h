@@ -51,6 +51,8 @@ class CRetargetingPreferencesManager {
   static CRetargetingPreferencesManager* Get();
   static CRetargetingPreferencesManager* GetOrNot() { return _Instance; }
   static void Release();
+  // At exit, before the singletons go: the pair's document is destroyed.
+  void OnDestroyMessage();
 
   // The node of the pair, its file read when it exists. A file that cannot be read is moved aside
   // (see FileNameFor) with a warning, and the pair starts empty.
