@@ -250,6 +250,44 @@ TEST_F(AutoRigGenerationTest, ARunWithoutItsInputsOrWithLateralHotPointsOnBothSi
   EXPECT_TRUE(character->GetJointArray().IsEmpty());
   EXPECT_EQ(mesh->GetParent(), _scene);
   EXPECT_EQ(state->GetHotPointArray().GetCount(), 5u);
+
+  // All three on the centre plane: the right side.
+  for (size_t i = 2; i <= 4; ++i) {
+    Mat4f place = state->GetHotPointArray().GetAt(i)->GetLTM();
+    place[3].x = 0.f;
+    SetMemberValue(state->GetHotPointArray().GetAt(i), CObject3D::__LTM, place);
+  }
+  Finalize("Centre");
+  EXPECT_FALSE(RunFirstStep(0, 1, false, 1, false));
+  const std::map<QString, CJoint*> joints = JointsByName(character);
+  EXPECT_EQ(joints.size(), 13u);
+  for (const char* name :
+       {"clavicle_R", "upperArm_R", "lowerArm_R", "hand_R", "thigh_R", "calf_R", "foot_R", "ball_R"})
+    EXPECT_EQ(joints.count(QString::fromLatin1(name)), 1u) << name;
+  for (const auto& [name, joint] : joints) {
+    const Vec3f at = At(joint);
+    EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z)) << name.toStdString();
+  }
+}
+
+TEST_F(AutoRigGenerationTest, TheGridSelectsTheSameVerticesNearTheVoxelsAsTestingEveryEntry) {
+  const Humanoid body = autorigtest::MakeHumanoid({});
+  CMesh* mesh = BodyMesh(body, 16);
+  // Centres around the right hand, some on its surface, some beside it, one far away.
+  std::vector<Vec3f> centres;
+  for (float x = -8.9f; x <= -6.9f; x += 0.07f)
+    for (float z = -1.1f; z <= 1.4f; z += 0.09f) centres.emplace_back(x, 14.f + 0.03f * std::sin(x * z), z);
+  centres.emplace_back(50.f, 50.f, 50.f);
+  for (float edge : {0.02f, 0.06f, 0.25f}) {
+    SCOPED_TRACE(edge);
+    std::vector<Vec4f> gridVertices, bruteVertices;
+    std::vector<uint32_t> gridEntries, bruteEntries;
+    CActionAutoRigger::SelectVerticesNearVoxels(*mesh, centres, edge, gridVertices, gridEntries);
+    CActionAutoRigger::SelectVerticesNearVoxelsBruteForce(*mesh, centres, edge, bruteVertices, bruteEntries);
+    EXPECT_FALSE(bruteEntries.empty());
+    EXPECT_EQ(gridEntries, bruteEntries);
+    EXPECT_EQ(gridVertices, bruteVertices);
+  }
 }
 
 // ---- Rules on a made skeleton -------------------------------------------------------------------
@@ -428,6 +466,7 @@ struct HumanoidCase {
   int fingers;  // 0 none, -1 found automatically, else that many tip hot points
   int type;
   int spines;
+  float neckOffset = 0.f;  // the neck hot point's x
 };
 
 class AutoRigHumanoidTest : public AutoRigGenerationTest, public testing::WithParamInterface<HumanoidCase> {};
@@ -437,6 +476,7 @@ TEST_P(AutoRigHumanoidTest, EveryJointLiesWhereTheRulesPutItOnTheExactShapesAndO
   const Humanoid body = autorigtest::MakeHumanoid(c.proportions);
   CMesh* mesh = BodyMesh(body, 24);
   std::vector<Vec3f> places = Places(body, false);
+  places[1].x += c.neckOffset;
   if (c.fingers > 0) places.insert(places.end(), body.tips.begin(), body.tips.begin() + c.fingers);
   CAutoRiggerDialogManager* state = Open(mesh, places);
   ASSERT_NE(state, nullptr);
@@ -483,7 +523,9 @@ TEST_P(AutoRigHumanoidTest, EveryJointLiesWhereTheRulesPutItOnTheExactShapesAndO
   EXPECT_NEAR(At(topSpine).x, 0.f, 1e-4f);
   EXPECT_GT(At(topSpine).y, body.pelvis.y);
   EXPECT_LT(At(topSpine).y, body.neck.y);
+  // The neck stays on the spine's line whatever the hot point's x.
   EXPECT_VEC_NEAR(At(neck), Vec3f(At(topSpine).x, body.neck.y, body.neck.z), 1e-4f);
+  EXPECT_EQ(topSpine->GetParent(), c.spines == 1 ? static_cast<CDataObject*>(hips) : joint(20, c.spines - 1));
   const Vec3f skullTop(At(neck).x, body.head.b.y + body.head.radius, At(neck).z);
   EXPECT_VEC_NEAR(At(head), At(neck) + 0.5f * (skullTop - At(neck)), tolerance);
   const Vec3f s = At(topSpine), h = body.shoulder;
@@ -548,7 +590,7 @@ TEST_P(AutoRigHumanoidTest, EveryJointLiesWhereTheRulesPutItOnTheExactShapesAndO
 INSTANTIATE_TEST_SUITE_P(Bodies, AutoRigHumanoidTest,
                          testing::Values(HumanoidCase{"Plain", {1.f, 1.f, false}, 0, 0, 1},
                                          HumanoidCase{"Short", {0.8f, 1.f, false}, 0, 1, 2},
-                                         HumanoidCase{"Tall", {1.25f, 1.f, false}, 0, 0, 3},
+                                         HumanoidCase{"Tall", {1.25f, 1.f, false}, 0, 0, 3, 0.4f},
                                          HumanoidCase{"Wide", {1.f, 1.4f, false}, 0, 1, 4},
                                          HumanoidCase{"TwoTips", {1.f, 1.f, true}, 2, 0, 3},
                                          HumanoidCase{"AutoFingers", {1.f, 1.f, true}, -1, 1, 3}),
