@@ -39,6 +39,7 @@ const Category kCategories[CRenderComboCategories::Count] = {
 CRenderComboCategories::CRenderComboCategories(CRenderControl* parent, const CLocalString& name,
                                                CRenderingFont* font)
     : CRenderComboText(parent, name) {
+  StoreSel(0);
   if (!font) return;
   std::vector<QString> texts;
   for (const Category& category : kCategories) texts.push_back(QString(CLocalString(category.text)));

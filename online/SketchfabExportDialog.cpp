@@ -37,6 +37,8 @@ CSketchfabExportDialog::CSketchfabExportDialog(CRenderControl* parent)
                                   CHostServices::GetFont(kInterfaceFont), CInterfaceDrawEngine::colorText,
                                   CRenderEngine::RenderTextOffset);
   account->ModifyStyle(CRenderText::StyleTransparent, 0);
+  account->ResizeWindow(account->GetLocalRect().Width(),
+                        std::max(account->GetLocalRect().Height(), RowHeight()));
   CRenderText* change = Link(this, ChangeAccountLink);
   CRenderText* titleLabel = Label(this, 548);
   _title = Field(this, TitleEdit, FieldLength, TitleEdit, 0);

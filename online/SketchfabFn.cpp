@@ -170,21 +170,21 @@ Outcome Perform(QNetworkRequest request,
   // (time, bytes moved so far), one sample per tick since the connection.
   std::vector<std::pair<qint64, qint64>> samples;
   QString stopped;
-  auto connect = [&] {
+  auto markConnected = [&] {
     if (connected) return;
     connected = true;
     connectedAt = clock.elapsed();
     samples.emplace_back(connectedAt, moved);
   };
-  QObject::connect(reply.get(), &QNetworkReply::encrypted, &loop, connect);
-  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, connect);
+  QObject::connect(reply.get(), &QNetworkReply::encrypted, &loop, markConnected);
+  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, markConnected);
   QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &loop, [&](qint64 done, qint64) {
-    if (done > 0) connect();
+    if (done > 0) markConnected();
     sent = std::max(sent, done);
     moved = sent + received;
   });
   QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 done, qint64) {
-    connect();
+    markConnected();
     received = std::max(received, done);
     moved = sent + received;
   });
@@ -385,6 +385,16 @@ void CSketchfabFn::UploadModel(const QString& name, const QString& privateFlag, 
     fail(QStringLiteral("the scene could not be exported to %1.").arg(QDir::toNativeSeparators(path)));
     return;
   }
+  UploadFile(path, name, privateFlag, password, license, tags, categories, isPublished, description, options);
+}
+
+void CSketchfabFn::UploadFile(const QString& path, const QString& name, const QString& privateFlag,
+                              const QString& password, const QString& license, const QString& tags,
+                              const QString& categories, const QString& isPublished,
+                              const QString& description, const QString& options) {
+  auto fail = [](const QString& why) {
+    Post(QString(CLocalString(TextUploadFailed)).arg(why), CLogProgressManager::LogError);
+  };
   auto* file = new QFile(path);
   if (!file->open(QIODevice::ReadOnly)) {
     delete file;

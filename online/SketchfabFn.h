@@ -76,6 +76,13 @@ class CSketchfabFn {
                           const QString& license, const QString& tags, const QString& categories,
                           const QString& isPublished, const QString& description, const QString& options);
 
+  // The upload of an exported file `path` with the texts of UploadModel: the request, 999 and the
+  // model's page, or 998.
+  static void UploadFile(const QString& path, const QString& name, const QString& privateFlag,
+                         const QString& password, const QString& license, const QString& tags,
+                         const QString& categories, const QString& isPublished, const QString& description,
+                         const QString& options);
+
   // True when a user name and a password are at hand: in memory, or the remembered user name with
   // its password from the keyring.
   static bool HaveClientCredentials();

@@ -28,6 +28,8 @@ CRenderText* Label(CGenericDialog* dialog, unsigned id) {
                                 CInterfaceDrawEngine::colorText, CInterfaceDrawEngine::colorHighlight,
                                 CRenderEngine::RenderTextOffset);
   label->ModifyStyle(CRenderText::StyleTransparent, 0);
+  // A row high, so that the text, centred in it, keeps its descenders.
+  label->ResizeWindow(label->GetLocalRect().Width(), std::max(label->GetLocalRect().Height(), RowHeight()));
   return label;
 }
 
@@ -35,6 +37,7 @@ CRenderText* Link(CGenericDialog* dialog, unsigned id) {
   auto* link = new CRenderText(dialog, CLocalString(id), CHostServices::GetFont(kInterfaceFont), LinkColour,
                                CInterfaceDrawEngine::colorHighlight, CRenderEngine::RenderTextOffset);
   link->ModifyStyle(CRenderText::StyleTransparent | CRenderText::StyleLink, 0);
+  link->ResizeWindow(link->GetLocalRect().Width(), std::max(link->GetLocalRect().Height(), RowHeight()));
   return link;
 }
 
