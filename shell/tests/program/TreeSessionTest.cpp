@@ -18,9 +18,6 @@
 #include "ui/dialogs/DialogManager.h"
 #include "ui/host/CustomControlGL.h"
 
-#include <QApplication>
-#include <QKeyEvent>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,17 +25,6 @@ namespace {
 class TreeSession : public UserSession {
  protected:
   static CHierarchyDialog* Tree() { return CHierarchyDialog::FindOpen(); }
-  void Type(const QString& text) {
-    for (const QChar c : text) {
-      const int key = c.toUpper().unicode();
-      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-      QApplication::sendEvent(_host, &press);
-      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-      QApplication::sendEvent(_host, &release);
-    }
-    CUserActionManager::Get()->AfterMessage();
-    Wait(10);
-  }
   // A host point on the text of the row of `item`, or (-1, -1) when it is not shown.
   static QPoint RowOf(const CHierarchyCtrl* tree, void* item) {
     const QRectangle rect = tree->GetWindowRect();
