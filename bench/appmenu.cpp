@@ -2,7 +2,8 @@
 // host, the logo clicked and its "Undo" list of 30 entries opened at once, as its shortcut does;
 // one iteration builds and lays out both menus, draws the frame that shows them and closes them.
 // BM_FrameWithoutMenu draws the same frame without the menus, so the difference is what the menus
-// cost. Reported per iteration against a 16.7 ms frame.
+// cost; BM_BuildLogoMenuWithUndoList builds and lays out the menus without drawing them. Reported
+// per iteration against a 16.7 ms frame.
 #include "app/actions/ParamList.h"
 #include "app/actions/UserAction.h"
 #include "app/actions/UserActionInfo.h"
@@ -100,6 +101,25 @@ void BM_OpenLogoMenuWithUndoList(benchmark::State& state) {
   host->doneCurrent();
 }
 
+// The menus built and laid out, without drawing them.
+void BM_BuildLogoMenuWithUndoList(benchmark::State& state) {
+  CCustomControlGL* host = Host();
+  CLogoButton* logo = host->IsCreated() ? CLogoButton::Find() : nullptr;
+  if (!logo) {
+    state.SkipWithError("no OpenGL 3.3 core context or no logo button");
+    return;
+  }
+  host->makeCurrent();
+  for (auto _ : state) {
+    CLogoButton::PopSubMenuWithNoClick(CLogoButton::SubMenuUndo);
+    state.PauseTiming();
+    host->GetControlHost()->CloseContextMenus();
+    host->DestroyControls();
+    state.ResumeTiming();
+  }
+  host->doneCurrent();
+}
+
 void BM_FrameWithoutMenu(benchmark::State& state) {
   CCustomControlGL* host = Host();
   if (!host->IsCreated()) {
@@ -121,4 +141,5 @@ void BM_FrameWithoutMenu(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_OpenLogoMenuWithUndoList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildLogoMenuWithUndoList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameWithoutMenu)->Unit(benchmark::kMillisecond);

@@ -1,12 +1,16 @@
 // The switch between rigging and animation in the running program: Tab over the main view takes a
 // rigging document to the animation context, where the Stacker and the Mixer open, and a second Tab
-// brings it back. Each switch leaves one log line of its target command.
+// brings it back. Each switch leaves one log line of its target command. The walker is settled
+// first (its reference pose as when rigging was last left, no controller new), so that leaving
+// rigging asks nothing.
 #include "shell/tests/program/UserSession.h"
 
 #include "animeditors/MixerDialog.h"
 #include "animeditors/StackerDialog.h"
 #include "animeditors/TimelineDialog.h"
 #include "app/actions/UserActionManager.h"
+#include "rig/LeavingRigMode.h"
+#include "scene/Character.h"
 #include "scene/Scene.h"
 #include "ui/core/RenderControlRoot.h"
 #include "ui/host/CustomControlGL.h"
@@ -37,6 +41,13 @@ class InterfaceContextSession : public UserSession {
 
 TEST_F(InterfaceContextSession, TabSwitchesToAnimationWithItsWindowsAndBack) {
   ASSERT_NE(Open(WriteCharacterDocument("rig.pom", 0)), nullptr);
+  auto* walker = dynamic_cast<CCharacter*>(Find(QStringLiteral("Walker")));
+  ASSERT_NE(walker, nullptr);
+  Edit([&] {
+    CActionRecomputeAnimationsAndUpdateRefPoseOld::UpdateRefPoseOld(walker);
+    for (size_t i = 0; i < walker->GetControllers().GetCount(); ++i)
+      walker->GetControllers().GetAt(i)->ModifyFlags(0, CObject3D::FlagNewController);
+  });
   Frame();
   ASSERT_EQ(Scene()->GetInterfaceContextIndex(), 0);
   EXPECT_FALSE(Shows<CStackerDialog>());

@@ -16,6 +16,7 @@
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
+#include "rig/LeavingRigMode.h"
 #include "scene/CameraBase.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
@@ -169,6 +170,11 @@ QString UserSession::WriteCharacterDocument(const QString& fileName, int context
       track->SetValue(k, TrackTypeMRS::TranslateX, k == 1 ? Stride : 0.f);
   }
   walker->SetCurrentAnim(walk);
+  // Saved as after leaving rigging: the old reference pose is the reference pose and no controller
+  // is marked new, so that switching to animation asks nothing.
+  CActionRecomputeAnimationsAndUpdateRefPoseOld::UpdateRefPoseOld(walker);
+  for (size_t i = 0; i < walker->GetControllers().GetCount(); ++i)
+    walker->GetControllers().GetAt(i)->ModifyFlags(0, CObject3D::FlagNewController);
 
   const QString path = _folder + fileName;
   EXPECT_TRUE(document->Save(path, nullptr, false, false)) << document->GetLastSaveError().toStdString();
