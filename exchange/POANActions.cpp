@@ -17,6 +17,7 @@
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/FileStream.h"
+#include "objectmodel/UndoSuspension.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/RetargetingMatching.h"
@@ -80,17 +81,6 @@ std::vector<CDataObject*> MatchableControllers(const CCharacter* character) {
       list.push_back(controller);
   return list;
 }
-
-// Clears the undo suspension of a document on every way out.
-struct UndoSuspension {
-  explicit UndoSuspension(CFileObject* document) : root(document) {
-    if (root) root->SetUndoSuspended(true);
-  }
-  ~UndoSuspension() {
-    if (root) root->SetUndoSuspended(false);
-  }
-  CFileObject* root;
-};
 
 }  // namespace
 
@@ -202,7 +192,7 @@ void CActionImportPOAN::Execute(const CParamListBase& params, CParamList**) {
   auto* read = static_cast<CCharacter*>(top);
   try {
     {
-      UndoSuspension suspended(document);
+      CUndoSuspension suspended(document);
       const CAtom name = read->GetName();
       read->SetParent(scene);
       // The file's name, even when the scene holds a character of that name already.
@@ -235,6 +225,6 @@ void CActionDestroyPOAN::Execute(const CParamListBase& params, CParamList**) {
   CDataObject* object = nullptr;
   params.ReadParams(1, new CReadParameterDirect<CDataObject*>(&object));
   if (!object) return;
-  UndoSuspension suspended(object->GetFileRoot());
+  CUndoSuspension suspended(object->GetFileRoot());
   object->Erase();
 }

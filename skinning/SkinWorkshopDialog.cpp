@@ -11,6 +11,7 @@
 #include "ui/buttons/RenderButtonStampBoxVariants.h"
 #include "ui/controls/RenderSizeBar.h"
 #include "ui/core/WebPages.h"
+#include "views/ActionPaint.h"
 
 namespace {
 
@@ -99,6 +100,8 @@ CSkinWorkshopDialog::CSkinWorkshopDialog(CRenderControl* parent)
     const CUserActionInfoBase* action = CUserActionManager::GetActionInfoBase(&command);
     if (!action)
       button->SetBehavior(new CUnavailableBehavior(button));
+    else if (b == PainterButton)
+      button->SetBehavior(new CInteractiveButtonBehaviorPaint(button, *action));
     else if (action->GetFlags() & CUserActionInfoBase::FlagInteractive)
       button->SetBehavior(new CInteractiveButtonBehavior(button, *action));
     else

@@ -11,6 +11,7 @@
 #include "mesh/VertexWeightArray.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/SubscriptorRegistry.h"
+#include "objectmodel/UndoSuspension.h"
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
 #include "render/RenderingFont.h"
@@ -326,8 +327,10 @@ void CSkinningWeightList::UpdateLocks() {
   info->SetWeightTable({});
   auto* character = dynamic_cast<CCharacter*>(_followedCharacter);
   if (!character) {
-    if (!oldStates.empty())
+    if (!oldStates.empty()) {
+      CUndoSuspension derived(info->GetFileRoot());
       SetMemberValue(info, CSkinWorkshopInfo::__LockedStateArray, std::vector<uint8_t>());
+    }
     return;
   }
 
@@ -363,7 +366,12 @@ void CSkinningWeightList::UpdateLocks() {
     const auto old = oldMap.find(rows[i].joint);
     if (old != oldMap.end() && old->second < oldStates.size()) states[i] = oldStates[old->second];
   }
-  if (states != oldStates) SetMemberValue(info, CSkinWorkshopInfo::__LockedStateArray, states);
+  // The states follow the rows, which follow the selection: rewriting them is no step of its own
+  // (an undo that changes the rows would otherwise leave a new step for the next undo to take).
+  if (states != oldStates) {
+    CUndoSuspension derived(info->GetFileRoot());
+    SetMemberValue(info, CSkinWorkshopInfo::__LockedStateArray, states);
+  }
 
   const int h = GetItemHeight();
   for (unsigned i = 0; i < rows.size(); ++i) {

@@ -544,11 +544,3 @@ void CInteractiveButtonBehaviorPaint::OnNotified() {
   painttool::UpdatePaintTool();
   CInteractiveButtonBehavior::OnNotified();
 }
-
-CSelectFrontBackButtonBehavior::CSelectFrontBackButtonBehavior(CRenderControl* button)
-    : CNotifiedButtonBehavior(button, CUserActionManager::PaintSettingChangedEvent) {}
-
-bool CSelectFrontBackButtonBehavior::IsPushed() {
-  const CSkinWorkshopPreferences* preferences = painttool::Preferences();
-  return preferences && preferences->GetFrontBackSelect();
-}

@@ -152,13 +152,6 @@ class CInteractiveButtonBehaviorPaint : public CInteractiveButtonBehavior {
   void OnNotified() override;
 };
 
-// The workshop's select-through button: pushed while vertex selection reaches back faces.
-class CSelectFrontBackButtonBehavior : public CNotifiedButtonBehavior {
- public:
-  explicit CSelectFrontBackButtonBehavior(CRenderControl* button);
-  bool IsPushed() override;
-};
-
 namespace painttool {
 
 // Writes "PaintTool" from the active tool: 0 none, 1 the weight brush, 2 the zone brush; another

@@ -30,6 +30,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -185,11 +186,14 @@ TEST_F(PainterBrushViewGL, TheBrushToolDrawsItsDiscDotModeIconScannerAndOutline)
   _engine->SetBlendFunc(EBlendFactor::SrcAlpha, EBlendFactor::OneMinusSrcAlpha);
   CActionPaint brush;
   ASSERT_TRUE(brush.DrawBrushAt(centre, Height, false, false));
-  const QImage image = GrabHost();
+  // The framebuffer reads back bottom row first; turned upright to compare with the screen.
+  const QImage image = GrabHost().mirrored(false, true);
   ASSERT_EQ(CActionPaint::ComputeBrushRadius(0.5f, Height), 60);
   // The outline lies one pixel outside the radius, in the light grey of the tool.
-  const QRgb rim = image.pixel(centre.x() - 1 + 61, centre.y());
-  EXPECT_GT(qRed(rim), 150) << qRed(rim);
+  // (The midline falls between two pixel rows: the brighter of the two is the outline's.)
+  const int rim = std::max(qRed(image.pixel(centre.x() - 1 + 61, centre.y())),
+                           qRed(image.pixel(centre.x() - 1 + 61, centre.y() - 1)));
+  EXPECT_GT(rim, 150) << rim;
   EXPECT_TRUE(pomtest::MatchesGolden(image, Golden("brush-tool-aim-scanner.png")));
 }
 

@@ -292,9 +292,9 @@ TEST_F(UserSession, MovingTheTimelineShowsThePoseOfItsFrame) {
 TEST_F(UserSession, TheBackgroundColoursOfThePreferencesShowAtOnce) {
   ASSERT_NE(Open(WriteCharacterDocument("colours.pom", 0)), nullptr);
   QImage frame = Frame();
-  // Probes on the right of the view, clear of the character and of the dialogs on the left.
-  const QPoint top(frame.width() * 7 / 8, frame.height() / 5);
-  const QPoint bottom(frame.width() * 7 / 8, frame.height() * 4 / 5);
+  // Probes right of the character, clear of it and of the windows on both sides.
+  const QPoint top(frame.width() * 3 / 4, frame.height() / 5);
+  const QPoint bottom(frame.width() * 3 / 4, frame.height() * 4 / 5);
   EXPECT_GT(qBlue(frame.pixel(top)), qRed(frame.pixel(top))) << "the default background is blue-grey";
 
   auto* colours = CPreferences::Get()->GetPrefNode<CColorsPreferences>();
