@@ -4,6 +4,7 @@
 // 33 ms, two steps a frame at 60 frames a second being out of reach for such meshes anyway.
 #include "app/preferences/SkinWorkshopPreferences.h"
 #include "app/selection/Selection.h"
+#include "bench/support/PaintedGrid.h"
 #include "mesh/Mesh.h"
 #include "mesh/SkinWorkshopInfo.h"
 #include "objectmodel/AccessorBase.h"
@@ -28,90 +29,10 @@ namespace {
 
 constexpr uint32_t kSide = 224;
 
-template <class T>
-T* Named(const char* name, CDataObject* parent) {
-  T* object = T::Create_();
-  object->SetName(CAtom(QString::fromLatin1(name)));
-  object->SetParent(parent);
-  return object;
-}
+using Painted = PaintedGrid;
 
-struct Painted {
-  CFileObject* document = nullptr;
-  CScene* scene = nullptr;
-  CMesh* mesh = nullptr;
-  QPoint centre;
-};
-
-// A character with two joints and a grid 10 units wide, facing the perspective camera, skinned
-// half and half to the two joints; the upper joint is the paint joint.
 Painted& Setup() {
-  static Painted painted = [] {
-    CDataObjectContentRegManager::FinalizeAll();
-    Painted p;
-    p.document = CFileObject::Create_();
-    p.document->SetUndoSuspended(true);
-    p.scene = CScene::Create_();
-    p.scene->SetParent(p.document);
-    p.scene->CreateLayouts();
-    p.scene->ChangeLayout(CScene::LayoutSingle, -1, -1);
-    p.scene->OnSize(1280, 720);
-    CCharacter* character = Named<CCharacter>("Rig", p.scene);
-    CJoint* root = Named<CJoint>("J0", character);
-    CJoint* upper = Named<CJoint>("J1", root);
-    upper->SetLTM(glm::translate(Mat4f(1.f), Vec3f(0.f, 1.f, 0.f)));
-    p.mesh = Named<CMesh>("Skin", character);
-    std::vector<Vec4f> vertices;
-    std::vector<CPolygon> polygons;
-    std::vector<uint32_t> corners;
-    for (uint32_t y = 0; y < kSide; ++y)
-      for (uint32_t x = 0; x < kSide; ++x)
-        vertices.emplace_back(10.f * x / (kSide - 1) - 5.f, 10.f * y / (kSide - 1), 0.f, 1.f);
-    for (uint32_t y = 0; y + 1 < kSide; ++y)
-      for (uint32_t x = 0; x + 1 < kSide; ++x) {
-        CPolygon quad;
-        for (uint32_t v : {y * kSide + x, y * kSide + x + 1, (y + 1) * kSide + x + 1, (y + 1) * kSide + x}) {
-          quad.IndexArray.push_back(static_cast<uint32_t>(corners.size()));
-          corners.push_back(v);
-        }
-        polygons.push_back(quad);
-      }
-    p.mesh->SetVertexArray(vertices);
-    SetMemberValue(p.mesh, CMesh::__VertexIArray, corners);
-    SetMemberValue(p.mesh, CMesh::__PolygonArray, polygons);
-    p.mesh->SetSkinned(true);
-    CVertexWeightArray half;
-    half.WeightArray = {{0, 0.5f}, {1, 0.5f}};
-    SetMemberValue(p.mesh, CMesh::__SkinWeightArray, std::vector<CVertexWeightArray>(vertices.size(), half));
-    SetMemberValue(p.mesh, CMesh::__RigidSkinWeightArray,
-                   std::vector<CVertexWeightArray>(vertices.size(), half));
-    SetMemberValue(p.mesh, CMesh::__BindPose, CCharacterPose::BuildPoseFromRefPoseState(character));
-    SetMemberValue(character, CCharacter::__StartMode, false);
-    CSkinWorkshopInfo::GetInfo(p.scene)->SetWeightTable({{root}, {upper}});
-    CSelection::SelectObject(upper);
-    CUndoRedoManager::Get()->FinalizeAction(CAtom("New"), 0);
-    root->SetRenderGTM(Mat4f(1.f));
-    upper->SetRenderGTM(glm::translate(Mat4f(1.f), Vec3f(0.f, 1.f, 0.f)));
-
-    CSkinWorkshopPreferences* preferences = CSkinWorkshopPreferences::Find();
-    SetMemberValue(preferences, CSkinWorkshopPreferences::__FrontBackPaint, true);
-    SetMemberValue(preferences, CSkinWorkshopPreferences::__RadiusFactor, 0.6f);
-    SetMemberValue(preferences, CSkinWorkshopPreferences::__PaintMode, int32_t{0});
-    SetMemberValue(preferences, CSkinWorkshopPreferences::__BrushType, uint8_t{0});
-    SetMemberValue(preferences, CSkinWorkshopPreferences::__Value, 0.1f);
-
-    // The brush goes where the grid's middle is drawn.
-    CPomeliaViewPainter* painter = CPomeliaViewPainter::Get();
-    painter->m_scene = p.scene;
-    const QPoint middle(640, 360);
-    Mat4f matrix;
-    if (!painter->UpdateView(middle) || !painter->ComputeCamProjViewMatrix(matrix, middle))
-      throw std::runtime_error("no view under the middle of the window");
-    const Vec4f clip = matrix * Vec4f(0.f, 5.f, 0.f, 1.f);
-    p.centre = QPoint(static_cast<int>(clip.x / clip.w) + painter->m_rect.left,
-                      static_cast<int>(clip.y / clip.w) + painter->m_rect.top);
-    return p;
-  }();
+  static Painted painted = BuildPaintedGrid(kSide);
   return painted;
 }
 
