@@ -17,6 +17,7 @@
 #include "render/ShaderSourceProxy.h"
 #include "render/Texture.h"
 #include "render/gltests/RenderFixture.h"
+#include "render/gltests/SkinnedFeedback.h"
 #include "scene/Camera.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
@@ -190,28 +191,6 @@ class MeshViewGL : public RenderFixture {
   CPomeliaView _view{0, QRectangle(), nullptr, -1};
 };
 
-// Compiles the selection variant of the mesh vertex program with its deformed position captured.
-unsigned FeedbackProgram(QOpenGLFunctions_3_3_Core* gl) {
-  const char* text = nullptr;
-  int length = 0;
-  shadersources::Get(shadersources::GPUSkinningVS).GetInfo(text, length);
-  const std::string source = std::string("#version 330\n#define GPU_SKINNING\n#define SELECTION\n") +
-                             std::string(text, static_cast<size_t>(length));
-  const char* strings[1] = {source.c_str()};
-  const unsigned shader = gl->glCreateShader(GL_VERTEX_SHADER);
-  gl->glShaderSource(shader, 1, strings, nullptr);
-  gl->glCompileShader(shader);
-  const unsigned program = gl->glCreateProgram();
-  gl->glAttachShader(program, shader);
-  const char* varyings[1] = {"vSkinnedPosition"};
-  gl->glTransformFeedbackVaryings(program, 1, varyings, GL_INTERLEAVED_ATTRIBS);
-  gl->glLinkProgram(program);
-  gl->glDeleteShader(shader);
-  GLint linked = 0;
-  gl->glGetProgramiv(program, GL_LINK_STATUS, &linked);
-  return linked ? program : 0;
-}
-
 TEST_F(MeshViewGL, CardSkinnedPositionsEqualTheProcessorsWithUpToEightInfluences) {
   // Every vertex gets 1 to 8 influences over the ten joints, weights not summing to 1; every joint
   // is moved, turned and scaled its own way.
@@ -232,40 +211,9 @@ TEST_F(MeshViewGL, CardSkinnedPositionsEqualTheProcessorsWithUpToEightInfluences
   std::vector<Vec4f> cpu;
   _mesh->ComputeSkinnedVertexArray(cpu);
 
-  QOpenGLFunctions_3_3_Core* gl = GL();
-  const unsigned program = FeedbackProgram(gl);
-  ASSERT_NE(program, 0u);
-  CGPUSkinningManager* skinning = CGPUSkinningManager::Get();
-  ASSERT_NE(skinning, nullptr);
-  skinning->ActivateRenderSelection(*_mesh, true, {}, EPrimitive::Triangles);
-  _mesh->SendVBO(EPrimitive::Triangles);
-  gl->glUseProgram(program);
-  gl->glUniform1i(gl->glGetUniformLocation(program, "isSkinned"), 1);
-  gl->glUniform1i(gl->glGetUniformLocation(program, "numberOfBlendshapes"), 0);
-  gl->glUniform1i(gl->glGetUniformLocation(program, "jointTransformationMatrixArray"), 2);
-  gl->glUniform1i(gl->glGetUniformLocation(program, "influenceArray"), 4);
-  gl->glUniform1i(gl->glGetUniformLocation(program, "vertexIndexArray"), 5);
-  gl->glUniform1i(gl->glGetUniformLocation(program, "blendshapesVertexArray"), 6);
-  const std::vector<uint32_t> corners = _mesh->DrawCaches().Render().CornerVertexIndices;
-  const GLsizei count = static_cast<GLsizei>(corners.size());
-  GLuint captured = 0;
-  gl->glGenBuffers(1, &captured);
-  gl->glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, captured);
-  gl->glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, count * 16, nullptr, GL_STATIC_READ);
-  gl->glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, captured);
-  gl->glEnable(GL_RASTERIZER_DISCARD);
-  gl->glBeginTransformFeedback(GL_POINTS);
-  gl->glDrawArrays(GL_POINTS, 0, count);
-  gl->glEndTransformFeedback();
-  gl->glDisable(GL_RASTERIZER_DISCARD);
-  std::vector<Vec4f> card(corners.size());
-  gl->glGetBufferSubData(GL_TRANSFORM_FEEDBACK_BUFFER, 0, count * 16, card.data());
-  gl->glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, 0);
-  gl->glDeleteBuffers(1, &captured);
-  gl->glUseProgram(0);
-  skinning->DeactivateRenderSelection();
-  gl->glDeleteProgram(program);
-  ASSERT_EQ(gl->glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  std::vector<uint32_t> corners;
+  std::vector<Vec4f> card;
+  ASSERT_TRUE(pomtest::CaptureSkinnedCorners(*_mesh, corners, card));
 
   for (size_t r = 0; r < corners.size(); ++r)
     for (int k = 0; k < 3; ++k)
