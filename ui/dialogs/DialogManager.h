@@ -104,6 +104,7 @@ class CDialogManager : public CRefOwner {
   CDataObject* GetCurrentStackSelection() const { return _stackSelection.Get(); }
   // The references themselves, for controls that follow them through proxies (CRefProxy).
   CReference<CDataObject>* GetCurrentSceneReference() { return &_scene; }
+  CReference<CDataObject>* GetCurrentCharacterReference() { return &_character; }
   CReference<CDataObject>* GetCurrentAnimationReference() { return &_animation; }
   CReference<CDataObject>* GetCurrentStackReference() { return &_stack; }
   // Makes `stack` the current stack and clears the current stack selection (an animation's layer

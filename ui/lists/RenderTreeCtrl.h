@@ -134,6 +134,8 @@ class CRenderTreeCtrl : public CRenderControl {
   void* GetPressedItem() const { return _pressedItem; }
   bool IsDragging() const { return _dragging; }
   int GetItemHeight() const { return _itemHeight; }
+  // A fixed row pitch in place of the one the text font gives (never below 2).
+  void SetItemHeight(int height) { _itemHeight = height > 2 ? height : 2; }
   int GetIndent() const { return _indent; }
   unsigned GetContentWidth() const { return _contentWidth; }
   void SetFadeLimit(int limit) { _fadeLimit = limit; }
