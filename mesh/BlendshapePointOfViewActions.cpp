@@ -1,5 +1,8 @@
 #include "mesh/BlendshapePointOfViewActions.h"
 
+#include "animation/AnimStack.h"
+#include "animation/Animation.h"
+#include "animation/ControllerIterator.h"
 #include "app/actions/ParamList.h"
 #include "app/actions/ParamListBase.h"
 #include "app/actions/ReadParameter.h"
@@ -10,9 +13,12 @@
 #include "app/selection/SelectionManager.h"
 #include "app/services/LogProgressManager.h"
 #include "app/workspace/WorkspaceManager.h"
+#include "blendshapes/AnimTrackBlendshape.h"
 #include "blendshapes/BlendshapeController.h"
 #include "blendshapes/BlendshapeFace.h"
+#include "blendshapes/BlendshapeFaceController.h"
 #include "blendshapes/FacesThumbnailDialog.h"
+#include "blendshapes/KeyBlendshape.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
@@ -23,12 +29,15 @@
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
 #include "scene/Transform.h"
+#include "ui/dialogs/DialogManager.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 CUserActionInfo<CActionSetBlendShapesPointOfView> CActionSetBlendShapesPointOfView::ActionInfo(
     "CActionSetBlendShapesPointOfView", 0);
@@ -191,8 +200,43 @@ CBlendshapeFace* CActionCreateBlendshapeFace::PublicExecute(CMesh* mesh) {
   CTexture* thumbnail = CTexture::Create_();
   thumbnail->SetParent(face);
   thumbnail->SetName(CAtom(QStringLiteral("Thumbnail")));
-  thumbnail->SetData(EncodePNG(_image));
+  thumbnail->SetData(ThumbnailPixels(_image));
+  face->SetTexture(thumbnail);
+
+  // The current key of every face controller of the character, in the order of its controllers,
+  // read where the face will be applied: the current stack of the animation of the context.
+  CCharacter* character = CCharacter::FindCharacter(mesh);
+  if (!character) return face;
+  const CDialogManager* manager = CDialogManager::GetOrNot();
+  CAnimation* animation =
+      CBlendshapeFace::AnimationFor(character, manager ? manager->GetInterfaceContext() : 0);
+  CAnimStack* stack = animation ? animation->GetCurrentStack() : nullptr;
+  const CScene* scene = scenedocument::SceneOf(mesh);
+  const int frame = scene ? scene->GetCurrentTimeOnTimeLine() : 0;
+  for (CControllerIterator it(character->GetControllers(), nullptr); !it.finished(); ++it) {
+    auto* controller = dynamic_cast<CBlendshapeFaceController*>(*it);
+    if (!controller) continue;
+    auto* track = stack ? dynamic_cast<CAnimTrackBlendshape*>(controller->GetTrack(stack)) : nullptr;
+    face->AppendEntry(controller, track ? track->GetInterpolValue(stack, frame) : CKeyBlendshape());
+  }
   return face;
+}
+
+std::vector<unsigned char> CActionCreateBlendshapeFace::ThumbnailPixels(const CImg& image) {
+  const std::vector<unsigned char> png = EncodePNG(image);
+  if (png.empty()) return {};
+  QImage picture;
+  if (!picture.loadFromData(png.data(), static_cast<int>(png.size()), "PNG")) return {};
+  // The largest centred square, scaled to the thumbnail's cell.
+  const int side = std::min(picture.width(), picture.height());
+  picture = picture.copy((picture.width() - side) / 2, (picture.height() - side) / 2, side, side)
+                .scaled(ThumbnailSide, ThumbnailSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_RGBA8888);
+  std::vector<unsigned char> pixels(size_t(ThumbnailSide) * ThumbnailSide * 4);
+  const size_t row = size_t(ThumbnailSide) * 4;
+  for (int y = 0; y < ThumbnailSide; ++y)
+    std::memcpy(pixels.data() + row * size_t(y), picture.constScanLine(y), row);
+  return pixels;
 }
 
 std::vector<unsigned char> CActionCreateBlendshapeFace::EncodePNG(const CImg& image) {

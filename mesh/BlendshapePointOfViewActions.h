@@ -58,7 +58,9 @@ class CActionDisplayBlendShapesSight : public CUserAction {
 
 // Parameter: the CMesh*. Adds a CBlendshapeFace named "Blendshape Face" (made unique among the
 // faces) to the mesh's faces folder and to its "BlendshapeFaces"; its "Thumbnail" texture child
-// holds _image as PNG bytes. A null mesh does nothing.
+// (the face's "Texture") holds _image as raw square RGBA pixels (ThumbnailPixels), and it stores
+// the current key of every face controller of the mesh's character, in the order of the
+// character's controllers. A null mesh does nothing.
 class CActionCreateBlendshapeFace : public CUserAction {
   POM_USER_ACTION(CActionCreateBlendshapeFace)
  public:
@@ -77,6 +79,12 @@ class CActionCreateBlendshapeFace : public CUserAction {
 
   // The new face, null for a null mesh.
   static CBlendshapeFace* PublicExecute(CMesh* mesh);
-  // The PNG file bytes of `image`; empty when it holds no pixels.
+  // The side of a stored face's picture.
+  static constexpr int ThumbnailSide = 128;
+  // The picture of `image` as a stored face keeps it: its largest centred square scaled to
+  // ThumbnailSide × ThumbnailSide, four bytes red, green, blue, alpha per pixel, top row first;
+  // empty when the image holds no pixels.
+  static std::vector<unsigned char> ThumbnailPixels(const CImg& image);
+  // The PNG file bytes of `image`, upright; empty when it holds no pixels.
   static std::vector<unsigned char> EncodePNG(const CImg& image);
 };

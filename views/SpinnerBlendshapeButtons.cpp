@@ -4,17 +4,25 @@
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
 #include "blendshapes/BlendshapeFaceController.h"
+#include "blendshapes/BlendshapeFaceHooks.h"
 #include "blendshapes/FacesThumbnailDialog.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
 #include "scene/Scene.h"
 #include "transformui/SpinnerButtonGroups.h"
+#include "transformui/SpinnerDialog.h"
 #include "ui/core/ControlHost.h"
 #include "ui/core/RenderControlRoot.h"
 #include "ui/dialogs/DialogManager.h"
 #include "ui/dialogs/RenderDialog.h"
 
 namespace {
+
+// Applying a stored face reads the Spinner's pushed quadrants.
+[[maybe_unused]] const bool kZonesInstalled = [] {
+  BlendshapeFaceHooks().selectedBlendshapeZones = &CSpinnerDialog::GetSelectedBlendshapeZones;
+  return true;
+}();
 
 // The open faces thumbnail dialog, or null.
 CRenderDialog* OpenFacesDialog() {
@@ -52,7 +60,18 @@ void CSpinnerBlendshapeOpenBoxFaceDrawerBehavior::OnDrop(bool inside) {
   }
   CControlHost* host = GetControl()->GetHost();
   if (!host || !host->GetRoot()) return;
-  CFacesThumbnailDialog::DialogReg.CreateDialog(host->GetRoot());
+  auto* dialog =
+      dynamic_cast<CFacesThumbnailDialog*>(CFacesThumbnailDialog::DialogReg.CreateDialog(host->GetRoot()));
+  if (dialog) {
+    // The Spinner stays in front of the grid so that its quadrants can be pushed while faces are
+    // applied.
+    for (CRenderControl* up = GetControl()->GetParent(); up; up = up->GetParent())
+      if (auto* spinner = dynamic_cast<CRenderDialog*>(up)) {
+        dialog->AddDialogToDisplayOnFront(spinner);
+        break;
+      }
+    dialog->CreateThumbnails();
+  }
   if (CSpinnerPreferences* preferences = _preferences.Get())
     SetMemberValue(preferences, CSpinnerPreferences::__Mode,
                    int32_t(CSpinnerPreferences::ModeBlendshapeFace));

@@ -289,13 +289,23 @@ TEST_F(BlendshapePointOfViewTest, FacesAreOfferedFromAPointOfViewAndNamedUniquel
     const auto* thumbnail = dynamic_cast<const CTexture*>(made[i]->GetFirstChild());
     ASSERT_NE(thumbnail, nullptr);
     EXPECT_EQ(thumbnail->GetName().GetName(), QLatin1String("Thumbnail"));
-    // The picture is kept as PNG file bytes, upright.
-    const QByteArray bytes(reinterpret_cast<const char*>(thumbnail->GetData().data()),
-                           static_cast<int>(thumbnail->GetData().size()));
-    const QImage decoded = QImage::fromData(bytes, "PNG");
-    ASSERT_EQ(decoded.size(), QSize(4, 4));
-    EXPECT_EQ(decoded.pixel(1, 3), qRgb(255, 0, 0));
-    EXPECT_EQ(decoded.pixel(1, 0), qRgb(0, 0, 255));
+    // The picture is kept upright as raw square RGBA pixels of the thumbnail's side, top row first.
+    EXPECT_EQ(made[i]->GetTextureObject(), thumbnail);
+    const std::vector<unsigned char>& pixels = thumbnail->GetData();
+    ASSERT_EQ(pixels.size(), size_t(128 * 128 * 4));
+    const auto pixel = [&pixels](int x, int y) {
+      const size_t at = (size_t(y) * 128 + size_t(x)) * 4;
+      return std::vector<int>{pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]};
+    };
+    EXPECT_EQ(pixel(40, 127), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(40, 0), (std::vector<int>{0, 0, 255, 255}));
+    // One stored key per face controller of the character, in the order of its controllers,
+    // whichever mesh the controller drives.
+    const auto& controllers = made[i]->GetBlendshapeFaceControllerArray();
+    ASSERT_EQ(controllers.GetCount(), 2u);
+    EXPECT_EQ(controllers.GetAt(0), _faceController);
+    EXPECT_EQ(controllers.GetAt(1), _teethController);
+    EXPECT_EQ(made[i]->GetKeyList().size(), 2u);
   }
   // Each face is one undo step.
   Undo(_face);
