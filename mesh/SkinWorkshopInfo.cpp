@@ -2,6 +2,7 @@
 
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
+#include "objectmodel/UndoSuspension.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
 
@@ -23,6 +24,10 @@ CSkinWorkshopInfo* CSkinWorkshopInfo::GetInfo(CScene* scene) {
   if (!scene) return nullptr;
   for (CDataObject* child : scene->GetChildren())
     if (child->IsKindOf(ClassReg())) return static_cast<CSkinWorkshopInfo*>(child);
+  // An info without locks stores nothing a user made: adding it (the weight list asks for it
+  // when it first draws) is no change of the document and no undo step, so the document does not
+  // show as modified, nor does the next command take the addition into its step.
+  CUndoSuspension derived(scene->GetFileRoot());
   CSkinWorkshopInfo* info = Create_();
   info->SetParent(scene);
   return info;

@@ -35,7 +35,7 @@ class CSkinWorkshopInfo : public CDataObject {
   ~CSkinWorkshopInfo() override;
 
   // The first direct child of `scene` of this class; one is made and parented to the scene when
-  // there is none. Null for a null scene.
+  // there is none, outside the undo history (it holds nothing yet). Null for a null scene.
   static CSkinWorkshopInfo* GetInfo(CScene* scene);
 
   // Whether the joint's weights must stay as they are: never for the last selected object nor

@@ -4,6 +4,9 @@
 #include "mesh/SkinWorkshopInfo.h"
 #include "mesh/tests/MeshTestSupport.h"
 #include "objectmodel/AccessorBase.h"
+#include "objectmodel/FileObject.h"
+#include "objectmodel/UndoRedoManager.h"
+#include "objectmodel/UndoRedoStack.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"
 
@@ -24,6 +27,31 @@ TEST_F(SkinWorkshopInfoTest, EachSceneGetsOneInfoObjectOnFirstDemand) {
   for (CDataObject* child : _scene->GetChildren())
     infos += child->IsKindOf(CSkinWorkshopInfo::ClassReg()) ? 1 : 0;
   EXPECT_EQ(infos, 1);
+}
+
+TEST_F(SkinWorkshopInfoTest, MakingTheInfoOnDemandLeavesASavedDocumentUnmodified) {
+  // The weight list asks for the info when it first draws, between commands: the addition must
+  // neither modify the document nor join the next command's step.
+  CJoint* joint = Joint("Hip", NewCharacter("Rig"), Vec3f(0.f));
+  Finalize("Rig");
+  CFileObject* document = _scene->GetFileRoot<CFileObject>();
+  CUndoRedoManager* undo = CUndoRedoManager::Get();
+  undo->OnFileSaved(document);
+  const size_t steps = undo->GetStack(document)->GetStepCount();
+  CSkinWorkshopInfo* info = CSkinWorkshopInfo::GetInfo(_scene);
+  ASSERT_NE(info, nullptr);
+  Finalize("Next");
+  EXPECT_FALSE(undo->IsModified(document));
+  EXPECT_EQ(undo->GetStack(document)->GetStepCount(), steps);
+  // A lock set afterwards is a change, and undoing it brings the saved state back.
+  info->SetWeightTable({{joint}});
+  info->SetLocked(joint, true);
+  Finalize("Lock");
+  EXPECT_TRUE(undo->IsModified(document));
+  Undo(_scene);
+  EXPECT_FALSE(undo->IsModified(document));
+  EXPECT_EQ(CSkinWorkshopInfo::GetInfo(_scene), info);
+  EXPECT_EQ(info->GetLockedJointArray().GetCount(), 0u);
 }
 
 TEST_F(SkinWorkshopInfoTest, LocksFollowTheListTheOverrideAndTheLastSelectedJoint) {

@@ -35,9 +35,7 @@ int Differing(const QImage& a, const QImage& b, const QRectangle& rect) {
   return count;
 }
 
-// Disabled: with the Skin Atelier on screen the document shows as modified after the grid is
-// toggled twice (a tab star appears), which this comparison catches; to be mended in the product.
-TEST_F(UserSession, DISABLED_AViewShowsTheGridAndTheTripodAndTheGridCommandTogglesTheGrid) {
+TEST_F(UserSession, AViewShowsTheGridAndTheTripodAndTheGridCommandTogglesTheGrid) {
   ASSERT_NE(Open(WriteCharacterDocument("walker.pom", 0)), nullptr);
   CPomeliaView* view = Scene()->GetFocusedView();
   ASSERT_NE(view, nullptr);
