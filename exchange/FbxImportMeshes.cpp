@@ -266,6 +266,12 @@ void CFBXImportCallback::ImportBlendshapes(void* handle, CMesh* target) {
       }
       CBlendshapeChannel* channel = CBlendshapeChannel::Create_();
       channel->SetParent(controller);
+      // Listed by its controller, which mixes, shows and exports its channels through this array.
+      {
+        CRefArrayAccessor<CBlendshapeChannel> channels(controller,
+                                                       CBlendshapeController::__BlendshapeChannelArray);
+        channels.Insert(0, channel);
+      }
       _blendshapeControllers[channelHandle] = controller;
 
       const int targets = _queries->targetShapeCount(channelHandle);

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 const std::vector<void*>* MeshExportInfo::_sExportedNodes = nullptr;
 std::vector<CBlendshapeChannel*>* MeshExportInfo::_sBlendshapeChannels = nullptr;
@@ -331,11 +332,19 @@ unsigned int MeshExportInfo::GetBlendshapeChannelsCountAndAllocateExportTempArra
           _sBlendshapeChannels->push_back(channel);
       }
     }
+  // A shape of the mesh that a listed channel already targets goes out with that channel: listed
+  // again as a shape of its own, it would come back as a second shape key of the same offsets.
+  std::set<const CBlendshape*> targeted;
+  for (const CBlendshapeChannel* channel : *_sBlendshapeChannels) {
+    const CReferenceArray<CBlendshapeInfoBlendshape>& infos = channel->GetBlendshapeInfoArray();
+    for (size_t i = 0; i < infos.GetCount(); ++i)
+      if (infos[i]) targeted.insert(infos[i]->GetBlendshape().Get());
+  }
   const std::vector<CBlendshape*> own = OwnShapes(m);
   if (!own.empty()) {
     _sAllShapes = new std::vector<CBlendshape*>();
     for (CBlendshape* shape : own)
-      if (!partial || shape->IsSelected()) _sAllShapes->push_back(shape);
+      if ((!partial || shape->IsSelected()) && !targeted.count(shape)) _sAllShapes->push_back(shape);
   }
   return static_cast<unsigned int>(_sBlendshapeChannels->size() + (_sAllShapes ? _sAllShapes->size() : 0));
 }

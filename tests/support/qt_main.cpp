@@ -14,11 +14,12 @@ void SetTestHome(const QString& home);
 }
 
 // Leaks that Qt's platform plugins and system libraries leave behind at exit; they are not ours
-// and cannot be freed by the tests.
+// and cannot be freed by the tests. Debian's assimp leaks the keys of the shape-weight animations it
+// reads from FBX files.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libqoffscreen\nleak:libqxcb\nleak:QScreen\nleak:QWindowSystemInterface\nleak:libfontconfig\n"
          "leak:libdbus\nleak:libX11\nleak:libxcb\nleak:libGLX_mesa\nleak:libgallium\nleak:swrast_dri\n"
-         "leak:libQt5XcbQpa\nleak:QGuiApplicationPrivate::createPlatformIntegration\n";
+         "leak:libQt5XcbQpa\nleak:QGuiApplicationPrivate::createPlatformIntegration\nleak:libassimp.so\n";
 }
 
 namespace {
