@@ -17,7 +17,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openssl imagemagick libx11-dev mesa-utils x11-utils
   zip unzip xdotool
   # a private desktop keyring for the hosting client's password tests
-  gnome-keyring dbus dbus-bin dbus-daemon
+  gnome-keyring dbus dbus-bin dbus-daemon libglib2.0-dev
   libassimp-dev assimp-utils assimp-testmodels
   # audio fixtures and reference decodes
   sox libsox-fmt-mp3 ffmpeg

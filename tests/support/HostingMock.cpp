@@ -12,6 +12,12 @@
 
 #include <cstdlib>
 
+// GLib names a structure member "signals", which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
+
 namespace pomtest {
 
 UrlRecorder::UrlRecorder() {
@@ -153,8 +159,31 @@ PrivateKeyring::PrivateKeyring() {
       qWarning("%s is missing (Debian packages dbus and gnome-keyring)", program);
       return;
     }
+  // A bus of the test's own: its socket in the test's folder and no service activation, so that
+  // a call made before the keyring owns its name fails at once instead of starting a second
+  // keyring daemon from the system's service files.
+  const QString config = _dir.filePath(QStringLiteral("bus.conf"));
+  {
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(
+        QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                       " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                       "<busconfig>\n"
+                       "  <type>session</type>\n"
+                       "  <listen>unix:dir=%1</listen>\n"
+                       "  <auth>EXTERNAL</auth>\n"
+                       "  <policy context=\"default\">\n"
+                       "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                       "    <allow eavesdrop=\"true\"/>\n"
+                       "    <allow own=\"*\"/>\n"
+                       "  </policy>\n"
+                       "</busconfig>\n")
+            .arg(_dir.path().toHtmlEscaped())
+            .toUtf8());
+  }
   _bus.start(QStringLiteral("/usr/bin/dbus-daemon"),
-             {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+             {"--config-file=" + config, "--nofork", "--nopidfile", "--print-address=1"});
   if (!_bus.waitForStarted(10000)) return;
   QElapsedTimer clock;
   clock.start();
@@ -166,6 +195,7 @@ PrivateKeyring::PrivateKeyring() {
     _oldAddress = old;
   }
   setenv("DBUS_SESSION_BUS_ADDRESS", address.constData(), 1);
+  _busInEnvironment = true;
 
   const QString home = _dir.filePath(QStringLiteral("home"));
   const QString runtime = _dir.filePath(QStringLiteral("run"));
@@ -205,6 +235,14 @@ PrivateKeyring::PrivateKeyring() {
 }
 
 PrivateKeyring::~PrivateKeyring() {
+  // The secret-service client talks to the bus through GLib's shared session connection, which by
+  // default ends the whole process (SIGTERM) once it sees the bus go away. The bus ends here, the
+  // process goes on: the connection is told to stay quiet first.
+  if (_busInEnvironment)
+    if (GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+      g_dbus_connection_set_exit_on_close(connection, FALSE);
+      g_object_unref(connection);
+    }
   for (QProcess* process : {&_keyring, &_bus})
     if (process->state() != QProcess::NotRunning) {
       process->terminate();

@@ -77,9 +77,11 @@ class HostingMock {
   QVector<HostingRequest> _requests;
 };
 
-// A desktop keyring of the test's own: a private D-Bus session bus with gnome-keyring-daemon's
-// secret service, its login keyring made and unlocked, reached through DBUS_SESSION_BUS_ADDRESS
-// while the object lives. Both daemons end with it. Needs Debian's dbus and gnome-keyring.
+// A desktop keyring of the test's own: a private D-Bus session bus (socket in the object's folder,
+// no service activation) with gnome-keyring-daemon's secret service, its login keyring made and
+// unlocked, reached through DBUS_SESSION_BUS_ADDRESS while the object lives. Both daemons end with
+// it; the process's secret-service connection outlives the bus quietly. Needs Debian's dbus and
+// gnome-keyring.
 class PrivateKeyring {
  public:
   PrivateKeyring();
@@ -92,6 +94,7 @@ class PrivateKeyring {
   QProcess _keyring;
   QByteArray _oldAddress;
   bool _hadAddress = false;
+  bool _busInEnvironment = false;
   bool _running = false;
 };
 

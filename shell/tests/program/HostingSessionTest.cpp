@@ -56,8 +56,7 @@ class HostingSession : public UserSession {
   }
 };
 
-// Disabled: in the parallel suite a SIGTERM from outside the test ends this run; not yet explained.
-TEST_F(HostingSession, DISABLED_SignInThroughTheWindowUploadTheSceneAndSignInSilentlyNextTime) {
+TEST_F(HostingSession, SignInThroughTheWindowUploadTheSceneAndSignInSilentlyNextTime) {
   pomtest::TestCertificates certificates;
   ASSERT_TRUE(certificates.IsValid()) << "openssl (package openssl) made no test certificates";
   pomtest::HostingMock service(certificates);

@@ -8,10 +8,13 @@
 #include "objectmodel/FileObject.h"
 #include "rig/HideJointForLooker.h"
 #include "rig/Looker.h"
+#include "scene/CameraBase.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
+#include "scene/PomeliaView.h"
 #include "scene/Scene.h"
+#include "ui/host/CustomControlGL.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +46,18 @@ class LookerSession : public UserSession {
       if (CCharacterPose* pose = walker->FindRefPose()) pose->SetMatrix(head->GetControllerIndex(), local);
       head->SetLTM(local);
     });
+    // The camera, as far away as written, looks at the middle between the head and its target,
+    // which then both show near the middle of the view, away from the windows at its sides.
+    auto* neck = dynamic_cast<CObject3D*>(head->GetParent());
+    if (!neck || !Scene()->GetFocusedView()) return nullptr;
+    const Vec3f headAt = Vec3f(neck->GetRenderGTM()[3]) + kHeadOffset;
+    CCameraBase* camera = Scene()->GetFocusedView()->m_camera;
+    if (!camera) return nullptr;
+    const Vec3f middle = headAt + Vec3f(0.5f * kTargetDistance, 0.f, 0.f);
+    Edit([&] {
+      SetMemberValue(camera, CObject3D::__LTM,
+                     glm::translate(Mat4f(1.f), middle + Vec3f(0.f, 0.f, camera->GetTargetDistance())));
+    });
     const QString path = QDir(_folder).filePath(QStringLiteral("walker-head.pom"));
     if (!Document()->Save(path, nullptr, false, false) || !Open(path)) return nullptr;
     return CCharacter::FindCharacter(Find(QStringLiteral("Head")));
@@ -55,6 +70,15 @@ class LookerSession : public UserSession {
                 mix(qBlue(colour), qBlue(background)));
   }
 
+  // The control that the interface pick finds at `point`.
+  CRenderControl* ControlAt(QPoint point) {
+    unsigned part = 0;
+    _host->makeCurrent();
+    CRenderControl* control = _host->InterfacePick(point, part);
+    _host->doneCurrent();
+    return control;
+  }
+
   // Whether the disc shows at `target` in `colour`: its centre is `colour` laid over `background`,
   // what the view showed there before the disc.
   bool DiscShown(const QImage& frame, const Vec3f& target, QRgb colour, QRgb background) const {
@@ -63,15 +87,16 @@ class LookerSession : public UserSession {
   }
 };
 
-// Disabled: at the session's 1280 x 1024 the look-at target now lies under the Skin Atelier
-// window of the rigging layout; the test needs a view where the target is visible.
-TEST_F(LookerSession, DISABLED_ALookAtAddedOnAClickedHeadIsDrawnPickedAndSaved) {
+TEST_F(LookerSession, ALookAtAddedOnAClickedHeadIsDrawnPickedAndSaved) {
   ASSERT_NE(OpenWalker(), nullptr);
   CObject3D* head = Find(QStringLiteral("Head"));
   ASSERT_NE(head, nullptr);
   const Vec3f target = Vec3f(head->GetRenderGTM()[3]) + Vec3f(kTargetDistance, 0.f, 0.f);
-  // What the view shows where the target will stand.
+  // What the view shows where the target will stand: the view itself, as where the head shows,
+  // not a window over it.
   const QRgb background = Frame().pixel(OnScreen(target));
+  ASSERT_EQ(ControlAt(OnScreen(target)), ControlAt(ScreenOf(QStringLiteral("Head"))))
+      << "the target at " << testing::PrintToString(OnScreen(target)) << " is covered";
   Click(ScreenOf(QStringLiteral("Head")));
   ASSERT_EQ(Selected(), "Head");
   ASSERT_TRUE(Run("AddLooker"));
