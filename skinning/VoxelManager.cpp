@@ -14,10 +14,13 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <sys/mman.h>
+
 #include <glm/geometric.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <queue>
 #include <random>
@@ -28,6 +31,17 @@ POM_SINGLETON_DESTRUCTOR(VoxelManager);
 namespace {
 
 constexpr float kFloatMax = std::numeric_limits<float>::max();
+
+// Asks the kernel to back the untouched pages of a large new buffer with 2 MiB pages: a grid of tens
+// of millions of cells is then faulted in once per 2 MiB instead of once per 4 KiB, which dominates
+// its first filling. Small buffers and kernels that refuse are left as they are.
+void AdviseHugePages(void* data, size_t bytes) {
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  if (bytes < 2 * kHuge) return;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 // Resolutions of the "VoxelAccuracy" preference: rough (and anything unknown), balanced, accurate.
 int32_t ResolutionOfAccuracy(int32_t accuracy) {
@@ -283,9 +297,9 @@ void VoxelManager::ComputeVoxels(const CMesh& mesh, float progressEnd, uint32_t&
   CMesh& readable = const_cast<CMesh&>(mesh);
   readable.DoUpdateMemberValue(CMesh::__VertexArray);
   if (&vertices != &mesh.GetVertexArray()) vertices = mesh.GetVertexArray();
-  ClearVoxelArrayArrayArray();
   const std::vector<Vec4f>& sizing = sizeVertices ? *sizeVertices : vertices;
   if (sizing.empty()) {
+    ClearVoxelArrayArrayArray();
     _countX = _countY = _countZ = countX = countY = countZ = 0;
     Progress(progressEnd);
     return;
@@ -293,16 +307,24 @@ void VoxelManager::ComputeVoxels(const CMesh& mesh, float progressEnd, uint32_t&
   float ox = 0.f, oy = 0.f, oz = 0.f;
   ComputeVoxelSize(sizing, static_cast<uint32_t>(resolution), ox, oy, oz, countX, countY, countZ, _length);
   const size_t total = static_cast<size_t>(countX) * countY * countZ;
-  _cells.resize(total);
+  // The previous grid's storage is kept when the new grid fits in it (pages already in memory are
+  // cheaper than new ones); the cells are written once, in storage order, which Index follows.
+  if (_cells.capacity() < total) {
+    ClearVoxelArrayArrayArray();
+    _cells.reserve(total);
+    AdviseHugePages(_cells.data(), total * sizeof(Voxel));
+  } else {
+    _cells.clear();
+  }
   for (uint32_t x = 0; x < countX; ++x)
     for (uint32_t y = 0; y < countY; ++y)
-      for (uint32_t z = 0; z < countZ; ++z) {
-        Voxel& cell = _cells[Index(x, y, z)];
-        cell.x = static_cast<int32_t>(x);
-        cell.y = static_cast<int32_t>(y);
-        cell.z = static_cast<int32_t>(z);
-      }
-  std::vector<DirectionRecord> records(total);
+      for (uint32_t z = 0; z < countZ; ++z)
+        _cells.push_back(
+            Voxel{static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z), Voxel::Useless});
+  std::vector<DirectionRecord> records;
+  records.reserve(total);
+  AdviseHugePages(records.data(), total * sizeof(DirectionRecord));
+  records.resize(total);
 
   readable.DoUpdateMemberValue(CMesh::__VertexIArray);
   if (!polygons) {
