@@ -7,8 +7,6 @@
 #include "objectmodel/Atom.h"
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
-#include "render/ShaderManager.h"
-#include "render/ShaderProgram.h"
 #include "rig/LeavingRigMode.h"
 #include "scene/Scene.h"
 #include "ui/core/ControlPaint.h"
@@ -84,20 +82,7 @@ void CModesButton::Paint() {
 }
 
 void CModesButton::PaintPick(unsigned& pickId) {
-  CRenderEngine* engine = CRenderEngine::GetOrNot();
-  if (!engine || !_background) {
-    controlpaint::PaintPickRect(GetDrawRect(), pickId);
-    return;
-  }
-  CShaderManager* manager = CShaderManager::Get();
-  CShaderProgram* program = manager ? manager->GetProgram(QStringLiteral("DrawPick")) : nullptr;
-  if (program) program->Activate();
-  engine->SetColor(GetPickColor_(pickId));
-  engine->SetTexture(0, _background->textureId);
-  engine->DrawRectUV(GetDrawRect(), 0.f, 1.f, 0.f, 1.f);
-  engine->SetTexture(0, 0);
-  if (program) program->Deactivate();
-  ++pickId;
+  controlpaint::PaintPickTexture(_background, GetDrawRect(), pickId);
 }
 
 void CModesButton::OnMainWindowResize(QRectangle const& client) {

@@ -6,8 +6,6 @@
 #include "objectmodel/AccessorBase.h"
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
-#include "render/ShaderManager.h"
-#include "render/ShaderProgram.h"
 #include "ui/core/ControlHost.h"
 #include "ui/core/ControlPaint.h"
 #include "ui/core/HostInput.h"
@@ -30,20 +28,12 @@ void DrawImage(const InterfaceTexture* texture, const QRectangle& rect) {
 }
 
 void PickImage(const InterfaceTexture* texture, const QRectangle& rect, unsigned& pickId) {
-  CRenderEngine* engine = CRenderEngine::GetOrNot();
-  if (!engine || !texture) {
+  // Without its picture the control picks nowhere.
+  if (!texture || !CRenderEngine::GetOrNot()) {
     ++pickId;
     return;
   }
-  CShaderManager* manager = CShaderManager::Get();
-  CShaderProgram* program = manager ? manager->GetProgram(QStringLiteral("DrawPick")) : nullptr;
-  if (program) program->Activate();
-  engine->SetColor(CRenderControl::GetPickColor_(pickId));
-  engine->SetTexture(0, texture->textureId);
-  engine->DrawRectUV(rect, 0.f, 1.f, 0.f, 1.f);
-  engine->SetTexture(0, 0);
-  if (program) program->Deactivate();
-  ++pickId;
+  controlpaint::PaintPickTexture(texture, rect, pickId);
 }
 
 InterfaceTexture* LoadPadImage(const QString& name) {

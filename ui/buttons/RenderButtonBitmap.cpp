@@ -2,8 +2,6 @@
 
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
-#include "render/ShaderManager.h"
-#include "render/ShaderProgram.h"
 #include "ui/core/ControlPaint.h"
 
 const RGBAi CRenderButtonBitmap::DisabledColor{128, 128, 128, 255};
@@ -74,19 +72,6 @@ void CRenderButtonBitmap::Paint() {
 }
 
 void CRenderButtonBitmap::PaintPick(unsigned& pickId) {
-  CRenderEngine* engine = CRenderEngine::GetOrNot();
-  if (!engine || !_pick) {
-    // Without its image the placeholder picks as a whole.
-    controlpaint::PaintPickRect(GetDrawRect(), pickId);
-    return;
-  }
-  CShaderManager* manager = CShaderManager::Get();
-  CShaderProgram* program = manager ? manager->GetProgram(QStringLiteral("DrawPick")) : nullptr;
-  if (program) program->Activate();
-  engine->SetColor(GetPickColor_(pickId));
-  engine->SetTexture(0, _pick->textureId);
-  engine->DrawRectUV(GetDrawRect(), 0.f, 1.f, 0.f, 1.f);
-  engine->SetTexture(0, 0);
-  if (program) program->Deactivate();
-  ++pickId;
+  // Without its image the placeholder picks as a whole.
+  controlpaint::PaintPickTexture(_pick, GetDrawRect(), pickId);
 }

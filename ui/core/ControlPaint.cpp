@@ -116,4 +116,20 @@ void PaintPickRect(const QRectangle& rect, unsigned& pickId) {
   ++pickId;
 }
 
+void PaintPickTexture(const InterfaceTexture* texture, const QRectangle& rect, unsigned& pickId) {
+  CRenderEngine* engine = CRenderEngine::GetOrNot();
+  if (!engine || !texture) {
+    PaintPickRect(rect, pickId);
+    return;
+  }
+  CShaderProgram* program = Program("DrawPick");
+  if (program) program->Activate();
+  engine->SetColor(CRenderControl::GetPickColor_(pickId));
+  engine->SetTexture(0, texture->textureId);
+  engine->DrawRectUV(rect, 0.f, 1.f, 0.f, 1.f);
+  engine->SetTexture(0, 0);
+  if (program) program->Deactivate();
+  ++pickId;
+}
+
 }  // namespace controlpaint

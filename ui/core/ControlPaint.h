@@ -40,5 +40,9 @@ QRectangle Moved(QRectangle rect, int dx, int dy);
 void DrawTextureTinted(const InterfaceTexture* texture, const QRectangle& rect, const RGBAi& colour);
 // Fills `rect` with the pick colour of `pickId` and advances it.
 void PaintPickRect(const QRectangle& rect, unsigned& pickId);
+// Draws the pick colour of `pickId` over `rect` through `texture` with the "DrawPick" program, so
+// only the image's opaque pixels pick, and advances it. Without a texture or a render engine the
+// whole rectangle picks (PaintPickRect).
+void PaintPickTexture(const InterfaceTexture* texture, const QRectangle& rect, unsigned& pickId);
 
 }  // namespace controlpaint
