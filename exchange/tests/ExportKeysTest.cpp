@@ -238,3 +238,57 @@ TEST_F(ExportKeysTest, AShapeSharedByTwoChannelsIsHandedOverOnceAndReferencedWit
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ExportKeysTest, ShapeWeightKeysGoOutAtTheirLayersKeysAndCycles) {
+  Import(QStringLiteral(KESTRUNE_TEST_DATA "/character.fbx"));
+  auto* body = Named<CMesh>(QStringLiteral("Body"));
+  auto* smile = Named<CBlendshapeController>(QStringLiteral("Smile"));
+  ASSERT_TRUE(body && smile);
+  // Weight keys of 0 %, 100 % and 50 % at frames 0, 10 and 20, as an imported file delivers them.
+  const float secondsPerFrame = 1.f / static_cast<float>(_scene->GetFrameRate());
+  CFBXImportCallback callback(_scene, QStringLiteral("/a/Face.fbx"), fakefbx::Queries());
+  callback.SetFrameLength(secondsPerFrame);
+  AnimImport* keys = callback.CreateAnim(QStringLiteral("Talk"));
+  const float weights[] = {0.f, 100.f, 50.f};
+  for (int k = 0; k < 3; ++k) keys->AddShapeWeightKey(smile, 10 * k * secondsPerFrame, weights[k]);
+  callback.CreateAnimsMergeLayers();
+  CAnimation* talk = smile->FindCharacter_Tmp()->GetCurrentAnim();
+  ASSERT_NE(talk, nullptr);
+  ASSERT_EQ(talk->GetStackList().GetCount(), 1u);
+  CAnimStack* stack = talk->GetStackList()[0];
+
+  SetFlags(CExportPreferences::DefaultFlags & ~CExportPreferences::BakeAnimations);
+  MeshExportInfo::FillExportedNodes(nullptr);
+  for (bool loop : {false, true}) {
+    SCOPED_TRACE(loop ? "looping" : "playing once");
+    stack->ModifyFlags(loop ? CAnimStack::FlagLoop : 0u, loop ? 0u : CAnimStack::FlagLoop);
+    AnimExportInfo info(talk, smile->FindCharacter_Tmp(), secondsPerFrame);
+    const unsigned channels = MeshExportInfo::GetBlendshapeChannelsCountAndAllocateExportTempArrays(body);
+    unsigned channel = channels;
+    for (unsigned c = 0; c < channels; ++c) {
+      QString name;
+      MeshExportInfo::GetBlendshapeChannelNameAndShapesCount(c, name);
+      if (name == QStringLiteral("Smile")) channel = c;
+    }
+    ASSERT_LT(channel, channels);
+    float* times = nullptr;
+    float* values = nullptr;
+    const unsigned n = MeshExportInfo::GetBlendshapeChannelAnimation(&info, channel, 0, stack, times, values);
+    // A loop adds the key that closes it: the first key's weight one frame after the last key.
+    const std::vector<int> frames = loop ? std::vector<int>{0, 10, 20, 21} : std::vector<int>{0, 10, 20};
+    const std::vector<float> expected =
+        loop ? std::vector<float>{0.f, 100.f, 50.f, 0.f} : std::vector<float>{0.f, 100.f, 50.f};
+    ASSERT_EQ(n, frames.size());
+    for (unsigned k = 0; k < n; ++k) {
+      EXPECT_NEAR(times[k], frames[k] * secondsPerFrame, 1e-5f) << k;
+      EXPECT_NEAR(values[k], expected[k], 1e-3f) << k;
+    }
+    delete[] times;
+    delete[] values;
+    MeshExportInfo::ClearBlendshapeExportArrays();
+  }
+}
+
+}  // namespace
