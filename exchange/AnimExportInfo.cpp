@@ -44,7 +44,8 @@ constexpr uint32_t kRotationMask = 0x38;
 constexpr uint32_t kScaleMask = 0x1C0;
 constexpr uint32_t kFOVMask = 0x8000;
 constexpr unsigned kFOVChannel = 15;
-// Scales below this are written as this: FBX readers divide by the scale.
+// Scales nearer zero than this are written this far from zero, keeping their sign: FBX readers
+// divide by the scale, and a mirrored (negative) scale stays mirrored.
 constexpr float kMinScale = 0.001f;
 
 AnimExportInfo* Info(void* handle) {
@@ -69,7 +70,8 @@ Mat4f QuarterTurnY() {
 }
 
 float AtLeastMinScale(float value) {
-  return std::max(value, kMinScale);
+  if (std::isnan(value)) return kMinScale;
+  return std::signbit(value) ? std::min(value, -kMinScale) : std::max(value, kMinScale);
 }
 
 // Tangent value of `channel` at entry `index` of a tangent list, 0 when the track has none.

@@ -17,6 +17,8 @@
 #include "objectmodel/AccessorBase.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"
+#include "scene/MRSKey.h"
+#include "scene/MRSKeyStaticsManager.h"
 #include "scene/Transform.h"
 #include "tests/support/BlenderRun.h"
 
@@ -87,6 +89,8 @@ void ExpectSame(const QJsonObject& a, const QJsonObject& b, double tolerance, in
 class BlenderRoundTripTest : public FBXImportFixture {
  protected:
   void SetUp() override {
+    // The key operations of the running program.
+    CMRSKey::BuildAdaptersList();
     ASSERT_NO_FATAL_FAILURE(FBXImportFixture::SetUp());
     ASSERT_TRUE(_folder.isValid());
     SetFlags(CExportPreferences::DefaultFlags);
@@ -94,6 +98,7 @@ class BlenderRoundTripTest : public FBXImportFixture {
   void TearDown() override {
     SetFlags(CExportPreferences::DefaultFlags);
     FBXImportFixture::TearDown();
+    CMRSKeyStaticsManager::Release();
   }
   static void SetFlags(uint32_t flags) {
     SetMemberValue(CExportPreferences::Find(), CExportPreferences::__ExportFlags, flags);
@@ -179,12 +184,29 @@ TEST_F(BlenderRoundTripTest, ABlenderCharacterComesBackFromOurExportAsBlenderMad
 
   const QString ours = Path(QStringLiteral("ours.fbx"));
   ASSERT_NO_FATAL_FAILURE(Export(ours));
+  // The same animation written with its stored keys instead of one key per frame.
+  SetFlags(CExportPreferences::DefaultFlags & ~CExportPreferences::BakeAnimations);
+  const QString layered = Path(QStringLiteral("layered.fbx"));
+  ASSERT_NO_FATAL_FAILURE(Export(layered));
+  SetFlags(CExportPreferences::DefaultFlags);
 
-  // Blender reads our file as it reads its own.
-  const std::vector<QJsonObject> read = ReadWithBlender({original, ours});
-  ASSERT_EQ(read.size(), 2u);
+  // Blender reads our files as it reads its own.
+  const std::vector<QJsonObject> read = ReadWithBlender({original, ours, layered});
+  ASSERT_EQ(read.size(), 3u);
   const QJsonObject& theirs = read[0];
   const QJsonObject& back = read[1];
+  {
+    SCOPED_TRACE("layered export");
+    const QJsonObject& keys = read[2];
+    ExpectSame(theirs[QStringLiteral("bind")].toObject(), keys[QStringLiteral("bind")].toObject(), 1e-4);
+    ExpectSame(theirs[QStringLiteral("posed")].toObject(), keys[QStringLiteral("posed")].toObject(),
+               1e-3 * kSceneMetres, 1);
+    ExpectSame(theirs[QStringLiteral("weights_at")].toObject(), keys[QStringLiteral("weights_at")].toObject(),
+               1e-3, 1);
+    EXPECT_EQ(keys[QStringLiteral("bone_frames")].toArray(), theirs[QStringLiteral("bone_frames")].toArray());
+    EXPECT_EQ(keys[QStringLiteral("shape_frames")].toArray(),
+              theirs[QStringLiteral("shape_frames")].toArray());
+  }
   EXPECT_EQ(theirs[QStringLiteral("bind")].toObject().size(), 20);
   {
     SCOPED_TRACE("bind matrices");
