@@ -117,13 +117,14 @@ void CRenderComboBlendshapeMesh::GetString(unsigned index, QString& text) const 
   if (index < _meshes.size())
     text = _meshes[index]->GetName().GetName();
   else
-    text = QString::fromLatin1(index != 0 ? AllEntryText : NoMeshEntryText);
+    text = QString::fromLatin1(index != 0 && !_meshes.empty() ? AllEntryText : NoMeshEntryText);
 }
 
 void CRenderComboBlendshapeMesh::Paint() {
   CRenderComboText::Paint();
-  // The base paints the selected entry; an empty list has none, so its placeholder is painted here.
-  if (_meshes.empty()) PaintItem(ItemRect(), GetLocalRect(), 0, ItemColor());
+  // The base paints the selected entry: an empty list shows the placeholder of entry 0 even without
+  // a selection.
+  if (_meshes.empty() && GetSel() < 0) PaintItem(ItemRect(), GetLocalRect(), 0, ItemColor());
 }
 
 CMesh* CRenderComboBlendshapeMesh::GetSelectedMesh() {
