@@ -9,7 +9,7 @@
 #include "blendshapes/BlendshapeSimpleController.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
-#include "objectmodel/ClassRegManager.h"
+#include "objectmodel/DataObjectRegBase.h"
 #include "scene/Character.h"
 #include "scene/Object3DHiddenInTree.h"
 #include "scene/Scene.h"
@@ -113,8 +113,8 @@ CObject3D* CBlendshapeFn::GetLastSelectedUnderCurrentCharacterIfMesh() {
   CDataObject* character = manager ? manager->GetCurrentCharacter() : nullptr;
   if (!object || !character || !character->IsAncestor(object) || !object->IsObject3D()) return nullptr;
   // The mesh class belongs to a folder above this one: it is found by its registered name.
-  const CClassRegManager* classes = CClassRegManager::GetOrNot();
-  const CDataObjectRegBase* mesh = classes ? classes->Find(CAtom(QStringLiteral("CMesh"))) : nullptr;
+  // Classes are registered under their type atom, "class " and the class name.
+  const CDataObjectRegBase* mesh = CDataObjectRegBase::GetDataObjectReg(CAtom(QStringLiteral("class CMesh")));
   return mesh && object->IsKindOf(mesh) ? static_cast<CObject3D*>(object) : nullptr;
 }
 

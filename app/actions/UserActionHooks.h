@@ -25,6 +25,9 @@ struct CUserActionHooks {
   // Reports the registered name of a command started without parameters (button, shortcut) to the
   // analytics client. Unset: nothing.
   void (*sendActionInformation)(const QString& name) = nullptr;
+  // Asks the user whether a replayed log line of a command that writes files (`line`, as logged)
+  // may run; true runs it. Unset: every such line is refused.
+  bool (*confirmFileWritingReplay)(const QString& line) = nullptr;
 
   // The rest of the end-of-action step once the current character is settled (may be null): the
   // poses' controller indices, the current animation stack, the stack and track key selections.

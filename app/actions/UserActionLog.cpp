@@ -1,12 +1,15 @@
 // The action log of CUserActionManager: the lines held in memory, the file "Log.log" in the crash
 // folder, and the replay of such a file.
 
+#include "app/actions/FileWritingActions.h"
 #include "app/actions/ParamListBase.h"
 #include "app/actions/ParamListString.h"
+#include "app/actions/UserActionHooks.h"
 #include "app/actions/UserActionInfoBase.h"
 #include "app/actions/UserActionManager.h"
 #include "app/actions/internal/UserActionManagerImpl.h"
 #include "app/services/AppTools.h"
+#include "app/services/LogProgressManager.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -72,8 +75,17 @@ void CUserActionManager::PlayLog(const QString& path) {
     const CAtom name(CAtomManager::Get()->FindAtom(tokens.front()));
     tokens.erase(tokens.begin());
     if (CUserActionInfoBase* info = name.IsNull() ? nullptr : GetActionInfoBase(&name)) {
-      const CParamListString params(tokens);
-      ExecuteAction(*info, params, nullptr);
+      // A log names any path: a line that writes files must not replace one unasked.
+      const QString logged = line.trimmed();
+      auto confirm = UserActionHooks().confirmFileWritingReplay;
+      if (IsFileWritingAction(*info) && !(confirm && confirm(logged))) {
+        CLogProgressManager::Get()->PostLogMessage(
+            QStringLiteral("Replay / Not confirmed, not run: %1").arg(logged),
+            CLogProgressManager::LogWarning, false);
+      } else {
+        const CParamListString params(tokens);
+        ExecuteAction(*info, params, nullptr);
+      }
     }
     // Each line is closed like a GUI message of its own.
     AfterMessage();

@@ -1,10 +1,13 @@
+#include "app/actions/FileWritingActions.h"
 #include "app/actions/ParamList.h"
 #include "app/actions/ParamListString.h"
 #include "app/actions/ReadParameter.h"
 #include "app/actions/UserAction.h"
+#include "app/actions/UserActionHooks.h"
 #include "app/actions/UserActionInfo.h"
 #include "app/actions/UserActionManager.h"
 #include "app/services/AppTools.h"
+#include "app/services/LogProgressManager.h"
 #include "tests/support/ActionTestSupport.h"
 #include "tests/support/TestHome.h"
 
@@ -36,6 +39,27 @@ class CActionTestRecord : public CUserAction {
   }
 };
 CUserActionInfo<CActionTestRecord> CActionTestRecord::ActionInfo("CActionTestRecord", 0x04);
+
+// Stands for a command that writes the file its parameter names.
+class CActionTestWriteFile : public CUserAction {
+  POM_USER_ACTION(CActionTestWriteFile)
+ public:
+  void Execute(const CParamListBase& params, CParamList**) override {
+    QString path;
+    params.ReadParams(1, new CReadParameterDirect<QString>(&path));
+    gFirstTexts.push_back(path);
+  }
+};
+CUserActionInfo<CActionTestWriteFile> CActionTestWriteFile::ActionInfo("CActionTestWriteFile", 0x04);
+const bool s_testWritesFiles = RegisterFileWritingAction(CActionTestWriteFile::ActionInfo);
+
+// The lines the replay asked about, and the answer it gets.
+std::vector<QString> gAsked;
+bool gConfirm = false;
+bool Confirm(const QString& line) {
+  gAsked.push_back(line);
+  return gConfirm;
+}
 
 class UserActionLogTest : public ActionTest {
  protected:
@@ -160,6 +184,49 @@ TEST_F(UserActionLogTest, ReplayRunsEachLineAsAMessageOfItsOwnAndLogsItAgain) {
 
   Manager()->PlayLog(_logPath + QStringLiteral(".missing"));  // unreadable: nothing happens
   EXPECT_EQ(gFirstTexts.size(), 2u);
+}
+
+// A replayed line of a command that writes files runs only on the user's yes; the others run as
+// they are.
+TEST_F(UserActionLogTest, ReplayedFileWritingLinesRunOnlyWhenConfirmed) {
+  const QByteArray file =
+      "TestRecord \"before\"\n"
+      "TestWriteFile \"/home/someone/.profile\"\n"
+      "TestRecord \"after\"\n";
+  const QString path = WriteFile(file);
+  const struct {
+    const char* what;
+    bool hook;
+    bool answer;
+    std::vector<QString> ran;
+  } cases[] = {
+      {"no one to ask", false, false, {"before", "after"}},
+      {"the user says no", true, false, {"before", "after"}},
+      {"the user says yes", true, true, {"before", "/home/someone/.profile", "after"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    gFirstTexts.clear();
+    gAsked.clear();
+    gConfirm = c.answer;
+    UserActionHooks().confirmFileWritingReplay = c.hook ? &Confirm : nullptr;
+    CLogProgressManager* log = CLogProgressManager::Get();
+    const size_t before = log->GetMessages().size();
+    Manager()->PlayLog(path);
+    log->Flush();
+    EXPECT_EQ(gFirstTexts, c.ran);
+    EXPECT_EQ(gAsked, c.hook ? std::vector<QString>{"TestWriteFile \"/home/someone/.profile\""}
+                             : std::vector<QString>{});
+    const std::vector<QString> shown(log->GetMessages().begin() + static_cast<long>(before),
+                                     log->GetMessages().end());
+    if (c.answer) {
+      EXPECT_TRUE(shown.empty());
+    } else {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_TRUE(shown[0].contains("Not confirmed")) << shown[0].toStdString();
+      EXPECT_TRUE(shown[0].contains(".profile")) << shown[0].toStdString();
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // boxes serve.
 #include "ui/dialogs/MessageBoxHooks.h"
 
+#include "app/actions/UserActionHooks.h"
 #include "app/preferences/GeneralPreferences.h"
 #include "app/text/LocalString.h"
 #include "app/workspace/WorkspaceHooks.h"
@@ -43,8 +44,18 @@ void ShowMessage(const QString& text) {
   (new CRenderMsgBox(root, text, CRenderMsgBox::FlagNoCancel, 0, true))->SetKeptOnTop(true);
 }
 
+// A replayed log line that writes files runs only when the user answers Yes; No is the default.
+bool ConfirmFileWritingReplay(const QString& line) {
+  QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
+                  QStringLiteral("The replayed action log writes a file:\n%1\nRun this line?").arg(line),
+                  QMessageBox::Yes | QMessageBox::No, MainWindowOrNull());
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
 const bool s_installed = [] {
   WorkspaceHooks().showMessage = &ShowMessage;
+  UserActionHooks().confirmFileWritingReplay = &ConfirmFileWritingReplay;
   return true;
 }();
 
