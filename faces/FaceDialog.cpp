@@ -4,6 +4,7 @@
 #include "app/actions/UserActionManager.h"
 #include "faces/BlendshapeEditActions.h"
 #include "faces/FaceListCtrl.h"
+#include "faces/FaceSetUpActions.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/SubscriptorRegistry.h"
 #include "render/InterfaceDrawEngine.h"
@@ -36,6 +37,8 @@ constexpr ButtonEntry kButtons[CFaceDialog::ButtonCount] = {
     {247, "Base_BShape_Ctrller.png", "Aux_Common_Create.png", "AddBlendshapeSimpleController"},
     {253, "Base_BS_All_Ctrllers.png", "Aux_Common_Delete.png", "Delete"},
     {591, "Base_BShape.png", "Aux_Painter.png", "PaintBlendshapesZones"},
+    {261, "Base_BS_All_Ctrllers.png", "Aux_BS_SetUp_Load.png", "LoadBlendshapeSetUp"},
+    {265, "Base_BS_All_Ctrllers.png", "Aux_BS_SetUp_Save.png", "SaveBlendshapeSetUp"},
 };
 
 // A button whose command is not registered in this program: shown, but disabled.
@@ -84,6 +87,8 @@ CRenderComboBlendshapeMesh::~CRenderComboBlendshapeMesh() {
     CActionAddBlendshapeFaceController::_comboBlendshapeMesh = nullptr;
   if (CActionAddBlendshapeSimpleController::_comboBlendshapeMesh == this)
     CActionAddBlendshapeSimpleController::_comboBlendshapeMesh = nullptr;
+  if (CActionLoadBlendshapeSetUp::_comboBlendshapeMesh == this)
+    CActionLoadBlendshapeSetUp::_comboBlendshapeMesh = nullptr;
   CSubscriptorRegistry::UnregisterGeneralSubscriptor(&CMesh::__BlendshapeTargetArray, this, nullptr);
   _meshRefs.clear();
   _characterProxy.reset();
@@ -117,13 +122,14 @@ void CRenderComboBlendshapeMesh::GetString(unsigned index, QString& text) const 
   if (index < _meshes.size())
     text = _meshes[index]->GetName().GetName();
   else
-    text = QString::fromLatin1(index != 0 ? AllEntryText : NoMeshEntryText);
+    text = QString::fromLatin1(index != 0 && !_meshes.empty() ? AllEntryText : NoMeshEntryText);
 }
 
 void CRenderComboBlendshapeMesh::Paint() {
   CRenderComboText::Paint();
-  // The base paints the selected entry; an empty list has none, so its placeholder is painted here.
-  if (_meshes.empty()) PaintItem(ItemRect(), GetLocalRect(), 0, ItemColor());
+  // The base paints the selected entry: an empty list shows the placeholder of entry 0 even without
+  // a selection.
+  if (_meshes.empty() && GetSel() < 0) PaintItem(ItemRect(), GetLocalRect(), 0, ItemColor());
 }
 
 CMesh* CRenderComboBlendshapeMesh::GetSelectedMesh() {
@@ -226,6 +232,7 @@ CFaceDialog::CFaceDialog(CRenderControl* parent) : CGenericDialog(parent, CLocal
   CRenderComboBlendshapeMeshImage::_comboBlendshapeMesh = _combo;
   CActionAddBlendshapeFaceController::_comboBlendshapeMesh = _combo;
   CActionAddBlendshapeSimpleController::_comboBlendshapeMesh = _combo;
+  CActionLoadBlendshapeSetUp::_comboBlendshapeMesh = _combo;
   ModifyDialogStyle(DialogHelpButton, 0);
 }
 

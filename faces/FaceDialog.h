@@ -103,6 +103,8 @@ class CFaceDialog : public CGenericDialog {
     AddSimpleControllerButton,
     DeleteButton,
     ZonePainterButton,
+    LoadSetUpButton,
+    SaveSetUpButton,
     ButtonCount
   };
 

@@ -4,6 +4,8 @@
 
 #include "faces/tests/FaceFixture.h"
 
+#include "faces/FaceSetUpActions.h"
+
 #include "scene/Joint.h"
 #include "tests/support/RecordingEngine.h"
 #include "ui/buttons/RenderButtonStampBox.h"
@@ -52,7 +54,9 @@ TEST_F(FaceWindowTest, TheButtonsRunTheirCommandsInOrder) {
                                                           "AddBlendshapeFaceController",
                                                           "AddBlendshapeSimpleController",
                                                           "Delete",
-                                                          "PaintBlendshapesZones"};
+                                                          "PaintBlendshapesZones",
+                                                          "LoadBlendshapeSetUp",
+                                                          "SaveBlendshapeSetUp"};
   for (int b = 0; b < CFaceDialog::ButtonCount; ++b) {
     SCOPED_TRACE(b);
     EXPECT_EQ(CFaceDialog::CommandOf(b), QString::fromLatin1(commands[b]));
@@ -73,6 +77,14 @@ TEST_F(FaceWindowTest, TheButtonsRunTheirCommandsInOrder) {
   ASSERT_EQ(ControllerNames(), std::vector<std::string>{"Face Bs Ctrller"});
   EXPECT_EQ(_list->GetRenameItem(), _character->GetControllers()[0]);
   EXPECT_FALSE(_window->GetButton(CFaceDialog::DeleteButton)->IsDisabled());
+  // The set-up file commands read the window's combo: loading needs a listed mesh, saving a selected
+  // controller.
+  EXPECT_EQ(CActionLoadBlendshapeSetUp::_comboBlendshapeMesh, _window->GetCombo());
+  EXPECT_FALSE(_window->GetButton(CFaceDialog::LoadSetUpButton)->IsDisabled());
+  EXPECT_FALSE(_window->GetButton(CFaceDialog::SaveSetUpButton)->IsDisabled());
+  _window->DestroyWindow();
+  _host.reset();
+  EXPECT_EQ(CActionLoadBlendshapeSetUp::_comboBlendshapeMesh, nullptr);
 }
 
 TEST_F(FaceWindowTest, TheComboOffersAllOnlyWithTwoMeshesAndFiltersTheList) {
