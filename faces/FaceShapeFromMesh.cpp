@@ -164,6 +164,7 @@ void CActionSetMeshAsFaceShape::Execute(const CParamListBase&, CParamList**) {
       targets.Insert(static_cast<uint32_t>(targets.Array().GetCount()), shape);
     }
     CSelection::SelectObject(shape);
-    mesh->Erase();
+    // A copy that holds the base would take the base and its new shape with it: it stays.
+    if (!mesh->IsAncestor(base)) mesh->Erase();
   }
 }

@@ -38,7 +38,8 @@ void ComputeFaceShapeDifferences(const std::vector<Vec4f>& baseVertices,
 
 // Registered as "SetMeshAsFaceShape", flags 0, no parameter. The last selected mesh of the current
 // scene is the base; every other selected mesh that has the base's topology becomes a shape of
-// the base named like it, is selected as a shape and leaves the scene. A mesh of another topology
+// the base named like it, is selected as a shape and leaves the scene (unless the base lies below
+// it). A mesh of another topology
 // is reported as a warning and left as it is.
 class CActionSetMeshAsFaceShape : public CUserAction {
   POM_USER_ACTION(CActionSetMeshAsFaceShape)

@@ -1,4 +1,5 @@
-// Blender's shape keys through FBX and back: Blender writes a mesh with two shape keys, the import
+// Blender's shape keys through FBX and back: Blender writes a mesh with three shape keys, one of
+// them unmoved, the import
 // turns each key into a shape whose offsets are exactly the key minus the basis in single precision,
 // and the file the export writes gives Blender back the same keys, once each.
 #include "exchange/ExchangeActions.h"
@@ -54,7 +55,8 @@ QString PythonFloat(float value) {
   return ::testing::AssertionSuccess();
 }
 
-// Blender builds the mesh with keys "Smile" and "Frown" and exports it to `path`; `keys` receives the
+// Blender builds the mesh with keys "Smile", "Frown" and "Rest" (which moves nothing) and exports it
+// to `path`; `keys` receives the
 // coordinates Blender holds, per key name ("Basis" too), three per vertex, exactly.
 ::testing::AssertionResult WriteBlenderFile(const QString& path,
                                             std::map<QString, std::vector<float>>& keys) {
@@ -84,7 +86,7 @@ QString PythonFloat(float value) {
           "ob = bpy.data.objects.new('Face', me)\n"
           "bpy.context.scene.collection.objects.link(ob)\n"
           "ob.shape_key_add(name='Basis', from_mix=False)\n"
-          "for name, moved in (('Smile', [%3]), ('Frown', [%4])):\n"
+          "for name, moved in (('Smile', [%3]), ('Frown', [%4]), ('Rest', [])):\n"
           "    kb = ob.shape_key_add(name=name, from_mix=False)\n"
           "    for i, co in enumerate(moved):\n"
           "        kb.data[i].co = co\n"
@@ -135,7 +137,7 @@ TEST_F(ShapeKeysBlenderTest, KeysReadAsExactDifferencesAndWrittenBackAsTheSameKe
   Import(written);
   CMesh* face = Named<CMesh>(QStringLiteral("Face"));
   ASSERT_NE(face, nullptr);
-  for (const char* name : {"Smile", "Frown"}) {
+  for (const char* name : {"Smile", "Frown", "Rest"}) {
     SCOPED_TRACE(name);
     const std::vector<float>& key = keys[QString::fromLatin1(name)];
     ASSERT_EQ(key.size(), basis.size());
@@ -151,7 +153,9 @@ TEST_F(ShapeKeysBlenderTest, KeysReadAsExactDifferencesAndWrittenBackAsTheSameKe
         if (static_cast<double>(expected) != static_cast<double>(key[3 * v + a]) - basis[3 * v + a])
           ++rounded;
       }
-    EXPECT_GT(rounded, 0) << "the fixture rounds some differences";
+    if (std::string(name) != "Rest") {
+      EXPECT_GT(rounded, 0) << "the fixture rounds some differences";
+    }
   }
 
   const QString exported = folder.filePath(QStringLiteral("ours.fbx"));
@@ -160,7 +164,7 @@ TEST_F(ShapeKeysBlenderTest, KeysReadAsExactDifferencesAndWrittenBackAsTheSameKe
   ASSERT_TRUE(ReadBlenderFile(exported, back));
   QStringList names;
   for (const auto& [name, coordinates] : back) names << name;
-  EXPECT_EQ(names.join(QLatin1Char(' ')).toStdString(), "Basis Frown Smile") << "each key once";
+  EXPECT_EQ(names.join(QLatin1Char(' ')).toStdString(), "Basis Frown Rest Smile") << "each key once";
   for (const auto& [name, coordinates] : keys) {
     SCOPED_TRACE(name.toStdString());
     const std::vector<float>& again = back[name];

@@ -207,6 +207,17 @@ TEST_F(FaceShapeFromMeshTest, TheLastSelectedMeshIsTheBaseWhicheverItIs) {
   EXPECT_EQ(MeshNames(), "C");
 }
 
+TEST_F(FaceShapeFromMeshTest, ACopyHoldingTheBaseStaysWithIt) {
+  CMesh* copy = Face("C", Rest(), Normals());
+  CMesh* mesh = Face("M", Rest(), Normals());
+  mesh->SetParent(copy);
+  Finalize("Parent");
+  Select({copy, mesh});
+  Run(CActionSetMeshAsFaceShape::ActionInfo, CParamList());
+  EXPECT_EQ(MeshNames(), "C M");
+  EXPECT_EQ(ShapesOf(mesh).size(), 1u);
+}
+
 TEST_F(FaceShapeFromMeshTest, AnotherTopologyIsReportedAndKeptWhileTheOthersBecomeShapes) {
   CMesh* mesh = Face("M", Rest(), Normals());
   CMesh* good = Face("Good", Rest(), Normals());

@@ -497,6 +497,13 @@ void SceneWriter::WriteShape(FbxShape* shape) {
       normalOffsets.push_back(normalDelta[c]);
     }
   }
+  // A shape that moves nothing still lists one point, unmoved: readers such as Blender's take a
+  // shape without points for a damaged one and refuse the whole file.
+  if (indexes.empty() && !points.empty()) {
+    indexes.push_back(0);
+    offsets.assign(3, 0.0);
+    normalOffsets.assign(3, 0.0);
+  }
   record->AddChild("Indexes")->AddInt32Array(indexes.data(), static_cast<uint32_t>(indexes.size()));
   record->AddChild("Vertices")->AddDoubleArray(offsets.data(), static_cast<uint32_t>(offsets.size()));
   record->AddChild("Normals")->AddDoubleArray(normalOffsets.data(),
