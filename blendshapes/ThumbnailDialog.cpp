@@ -494,6 +494,9 @@ void CActionThumbnailDialogRename::Execute(const CParamListBase& params, CParamL
   params.ReadParams(2, new CReadParameterDirect<CThumbnailData*>(&data),
                     new CReadParameterDirect<QString>(&text));
   if (!data || text.isEmpty()) return;
+  // The unchanged name (an edit left without typing) stays as it is rather than being made unique
+  // against itself.
+  if (CAtom(text) == data->GetName()) return;
   const CAtom name = data->GenerateUniqueName(CAtom(text));
   if (name == data->GetName()) return;
   data->SetName(name);

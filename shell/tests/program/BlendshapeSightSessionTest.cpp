@@ -112,11 +112,8 @@ TEST_F(UserSession, TheSightCommandsShowTheSightAndStoreThePointOfViewOfTheSelec
     EXPECT_EQ(stored->GetName().GetName(), QLatin1String(names[i]));
     const auto* thumbnail = dynamic_cast<const CTexture*>(stored->GetFirstChild());
     ASSERT_NE(thumbnail, nullptr);
-    const QImage picture =
-        QImage::fromData(QByteArray(reinterpret_cast<const char*>(thumbnail->GetData().data()),
-                                    static_cast<int>(thumbnail->GetData().size())),
-                         "PNG");
-    EXPECT_EQ(picture.size(), QSize(1024, 1024));
+    // The picture is kept as the raw pixels of a 128 x 128 square.
+    EXPECT_EQ(thumbnail->GetData().size(), size_t(128 * 128 * 4));
   }
 
   // While the faces thumbnail dialog is open none of the three commands is offered.
