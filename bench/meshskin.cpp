@@ -7,6 +7,7 @@
 //   checked before timing.
 // - The render arrays of a 316 x 316 grid of quads (about 200,000 triangles), to hold against
 //   100 ms.
+#include "bench/support/GridMesh.h"
 #include "mesh/Mesh.h"
 #include "mesh/MeshDrawCaches.h"
 #include "objectmodel/AccessorBase.h"
@@ -33,14 +34,6 @@ constexpr size_t kVertices = 1000000;
 constexpr uint32_t kJoints = 60;
 constexpr uint32_t kInfluences = 4;
 constexpr uint32_t kSide = 316;
-
-template <class T>
-T* Named(const char* name, CDataObject* parent) {
-  T* object = T::Create_();
-  object->SetName(CAtom(QString::fromLatin1(name)));
-  object->SetParent(parent);
-  return object;
-}
 
 struct Skinned {
   CFileObject* document = nullptr;
@@ -92,21 +85,8 @@ Skinned& Setup() {
 
     s.grid = Named<CMesh>("Grid", scene);
     const uint32_t row = kSide + 1;
-    std::vector<Vec4f> points(size_t(row) * row, Vec4f(0.f, 0.f, 0.f, 1.f));
-    std::vector<CPolygon> quads;
-    std::vector<uint32_t> corners;
-    for (uint32_t y = 0; y < kSide; ++y)
-      for (uint32_t x = 0; x < kSide; ++x) {
-        CPolygon quad;
-        for (uint32_t v : {y * row + x, y * row + x + 1, (y + 1) * row + x + 1, (y + 1) * row + x}) {
-          quad.IndexArray.push_back(static_cast<uint32_t>(corners.size()));
-          corners.push_back(v);
-        }
-        quads.push_back(quad);
-      }
-    s.grid->SetVertexArray(points);
-    SetMemberValue(s.grid, CMesh::__VertexIArray, corners);
-    SetMemberValue(s.grid, CMesh::__PolygonArray, quads);
+    s.grid->SetVertexArray(std::vector<Vec4f>(size_t(row) * row, Vec4f(0.f, 0.f, 0.f, 1.f)));
+    SetGridQuads(s.grid, row);
     return s;
   }();
   return skinned;

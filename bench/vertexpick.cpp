@@ -8,6 +8,7 @@
 // - Filling a selection of one vertex over the grid (one breadth-first walk) against a plain
 //   breadth-first search written with std::queue. Goal: within 1.5 times.
 #include "mesh/VertexPick.h"
+#include "bench/support/GridMesh.h"
 #include "mesh/Mesh.h"
 #include "mesh/MeshFn.h"
 #include "objectmodel/AccessorBase.h"
@@ -32,14 +33,6 @@ namespace {
 constexpr uint32_t kSide = 317;
 constexpr int kWidth = 1280 / 4, kHeight = 720 / 4;
 
-template <class T>
-T* Named(const char* name, CDataObject* parent) {
-  T* object = T::Create_();
-  object->SetName(CAtom(QString::fromLatin1(name)));
-  object->SetParent(parent);
-  return object;
-}
-
 struct Fixture {
   CMesh* mesh = nullptr;
   glm::mat4 screen{1.f};
@@ -63,27 +56,15 @@ Fixture& Setup() {
     const size_t count = size_t(kSide) * kSide;
     std::vector<Vec4f> vertices(count);
     std::vector<CVertexWeightArray> weights(count);
-    std::vector<uint32_t> corners;
-    std::vector<CPolygon> quads;
     for (uint32_t y = 0; y < kSide; ++y)
       for (uint32_t x = 0; x < kSide; ++x) {
         const size_t v = size_t(y) * kSide + x;
         vertices[v] = Vec4f(float(x) / (kSide - 1) * 2.f - 1.f, float(y) / (kSide - 1) * 2.f, 0.f, 1.f);
         const float w = float(y) / (kSide - 1);
         weights[v].WeightArray = {CVertexWeight(0, 1.f - w), CVertexWeight(1, w)};
-        if (x + 1 < kSide && y + 1 < kSide) {
-          CPolygon quad;
-          for (uint32_t c :
-               {y * kSide + x, y * kSide + x + 1, (y + 1) * kSide + x + 1, (y + 1) * kSide + x}) {
-            quad.IndexArray.push_back(uint32_t(corners.size()));
-            corners.push_back(c);
-          }
-          quads.push_back(quad);
-        }
       }
     f.mesh->SetVertexArray(vertices);
-    SetMemberValue(f.mesh, CMesh::__VertexIArray, corners);
-    SetMemberValue(f.mesh, CMesh::__PolygonArray, quads);
+    SetGridQuads(f.mesh, kSide);
     f.mesh->SetSkinned(true);
     SetMemberValue(f.mesh, CMesh::__SkinWeightArray, weights);
     SetMemberValue(f.mesh, CMesh::__BindPose, CCharacterPose::BuildPoseFromRefPoseState(character));

@@ -63,6 +63,34 @@ CDataObject* LastSelectedOf(CDataObject* scene) {
   return last ? last->GetParent() : nullptr;
 }
 
+// Scrolls `list` so that `row` is visible (a scroll partner follows through SetScrollPos).
+void ScrollRowIntoView(CRenderListCtrl& list, unsigned row) {
+  const int first = list.GetScrollPos(0);
+  const int visible = std::max(list.GetVisibleRows(), 1);
+  const int r = static_cast<int>(row);
+  if (r < first)
+    list.SetScrollPos(0, r);
+  else if (r >= first + visible)
+    list.SetScrollPos(0, r - visible + 1);
+}
+
+// Sets `selection` (sized to `objects`) to which rows hold an object selected in the scene; answers
+// whether any does, and the row of `last`, the scene's last selected object, in `lastRow` (kNone
+// where no row holds it).
+bool ReadSelection(const std::vector<CDataObject*>& objects, const CDataObject* last,
+                   std::vector<bool>& selection, unsigned& lastRow) {
+  selection.resize(objects.size(), false);
+  lastRow = kNone;
+  bool any = false;
+  for (unsigned i = 0; i < objects.size(); ++i) {
+    CDataObject* object = objects[i];
+    selection[i] = object && object->IsSelected();
+    any = any || selection[i];
+    if (object && object == last) lastRow = i;
+  }
+  return any;
+}
+
 void StartAutoScroll(CRenderListCtrl* list) {
   CControlHost* host = list->GetHost();
   if (CDragAutoScroll* autoScroll = host ? host->GetDragAutoScroll() : nullptr)
@@ -167,23 +195,13 @@ void CSloughToTargetDialogSloughList::OnScroll(int bar, int pos) {
   }
 }
 
-void CSloughToTargetDialogSloughList::ScrollRowIntoView(unsigned row) {
-  const int first = GetScrollPos(0);
-  const int visible = std::max(GetVisibleRows(), 1);
-  const int r = static_cast<int>(row);
-  if (r < first)
-    SetScrollPos(0, r);
-  else if (r >= first + visible)
-    SetScrollPos(0, r - visible + 1);
-}
-
 void CSloughToTargetDialogSloughList::SyncSelectionChanged(CDataObject* scene) {
   CDataObject* last = LastSelectedOf(scene);
   const auto it = last ? std::find(_objectArray->begin(), _objectArray->end(), last) : _objectArray->end();
   if (it != _objectArray->end()) {
     _focusIndex = static_cast<unsigned>(it - _objectArray->begin());
     SetFocusIndex(_focusIndex);
-    ScrollRowIntoView(_focusIndex);
+    ScrollRowIntoView(*this, _focusIndex);
   } else {
     _focusIndex = 0;
     SetFocusIndex(0);
@@ -307,21 +325,13 @@ void CSloughToTargetDialogTargetList::UpdateViewSelection() {
 }
 
 void CSloughToTargetDialogTargetList::SyncSelectionChanged(CDataObject* scene) {
-  CDataObject* last = LastSelectedOf(scene);
-  _selectionArray.resize(_objectArray->size(), false);
   unsigned remembered = kNone;
-  bool any = false;
-  for (unsigned i = 0; i < _objectArray->size(); ++i) {
-    CDataObject* object = (*_objectArray)[i];
-    _selectionArray[i] = object && object->IsSelected();
-    any = any || _selectionArray[i];
-    if (object && object == last) remembered = i;
-  }
+  const bool any = ReadSelection(*_objectArray, LastSelectedOf(scene), _selectionArray, remembered);
   const bool stockSelected = _stockList && _stockList->SyncSelectionChanged(scene);
   if (stockSelected)
     std::fill(_selectionArray.begin(), _selectionArray.end(), false);
   else if (any && remembered != kNone)
-    ScrollRowIntoView(remembered);
+    ScrollRowIntoView(*this, remembered);
   Invalidate();
 }
 
@@ -571,25 +581,9 @@ void CSloughToTargetDialogStockList::GetTextColor(unsigned row, RGBAi& colour) {
 }
 
 bool CSloughToTargetDialogStockList::SyncSelectionChanged(CDataObject* scene) {
-  CDataObject* last = LastSelectedOf(scene);
-  _selectionArray.resize(_objectArray->size(), false);
   unsigned remembered = kNone;
-  bool any = false;
-  for (unsigned i = 0; i < _objectArray->size(); ++i) {
-    CDataObject* object = (*_objectArray)[i];
-    _selectionArray[i] = object && object->IsSelected();
-    any = any || _selectionArray[i];
-    if (object && object == last) remembered = i;
-  }
-  if (remembered != kNone) {
-    const int first = GetScrollPos(0);
-    const int visible = std::max(GetVisibleRows(), 1);
-    const int r = static_cast<int>(remembered);
-    if (r < first)
-      SetScrollPos(0, r);
-    else if (r >= first + visible)
-      SetScrollPos(0, r - visible + 1);
-  }
+  const bool any = ReadSelection(*_objectArray, LastSelectedOf(scene), _selectionArray, remembered);
+  if (remembered != kNone) ScrollRowIntoView(*this, remembered);
   Invalidate();
   return any;
 }

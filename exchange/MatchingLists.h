@@ -50,9 +50,6 @@ class CSloughToTargetDialogSloughList : public CRenderListCtrl {
                          bool conflictsApply);
 
  protected:
-  // Scrolls so that `row` is visible; the scroll partner follows.
-  void ScrollRowIntoView(unsigned row);
-
   CSloughToTargetDialogSloughList* _scrollSynchroList = nullptr;
   std::vector<CDataObject*>* _objectArray;
   unsigned _focusIndex = None;

@@ -72,6 +72,9 @@ class CReverseFootLocator_VK : public CObject3D {
   // `character` under `match` (the controller's own mirroring then carries the foot), false when
   // the locator is to be matched by name as any object.
   bool SelfHandleSymetrical(const CCharacter& character, const CMirrorMatch& match) const;
+  // A locator is paired through its controller (TryMatchPOAN): it is neither matched by itself nor
+  // listed for matching.
+  bool POAN_IsMatchable() const override { return false; }
   // The locator of the same index of the object `matches` associates with the controller; null
   // when the controller has no match or the match is not a reverse foot.
   CObject3D* TryMatchPOAN(const std::map<CObject3D*, CObject3D*>& matches) override;

@@ -21,9 +21,8 @@
 #include "scene/Joint.h"
 #include "scene/Scene.h"
 #include "skinning/WeightCommands.h"
+#include "skinning/internal/PointTree.h"
 #include "ui/dialogs/DialogManager.h"
-
-#include <kdtree++/kdtree.hpp>
 
 #include <QElapsedTimer>
 
@@ -101,33 +100,26 @@ void Progress(float percent) {
 
 // ---- Nearest source vertices ----
 
-struct tripletV {
-  float x, y, z;
-  uint32_t index;
-};
-
-struct TripletAccess {
-  typedef double result_type;
-  double operator()(const tripletV& t, size_t dimension) const {
-    return dimension == 0 ? t.x : dimension == 1 ? t.y : t.z;
-  }
-};
-
-using IslandTree = KDTree::KDTree<3, tripletV, TripletAccess>;
-
+// The selected vertices of one island in a point tree, by their index in the mesh, with the mesh's
+// global positions they were taken from.
 struct IslandTreeEntry {
-  IslandTree tree;
+  skinning::PointTree tree{{}};
+  const std::vector<Vec4f>* global = nullptr;
   uint32_t mesh = 0;
 };
 
-// The nearest point of `tree` to `p` and its single-precision distance; false for an empty tree.
-bool Nearest(const IslandTree& tree, const Vec4f& p, uint32_t& vertex, float& distance) {
-  if (tree.empty()) return false;
-  const auto found = tree.find_nearest(tripletV{p.x, p.y, p.z, 0});
-  if (found.first == tree.end()) return false;
-  vertex = found.first->index;
-  const Vec4f q(found.first->x, found.first->y, found.first->z, 1.f);
-  distance = glm::length(q - p);
+// The nearest point of `entry` to `p` (the lower vertex index among equally near ones) and its
+// single-precision distance; false for an empty tree.
+bool Nearest(const IslandTreeEntry& entry, const Vec4f& p, uint32_t& vertex, float& distance) {
+  if (entry.tree.Empty()) return false;
+  thread_local std::vector<std::pair<float, uint32_t>> found;
+  const float q[3] = {p.x, p.y, p.z};
+  entry.tree.Nearest(
+      q, 1, [](uint32_t) { return true; }, found);
+  if (found.empty()) return false;
+  vertex = found.front().second;
+  const Vec4f& g = (*entry.global)[vertex];
+  distance = glm::length(Vec4f(g.x, g.y, g.z, 1.f) - p);
   return true;
 }
 
@@ -145,14 +137,16 @@ void ComputeGlobalVerticesAndTrees(const std::vector<CMesh*>& meshes, const Sele
     const Mat4f m = meshes[island.mesh]->GetRenderGTM();
     const std::vector<uint32_t>* flags = island.mesh < selections.size() ? selections[island.mesh] : nullptr;
     std::vector<Vec4f>& global = globals[island.mesh];
+    std::vector<skinning::PointTree::Point> points;
     for (uint32_t v : island.vertices) {
       global[v] = m * global[v];
       if (IsSelected(flags, v)) {
-        trees[i].tree.insert(tripletV{global[v].x, global[v].y, global[v].z, v});
+        points.push_back({{global[v].x, global[v].y, global[v].z}, v});
         ++selectedCount;
       }
     }
-    trees[i].tree.optimise();
+    trees[i].tree = skinning::PointTree(std::move(points));
+    trees[i].global = &global;
     trees[i].mesh = island.mesh;
   }
 }
@@ -176,7 +170,7 @@ void Vote(const std::vector<Island>& from, const std::vector<IslandTreeEntry>& t
       for (uint32_t t = 0; t < toTrees.size(); ++t) {
         uint32_t vertex = 0;
         float distance = 0.f;
-        if (Nearest(toTrees[t].tree, p, vertex, distance) && distance < best) {
+        if (Nearest(toTrees[t], p, vertex, distance) && distance < best) {
           best = distance;
           winner = static_cast<int>(t);
         }
@@ -587,7 +581,7 @@ void CActionPasteWeightsPostDialog::PublicExecute(const std::vector<CMesh*>& slo
     const Island& island = targetIslands[i];
     const std::vector<uint32_t>* flags =
         island.mesh < targetSelections.size() ? targetSelections[island.mesh] : nullptr;
-    if (targetTrees[i].tree.empty()) continue;  // no selected vertex: the island stays as it is
+    if (targetTrees[i].tree.Empty()) continue;  // no selected vertex: the island stays as it is
     CMesh* mesh = target[island.mesh];
     CArrayAccessor<CVertexWeightArray> accessor(mesh, member);
     std::vector<CVertexWeightArray>& weights = accessor.Array();
@@ -602,7 +596,7 @@ void CActionPasteWeightsPostDialog::PublicExecute(const std::vector<CMesh*>& slo
       for (uint32_t l : association[i]) {
         uint32_t vertex = 0;
         float distance = 0.f;
-        if (Nearest(sloughTrees[l].tree, position, vertex, distance) && distance < best) {
+        if (Nearest(sloughTrees[l], position, vertex, distance) && distance < best) {
           best = distance;
           winner = static_cast<int>(l);
           sloughVertex = vertex;

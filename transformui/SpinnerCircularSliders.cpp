@@ -231,10 +231,7 @@ CRenderControl* CRenderSlideCircularData<float>::CreateEditControl() {
       this, CLocalString(0u), CHostServices::GetFont(kInterfaceTextFont), object, *_member, _minimum,
       _maximum, CRenderEdit::EditFramed | CRenderEdit::EditRenameInPlace);
   const QRectangle draw = GetDrawRect();
-  edit->MoveWindow(draw.left - 1, draw.top);
-  edit->ResizeWindow(draw.Width() + 2, CHostServices::GetFontHeight(kInterfaceTextFont) +
-                                           CRenderEngine::RenderEditVerticalHalfOffset);
-  edit->SetFocus();
+  edit->OpenInPlace(draw.left - 1, draw.top, draw.Width() + 2);
   return edit;
 }
 

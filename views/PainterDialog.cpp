@@ -27,6 +27,14 @@ namespace {
 // The interface text font.
 constexpr int kTextFont = 3;
 const QString kModeFrame = QStringLiteral("Base_Br_Act.png");
+// The in-place edits of the sliders: an empty name, light (black text on a light fill), gone once
+// validated or unfocused.
+constexpr unsigned kEmptyText = 620;
+constexpr unsigned kInPlaceEditFlags = CRenderEdit::EditLightStyle | CRenderEdit::EditRenameInPlace;
+
+CRenderingFont* HostFont() {
+  return CHostServices::GetFont(kTextFont);
+}
 
 using Prefs = CSkinWorkshopPreferences;
 
@@ -103,6 +111,24 @@ void CRenderSlideDataSkinPaint::OnMouseMove(unsigned flags, QPoint point, unsign
   Invalidate();
 }
 
+void CRenderSlideDataSkinPaint::OnLButtonDblClk(unsigned, QPoint, unsigned) {
+  OpenEdit();
+}
+
+CRenderObjectMemberEditData* CRenderSlideDataSkinPaint::OpenEdit() {
+  CDataObject* preferences = _preferences.Get();
+  if (!preferences) return nullptr;
+  return PlaceOverThumb(new CRenderObjectMemberEditDataSlide(this, CLocalString(kEmptyText), HostFont(),
+                                                             preferences, *_member, GetMinimum(),
+                                                             GetMaximum(), kInPlaceEditFlags));
+}
+
+CRenderObjectMemberEditData* CRenderSlideDataSkinPaint::PlaceOverThumb(CRenderObjectMemberEditData* edit) {
+  const QRectangle thumb = GetThumbRect();
+  edit->OpenInPlace(thumb.left - 1, thumb.top, thumb.Width() + 2);
+  return edit;
+}
+
 QString CRenderSlideDataSkinPaint::FormatWithDigits(float value, int digits) {
   if (std::fabs(value - 1.f) <= 0.00001f) return QStringLiteral("1.");
   const QString text = QString::number(static_cast<double>(value), 'f', 3);
@@ -147,6 +173,14 @@ void CRenderSlideDataSkinPaintWeight::SetValue(float value) {
     SetMemberValue(preferences, Prefs::__ValueModeAim, value);
   else if (mode == Prefs::PaintModeAim)
     SetMemberValue(preferences, Prefs::__ValueModeAdd, value);
+}
+
+CRenderObjectMemberEditData* CRenderSlideDataSkinPaintWeight::OpenEdit() {
+  CDataObject* preferences = _preferences.Get();
+  if (!preferences) return nullptr;
+  return PlaceOverThumb(new CRenderObjectMemberEditData(this, CLocalString(kEmptyText), HostFont(),
+                                                        preferences, *_member, GetMinimum(), GetMaximum(),
+                                                        kInPlaceEditFlags));
 }
 
 bool CRenderSlideDataSkinPaintWeight::StepsOn(float& step) const {

@@ -21,6 +21,7 @@
 #include "ui/controls/RenderText.h"
 #include "ui/dialogs/DialogReg.h"
 #include "ui/dialogs/GenericDialog.h"
+#include "ui/edits/RenderObjectMemberEditData.h"
 
 #include <atomic>
 
@@ -44,8 +45,16 @@ class CRenderSlideDataSkinPaint : public CRenderSlide<float>, public CRefOwner {
   float GetValue() const override;
   void SetValue(float value) override;
   void OnMouseMove(unsigned flags, QPoint point, unsigned part) override;
+  // Opens the numeric edit (OpenEdit).
+  void OnLButtonDblClk(unsigned flags, QPoint point, unsigned part) override;
   void OnRefresh() override;
   void OnRefValueChanged(const CDataObject* target, const CAtom& name) override;
+
+  // A numeric edit of the bound member in the slider's range, over the thumb (one pixel wider on
+  // each side, one text line high), with the keyboard focus; it writes the member when its value
+  // is validated and goes then, or when it loses the focus. Two decimals here; the weight slider's
+  // edit writes "Value" alone. Answers the edit, null without preferences.
+  virtual CRenderObjectMemberEditData* OpenEdit();
 
   // The value a drag gives with the pointer at `x` (see the source): `stepOn` and `step` the
   // slider's steps (false for none).
@@ -61,6 +70,9 @@ class CRenderSlideDataSkinPaint : public CRenderSlide<float>, public CRefOwner {
   void SetEnabledLook(bool enabled);
 
  protected:
+  // Places `edit` over the thumb and gives it the focus; answers it.
+  CRenderObjectMemberEditData* PlaceOverThumb(CRenderObjectMemberEditData* edit);
+
   // Whether steps apply to the drag, and the step.
   virtual bool StepsOn(float& step) const {
     step = 0.f;
@@ -82,6 +94,9 @@ class CRenderSlideDataSkinPaintWeight : public CRenderSlideDataSkinPaint {
   void SetValue(float value) override;
   void OnRefresh() override;
   QString FormatFloatText(float value) const override { return FormatWithDigits(value, 2); }
+  // A plain member edit (three decimals) bound to "Value" alone: the mode's own weight follows at
+  // the next drag.
+  CRenderObjectMemberEditData* OpenEdit() override;
   // A change of the paint mode brings back the new mode's own weight.
   void OnRefValueChanged(const CDataObject* target, const CAtom& name) override;
 

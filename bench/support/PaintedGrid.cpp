@@ -2,6 +2,7 @@
 
 #include "app/preferences/SkinWorkshopPreferences.h"
 #include "app/selection/Selection.h"
+#include "bench/support/GridMesh.h"
 #include "mesh/Mesh.h"
 #include "mesh/SkinWorkshopInfo.h"
 #include "objectmodel/AccessorBase.h"
@@ -19,18 +20,6 @@
 #include <stdexcept>
 #include <vector>
 
-namespace {
-
-template <class T>
-T* Named(const char* name, CDataObject* parent) {
-  T* object = T::Create_();
-  object->SetName(CAtom(QString::fromLatin1(name)));
-  object->SetParent(parent);
-  return object;
-}
-
-}  // namespace
-
 PaintedGrid BuildPaintedGrid(uint32_t side) {
   CDataObjectContentRegManager::FinalizeAll();
   PaintedGrid p;
@@ -47,23 +36,11 @@ PaintedGrid BuildPaintedGrid(uint32_t side) {
   upper->SetLTM(glm::translate(Mat4f(1.f), Vec3f(0.f, 1.f, 0.f)));
   p.mesh = Named<CMesh>("Skin", character);
   std::vector<Vec4f> vertices;
-  std::vector<CPolygon> polygons;
-  std::vector<uint32_t> corners;
   for (uint32_t y = 0; y < side; ++y)
     for (uint32_t x = 0; x < side; ++x)
       vertices.emplace_back(10.f * x / (side - 1) - 5.f, 10.f * y / (side - 1), 0.f, 1.f);
-  for (uint32_t y = 0; y + 1 < side; ++y)
-    for (uint32_t x = 0; x + 1 < side; ++x) {
-      CPolygon quad;
-      for (uint32_t v : {y * side + x, y * side + x + 1, (y + 1) * side + x + 1, (y + 1) * side + x}) {
-        quad.IndexArray.push_back(static_cast<uint32_t>(corners.size()));
-        corners.push_back(v);
-      }
-      polygons.push_back(quad);
-    }
   p.mesh->SetVertexArray(vertices);
-  SetMemberValue(p.mesh, CMesh::__VertexIArray, corners);
-  SetMemberValue(p.mesh, CMesh::__PolygonArray, polygons);
+  SetGridQuads(p.mesh, side);
   p.mesh->SetSkinned(true);
   CVertexWeightArray half;
   half.WeightArray = {{0, 0.5f}, {1, 0.5f}};

@@ -16,12 +16,14 @@
 #include "scene/CharacterPose.h"
 #include "scene/MirrorMatch.h"
 #include "scene/MirrorPreferences.h"
+#include "scene/RetargetingMatching.h"
 #include "scene/Scene.h"
 #include "scene/SymmetricalInfo.h"
 #include "tests/support/FileVersion.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -371,6 +373,23 @@ TEST_F(ControllerReverseFootTest, LocatorsAreMatchedThroughTheirController) {
   EXPECT_EQ(right->GetLocator(3)->TryMatchPOAN(matches), nullptr);
   // Matched with an object of another class, the controller has no locators to give.
   EXPECT_EQ(single->GetLocator(3)->TryMatchPOAN(matches), nullptr);
+
+  // A stored pairing of the character gives its foot's controller a place, never its locators: they
+  // follow their controller.
+  auto* table = CRetargetingMatching::Create_();
+  table->SetParent(_character);
+  table->SetNullMatchForUnmatchedObjects();
+  const CReferenceArray<CDataObject>& sources = table->GetSources();
+  std::vector<CDataObject*> listed;
+  for (uint32_t i = 0; i < sources.GetCount(); ++i) listed.push_back(sources.GetAt(i));
+  for (CControllerReverseFoot* foot : {left, right, single}) {
+    EXPECT_NE(std::find(listed.begin(), listed.end(), foot), listed.end())
+        << foot->GetName().GetName().toStdString();
+    for (unsigned i = 0; i < 7; ++i)
+      EXPECT_EQ(std::find(listed.begin(), listed.end(), foot->GetLocator(i)), listed.end())
+          << foot->GetLocator(i)->GetName().GetName().toStdString();
+  }
+  EXPECT_NE(std::find(listed.begin(), listed.end(), hip), listed.end()) << "joints keep their place";
 }
 
 // Mirroring the skin hands the left foot over to the right leg: the right foot is made as the add

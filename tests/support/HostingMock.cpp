@@ -61,30 +61,17 @@ QJsonObject HostingRequest::Part(const QString& name) const {
 HostingMock::HostingMock(const TestCertificates& certificates, bool discardBodies) {
   if (!_dir.isValid() || !certificates.IsValid()) return;
   WriteReplies();
-  _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  QStringList arguments{QStringLiteral(POM_SOURCE_DIR "/tests/support/hosting_mock.py"),
-                        "--cert",
-                        certificates.CertPath(),
-                        "--key",
-                        certificates.KeyPath(),
-                        "--replies",
-                        _dir.filePath(QStringLiteral("replies.json"))};
+  QStringList arguments{"--cert",    certificates.CertPath(),
+                        "--key",     certificates.KeyPath(),
+                        "--replies", _dir.filePath(QStringLiteral("replies.json"))};
   if (discardBodies) arguments << QStringLiteral("--discard");
-  _process.start(QStringLiteral("/usr/bin/python3"), arguments);
-  if (!_process.waitForStarted(20000)) return;
-  QElapsedTimer clock;
-  clock.start();
-  while (!_process.canReadLine() && clock.elapsed() < 20000) _process.waitForReadyRead(100);
-  if (!_process.canReadLine()) return;
-  _port = _process.readLine().trimmed().toInt();
+  _port = StartPythonServer(_process, QStringLiteral("hosting_mock.py"), arguments);
+  if (_port <= 0) return;
   QObject::connect(&_process, &QProcess::readyReadStandardOutput, [this] { Read(); });
 }
 
 HostingMock::~HostingMock() {
-  if (_process.state() != QProcess::NotRunning) {
-    _process.kill();
-    _process.waitForFinished(5000);
-  }
+  StopPythonServer(_process);
 }
 
 QString HostingMock::Address() const {
@@ -118,11 +105,7 @@ void HostingMock::UseInSettings() const {
 }
 
 void HostingMock::Read() {
-  _pending += _process.readAllStandardOutput();
-  int end;
-  while ((end = _pending.indexOf('\n')) >= 0) {
-    const QByteArray line = _pending.left(end);
-    _pending.remove(0, end + 1);
+  for (const QByteArray& line : TakeLines(_process, _pending)) {
     const QJsonObject object = QJsonDocument::fromJson(line).object();
     HostingRequest request;
     request.method = object.value(QStringLiteral("method")).toString();

@@ -28,6 +28,35 @@ bool RunOpenssl(const QString& folder, const QStringList& arguments) {
 
 }  // namespace
 
+int StartPythonServer(QProcess& process, const QString& script, const QStringList& arguments) {
+  process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process.start(QStringLiteral("/usr/bin/python3"),
+                QStringList{QStringLiteral(POM_SOURCE_DIR "/tests/support/") + script} + arguments);
+  if (!process.waitForStarted(20000)) return 0;
+  QElapsedTimer clock;
+  clock.start();
+  while (!process.canReadLine() && clock.elapsed() < 20000) process.waitForReadyRead(100);
+  if (!process.canReadLine()) return 0;
+  return process.readLine().trimmed().toInt();
+}
+
+void StopPythonServer(QProcess& process) {
+  if (process.state() == QProcess::NotRunning) return;
+  process.kill();
+  process.waitForFinished(5000);
+}
+
+QVector<QByteArray> TakeLines(QProcess& process, QByteArray& pending) {
+  pending += process.readAllStandardOutput();
+  QVector<QByteArray> lines;
+  int end;
+  while ((end = pending.indexOf('\n')) >= 0) {
+    lines.push_back(pending.left(end));
+    pending.remove(0, end + 1);
+  }
+  return lines;
+}
+
 TestCertificates::TestCertificates() {
   if (!_dir.isValid()) return;
   const QString folder = _dir.path();
@@ -71,24 +100,15 @@ QStringList CollectedHit::Names() const {
 LocalCollector::LocalCollector(const TestCertificates& certificates, Mode mode) {
   const char* modes[] = {"ok", "error", "stall"};
   // The collector's complaints (a body it cannot parse) show in the test's output.
-  _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  _process.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(POM_SOURCE_DIR "/tests/support/collector.py"), "--cert",
-                  certificates.CertPath(), "--key", certificates.KeyPath(), "--mode", modes[int(mode)]});
-  if (!_process.waitForStarted(20000)) return;
-  QElapsedTimer clock;
-  clock.start();
-  while (!_process.canReadLine() && clock.elapsed() < 20000) _process.waitForReadyRead(100);
-  if (!_process.canReadLine()) return;
-  _port = _process.readLine().trimmed().toInt();
+  _port = StartPythonServer(
+      _process, QStringLiteral("collector.py"),
+      {"--cert", certificates.CertPath(), "--key", certificates.KeyPath(), "--mode", modes[int(mode)]});
+  if (_port <= 0) return;
   QObject::connect(&_process, &QProcess::readyReadStandardOutput, [this] { Read(); });
 }
 
 LocalCollector::~LocalCollector() {
-  if (_process.state() != QProcess::NotRunning) {
-    _process.kill();
-    _process.waitForFinished(5000);
-  }
+  StopPythonServer(_process);
 }
 
 QString LocalCollector::Address() const {
@@ -96,11 +116,7 @@ QString LocalCollector::Address() const {
 }
 
 void LocalCollector::Read() {
-  _pending += _process.readAllStandardOutput();
-  int end;
-  while ((end = _pending.indexOf('\n')) >= 0) {
-    const QByteArray line = _pending.left(end);
-    _pending.remove(0, end + 1);
+  for (const QByteArray& line : TakeLines(_process, _pending)) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(line, &error);
     // A line that is no record would otherwise count as a hit without fields.

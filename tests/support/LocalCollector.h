@@ -14,6 +14,16 @@ namespace pomtest {
 // (besides the system's authorities).
 void TrustAuthority(const QString& caPath);
 
+// Starts the test server tests/support/`script` under /usr/bin/python3 with `arguments` in
+// `process`, its complaints forwarded to the test's output, and waits up to 20 s for the port it
+// prints on its first line. Answers that port, or 0 when the server did not start.
+int StartPythonServer(QProcess& process, const QString& script, const QStringList& arguments);
+// Kills a server started so, if it still runs.
+void StopPythonServer(QProcess& process);
+// The whole lines the server wrote since the last call, without their ends; an unfinished line
+// waits in `pending`.
+QVector<QByteArray> TakeLines(QProcess& process, QByteArray& pending);
+
 // A test certificate authority made with openssl in a folder of its own: its certificate, and a
 // server certificate and key that it signed for 127.0.0.1 and localhost.
 class TestCertificates {

@@ -4,6 +4,8 @@
 #include "objectmodel/Atom.h"
 #include "objectmodel/DataObject.h"
 #include "objectmodel/MemberAtom.h"
+#include "render/RenderEngine.h"
+#include "ui/core/HostServices.h"
 #include "ui/edits/ValueEditRules.h"
 
 #include <QCoreApplication>
@@ -18,6 +20,14 @@ CRenderObjectMemberEditData::CRenderObjectMemberEditData(CRenderControl* parent,
       _minimum(minimum),
       _maximum(maximum) {
   SetRefresh();
+}
+
+void CRenderObjectMemberEditData::OpenInPlace(int left, int top, int width) {
+  constexpr int kInterfaceTextFont = 3;
+  MoveWindow(left, top);
+  ResizeWindow(
+      width, CHostServices::GetFontHeight(kInterfaceTextFont) + CRenderEngine::RenderEditVerticalHalfOffset);
+  SetFocus();
 }
 
 int CRenderObjectMemberEditData::ReadValue(float* out) const {

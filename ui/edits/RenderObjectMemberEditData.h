@@ -14,6 +14,10 @@ class CRenderObjectMemberEditData : public CRenderValueEditBase, public CRefOwne
                               CDataObject* object, const CMemberAtomBase& member, float minimum,
                               float maximum, unsigned flags);
 
+  // Opens the edit in place, as a double click on a slider does: at (left, top) of its parent,
+  // `width` wide and one line of the interface text font high, with the keyboard focus.
+  void OpenInPlace(int left, int top, int width);
+
   int ReadValue(float* out) const override;
   void WriteValue(const float& value) override;
   void OnRefDeleted(CReferenceBase* reference, CDataObject* target) override;

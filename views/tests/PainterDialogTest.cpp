@@ -19,6 +19,7 @@
 #include "ui/core/ControlHost.h"
 #include "ui/core/RenderControlRoot.h"
 #include "ui/dialogs/DialogManager.h"
+#include "ui/edits/RenderObjectMemberEditData.h"
 #include "views/ActionPaint.h"
 #include "views/PainterDialog.h"
 
@@ -184,6 +185,64 @@ TEST_F(PainterDialogTest, AddAndAimEachKeepTheirOwnWeight) {
   Run(CActionPaintModeSmooth::ActionInfo);
   EXPECT_NEAR(P()->GetValue(), 0.8f, 1e-6f);
   EXPECT_EQ(P()->GetPaintMode(), 2);
+}
+
+// A double click on a slider opens an edit of its member over the thumb, with the focus; the value
+// typed is clamped to the slider's range and written, and the edit goes with the focus. The
+// weight's edit writes "Value" alone; a disabled slider opens none.
+TEST_F(PainterDialogTest, ADoubleClickOpensAnEditOverTheThumbThatWritesTheClampedValue) {
+  BrushOn(CActionPaint::ActionInfo);
+  Run(CActionPaintModeAdd::ActionInfo);
+  Set(Prefs::__ValueModeAim, 0.8f);
+  Set(Prefs::__Strength, 0.5f);
+  Set(Prefs::__RadiusFactor, 0.5f);
+  CRenderSlideDataSkinPaint* weight = _dialog->GetWeightSlider();
+  CRenderSlideDataSkinPaint* strength = _dialog->GetStrengthSlider();
+  CRenderSlideDataSkinPaint* radius = _dialog->GetRadiusSlider();
+  const struct {
+    CRenderSlideDataSkinPaint* slider;
+    const CMemberStructAtom<float>* member;
+    const char* typed;
+    float expected;
+    bool twoDecimals;
+  } cases[] = {
+      {weight, &Prefs::__Value, "0.3", 0.3f, false},
+      {weight, &Prefs::__Value, "7", 1.f, false},
+      {strength, &Prefs::__Strength, "0", 0.01f, true},
+      {strength, &Prefs::__Strength, ".25", 0.25f, true},
+      {radius, &Prefs::__RadiusFactor, ".05", 0.1f, true},
+      {radius, &Prefs::__RadiusFactor, ".75", 0.75f, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    c.slider->SetLocalRect(QRectangle(0, 0, c.slider->GetThumbWidth() + 99, 15));
+    const QRectangle thumb = c.slider->GetThumbRect();
+    c.slider->LButtonDblClk(0, QPoint(thumb.left + 2, thumb.top + 2), CRenderSlide<float>::ThumbPart);
+    ASSERT_EQ(c.slider->GetChildren().size(), 1u) << "the double click opens an edit";
+    auto* edit = dynamic_cast<CRenderObjectMemberEditData*>(c.slider->GetChildren().front());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(dynamic_cast<CRenderObjectMemberEditDataSlide*>(edit) != nullptr, c.twoDecimals);
+    EXPECT_TRUE(edit->HasFocus());
+    EXPECT_EQ(edit->GetLocalRect().left, thumb.left - 1);
+    EXPECT_EQ(edit->GetLocalRect().top, thumb.top);
+    EXPECT_EQ(edit->GetLocalRect().Width(), thumb.Width() + 2);
+    edit->SetText(QString::fromLatin1(c.typed));
+    edit->ValidateValue(true);
+    _host->SetFocus(nullptr);
+    EXPECT_NEAR(c.member->Value(P()), c.expected, 1e-6f);
+    EXPECT_TRUE(_host->IsPendingDestruction(edit)) << "the edit goes with the focus";
+    _host->DestroyControls();
+  }
+  EXPECT_NEAR(P()->GetValueModeAim(), 0.8f, 1e-6f) << "the weight's edit writes Value alone";
+
+  // In smooth mode the weight slider is disabled: a double click opens nothing.
+  Run(CActionPaintModeSmooth::ActionInfo);
+  weight->OnRefresh();
+  ASSERT_TRUE(weight->IsDisabled());
+  const size_t before = weight->GetChildren().size();
+  const QRectangle thumb = weight->GetThumbRect();
+  weight->LButtonDblClk(0, QPoint(thumb.left + 2, thumb.top + 2), CRenderSlide<float>::ThumbPart);
+  EXPECT_EQ(weight->GetChildren().size(), before);
 }
 
 TEST_F(PainterDialogTest, TheSizeSliderFollowsTheBrushSwitchedOn) {
