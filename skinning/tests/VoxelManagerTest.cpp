@@ -18,6 +18,7 @@
 #include <QTemporaryFile>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -69,6 +70,48 @@ int ExpectedState(const VoxelManager& m, uint32_t x, uint32_t y, uint32_t z) {
     inside = inside && low > 0.f && high < 1.f;
   }
   return inside ? 2 : meets ? 1 : 0;
+}
+
+// A grid made where a larger one was (its storage kept) holds exactly the cells, indices and states
+// that the same grid made by a fresh voxeliser holds: nothing of the former grid shows through.
+TEST_F(VoxelManagerTest, AGridMadeAfterALargerOneEqualsTheSameGridMadeAfresh) {
+  CMesh* large = MeshOf(CubeFaces({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 1.f), kStrays);
+  CMesh* small = MeshOf(CubeFaces({{0, 0, 0}}, 1.f), kStrays);
+  struct Case {
+    const char* name;
+    int32_t first, second;
+  };
+  for (const Case& c : {Case{"larger grid first", 60000, 8000}, Case{"equal sizes", 8000, 8000}}) {
+    SCOPED_TRACE(c.name);
+    VoxelManager::Release();
+    Voxelise(small, c.second);
+    std::vector<Voxel> fresh;
+    VoxelManager* m = VoxelManager::Get();
+    for (uint32_t x = 0; x < m->GetNbVoxelX(); ++x)
+      for (uint32_t y = 0; y < m->GetNbVoxelY(); ++y)
+        for (uint32_t z = 0; z < m->GetNbVoxelZ(); ++z) fresh.push_back(m->At(x, y, z));
+    const uint32_t counts[3] = {m->GetNbVoxelX(), m->GetNbVoxelY(), m->GetNbVoxelZ()};
+
+    VoxelManager::Release();
+    Voxelise(c.first == c.second ? small : large, c.first);
+    m = Voxelise(small, c.second);
+    ASSERT_EQ(m->GetNbVoxelX(), counts[0]);
+    ASSERT_EQ(m->GetNbVoxelY(), counts[1]);
+    ASSERT_EQ(m->GetNbVoxelZ(), counts[2]);
+    size_t i = 0, mismatches = 0;
+    for (uint32_t x = 0; x < counts[0]; ++x)
+      for (uint32_t y = 0; y < counts[1]; ++y)
+        for (uint32_t z = 0; z < counts[2]; ++z, ++i) {
+          const Voxel& cell = m->At(x, y, z);
+          if (!(cell == fresh[i]) || cell.state != fresh[i].state || cell.x != int32_t(x) ||
+              cell.y != int32_t(y) || cell.z != int32_t(z))
+            ++mismatches;
+        }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_GT(
+        std::count_if(fresh.begin(), fresh.end(), [](const Voxel& v) { return v.state == Voxel::Interior; }),
+        0);
+  }
 }
 
 TEST_F(VoxelManagerTest, AClosedCubeHasItsFacesOnTheSurfaceItsInsideFilledAndNothingElse) {
