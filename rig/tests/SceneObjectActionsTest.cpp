@@ -7,6 +7,7 @@
 #include "app/actions/Parameter.h"
 #include "app/services/LogProgressManager.h"
 #include "mesh/Mesh.h"
+#include "mesh/VertexWeightArray.h"
 #include "objectmodel/AccessorBase.h"
 #include "rig/SceneObjectActions.h"
 #include "scene/Character.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -91,6 +93,39 @@ TEST_F(SceneObjectActionsTest, DeleteCountsAHierarchyOnceAndUndoesAsOneStep) {
   for (CDataObject* child : ChildrenOf(_character))
     if (child->IsKindOf(CJoint::ClassReg())) names.push_back(child->GetName().GetName());
   EXPECT_EQ(names, (std::vector<QString>{"Hip", "Prop"}));
+}
+
+// Deleting joints that influence a locked skinned mesh is not refused: they go, and one warning
+// names the first such joint the first pass meets (the last child first: the prop before the hip,
+// whose hand holds the mesh too) with the mesh.
+TEST_F(SceneObjectActionsTest, DeletingJointsOfALockedMeshWarnsOnceNamingTheFirstMet) {
+  CMesh* body = SkinnedMesh("Body", _character);
+  uint32_t prop = 0, hand = 0;
+  ASSERT_TRUE(_character->GetJointIndex(_prop, prop));
+  ASSERT_TRUE(_character->GetJointIndex(_hand, hand));
+  CVertexWeightArray onProp, onHand;
+  onProp.WeightArray = {CVertexWeight(prop, 1.f)};
+  onHand.WeightArray = {CVertexWeight(hand, 1.f)};
+  body->SetVertexArray({Vec4f(0.f, 0.f, 0.f, 1.f), Vec4f(1.f, 0.f, 0.f, 1.f)});
+  body->SetSkinWeightArray({onProp, onHand});
+  Finalize("Weights");
+  SetMemberValue(body, CMesh::__SkinnedMeshIsLocked, true);
+  Finalize("Lock");
+  SelectObjects({_hip, _prop});
+  const size_t before = Lines();
+  ASSERT_TRUE(RunSelf("DeleteTreeObject"));
+  EXPECT_EQ(_character->GetChild(CJoint::ClassReg()), nullptr) << "the joints go all the same";
+  const std::vector<QString> lines = MessagesSince(before);
+  const QString warning = QStringLiteral("Joints were deleted, yet one or more had an influence");
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+    return line.contains(QStringLiteral("3 object(s) deleted"));
+  }));
+  ASSERT_EQ(
+      std::count_if(lines.begin(), lines.end(), [&](const QString& line) { return line.contains(warning); }),
+      1);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+    return line.contains(QStringLiteral("Joint Prop impacted locked mesh Body"));
+  }));
 }
 
 TEST_F(SceneObjectActionsTest, DeleteWithNothingSelectedPostsNothing) {
