@@ -88,6 +88,15 @@ TEST_F(SpinnerFaceDrawerTest, AClickOpensTheFacesWindowAndASecondClickClosesIt) 
   ASSERT_TRUE(CFacesThumbnailDialog::IsOpen());
   EXPECT_TRUE(_button->IsPushed());
   EXPECT_EQ(_preferences->GetMode(), CSpinnerPreferences::ModeBlendshapeFace);
+  // The grid shows the face of the selected controller's mesh and follows the faces stored later.
+  auto* grid = dynamic_cast<CFacesThumbnailDialog*>(
+      CDialogManager::Get()->FindDialog(&CFacesThumbnailDialog::DialogReg));
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->GetMesh(), static_cast<CObject3D*>(_face));
+  EXPECT_EQ(grid->GetThumbnails().size(), 1u);
+  CActionCreateBlendshapeFace::PublicExecute(_face);
+  Finalize("Second face");
+  EXPECT_EQ(grid->GetThumbnails().size(), 2u);
   _drawer->OnDrop(true);
   _host->DestroyControls();
   EXPECT_FALSE(CFacesThumbnailDialog::IsOpen());
