@@ -38,6 +38,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QOpenGLContext>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -330,11 +331,15 @@ void UserSession::Edit(const std::function<void()>& change) {
 }
 
 bool UserSession::Run(const char* name) {
-  // As a button or a shortcut runs it: the command fills its own parameters.
+  // As a button or a shortcut runs it: the command fills its own parameters, with the host's
+  // context current as in the host's own input handlers (a window it opens loads its pictures).
   CUserActionManager* manager = CUserActionManager::Get();
+  const bool makeCurrent = _host && _host->context() && QOpenGLContext::currentContext() != _host->context();
+  if (makeCurrent) _host->makeCurrent();
   manager->AfterMessage();
   const bool ran = manager->ExecuteActionSelf(CAtom(QString::fromLatin1(name)));
   manager->AfterMessage();
+  if (makeCurrent) _host->doneCurrent();
   Wait(10);
   return ran;
 }
