@@ -5,8 +5,8 @@
 #include "render/DrawingContext.h"
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
-#include "ui/core/ControlPaint.h"
 #include "ui/controls/ThumbnailInterfaces.h"
+#include "ui/core/ControlPaint.h"
 
 #include <memory>
 
@@ -63,6 +63,9 @@ void CRenderThumbnail::HandledPaint(int scroll) {
     lines->End();
   }
   if (_texture) {
+    // The picture is drawn in its own colours: the colour left by the frame's lines (black) would
+    // otherwise tint it.
+    engine->SetColor(CRenderEngine::_colorReset);
     engine->SetTexture(0, _texture->textureId);
     engine->DrawRectUV(rect, 0.f, 1.f, 0.f, 1.f);
     engine->SetTexture(0, 0);

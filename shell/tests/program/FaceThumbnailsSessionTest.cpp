@@ -20,6 +20,7 @@
 #include "blendshapes/BlendshapeInfoBlendshape.h"
 #include "blendshapes/FacesThumbnailDialog.h"
 #include "blendshapes/KeyBlendshape.h"
+#include "blendshapes/ThumbnailData.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/FileObject.h"
@@ -46,8 +47,15 @@ namespace {
 
 using W = CSpinnerDialog;
 
-const std::vector<Vec4f> kCorners = {Vec4f(-30, -30, -2, 1), Vec4f(30, -30, -2, 1), Vec4f(30, 30, -2, 1),
-                                     Vec4f(-30, 30, -2, 1)};
+// Small enough to sit inside the point of view's picture with the background around it.
+const std::vector<Vec4f> kCorners = {Vec4f(-12, -12, -2, 1), Vec4f(12, -12, -2, 1), Vec4f(12, 12, -2, 1),
+                                     Vec4f(-12, 12, -2, 1)};
+
+// The pixel (x, y) (top row first) of a face's stored picture.
+QRgb PixelOf(const CBlendshapeFace* face, int x, int y) {
+  const QImage picture = CThumbnailData::PictureOf(face->GetTextureObject());
+  return picture.isNull() ? 0u : picture.pixel(x, y);
+}
 
 class FaceThumbnailsSession : public UserSession {
  protected:
@@ -171,6 +179,13 @@ TEST_F(FaceThumbnailsSession, FacesAreStoredShownDraggedRenamedAndAppliedFromThe
   EXPECT_FLOAT_EQ(raised->GetKeyList()[0].GetValue(1), 0.8f);
   EXPECT_FLOAT_EQ(raised->GetKeyList()[1].GetValue(1), 0.5f);
   EXPECT_EQ(raised->GetTextureObject()->GetData().size(), size_t(65536));
+  // The pictures show the lit square in the middle and the empty background at the corners.
+  for (const CBlendshapeFace* face : {raised, lowered}) {
+    const QRgb middle = PixelOf(face, 64, 64);
+    EXPECT_EQ(qAlpha(middle), 255);
+    EXPECT_GT(qRed(middle) + qGreen(middle) + qBlue(middle), 150);
+    EXPECT_EQ(qAlpha(PixelOf(face, 2, 2)), 0);
+  }
 
   // The face drawer of the Spinner (in its face mode) opens the grid with one thumbnail per face.
   CRenderControl* drawer = spinner->GetButton(W::ButtonFaceDrawer);
@@ -207,6 +222,13 @@ TEST_F(FaceThumbnailsSession, FacesAreStoredShownDraggedRenamedAndAppliedFromThe
   EXPECT_EQ(grid->GetTargetCells(), (std::vector<int>{3}));
   {
     const QImage shown = Frame();
+    // The resting thumbnail shows its picture's own colours, not a tinted (black) square.
+    const QRectangle firstRect = ThumbnailOf(grid, raised)->GetWindowRect();
+    const QRgb expected = PixelOf(raised, 64, 64);
+    const QRgb seen = shown.pixel(CentreOf(firstRect));
+    EXPECT_NEAR(qRed(seen), qRed(expected), 8);
+    EXPECT_NEAR(qGreen(seen), qGreen(expected), 8);
+    EXPECT_NEAR(qBlue(seen), qBlue(expected), 8);
     const QRectangle rect = grid->GetGridRect();
     EXPECT_TRUE(pomtest::MatchesGolden(
         shown.copy(rect.left, rect.top, 4 * 129 + 1, 2 * 129 + 1),
