@@ -217,12 +217,7 @@ void CActionSymmetricalKeys::SelfExec() {
 }
 
 CMirrorMatch CActionSymmetricalKeys::MirrorRules() {
-  const CMirrorPreferences* preferences = CPreferences::Get()->GetPrefNode<CMirrorPreferences>();
-  if (preferences) return preferences->BuildMirrorMatch();
-  return CMirrorPreferences::BuildMirrorMatch(
-      CMirrorPreferences::DefaultSuffixList, CMirrorPreferences::DefaultPrefixList,
-      CMirrorPreferences::DefaultPatternList, CMirrorPreferences::DefaultPatternList2,
-      CMirrorPreferences::DefaultPrefixListUpDown);
+  return CMirrorPreferences::CurrentMirrorMatch();
 }
 
 void CActionSymmetricalKeys::Execute(const CParamListBase& params, CParamList**) {

@@ -28,13 +28,7 @@ namespace {
 using KeyElementsAccessor = CArrayAccessorTrackElements<CSmartPointer<CKeyBase>>;
 
 CMirrorMatch MirrorRules() {
-  CPreferences* preferences = CPreferences::Get();
-  const CMirrorPreferences* mirror = preferences ? preferences->GetPrefNode<CMirrorPreferences>() : nullptr;
-  if (mirror) return mirror->BuildMirrorMatch();
-  return CMirrorPreferences::BuildMirrorMatch(
-      CMirrorPreferences::DefaultSuffixList, CMirrorPreferences::DefaultPrefixList,
-      CMirrorPreferences::DefaultPatternList, CMirrorPreferences::DefaultPatternList2,
-      CMirrorPreferences::DefaultPrefixListUpDown);
+  return CMirrorPreferences::CurrentMirrorMatch();
 }
 
 }  // namespace

@@ -84,13 +84,7 @@ void DrawAt(const InterfaceTexture* texture, int x, int y, const RGBAi& colour) 
 }
 
 CMirrorMatch CurrentMirrorMatch() {
-  CPreferences* preferences = CPreferences::Get();
-  const CMirrorPreferences* mirror = preferences ? preferences->GetPrefNode<CMirrorPreferences>() : nullptr;
-  return mirror ? mirror->BuildMirrorMatch()
-                : CMirrorPreferences::BuildMirrorMatch(
-                      CMirrorPreferences::DefaultSuffixList, CMirrorPreferences::DefaultPrefixList,
-                      CMirrorPreferences::DefaultPatternList, CMirrorPreferences::DefaultPatternList2,
-                      CMirrorPreferences::DefaultPrefixListUpDown);
+  return CMirrorPreferences::CurrentMirrorMatch();
 }
 
 }  // namespace

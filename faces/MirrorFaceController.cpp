@@ -35,13 +35,7 @@ namespace {
 constexpr float kMirroredWeight = 0.49999f;
 
 CMirrorMatch BuildMatch() {
-  CPreferences* preferences = CPreferences::GetOrNot();
-  const CMirrorPreferences* mirror = preferences ? preferences->GetPrefNode<CMirrorPreferences>() : nullptr;
-  return mirror ? mirror->BuildMirrorMatch()
-                : CMirrorPreferences::BuildMirrorMatch(
-                      CMirrorPreferences::DefaultSuffixList, CMirrorPreferences::DefaultPrefixList,
-                      CMirrorPreferences::DefaultPatternList, CMirrorPreferences::DefaultPatternList2,
-                      CMirrorPreferences::DefaultPrefixListUpDown);
+  return CMirrorPreferences::CurrentMirrorMatch();
 }
 
 CScene* SceneOf(const CDataObject* object) {

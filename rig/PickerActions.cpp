@@ -303,12 +303,7 @@ void CActionSelectControllers::SelectControllers(const CCharacter* character, co
   manager->DeselectAllControllers();
   CMirrorMatch match;
   if (left || right) {
-    const auto* preferences = CPreferences::Get()->GetPrefNode<CMirrorPreferences>();
-    match = preferences ? preferences->BuildMirrorMatch()
-                        : CMirrorPreferences::BuildMirrorMatch(
-                              CMirrorPreferences::DefaultSuffixList, CMirrorPreferences::DefaultPrefixList,
-                              CMirrorPreferences::DefaultPatternList, CMirrorPreferences::DefaultPatternList2,
-                              CMirrorPreferences::DefaultPrefixListUpDown);
+    match = CMirrorPreferences::CurrentMirrorMatch();
   }
   for (CObject3D* object : picker::NavigationOrder(character, picker::CurrentStack())) {
     if (reg && !(kindOf ? object->IsKindOf(reg) : object->IsClassOf(reg))) continue;

@@ -1,5 +1,6 @@
 #include "scene/MirrorPreferences.h"
 
+#include "app/preferences/Preferences.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/FileObject.h"
@@ -86,6 +87,14 @@ CMirrorMatch CMirrorPreferences::BuildMirrorMatch(const QString& suffixList, con
 
 CMirrorMatch CMirrorPreferences::BuildMirrorMatch() const {
   return BuildMirrorMatch(_suffixList, _prefixList, _patternList, _patternList2, _prefixListUpDown);
+}
+
+CMirrorMatch CMirrorPreferences::CurrentMirrorMatch() {
+  CPreferences* preferences = CPreferences::GetOrNot();
+  const CMirrorPreferences* mirror = preferences ? preferences->GetPrefNode<CMirrorPreferences>() : nullptr;
+  return mirror ? mirror->BuildMirrorMatch()
+                : BuildMirrorMatch(DefaultSuffixList, DefaultPrefixList, DefaultPatternList,
+                                   DefaultPatternList2, DefaultPrefixListUpDown);
 }
 
 void CMirrorPreferences::OnFileLoaded() {

@@ -33,6 +33,8 @@ class CMirrorPreferences : public CPreferenceNode {
 
   // The rules of the five lists as they stand.
   CMirrorMatch BuildMirrorMatch() const;
+  // The rules of the program's preferences, or of the default lists while no preferences exist.
+  static CMirrorMatch CurrentMirrorMatch();
   // The rules of five lists: suffixes, prefixes and the two pattern lists give the left/right
   // pairs, in that order; the up/down list the up/down pairs.
   static CMirrorMatch BuildMirrorMatch(const QString& suffixList, const QString& prefixList,

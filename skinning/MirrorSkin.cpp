@@ -162,13 +162,7 @@ namespace {
 // ---- Sides and names ----
 
 CMirrorMatch BuildMatch() {
-  CPreferences* preferences = CPreferences::GetOrNot();
-  const CMirrorPreferences* mirror = preferences ? preferences->GetPrefNode<CMirrorPreferences>() : nullptr;
-  return mirror ? mirror->BuildMirrorMatch()
-                : CMirrorPreferences::BuildMirrorMatch(
-                      CMirrorPreferences::DefaultSuffixList, CMirrorPreferences::DefaultPrefixList,
-                      CMirrorPreferences::DefaultPatternList, CMirrorPreferences::DefaultPatternList2,
-                      CMirrorPreferences::DefaultPrefixListUpDown);
+  return CMirrorPreferences::CurrentMirrorMatch();
 }
 
 // 0 for a name without side, else 1 or 2.

@@ -477,14 +477,7 @@ void CActionSelectAssociatedBlendshapeController::Execute(const CParamListBase&,
   if (!character) return;
   std::vector<bool> zones;
   CSpinnerDialog::GetSelectedBlendshapeZones(zones);
-  CPreferences* preferences = CPreferences::Get();
-  const CMirrorPreferences* mirror = preferences ? preferences->GetPrefNode<CMirrorPreferences>() : nullptr;
-  const CMirrorMatch match =
-      mirror ? mirror->BuildMirrorMatch()
-             : CMirrorPreferences::BuildMirrorMatch(
-                   CMirrorPreferences::DefaultSuffixList, CMirrorPreferences::DefaultPrefixList,
-                   CMirrorPreferences::DefaultPatternList, CMirrorPreferences::DefaultPatternList2,
-                   CMirrorPreferences::DefaultPrefixListUpDown);
+  const CMirrorMatch match = CMirrorPreferences::CurrentMirrorMatch();
   auto* stack = dynamic_cast<CAnimStack*>(manager->GetCurrentStack());
   std::vector<CBlendshapeFaceController*> matching, others;
   for (CControllerIterator it(character->GetControllers(), stack); !it.finished(); ++it)
