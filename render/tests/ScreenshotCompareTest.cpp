@@ -187,7 +187,7 @@ TEST(ScreenshotCompare, SeesErasedMovedAndRecolouredParts) {
   };
   const Case cases[] = {
       {"log message erased", "host.png", {Erased({217, 574, 72, 13})}},
-      {"progress percentage erased", "host.png", {Erased({568, 574, 28, 13})}},
+      {"Skin Atelier's field value erased", "host.png", {Erased({566, 305, 24, 12})}},
       {"document tab title erased", "host.png", {Erased({37, 7, 45, 15})}},
       {"properties window title erased", "host.png", {Erased({26, 279, 88, 14})}},
       {"Tree window help mark erased", "host.png", {Erased({164, 267, 9, 13})}},
