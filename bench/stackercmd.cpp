@@ -8,8 +8,11 @@
 // - Gap sum: the selected gaps (sum 200 frames) are scaled to a sum of 300 frames, through the gap
 //   sum command's work, then the undo step is closed; the next iteration scales them back to 200.
 // - The same two edits on a plain vector of the 1,000 key times, without undo or notification.
+// - The same two edits on plain vectors of the whole layer: the 1,000 key times, then every changed
+//   time written into the keys of each of the 300 tracks (a time and the ten floats of a move,
+//   turn and scale key each), as the command writes each changed time into every track.
 //
-// Both sides are checked to give the same times after one step and one sum before either is timed.
+// All sides are checked to give the same times after one step and one sum before either is timed.
 // Frames are the displayed unit. The ratios printed at the end are those of the medians of the
 // repetitions; the command side is also read against a 60 Hz frame (16.7 ms).
 #include "animation/AnimStack.h"
@@ -104,19 +107,66 @@ struct PlainLayer {
   void Sum(int total) { StackerKeyTimes::SetKeyGapSum(times, &selection, total, current); }
 };
 
+// A plain key of a track: its time and its move, turn and scale.
+struct PlainKey {
+  int32_t time = 0;
+  float values[10] = {};
+};
+
+// The layer as plain vectors: the key times and each track's keys. A step or a sum computes the
+// new times as the single vector does, then writes every changed time into every track's key.
+struct PlainTracks {
+  PlainLayer layer;
+  std::vector<std::vector<PlainKey>> tracks;
+
+  PlainTracks() : tracks(kTracks, std::vector<PlainKey>(kKeys)) {
+    for (size_t t = 0; t < kTracks; ++t)
+      for (uint32_t k = 0; k < kKeys; ++k) {
+        PlainKey& key = tracks[t][k];
+        key.time = layer.times[k];
+        key.values[0] = float(t);
+        key.values[1] = float(k);
+        key.values[6] = 1.f;
+        key.values[7] = key.values[8] = key.values[9] = 1.f;
+      }
+  }
+  void Step(int step) {
+    const std::vector<int32_t> before = layer.times;
+    layer.Step(step);
+    Write(before);
+  }
+  void Sum(int total) {
+    const std::vector<int32_t> before = layer.times;
+    layer.Sum(total);
+    Write(before);
+  }
+  void Write(const std::vector<int32_t>& before) {
+    for (uint32_t k = 0; k < kKeys; ++k)
+      if (layer.times[k] != before[k])
+        for (std::vector<PlainKey>& keys : tracks) keys[k].time = layer.times[k];
+  }
+};
+
 // Both sides after one step and after one sum, untimed: empty when they agree.
 const std::string& CheckBothSides() {
   static const std::string disagreement = [] {
     Document document;
     PlainLayer plain;
     if (SelectedKeys().size() != 100) return std::string("the selection does not hold 100 keys");
+    PlainTracks tracks;
     document.Step(1);
     plain.Step(1);
+    tracks.Step(1);
     if (document.Times() != plain.times) return std::string("the times differ after a gap step");
+    if (tracks.layer.times != plain.times || tracks.tracks.back().back().time != plain.times.back())
+      return std::string("the plain tracks differ after a gap step");
     if (document.Times().back() != 2 * int32_t(kKeys - 1) + 100) return std::string("the step moved no key");
     document.Sum(400);
     plain.Sum(400);
+    tracks.Sum(400);
     if (document.Times() != plain.times) return std::string("the times differ after a gap sum");
+    if (tracks.layer.times != plain.times || tracks.tracks.front().back().time != plain.times.back())
+      return std::string("the plain tracks differ after a gap sum");
     return std::string();
   }();
   return disagreement;
@@ -174,13 +224,33 @@ void BM_PlainVectorGapSum(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainVectorGapSum)->Unit(benchmark::kMillisecond);
 
+void BM_PlainTracksGapStep(benchmark::State& state) {
+  static PlainTracks plain;
+  static bool forth = true;
+  Alternate(state, plain, false, forth);
+  benchmark::DoNotOptimize(plain.tracks.data());
+}
+BENCHMARK(BM_PlainTracksGapStep)->Unit(benchmark::kMillisecond);
+
+void BM_PlainTracksGapSum(benchmark::State& state) {
+  static PlainTracks plain;
+  static bool forth = true;
+  Alternate(state, plain, true, forth);
+  benchmark::DoNotOptimize(plain.tracks.data());
+}
+BENCHMARK(BM_PlainTracksGapSum)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int result = benchsupport::RunWithMedianRatios(
       argc, argv,
       {{"100 of 1,000 keys moved one frame", "BM_StackerGapStepCommand", "BM_PlainVectorGapStep"},
-       {"gap sum of 100 keys", "BM_StackerGapSumCommand", "BM_PlainVectorGapSum"}});
+       {"gap sum of 100 keys", "BM_StackerGapSumCommand", "BM_PlainVectorGapSum"},
+       {"100 of 1,000 keys moved one frame, against every track as plain vectors", "BM_StackerGapStepCommand",
+        "BM_PlainTracksGapStep"},
+       {"gap sum of 100 keys, against every track as plain vectors", "BM_StackerGapSumCommand",
+        "BM_PlainTracksGapSum"}});
   g_stepDocument.reset();
   g_sumDocument.reset();
   CMRSKeyStaticsManager::Release();  // the key adapters
