@@ -36,10 +36,33 @@ float Limit(const BlendshapeCurveInputs& inputs, unsigned axis, double value) {
   return std::min(std::max(static_cast<float>(value), inputs.lower[axis]), inputs.upper[axis]);
 }
 
-// The value of both axes at `s` (0 to 1) of the segment from key position j to j + 1.
-Pair SegmentValue(const BlendshapeCurveInputs& inputs, int64_t j, double s) {
+// What the frames of the segment from key position j to j + 1 share: per axis, whether it holds the
+// first key's value (stepped), and the two keys' values and the slopes between them.
+struct Segment {
+  bool stepped[2];
+  float value[2];
+  float next[2];
+  float slopeOut[2];
+  float slopeIn[2];
+};
+
+Segment SegmentAt(const BlendshapeCurveInputs& inputs, int64_t j) {
   const size_t a = KeyAt(inputs, j);
   const size_t b = KeyAt(inputs, j + 1);
+  Segment segment{};
+  for (unsigned k = 0; k < 2; ++k) {
+    segment.stepped[k] = ((ModeOf(inputs, a, k) >> 4) & 0xFu) == blendshapecurve::Stepped;
+    segment.value[k] = ValueOf(inputs.values, a, k);
+    segment.next[k] = ValueOf(inputs.values, b, k);
+    segment.slopeOut[k] = ValueOf(inputs.slopesOut, a, k);
+    segment.slopeIn[k] = ValueOf(inputs.slopesIn, b, k);
+  }
+  return segment;
+}
+
+// The value of both axes at `s` (0 to 1) of `segment`: the cubic Hermite curve, limited to each
+// axis's range, or the first key's value on a stepped axis.
+Pair SegmentValue(const BlendshapeCurveInputs& inputs, const Segment& segment, double s) {
   const double s2 = s * s;
   const double s3 = s2 * s;
   const double h00 = 2 * s3 - 3 * s2 + 1;
@@ -48,12 +71,12 @@ Pair SegmentValue(const BlendshapeCurveInputs& inputs, int64_t j, double s) {
   const double h11 = s3 - s2;
   Pair out{0.f, 0.f};
   for (unsigned k = 0; k < 2; ++k) {
-    if (((ModeOf(inputs, a, k) >> 4) & 0xFu) == blendshapecurve::Stepped) {
-      out[k] = ValueOf(inputs.values, a, k);
+    if (segment.stepped[k]) {
+      out[k] = segment.value[k];
       continue;
     }
-    const double value = ValueOf(inputs.values, a, k) * h00 + ValueOf(inputs.values, b, k) * h01 +
-                         ValueOf(inputs.slopesOut, a, k) * h10 + ValueOf(inputs.slopesIn, b, k) * h11;
+    const double value =
+        segment.value[k] * h00 + segment.next[k] * h01 + segment.slopeOut[k] * h10 + segment.slopeIn[k] * h11;
     out[k] = Limit(inputs, k, value);
   }
   return out;
@@ -138,6 +161,8 @@ void BuildFrames(const BlendshapeCurveInputs& inputs, Pair* frames, size_t room)
   int64_t j = 0;
   int64_t from = t0;
   int64_t to = TimeAt(inputs, 1);
+  // The keys of a segment are looked up once, not for each of its frames.
+  Segment segment = SegmentAt(inputs, j);
   for (size_t b = 0; b < count; ++b) {
     const int64_t f = t0 + static_cast<int64_t>(b);
     if (f >= to && f > from) {
@@ -150,8 +175,9 @@ void BuildFrames(const BlendshapeCurveInputs& inputs, Pair* frames, size_t room)
         frames[b] = Pair{ValueOf(inputs.values, key, 0), ValueOf(inputs.values, key, 1)};
         break;
       }
+      segment = SegmentAt(inputs, j);
     }
-    frames[b] = SegmentValue(inputs, j, SegmentPosition(f, from, to));
+    frames[b] = SegmentValue(inputs, segment, SegmentPosition(f, from, to));
   }
 }
 
@@ -170,7 +196,7 @@ Pair EvaluateEntry(const BlendshapeCurveInputs& inputs, int64_t entry) {
     const size_t key = KeyAt(inputs, j);
     return Pair{ValueOf(inputs.values, key, 0), ValueOf(inputs.values, key, 1)};
   }
-  return SegmentValue(inputs, j, SegmentPosition(f, from, to));
+  return SegmentValue(inputs, SegmentAt(inputs, j), SegmentPosition(f, from, to));
 }
 
 }  // namespace blendshapecurve

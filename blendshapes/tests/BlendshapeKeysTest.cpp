@@ -347,14 +347,17 @@ TEST_F(BlendshapeKeysTest, AKeyedLayerSavesAndReloadsToTheSameBytes) {
   Key(track, 0, 0.f, 0.25f);
   Key(track, 1, 0.f, 1.f);
   track->SetTangentOutType(0, 14, 5);
-  // A document always holds the default cameras; a scene without them would gain them on load.
+  // A document always holds the default cameras and a current character, as a new document has
+  // them; a scene without them would gain them on load.
   _scene->CreateLayouts();
+  _scene->SetCurrentCharacter(_character);
   Finalize("Keys");
   const QByteArray saved = SaveBytes();
   CScene* loaded = LoadBytes(saved);
   ASSERT_NE(loaded, nullptr);
-  // Once read, the document saves to the same bytes again and again.
+  // The document read back saves to the very bytes it was read from, again and again.
   const QByteArray once = SaveBytes(loaded);
+  EXPECT_EQ(once, saved);
   EXPECT_EQ(SaveBytes(LoadBytes(once)), once);
   std::vector<CAnimTrackBlendshape*> tracks;
   loaded->GetChildrenOfKindRec(tracks);

@@ -242,16 +242,19 @@ TEST_F(BlendshapeModelTest, ACharacterWithTwoControllersSavesAndReloadsToTheSame
   brow->AddInteractiveFace(2);
   CBlendshapeFn::AddBlendshapeSimpleController(_character, QStringLiteral("Smile"), _head, true,
                                                Shape("Smile"));
-  // A document always holds the default cameras; a scene without them would gain them on load.
+  // A document always holds the default cameras and a current character, as a new document has
+  // them; a scene without them would gain them on load.
   _scene->CreateLayouts();
+  _scene->SetCurrentCharacter(_character);
   Finalize("Build");
 
   const QByteArray saved = SaveBytes();
   ASSERT_FALSE(saved.isEmpty());
   CScene* loaded = LoadBytes(saved);
   ASSERT_NE(loaded, nullptr);
-  // Once read, the document saves to the same bytes again and again.
+  // The document read back saves to the very bytes it was read from, again and again.
   const QByteArray once = SaveBytes(loaded);
+  EXPECT_EQ(once, saved);
   EXPECT_EQ(SaveBytes(LoadBytes(once)), once);
 
   // What was read is the model, not only its bytes.
