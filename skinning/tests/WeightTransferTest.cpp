@@ -13,12 +13,20 @@
 #include "scene/Joint.h"
 #include "skinning/WeightTransfer.h"
 #include "skinning/tests/WeightTestSupport.h"
+#include "tests/support/BlenderRun.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
 #include <algorithm>
 #include <cmath>
+#include <iostream>
+#include <map>
 #include <numeric>
+#include <sstream>
 
 namespace {
 
@@ -223,6 +231,150 @@ TEST_F(WeightTransferTest, UnmatchedJointNamesLeaveThePasteToTheMatchingDialogWh
   EXPECT_EQ(read.targets, (std::vector<uint32_t>{0, 3, 3}));
   EXPECT_FALSE(CParamText<CJointIndexMap>::FromString(QStringLiteral("{0, -1}"), read, nullptr));
   EXPECT_FALSE(CParamText<CJointIndexMap>::FromString(QStringLiteral("0x1234"), read, nullptr));
+}
+
+// The transfer against Blender's Data Transfer modifier (vertex groups, nearest face interpolated)
+// on the same pair: a curved sheet of 40 x 30 quads whose weights blend four joints smoothly, and a
+// remeshed copy of the same surface, 47 x 34 vertices shifted off the source's rows and split into
+// triangles along the other diagonal.
+TEST_F(WeightTransferTest, ARemeshedCopyGetsTheWeightsBlendersDataTransferGives) {
+  const char* joints[] = {"Hips", "Spine", "Arm_L", "Hand_L"};
+  const Vec3f centres[] = {{5.f, 5.f, 0.f}, {30.f, 6.f, 0.f}, {12.f, 26.f, 0.f}, {34.f, 24.f, 0.f}};
+  const auto surface = [](float x, float y) {
+    return Vec4f(x, y, 3.f * std::cos(x / 7.f) * std::sin(y / 6.f), 1.f);
+  };
+  const auto weightsAt = [&](const Vec4f& p) {
+    float raw[4], total = 0.f;
+    for (int j = 0; j < 4; ++j) {
+      const float dx = p.x - centres[j].x, dy = p.y - centres[j].y;
+      raw[j] = std::exp(-(dx * dx + dy * dy) / 200.f);
+      total += raw[j];
+    }
+    Weights w;
+    for (int j = 0; j < 4; ++j) w[joints[j]] = raw[j] / total;
+    return w;
+  };
+  const uint32_t cols = 40, rows = 30;
+  std::vector<Vec4f> sourcePositions;
+  std::vector<Weights> sourceWeights;
+  for (const Vec4f& flat : GridPositions(cols, rows, 0.f, 0.f)) {
+    sourcePositions.push_back(surface(flat.x, flat.y));
+    sourceWeights.push_back(weightsAt(sourcePositions.back()));
+  }
+  const std::vector<std::vector<uint32_t>> sourceQuads = GridQuads(cols, rows);
+  const uint32_t tc = 46, tr = 33;
+  std::vector<Vec4f> targetPositions;
+  for (uint32_t r = 0; r <= tr; ++r)
+    for (uint32_t c = 0; c <= tc; ++c)
+      targetPositions.push_back(surface(0.1f + 39.8f * float(c) / tc, 0.1f + 29.8f * float(r) / tr));
+  std::vector<std::vector<uint32_t>> targetTriangles;
+  for (uint32_t r = 0; r < tr; ++r)
+    for (uint32_t c = 0; c < tc; ++c) {
+      const uint32_t v = r * (tc + 1) + c;
+      targetTriangles.push_back({v, v + 1, v + tc + 1});
+      targetTriangles.push_back({v + 1, v + tc + 2, v + tc + 1});
+    }
+  CMesh* source = SkinnedMesh("Source", sourcePositions, sourceQuads, sourceWeights);
+  CMesh* target = SkinnedMesh("Target", targetPositions, targetTriangles, {});
+  MarkAndSelect(source, target, All(target));
+  ASSERT_EQ(Paste(), QStringLiteral("PasteWeightsPostDialog"));
+
+  QTemporaryDir folder;
+  const QString data = folder.filePath(QStringLiteral("pair.txt"));
+  {
+    QFile file(data);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QTextStream out(&file);
+    out.setRealNumberPrecision(9);
+    out << sourcePositions.size() << ' ' << sourceQuads.size() << '\n';
+    for (size_t v = 0; v < sourcePositions.size(); ++v) {
+      const Vec4f& p = sourcePositions[v];
+      out << p.x << ' ' << p.y << ' ' << p.z;
+      for (const char* joint : joints) out << ' ' << sourceWeights[v].at(joint);
+      out << '\n';
+    }
+    for (const auto& quad : sourceQuads)
+      out << quad[0] << ' ' << quad[1] << ' ' << quad[2] << ' ' << quad[3] << '\n';
+    out << targetPositions.size() << ' ' << targetTriangles.size() << '\n';
+    for (const Vec4f& p : targetPositions) out << p.x << ' ' << p.y << ' ' << p.z << '\n';
+    for (const auto& triangle : targetTriangles)
+      out << triangle[0] << ' ' << triangle[1] << ' ' << triangle[2] << '\n';
+  }
+  const QString script = QStringLiteral(
+                             "import bpy\n"
+                             "names = ['Hips', 'Spine', 'Arm_L', 'Hand_L']\n"
+                             "words = open(r'%1').read().split()\n"
+                             "at = 0\n"
+                             "def take(n):\n"
+                             "    global at\n"
+                             "    at += n\n"
+                             "    return words[at - n:at]\n"
+                             "nv, nf = map(int, take(2))\n"
+                             "src = [list(map(float, take(7))) for _ in range(nv)]\n"
+                             "src_faces = [tuple(map(int, take(4))) for _ in range(nf)]\n"
+                             "tv, tf = map(int, take(2))\n"
+                             "dst = [tuple(map(float, take(3))) for _ in range(tv)]\n"
+                             "dst_faces = [tuple(map(int, take(3))) for _ in range(tf)]\n"
+                             "def make(name, verts, faces):\n"
+                             "    mesh = bpy.data.meshes.new(name)\n"
+                             "    mesh.from_pydata(verts, [], faces)\n"
+                             "    obj = bpy.data.objects.new(name, mesh)\n"
+                             "    bpy.context.scene.collection.objects.link(obj)\n"
+                             "    return obj\n"
+                             "s = make('Source', [tuple(v[:3]) for v in src], src_faces)\n"
+                             "t = make('Target', dst, dst_faces)\n"
+                             "for j, name in enumerate(names):\n"
+                             "    g = s.vertex_groups.new(name=name)\n"
+                             "    for i, v in enumerate(src):\n"
+                             "        g.add([i], v[3 + j], 'REPLACE')\n"
+                             "    t.vertex_groups.new(name=name).add(list(range(tv)), 0.0, 'REPLACE')\n"
+                             "m = t.modifiers.new('Transfer', 'DATA_TRANSFER')\n"
+                             "m.object = s\n"
+                             "m.use_vert_data = True\n"
+                             "m.data_types_verts = {'VGROUP_WEIGHTS'}\n"
+                             "m.vert_mapping = 'POLYINTERP_NEAREST'\n"
+                             "m.layers_vgroup_select_src = 'ALL'\n"
+                             "m.layers_vgroup_select_dst = 'NAME'\n"
+                             "deps = bpy.context.evaluated_depsgraph_get()\n"
+                             "me = t.evaluated_get(deps).to_mesh()\n"
+                             "index = {g.index: names.index(g.name) for g in t.vertex_groups}\n"
+                             "rows = []\n"
+                             "for v in me.vertices:\n"
+                             "    w = [0.0] * 4\n"
+                             "    for g in v.groups:\n"
+                             "        w[index[g.group]] = g.weight\n"
+                             "    rows.append(' '.join('%.7f' % x for x in w))\n"
+                             "print('WEIGHTS ' + ' '.join(rows))\n")
+                             .arg(data);
+  QString output;
+  ASSERT_TRUE(pomtest::RunBlender(script, output, 300000, true));
+  const int at = output.indexOf(QStringLiteral("WEIGHTS "));
+  ASSERT_GE(at, 0) << output.toStdString();
+  const QStringList values = output.mid(at + 8).section('\n', 0, 0).split(' ', Qt::SkipEmptyParts);
+  ASSERT_EQ(values.size(), int(4 * targetPositions.size()));
+  size_t agree = 0;
+  double difference = 0.0;
+  for (uint32_t v = 0; v < targetPositions.size(); ++v) {
+    const Weights ours = SmoothOf(target, v);
+    double oursBest = -1.0, theirsBest = -1.0, l1 = 0.0;
+    int oursJoint = -1, theirsJoint = -1;
+    for (int j = 0; j < 4; ++j) {
+      const auto found = ours.find(joints[j]);
+      const double mine = found == ours.end() ? 0.0 : double(found->second);
+      const double theirs = values[int(4 * v) + j].toDouble();
+      l1 += std::fabs(mine - theirs);
+      if (mine > oursBest) oursBest = mine, oursJoint = j;
+      if (theirs > theirsBest) theirsBest = theirs, theirsJoint = j;
+    }
+    agree += oursJoint == theirsJoint;
+    difference += l1 / 2.0;
+  }
+  const double agreement = double(agree) / double(targetPositions.size());
+  const double meanDifference = difference / double(targetPositions.size());
+  std::cout << "Blender Data Transfer: dominant joint agrees on " << 100.0 * agreement
+            << " % of vertices, mean absolute difference " << meanDifference << '\n';
+  EXPECT_GE(agreement, 0.98);
+  EXPECT_LE(meanDifference, 0.02);
 }
 
 TEST_F(WeightTransferTest, TheSampleOrderIsASeededShuffle) {
