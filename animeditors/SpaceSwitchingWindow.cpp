@@ -25,6 +25,7 @@
 #include "ui/dialogs/DialogManager.h"
 #include "ui/dialogs/RenderMsgBox.h"
 #include "ui/host/GLHostAccess.h"
+#include "views/AnimationSpaces.h"
 
 #include <algorithm>
 #include <utility>
@@ -49,12 +50,12 @@ std::vector<CCharacter*> SceneCharacters() {
 }
 
 // Whether every 3D object of `scene` can be placed with the spaces it has at `frame` in its
-// character's current animation: the drawing transforms' refresh in check mode, at a given frame.
-// False when a pass places nothing more (a hierarchy or space loop).
+// character's current animation, in either interface context: the drawing transforms' refresh in
+// check mode, at a given frame. False when a pass places nothing more (a hierarchy or space loop).
 bool SpacesResolveAtFrame(CScene* scene, int frame) {
   std::vector<ObjectAndItsSpaceAndCharacterStruct> list;
   std::vector<const CAnimStack*> stacks;
-  CPomeliaView::RecFillInvalidObjects(scene, list, stacks, frame, nullptr, false, nullptr);
+  FillObjectsWithAnimationSpaces(scene, list, stacks, frame);
   CPomeliaView::PlacedTransforms placed;
   placed.reserve(list.size());
   while (!list.empty()) {

@@ -4,6 +4,7 @@
 #include "objectmodel/FileObject.h"
 #include "scene/Character.h"
 #include "scene/Scene.h"
+#include "views/AnimationSpaces.h"
 
 namespace {
 
@@ -70,4 +71,10 @@ void CPomeliaView::RecFillInvalidObjects(CDataObject* root,
   const auto* scene = dynamic_cast<const CScene*>(root->GetScene());
   const bool animationContext = scene && scene->GetInterfaceContextIndex() != 0;
   Collect(root, objects, stacks, frame, character, restrictToCharacter, animation, animationContext);
+}
+
+void FillObjectsWithAnimationSpaces(CDataObject* root,
+                                    std::vector<ObjectAndItsSpaceAndCharacterStruct>& objects,
+                                    std::vector<const CAnimStack*>& stacks, int frame) {
+  if (root) Collect(root, objects, stacks, frame, nullptr, false, nullptr, true);
 }

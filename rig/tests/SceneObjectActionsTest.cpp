@@ -197,6 +197,50 @@ TEST_F(SceneObjectActionsTest, ReparentingKeepsGlobalTransformsAndUndoesAsOneSte
   EXPECT_EQ(_hand->GetParent(), _hip);
 }
 
+// The hip keyed at 10 in the prop's space: moving the prop under the hand makes the hip follow its
+// own descendant, so the whole re-parenting (the driver moved with it too) is taken back with an
+// error, in the rigging context as in the animation context. Without the space it stays.
+TEST_F(SceneObjectActionsTest, AReparentingThatClosesASpaceLoopIsTakenBackWhole) {
+  CAnimStack* layer = Layer({0, 10, 20}, {_hip});
+  struct Case {
+    const char* name;
+    uint8_t context;
+    bool spaced;
+  };
+  for (const Case& c : {Case{"rigging, spaced", 0, true}, Case{"animation, spaced", 1, true},
+                        Case{"rigging, no space", 0, false}}) {
+    SCOPED_TRACE(c.name);
+    SetMemberValue(_scene, CScene::__InterfaceContextIndex, c.context);
+    TrackIn(layer, _hip)->GetKeyMRS(1)->SetSpace(c.spaced ? _prop : nullptr);
+    Finalize("Space");
+    CDialogManager::Get()->OnAfterCommand();
+    const CAtom top = CUndoRedoManager::Get()->GetUndoCmdName(_scene->GetFileRoot<CFileObject>(), 0);
+    const size_t errors = ErrorCount();
+    const size_t lines = Lines();
+    std::vector<CDataObject*> objects{_driver, _prop};
+    Run(CActionReparentObjects::ActionInfo,
+        CParamList(2, new CParameterDirect<std::vector<CDataObject*>*>(&objects),
+                   new CParameterDirect<CDataObject*>(_hand)));
+    if (c.spaced) {
+      EXPECT_EQ(_prop->GetParent(), _character);
+      EXPECT_EQ(_driver->GetParent(), _character) << "the whole command is taken back";
+      EXPECT_EQ(ErrorCount(), errors + 1);
+      const std::vector<QString> messages = MessagesSince(lines);
+      ASSERT_FALSE(messages.empty());
+      EXPECT_TRUE(messages.back().contains(QStringLiteral("hierachical / space loop")))
+          << messages.back().toStdString();
+      EXPECT_EQ(CUndoRedoManager::Get()->GetUndoCmdName(_scene->GetFileRoot<CFileObject>(), 0), top)
+          << "no undo step is left";
+    } else {
+      EXPECT_EQ(_prop->GetParent(), _hand);
+      EXPECT_EQ(_driver->GetParent(), _hand);
+      EXPECT_EQ(ErrorCount(), errors);
+      UndoLast();
+      EXPECT_EQ(_prop->GetParent(), _character);
+    }
+  }
+}
+
 TEST_F(SceneObjectActionsTest, MovingJointsOutUnskinsOnlyWhenTheLastOneLeaves) {
   CMesh* body = SkinnedMesh("Body", _character);
   CCharacter* other = NewCharacter("Other");

@@ -10,6 +10,11 @@
 #include "animation/AnimStack.h"
 #include "animation/Animation.h"
 #include "app/actions/UserActionManager.h"
+#include "blendshapes/AnimTrackBlendshape.h"
+#include "blendshapes/Blendshape.h"
+#include "blendshapes/BlendshapeFn.h"
+#include "blendshapes/BlendshapeSimpleController.h"
+#include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
@@ -130,6 +135,81 @@ TEST_F(PickerSession, TheListSelectsJointsAndItsHammersEditTheLayer) {
   CUndoRedoManager::Get()->Undo(Document());
   Frame();
   EXPECT_FALSE(picker::HasTrack(walk.layer, Find(JointNames[1])));
+}
+
+// A blendshape controller keyed in the current layer carries the influence slider in its row: on
+// a key it shows the key's influence, light; a double click opens an edit over its thumb, and the
+// value typed there goes into the selected key. The window in edit-layer mode, with the hammers
+// and the slider, is a golden.
+TEST_F(PickerSession, ABlendshapeRowShowsItsInfluenceAndTakesATypedOne) {
+  ASSERT_NE(Open(WriteCharacterDocument("walker.pom", 0)), nullptr);
+  Frame();
+  CPickerDialog* picker = Picker();
+  ASSERT_NE(picker, nullptr);
+  ASSERT_TRUE(Run("ChangeInterfaceContext"));
+  const WalkLayer walk = MakeWalkLayerCurrent();
+  ASSERT_NE(walk.layer, nullptr);
+  auto* walker = dynamic_cast<CCharacter*>(Find(QStringLiteral("Walker")));
+  ASSERT_NE(walker, nullptr);
+  // A face square behind the joints with one shape, and "Smile" driving it, keyed in the walk.
+  CBlendshapeSimpleController* smile = nullptr;
+  Edit([&] {
+    CMesh* face =
+        AddMesh(walker, QStringLiteral("Face"),
+                {Vec4f(-30, -30, -2, 1), Vec4f(30, -30, -2, 1), Vec4f(30, 30, -2, 1), Vec4f(-30, 30, -2, 1)},
+                {{0, 1, 2, 3}});
+    CBlendshape* shape = AddShape(face, QStringLiteral("SmileShape"), Vec4f(0, 6, 0, 0), 6.f);
+    smile = CBlendshapeFn::AddBlendshapeSimpleController(walker, QStringLiteral("Smile"), face, true, shape);
+  });
+  ASSERT_NE(smile, nullptr);
+  CAnimTrackBlendshape* track = nullptr;
+  Edit([&] {
+    track = dynamic_cast<CAnimTrackBlendshape*>(smile->CreateTrack(walk.layer));
+    walk.layer->CleanTrackList();
+  });
+  ASSERT_NE(track, nullptr);
+  // The vertical channel (bit 0x4000) is the influence.
+  Edit([&] {
+    track->SetValue(0, 0x4000, 0.25f);
+    track->SetValue(1, 0x4000, 0.75f);
+    Scene()->SetCurrentTimeOnTimeLine(0);
+  });
+  // The layer's edit-layer switch on: every controller has its hammer, the slider stays.
+  Edit([&] { walk.layer->ModifyFlags(CAnimStack::FlagControllerEditing, 0); });
+  Frame();
+  CControlList* list = picker->GetList();
+  EXPECT_EQ(list->GetHammerButtons().size(), list->GetCount());
+  ASSERT_EQ(list->GetInfluenceSliders().size(), 1u) << "the Smile row carries the slider";
+  CRenderPickerBlendshapeSlide* slider = list->GetInfluenceSliders()[0];
+  EXPECT_EQ(slider->GetTrack(), track);
+  EXPECT_FLOAT_EQ(slider->GetValue(), 0.25f);
+  EXPECT_EQ(slider->FormatFloatText(slider->GetValue()), QStringLiteral(".25"));
+  // A click on the title bar gives the window the focus its frame shows.
+  const QRectangle frame = picker->GetWindowRect();
+  Click(QPoint(frame.left + 70, frame.top + 8));
+  EXPECT_TRUE(pomtest::MatchesGolden(
+      WindowShot(picker), QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/PickerInfluence.png")));
+
+  // The first key selected, a double click on the thumb and ".5" typed: that key takes 0.5.
+  ASSERT_TRUE(Run("QuickSelectFirstHalfKeys"));
+  Frame();
+  const QRectangle window = slider->GetWindowRect();
+  const QRectangle draw = slider->GetDrawRect();
+  const QRectangle thumb = slider->GetThumbRect();
+  DoubleClick(QPoint(window.left + thumb.left - draw.left + thumb.Width() / 2,
+                     window.top + thumb.top - draw.top + thumb.Height() / 2));
+  Frame();
+  ASSERT_EQ(slider->GetChildren().size(), 1u) << "the double click opens an edit";
+  Type(QStringLiteral(".5"));
+  Key(Qt::Key_Return);
+  Frame();
+  const auto influence = [&](int key) {
+    std::vector<float> values;
+    track->ConvertKeyToChannelValues(key, values);
+    return values.size() > 14 ? values[14] : -1.f;
+  };
+  EXPECT_FLOAT_EQ(influence(0), 0.5f);
+  EXPECT_FLOAT_EQ(influence(1), 0.75f) << "the unselected key keeps its influence";
 }
 
 }  // namespace

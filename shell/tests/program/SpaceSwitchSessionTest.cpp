@@ -12,6 +12,8 @@
 #include "animation/KeyMRS.h"
 #include "animation/SpaceSwitchingDialog.h"
 #include "animeditors/SpaceSwitchingControls.h"
+#include "app/actions/UserActionManager.h"
+#include "app/services/LogProgressManager.h"
 #include "legacy/AnimTrack.h"
 #include "legacyrig/LegacyIKController.h"
 #include "legacyrig/LegacyIKTracks.h"
@@ -19,7 +21,10 @@
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
+#include "objectmodel/UndoRedoManager.h"
 #include "rig/ControllerIK.h"
+#include "rig/PickerControlList.h"
+#include "rig/PickerDialog.h"
 #include "scene/CameraBase.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
@@ -67,6 +72,62 @@ class SpaceSwitchSession : public UserSession {
     for (int c = 0; c < 4; ++c)
       for (int r = 0; r < 4; ++r) largest = std::max(largest, std::abs(a[c][r] - b[c][r]));
     return largest;
+  }
+
+  // Opens the walk document in the animation context with the walk layer current; `space` may then
+  // serve as a space (the rigging switch) and `keyed` gets keys on the walk layer (one command);
+  // a click then selects `keyed`. The walk layer, null members on failure.
+  WalkLayer OpenWithSpaceAndKeys(const char* space, const char* keyed) {
+    if (!Open(WriteCharacterDocument("walk.pom", 1))) return {};
+    const WalkLayer walk = MakeWalkLayerCurrent();
+    CObject3D* spaceObject = Find(space);
+    CObject3D* keyedObject = Find(keyed);
+    if (!walk.layer || !spaceObject || !keyedObject) return {};
+    Edit([&] {
+      SetMemberValue(spaceObject, CObject3D::__Flags, spaceObject->GetFlags() | CObject3D::FlagSpaceable);
+      CAnimTrackMRS::Create_()->SetupAdditionalInfo(walk.layer, keyedObject);
+    });
+    Frame();
+    Click(ScreenOf(keyed));
+    Frame();
+    return walk;
+  }
+  // A click on the Picker's row of `name`; false when the Picker lists no such row.
+  bool ClickPickerRow(const QString& name) {
+    auto* picker = dynamic_cast<CPickerDialog*>(CDialogManager::Get()->FindDialog(&CPickerDialog::DialogReg));
+    if (!picker) return false;
+    CControlList* list = picker->GetList();
+    for (unsigned r = 0; r < list->GetCount(); ++r) {
+      QString text;
+      list->GetString(r, text);
+      if (text != name) continue;
+      const QRectangle rect = list->GetWindowRect();
+      const int h = list->GetItemHeight();
+      Click(QPoint(rect.left + 20, rect.top + static_cast<int>(r) * h + h / 2));
+      Frame();
+      return true;
+    }
+    return false;
+  }
+  // The Transform window's space row, or null.
+  static CRenderSpaceSwitchingChannelEdit* SpaceRow() {
+    CTransformDialog* transform = TransformWindow();
+    return transform ? dynamic_cast<CRenderSpaceSwitchingChannelEdit*>(transform->GetEdit(16)) : nullptr;
+  }
+  // A click on the space row; the dialog it opens, or null.
+  CSpaceSwitchingDialog* ClickSpaceRow(CRenderSpaceSwitchingChannelEdit* row) {
+    Click(Centre(row));
+    Wait(20);
+    Frame();
+    return Dialog();
+  }
+  // A click on row `index` of the dialog's list.
+  void ClickRow(CSpaceSwitchingDialog* dialog, unsigned index) {
+    CRenderListController* list = dialog->GetList();
+    const QRectangle rect = list->GetWindowRect();
+    const int rowHeight = list->GetItemHeight();
+    Click(QPoint(rect.left + 20, rect.top + int(index) * rowHeight + rowHeight / 2 + 1));
+    Frame();
   }
 
   // The walk document of an older version: the hip's motion in a first-generation track and an IK
@@ -145,34 +206,22 @@ class SpaceSwitchSession : public UserSession {
 };
 
 TEST_F(SpaceSwitchSession, TheSpaceRowCommandOpensTheDialogAndTheKeyButtonKeepsThePose) {
-  ASSERT_NE(Open(WriteCharacterDocument("walk.pom", 1)), nullptr);
-  const WalkLayer walk = MakeWalkLayerCurrent();
+  // The chest may serve as a space; the head has keys on the walk layer.
+  const WalkLayer walk = OpenWithSpaceAndKeys("Chest", "Head");
   ASSERT_NE(walk.layer, nullptr);
   CObject3D* chest = Find("Chest");
   CObject3D* head = Find("Head");
-  ASSERT_NE(head, nullptr);
-  // The chest may serve as a space (the rigging switch); the head has keys on the walk layer.
-  Edit([&] {
-    SetMemberValue(chest, CObject3D::__Flags, chest->GetFlags() | CObject3D::FlagSpaceable);
-    CAnimTrackMRS::Create_()->SetupAdditionalInfo(walk.layer, head);
-  });
-  Frame();
-  Click(ScreenOf("Head"));
-  Frame();
   ASSERT_EQ(Selected(), "Head");
   CTransformDialog* transform = TransformWindow();
   ASSERT_NE(transform, nullptr);
-  auto* row = dynamic_cast<CRenderSpaceSwitchingChannelEdit*>(transform->GetEdit(16));
+  CRenderSpaceSwitchingChannelEdit* row = SpaceRow();
   ASSERT_NE(row, nullptr);
   Frame();
   ASSERT_FALSE(row->IsDisabled()) << "the head is on a key";
   const Mat4f before = head->GetAnimGTT(walk.walk, 0).matrix;
 
   // A click on the space row, which no other row had the keyboard focus before.
-  Click(Centre(row));
-  Wait(20);
-  Frame();
-  CSpaceSwitchingDialog* dialog = Dialog();
+  CSpaceSwitchingDialog* dialog = ClickSpaceRow(row);
   ASSERT_NE(dialog, nullptr) << "a click on the space row opens the dialog";
   EXPECT_EQ(dialog->GetTitle(), QStringLiteral("SPACE SWITCH"));
   // The head is selected and the other joints are not spaceable: only the chest is offered.
@@ -187,12 +236,8 @@ TEST_F(SpaceSwitchSession, TheSpaceRowCommandOpensTheDialogAndTheKeyButtonKeepsT
       QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/SpaceSwitchDialog.png")));
 
   // The chest row, then the key button.
-  CRenderListController* list = dialog->GetList();
-  const QRectangle listRect = list->GetWindowRect();
-  const int rowHeight = list->GetItemHeight();
-  Click(QPoint(listRect.left + 20, listRect.top + 2 * rowHeight + rowHeight / 2 + 1));
-  Frame();
-  ASSERT_EQ(list->GetCurrentRow(), 2u) << "a click picks the chest's row";
+  ClickRow(dialog, 2);
+  ASSERT_EQ(dialog->GetList()->GetCurrentRow(), 2u) << "a click picks the chest's row";
   Click(Centre(dialog->GetKeyButton()));
   Frame();
   EXPECT_EQ(Dialog(), nullptr) << "the key button closes the dialog";
@@ -207,10 +252,57 @@ TEST_F(SpaceSwitchSession, TheSpaceRowCommandOpensTheDialogAndTheKeyButtonKeepsT
   Click(Centre(transform->GetEdit(0)));
   Frame();
   ASSERT_TRUE(transform->GetEdit(0)->HasFocus());
-  Click(Centre(row));
-  Wait(20);
+  CSpaceSwitchingDialog* again = ClickSpaceRow(row);
+  ASSERT_NE(again, nullptr) << "a click on the space row from another row opens the dialog";
+  // Closed as its close button does: the pending switch ends with it.
+  again->OnMenuButtonClicked(CSpaceSwitchingDialog::CloseButtonId);
   Frame();
-  EXPECT_NE(Dialog(), nullptr) << "a click on the space row from another row opens the dialog";
+  EXPECT_EQ(Dialog(), nullptr);
+}
+
+// The chest keyed in the head's space would follow its own descendant: the key button's change is
+// taken back whole with an error, leaves neither an undo step nor a log line of its own, and Undo
+// then takes back the user's change before it.
+TEST_F(SpaceSwitchSession, AKeyIntoASpaceLoopIsTakenBackAndUndoGoesToTheStepBefore) {
+  const WalkLayer walk = OpenWithSpaceAndKeys("Head", "Chest");
+  ASSERT_NE(walk.layer, nullptr);
+  CObject3D* chest = Find("Chest");
+  CObject3D* head = Find("Head");
+  // The chest's own joint lies under the end of the hip's bone: the Picker's row selects it.
+  ASSERT_TRUE(ClickPickerRow(QStringLiteral("Chest")));
+  ASSERT_EQ(Selected(), "Chest");
+  CRenderSpaceSwitchingChannelEdit* row = SpaceRow();
+  ASSERT_NE(row, nullptr);
+  Frame();
+  CSpaceSwitchingDialog* dialog = ClickSpaceRow(row);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(Rows(dialog->GetList()), (std::vector<std::string>{"Character", "Parent", "Head"}));
+  ClickRow(dialog, 2);
+  ASSERT_EQ(dialog->GetList()->GetCurrentRow(), 2u);
+
+  CUndoRedoManager* undo = CUndoRedoManager::Get();
+  const CAtom top = undo->GetUndoCmdName(Document(), 0);
+  const size_t logLines = CUserActionManager::Get()->GetLogLines().size();
+  CLogProgressManager::Get()->Flush();
+  const size_t messages = CLogProgressManager::Get()->GetMessages().size();
+  Click(Centre(dialog->GetKeyButton()));
+  Frame();
+  EXPECT_EQ(Dialog(), nullptr);
+  auto* track = dynamic_cast<CAnimTrackMRS*>(chest->GetTrack(walk.layer));
+  ASSERT_NE(track, nullptr);
+  EXPECT_EQ(track->GetKeyMRS(0)->GetSpace(), nullptr) << "the loop is taken back";
+  CLogProgressManager::Get()->Flush();
+  const std::vector<QString>& log = CLogProgressManager::Get()->GetMessages();
+  ASSERT_GT(log.size(), messages);
+  EXPECT_TRUE(log.back().contains(QStringLiteral("hierachical / space loop"))) << log.back().toStdString();
+  EXPECT_EQ(undo->GetUndoCmdName(Document(), 0), top) << "no undo step of its own";
+  EXPECT_EQ(CUserActionManager::Get()->GetLogLines().size(), logLines)
+      << "no log line: a replay would build the loop";
+
+  ASSERT_TRUE(Run("Undo"));
+  Frame();
+  EXPECT_FALSE(head->GetFlags() & CObject3D::FlagSpaceable) << "Undo takes back the change before";
+  EXPECT_EQ(chest->GetTrack(walk.layer), nullptr);
 }
 
 TEST_F(SpaceSwitchSession, AnOlderDocumentOpensWithItsRigAndMotion) {
