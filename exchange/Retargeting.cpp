@@ -5,6 +5,8 @@
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
+#include "animation/TangentInfo.h"
+#include "animation/TangentInfoListBase.h"
 #include "app/actions/ParamListBase.h"
 #include "app/actions/ReadParameter.h"
 #include "app/services/LogProgressManager.h"
@@ -15,6 +17,7 @@
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
 #include "scene/Character.h"
+#include "scene/KeyAdapterBase.h"
 #include "scene/RetargetingMatching.h"
 #include "scene/Scene.h"
 
@@ -35,6 +38,7 @@ constexpr unsigned kTextNoTarget = 1496;
 constexpr unsigned kAll = TrackTypeMRS::AllTracksMRS;
 
 using KeyListAccessor = CArrayAccessorTrackElements<CSmartPointer<CKeyBase>>;
+using TangentListAccessor = CArrayElementsAccessor<CSmartPointer<CTangentInfoListBase>>;
 
 glm::vec4 TranslationColumn(const Mat4f& m) {
   return glm::vec4(m[3][0], m[3][1], m[3][2], m[3][3]);
@@ -313,6 +317,81 @@ void WriteKey(CAnimTrackBase* track, uint32_t index, const CMRSKey& value,
   touched.insert(mrs);
 }
 
+// Gives the target key `walk.index` the source key's tangent modes, and on each side the source's
+// Custom tangents: the one kind of tangent that is stored rather than derived from the keys, so
+// the only one that would otherwise be lost. `turn` (aligned mode) first brings the source tangent
+// into the target's frame as the key was: its translation through the source's rotation offset,
+// the inherited rotation and the size ratio, its rotation's vector part by `q`; scale channels are
+// then copied as a group too. Without `turn` (local mode) the tangent is copied as it is.
+struct TangentTurn {
+  Quatf rotationOffset;
+  Quatf inherited;
+  Quatf q;
+  float sizeRatio;
+};
+void CopyTangents(const RetargetNode* node, const KeyWalk& walk, CAnimTrackBase* targetTrack,
+                  const TangentTurn* turn) {
+  const auto found = node->sourceTracks.find(walk.record);
+  if (found == node->sourceTracks.end()) return;
+  auto* source = dynamic_cast<CAnimTrackMRS*>(found->second);
+  auto* target = dynamic_cast<CAnimTrackMRS*>(targetTrack);
+  const uint32_t j = walk.index;
+  if (!source || !target || j >= target->GetKeyCount()) return;
+  const CTangentInfoListBase* modes = source->GetTangentInfoList(j);
+  if (!modes) return;
+  {
+    TangentListAccessor tangents(target, CAnimTrackBase::__TangentInfoArray);
+    if (j >= tangents.Array().size()) return;
+    tangents.MarkElement(j);
+    tangents.Array()[j].Reset(modes->CreateCopy());
+  }
+  for (const bool in : {true, false}) {
+    const CKeyMRS* stored = in ? source->GetTInKey(j) : source->GetTOutKey(j);
+    if (!stored) continue;
+    CMRSKey tangent = stored->GetMRS();
+    if (turn) {
+      tangent.SetTranslation(turn->sizeRatio * (turn->inherited * (glm::inverse(turn->rotationOffset) *
+                                                                   tangent.GetTranslation())));
+      const Vec3f axis = turn->q * Vec3f(tangent.rotation.x, tangent.rotation.y, tangent.rotation.z);
+      tangent.rotation.x = axis.x;
+      tangent.rotation.y = axis.y;
+      tangent.rotation.z = axis.z;
+    }
+    bool translation = false, scale = false;
+    {
+      KeyListAccessor accessor(target, in ? CAnimTrackBase::__TInList : CAnimTrackBase::__TOutList);
+      if (j >= accessor.Array().size()) continue;
+      CKeyMRS* written = dynamic_cast<CKeyMRS*>(accessor.Array()[j].Get());
+      if (!written) continue;
+      CMRSKey value = written->GetMRS();
+      bool copied = false;
+      for (unsigned c = 0; c < TrackTypeIndexMRS::MRSTypesCount; ++c) {
+        const int type = in ? source->GetTangentInType(int(j), c) : source->GetTangentOutType(int(j), c);
+        if (type != int(CTangentInfo::Custom)) continue;
+        unsigned mask = 0;
+        if (CKeyAdapterBase* adapter = CMRSKey::GetAdapterMaskFromBit(1u << c, mask)) {
+          adapter->Copy(value, tangent);
+          copied = true;
+        }
+        if (c <= TrackTypeIndexMRS::TranslateZ) translation = true;
+        if (c >= TrackTypeIndexMRS::ScaleX) scale = true;
+      }
+      if (copied) {
+        accessor.MarkElement(j);
+        written->SetMRS(value);
+      }
+    }
+    // A translation (and, aligned, a scale) tangent is one vector: its three channels go Custom
+    // together.
+    const auto setGroup = [&](unsigned first) {
+      for (unsigned c = first; c < first + 3; ++c)
+        target->SetTangentType(int(j), c, CTangentInfo::Custom, in);
+    };
+    if (translation) setGroup(TrackTypeIndexMRS::TranslateX);
+    if (turn && scale) setGroup(TrackTypeIndexMRS::ScaleX);
+  }
+}
+
 // Keeps the volume of a scale under rotation: the scale's column lengths, evened so that their
 // product is the key's own.
 Vec3f EvenScale(const CMRSKey& key) {
@@ -381,6 +460,7 @@ void RetargetKey(RetargetNode* node, const KeyWalk& walk, bool translation, cons
       key.SetTranslation(key.GetTranslation() + source.GetTranslation() - target.GetTranslation());
     }
     WriteKey(targetTrack, walk.index, key, *walk.touched);
+    CopyTangents(node, walk, targetTrack, nullptr);
     written = true;
   } else if (pending && node->target && targetTrack) {
     const Mat4f back = glm::inverse(r);
@@ -390,6 +470,8 @@ void RetargetKey(RetargetNode* node, const KeyWalk& walk, bool translation, cons
     key.SetScale(EvenScale(key));
     key.SetTranslation(translation ? walk.sizeRatio * (inherited * key.GetTranslation()) : Vec3f(0.f));
     WriteKey(targetTrack, walk.index, key, *walk.touched);
+    const TangentTurn turn{node->rotationOffset, inherited, q, walk.sizeRatio};
+    CopyTangents(node, walk, targetTrack, &turn);
     written = true;
   }
   if (written) {

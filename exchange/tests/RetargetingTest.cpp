@@ -7,6 +7,7 @@
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
+#include "animation/TangentInfo.h"
 #include "app/services/LogProgressManager.h"
 #include "exchange/SloughToTarget.h"
 #include "objectmodel/Dummy.h"
@@ -240,6 +241,48 @@ TEST_F(RetargetingTest, LocalModeKeepsTheDeltasOfAdditiveLayersOnly) {
       EXPECT_LT(same, 0.99f);
     source->GetAnimation()->Erase();
     Finalize("Clean");
+  }
+}
+
+// Tangent modes travel with the keys; a Custom tangent (the only stored one) is copied, in aligned
+// mode scaled by the size ratio like the translation it belongs to.
+TEST_F(RetargetingTest, TangentModesAndCustomTangentsFollowTheKeys) {
+  struct Case {
+    const char* name;
+    float scale;
+    bool aligned;
+  };
+  const Skeleton a = MakeSkeleton("A");
+  CAnimStack* source = MakeWalk(a);
+  CAnimTrackMRS* hips = TrackIn(source, a.hips);
+  for (unsigned c = 0; c < 3; ++c) {
+    hips->SetTangentOutType(1, c, CTangentInfo::Custom);
+    hips->SetTangentInType(1, c, CTangentInfo::Linear);
+  }
+  hips->BuildTangentKeyFromChannelValues(1, false, {0.f, 0.f, 0.3f, 0.f, 0.f, 0.f, 1.f, 1.f, 1.f});
+  Finalize("Tangents");
+  for (const Case& test : {Case{"B1", 1.f, true}, Case{"B2", 2.f, true}, Case{"B3", 1.f, false}}) {
+    SCOPED_TRACE(test.name);
+    const Skeleton b = MakeSkeleton(test.name, test.scale);
+    std::vector<CDataObject*> sources, matched;
+    Pair(a, b, sources, matched);
+    CActionPastePOAN::PublicExecute(&sources, &matched, test.aligned, true, false);
+    Finalize("Paste");
+    CAnimStack* built = LayerIn(b.character->GetAnimDummy(), "Walk");
+    ASSERT_NE(built, nullptr);
+    CAnimTrackMRS* track = TrackIn(built, b.hips);
+    ASSERT_NE(track, nullptr);
+    for (unsigned c = 0; c < 3; ++c) {
+      EXPECT_EQ(track->GetTangentOutType(1, c), int(CTangentInfo::Custom)) << c;
+      EXPECT_EQ(track->GetTangentInType(1, c), int(CTangentInfo::Linear)) << c;
+      EXPECT_EQ(track->GetTangentOutType(0, c), hips->GetTangentOutType(0, c)) << c;
+    }
+    std::vector<float> out;
+    track->ConvertTangentKeyToChannelValues(1, false, out);
+    ASSERT_GE(out.size(), 3u);
+    EXPECT_NEAR(out[0], 0.f, 1e-5f);
+    EXPECT_NEAR(out[1], 0.f, 1e-5f);
+    EXPECT_NEAR(out[2], 0.3f * test.scale, 1e-5f);
   }
 }
 
