@@ -5,6 +5,8 @@
 #include "animation/ClipboardData.h"
 #include "animeditors/StackerKeyActions.h"
 #include "animeditors/tests/AudioFixture.h"
+#include "app/services/LogProgressManager.h"
+#include "app/text/LocalString.h"
 #include "audio/AnimStackAudio.h"
 #include "audio/AnimTrackAudio.h"
 #include "audio/AudioActions.h"
@@ -12,8 +14,12 @@
 #include "audio/AudioManager.h"
 #include "audio/AudioObject.h"
 #include "audio/ObjectKeyDataElementAudio.h"
+#include "objectmodel/FileObject.h"
+#include "objectmodel/FileStream.h"
 #include "tests/support/FakeAudioSink.h"
 #include "tests/support/FileDialogAnswers.h"
+
+#include <QFile>
 
 namespace {
 
@@ -34,6 +40,32 @@ class AudioLayerTest : public audiotest::AudioFixture {
     const CKeyAudioAnim* audio = track ? track->GetKeyAudio(key) : nullptr;
     return audio ? audio->GetAudioFile() : nullptr;
   }
+  // A sound of `seconds` made by sox from `synth` (e.g. "square 440 vol 0.65"), stereo 16 bits at
+  // 44.1 kHz, as `name` in the test's folder; its path.
+  QString Synth(const QString& name, const QString& seconds, const QString& synth) {
+    const QString path = _dir.filePath(name);
+    QProcess sox;
+    // No dither: silence stays all zeros.
+    sox.start(
+        QStringLiteral("/usr/bin/sox"),
+        QStringList{QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                    QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"),
+                    path, QStringLiteral("synth"), seconds} +
+            synth.split(QLatin1Char(' ')));
+    EXPECT_TRUE(sox.waitForStarted(10000)) << "sox is missing: install the Debian package sox";
+    sox.waitForFinished(30000);
+    EXPECT_EQ(sox.exitCode(), 0);
+    return path;
+  }
+  // How many times the log holds the warning `text` since `from` messages.
+  static int Posted(unsigned text, size_t from) {
+    const std::vector<QString>& messages = CLogProgressManager::Get()->GetMessages();
+    const QString wanted = QString(CLocalString(text));
+    int count = 0;
+    for (size_t i = from; i < messages.size(); ++i) count += messages[i].contains(wanted) ? 1 : 0;
+    return count;
+  }
+  static size_t Messages() { return CLogProgressManager::Get()->GetMessages().size(); }
   size_t EntryCount() const {
     size_t count = 0;
     for (CDataObject* child : _character->GetChildren())
@@ -259,6 +291,127 @@ TEST_F(AudioLayerTest, TheTimeBarMenusOfAnAudioLayer) {
   std::vector<unsigned> mixer;
   stack->SetupMixerRMBContextMenu(mixer, nullptr);
   EXPECT_EQ(mixer, (std::vector<unsigned>{1047, 1057, 0xFFFFFFFFu, 1076, 0}));
+}
+
+TEST_F(AudioLayerTest, AnEntrySaysHowItsSoundLoadedAndWarnsOfFailuresAndLoudSound) {
+  QFile noise(_dir.filePath(QStringLiteral("noise.wav")));
+  ASSERT_TRUE(noise.open(QIODevice::WriteOnly));
+  noise.write("RIFF this is no sound at all");
+  noise.close();
+  struct Case {
+    const char* what;
+    QString path;
+    int32_t state;
+    int failed, loud;  // warnings 927 and 928 posted
+  };
+  const Case cases[] = {
+      {"not a sound", noise.fileName(), CAudioEntry::StateOpenFailed, 1, 0},
+      {"missing file", _dir.filePath(QStringLiteral("gone.wav")), CAudioEntry::StateOpenFailed, 1, 0},
+      {"silence", Synth("silent.wav", "0.5", "sine 440 vol 0"), CAudioEntry::StateSilent, 1, 0},
+      // RMS 0.5 / sqrt 2 of full scale, 11,585: below the 19,660.8 that warns.
+      {"half-scale sine", Synth("sine.wav", "0.5", "sine 440 vol 0.5"), CAudioEntry::StateReady, 0, 0},
+      // RMS 0.65 of full scale, 21,298.
+      {"loud square", Synth("loud.wav", "0.5", "square 440 vol 0.65"), CAudioEntry::StateReady, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t before = Messages();
+    CAudioEntry* entry = CAudioEntry::Create_();
+    entry->SetParent(_character);
+    entry->Init(c.path);
+    Finalize("Entry");
+    EXPECT_EQ(entry->GetLoadState(), c.state);
+    EXPECT_EQ(Posted(CAudioEntry::TextLoadFailed, before), c.failed);
+    EXPECT_EQ(Posted(CAudioEntry::TextTooLoud, before), c.loud);
+    EXPECT_EQ(entry->GetPcm().isEmpty(), c.state != CAudioEntry::StateReady);
+  }
+  // An entry with no data (new, or stored without samples) stays empty and silent.
+  CAudioEntry* empty = CAudioEntry::Create_();
+  empty->SetParent(_character);
+  Finalize("Empty entry");
+  EXPECT_EQ(empty->GetLoadState(), CAudioEntry::StateEmpty);
+  EXPECT_TRUE(empty->GetPcm().isEmpty());
+}
+
+TEST_F(AudioLayerTest, AReloadedDocumentRebuildsItsSoundsFromTheStoredSamples) {
+  const QString path = Wav("voice.wav", 700);
+  CAnimStackAudio* stack = NewAudioLayer(path);
+  ASSERT_NE(stack, nullptr);
+  const QByteArray pcm = EntryOf(stack, 0)->GetPcm();
+  ASSERT_FALSE(pcm.isEmpty());
+  const QString saved = _dir.filePath(QStringLiteral("voice.pom"));
+  ASSERT_TRUE(_scene->GetFileRoot<CFileObject>()->Save(saved, nullptr, false, false));
+  // The sound file is gone: only the document's own samples can give the sound back.
+  ASSERT_TRUE(QFile::remove(path));
+
+  QFile input(saved);
+  ASSERT_TRUE(input.open(QIODevice::ReadOnly));
+  CFileObject* file = CFileObject::Create_();
+  CFileStream stream(&input, false, false);
+  file->Load(stream, nullptr);
+  file->NotifyFileLoaded();
+  std::vector<CAudioEntry*> entries;
+  file->GetChildrenOfKindRec(entries);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0]->GetFileName(), QStringLiteral("voice.wav"));
+  EXPECT_EQ(entries[0]->GetLoadState(), CAudioEntry::StateReady);
+  EXPECT_EQ(entries[0]->GetPcm(), pcm);
+  EXPECT_NEAR(entries[0]->GetDuration(), 700.f, 0.05f);
+  file->SetUndoSuspended(true);
+  file->Destroy();
+}
+
+TEST_F(AudioLayerTest, ClipsPastedOntoSelectedClipsTakeTheCopiedSoundsInOrder) {
+  CAudioEntry* d = EntryOf(NewAudioLayer(Wav("d.wav", 300)), 0);
+  CAudioEntry* e = EntryOf(NewAudioLayer(Wav("e.wav", 300)), 0);
+  CAnimStackAudio* stack = NewAudioLayer(Wav("a.wav", 300));
+  ASSERT_TRUE(d && e && stack);
+  CAnimTrackAudio* track = TrackOf(stack);
+  CAudioEntry* a = EntryOf(stack, 0);
+  // Three clips of a, at 0, 20 and 40, closing at 60.
+  {
+    auto* s = static_cast<CAnimStack*>(stack);
+    s->TimeArrayAddKey(1, 2);
+    s->TimeArraySetKeyTime(1, 20);
+    s->TimeArraySetKeyTime(2, 40);
+    s->TimeArraySetKeyTime(3, 60);
+    track->InitListsOrNotAndSetDefaultValues(true, 1, 2);
+    Finalize("Three clips");
+  }
+  auto element = [](CAudioEntry* entry) {
+    auto* copied = new ObjectKeyDataElementAudio;
+    copied->key.SetAudioFile(entry);
+    return copied;
+  };
+  using Entries = std::vector<CAudioEntry*>;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> selection;
+    Entries copied;
+    uint32_t kind;
+    Entries expected;  // the sounds of clips 0, 1 and 2 after the paste
+  };
+  const uint32_t audio = CAnimTrackAudio::ClipboardKind;
+  const Case cases[] = {
+      {"one copied clip onto every selected one", {1, 0, 1, 0}, {d}, audio, {d, a, d}},
+      {"two copied clips in order", {0, 1, 1, 0}, {d, e}, audio, {a, d, e}},
+      {"fewer selected clips than copied", {0, 0, 1, 0}, {d, e}, audio, {a, a, d}},
+      {"the closing entry is never pasted onto", {0, 0, 0, 1}, {d}, audio, {a, a, a}},
+      {"one byte of selection", {1}, {d}, audio, {a, a, a}},
+      {"nothing copied", {1, 1, 1, 0}, {}, audio, {a, a, a}},
+      {"a joint's keys", {1, 1, 1, 0}, {d}, 0, {a, a, a}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (uint32_t k = 0; k < 3; ++k) track->ResetKeyWithFile(k, a);
+    Finalize("Reset");
+    CClipboard::ObjectKeyData data;
+    data.kind = c.kind;
+    for (CAudioEntry* entry : c.copied) data.AddElement(element(entry));
+    track->PasteKeyCurrentStack(data, nullptr, c.selection);
+    Finalize("Paste");
+    EXPECT_EQ((Entries{EntryOf(stack, 0), EntryOf(stack, 1), EntryOf(stack, 2)}), c.expected);
+  }
 }
 
 }  // namespace

@@ -106,6 +106,35 @@ TEST_F(AudioOutputTest, AStepScrubsOnce) {
   EXPECT_EQ(AudibleAt(4, 0).size(), 1u);
 }
 
+TEST_F(AudioOutputTest, AnUndoThatMovesTheTimeIsNoScrub) {
+  CAnimStackAudio* stack = NewAudioLayer(1000);
+  ASSERT_NE(stack, nullptr);
+  CAudioObject* object = _character->GetAudioObject();
+  At(2);
+  // A command that moves the time to 6 as it changes the layer: its undo moves the time back.
+  SetMemberValue(_scene, CScene::__Time, int32_t(6));
+  SetMemberValue(_animation, CAnimation::__CurrentTime, int32_t(6));
+  SetMemberValue(static_cast<CAnimStack*>(stack), CAnimStack::__Opacity, 0.9f);
+  Finalize("Move and fade");
+  object->ActionDrop();
+  ASSERT_EQ(AudibleAt(6, 0).size(), 1u);
+  // The undo takes the time back and the view drops it: silence.
+  UndoLast();
+  ASSERT_EQ(Now(), 2);
+  object->ActionDrop();
+  EXPECT_TRUE(AudibleAt(2, 0).empty());
+  // So is a redo.
+  CUndoRedoManager::Get()->Redo(_scene->GetFileRoot<CFileObject>());
+  ASSERT_EQ(Now(), 6);
+  object->ActionDrop();
+  EXPECT_TRUE(AudibleAt(6, 0).empty());
+  // The user's own move of the time scrubs again.
+  At(4);
+  const std::vector<AudioPlayEntry> audible = AudibleAt(4, 0);
+  ASSERT_EQ(audible.size(), 1u);
+  EXPECT_EQ(audible[0].delay, 4);
+}
+
 TEST_F(AudioOutputTest, ThePoolKeepsTwoOutputsPerClip) {
   CAnimStackAudio* stack = NewAudioLayer(500);
   ASSERT_NE(stack, nullptr);
