@@ -1,12 +1,26 @@
 // Audio hot paths: decoding a three-minute MP3 into the stored format (against ffmpeg decoding the
 // same file to 16-bit PCM, the reference), and the waveform of ten minutes of sound (against a plain
-// minimum/maximum loop over the same samples).
+// minimum/maximum loop over the same samples). A repaint of a scene of 10,000 objects and no sound
+// (run under xvfb-run), against the same repaint with the audio pass taken out of the frame's
+// preparation: what the pass costs a program that plays nothing.
 
+#include "app/workspace/WorkspaceManager.h"
 #include "audio/AudioDecode.h"
+#include "bench/support/BenchGLHost.h"
+#include "objectmodel/FileObject.h"
+#include "scene/Object3D.h"
+#include "scene/PomeliaView.h"
+#include "scene/Scene.h"
+#include "scene/Transform.h"
+#include "ui/core/GLHostHooks.h"
+#include "ui/dialogs/DialogManager.h"
+#include "ui/host/CustomControlGL.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions_3_3_Core>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -92,5 +106,86 @@ void BM_PlainMinMax10Minutes(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlainMinMax10Minutes)->Unit(benchmark::kMillisecond);
+
+// A scene of 100 groups of 100 objects each (10,000 objects) and no sound, shown by a 1280 x 720
+// host.
+struct RenderBench {
+  CCustomControlGL* host = nullptr;
+  CScene* scene = nullptr;
+};
+
+RenderBench& RenderSetup() {
+  static RenderBench bench = [] {
+    RenderBench b;
+    b.host = pombench::StartGLHost("bench_audio", 1280, 720);
+    b.scene = CWorkspaceManager::Get()->GetCurrentScene<CScene>();
+    if (!b.host->IsCreated() || !b.scene) return b;
+    b.scene->OnSize(1280, 720);
+    for (int g = 0; g < 100; ++g) {
+      CObject3D* group = CObject3D::Create_();
+      group->SetName(CAtom(QStringLiteral("Group%1").arg(g)));
+      group->SetParent(b.scene);
+      for (int i = 0; i < 99; ++i) {
+        CObject3D* object = CObject3D::Create_();
+        object->SetName(CAtom(QStringLiteral("Object%1_%2").arg(g).arg(i)));
+        object->SetParent(group);
+      }
+    }
+    CDialogManager::Get()->OnFileChanged();
+    QCoreApplication::processEvents();
+    return b;
+  }();
+  return bench;
+}
+
+void Repaint(benchmark::State& state, bool withAudioPass) {
+  RenderBench& bench = RenderSetup();
+  if (!bench.host->IsCreated() || !bench.scene) {
+    state.SkipWithError("no OpenGL 3.3 core context or no scene");
+    return;
+  }
+  CGLHostHooks& hooks = GLHostHooks();
+  const auto installed = hooks.prepareFrame;
+  // The program's preparation of a frame, less the audio pass.
+  if (!withAudioPass)
+    hooks.prepareFrame = [](int frame) {
+      CScene* scene = CWorkspaceManager::Get()->GetCurrentScene<CScene>();
+      if (!scene) return;
+      scene->OnSize();
+      scene->MakeManipulator();
+      if (CFileObject* document = scene->GetFileRoot()) document->SetCurrentFrame(frame);
+      CPomeliaView::ComputeRenderGTTs(scene, Transform(), false, false);
+    };
+  bench.host->makeCurrent();
+  auto* gl = bench.host->context()->versionFunctions<QOpenGLFunctions_3_3_Core>();
+  for (auto _ : state) {
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, bench.host->framebufferId());
+    bench.host->Render();
+    gl->glFinish();
+  }
+  bench.host->doneCurrent();
+  hooks.prepareFrame = installed;
+}
+
+void BM_Repaint10000ObjectsNoSound(benchmark::State& state) {
+  Repaint(state, true);
+}
+BENCHMARK(BM_Repaint10000ObjectsNoSound)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+void BM_Repaint10000ObjectsAudioPassRemoved(benchmark::State& state) {
+  Repaint(state, false);
+}
+BENCHMARK(BM_Repaint10000ObjectsAudioPassRemoved)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The audio pass alone in a scene without sound.
+void BM_AudioPass10000ObjectsNoSound(benchmark::State& state) {
+  RenderBench& bench = RenderSetup();
+  if (!bench.scene) {
+    state.SkipWithError("no scene");
+    return;
+  }
+  for (auto _ : state) bench.scene->RenderAudio();
+}
+BENCHMARK(BM_AudioPass10000ObjectsNoSound)->Unit(benchmark::kNanosecond);
 
 }  // namespace

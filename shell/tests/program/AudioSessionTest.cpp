@@ -6,6 +6,8 @@
 #include "animation/AnimStack.h"
 #include "animation/Animation.h"
 #include "animeditors/MixerDialog.h"
+#include "animeditors/RenderKeyList.h"
+#include "animeditors/StackerDialog.h"
 #include "animeditors/StackerListCtrl.h"
 #include "animeditors/TimelineDialog.h"
 #include "app/actions/UserActionManager.h"
@@ -19,7 +21,10 @@
 #include "tests/support/FileDialogAnswers.h"
 #include "tests/support/ScreenshotCompare.h"
 #include "ui/buttons/RenderButtonStampBox.h"
+#include "ui/controls/ContextMenu.h"
+#include "ui/core/ControlHost.h"
 #include "ui/dialogs/DialogManager.h"
+#include "ui/host/CustomControlGL.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +126,29 @@ TEST_F(UserSession, AnAudioLayerFromTheMixerPlaysTheFrameShown) {
       pomtest::MatchesGolden(frame.copy(mixerRect.left, mixerRect.top, mixerRect.Width(), mixerRect.Height()),
                              QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/AudioMixer.png")));
 
+  // The layer's clip in the time bar's mini-bar and its row in the Stacker, with the music sign.
+  const QRectangle minibar = bar->GetMinibar()->GetWindowRect();
+  EXPECT_TRUE(
+      pomtest::MatchesGolden(frame.copy(minibar.left, minibar.top, minibar.Width(), minibar.Height()),
+                             QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/AudioMinibar.png")));
+  auto* stacker = dynamic_cast<CStackerDialog*>(dialogs->FindDialog(&CStackerDialog::DialogReg));
+  ASSERT_NE(stacker, nullptr) << "the Stacker opens in the animation context";
+  CRenderKeyList* rows = stacker->GetKeyList();
+  ASSERT_EQ(rows->GetStack(), layer);
+  const QRectangle list = rows->GetWindowRect();
+  EXPECT_TRUE(
+      pomtest::MatchesGolden(frame.copy(list.left, list.top, list.Width(), rows->GetRowHeight()),
+                             QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/AudioStackerRow.png")));
+
+  // At half volume the Mixer's slider shows its picture opaque up to its middle.
+  Edit([&] { SetMemberValue(layer, CAnimStack::__Opacity, 0.5f); });
+  frame = Frame();
+  EXPECT_TRUE(pomtest::MatchesGolden(
+      frame.copy(mixerRect.left, mixerRect.top, mixerRect.Width(), mixerRect.Height()),
+      QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/AudioMixerHalfVolume.png")));
+  Edit([&] { SetMemberValue(layer, CAnimStack::__Opacity, 1.f); });
+  Frame();
+
   // A step to the next frame scrubs: the sound plays from the frame shown.
   ASSERT_TRUE(Run("NextFrame"));
   Frame();
@@ -159,6 +187,17 @@ TEST_F(UserSession, AnAudioLayerFromTheMixerPlaysTheFrameShown) {
     if (event.kind == pomtest::FakeAudioEvent::Seek && event.buffer == samples) seeks.push_back(event.byte);
   // Frame 10 repositions (the scrub was at frame 1), 11 and 12 play on, 30 jumps again.
   EXPECT_EQ(seeks, (std::vector<int64_t>{ByteOfFrame(10), ByteOfFrame(30)}));
+
+  // The clip's menu on the time bar names its sound file.
+  std::vector<unsigned> entries;
+  CContextMenuCallbackBase* callback = nullptr;
+  layer->SetupTimelineRMBContextMenu(false, 0, entries, callback, bar);
+  ASSERT_NE(callback, nullptr);
+  EXPECT_EQ(entries, (std::vector<unsigned>{1485, 1489, 1487, 0}));
+  QString text;
+  callback->GetEntry(0, 2, text);
+  EXPECT_EQ(text, QStringLiteral("Update audio file (song.wav)"));
+  delete callback;
 
   CAudioManager::Release();
   CAudioManager::SetSinkFactory(nullptr);

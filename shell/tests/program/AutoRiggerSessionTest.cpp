@@ -33,17 +33,20 @@
 #include "scene/Joint.h"
 #include "scene/Scene.h"
 #include "tests/support/ScreenshotCompare.h"
+#include "transformui/SpinnerDialog.h"
 #include "ui/buttons/RenderButtonStampBox.h"
 #include "ui/dialogs/DialogManager.h"
 #include "ui/host/CustomControlGL.h"
 
 #include <gtest/gtest.h>
 
+#include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -110,68 +113,57 @@ class AutoRiggerSession : public UserSession {
       if (child->IsKindOf(CHotPoint::ClassReg())) found.push_back(static_cast<CHotPoint*>(child));
     return found;
   }
-  // The body without a skeleton: a torso from z = -3 to 7 above two legs standing one behind the
-  // other (z from -12 to -4 and from 4 to 16), as a figure seen from its side.
-  CMesh* AddBody() {
+  // A mesh `name` of closed boxes (low and high corners) directly under the scene, the written
+  // character erased, and the camera standing back at `camera` on the z axis, looking down -z.
+  CMesh* AddBoxes(const QString& name, const std::vector<std::pair<Vec3f, Vec3f>>& boxes,
+                  const Vec3f& camera) {
     CMesh* body = nullptr;
     Edit([&] {
       if (CObject3D* walker = Find(QStringLiteral("Walker"))) walker->Erase();
       body = CMesh::Create_();
-      body->SetName(CAtom(QStringLiteral("Body")));
+      body->SetName(CAtom(name));
       body->SetParent(Scene());
       std::vector<Vec4f> vertices, normals;
       std::vector<uint32_t> corners, normalCorners;
       std::vector<CPolygon> polygons;
-      AddBox(Vec3f(-6.f, 20.f, -3.f), Vec3f(6.f, 40.f, 7.f), vertices, corners, normals, normalCorners,
-             polygons);
-      AddBox(Vec3f(-3.f, 0.f, -12.f), Vec3f(3.f, 18.f, -4.f), vertices, corners, normals, normalCorners,
-             polygons);
-      AddBox(Vec3f(-3.f, 0.f, 4.f), Vec3f(3.f, 18.f, 16.f), vertices, corners, normals, normalCorners,
-             polygons);
+      for (const auto& box : boxes)
+        AddBox(box.first, box.second, vertices, corners, normals, normalCorners, polygons);
       SetMemberValue(body, CMesh::__VertexArray, vertices);
       SetMemberValue(body, CMesh::__VertexIArray, corners);
       SetMemberValue(body, CMesh::__NormalArray, normals);
       SetMemberValue(body, CMesh::__NormalIArray, normalCorners);
       SetMemberValue(body, CMesh::__PolygonArray, polygons);
-      // The whole figure in sight: the camera stands back, level with the torso's foot.
-      CCameraBase* camera = Scene()->GetCameraList()[0];
-      SetMemberValue(camera, CObject3D::__LTM, glm::translate(Mat4f(1.f), Vec3f(0.f, 20.f, 250.f)));
-      SetMemberValue(camera, CCameraBase::___targetDistance, 250.f);
+      CCameraBase* view = Scene()->GetCameraList()[0];
+      SetMemberValue(view, CObject3D::__LTM, glm::translate(Mat4f(1.f), camera));
+      SetMemberValue(view, CCameraBase::___targetDistance, camera.z);
     });
     return body;
+  }
+  // The body without a skeleton: a torso from z = -3 to 7 above two legs standing one behind the
+  // other (z from -12 to -4 and from 4 to 16), as a figure seen from its side. The whole figure in
+  // sight: the camera stands back, level with the torso's foot.
+  CMesh* AddBody() {
+    return AddBoxes(QStringLiteral("Body"),
+                    {{Vec3f(-6.f, 20.f, -3.f), Vec3f(6.f, 40.f, 7.f)},
+                     {Vec3f(-3.f, 0.f, -12.f), Vec3f(3.f, 18.f, -4.f)},
+                     {Vec3f(-3.f, 0.f, 4.f), Vec3f(3.f, 18.f, 16.f)}},
+                    Vec3f(0.f, 20.f, 250.f));
   }
   // A standing figure of boxes that touch without overlapping, facing +z: legs, feet ahead of
   // them, a torso, a head and arms held out along x.
   CMesh* AddStandingBody() {
-    CMesh* body = nullptr;
-    Edit([&] {
-      if (CObject3D* walker = Find(QStringLiteral("Walker"))) walker->Erase();
-      body = CMesh::Create_();
-      body->SetName(CAtom(QStringLiteral("Figure")));
-      body->SetParent(Scene());
-      std::vector<Vec4f> vertices, normals;
-      std::vector<uint32_t> corners, normalCorners;
-      std::vector<CPolygon> polygons;
-      auto box = [&](const Vec3f& low, const Vec3f& high) {
-        AddBox(low, high, vertices, corners, normals, normalCorners, polygons);
-      };
-      for (float side : {-1.f, 1.f}) {
-        box(Vec3f(side < 0.f ? -12.f : 2.f, 0.f, -6.f), Vec3f(side < 0.f ? -2.f : 12.f, 90.f, 6.f));
-        box(Vec3f(side < 0.f ? -12.f : 2.f, 0.f, 6.f), Vec3f(side < 0.f ? -2.f : 12.f, 8.f, 22.f));
-        box(Vec3f(side < 0.f ? -70.f : 14.f, 132.f, -5.f), Vec3f(side < 0.f ? -14.f : 70.f, 142.f, 5.f));
-      }
-      box(Vec3f(-14.f, 90.f, -9.f), Vec3f(14.f, 145.f, 9.f));
-      box(Vec3f(-9.f, 145.f, -9.f), Vec3f(9.f, 175.f, 9.f));
-      SetMemberValue(body, CMesh::__VertexArray, vertices);
-      SetMemberValue(body, CMesh::__VertexIArray, corners);
-      SetMemberValue(body, CMesh::__NormalArray, normals);
-      SetMemberValue(body, CMesh::__NormalIArray, normalCorners);
-      SetMemberValue(body, CMesh::__PolygonArray, polygons);
-      CCameraBase* camera = Scene()->GetCameraList()[0];
-      SetMemberValue(camera, CObject3D::__LTM, glm::translate(Mat4f(1.f), Vec3f(0.f, 90.f, 480.f)));
-      SetMemberValue(camera, CCameraBase::___targetDistance, 480.f);
-    });
-    return body;
+    std::vector<std::pair<Vec3f, Vec3f>> boxes;
+    for (float side : {-1.f, 1.f}) {
+      boxes.push_back(
+          {Vec3f(side < 0.f ? -12.f : 2.f, 0.f, -6.f), Vec3f(side < 0.f ? -2.f : 12.f, 90.f, 6.f)});
+      boxes.push_back(
+          {Vec3f(side < 0.f ? -12.f : 2.f, 0.f, 6.f), Vec3f(side < 0.f ? -2.f : 12.f, 8.f, 22.f)});
+      boxes.push_back(
+          {Vec3f(side < 0.f ? -70.f : 14.f, 132.f, -5.f), Vec3f(side < 0.f ? -14.f : 70.f, 142.f, 5.f)});
+    }
+    boxes.push_back({Vec3f(-14.f, 90.f, -9.f), Vec3f(14.f, 145.f, 9.f)});
+    boxes.push_back({Vec3f(-9.f, 145.f, -9.f), Vec3f(9.f, 175.f, 9.f)});
+    return AddBoxes(QStringLiteral("Figure"), boxes, Vec3f(0.f, 90.f, 480.f));
   }
   static std::map<QString, CJoint*> JointsOf(const CCharacter* character) {
     std::vector<CJoint*> joints;
@@ -286,7 +278,9 @@ TEST_F(AutoRiggerSession, HotPointsAreDraggedFromTheAutoRigWindowIntoTheMesh) {
 
   // Shoulder, then the wrist (drawn smaller), then a finger tip (smaller still) once one finger
   // is asked for.
-  DropHotPoint(dialog, OnScreen(Vec3f(-5.f, 38.f, 2.f)));
+  DropHotPoint(dialog, OnScreen(Vec3f(-5.f, 38.f, 2.f)), [&] {
+    EXPECT_EQ(ButtonText(dialog), QStringLiteral("Shoulder")) << "while the fourth moves";
+  });
   DropHotPoint(dialog, OnScreen(Vec3f(-14.f, 30.f, 0.f)));
   EXPECT_EQ(ButtonText(dialog), QStringLiteral("Hotpoint set up done!"));
   dialog->GetFingersCombo()->SetSel(2);
@@ -326,6 +320,74 @@ TEST_F(AutoRiggerSession, HotPointsAreDraggedFromTheAutoRigWindowIntoTheMesh) {
   Frame();
   EXPECT_EQ(HotPoints().size(), 6u);
   EXPECT_NE(AutoRig(), nullptr);
+}
+
+TEST_F(AutoRiggerSession, ADropLandsOnASinglePolygonSnapsToTheMiddleAndMeetsTheAxisPlaneFacingTheCamera) {
+  ASSERT_NE(Open(WriteCharacterDocument("placement.pom", 0)), nullptr);
+  CMesh* body = AddBody();
+  ASSERT_NE(body, nullptr);
+  // A card of one polygon beside the torso, facing the camera at z = 5.
+  Edit([&] {
+    CMesh* card = CMesh::Create_();
+    card->SetName(CAtom(QStringLiteral("Card")));
+    card->SetParent(Scene());
+    const std::vector<Vec4f> vertices = {Vec4f(15.f, 20.f, 5.f, 1.f), Vec4f(35.f, 20.f, 5.f, 1.f),
+                                         Vec4f(35.f, 40.f, 5.f, 1.f), Vec4f(15.f, 40.f, 5.f, 1.f)};
+    CPolygon polygon;
+    polygon.IndexArray = {0, 1, 2, 3};
+    SetMemberValue(card, CMesh::__VertexArray, vertices);
+    SetMemberValue(card, CMesh::__VertexIArray, std::vector<uint32_t>{0, 1, 2, 3});
+    SetMemberValue(card, CMesh::__NormalArray, std::vector<Vec4f>{Vec4f(0.f, 0.f, 1.f, 0.f)});
+    SetMemberValue(card, CMesh::__NormalIArray, std::vector<uint32_t>{0, 0, 0, 0});
+    SetMemberValue(card, CMesh::__PolygonArray, std::vector<CPolygon>{polygon});
+  });
+  Frame();
+  Click(OnScreen(Vec3f(0.f, 30.f, 7.f)));
+  ASSERT_EQ(Selected(), "Body");
+  ASSERT_TRUE(Run("OpenAutoRiggerDialog"));
+  Frame();
+  CAutoRiggerDialog* dialog = AutoRig();
+  ASSERT_NE(dialog, nullptr);
+  dialog->MoveWindow(_host->width() - dialog->GetWindowRect().Width() - 8, 40);
+  Frame();
+  auto last = [&] { return Vec3f(HotPoints().back()->GetLTM()[3]); };
+
+  // One polygon: on it.
+  DropHotPoint(dialog, OnScreen(Vec3f(25.f, 30.f, 5.f)));
+  ASSERT_EQ(HotPoints().size(), 1u);
+  EXPECT_LE(glm::length(last() - Vec3f(25.f, 30.f, 5.f)), 0.3f);
+  // Its glyph is picked anywhere inside its disk (radius 10 at size 1), the card just outside.
+  Click(OnScreen(last() + Vec3f(6.f, -6.f, 0.f)));
+  EXPECT_EQ(Selected(), "Hotpoint_Pelvis");
+  Click(OnScreen(last() + Vec3f(0.f, 7.5f, 0.f)));
+  EXPECT_EQ(Selected(), "Hotpoint_Pelvis");
+  Click(OnScreen(last() + Vec3f(8.f, 8.f, 0.f)));
+  EXPECT_EQ(Selected(), "Card");
+  Frame();
+
+  // After an X-plane snap in the Spinner, a drop through the torso off its middle lands on x = 0,
+  // still halfway through.
+  // The last snap, as the moves before the release leave it: the X plane.
+  DropHotPoint(dialog, OnScreen(Vec3f(4.f, 30.f, 2.f)), [] { CSpinnerDialog::_snappingToAxis = 8; });
+  CSpinnerDialog::_snappingToAxis = 0;
+  ASSERT_EQ(HotPoints().size(), 2u);
+  EXPECT_EQ(last().x, 0.f);
+  EXPECT_NEAR(last().z, 2.f, 0.05f);
+  EXPECT_NEAR(last().y, 30.f, 0.3f);
+
+  // Looking down the Y axis from above, beside the mesh: on the plane y = 0 under the cursor.
+  Edit([&] {
+    CCameraBase* view = Scene()->GetCameraList()[0];
+    SetMemberValue(view, CObject3D::__LTM,
+                   glm::rotate(glm::translate(Mat4f(1.f), Vec3f(0.f, 250.f, 0.f)), -glm::half_pi<float>(),
+                               Vec3f(1.f, 0.f, 0.f)));
+  });
+  Frame();
+  const Vec3f floor(-40.f, 0.f, 30.f);
+  DropHotPoint(dialog, OnScreen(floor));
+  ASSERT_EQ(HotPoints().size(), 3u);
+  EXPECT_NEAR(last().y, 0.f, 1e-3f);
+  EXPECT_LE(glm::length(last() - floor), 0.5f);
 }
 
 TEST_F(AutoRiggerSession, TheWindowFollowsTheFingersChoiceRunsTheStepsAndFollowsTheContext) {
