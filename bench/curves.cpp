@@ -5,7 +5,8 @@
 //   4 pixels of the editor's width, for every shown curve) read from the cache, against the same
 //   vertices each evaluated from the track's keys and tangents (the key interval found, the cubic
 //   Hermite segment computed). The ratio printed at the end (medians of the repetitions) is what
-//   the cache saves a repaint; the goal is 10 times.
+//   the cache saves a repaint; the goal is 10 times. Before timing, both sides run once and must
+//   agree on every translation and scale vertex.
 // - The rebuild of the cache (100 tracks sampled at every frame), in ms.
 // - A frame of the host (the views and the curve editor's viewport and normal passes) followed by
 //   a pick of the interface at a point of the curve editor: against the 16.7 ms of a 60 Hz frame.
@@ -34,6 +35,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -111,10 +113,16 @@ Bench& Setup() {
   return bench;
 }
 
+const std::string& Disagreement(const Bench& bench);
+
 bool Ready(benchmark::State& state, const Bench& bench) {
   if (!bench.host || !bench.host->IsCreated() || !bench.curves ||
       bench.curves->GetCache().size() != size_t(kJoints)) {
     state.SkipWithError("no OpenGL 3.3 core context, or the curve editor shows no curves");
+    return false;
+  }
+  if (!Disagreement(bench).empty()) {
+    state.SkipWithError(Disagreement(bench).c_str());
     return false;
   }
   return true;
@@ -137,19 +145,85 @@ struct Vertex {
   float x, y;
 };
 
+// The vertices of every shown curve at `times`, read from the cache.
+void VerticesFromCache(const CCurveboard& curves, const std::vector<float>& times,
+                       std::vector<Vertex>& vertices) {
+  const CCurveboard::Mapping map = curves.GetMapping();
+  vertices.clear();
+  for (const CCurveboard::CurveCache& cache : curves.GetCache())
+    for (unsigned slot = 0; slot < cache.channelCount; ++slot)
+      for (float t : times)
+        vertices.push_back(
+            {map.TimeToX(t), map.ValueToY(cache.values[size_t(t) * cache.channelCount + slot])});
+}
+
+// The same vertices, each evaluated from its track's keys and tangents: the key interval found, the
+// channel values of its keys and tangents read, the cubic Hermite segment computed. Rotation
+// channels are interpolated as their Euler angles, which is less work than the program's rotation
+// curve (and so flatters this side).
+void VerticesEvaluatedPerVertex(const Bench& bench, const std::vector<float>& times,
+                                std::vector<Vertex>& vertices) {
+  const CCurveboard::Mapping map = bench.curves->GetMapping();
+  const CAnimStack* stack = bench.stack;
+  const int keys = stack->GetNbKeysConsideringLoop();
+  std::vector<float> p0, p1, m0, m1;
+  vertices.clear();
+  for (size_t t = 0; t < bench.curves->GetTracks().GetCount(); ++t) {
+    auto* track = static_cast<CAnimTrackMRS*>(bench.curves->GetTracks()[t]);
+    const unsigned count = bench.curves->GetCache()[t].channelCount;
+    for (unsigned slot = 0; slot < count; ++slot) {
+      for (float time : times) {
+        int k = 0;
+        while (k + 2 < keys && stack->Time(uint32_t(k + 1)) <= int(time)) ++k;
+        const float a = float(stack->Time(uint32_t(k))), b = float(stack->Time(uint32_t(k + 1)));
+        track->ConvertKeyToChannelValues(k, p0);
+        track->ConvertKeyToChannelValues(k + 1, p1);
+        track->ConvertTangentKeyToChannelValues(k, false, m0);
+        track->ConvertTangentKeyToChannelValues(k + 1, true, m1);
+        const float u = (time - a) / (b - a), u2 = u * u, u3 = u2 * u;
+        const size_t c = slot;
+        const float v = c < p0.size() && c < p1.size() && c < m0.size() && c < m1.size()
+                            ? (2 * u3 - 3 * u2 + 1) * p0[c] + (u3 - 2 * u2 + u) * m0[c] +
+                                  (-2 * u3 + 3 * u2) * p1[c] + (u3 - u2) * m1[c]
+                            : 0.f;
+        vertices.push_back({map.TimeToX(time), map.ValueToY(v)});
+      }
+    }
+  }
+}
+
+// Both sides once, untimed: empty when every translation and scale vertex agrees within a
+// hundredth of a pixel (rotations are compared by neither side's maths but the program's).
+const std::string& Disagreement(const Bench& bench) {
+  static const std::string disagreement = [&bench]() -> std::string {
+    const std::vector<float> times = VertexTimes(*bench.curves);
+    std::vector<Vertex> cached, evaluated;
+    VerticesFromCache(*bench.curves, times, cached);
+    VerticesEvaluatedPerVertex(bench, times, evaluated);
+    if (cached.size() != evaluated.size() || times.empty())
+      return "the two sides send different vertex counts";
+    size_t i = 0;
+    for (const CCurveboard::CurveCache& cache : bench.curves->GetCache())
+      for (unsigned slot = 0; slot < cache.channelCount; ++slot)
+        for (size_t v = 0; v < times.size(); ++v, ++i) {
+          const bool rotation = slot >= 3 && slot < 6;
+          if (!rotation && (std::fabs(cached[i].x - evaluated[i].x) > 0.01f ||
+                            std::fabs(cached[i].y - evaluated[i].y) > 0.01f))
+            return "the cache and the per-vertex evaluation disagree on channel " + std::to_string(slot) +
+                   " at frame " + std::to_string(times[v]);
+        }
+    return {};
+  }();
+  return disagreement;
+}
+
 void BM_CurveVerticesFromCache(benchmark::State& state) {
   Bench& bench = Setup();
   if (!Ready(state, bench)) return;
   const std::vector<float> times = VertexTimes(*bench.curves);
-  const CCurveboard::Mapping map = bench.curves->GetMapping();
   std::vector<Vertex> vertices;
   for (auto _ : state) {
-    vertices.clear();
-    for (const CCurveboard::CurveCache& cache : bench.curves->GetCache())
-      for (unsigned slot = 0; slot < cache.channelCount; ++slot)
-        for (float t : times)
-          vertices.push_back(
-              {map.TimeToX(t), map.ValueToY(cache.values[size_t(t) * cache.channelCount + slot])});
+    VerticesFromCache(*bench.curves, times, vertices);
     benchmark::DoNotOptimize(vertices.data());
   }
   state.counters["vertices"] = double(vertices.size());
@@ -159,37 +233,9 @@ void BM_CurveVerticesEvaluatedPerVertex(benchmark::State& state) {
   Bench& bench = Setup();
   if (!Ready(state, bench)) return;
   const std::vector<float> times = VertexTimes(*bench.curves);
-  const CCurveboard::Mapping map = bench.curves->GetMapping();
-  const CAnimStack* stack = bench.stack;
-  const int keys = stack->GetNbKeysConsideringLoop();
   std::vector<Vertex> vertices;
-  std::vector<float> channels, p0, p1, m0, m1;
   for (auto _ : state) {
-    vertices.clear();
-    for (size_t t = 0; t < bench.curves->GetTracks().GetCount(); ++t) {
-      auto* track = static_cast<CAnimTrackMRS*>(bench.curves->GetTracks()[t]);
-      const unsigned count = bench.curves->GetCache()[t].channelCount;
-      for (unsigned slot = 0; slot < count; ++slot) {
-        for (float time : times) {
-          int k = 0;
-          while (k + 2 < keys && stack->Time(uint32_t(k + 1)) <= int(time)) ++k;
-          const float a = float(stack->Time(uint32_t(k))), b = float(stack->Time(uint32_t(k + 1)));
-          // The channel values of the interval's keys and tangents, then the cubic Hermite segment.
-          track->ConvertKeyToChannelValues(k, p0);
-          track->ConvertKeyToChannelValues(k + 1, p1);
-          track->ConvertTangentKeyToChannelValues(k, false, m0);
-          track->ConvertTangentKeyToChannelValues(k + 1, true, m1);
-          const float u = (time - a) / (b - a), u2 = u * u, u3 = u2 * u;
-          const size_t c = slot;
-          const float v = c < p0.size() && c < p1.size() && c < m0.size() && c < m1.size()
-                              ? (2 * u3 - 3 * u2 + 1) * p0[c] + (u3 - 2 * u2 + u) * m0[c] +
-                                    (-2 * u3 + 3 * u2) * p1[c] + (u3 - u2) * m1[c]
-                              : 0.f;
-          channels.assign(1, v);
-          vertices.push_back({map.TimeToX(time), map.ValueToY(channels[0])});
-        }
-      }
-    }
+    VerticesEvaluatedPerVertex(bench, times, vertices);
     benchmark::DoNotOptimize(vertices.data());
   }
   state.counters["vertices"] = double(vertices.size());
