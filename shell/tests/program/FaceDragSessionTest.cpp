@@ -16,9 +16,12 @@
 #include "blendshapes/BlendshapeInfoBlendshape.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
+#include "objectmodel/FileObject.h"
+#include "objectmodel/UndoRedoManager.h"
 #include "scene/Character.h"
 #include "scene/Scene.h"
 #include "ui/dialogs/DialogManager.h"
+#include "views/ActionTransformBlendshapeControllerAxis.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +67,18 @@ class FaceDragSession : public UserSession {
     CAnimStack* stack = CurrentStack();
     const CAnimTrackBlendshape* track = stack ? _brow->GetBlendshapeTrack(stack) : nullptr;
     return track ? track->GetKeyValues(stack->GetCurrentKeyIndex()) : std::vector<float>();
+  }
+  // The controller's values at every key of `layer`.
+  std::vector<std::vector<float>> AllValues(CAnimStack* layer) const {
+    std::vector<std::vector<float>> values;
+    const CAnimTrackBlendshape* track = _brow->GetBlendshapeTrack(layer);
+    for (uint32_t k = 0; track && k < track->GetKeyCount(); ++k) values.push_back(track->GetKeyValues(k));
+    return values;
+  }
+  uint32_t UndoDepth() const {
+    uint32_t n = 0;
+    while (!CUndoRedoManager::Get()->GetUndoCmdName(Document(), n).GetName().isEmpty()) ++n;
+    return n;
   }
   // A left drag in ten steps, with `modifiers` held throughout.
   void DragFace(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -135,6 +150,18 @@ TEST_F(FaceDragSession, ALeftDragOnTheFaceDrivesItsControllerAsOneUndoStep) {
   DragFace(at, at + QPoint(400, 40));
   EXPECT_EQ(Values(), (std::vector<float>{1.f, 0.f}));
   EXPECT_EQ(Selected(), "Brow");
+
+  // At the layer's closing key the face is not the controller's: no key of its track moves and no
+  // undo step is added.
+  const std::vector<int32_t> times = KeyTimes(walk.layer);
+  Edit([&] { Scene()->SetCurrentTimeOnTimeLine(times.back()); });
+  Frame();
+  ASSERT_FALSE(CActionTransformBlendshapeControllerAxis::CanActivate());
+  const std::vector<std::vector<float>> before = AllValues(walk.layer);
+  const uint32_t depth = UndoDepth();
+  DragFace(at, at + QPoint(-30, -30));
+  EXPECT_EQ(AllValues(walk.layer), before);
+  EXPECT_EQ(UndoDepth(), depth);
   Frame();
 }
 

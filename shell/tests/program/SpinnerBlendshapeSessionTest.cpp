@@ -287,12 +287,20 @@ TEST_F(SpinnerBlendshapeSession, TheTweenSliderRewritesTheKeyAndSpringsBack) {
   ASSERT_NE(walk.track, nullptr);
   Edit([&] { Scene()->SetCurrentTimeOnTimeLine(10); });
   Frame();
+  CSpinnerDialog* window = CSpinnerDialog::FindOpen();
+  ASSERT_NE(window, nullptr);
+  // The face modes belong to the rigging context: here a face controller leaves the Spinner in the
+  // mode that had the focus, without quadrants.
+  SelectOnly(_brow);
+  EXPECT_EQ(Spinner()->GetMode(), 0);
+  EXPECT_FALSE(window->GetQuadrants()[0]->IsVisible());
+  EXPECT_TRUE(window->GetButton(W::ButtonMove)->IsVisible());
+  SelectOnly(nullptr);
+
   Click(ScreenOf(JointNames.at(0)));
   Frame();
   Frame();
   ASSERT_EQ(Selected(), JointNames.at(0).toStdString());
-  CSpinnerDialog* window = CSpinnerDialog::FindOpen();
-  ASSERT_NE(window, nullptr);
   CRenderSpinnerCircularSliderTweenMachine* tween = window->GetTweenSlider();
   ASSERT_TRUE(tween->IsVisible()) << "the animation context's current layer";
   ASSERT_EQ(tween->GetObject(), walk.layer);
