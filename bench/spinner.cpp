@@ -264,7 +264,7 @@ int main(int argc, char** argv) {
   const int result = benchsupport::RunWithMedianRatios(
       argc, argv,
       {{"a drag of 200 moves on a Spinner zone against the same TransformAxis steps without the Spinner",
-        "BM_ZoneDragMove", "BM_TransformAxisSteps"}});
+        "BM_ZoneDragMove/real_time", "BM_TransformAxisSteps/real_time"}});
   delete spinnerDocument;
   CPreferences::Release();
   CMRSKeyStaticsManager::Release();
