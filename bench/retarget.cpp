@@ -195,7 +195,7 @@ struct Rows {
   std::vector<CDataObject*> sources, targets;
 };
 
-// Sources "LeftArm012"-like names, targets the same joints written "arm_L_12"-like, in reverse order.
+// Sources named like "LeftArm12", targets the same joints named like "arm_L_12", both in one chain.
 Rows& MatchingRows() {
   static Rows rows = [] {
     CScene* scene = Scene().scene;
@@ -213,7 +213,7 @@ Rows& MatchingRows() {
           QStringLiteral("%1%2%3").arg(left ? "Left" : "Right", part).arg(number),
           made.sources.empty() ? static_cast<CDataObject*>(a) : made.sources.back(), Vec3f(0.f, 1.f, 0.f)));
     }
-    for (int i = kRows - 1; i >= 0; --i) {
+    for (int i = 0; i < kRows; ++i) {
       const bool left = i % 2 == 0;
       const QString part = QString::fromLatin1(parts[(i / 2) % 5]).toLower();
       made.targets.push_back(NewJoint(
