@@ -1,8 +1,12 @@
 // Debian's assimp test models (FBX, OBJ, COLLADA and BVH) imported through the FBX import command
 // against assimp reading the same files without post-processing: meshes, vertices, polygons,
-// materials and joints. One undo takes every import out again.
+// materials and joints, and for motion files the joints that get keys. One undo takes every import
+// out again.
 #include "exchange/ExchangeActions.h"
 
+#include "animation/AnimStack.h"
+#include "animation/AnimTrackBase.h"
+#include "animation/Animation.h"
 #include "app/actions/ParamList.h"
 #include "app/selection/SelectionManager.h"
 #include "mesh/Mesh.h"
@@ -153,6 +157,27 @@ TEST_P(ImportAssimpModels, CountsEqualAssimps) {
   _scene->GetChildrenOfKindRec(joints);
   ours.joints = model.bvh ? joints.size() : 0;
   EXPECT_EQ(ours, expected);
+
+  // A motion file's keys land on the joints assimp animates, and only there.
+  if (model.bvh) {
+    std::set<std::string> animated, keyed;
+    for (unsigned a = 0; a < theirs->mNumAnimations; ++a)
+      for (unsigned c = 0; c < theirs->mAnimations[a]->mNumChannels; ++c)
+        animated.insert(theirs->mAnimations[a]->mChannels[c]->mNodeName.C_Str());
+    std::vector<CAnimTrackBase*> tracks;
+    _scene->GetChildrenOfKindRec(tracks);
+    for (CAnimTrackBase* track : tracks) {
+      CObject3D* target = track->GetTarget();
+      CAnimStack* stack = track->GetAnimStack();
+      CCharacter* character = target ? CCharacter::FindCharacter(target) : nullptr;
+      if (!target || !stack || track->GetKeyCount() == 0 ||
+          (character && stack->GetAnimation() == character->GetRigPseudoAnim()))
+        continue;
+      keyed.insert(target->GetName().GetName().toStdString());
+    }
+    EXPECT_FALSE(animated.empty());
+    EXPECT_EQ(keyed, animated);
+  }
 
   ASSERT_TRUE(CUndoRedoManager::Get()->CanUndo(_document));
   CUndoRedoManager::Get()->Undo(_document);
