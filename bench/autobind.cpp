@@ -1,12 +1,17 @@
 // Automatic binding of a body to a 60-joint skeleton.
 //
 // - The body: six closed tubes (two legs, two arms, a trunk and a neck) meeting without
-//   intersecting, about 20,000 vertices, around six chains of ten joints.
+//   intersecting, about 100,000 vertices, around six chains of ten joints.
 // - Rigid binding by bone distance and by voxels, then the smooth refinement, on one thread and on
 //   every core (the weights are the same bits; the tests check it).
 // - The skinning inside the refinement's pose loop on a merged mesh of 1 million vertices with 4
 //   influences each, against a plain copy of the same bytes (positions and influences read,
 //   positions written) in the same run: bytes per second of both.
+// - The default binding (rigid, then smooth) of the body against Blender's automatic weights
+//   (`parent_set(type='ARMATURE_AUTO')` on the same body and an armature of the same joints, timed
+//   by Blender alone): both times, and how far the weights agree (the dominant joint per vertex,
+//   and the mean of half the L1 distance between the two weight lists of a vertex).
+#include "Kestrune/bench/BlenderRun.h"
 #include "app/preferences/Preferences.h"
 #include "app/preferences/SkinWorkshopPreferences.h"
 #include "mesh/Mesh.h"
@@ -26,7 +31,12 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -128,13 +138,13 @@ CMesh* Tube(CDataObject* parent, const Vec3f& a, const Vec3f& b, float radius, i
   return mesh;
 }
 
-// The rig and its body of about 20,000 vertices, unbound.
+// The rig and its body of about 100,000 vertices, unbound.
 std::vector<CMesh*> Body(Rig& rig) {
   std::vector<CMesh*> meshes;
   const float radii[] = {1.4f, 1.4f, 1.f, 1.f, 3.f, 0.8f};
   for (int chain = 0; chain < 6; ++chain) {
     const Vec3f a = rig.places[chain * 10], b = rig.places[chain * 10 + 9];
-    meshes.push_back(Tube(rig.scene, a, b, radii[chain], 70, 48));
+    meshes.push_back(Tube(rig.scene, a, b, radii[chain], 160, 104));
   }
   return meshes;
 }
@@ -187,6 +197,174 @@ BENCHMARK(BM_RigidByVoxels)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_DistanceAndSmooth)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_VoxelsAndSmooth)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
 
+// ---- Against Blender's automatic weights ----
+
+constexpr const char* kBlenderAutoWeights = R"(import bpy, sys, time
+args = sys.argv[sys.argv.index('--') + 1:]
+lines = open(args[0]).read().split('\n')
+nv, nf, nj = map(int, lines[0].split())
+verts = [tuple(map(float, l.split())) for l in lines[1:1 + nv]]
+faces = [tuple(map(int, l.split())) for l in lines[1 + nv:1 + nv + nf]]
+joints = [l.split() for l in lines[1 + nv + nf:1 + nv + nf + nj]]
+mesh = bpy.data.meshes.new('Body')
+mesh.from_pydata(verts, [], faces)
+mesh.update()
+body = bpy.data.objects.new('Body', mesh)
+bpy.context.scene.collection.objects.link(body)
+armature = bpy.data.armatures.new('Rig')
+rig = bpy.data.objects.new('Rig', armature)
+bpy.context.scene.collection.objects.link(rig)
+bpy.context.view_layer.objects.active = rig
+bpy.ops.object.mode_set(mode='EDIT')
+bones = []
+for name, hx, hy, hz, tx, ty, tz, parent in joints:
+    bone = armature.edit_bones.new(name)
+    bone.head = (float(hx), float(hy), float(hz))
+    bone.tail = (float(tx), float(ty), float(tz))
+    if int(parent) >= 0:
+        bone.parent = bones[int(parent)]
+    bones.append(bone)
+bpy.ops.object.mode_set(mode='OBJECT')
+bpy.ops.object.select_all(action='DESELECT')
+body.select_set(True)
+rig.select_set(True)
+bpy.context.view_layer.objects.active = rig
+start = time.perf_counter()
+bpy.ops.object.parent_set(type='ARMATURE_AUTO')
+print('seconds=%f' % (time.perf_counter() - start))
+names = {g.index: g.name for g in body.vertex_groups}
+with open(args[1], 'w') as out:
+    for v in body.data.vertices:
+        out.write(' '.join('%s %.6f' % (names[g.group], g.weight) for g in v.groups if g.weight > 0.0) + '\n')
+print('polygons=%d' % len(mesh.polygons))
+)";
+
+// The body and its joints as text for Blender: every vertex, every polygon (vertex indices over the
+// whole body), then each joint as a bone from its place to its child's (a chain's last joint
+// points on along its chain) with its parent's row.
+void WriteBodyForBlender(const Rig& rig, const std::vector<CMesh*>& meshes, const std::string& path) {
+  std::ofstream out(path);
+  out.precision(9);
+  size_t vertices = 0, polygons = 0;
+  for (const CMesh* mesh : meshes) {
+    vertices += mesh->GetVertexArray().size();
+    polygons += mesh->GetPolygonArray().size();
+  }
+  out << vertices << ' ' << polygons << ' ' << rig.joints.size() << '\n';
+  for (const CMesh* mesh : meshes)
+    for (const Vec4f& p : mesh->GetVertexArray()) out << p.x << ' ' << p.y << ' ' << p.z << '\n';
+  size_t offset = 0;
+  for (const CMesh* mesh : meshes) {
+    const std::vector<uint32_t>& corners = mesh->GetVertexIArray();
+    for (const CPolygon& polygon : mesh->GetPolygonArray()) {
+      for (size_t k = 0; k < polygon.IndexArray.size(); ++k)
+        out << (k ? " " : "") << offset + corners[polygon.IndexArray[k]];
+      out << '\n';
+    }
+    offset += mesh->GetVertexArray().size();
+  }
+  for (size_t j = 0; j < rig.joints.size(); ++j) {
+    const bool last = j % 10 == 9;
+    const Vec3f head = rig.places[j];
+    const Vec3f tail = last ? head + 0.5f * (head - rig.places[j - 1]) : rig.places[j + 1];
+    out << "J" << j << ' ' << head.x << ' ' << head.y << ' ' << head.z << ' ' << tail.x << ' ' << tail.y
+        << ' ' << tail.z << ' ' << (j % 10 == 0 ? -1 : static_cast<long>(j) - 1) << '\n';
+  }
+}
+
+// The default binding of the body (the workshop settings' rigid algorithm, then the smooth
+// refinement on every core), timed; then Blender's automatic
+// weights on the same body, and the comparison of the two.
+void BM_DefaultBindingAgainstBlender(benchmark::State& state) {
+  CActionBindSkinEx::SetThreadCount(0);
+  // The workshop settings' defaults: rigid by voxels, at most 2 influences per vertex (the other
+  // benchmarks of this program change the algorithm).
+  CSkinWorkshopPreferences* preferences = CSkinWorkshopPreferences::Find();
+  SetAlgorithm(1);
+  SetMemberValue(preferences, CSkinWorkshopPreferences::__NbMaxJoints, int32_t{2});
+  Rig rig = MakeRig();
+  std::vector<CMesh*> meshes = Body(rig);
+  const std::vector<CMesh*> bodyMeshes = meshes;
+  size_t vertices = 0;
+  for (CMesh* mesh : meshes) vertices += mesh->GetVertexArray().size();
+  for (auto _ : state) {
+    std::vector<uint32_t> flags(vertices, 1u);
+    std::vector<CJoint*> joints = rig.joints;
+    std::vector<uint32_t> indices = rig.indices;
+    CActionBindSkin::PublicExecute(static_cast<uint32_t>(vertices), rig.character, joints, indices, meshes,
+                                   flags, 1, 99);
+    CActionBindSkinEx::PublicExecute(static_cast<uint32_t>(vertices), rig.character, meshes, flags);
+  }
+  const std::string input = "/tmp/pomelia-bench-autobind-body.txt";
+  const std::string output = "/tmp/pomelia-bench-autobind-weights.txt";
+  const std::string script = "/tmp/pomelia-bench-autobind.py";
+  WriteBodyForBlender(rig, bodyMeshes, input);
+  {
+    std::ofstream out(script);
+    out << kBlenderAutoWeights;
+  }
+  long polygons = -1;
+  const double blender = kestrunebench::RunBlenderTimed(script, {input, output}, &polygons);
+  std::ifstream theirs(output);
+  if (blender <= 0.0 || polygons <= 0 || !theirs) {
+    state.SkipWithError("Blender did not bind the body");
+    return;
+  }
+  // Our joint rows by JointArray index.
+  std::map<uint32_t, size_t> rowOf;
+  for (size_t j = 0; j < rig.indices.size(); ++j) rowOf[rig.indices[j]] = j;
+  size_t agree = 0, compared = 0;
+  double difference = 0.0;
+  std::string line;
+  for (const CMesh* mesh : bodyMeshes)
+    for (const CVertexWeightArray& list : mesh->GetSkinWeightArray()) {
+      if (!std::getline(theirs, line)) break;
+      std::vector<double> ours(rig.joints.size(), 0.0), blenders(rig.joints.size(), 0.0);
+      double oursTotal = 0.0, blendersTotal = 0.0;
+      for (const CVertexWeight& w : list.WeightArray) {
+        const auto row = rowOf.find(w.BoneIndex);
+        if (row == rowOf.end()) continue;
+        ours[row->second] += w.Weight;
+        oursTotal += w.Weight;
+      }
+      std::istringstream words(line);
+      std::string name;
+      double weight = 0.0;
+      while (words >> name >> weight) {
+        const size_t row = std::stoul(name.substr(1));
+        if (row < blenders.size()) blenders[row] += weight;
+        blendersTotal += weight;
+      }
+      ++compared;
+      if (oursTotal <= 0.0 || blendersTotal <= 0.0) continue;
+      double l1 = 0.0;
+      size_t oursBest = 0, blendersBest = 0;
+      for (size_t j = 0; j < ours.size(); ++j) {
+        ours[j] /= oursTotal;
+        blenders[j] /= blendersTotal;
+        l1 += std::fabs(ours[j] - blenders[j]);
+        if (ours[j] > ours[oursBest]) oursBest = j;
+        if (blenders[j] > blenders[blendersBest]) blendersBest = j;
+      }
+      agree += oursBest == blendersBest;
+      difference += l1 / 2.0;
+    }
+  state.counters["vertices"] = static_cast<double>(vertices);
+  state.counters["blender_seconds"] = blender;
+  state.counters["dominant_agreement_pct"] = compared ? 100.0 * static_cast<double>(agree) / compared : 0.0;
+  state.counters["mean_abs_difference"] = compared ? difference / static_cast<double>(compared) : 0.0;
+  std::printf(
+      "Blender automatic weights: %.2f s; dominant joint agrees on %.2f %% of %zu vertices, mean "
+      "absolute difference %.4f\n",
+      blender, compared ? 100.0 * static_cast<double>(agree) / compared : 0.0, compared,
+      compared ? difference / static_cast<double>(compared) : 0.0);
+  std::remove(input.c_str());
+  std::remove(output.c_str());
+  std::remove(script.c_str());
+  rig.document->Destroy();
+}
+BENCHMARK(BM_DefaultBindingAgainstBlender)->Iterations(1)->Unit(benchmark::kSecond);
+
 // ---- Skinning bandwidth inside the pose loop ----
 
 constexpr size_t kMillion = 1000000;
@@ -217,7 +395,30 @@ const SkinData& Data() {
   return data;
 }
 
+// One pose of the loop: the refinement packs the influences once and skins every pose from them.
 void BM_PoseLoopSkinning(benchmark::State& state) {
+  SkinData& d = const_cast<SkinData&>(Data());
+  const CActionBindSkinEx::PackedWeights packed = CActionBindSkinEx::PackWeights(d.weights, kMillion);
+  for (auto _ : state) {
+    CActionBindSkinEx::SkinVertices(d.rest, packed, d.matrices, d.out);
+    benchmark::DoNotOptimize(d.out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(d.bytes));
+}
+BENCHMARK(BM_PoseLoopSkinning)->Unit(benchmark::kMillisecond);
+
+// Packing the influences, paid once per binding for all its poses.
+void BM_PackingTheInfluences(benchmark::State& state) {
+  const SkinData& d = Data();
+  for (auto _ : state) {
+    CActionBindSkinEx::PackedWeights packed = CActionBindSkinEx::PackWeights(d.weights, kMillion);
+    benchmark::DoNotOptimize(packed.entries.data());
+  }
+}
+BENCHMARK(BM_PackingTheInfluences)->Unit(benchmark::kMillisecond);
+
+// Packing and skinning one pose from the per-vertex influence lists, as a single pose is skinned.
+void BM_PackingAndSkinningOnePose(benchmark::State& state) {
   SkinData& d = const_cast<SkinData&>(Data());
   for (auto _ : state) {
     CActionBindSkinEx::SkinVertices(d.rest, d.weights, d.matrices, d.out);
@@ -225,7 +426,7 @@ void BM_PoseLoopSkinning(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(d.bytes));
 }
-BENCHMARK(BM_PoseLoopSkinning)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackingAndSkinningOnePose)->Unit(benchmark::kMillisecond);
 
 void BM_PlainCopyOfTheSameBytes(benchmark::State& state) {
   SkinData& d = const_cast<SkinData&>(Data());

@@ -3,11 +3,14 @@
 // - The transfer of a 100,000-vertex grid's weights onto a shifted 100,000-vertex grid (island
 //   k-d trees, projection, repair, sweep), whole; and the nearest-source-vertex search it rests on,
 //   per target vertex, through the island tree against a scan of every source vertex (both find a
-//   vertex at the same distance, checked before timing).
+//   vertex at the same distance, checked before timing); and Blender's Data Transfer modifier
+//   (vertex groups, nearest face interpolated) on the same pair, its evaluation alone timed by
+//   Blender (seconds per run in the "blender_seconds" counter).
 // - Mirror skin of a symmetric 100,000-vertex grid (grouping and the remaining pass on k-d trees),
 //   whole; and the pairing of a target with its three nearest sources, per target vertex, through
 //   the tree against a scan of every source.
 #include "skinning/WeightTransfer.h"
+#include "Kestrune/bench/BlenderRun.h"
 #include "mesh/Mesh.h"
 #include "mesh/Polygon.h"
 #include "objectmodel/AccessorBase.h"
@@ -26,8 +29,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <limits>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -139,6 +145,91 @@ void BM_TransferWhole(benchmark::State& state) {
   state.counters["vertices"] = double(f.target->GetVertexArray().size());
 }
 BENCHMARK(BM_TransferWhole)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The pair as text for Blender: the side, then the source's positions with their three weights
+// (hips, left, right), then the target's positions.
+std::string WritePair() {
+  const std::string path = "/tmp/pomelia-bench-transfer-pair.txt";
+  std::ofstream out(path);
+  out.precision(9);
+  Figure& f = TheFigure();
+  out << kSide << '\n';
+  const std::vector<Vec4f>& sp = f.source->GetVertexArray();
+  for (size_t v = 0; v < sp.size(); ++v) {
+    out << sp[v].x << ' ' << sp[v].y << ' ' << sp[v].z;
+    for (uint32_t joint = 0; joint < 3; ++joint)
+      out << ' ' << f.source->GetSkinWeightArray()[v].GetWeight(joint);
+    out << '\n';
+  }
+  for (const Vec4f& p : f.target->GetVertexArray()) out << p.x << ' ' << p.y << ' ' << p.z << '\n';
+  return path;
+}
+
+constexpr const char* kBlenderTransfer = R"(import bpy, sys, time
+words = open(sys.argv[sys.argv.index('--') + 1]).read().split()
+side = int(words[0])
+n = (side + 1) * (side + 1)
+src = [tuple(map(float, words[1 + 6 * i:4 + 6 * i])) for i in range(n)]
+w = [tuple(map(float, words[4 + 6 * i:7 + 6 * i])) for i in range(n)]
+at = 1 + 6 * n
+dst = [tuple(map(float, words[at + 3 * i:at + 3 * i + 3])) for i in range(n)]
+faces = []
+for r in range(side):
+    for c in range(side):
+        v = r * (side + 1) + c
+        faces.append((v, v + 1, v + side + 2, v + side + 1))
+def make(name, verts):
+    mesh = bpy.data.meshes.new(name)
+    mesh.from_pydata(verts, [], faces)
+    obj = bpy.data.objects.new(name, mesh)
+    bpy.context.scene.collection.objects.link(obj)
+    return obj
+s = make('Source', src)
+t = make('Target', dst)
+for j, name in enumerate(['Hips', 'Arm_L', 'Arm_R']):
+    g = s.vertex_groups.new(name=name)
+    for i in range(n):
+        if w[i][j] > 0.0:
+            g.add([i], w[i][j], 'REPLACE')
+    t.vertex_groups.new(name=name)
+m = t.modifiers.new('Transfer', 'DATA_TRANSFER')
+m.object = s
+m.use_vert_data = True
+m.data_types_verts = {'VGROUP_WEIGHTS'}
+m.vert_mapping = 'POLYINTERP_NEAREST'
+m.layers_vgroup_select_src = 'ALL'
+m.layers_vgroup_select_dst = 'NAME'
+start = time.perf_counter()
+deps = bpy.context.evaluated_depsgraph_get()
+me = t.evaluated_get(deps).to_mesh()
+print('seconds=%f' % (time.perf_counter() - start))
+print('polygons=%d' % len(me.polygons))
+)";
+
+// Blender's Data Transfer of the same source weights onto the same target, as its own timing
+// reports it (the scene set-up in Python is not counted).
+void BM_BlenderDataTransfer(benchmark::State& state) {
+  const std::string pair = WritePair();
+  const std::string script = "/tmp/pomelia-bench-transfer.py";
+  {
+    std::ofstream out(script);
+    out << kBlenderTransfer;
+  }
+  std::vector<double> seconds;
+  for (auto _ : state) {
+    long polygons = -1;
+    const double s = kestrunebench::RunBlenderTimed(script, {pair}, &polygons);
+    if (s <= 0.0 || polygons != long(kSide) * long(kSide)) {
+      state.SkipWithError("Blender did not run the transfer");
+      return;
+    }
+    seconds.push_back(s);
+  }
+  state.counters["blender_seconds"] = kestrunebench::Median(seconds);
+  std::remove(pair.c_str());
+  std::remove(script.c_str());
+}
+BENCHMARK(BM_BlenderDataTransfer)->Iterations(3)->Unit(benchmark::kSecond);
 
 struct Triplet {
   float x, y, z;

@@ -36,6 +36,10 @@
 #include <functional>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 CUserActionInfo<CActionBindSkinEx> CActionBindSkinEx::ActionInfo("CActionBindSkinEx", 0);
 
 namespace {
@@ -363,27 +367,80 @@ void CActionBindSkinEx::CreatePoseMatrices(const std::vector<Mat4f>& binds,
   }
 }
 
+CActionBindSkinEx::PackedWeights CActionBindSkinEx::PackWeights(
+    const std::vector<CVertexWeightArray>& weights, size_t vertices) {
+  PackedWeights packed;
+  packed.first.resize(vertices + 1);
+  size_t count = 0;
+  for (size_t v = 0; v < vertices && v < weights.size(); ++v) count += weights[v].WeightArray.size();
+  packed.entries.reserve(count);
+  for (size_t v = 0; v < vertices; ++v) {
+    packed.first[v] = static_cast<uint32_t>(packed.entries.size());
+    if (v < weights.size())
+      for (const CVertexWeight& w : weights[v].WeightArray) packed.entries.push_back({w.BoneIndex, w.Weight});
+  }
+  packed.first[vertices] = static_cast<uint32_t>(packed.entries.size());
+  return packed;
+}
+
 void CActionBindSkinEx::SkinVertices(const std::vector<Vec4f>& rest,
                                      const std::vector<CVertexWeightArray>& weights,
                                      const std::vector<Mat4f>& matrices, std::vector<Vec4f>& out) {
+  SkinVertices(rest, PackWeights(weights, rest.size()), matrices, out);
+}
+
+void CActionBindSkinEx::SkinVertices(const std::vector<Vec4f>& rest, const PackedWeights& weights,
+                                     const std::vector<Mat4f>& matrices, std::vector<Vec4f>& out) {
   out.resize(rest.size());
   const size_t joints = matrices.size();
-  for (size_t v = 0; v < rest.size(); ++v) {
-    const Vec4f& p = rest[v];
-    if (v >= weights.size() || weights[v].WeightArray.empty()) {
-      out[v] = p;
-      continue;
+  const size_t vertices = std::min(rest.size(), weights.first.empty() ? 0 : weights.first.size() - 1);
+  const Mat4f* matrix = matrices.data();
+  const PackedWeights::Influence* entries = weights.entries.data();
+  const uint32_t* first = weights.first.data();
+  for (size_t v = 0; v < vertices; ++v) {
+    const Vec4f p = rest[v];
+    const uint32_t begin = first[v], end = first[v + 1];
+    // Influences summed in list order: the same bits whatever thread runs the vertex. Each product
+    // and sum is the one the scalar matrix product makes ((c0 x + c1 y) + (c2 z + c3 w)), four
+    // lanes at a time.
+#if defined(__SSE2__)
+    const __m128 px = _mm_set1_ps(p.x), py = _mm_set1_ps(p.y), pz = _mm_set1_ps(p.z), pw = _mm_set1_ps(p.w);
+    __m128 sum = _mm_setzero_ps();
+    float total = 0.f;
+    // A point's w of 1 leaves the last column as it is: the product by 1 is skipped, same bits.
+    const bool point = p.w == 1.f;
+    for (uint32_t k = begin; k < end; ++k) {
+      const PackedWeights::Influence w = entries[k];
+      if (w.joint >= joints) continue;
+      const float* m = &matrix[w.joint][0][0];
+      const __m128 last = point ? _mm_loadu_ps(m + 12) : _mm_mul_ps(_mm_loadu_ps(m + 12), pw);
+      const __m128 moved =
+          _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(m), px), _mm_mul_ps(_mm_loadu_ps(m + 4), py)),
+                     _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(m + 8), pz), last));
+      sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(w.weight), moved));
+      total += w.weight;
     }
-    // Influences summed in list order: the same bits whatever thread runs the vertex.
+    // Weights summing to exactly 1 divide by nothing (the division by 1 is exact).
+    if (begin == end || std::fabs(total) < 1e-5f)
+      out[v] = p;
+    else if (total == 1.f)
+      _mm_storeu_ps(&out[v].x, sum);
+    else
+      _mm_storeu_ps(&out[v].x, _mm_div_ps(sum, _mm_set1_ps(total)));
+#else
     Vec4f sum(0.f);
     float total = 0.f;
-    for (const CVertexWeight& w : weights[v].WeightArray) {
-      if (w.BoneIndex >= joints) continue;
-      sum += w.Weight * (matrices[w.BoneIndex] * p);
-      total += w.Weight;
+    for (uint32_t k = begin; k < end; ++k) {
+      const PackedWeights::Influence w = entries[k];
+      if (w.joint >= joints) continue;
+      sum += w.weight * (matrix[w.joint] * p);
+      total += w.weight;
     }
-    out[v] = std::fabs(total) < 1e-5f ? p : sum / total;
+    out[v] = begin == end || std::fabs(total) < 1e-5f ? p : sum / total;
+#endif
   }
+  std::copy(rest.begin() + static_cast<std::ptrdiff_t>(vertices), rest.end(),
+            out.begin() + static_cast<std::ptrdiff_t>(vertices));
 }
 
 void CActionBindSkinEx::SkinAndMushPoses(std::vector<Pose>& poses, const std::vector<Vec4f>& rest,
@@ -395,12 +452,13 @@ void CActionBindSkinEx::SkinAndMushPoses(std::vector<Pose>& poses, const std::ve
                                          const std::vector<int32_t>& smoothMethods, float faceIterations,
                                          float bodyIterations, float progressStart, float progressRange) {
   const size_t count = poses.size();
+  const PackedWeights packed = PackWeights(rigid, rest.size());
   ParallelFor(
       count,
       [&](size_t c) {
         KeepNormalPriority();
         Pose& pose = poses[c];
-        SkinVertices(rest, rigid, pose.jointMatrices, pose.positions);
+        SkinVertices(rest, packed, pose.jointMatrices, pose.positions);
         CMeshFn::Smooth(pose.positions, rigid, neighbours, smoothMethods, faceIterations, bodyIterations);
         CMeshFn::Unsmooth(pose.positions, deltas, polygonLists, neighbours, vertexIArray, polygons);
       },

@@ -81,8 +81,22 @@ class CActionBindSkinEx : public CUserAction {
                                const std::vector<CPolygon>& polygons,
                                const std::vector<int32_t>& smoothMethods, float faceIterations,
                                float bodyIterations, float progressStart, float progressRange);
+  // The influences of every vertex in one contiguous array, packed once before the pose loop skins
+  // the same weights hundreds of times: vertex v's influences are entries[first[v]] up to
+  // entries[first[v + 1]], in list order.
+  struct PackedWeights {
+    struct Influence {
+      uint32_t joint;
+      float weight;
+    };
+    std::vector<uint32_t> first;
+    std::vector<Influence> entries;
+  };
+  static PackedWeights PackWeights(const std::vector<CVertexWeightArray>& weights, size_t vertices);
   // Linear-blend skinning of `rest` by `matrices` (one per joint) into `out`.
   static void SkinVertices(const std::vector<Vec4f>& rest, const std::vector<CVertexWeightArray>& weights,
+                           const std::vector<Mat4f>& matrices, std::vector<Vec4f>& out);
+  static void SkinVertices(const std::vector<Vec4f>& rest, const PackedWeights& weights,
                            const std::vector<Mat4f>& matrices, std::vector<Vec4f>& out);
 
   // The least-squares fit of every taking-part vertex (see the source), into `out` (one entry per

@@ -2,7 +2,7 @@
 // skin workshop's list, switches the brush on with its key, strokes over the body with the mouse
 // and sees the joint's weight where the brush passed; one Undo takes the whole stroke back. The
 // brush's size follows a resize drag while the resize keys are held, and the pointer comes back.
-#include "shell/tests/program/UserSession.h"
+#include "shell/tests/program/SkinnedBodySession.h"
 
 #include "app/actions/UserActionManager.h"
 #include "app/preferences/SkinWorkshopPreferences.h"
@@ -27,52 +27,8 @@
 
 namespace {
 
-class BrushSession : public UserSession {
+class BrushSession : public SkinnedBodySession {
  protected:
-  // A triangle facing the camera under the character, every vertex wholly on the hip; the workshop
-  // lists the hip and the second joint and the user clicks the second joint.
-  void BuildSkinnedBody() {
-    ASSERT_NE(Open(WriteCharacterDocument("walker.pom", 0)), nullptr);
-    CObject3D* hip = Find(JointNames.at(0));
-    auto* second = dynamic_cast<CJoint*>(Find(JointNames.at(1)));
-    ASSERT_NE(hip, nullptr);
-    ASSERT_NE(second, nullptr);
-    _walker = CCharacter::FindCharacter(hip);
-    ASSERT_NE(_walker, nullptr);
-    ASSERT_TRUE(_walker->GetJointIndex(static_cast<CJoint*>(hip), _hipIndex));
-    ASSERT_TRUE(_walker->GetJointIndex(second, _secondIndex));
-    Edit([&] {
-      _body = CMesh::Create_();
-      _body->SetName(CAtom(QStringLiteral("Body")));
-      _body->SetParent(_walker);
-      SetMemberValue(_body, CMesh::__VertexArray,
-                     std::vector<Vec4f>{Vec4f(-30, -10, 0, 1), Vec4f(30, -10, 0, 1), Vec4f(0, 40, 0, 1)});
-      SetMemberValue(_body, CMesh::__VertexIArray, std::vector<uint32_t>{0, 1, 2});
-      CPolygon triangle;
-      triangle.IndexArray = {0, 1, 2};
-      SetMemberValue(_body, CMesh::__PolygonArray, std::vector<CPolygon>{triangle});
-      _body->SetSkinned(true);
-      CVertexWeightArray onHip;
-      onHip.WeightArray = {CVertexWeight(_hipIndex, 1.f)};
-      SetMemberValue(_body, CMesh::__SkinWeightArray, std::vector<CVertexWeightArray>(3, onHip));
-      SetMemberValue(_body, CMesh::__RigidSkinWeightArray, std::vector<CVertexWeightArray>(3, onHip));
-      SetMemberValue(_body, CMesh::__BindPose, CCharacterPose::BuildPoseFromRefPoseState(_walker));
-      SetMemberValue(_walker, CCharacter::__StartMode, false);
-      SetMemberValue(_walker, CCharacter::__CurrentPose, static_cast<CCharacterPose*>(nullptr));
-      Scene()->SetCurrentCharacter(_walker);
-    });
-    Frame();
-    CSkinWorkshopInfo::GetInfo(Scene())->SetWeightTable({{static_cast<CJoint*>(hip)}, {second}});
-    Click(ScreenOf(JointNames.at(1)));
-    ASSERT_EQ(Selected(), JointNames.at(1).toStdString());
-    CSkinWorkshopPreferences* preferences = CSkinWorkshopPreferences::Find();
-    SetMemberValue(preferences, CSkinWorkshopPreferences::__FrontBackPaint, false);
-    SetMemberValue(preferences, CSkinWorkshopPreferences::__BrushType, uint8_t{1});
-    SetMemberValue(preferences, CSkinWorkshopPreferences::__PaintMode, int32_t{0});
-    SetMemberValue(preferences, CSkinWorkshopPreferences::__Value, 0.5f);
-    SetMemberValue(preferences, CSkinWorkshopPreferences::__Strength, 1.f);
-    SetMemberValue(preferences, CSkinWorkshopPreferences::__RadiusFactor, 0.1f);
-  }
   // Moves the pointer itself too: the brush reads it where the event does not say.
   void PointerTo(QPoint at, Qt::MouseButtons held) {
     QCursor::setPos(_host->mapToGlobal(at));
@@ -88,13 +44,6 @@ class BrushSession : public UserSession {
   static QString Golden(const char* name) {
     return QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/") + QString::fromLatin1(name);
   }
-  float SecondWeight(size_t vertex) const {
-    return _body->GetSkinWeightArray()[vertex].GetWeight(_secondIndex);
-  }
-
-  CCharacter* _walker = nullptr;
-  CMesh* _body = nullptr;
-  uint32_t _hipIndex = 0, _secondIndex = 0;
 };
 
 TEST_F(BrushSession, AStrokeWithTheBrushKeyPaintsTheSelectedJointAndOneUndoTakesItBack) {
@@ -117,19 +66,97 @@ TEST_F(BrushSession, AStrokeWithTheBrushKeyPaintsTheSelectedJointAndOneUndoTakes
   Release(Qt::LeftButton, start + QPoint(6, 0));
   Frame();
   EXPECT_NEAR(SecondWeight(0), 0.5f, 1e-5f);
-  EXPECT_NEAR(_body->GetSkinWeightArray()[0].GetWeight(_hipIndex), 0.5f, 1e-5f);
+  EXPECT_NEAR(Weight(0, _hipIndex), 0.5f, 1e-5f);
   for (size_t far : {size_t(1), size_t(2)}) EXPECT_FLOAT_EQ(SecondWeight(far), 0.f) << far;
 
   ASSERT_TRUE(Run("Undo"));
   Frame();
   EXPECT_FLOAT_EQ(SecondWeight(0), 0.f);
-  EXPECT_FLOAT_EQ(_body->GetSkinWeightArray()[0].GetWeight(_hipIndex), 1.f);
+  EXPECT_FLOAT_EQ(Weight(0, _hipIndex), 1.f);
   EXPECT_EQ(Selected(), JointNames.at(1).toStdString()) << "one undo took the stroke only";
 
   // The same key switches the brush off.
   Key(Qt::Key_A);
   EXPECT_EQ(ActiveTool(), nullptr);
   EXPECT_EQ(CSkinWorkshopPreferences::Find()->GetPaintTool(), CSkinWorkshopPreferences::PaintToolNone);
+}
+
+// A double click on a painter slider opens an edit over its thumb; the value typed there, clamped
+// to the slider's range, is the brush's once Return closes the edit.
+TEST_F(BrushSession, ADoubleClickOnAPainterSliderTakesATypedValue) {
+  BuildSkinnedBody();
+  PointerTo(InView(0, 0.5f, 0.5f), Qt::NoButton);
+  Key(Qt::Key_A);
+  CPainterDialog* painter = CPainterDialog::FindOpen();
+  ASSERT_NE(painter, nullptr);
+  Frame();
+  CSkinWorkshopPreferences* preferences = CSkinWorkshopPreferences::Find();
+  SetMemberValue(preferences, CSkinWorkshopPreferences::__ValueModeAim, 0.8f);
+  const struct {
+    CRenderSlideDataSkinPaint* slider;
+    const char* typed;
+    float (CSkinWorkshopPreferences::*read)() const;
+    float expected;
+  } cases[] = {
+      {painter->GetWeightSlider(), ".3", &CSkinWorkshopPreferences::GetValue, 0.3f},
+      {painter->GetStrengthSlider(), "0", &CSkinWorkshopPreferences::GetStrength, 0.01f},
+      {painter->GetRadiusSlider(), ".05", &CSkinWorkshopPreferences::GetRadiusFactor, 0.1f},
+      {painter->GetRadiusSlider(), ".45", &CSkinWorkshopPreferences::GetRadiusFactor, 0.45f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const QRectangle window = c.slider->GetWindowRect();
+    const QRectangle draw = c.slider->GetDrawRect();
+    const QRectangle thumb = c.slider->GetThumbRect();
+    DoubleClick(QPoint(window.left + thumb.left - draw.left + thumb.Width() / 2,
+                       window.top + thumb.top - draw.top + thumb.Height() / 2));
+    Frame();
+    ASSERT_EQ(c.slider->GetChildren().size(), 1u) << "the double click opens an edit";
+    EXPECT_TRUE(c.slider->GetChildren().front()->HasFocus());
+    Type(QString::fromLatin1(c.typed));
+    Key(Qt::Key_Return);
+    Frame();
+    EXPECT_NEAR((preferences->*c.read)(), c.expected, 1e-6f);
+    EXPECT_TRUE(c.slider->GetChildren().empty()) << "Return closes the edit";
+  }
+  EXPECT_NEAR(preferences->GetValueModeAim(), 0.8f, 1e-6f) << "the typed weight is the current mode's alone";
+  Key(Qt::Key_A);
+}
+
+// With the brush on, a middle click that does not move picks the object under the pointer, so the
+// user changes the painted joint without leaving the brush; a middle drag over the body neither
+// paints nor picks.
+TEST_F(BrushSession, AMiddleClickPicksTheJointUnderThePointerAndAMiddleDragPaintsNothing) {
+  BuildSkinnedBody();
+  const QPoint onBody = OnScreen(Vec3f(-30.f, -10.f, 0.f)) + QPoint(6, -3);
+  PointerTo(onBody, Qt::NoButton);
+  Key(Qt::Key_A);
+  ASSERT_NE(ActiveTool(), nullptr);
+
+  const QPoint third = ScreenOf(JointNames.at(2));
+  PointerTo(third, Qt::NoButton);
+  Press(Qt::MiddleButton, third);
+  Release(Qt::MiddleButton, third);
+  Frame();
+  EXPECT_EQ(Selected(), JointNames.at(2).toStdString()) << "the middle click picked the joint";
+  EXPECT_NE(ActiveTool(), nullptr) << "the brush stays on";
+
+  PointerTo(onBody, Qt::NoButton);
+  Press(Qt::MiddleButton, onBody);
+  // Moves as the window system reports them with the middle button held (a pointer warp would
+  // report none held).
+  for (int step = 1; step <= 4; ++step) {
+    Move(onBody + QPoint(step * 5, 0), Qt::MiddleButton);
+    Frame();
+  }
+  Release(Qt::MiddleButton, onBody + QPoint(20, 0));
+  Frame();
+  EXPECT_EQ(Selected(), JointNames.at(2).toStdString()) << "a drag picks nothing";
+  for (size_t vertex : {size_t(0), size_t(1), size_t(2)}) {
+    EXPECT_FLOAT_EQ(Weight(vertex, _hipIndex), 1.f) << vertex;
+    EXPECT_FLOAT_EQ(SecondWeight(vertex), 0.f) << vertex;
+  }
+  Key(Qt::Key_A);
 }
 
 TEST_F(BrushSession, AResizeDragGrowsTheBrushAndPutsThePointerBack) {

@@ -3,7 +3,7 @@
 // view under the mouse, gives the selected joint of the skin workshop's list its weight where the
 // brush lies and leaves the mesh's far corners alone; with a face controller selected it moves the
 // face under the brush to that controller.
-#include "shell/tests/program/UserSession.h"
+#include "shell/tests/program/SkinnedBodySession.h"
 
 #include "app/preferences/SkinWorkshopPreferences.h"
 #include "app/selection/Selection.h"
@@ -26,52 +26,10 @@
 
 namespace {
 
-TEST_F(UserSession, ABrushStepOnTheFrontFacesPaintsTheSelectedListedJoint) {
-  ASSERT_NE(Open(WriteCharacterDocument("walker.pom", 0)), nullptr);
-  CObject3D* hip = Find(JointNames.at(0));
-  auto* second = dynamic_cast<CJoint*>(Find(JointNames.at(1)));
-  ASSERT_NE(hip, nullptr);
-  ASSERT_NE(second, nullptr);
-  CCharacter* walker = CCharacter::FindCharacter(hip);
-  ASSERT_NE(walker, nullptr);
-  uint32_t hipIndex = 0, secondIndex = 0;
-  ASSERT_TRUE(walker->GetJointIndex(static_cast<CJoint*>(hip), hipIndex));
-  ASSERT_TRUE(walker->GetJointIndex(second, secondIndex));
-  // A wide triangle facing the camera, every vertex wholly on the hip.
-  const std::vector<Vec4f> corners = {Vec4f(-30, -10, 0, 1), Vec4f(30, -10, 0, 1), Vec4f(0, 40, 0, 1)};
-  CMesh* body = nullptr;
-  Edit([&] {
-    body = CMesh::Create_();
-    body->SetName(CAtom(QStringLiteral("Body")));
-    body->SetParent(walker);
-    SetMemberValue(body, CMesh::__VertexArray, corners);
-    SetMemberValue(body, CMesh::__VertexIArray, std::vector<uint32_t>{0, 1, 2});
-    CPolygon triangle;
-    triangle.IndexArray = {0, 1, 2};
-    SetMemberValue(body, CMesh::__PolygonArray, std::vector<CPolygon>{triangle});
-    body->SetSkinned(true);
-    CVertexWeightArray onHip;
-    onHip.WeightArray = {CVertexWeight(hipIndex, 1.f)};
-    SetMemberValue(body, CMesh::__SkinWeightArray, std::vector<CVertexWeightArray>(3, onHip));
-    SetMemberValue(body, CMesh::__RigidSkinWeightArray, std::vector<CVertexWeightArray>(3, onHip));
-    SetMemberValue(body, CMesh::__BindPose, CCharacterPose::BuildPoseFromRefPoseState(walker));
-    SetMemberValue(walker, CCharacter::__StartMode, false);
-  });
-  Frame();
+TEST_F(SkinnedBodySession, ABrushStepOnTheFrontFacesPaintsTheSelectedListedJoint) {
+  BuildSkinnedBody();
   CPomeliaViewPainter* painter = CPomeliaViewPainter::Get();
   EXPECT_EQ(painter->m_scene, Scene());
-
-  // The workshop lists the hip and the second joint; the user picks the second joint.
-  CSkinWorkshopInfo::GetInfo(Scene())->SetWeightTable({{static_cast<CJoint*>(hip)}, {second}});
-  Click(ScreenOf(JointNames.at(1)));
-  ASSERT_EQ(Selected(), JointNames.at(1).toStdString());
-  CSkinWorkshopPreferences* preferences = CSkinWorkshopPreferences::Find();
-  SetMemberValue(preferences, CSkinWorkshopPreferences::__FrontBackPaint, false);
-  SetMemberValue(preferences, CSkinWorkshopPreferences::__BrushType, uint8_t{1});
-  SetMemberValue(preferences, CSkinWorkshopPreferences::__PaintMode, int32_t{0});
-  SetMemberValue(preferences, CSkinWorkshopPreferences::__Value, 0.5f);
-  SetMemberValue(preferences, CSkinWorkshopPreferences::__Strength, 1.f);
-  SetMemberValue(preferences, CSkinWorkshopPreferences::__RadiusFactor, 0.1f);
 
   // The brush a little inside the left corner.
   const QPoint left = OnScreen(Vec3f(-30.f, -10.f, 0.f));
@@ -84,13 +42,12 @@ TEST_F(UserSession, ABrushStepOnTheFrontFacesPaintsTheSelectedListedJoint) {
   EXPECT_TRUE(painted);
   EXPECT_EQ(painter->m_paintViewIndex, 0);
   const PickList& picks = painter->GetPickList();
-  EXPECT_NE(std::find_if(picks.begin(), picks.end(), [&](const auto& pick) { return pick.first == body; }),
+  EXPECT_NE(std::find_if(picks.begin(), picks.end(), [&](const auto& pick) { return pick.first == _body; }),
             picks.end());
-  const std::vector<CVertexWeightArray>& weights = body->GetSkinWeightArray();
-  ASSERT_EQ(weights.size(), 3u);
-  EXPECT_NEAR(weights[0].GetWeight(secondIndex), 0.5f, 1e-5f);
-  EXPECT_NEAR(weights[0].GetWeight(hipIndex), 0.5f, 1e-5f);
-  for (size_t far : {size_t(1), size_t(2)}) EXPECT_FLOAT_EQ(weights[far].GetWeight(hipIndex), 1.f) << far;
+  ASSERT_EQ(_body->GetSkinWeightArray().size(), 3u);
+  EXPECT_NEAR(SecondWeight(0), 0.5f, 1e-5f);
+  EXPECT_NEAR(Weight(0, _hipIndex), 0.5f, 1e-5f);
+  for (size_t far : {size_t(1), size_t(2)}) EXPECT_FLOAT_EQ(Weight(far, _hipIndex), 1.f) << far;
 }
 
 // Whenever the window prepares its picking data the painter takes the view under the mouse: its
@@ -124,15 +81,8 @@ TEST_F(UserSession, AZoneBrushStepOnTheFrontFacesMovesTheFaceToTheSelectedContro
   CBlendshapeFaceController* brow = nullptr;
   CBlendshapeFaceController* jaw = nullptr;
   Edit([&] {
-    face = CMesh::Create_();
-    face->SetName(CAtom(QStringLiteral("Face")));
-    face->SetParent(walker);
-    SetMemberValue(face, CMesh::__VertexArray,
-                   std::vector<Vec4f>{Vec4f(-30, -10, 0, 1), Vec4f(30, -10, 0, 1), Vec4f(0, 40, 0, 1)});
-    SetMemberValue(face, CMesh::__VertexIArray, std::vector<uint32_t>{0, 1, 2});
-    CPolygon triangle;
-    triangle.IndexArray = {0, 1, 2};
-    SetMemberValue(face, CMesh::__PolygonArray, std::vector<CPolygon>{triangle});
+    face = AddMesh(walker, QStringLiteral("Face"),
+                   {Vec4f(-30, -10, 0, 1), Vec4f(30, -10, 0, 1), Vec4f(0, 40, 0, 1)}, {{0, 1, 2}});
     for (CBlendshapeFaceController** controller : {&brow, &jaw}) {
       *controller = CBlendshapeFaceController::Create_();
       (*controller)->SetName(CAtom(controller == &brow ? QStringLiteral("Brow") : QStringLiteral("Jaw")));
