@@ -68,7 +68,19 @@ bool CAnimStack::IsASwitchKey(int frame, CObject3D* object) const {
 bool CAnimStack::IsObjectSpaceSwitched(CObject3D* object) const {
   if (!object) return false;
   CAnimation* animation = GetAnimation();
+  if (!animation || !(GetFlags() & FlagVisible)) return false;
   CObject3D* parent = Parent3D(object);
+  // The layer answers a space only through the object's own move/rotate/scale track, and only one
+  // that a key of it names: when no key names another space than the parent, no entry can give
+  // one. The lists show this per row on every refresh, so the entries are walked only past this.
+  const auto* track = dynamic_cast<const CAnimTrackMRS*>(object->GetTrack(this));
+  if (!track || track->GetTarget() != object) return false;
+  bool named = false;
+  for (uint32_t k = 0; k < track->GetKeyCount() && !named; ++k) {
+    const CKeyMRS* key = track->GetKeyMRS(k);
+    named = key && key->GetSpace() && key->GetSpace() != parent;
+  }
+  if (!named) return false;
   for (const CAnimStackKey& entry : GetTimeArray())
     if (object->GetSpaceFromFrameFromParticularStack(animation, static_cast<unsigned>(entry.Time), this) !=
         parent)

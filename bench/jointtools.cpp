@@ -21,7 +21,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <vector>
 
@@ -72,8 +72,8 @@ void BM_CreateJointDragStep(benchmark::State& state) {
   static int argc = 1;
   static char name[] = "bench_jointtools";
   static char* argv[] = {name, nullptr};
-  static QCoreApplication* application =
-      QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+  // The step reaches interface code that makes widgets: a widget application (run under xvfb).
+  static QApplication* application = QCoreApplication::instance() ? nullptr : new QApplication(argc, argv);
   benchmark::DoNotOptimize(application);
   static Rig rig;
   CUserActionManager* manager = CUserActionManager::Get();

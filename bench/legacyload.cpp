@@ -7,7 +7,8 @@
 // document that load leaves, saved by this version: the same rig and keys in the present classes.
 //
 // The loop check walks 20 characters of 5 animations of 3 layers of 50 keys (15,000 key times);
-// the baseline runs as many check-mode evaluations of the scene at its own frame.
+// the baseline runs as many check-mode evaluations of the scene at its own frame, in the animation
+// context, where both read the keys' spaces.
 #include "animation/AnimStack.h"
 #include "animation/Animation.h"
 #include "animeditors/SpaceSwitchingControls.h"
@@ -15,6 +16,7 @@
 #include "legacy/AnimTrack.h"
 #include "legacyrig/LegacyIKController.h"
 #include "legacyrig/LegacyIKTracks.h"
+#include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/BufferStream.h"
 #include "objectmodel/DataObjectContentRegManager.h"
@@ -208,6 +210,8 @@ CScene* LoopScene() {
         if (a == 0) character->SetCurrentAnim(animation);
       }
     }
+    // The animation context: the scene's evaluation reads the spaces of the keys, as the check does.
+    SetMemberValue(made, CScene::__InterfaceContextIndex, uint8_t(1));
     CUndoRedoManager::Get()->FinalizeAction(CAtom("Build"), 0);
     return made;
   }();
