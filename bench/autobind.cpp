@@ -272,16 +272,50 @@ void WriteBodyForBlender(const Rig& rig, const std::vector<CMesh*>& meshes, cons
   }
 }
 
-// The default binding of the body (the workshop settings' rigid algorithm, then the smooth
-// refinement on every core), timed; then Blender's automatic
-// weights on the same body, and the comparison of the two.
+// Blender's automatic weights on the body, made once for the program: per vertex, a line of
+// "name weight" pairs; and Blender's own time for them.
+struct BlenderWeights {
+  std::vector<std::string> lines;
+  double seconds = 0.0;
+};
+
+const BlenderWeights& TheBlenderWeights(const Rig& rig, const std::vector<CMesh*>& meshes) {
+  static const BlenderWeights weights = [&] {
+    BlenderWeights w;
+    const std::string input = "/tmp/pomelia-bench-autobind-body.txt";
+    const std::string output = "/tmp/pomelia-bench-autobind-weights.txt";
+    const std::string script = "/tmp/pomelia-bench-autobind.py";
+    WriteBodyForBlender(rig, meshes, input);
+    {
+      std::ofstream out(script);
+      out << kBlenderAutoWeights;
+    }
+    long polygons = -1;
+    const double seconds = kestrunebench::RunBlenderTimed(script, {input, output}, &polygons);
+    std::ifstream theirs(output);
+    if (seconds > 0.0 && polygons > 0 && theirs) {
+      w.seconds = seconds;
+      for (std::string line; std::getline(theirs, line);) w.lines.push_back(line);
+    }
+    std::remove(input.c_str());
+    std::remove(output.c_str());
+    std::remove(script.c_str());
+    return w;
+  }();
+  return weights;
+}
+
+// The binding of the body with the workshop settings' rigid algorithm and at most `state.range(0)`
+// influences per vertex (2 is the settings' default; the user may allow up to 8), rigid then
+// smooth on every core, timed; then Blender's automatic weights on the same body, and the
+// comparison of the two.
 void BM_DefaultBindingAgainstBlender(benchmark::State& state) {
   CActionBindSkinEx::SetThreadCount(0);
-  // The workshop settings' defaults: rigid by voxels, at most 2 influences per vertex (the other
-  // benchmarks of this program change the algorithm).
+  // The workshop settings' default algorithm, rigid by voxels (the other benchmarks of this
+  // program change it).
   CSkinWorkshopPreferences* preferences = CSkinWorkshopPreferences::Find();
   SetAlgorithm(1);
-  SetMemberValue(preferences, CSkinWorkshopPreferences::__NbMaxJoints, int32_t{2});
+  SetMemberValue(preferences, CSkinWorkshopPreferences::__NbMaxJoints, static_cast<int32_t>(state.range(0)));
   Rig rig = MakeRig();
   std::vector<CMesh*> meshes = Body(rig);
   const std::vector<CMesh*> bodyMeshes = meshes;
@@ -295,30 +329,22 @@ void BM_DefaultBindingAgainstBlender(benchmark::State& state) {
                                    flags, 1, 99);
     CActionBindSkinEx::PublicExecute(static_cast<uint32_t>(vertices), rig.character, meshes, flags);
   }
-  const std::string input = "/tmp/pomelia-bench-autobind-body.txt";
-  const std::string output = "/tmp/pomelia-bench-autobind-weights.txt";
-  const std::string script = "/tmp/pomelia-bench-autobind.py";
-  WriteBodyForBlender(rig, bodyMeshes, input);
-  {
-    std::ofstream out(script);
-    out << kBlenderAutoWeights;
-  }
-  long polygons = -1;
-  const double blender = kestrunebench::RunBlenderTimed(script, {input, output}, &polygons);
-  std::ifstream theirs(output);
-  if (blender <= 0.0 || polygons <= 0 || !theirs) {
+  SetMemberValue(preferences, CSkinWorkshopPreferences::__NbMaxJoints, int32_t{2});
+  const BlenderWeights& theirs = TheBlenderWeights(rig, bodyMeshes);
+  if (theirs.lines.empty()) {
     state.SkipWithError("Blender did not bind the body");
     return;
   }
+  const double blender = theirs.seconds;
   // Our joint rows by JointArray index.
   std::map<uint32_t, size_t> rowOf;
   for (size_t j = 0; j < rig.indices.size(); ++j) rowOf[rig.indices[j]] = j;
   size_t agree = 0, compared = 0;
   double difference = 0.0;
-  std::string line;
   for (const CMesh* mesh : bodyMeshes)
     for (const CVertexWeightArray& list : mesh->GetSkinWeightArray()) {
-      if (!std::getline(theirs, line)) break;
+      if (compared >= theirs.lines.size()) break;
+      const std::string& line = theirs.lines[compared];
       std::vector<double> ours(rig.joints.size(), 0.0), blenders(rig.joints.size(), 0.0);
       double oursTotal = 0.0, blendersTotal = 0.0;
       for (const CVertexWeight& w : list.WeightArray) {
@@ -354,16 +380,14 @@ void BM_DefaultBindingAgainstBlender(benchmark::State& state) {
   state.counters["dominant_agreement_pct"] = compared ? 100.0 * static_cast<double>(agree) / compared : 0.0;
   state.counters["mean_abs_difference"] = compared ? difference / static_cast<double>(compared) : 0.0;
   std::printf(
-      "Blender automatic weights: %.2f s; dominant joint agrees on %.2f %% of %zu vertices, mean "
-      "absolute difference %.4f\n",
-      blender, compared ? 100.0 * static_cast<double>(agree) / compared : 0.0, compared,
+      "At most %d influences: Blender automatic weights %.2f s; dominant joint agrees on %.2f %% of %zu "
+      "vertices, mean absolute difference %.4f\n",
+      static_cast<int>(state.range(0)), blender,
+      compared ? 100.0 * static_cast<double>(agree) / compared : 0.0, compared,
       compared ? difference / static_cast<double>(compared) : 0.0);
-  std::remove(input.c_str());
-  std::remove(output.c_str());
-  std::remove(script.c_str());
   rig.document->Destroy();
 }
-BENCHMARK(BM_DefaultBindingAgainstBlender)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_DefaultBindingAgainstBlender)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
 
 // ---- Skinning bandwidth inside the pose loop ----
 

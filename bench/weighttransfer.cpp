@@ -25,8 +25,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <kdtree++/kdtree.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -231,27 +229,24 @@ void BM_BlenderDataTransfer(benchmark::State& state) {
 }
 BENCHMARK(BM_BlenderDataTransfer)->Iterations(3)->Unit(benchmark::kSecond);
 
-struct Triplet {
-  float x, y, z;
-  uint32_t index;
-};
-struct TripletAccess {
-  typedef double result_type;
-  double operator()(const Triplet& t, size_t d) const { return d == 0 ? t.x : d == 1 ? t.y : t.z; }
-};
-using Tree = KDTree::KDTree<3, Triplet, TripletAccess>;
-
-const Tree& SourceTree() {
-  static Tree tree = [] {
-    Tree t;
-    for (uint32_t v = 0; v < TheFigure().source->GetVertexArray().size(); ++v) {
-      const Vec4f& p = TheFigure().source->GetVertexArray()[v];
-      t.insert(Triplet{p.x, p.y, p.z, v});
-    }
-    t.optimise();
-    return t;
+// The transfer's own search structure: the source vertices in a point tree, asked for the one
+// nearest point as the transfer asks it.
+const skinning::PointTree& SourceTree() {
+  static const skinning::PointTree tree = [] {
+    std::vector<skinning::PointTree::Point> points;
+    const std::vector<Vec4f>& v = TheFigure().source->GetVertexArray();
+    for (uint32_t i = 0; i < v.size(); ++i) points.push_back({{v[i].x, v[i].y, v[i].z}, i});
+    return skinning::PointTree(std::move(points));
   }();
   return tree;
+}
+
+uint32_t TreeNearest(const skinning::PointTree& tree, const Vec4f& p,
+                     std::vector<std::pair<float, uint32_t>>& found) {
+  const float q[3] = {p.x, p.y, p.z};
+  tree.Nearest(
+      q, 1, [](uint32_t) { return true; }, found);
+  return found.empty() ? 0u : found.front().second;
 }
 
 float BruteNearest(const std::vector<Vec4f>& sources, const Vec4f& p, uint32_t& found) {
@@ -270,19 +265,19 @@ float BruteNearest(const std::vector<Vec4f>& sources, const Vec4f& p, uint32_t& 
 void BM_NearestSourceTree(benchmark::State& state) {
   const std::vector<Vec4f>& targets = TheFigure().target->GetVertexArray();
   const std::vector<Vec4f>& sources = TheFigure().source->GetVertexArray();
-  const Tree& tree = SourceTree();
+  const skinning::PointTree& tree = SourceTree();
+  std::vector<std::pair<float, uint32_t>> found;
   for (uint32_t t = 0; t < targets.size(); t += 997) {
     uint32_t brute = 0;
     const float d2 = BruteNearest(sources, targets[t], brute);
-    const auto near = tree.find_nearest(Triplet{targets[t].x, targets[t].y, targets[t].z, 0});
-    const Vec4f d = sources[near.first->index] - targets[t];
+    const Vec4f d = sources[TreeNearest(tree, targets[t], found)] - targets[t];
     if (std::fabs(d.x * d.x + d.y * d.y + d.z * d.z - d2) > 1e-9f)
       throw std::runtime_error("the tree and the scan disagree");
   }
   size_t t = 0;
   for (auto _ : state) {
     const Vec4f& p = targets[t];
-    benchmark::DoNotOptimize(tree.find_nearest(Triplet{p.x, p.y, p.z, 0}));
+    benchmark::DoNotOptimize(TreeNearest(tree, p, found));
     t = (t + 7919) % targets.size();
   }
   state.SetItemsProcessed(int64_t(state.iterations()));

@@ -118,6 +118,17 @@ class CMeshFn {
                      float faceCount, float bodyCount);
   static void SmoothByVertex(const std::vector<Vec4f>& positions, const std::vector<uint32_t>& neighbours,
                              float factor, Vec4f& position);
+  // The steps Smooth takes for the given counts: the capped counts, and per step its size and the
+  // iterations done after it. A vertex whose iteration count is below a step's `done` keeps its
+  // place in that step.
+  struct SmoothPlan {
+    float faceCount = 0.f, bodyCount = 0.f;
+    struct Step {
+      float size, done;
+    };
+    std::vector<Step> steps;
+  };
+  static SmoothPlan PlanSmooth(float faceCount, float bodyCount);
   // The per-vertex offset of the rest positions from their smoothed copy, in each vertex's frame.
   static void GetDelta(const std::vector<Vec4f>& rest, const std::vector<CVertexWeightArray>& weights,
                        float faceCount, float bodyCount, const NeighbourLists& neighbours,

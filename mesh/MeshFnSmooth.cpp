@@ -87,17 +87,10 @@ void CMeshFn::SmoothByVertex(const std::vector<Vec4f>& positions, const std::vec
   position += factor * (sum / static_cast<float>(neighbours.size()));
 }
 
-void CMeshFn::Smooth(std::vector<Vec4f>& positions, const std::vector<CVertexWeightArray>& weights,
-                     const NeighbourLists& neighbours, const std::vector<int32_t>& smoothMethods,
-                     float faceCount, float bodyCount) {
-  faceCount = CappedCount(faceCount);
-  bodyCount = CappedCount(bodyCount);
-  const size_t count = positions.size();
-  std::vector<float> iterations(count);
-  for (size_t i = 0; i < count; ++i)
-    iterations[i] =
-        GetNbSmoothIteration(static_cast<uint32_t>(i), weights, smoothMethods, faceCount, bodyCount);
-  std::vector<Vec4f> next = positions;
+CMeshFn::SmoothPlan CMeshFn::PlanSmooth(float faceCount, float bodyCount) {
+  SmoothPlan plan;
+  plan.faceCount = faceCount = CappedCount(faceCount);
+  plan.bodyCount = bodyCount = CappedCount(bodyCount);
   // done = whole + part: whole iterations are counted in an integer so that the count never
   // stalls, the fraction holds at most the partial steps of the face and body counts.
   int whole = 0;
@@ -120,10 +113,26 @@ void CMeshFn::Smooth(std::vector<Vec4f>& positions, const std::vector<CVertexWei
       part = 0.f;
       done = static_cast<float>(whole);
     }
+    plan.steps.push_back({step, done});
+  }
+  return plan;
+}
+
+void CMeshFn::Smooth(std::vector<Vec4f>& positions, const std::vector<CVertexWeightArray>& weights,
+                     const NeighbourLists& neighbours, const std::vector<int32_t>& smoothMethods,
+                     float faceCount, float bodyCount) {
+  const SmoothPlan plan = PlanSmooth(faceCount, bodyCount);
+  const size_t count = positions.size();
+  std::vector<float> iterations(count);
+  for (size_t i = 0; i < count; ++i)
+    iterations[i] = GetNbSmoothIteration(static_cast<uint32_t>(i), weights, smoothMethods, plan.faceCount,
+                                         plan.bodyCount);
+  std::vector<Vec4f> next = positions;
+  for (const SmoothPlan::Step& step : plan.steps) {
     for (size_t i = 0; i < count; ++i) {
       next[i] = positions[i];
-      if (iterations[i] < done || i >= neighbours.size() || neighbours[i].empty()) continue;
-      SmoothByVertex(positions, neighbours[i], step, next[i]);
+      if (iterations[i] < step.done || i >= neighbours.size() || neighbours[i].empty()) continue;
+      SmoothByVertex(positions, neighbours[i], step.size, next[i]);
     }
     positions.swap(next);
   }

@@ -389,6 +389,94 @@ void CActionBindSkinEx::SkinVertices(const std::vector<Vec4f>& rest,
   SkinVertices(rest, PackWeights(weights, rest.size()), matrices, out);
 }
 
+namespace {
+
+// One vertex of a linear-blend skin: its influences [begin, end) summed in list order, so that the
+// bits do not depend on which thread or which pass skins it. Each product and sum is the one the
+// scalar matrix product makes ((c0 x + c1 y) + (c2 z + c3 w)), four lanes at a time.
+#if defined(__GNUC__)
+#define POM_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define POM_ALWAYS_INLINE inline
+#endif
+
+POM_ALWAYS_INLINE void SkinVertex(const Vec4f& p, const CActionBindSkinEx::PackedWeights::Influence* entries,
+                                  uint32_t begin, uint32_t end, const Mat4f* matrix, size_t joints,
+                                  Vec4f& out) {
+#if defined(__SSE2__)
+  const __m128 px = _mm_set1_ps(p.x), py = _mm_set1_ps(p.y), pz = _mm_set1_ps(p.z), pw = _mm_set1_ps(p.w);
+  __m128 sum = _mm_setzero_ps();
+  float total = 0.f;
+  // A point's w of 1 leaves the last column as it is: the product by 1 is skipped, same bits.
+  const bool point = p.w == 1.f;
+  for (uint32_t k = begin; k < end; ++k) {
+    const CActionBindSkinEx::PackedWeights::Influence w = entries[k];
+    if (w.joint >= joints) continue;
+    const float* m = &matrix[w.joint][0][0];
+    const __m128 last = point ? _mm_loadu_ps(m + 12) : _mm_mul_ps(_mm_loadu_ps(m + 12), pw);
+    const __m128 moved =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(m), px), _mm_mul_ps(_mm_loadu_ps(m + 4), py)),
+                   _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(m + 8), pz), last));
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(w.weight), moved));
+    total += w.weight;
+  }
+  // Weights summing to exactly 1 divide by nothing (the division by 1 is exact).
+  if (begin == end || std::fabs(total) < 1e-5f)
+    out = p;
+  else if (total == 1.f)
+    _mm_storeu_ps(&out.x, sum);
+  else
+    _mm_storeu_ps(&out.x, _mm_div_ps(sum, _mm_set1_ps(total)));
+#else
+  Vec4f sum(0.f);
+  float total = 0.f;
+  for (uint32_t k = begin; k < end; ++k) {
+    const CActionBindSkinEx::PackedWeights::Influence w = entries[k];
+    if (w.joint >= joints) continue;
+    sum += w.weight * (matrix[w.joint] * p);
+    total += w.weight;
+  }
+  out = begin == end || std::fabs(total) < 1e-5f ? p : sum / total;
+#endif
+}
+
+void SkinRange(const Vec4f* rest, const CActionBindSkinEx::PackedWeights::Influence* entries,
+               const uint32_t* first, size_t vertices, const Mat4f* matrix, size_t joints, Vec4f* out) {
+  for (size_t v = 0; v < vertices; ++v)
+    SkinVertex(rest[v], entries, first[v], first[v + 1], matrix, joints, out[v]);
+}
+
+#if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__)
+#define POM_SKIN_AVX
+// The same operations in the VEX encoding, where a product reads its matrix column straight from
+// memory and the weight is broadcast in one load: fewer instructions, the same bits (no fused
+// multiply-add is allowed in this target).
+__attribute__((target("avx"))) void SkinRangeAvx(const Vec4f* rest,
+                                                 const CActionBindSkinEx::PackedWeights::Influence* entries,
+                                                 const uint32_t* first, size_t vertices, const Mat4f* matrix,
+                                                 size_t joints, Vec4f* out) {
+  for (size_t v = 0; v < vertices; ++v)
+    SkinVertex(rest[v], entries, first[v], first[v + 1], matrix, joints, out[v]);
+}
+
+bool HasAvx() {
+  static const bool has = __builtin_cpu_supports("avx");
+  return has;
+}
+#endif
+
+// One smoothing step of one vertex, as CMeshFn::Smooth takes it.
+inline void SmoothStepOfVertex(const std::vector<Vec4f>& positions,
+                               const CActionBindSkinEx::NeighbourLists& neighbours,
+                               const std::vector<float>& iterations, const CMeshFn::SmoothPlan::Step& step,
+                               uint32_t i, Vec4f& next) {
+  next = positions[i];
+  if (iterations[i] < step.done || i >= neighbours.size() || neighbours[i].empty()) return;
+  CMeshFn::SmoothByVertex(positions, neighbours[i], step.size, next);
+}
+
+}  // namespace
+
 void CActionBindSkinEx::SkinVertices(const std::vector<Vec4f>& rest, const PackedWeights& weights,
                                      const std::vector<Mat4f>& matrices, std::vector<Vec4f>& out) {
   out.resize(rest.size());
@@ -397,48 +485,12 @@ void CActionBindSkinEx::SkinVertices(const std::vector<Vec4f>& rest, const Packe
   const Mat4f* matrix = matrices.data();
   const PackedWeights::Influence* entries = weights.entries.data();
   const uint32_t* first = weights.first.data();
-  for (size_t v = 0; v < vertices; ++v) {
-    const Vec4f p = rest[v];
-    const uint32_t begin = first[v], end = first[v + 1];
-    // Influences summed in list order: the same bits whatever thread runs the vertex. Each product
-    // and sum is the one the scalar matrix product makes ((c0 x + c1 y) + (c2 z + c3 w)), four
-    // lanes at a time.
-#if defined(__SSE2__)
-    const __m128 px = _mm_set1_ps(p.x), py = _mm_set1_ps(p.y), pz = _mm_set1_ps(p.z), pw = _mm_set1_ps(p.w);
-    __m128 sum = _mm_setzero_ps();
-    float total = 0.f;
-    // A point's w of 1 leaves the last column as it is: the product by 1 is skipped, same bits.
-    const bool point = p.w == 1.f;
-    for (uint32_t k = begin; k < end; ++k) {
-      const PackedWeights::Influence w = entries[k];
-      if (w.joint >= joints) continue;
-      const float* m = &matrix[w.joint][0][0];
-      const __m128 last = point ? _mm_loadu_ps(m + 12) : _mm_mul_ps(_mm_loadu_ps(m + 12), pw);
-      const __m128 moved =
-          _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(m), px), _mm_mul_ps(_mm_loadu_ps(m + 4), py)),
-                     _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(m + 8), pz), last));
-      sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(w.weight), moved));
-      total += w.weight;
-    }
-    // Weights summing to exactly 1 divide by nothing (the division by 1 is exact).
-    if (begin == end || std::fabs(total) < 1e-5f)
-      out[v] = p;
-    else if (total == 1.f)
-      _mm_storeu_ps(&out[v].x, sum);
-    else
-      _mm_storeu_ps(&out[v].x, _mm_div_ps(sum, _mm_set1_ps(total)));
-#else
-    Vec4f sum(0.f);
-    float total = 0.f;
-    for (uint32_t k = begin; k < end; ++k) {
-      const PackedWeights::Influence w = entries[k];
-      if (w.joint >= joints) continue;
-      sum += w.weight * (matrix[w.joint] * p);
-      total += w.weight;
-    }
-    out[v] = begin == end || std::fabs(total) < 1e-5f ? p : sum / total;
+#if defined(POM_SKIN_AVX)
+  if (HasAvx()) {
+    SkinRangeAvx(rest.data(), entries, first, vertices, matrix, joints, out.data());
+  } else
 #endif
-  }
+    SkinRange(rest.data(), entries, first, vertices, matrix, joints, out.data());
   std::copy(rest.begin() + static_cast<std::ptrdiff_t>(vertices), rest.end(),
             out.begin() + static_cast<std::ptrdiff_t>(vertices));
 }
@@ -451,16 +503,110 @@ void CActionBindSkinEx::SkinAndMushPoses(std::vector<Pose>& poses, const std::ve
                                          const std::vector<CPolygon>& polygons,
                                          const std::vector<int32_t>& smoothMethods, float faceIterations,
                                          float bodyIterations, float progressStart, float progressRange) {
-  const size_t count = poses.size();
-  const PackedWeights packed = PackWeights(rigid, rest.size());
+  const size_t count = poses.size(), n = rest.size();
+  const PackedWeights packed = PackWeights(rigid, n);
+  // A pose turns one joint and its subtree; every other joint keeps the identity. The skin, the
+  // smoothing steps and the delta mush of the mesh with no joint turned are made once: in a pose,
+  // a vertex whose inputs are all unmoved gets exactly these bits, so each pose computes only the
+  // vertices its turned joints reach (their influenced vertices, widened by one ring of neighbours
+  // per smoothing step and by the polygons and neighbours a vertex's frame reads) and takes every
+  // other vertex from the unmoved mesh.
+  const CMeshFn::SmoothPlan plan = CMeshFn::PlanSmooth(faceIterations, bodyIterations);
+  const size_t stepCount = plan.steps.size();
+  std::vector<float> iterations(n);
+  for (uint32_t i = 0; i < n; ++i)
+    iterations[i] = GetNbSmoothIteration(i, rigid, smoothMethods, plan.faceCount, plan.bodyCount);
+  size_t joints = 0;
+  for (const Pose& pose : poses) joints = std::max(joints, pose.jointMatrices.size());
+  std::vector<std::vector<Vec4f>> unmoved(stepCount + 1);
+  SkinVertices(rest, packed, std::vector<Mat4f>(joints, Mat4f(1.f)), unmoved[0]);
+  for (size_t t = 1; t <= stepCount; ++t) {
+    unmoved[t].resize(n);
+    for (uint32_t i = 0; i < n; ++i)
+      SmoothStepOfVertex(unmoved[t - 1], neighbours, iterations, plan.steps[t - 1], i, unmoved[t][i]);
+  }
+  std::vector<Vec4f> unmovedMushed = unmoved[stepCount];
+  CMeshFn::Unsmooth(unmovedMushed, deltas, polygonLists, neighbours, vertexIArray, polygons);
+  static const std::vector<uint32_t> kNone;
+  auto listOf = [](const NeighbourLists& lists, uint32_t v) -> const std::vector<uint32_t>& {
+    return v < lists.size() ? lists[v] : kNone;
+  };
+  // Calls f(u) for every vertex whose place the frame of v reads: v, its neighbours and the
+  // corners of its polygons.
+  auto frameReads = [&](uint32_t v, auto&& f) {
+    f(v);
+    for (uint32_t u : listOf(neighbours, v))
+      if (u < n) f(u);
+    for (uint32_t p : listOf(polygonLists, v))
+      if (p < polygons.size())
+        for (uint32_t corner : polygons[p].IndexArray)
+          if (corner < vertexIArray.size() && vertexIArray[corner] < n) f(vertexIArray[corner]);
+  };
+
   ParallelFor(
       count,
       [&](size_t c) {
         KeepNormalPriority();
         Pose& pose = poses[c];
-        SkinVertices(rest, packed, pose.jointMatrices, pose.positions);
-        CMeshFn::Smooth(pose.positions, rigid, neighbours, smoothMethods, faceIterations, bodyIterations);
-        CMeshFn::Unsmooth(pose.positions, deltas, polygonLists, neighbours, vertexIArray, polygons);
+        std::vector<bool> turned(pose.jointMatrices.size());
+        for (size_t j = 0; j < turned.size(); ++j) turned[j] = pose.jointMatrices[j] != Mat4f(1.f);
+        // 0: untouched; 1: computed through the smoothing; 2: only its delta mush is computed.
+        std::vector<uint8_t> mark(n, 0);
+        std::vector<Vec4f> current(n), next;
+        std::vector<uint32_t> reached;
+        for (uint32_t v = 0; v < n; ++v)
+          for (uint32_t k = packed.first[v]; k < packed.first[v + 1]; ++k)
+            if (packed.entries[k].joint < turned.size() && turned[packed.entries[k].joint]) {
+              reached.push_back(v);
+              mark[v] = 1;
+              SkinVertex(rest[v], packed.entries.data(), packed.first[v], packed.first[v + 1],
+                         pose.jointMatrices.data(), pose.jointMatrices.size(), current[v]);
+              break;
+            }
+        size_t ringBegin = 0;
+        for (size_t t = 1; t <= stepCount; ++t) {
+          // The step reaches one ring further: its new vertices, and the neighbours the step reads,
+          // hold the unmoved mesh's previous step.
+          const size_t ringEnd = reached.size();
+          for (size_t r = ringBegin; r < ringEnd; ++r)
+            for (uint32_t u : listOf(neighbours, reached[r]))
+              if (u < n && !mark[u]) {
+                mark[u] = 1;
+                reached.push_back(u);
+              }
+          for (size_t r = ringEnd; r < reached.size(); ++r) {
+            const uint32_t v = reached[r];
+            current[v] = unmoved[t - 1][v];
+            for (uint32_t u : listOf(neighbours, v))
+              if (u < n && !mark[u]) current[u] = unmoved[t - 1][u];
+          }
+          ringBegin = ringEnd;
+          next.resize(reached.size());
+          for (size_t r = 0; r < reached.size(); ++r)
+            SmoothStepOfVertex(current, neighbours, iterations, plan.steps[t - 1], reached[r], next[r]);
+          for (size_t r = 0; r < reached.size(); ++r) current[reached[r]] = next[r];
+        }
+        // The delta mush of every vertex whose frame reads a reached one.
+        const size_t smoothed = reached.size();
+        for (size_t r = 0; r < smoothed; ++r)
+          frameReads(reached[r], [&](uint32_t u) {
+            if (!mark[u]) {
+              mark[u] = 2;
+              reached.push_back(u);
+            }
+          });
+        for (size_t r = smoothed; r < reached.size(); ++r)
+          frameReads(reached[r], [&](uint32_t u) {
+            if (mark[u] != 1) current[u] = unmoved[stepCount][u];
+          });
+        pose.positions = unmovedMushed;
+        for (uint32_t v : reached) {
+          if (v >= deltas.size()) continue;
+          Vec4f place = current[v];
+          CMeshFn::UnsmoothByVertex(v, current, deltas[v], polygonLists, neighbours, vertexIArray, polygons,
+                                    place);
+          pose.positions[v] = place;
+        }
       },
       [&](size_t done) {
         if (count)

@@ -490,11 +490,18 @@ void VoxelManager::PropagateNearest(const std::vector<std::pair<uint16_t, std::v
   static const float kStep[4] = {0.f, 1.f, std::sqrt(2.f), std::sqrt(3.f)};
   using Item = std::pair<float, size_t>;
   std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
-  auto distanceAt = [&nearest, this](size_t index) -> NearestJoint& {
-    const size_t z = index % _countZ, y = (index / _countZ) % _countY,
-                 x = index / (static_cast<size_t>(_countZ) * _countY);
-    return nearest[x][y][z];
-  };
+  // The grid's answers in storage order while the floods run (one flat array instead of three
+  // levels of vectors), written back at the end.
+  const size_t countZ = _countZ, countYZ = static_cast<size_t>(_countY) * _countZ;
+  std::vector<NearestJoint> flat(_cells.size());
+  std::vector<uint8_t> useless(_cells.size());
+  for (uint32_t x = 0; x < _countX; ++x)
+    for (uint32_t y = 0; y < _countY; ++y)
+      for (uint32_t z = 0; z < _countZ; ++z) {
+        const size_t at = Index(x, y, z);
+        flat[at] = nearest[x][y][z];
+        useless[at] = _cells[at].state == Voxel::Useless;
+      }
   int counter = 0;
   for (const auto& bone : bones) {
     // The action worker is brought back to normal priority before each joint.
@@ -508,37 +515,45 @@ void VoxelManager::PropagateNearest(const std::vector<std::pair<uint16_t, std::v
     for (const Voxel& seed : bone.second) {
       const size_t at =
           Index(static_cast<uint32_t>(seed.x), static_cast<uint32_t>(seed.y), static_cast<uint32_t>(seed.z));
-      distanceAt(at) = NearestJoint(bone.first, 0.f);
+      flat[at] = NearestJoint(bone.first, 0.f);
       queue.emplace(0.f, at);
     }
     while (!queue.empty()) {
       const Item item = queue.top();
       queue.pop();
       const size_t at = item.second;
-      const NearestJoint& here = distanceAt(at);
+      const NearestJoint& here = flat[at];
       if (here.first != bone.first || here.second != item.first) continue;  // stale entry
       const float base = here.second;
-      const uint32_t cz = static_cast<uint32_t>(at % _countZ),
-                     cy = static_cast<uint32_t>((at / _countZ) % _countY),
-                     cx = static_cast<uint32_t>(at / (static_cast<size_t>(_countZ) * _countY));
-      for (uint32_t x = cx == 0 ? 0 : cx - 1; x <= std::min(cx + 1, _countX - 1); ++x)
-        for (uint32_t y = cy == 0 ? 0 : cy - 1; y <= std::min(cy + 1, _countY - 1); ++y)
-          for (uint32_t z = cz == 0 ? 0 : cz - 1; z <= std::min(cz + 1, _countZ - 1); ++z) {
-            const size_t next = Index(x, y, z);
-            if (_cells[next].state == Voxel::Useless) continue;
-            const int steps = (x != cx) + (y != cy) + (z != cz);
-            const float candidate = kStep[steps] + base;
-            NearestJoint& there = distanceAt(next);
+      const uint32_t cz = static_cast<uint32_t>(at % countZ),
+                     cy = static_cast<uint32_t>((at / countZ) % _countY),
+                     cx = static_cast<uint32_t>(at / countYZ);
+      const uint32_t x0 = cx == 0 ? 0 : cx - 1, x1 = std::min(cx + 1, _countX - 1);
+      const uint32_t y0 = cy == 0 ? 0 : cy - 1, y1 = std::min(cy + 1, _countY - 1);
+      const uint32_t z0 = cz == 0 ? 0 : cz - 1, z1 = std::min(cz + 1, _countZ - 1);
+      for (uint32_t x = x0; x <= x1; ++x)
+        for (uint32_t y = y0; y <= y1; ++y) {
+          const size_t row = static_cast<size_t>(x) * countYZ + static_cast<size_t>(y) * countZ;
+          const int bent = (x != cx) + (y != cy);
+          for (uint32_t z = z0; z <= z1; ++z) {
+            const size_t next = row + z;
+            if (useless[next]) continue;
+            const float candidate = kStep[bent + (z != cz)] + base;
+            NearestJoint& there = flat[next];
             if (there.second > candidate) {
               there = NearestJoint(bone.first, candidate);
               queue.emplace(candidate, next);
             }
           }
+        }
     }
     Progress(progressStart +
              progressRange * (static_cast<float>(counter) / static_cast<float>(bones.size())));
     ++counter;
   }
+  for (uint32_t x = 0; x < _countX; ++x)
+    for (uint32_t y = 0; y < _countY; ++y)
+      for (uint32_t z = 0; z < _countZ; ++z) nearest[x][y][z] = flat[Index(x, y, z)];
 }
 
 void VoxelManager::ComputeVoxelsNearestJoints(const CCharacter& character, const CMesh& mesh,

@@ -15,6 +15,7 @@
 #include "app/selection/Selection.h"
 #include "app/services/LogProgressManager.h"
 #include "mesh/Mesh.h"
+#include "mesh/MeshFn.h"
 #include "mesh/tests/MeshTestSupport.h"
 #include "objectmodel/AccessorBase.h"
 #include "scene/Character.h"
@@ -37,6 +38,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -545,6 +547,59 @@ TEST(BindSkinFitTest, TheLoopRulesUseTheToleranceAndAThirdOfTheLoop) {
               negligible == 3);
   }
   EXPECT_TRUE(CActionBindSkinEx::AreNegligibleWeightNotMajority(ring(9), {}, {}, 0.01f));
+}
+
+// The pose loop computes in each pose only the vertices its turned joints reach and takes the rest
+// from the mesh with no joint turned: every pose must hold the bits of skinning, smoothing and
+// unsmoothing the whole mesh in that pose.
+TEST_F(BindSkinExTest, EachPoseHoldsTheBitsOfMushingTheWholeMesh) {
+  // A long tube: the top joint's poses reach only its upper part.
+  CMesh* tube = Tube("Long", 41, 0.f, 0.1f, _character);
+  BindRigid({tube});
+  const std::vector<Vec4f>& rest = tube->GetVertexArray();
+  std::vector<CVertexWeightArray> rigid = tube->GetRigidSkinWeightArray();
+  // A few blended vertices, as the rigid clean-up leaves them.
+  for (uint32_t v = 150; v < 170; ++v)
+    rigid[v].WeightArray = {CVertexWeight(1, 0.7f), CVertexWeight(2, 0.3f)};
+  CMeshFn::NeighbourLists neighbours, polygonLists;
+  tube->GetVertexNeighbourConnexions(neighbours);
+  tube->GetVertex2PrimArray(polygonLists);
+  const auto& jointArray = _character->GetJointArray();
+  std::vector<Mat4f> binds;
+  std::vector<uint32_t> parents;
+  for (size_t j = 0; j < jointArray.GetCount(); ++j) {
+    binds.push_back(_character->GetPoseCTM(tube->GetBindPose(), jointArray[j]));
+    uint32_t parent = 0xFFFFFFFFu;
+    if (auto* up = dynamic_cast<CJoint*>(jointArray[j]->GetParent())) _character->GetJointIndex(up, parent);
+    parents.push_back(parent);
+  }
+  const struct {
+    float face, body;
+    std::vector<int32_t> methods;
+  } cases[] = {
+      {0.5f, 5.f, {0, 0, 0}}, {0.5f, 5.f, {0, 1, 2}}, {2.5f, 3.25f, {1, 0, 0}}, {0.f, 0.f, {0, 0, 0}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "face " << c.face << ", body " << c.body);
+    std::vector<Vec4f> deltas;
+    CMeshFn::GetDelta(rest, rigid, c.face, c.body, neighbours, polygonLists, tube->GetVertexIArray(),
+                      c.methods, tube->GetPolygonArray(), deltas);
+    std::vector<CActionBindSkinEx::Pose> poses;
+    CActionBindSkinEx::CreatePoseMatrices(binds, parents, poses);
+    CActionBindSkinEx::SkinAndMushPoses(poses, rest, rigid, deltas, neighbours, polygonLists,
+                                        tube->GetVertexIArray(), tube->GetPolygonArray(), c.methods, c.face,
+                                        c.body, 0.f, 70.f);
+    for (size_t p = 0; p < poses.size(); ++p) {
+      std::vector<Vec4f> whole;
+      CActionBindSkinEx::SkinVertices(rest, rigid, poses[p].jointMatrices, whole);
+      CMeshFn::Smooth(whole, rigid, neighbours, c.methods, c.face, c.body);
+      CMeshFn::Unsmooth(whole, deltas, polygonLists, neighbours, tube->GetVertexIArray(),
+                        tube->GetPolygonArray());
+      ASSERT_EQ(poses[p].positions.size(), whole.size());
+      for (size_t v = 0; v < whole.size(); ++v)
+        ASSERT_EQ(std::memcmp(&poses[p].positions[v], &whole[v], sizeof(Vec4f)), 0)
+            << "pose " << p << ", vertex " << v;
+    }
+  }
 }
 
 TEST_F(BindSkinExTest, LeastSquaresWeightsEqualNumpysOnTheSameSystems) {
