@@ -489,7 +489,16 @@ void VoxelManager::PropagateNearest(const std::vector<std::pair<uint16_t, std::v
   if (_cells.empty()) return;
   static const float kStep[4] = {0.f, 1.f, std::sqrt(2.f), std::sqrt(3.f)};
   using Item = std::pair<float, size_t>;
-  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
+  // The flood's queue in buckets of whole distances: a step adds at least 1, so no cell of a
+  // bucket can shorten another cell of the same bucket, and the cells of a bucket may be settled in
+  // any order. Every cell ends with the same distance as when cells are settled one by one in
+  // order of distance, without the cost of keeping a heap ordered.
+  std::vector<std::vector<Item>> buckets;
+  auto push = [&buckets](float distance, size_t at) {
+    const size_t bucket = static_cast<size_t>(distance);
+    if (bucket >= buckets.size()) buckets.resize(bucket + 1);
+    buckets[bucket].emplace_back(distance, at);
+  };
   // The grid's answers in storage order while the floods run (one flat array instead of three
   // levels of vectors), written back at the end.
   const size_t countZ = _countZ, countYZ = static_cast<size_t>(_countY) * _countZ;
@@ -516,37 +525,41 @@ void VoxelManager::PropagateNearest(const std::vector<std::pair<uint16_t, std::v
       const size_t at =
           Index(static_cast<uint32_t>(seed.x), static_cast<uint32_t>(seed.y), static_cast<uint32_t>(seed.z));
       flat[at] = NearestJoint(bone.first, 0.f);
-      queue.emplace(0.f, at);
+      push(0.f, at);
     }
-    while (!queue.empty()) {
-      const Item item = queue.top();
-      queue.pop();
-      const size_t at = item.second;
-      const NearestJoint& here = flat[at];
-      if (here.first != bone.first || here.second != item.first) continue;  // stale entry
-      const float base = here.second;
-      const uint32_t cz = static_cast<uint32_t>(at % countZ),
-                     cy = static_cast<uint32_t>((at / countZ) % _countY),
-                     cx = static_cast<uint32_t>(at / countYZ);
-      const uint32_t x0 = cx == 0 ? 0 : cx - 1, x1 = std::min(cx + 1, _countX - 1);
-      const uint32_t y0 = cy == 0 ? 0 : cy - 1, y1 = std::min(cy + 1, _countY - 1);
-      const uint32_t z0 = cz == 0 ? 0 : cz - 1, z1 = std::min(cz + 1, _countZ - 1);
-      for (uint32_t x = x0; x <= x1; ++x)
-        for (uint32_t y = y0; y <= y1; ++y) {
-          const size_t row = static_cast<size_t>(x) * countYZ + static_cast<size_t>(y) * countZ;
-          const int bent = (x != cx) + (y != cy);
-          for (uint32_t z = z0; z <= z1; ++z) {
-            const size_t next = row + z;
-            if (useless[next]) continue;
-            const float candidate = kStep[bent + (z != cz)] + base;
-            NearestJoint& there = flat[next];
-            if (there.second > candidate) {
-              there = NearestJoint(bone.first, candidate);
-              queue.emplace(candidate, next);
+    std::vector<Item> settling;
+    for (size_t bucket = 0; bucket < buckets.size(); ++bucket) {
+      settling.clear();
+      settling.swap(buckets[bucket]);
+      for (const Item& item : settling) {
+        const size_t at = item.second;
+        const NearestJoint& here = flat[at];
+        if (here.first != bone.first || here.second != item.first) continue;  // stale entry
+        const float base = here.second;
+        const uint32_t cz = static_cast<uint32_t>(at % countZ),
+                       cy = static_cast<uint32_t>((at / countZ) % _countY),
+                       cx = static_cast<uint32_t>(at / countYZ);
+        const uint32_t x0 = cx == 0 ? 0 : cx - 1, x1 = std::min(cx + 1, _countX - 1);
+        const uint32_t y0 = cy == 0 ? 0 : cy - 1, y1 = std::min(cy + 1, _countY - 1);
+        const uint32_t z0 = cz == 0 ? 0 : cz - 1, z1 = std::min(cz + 1, _countZ - 1);
+        for (uint32_t x = x0; x <= x1; ++x)
+          for (uint32_t y = y0; y <= y1; ++y) {
+            const size_t row = static_cast<size_t>(x) * countYZ + static_cast<size_t>(y) * countZ;
+            const int bent = (x != cx) + (y != cy);
+            for (uint32_t z = z0; z <= z1; ++z) {
+              const size_t next = row + z;
+              if (useless[next]) continue;
+              const float candidate = kStep[bent + (z != cz)] + base;
+              NearestJoint& there = flat[next];
+              if (there.second > candidate) {
+                there = NearestJoint(bone.first, candidate);
+                push(candidate, next);
+              }
             }
           }
-        }
+      }
     }
+    buckets.clear();
     Progress(progressStart +
              progressRange * (static_cast<float>(counter) / static_cast<float>(bones.size())));
     ++counter;

@@ -2,7 +2,8 @@
 // vertices of the plane's right half and Control+M mirrors the left arm and its weights onto them
 // (the mirrored arm drawn where the mirror puts it);
 // the prune and fix commands run as their shortcuts run them, and Alt+C / Alt+V copy one vertex's
-// weights onto another.
+// weights onto another. The mirrored arm, turned by a value typed into the Transform window, bends
+// the plane's right side with it (compared with its golden picture).
 #include "shell/tests/program/UserSession.h"
 
 #include "app/selection/Selection.h"
@@ -16,6 +17,10 @@
 #include "scene/Joint.h"
 #include "scene/Scene.h"
 #include "scene/TransformMatrixAccess.h"
+#include "tests/support/ScreenshotCompare.h"
+#include "transformui/TransformDialog.h"
+#include "ui/core/RenderControl.h"
+#include "ui/dialogs/DialogManager.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +131,15 @@ class WeightEditingSession : public UserSession {
     Press(Qt::LeftButton, at, Qt::ShiftModifier);
     Release(Qt::LeftButton, at, Qt::ShiftModifier);
   }
+  // Right side and middle column picked, Control+M: the left arm and its weights mirrored.
+  void MirrorTheLeftArm() {
+    Click((ScreenOf(QStringLiteral("Arm_L")) + ScreenOf(QStringLiteral("Hand_L"))) / 2);
+    ASSERT_EQ(Selected(), "Arm_L");
+    ShiftDrag(OnScreen(Vec3f(-12.f, 22.f, 0.f)), OnScreen(Vec3f(2.5f, -2.f, 0.f)));
+    ASSERT_EQ(SelectedVertices().size(), 15u);
+    Key(Qt::Key_M, Qt::ControlModifier);
+    ASSERT_NE(Find(QStringLiteral("Arm_R")), nullptr);
+  }
   QString LastStep() const { return CUndoRedoManager::Get()->GetUndoCmdName(Document(), 0).GetName(); }
 
   CCharacter* _character = nullptr;
@@ -134,14 +148,7 @@ class WeightEditingSession : public UserSession {
 
 TEST_F(WeightEditingSession, TheLeftArmAndItsWeightsAreMirroredOntoThePickedRightSide) {
   // The arm's bone, halfway to the hand.
-  Click((ScreenOf(QStringLiteral("Arm_L")) + ScreenOf(QStringLiteral("Hand_L"))) / 2);
-  ASSERT_EQ(Selected(), "Arm_L");
-  // The right half and the middle column.
-  ShiftDrag(OnScreen(Vec3f(-12.f, 22.f, 0.f)), OnScreen(Vec3f(2.5f, -2.f, 0.f)));
-  ASSERT_EQ(SelectedVertices().size(), 15u);
-
-  Key(Qt::Key_M, Qt::ControlModifier);
-  ASSERT_NE(Find(QStringLiteral("Arm_R")), nullptr);
+  ASSERT_NO_FATAL_FAILURE(MirrorTheLeftArm());
   // Only the clicked joint is mirrored: the hand has no counterpart, so the vertices facing it
   // keep their weights.
   EXPECT_EQ(Find(QStringLiteral("Hand_R")), nullptr);
@@ -160,6 +167,44 @@ TEST_F(WeightEditingSession, TheLeftArmAndItsWeightsAreMirroredOntoThePickedRigh
   CUndoRedoManager::Get()->Undo(Document());
   EXPECT_EQ(Find(QStringLiteral("Arm_R")), nullptr);
   EXPECT_TRUE(Near(0, {{"Hip", 1.f}}));
+}
+
+TEST_F(WeightEditingSession, TheMirroredArmTurnedInTheTransformWindowBendsTheRightSide) {
+  ASSERT_NO_FATAL_FAILURE(MirrorTheLeftArm());
+  std::vector<Vec4f> before;
+  _plane->ComputeSkinnedVertexArray(before);
+
+  // The user clicks the new arm and types 45 into the Transform window's rotate Z row.
+  Click(ScreenOf(QStringLiteral("Arm_R")));
+  ASSERT_EQ(Selected(), "Arm_R");
+  auto* window =
+      dynamic_cast<CTransformDialog*>(CDialogManager::Get()->FindDialog(&CTransformDialog::DialogReg));
+  ASSERT_NE(window, nullptr);
+  Frame();
+  const QRectangle rect = window->GetEdit(5)->GetWindowRect();
+  Click(QPoint(rect.right - rect.Width() / 4, (rect.top + rect.bottom) / 2));
+  Type(QStringLiteral("45"));
+  Key(Qt::Key_Return);
+  const QImage frame = Frame();
+
+  std::vector<Vec4f> after;
+  _plane->ComputeSkinnedVertexArray(after);
+  ASSERT_EQ(after.size(), before.size());
+  // Column 1 is the mirrored arm's alone and turns about it (all but a vertex on its pivot move);
+  // columns 3 and 4 follow the left arm and the hand, column 0 the hip.
+  int turned = 0;
+  for (uint32_t v = 0; v < 25; ++v) {
+    SCOPED_TRACE(v);
+    const float moved = glm::length(Vec3f(after[v]) - Vec3f(before[v]));
+    if (v % 5 == 1) {
+      turned += moved > 0.5f;
+    } else if (v % 5 != 2) {
+      EXPECT_LT(moved, 1e-4f);
+    }
+  }
+  EXPECT_GE(turned, 4);
+  EXPECT_TRUE(pomtest::MatchesGolden(
+      frame, QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/WeightEditingMirroredArmTurned.png")));
 }
 
 TEST_F(WeightEditingSession, PruneFixCopyAndPasteRunOnThePickedVertices) {
