@@ -310,6 +310,8 @@ void BM_MirrorWhole(benchmark::State& state) {
 BENCHMARK(BM_MirrorWhole)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Folded positions of the symmetric grid's sources (x <= 0 after folding, the left side and plane).
+// The pairing benchmarks ask for each vertex folded onto that side, as the mirror asks for a
+// target's place among the folded sources, a little off the grid.
 std::vector<skinning::PointTree::Point> FoldedSources() {
   std::vector<skinning::PointTree::Point> points;
   const std::vector<Vec4f>& v = TheFigure().body->GetVertexArray();
@@ -324,7 +326,7 @@ void BM_MirrorPairTree(benchmark::State& state) {
   std::vector<std::pair<float, uint32_t>> nearest;
   size_t t = 0;
   for (auto _ : state) {
-    const float q[3] = {v[t].x + 0.003f, v[t].y, v[t].z};
+    const float q[3] = {-std::fabs(v[t].x) + 0.003f, v[t].y, v[t].z};
     tree.Nearest(
         q, 3, [](uint32_t) { return true; }, nearest);
     benchmark::DoNotOptimize(nearest.data());
@@ -339,7 +341,7 @@ void BM_MirrorPairScan(benchmark::State& state) {
   const std::vector<Vec4f>& v = TheFigure().body->GetVertexArray();
   size_t t = 0;
   for (auto _ : state) {
-    const float q[3] = {v[t].x + 0.003f, v[t].y, v[t].z};
+    const float q[3] = {-std::fabs(v[t].x) + 0.003f, v[t].y, v[t].z};
     std::pair<float, uint32_t> best[3] = {{std::numeric_limits<float>::max(), 0u},
                                           {std::numeric_limits<float>::max(), 0u},
                                           {std::numeric_limits<float>::max(), 0u}};
