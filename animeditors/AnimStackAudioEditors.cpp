@@ -21,7 +21,9 @@
 #include "ui/controls/ContextMenuCallback.h"
 #include "ui/core/ControlPaint.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -44,6 +46,64 @@ void DrawTinted(const InterfaceTexture* texture, const QRectangle& rect, const R
   engine->DrawRectUV(rect, u0, u1, 0.f, 1.f);
   if (program) program->Deactivate();
   engine->SetTexture(0, 0);
+  engine->SetColor(CRenderEngine::_colorReset);
+}
+
+// The waveform of a clip over `rect`, whose first pixel column is the sound's start and whose
+// `length` pixel columns would show the whole sound (the rectangle may show only its beginning).
+// Each pixel column lights the rows of the picture columns it covers, found in whole pixels: the
+// same clip always lights the same pixels, which a stretched picture sampled by the GPU does not
+// promise. Rows of higher samples are drawn higher; adjacent columns of the same span share a
+// rectangle, and all of them go to the GPU in one draw.
+void DrawWaveform(const AudioDecode::Waveform& wave, const QRectangle& rect, int length, const RGBAi& colour) {
+  CRenderEngine* engine = CRenderEngine::GetOrNot();
+  const int width = rect.right - rect.left + 1;
+  const int height = rect.bottom - rect.top + 1;
+  const int64_t columns = wave.columns;
+  if (!engine || width <= 0 || height <= 0 || columns <= 0 || wave.low.size() < size_t(columns) ||
+      wave.high.size() < size_t(columns))
+    return;
+  const int64_t total = length > 0 ? length : width;
+  const int shown = static_cast<int>(std::min<int64_t>(width, total));
+  constexpr int64_t rows = AudioDecode::Waveform::Rows;
+  CShaderManager* shaders = CShaderManager::Get();
+  CShaderProgram* program = shaders ? shaders->GetProgram(QStringLiteral("defaultShaderColor")) : nullptr;
+  if (program) program->Activate();
+  engine->UploadModelViewProjection();
+  engine->SetColor(colour);
+  bool any = false;
+  const auto append = [&](int left, int right, int top, int bottom) {
+    any = true;
+    const float l = float(rect.left + left), r = float(rect.left + right);
+    const float t = float(rect.top + top), b = float(rect.top + bottom);
+    for (const glm::vec3& corner : {glm::vec3(l, t, 0.f), glm::vec3(r, t, 0.f), glm::vec3(r, b, 0.f),
+                                    glm::vec3(r, b, 0.f), glm::vec3(l, b, 0.f), glm::vec3(l, t, 0.f)})
+      engine->AddVertexAndColor(corner);
+  };
+  int runStart = 0, runTop = -1, runBottom = -1;
+  for (int p = 0; p < shown; ++p) {
+    const int64_t first = int64_t(p) * columns / total;
+    const int64_t last = std::max(first + 1, int64_t(p + 1) * columns / total);
+    int64_t low = rows, high = 0;
+    for (int64_t c = first; c < last && c < columns; ++c) {
+      low = std::min<int64_t>(low, wave.low[size_t(c)]);
+      high = std::max<int64_t>(high, wave.high[size_t(c)]);
+    }
+    int top = -1, bottom = -1;
+    if (high > low) {
+      top = static_cast<int>((rows - high) * height / rows);
+      bottom = std::max(top + 1, static_cast<int>((rows - low) * height / rows));
+    }
+    if (top != runTop || bottom != runBottom) {
+      if (runTop >= 0) append(runStart, p, runTop, runBottom);
+      runStart = p;
+      runTop = top;
+      runBottom = bottom;
+    }
+  }
+  if (runTop >= 0) append(runStart, shown, runTop, runBottom);
+  if (any) engine->Draw(EPrimitive::Triangles);
+  if (program) program->Deactivate();
   engine->SetColor(CRenderEngine::_colorReset);
 }
 
@@ -74,13 +134,6 @@ bool CAnimStackAudio::HandleNonStandardKeyTexture(unsigned key, const QRectangle
   const RGBAi background = selected ? E::colorLight : E::colorBlack;
   const RGBAi tint = selected ? E::colorBlack : color;
   engine->DrawRect(cell, background);
-  QRectangle drawn = cell;
-  const int width = cell.right - cell.left + 1;
-  float u = keyLengthPixel > 0 ? static_cast<float>(width) / static_cast<float>(keyLengthPixel) : 1.f;
-  if (u > 1.f) {
-    drawn.right = drawn.left + static_cast<int>(std::ceil(static_cast<float>(width) / u)) - 1;
-    u = 1.f;
-  }
   const CKeyAudioAnim* audio = track->GetKeyAudio(key);
   CAudioEntry* entry = audio ? audio->GetAudioFile() : nullptr;
   if (!entry || entry->GetLoadState() != CAudioEntry::StateReady || !entry->GetTexture()) {
@@ -90,7 +143,7 @@ bool CAnimStackAudio::HandleNonStandardKeyTexture(unsigned key, const QRectangle
   }
   CAudioManager& manager = CAudioManager::Get();
   manager.LockTextureMutex(track);
-  DrawTinted(entry->GetTexture(), drawn, tint, 0.f, u);
+  DrawWaveform(entry->GetWaveform(), cell, keyLengthPixel, tint);
   manager.UnlockTextureMutex(track);
   return true;
 }

@@ -10,6 +10,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace AudioDecode {
 
 namespace {
@@ -106,39 +110,83 @@ bool DecodeFile(const QString& path, const AudioFormat& format, std::vector<uint
   return true;
 }
 
+namespace {
+
+// The extremes and the sum of squares of `n` samples, folded into `lo`, `hi` and `squares`. The sum
+// is exact: a pair of squares fits in 32 unsigned bits, and the pairs are added in 64 bits.
+void Scan(const int16_t* s, size_t n, int& lo, int& hi, uint64_t& squares) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  if (n >= 8) {
+    __m128i vmin = _mm_set1_epi16(static_cast<short>(lo));
+    __m128i vmax = _mm_set1_epi16(static_cast<short>(hi));
+    __m128i sum = _mm_setzero_si128();
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      vmin = _mm_min_epi16(vmin, v);
+      vmax = _mm_max_epi16(vmax, v);
+      // Four sums of two squares each, at most 2^31: exact as unsigned 32-bit values.
+      const __m128i pairs = _mm_madd_epi16(v, v);
+      sum = _mm_add_epi64(sum, _mm_unpacklo_epi32(pairs, zero));
+      sum = _mm_add_epi64(sum, _mm_unpackhi_epi32(pairs, zero));
+    }
+    alignas(16) int16_t mins[8], maxs[8];
+    alignas(16) uint64_t sums[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(mins), vmin);
+    _mm_store_si128(reinterpret_cast<__m128i*>(maxs), vmax);
+    _mm_store_si128(reinterpret_cast<__m128i*>(sums), sum);
+    for (int k = 0; k < 8; ++k) {
+      lo = std::min<int>(lo, mins[k]);
+      hi = std::max<int>(hi, maxs[k]);
+    }
+    squares += sums[0] + sums[1];
+  }
+#endif
+  for (; i < n; ++i) {
+    const int v = s[i];
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+    squares += static_cast<uint64_t>(v * v);
+  }
+}
+
+}  // namespace
+
 Waveform ComputeWaveform(const int16_t* samples, size_t count, int maxTextureSize) {
   Waveform wave;
   const int maxSize = maxTextureSize > 0 ? maxTextureSize : 2048;
   const int columns = std::max(1, maxSize / 2);
   wave.columns = columns;
   wave.rgba.assign(static_cast<size_t>(columns) * Waveform::Rows * 4, 0);
-  // The overall range includes 0, so that silence sits on a line inside the picture.
+  // One pass over the samples: each column's extremes (including 0, so that silence sits on a line
+  // inside the picture), and the overall ones and the sum of squares from them and the samples
+  // after the last column.
+  std::vector<int> columnMin(static_cast<size_t>(columns), 0);
+  std::vector<int> columnMax(static_cast<size_t>(columns), 0);
   int gMin = 0;
   int gMax = 0;
-  double squares = 0.0;
-  for (size_t i = 0; i < count; ++i) {
-    const int v = samples[i];
-    gMin = std::min(gMin, v);
-    gMax = std::max(gMax, v);
-    squares += double(v) * double(v);
+  uint64_t squares = 0;
+  const size_t perColumn = count >= static_cast<size_t>(columns) ? count / static_cast<size_t>(columns) : 0;
+  for (int c = 0; c < columns && perColumn; ++c) {
+    Scan(samples + static_cast<size_t>(c) * perColumn, perColumn, columnMin[size_t(c)], columnMax[size_t(c)],
+         squares);
+    gMin = std::min(gMin, columnMin[size_t(c)]);
+    gMax = std::max(gMax, columnMax[size_t(c)]);
   }
-  wave.rms = count ? static_cast<float>(std::sqrt(squares / double(count))) : 0.f;
+  const size_t covered = perColumn * static_cast<size_t>(columns);
+  Scan(samples + covered, count - covered, gMin, gMax, squares);
+  wave.rms = count ? static_cast<float>(std::sqrt(double(squares) / double(count))) : 0.f;
   const unsigned range = gMax - gMin > 0 ? static_cast<unsigned>(gMax - gMin) : 32768u;
-  const size_t perColumn = count / static_cast<size_t>(columns);
   const size_t rowBytes = static_cast<size_t>(columns) * 4;
+  wave.low.resize(static_cast<size_t>(columns));
+  wave.high.resize(static_cast<size_t>(columns));
   for (int c = 0; c < columns; ++c) {
-    int cMin = 0;
-    int cMax = 0;
-    if (count >= static_cast<size_t>(columns)) {
-      const int16_t* first = samples + static_cast<size_t>(c) * perColumn;
-      for (size_t i = 0; i < perColumn; ++i) {
-        cMin = std::min<int>(cMin, first[i]);
-        cMax = std::max<int>(cMax, first[i]);
-      }
-    }
-    const unsigned lo = (static_cast<unsigned>(cMin - gMin) * 32u) / range;
-    unsigned hi = (static_cast<unsigned>(cMax - gMin) * 32u) / range;
+    const unsigned lo = (static_cast<unsigned>(columnMin[size_t(c)] - gMin) * 32u) / range;
+    unsigned hi = (static_cast<unsigned>(columnMax[size_t(c)] - gMin) * 32u) / range;
     hi = std::min(std::max(hi, lo + 1), 32u);
+    wave.low[size_t(c)] = static_cast<uint8_t>(lo);
+    wave.high[size_t(c)] = static_cast<uint8_t>(hi);
     for (unsigned r = lo; r < hi; ++r)
       std::memset(&wave.rgba[r * rowBytes + static_cast<size_t>(c) * 4], 255, 4);
   }

@@ -32,11 +32,13 @@ bool DecodeFile(const QString& path, const AudioFormat& format, std::vector<uint
 // The waveform picture of 16-bit samples (`count` values, channels interleaved): `columns` columns
 // of 32 rows, RGBA, row 0 standing for the lowest sample; column c lights the rows between the
 // minimum and the maximum of its share of the samples (and of 0). `maxTextureSize` 0 counts as 2048;
-// the picture is half of it wide. `rms` receives the root mean square of all samples.
+// the picture is half of it wide. `low` and `high` give each column's lit rows as the range
+// [low, high). `rms` receives the root mean square of all samples.
 struct Waveform {
   int columns = 0;
   static constexpr int Rows = 32;
   std::vector<uint8_t> rgba;
+  std::vector<uint8_t> low, high;
   float rms = 0.f;
 };
 Waveform ComputeWaveform(const int16_t* samples, size_t count, int maxTextureSize);

@@ -47,10 +47,15 @@ const QString& Mp3() {
 }
 
 void BM_DecodeMp3(benchmark::State& state) {
+  // The file is made before the clock runs: sox takes longer to encode it than a decode takes.
+  const QString& mp3 = Mp3();
   std::vector<uint8_t> pcm;
   QString error;
   for (auto _ : state) {
-    AudioDecode::DecodeFile(Mp3(), AudioFormat(), pcm, error);
+    if (!AudioDecode::DecodeFile(mp3, AudioFormat(), pcm, error)) {
+      state.SkipWithError(error.toUtf8().constData());
+      break;
+    }
     benchmark::DoNotOptimize(pcm.data());
   }
 }
@@ -58,10 +63,11 @@ BENCHMARK(BM_DecodeMp3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The reference: ffmpeg decoding the same file to 16-bit stereo PCM, thrown away.
 void BM_DecodeMp3Ffmpeg(benchmark::State& state) {
+  const QString& mp3 = Mp3();
   for (auto _ : state) {
     QProcess::execute(
         QStringLiteral("/usr/bin/ffmpeg"),
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), Mp3(), QStringLiteral("-f"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), mp3, QStringLiteral("-f"),
          QStringLiteral("s16le"), QStringLiteral("-y"), QStringLiteral("/dev/null")});
   }
 }

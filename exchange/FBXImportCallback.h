@@ -137,7 +137,8 @@ class CFBXImportCallback : public FBXImporterCallback {
   // Splits every collector into one per owning character.
   void ParseAnims();
   void ParseLayeredAnims();
-  static void ParseLayers(const std::vector<FBXAnimImport>& in, std::vector<FBXAnimImport>& out);
+  // Moves the tracks of the collectors of `in` into per-character collectors appended to `out`.
+  static void ParseLayers(std::vector<FBXAnimImport>& in, std::vector<FBXAnimImport>& out);
   const std::vector<FBXAnimImport>& GetAnims() const { return _anims; }
   const std::vector<FBXAnimLayeredAnimImport>& GetLayeredAnims() const { return _layeredAnims; }
 

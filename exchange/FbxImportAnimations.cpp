@@ -137,16 +137,21 @@ int32_t CFBXImportCallback::Frame(float seconds) const {
 
 // ---- Split per character ----
 
-void CFBXImportCallback::ParseLayers(const std::vector<FBXAnimImport>& in, std::vector<FBXAnimImport>& out) {
-  for (const FBXAnimImport& source : in) {
+void CFBXImportCallback::ParseLayers(std::vector<FBXAnimImport>& in, std::vector<FBXAnimImport>& out) {
+  for (FBXAnimImport& source : in) {
+    // The tracks move to their character's group: a file of thousands of keys per channel is not
+    // copied on the way.
     std::map<CCharacter*, FBXAnimImport::TrackMap> groups;
-    for (const auto& [handle, tracks] : source.GetTracks()) {
-      auto* object = static_cast<CObject3D*>(handle);
-      groups[object ? CCharacter::FindCharacter(object) : nullptr].emplace(handle, tracks);
+    FBXAnimImport::TrackMap& tracks = source.GetTracks();
+    while (!tracks.empty()) {
+      auto node = tracks.extract(tracks.begin());
+      auto* object = static_cast<CObject3D*>(node.key());
+      groups[object ? CCharacter::FindCharacter(object) : nullptr].insert(std::move(node));
     }
-    for (auto& [character, tracks] : groups) {
+    for (auto& [character, group] : groups) {
+      // The source's name, opacity and blend, without its (moved) tracks.
       FBXAnimImport part(source);
-      part.GetTracks() = std::move(tracks);
+      part.GetTracks() = std::move(group);
       out.push_back(std::move(part));
     }
   }

@@ -225,6 +225,35 @@ TEST_F(AudioDecodeTest, FewerSamplesThanColumnsLightTheRowOfSilence) {
   EXPECT_EQ(LitRows(low, 1000), std::make_pair(-1, -1));
 }
 
+TEST_F(AudioDecodeTest, EachSampleCountsInItsOwnColumnAndSamplesPastTheLastColumnOnlyInTheRange) {
+  // Four columns (texture size 8) of 13 samples, then 5 samples that no column takes. Column 0 peaks
+  // at its last sample, column 1 dips at its eighth, and the samples past the columns hold the
+  // largest value: it widens the range without lighting a column.
+  std::vector<int16_t> samples(4 * 13 + 5, 0);
+  samples[12] = 1000;
+  samples[13 + 7] = -1000;
+  samples[4 * 13 + 4] = 3000;
+  const AudioDecode::Waveform wave = AudioDecode::ComputeWaveform(samples.data(), samples.size(), 8);
+  ASSERT_EQ(wave.columns, 4);
+  // Range -1000 .. 3000: level 0 is row 1000 * 32 / 4000 = 8, level 1000 row 16.
+  EXPECT_EQ(LitRows(wave, 0), std::make_pair(8, 15));
+  EXPECT_EQ(LitRows(wave, 1), std::make_pair(0, 7));
+  EXPECT_EQ(LitRows(wave, 2), std::make_pair(8, 8));
+  EXPECT_EQ(LitRows(wave, 3), std::make_pair(8, 8));
+  EXPECT_NEAR(wave.rms, std::sqrt(11e6 / 57.0), 1e-2);
+}
+
+TEST_F(AudioDecodeTest, TheRootMeanSquareOfFullScaleSamplesIsExact) {
+  // The most negative sample squared twice is 2^31: sums of squares must not wrap.
+  for (const int16_t level : {int16_t(-32768), int16_t(32767)}) {
+    for (const size_t count : {size_t(7), size_t(64), size_t(4099)}) {
+      const std::vector<int16_t> samples(count, level);
+      const AudioDecode::Waveform wave = AudioDecode::ComputeWaveform(samples.data(), samples.size(), 0);
+      EXPECT_FLOAT_EQ(wave.rms, std::abs(float(level))) << level << " x " << count;
+    }
+  }
+}
+
 TEST_F(AudioDecodeTest, TheLoudnessThresholdIsSixTenthsOfFullScale) {
   for (const auto& [level, loud] : {std::pair{19660, false}, std::pair{19661, true}}) {
     const std::vector<int16_t> samples(4096, static_cast<int16_t>(level));

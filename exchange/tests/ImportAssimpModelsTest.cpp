@@ -1,9 +1,10 @@
 // Debian's assimp test models (FBX, OBJ, COLLADA and BVH) imported through the FBX import command
 // against assimp reading the same files without post-processing: meshes, vertices, polygons,
-// materials and joints, and for motion files the joints that get keys. One undo takes every import
-// out again.
+// materials and joints, and for the animated files that the library reads through assimp the nodes
+// that get keys and their motion at the keys. One undo takes every import out again.
 #include "exchange/ExchangeActions.h"
 
+#include "animation/AnimCacheManager.h"
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackBase.h"
 #include "animation/Animation.h"
@@ -17,15 +18,23 @@
 #include "scene/Material.h"
 #include "scene/Scene.h"
 #include "scene/SceneDocument.h"
+#include "scene/Transform.h"
 #include "tests/support/ActionTestSupport.h"
 
+#include <assimp/config.h>
 #include <assimp/scene.h>
 
 #include <QDir>
 
+#include <glm/matrix.hpp>
+
 #include <gtest/gtest.h>
 #include <assimp/Importer.hpp>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -91,6 +100,76 @@ void Walk(const aiScene* scene, const aiNode* node, bool bvh, Counts& counts, st
     Walk(scene, node->mChildren[i], bvh, counts, materials, bones);
 }
 
+// assimp's value of a key list at `ticks`: the first key's before it, the last key's after it,
+// interpolated between (the caller samples at key times, where no interpolation happens).
+template <class Key, class Lerp>
+auto SampleKeys(const Key* keys, unsigned count, double ticks, Lerp lerp) -> decltype(keys[0].mValue) {
+  if (ticks <= keys[0].mTime) return keys[0].mValue;
+  for (unsigned k = 1; k < count; ++k)
+    if (ticks <= keys[k].mTime) {
+      const double w = (ticks - keys[k - 1].mTime) / (keys[k].mTime - keys[k - 1].mTime);
+      return lerp(keys[k - 1].mValue, keys[k].mValue, static_cast<float>(w));
+    }
+  return keys[count - 1].mValue;
+}
+
+// The node's world matrix in assimp's scene at `ticks` of `animation`: each node on its path
+// placed by its channel when it has one, else by its own transform.
+aiMatrix4x4 AssimpWorld(const aiAnimation* animation, const aiNode* node, double ticks) {
+  aiMatrix4x4 world;
+  for (; node; node = node->mParent) {
+    aiMatrix4x4 local = node->mTransformation;
+    for (unsigned c = 0; c < animation->mNumChannels; ++c) {
+      const aiNodeAnim* channel = animation->mChannels[c];
+      if (channel->mNodeName != node->mName) continue;
+      aiVector3D position, scaling(1.f, 1.f, 1.f);
+      aiQuaternion rotation;
+      aiVector3D t0, s0;
+      aiQuaternion r0;
+      local.Decompose(s0, r0, t0);
+      const auto lerp = [](const aiVector3D& a, const aiVector3D& b, float w) { return a + (b - a) * w; };
+      position = channel->mNumPositionKeys
+                     ? SampleKeys(channel->mPositionKeys, channel->mNumPositionKeys, ticks, lerp)
+                     : t0;
+      scaling = channel->mNumScalingKeys ? SampleKeys(channel->mScalingKeys, channel->mNumScalingKeys, ticks, lerp)
+                                         : s0;
+      rotation = channel->mNumRotationKeys
+                     ? SampleKeys(channel->mRotationKeys, channel->mNumRotationKeys, ticks,
+                                  [](const aiQuaternion& a, const aiQuaternion& b, float w) {
+                                    aiQuaternion out;
+                                    aiQuaternion::Interpolate(out, a, b, w);
+                                    return out;
+                                  })
+                     : r0;
+      local = aiMatrix4x4(scaling, rotation, position);
+      break;
+    }
+    world = local * world;
+  }
+  return world;
+}
+
+// The angle of a rotation matrix's turn, in radians.
+double TurnAngle(const double r[3][3]) {
+  return std::acos(std::clamp((r[0][0] + r[1][1] + r[2][2] - 1.0) / 2.0, -1.0, 1.0));
+}
+
+// A rigid motion of the world: the turn's angle and the distance its translation carries.
+struct Motion {
+  double angle = 0.0, distance = 0.0;
+};
+
+Motion MotionOf(const aiMatrix4x4& m) {
+  const double r[3][3] = {{m.a1, m.a2, m.a3}, {m.b1, m.b2, m.b3}, {m.c1, m.c2, m.c3}};
+  return {TurnAngle(r), std::sqrt(double(m.a4) * m.a4 + double(m.b4) * m.b4 + double(m.c4) * m.c4)};
+}
+
+Motion MotionOf(const Mat4f& m) {
+  // Column-major: m[column][row].
+  const double r[3][3] = {{m[0][0], m[1][0], m[2][0]}, {m[0][1], m[1][1], m[2][1]}, {m[0][2], m[1][2], m[2][2]}};
+  return {TurnAngle(r), std::sqrt(double(m[3][0]) * m[3][0] + double(m[3][1]) * m[3][1] + double(m[3][2]) * m[3][2])};
+}
+
 class ImportAssimpModels : public ActionTest, public testing::WithParamInterface<Model> {
  protected:
   void SetUp() override {
@@ -109,8 +188,110 @@ class ImportAssimpModels : public ActionTest, public testing::WithParamInterface
           (child->GetClassDisplayName() + QLatin1Char(':') + child->GetName().GetName()).toStdString());
     return out;
   }
+  void CompareMotion(const Model& model);
   CScene* _scene = nullptr;
 };
+
+// The imported motion against assimp's, read without the pivot nodes assimp may insert so that the
+// channels name the file's nodes.
+void ImportAssimpModels::CompareMotion(const Model& model) {
+  Assimp::Importer assimp;
+  assimp.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
+  const aiScene* theirs = assimp.ReadFile(model.path, 0);
+  ASSERT_NE(theirs, nullptr);
+  ASSERT_GT(theirs->mNumAnimations, 0u);
+  // The first animation is the one compared; the others only add names to the animated set.
+  const aiAnimation* animation = theirs->mAnimations[0];
+  std::set<std::string> animated, keyed;
+  for (unsigned a = 0; a < theirs->mNumAnimations; ++a)
+    for (unsigned c = 0; c < theirs->mAnimations[a]->mNumChannels; ++c)
+      animated.insert(theirs->mAnimations[a]->mChannels[c]->mNodeName.C_Str());
+
+  std::vector<CAnimTrackBase*> tracks;
+  _scene->GetChildrenOfKindRec(tracks);
+  std::map<std::string, CObject3D*> targets;
+  CAnimation* ours = nullptr;
+  for (CAnimTrackBase* track : tracks) {
+    CObject3D* target = track->GetTarget();
+    CAnimStack* stack = track->GetAnimStack();
+    CCharacter* character = target ? CCharacter::FindCharacter(target) : nullptr;
+    if (!target || !stack || track->GetKeyCount() == 0 ||
+        (character && stack->GetAnimation() == character->GetRigPseudoAnim()))
+      continue;
+    keyed.insert(target->GetName().GetName().toStdString());
+    targets[target->GetName().GetName().toStdString()] = target;
+    if (!ours) ours = stack->GetAnimation();
+  }
+  EXPECT_EQ(keyed, animated);
+  ASSERT_NE(ours, nullptr);
+
+  // Sampled at the times where every channel on a node's path has a key and that fall on whole
+  // frames of the scene: between keys the two programs interpolate differently (the file's curves
+  // against assimp's linear keys), at keys they must agree.
+  const double ticksPerSecond = animation->mTicksPerSecond > 0.0 ? animation->mTicksPerSecond : 25.0;
+  const double rate = _scene->GetFrameRate();
+  const auto keyTimes = [&](const aiNode* node) {
+    std::set<double> times;
+    for (unsigned c = 0; c < animation->mNumChannels; ++c) {
+      const aiNodeAnim* channel = animation->mChannels[c];
+      if (channel->mNodeName != node->mName) continue;
+      for (unsigned k = 0; k < channel->mNumRotationKeys; ++k) times.insert(channel->mRotationKeys[k].mTime);
+    }
+    return times;
+  };
+  // The world motion of each animated node since its first sample, ours against assimp's. How each
+  // program turns the file's axes and units into its own conjugates the motion by one similarity,
+  // which keeps each turn's angle and multiplies every distance by one factor.
+  struct Compared {
+    std::string name;
+    int frame;
+    Motion ours, theirs;
+  };
+  std::vector<Compared> compared;
+  double size = 1.0;
+  for (const std::string& name : animated) {
+    const aiNode* node = theirs->mRootNode->FindNode(name.c_str());
+    CObject3D* target = targets.count(name) ? targets[name] : nullptr;
+    if (!node || !target) continue;
+    std::set<double> common = keyTimes(node);
+    for (const aiNode* up = node->mParent; up; up = up->mParent) {
+      const std::set<double> own = keyTimes(up);
+      if (own.empty()) continue;
+      std::set<double> both;
+      std::set_intersection(common.begin(), common.end(), own.begin(), own.end(), std::inserter(both, both.end()));
+      common.swap(both);
+    }
+    std::vector<std::pair<double, int>> samples;
+    for (double ticks : common) {
+      const double frame = ticks / ticksPerSecond * rate;
+      if (std::abs(frame - std::round(frame)) < 1e-3) samples.push_back({ticks, int(std::lround(frame))});
+    }
+    if (samples.size() < 2) continue;
+    CAnimCacheManager* cache = CAnimCacheManager::Get(CCharacter::FindCharacter(target));
+    ASSERT_NE(cache, nullptr) << name;
+    const Mat4f ours0 = glm::inverse(cache->GetOrUpdateCachedMixedGTT(target, ours, samples[0].second)->matrix);
+    const aiMatrix4x4 theirs0 = AssimpWorld(animation, node, samples[0].first).Inverse();
+    for (const auto& [ticks, frame] : samples) {
+      const Mat4f world = cache->GetOrUpdateCachedMixedGTT(target, ours, frame)->matrix;
+      size = std::max(size, double(glm::length(Vec3f(world[3]))));
+      compared.push_back({name, frame, MotionOf(world * ours0), MotionOf(AssimpWorld(animation, node, ticks) * theirs0)});
+    }
+  }
+  ASSERT_FALSE(compared.empty());
+  const auto farthest = std::max_element(compared.begin(), compared.end(), [](const Compared& a, const Compared& b) {
+    return a.theirs.distance < b.theirs.distance;
+  });
+  const double factor = farthest->theirs.distance > 1e-6 ? farthest->ours.distance / farthest->theirs.distance : 1.0;
+  double turned = 0.0;
+  for (const Compared& c : compared) {
+    SCOPED_TRACE(testing::Message() << c.name << " at frame " << c.frame);
+    EXPECT_NEAR(c.ours.angle, c.theirs.angle, 2e-3);
+    EXPECT_NEAR(c.ours.distance, factor * c.theirs.distance, 1e-3 * size);
+    turned = std::max(turned, c.theirs.angle);
+  }
+  // The comparison saw motion.
+  EXPECT_GT(turned + farthest->theirs.distance, 1e-3);
+}
 
 TEST_P(ImportAssimpModels, CountsEqualAssimps) {
   const Model model = GetParam();
@@ -158,26 +339,9 @@ TEST_P(ImportAssimpModels, CountsEqualAssimps) {
   ours.joints = model.bvh ? joints.size() : 0;
   EXPECT_EQ(ours, expected);
 
-  // A motion file's keys land on the joints assimp animates, and only there.
-  if (model.bvh) {
-    std::set<std::string> animated, keyed;
-    for (unsigned a = 0; a < theirs->mNumAnimations; ++a)
-      for (unsigned c = 0; c < theirs->mAnimations[a]->mNumChannels; ++c)
-        animated.insert(theirs->mAnimations[a]->mChannels[c]->mNodeName.C_Str());
-    std::vector<CAnimTrackBase*> tracks;
-    _scene->GetChildrenOfKindRec(tracks);
-    for (CAnimTrackBase* track : tracks) {
-      CObject3D* target = track->GetTarget();
-      CAnimStack* stack = track->GetAnimStack();
-      CCharacter* character = target ? CCharacter::FindCharacter(target) : nullptr;
-      if (!target || !stack || track->GetKeyCount() == 0 ||
-          (character && stack->GetAnimation() == character->GetRigPseudoAnim()))
-        continue;
-      keyed.insert(target->GetName().GetName().toStdString());
-    }
-    EXPECT_FALSE(animated.empty());
-    EXPECT_EQ(keyed, animated);
-  }
+  // The keys of a file that the library reads through assimp (COLLADA, BVH) land on the nodes
+  // assimp animates, and only there, and move them as assimp moves them.
+  if (theirs->mNumAnimations > 0 && !model.fbx) CompareMotion(model);
 
   ASSERT_TRUE(CUndoRedoManager::Get()->CanUndo(_document));
   CUndoRedoManager::Get()->Undo(_document);

@@ -30,7 +30,6 @@
 
 #include <QDir>
 #include <QProcess>
-#include <QSet>
 
 namespace {
 
@@ -107,20 +106,12 @@ TEST_F(UserSession, AnAudioLayerFromTheMixerPlaysTheFrameShown) {
   auto* bar = dynamic_cast<CTimelineDialog*>(dialogs->FindDialog(&CTimelineDialog::DialogReg));
   ASSERT_NE(bar, nullptr);
   const QRectangle barRect = bar->GetWindowRect();
-  QImage barImage = frame.copy(barRect.left, barRect.top, barRect.Width(), barRect.Height())
-                        .convertToFormat(QImage::Format_ARGB32);
-  // The waveform's band: drawn (many shades), but its texture's sampling varies by a pixel from run
-  // to run under llvmpipe, so the golden leaves the band out.
-  const int bandTop = 276, bandBottom = 302;
-  ASSERT_GT(barImage.height(), bandBottom);
-  QSet<QRgb> shades;
-  for (int y = bandTop; y <= bandBottom; ++y)
-    for (int x = 0; x < barImage.width(); ++x) shades.insert(barImage.pixel(x, y));
-  EXPECT_GT(shades.size(), 8) << "the clip's waveform is drawn";
-  for (int y = bandTop; y <= bandBottom; ++y)
-    for (int x = 0; x < barImage.width(); ++x) barImage.setPixel(x, y, qRgb(0, 0, 0));
+  const QImage barImage = frame.copy(barRect.left, barRect.top, barRect.Width(), barRect.Height());
   EXPECT_TRUE(pomtest::MatchesGolden(
       barImage, QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/AudioTimeBar.png")));
+  // The rows of the clip's band on the time bar.
+  const int bandTop = 276, bandBottom = 302;
+  ASSERT_GT(barImage.height(), bandBottom);
   const QRectangle mixerRect = mixer->GetWindowRect();
   EXPECT_TRUE(
       pomtest::MatchesGolden(frame.copy(mixerRect.left, mixerRect.top, mixerRect.Width(), mixerRect.Height()),
@@ -139,6 +130,10 @@ TEST_F(UserSession, AnAudioLayerFromTheMixerPlaysTheFrameShown) {
   EXPECT_TRUE(
       pomtest::MatchesGolden(frame.copy(list.left, list.top, list.Width(), rows->GetRowHeight()),
                              QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/AudioStackerRow.png")));
+
+  // The new clip is selected: the time bar draws it dark on light.
+  const QImage minibarImage = frame.copy(minibar.left, minibar.top, minibar.Width(), minibar.Height());
+  const QImage rowImage = frame.copy(list.left, list.top, list.Width(), rows->GetRowHeight());
 
   // At half volume the Mixer's slider shows its picture opaque up to its middle.
   Edit([&] { SetMemberValue(layer, CAnimStack::__Opacity, 0.5f); });
@@ -198,6 +193,33 @@ TEST_F(UserSession, AnAudioLayerFromTheMixerPlaysTheFrameShown) {
   callback->GetEntry(0, 2, text);
   EXPECT_EQ(text, QStringLiteral("Update audio file (song.wav)"));
   delete callback;
+
+  // A click on the selected clip leaves it unselected (and moves the time there): the time bar draws
+  // its waveform in the layer's colour on black, the mini-bar and the Stacker row in their
+  // unselected colours.
+  Click(QPoint(barRect.left + barRect.Width() / 2, barRect.top + (bandTop + bandBottom) / 2));
+  Wait(100);
+  frame = Frame();
+  const QImage unselectedBar = frame.copy(barRect.left, barRect.top, barRect.Width(), barRect.Height());
+  EXPECT_TRUE(pomtest::MatchesGolden(
+      unselectedBar, QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/AudioTimeBarUnselected.png")));
+  const QImage unselectedMinibar = frame.copy(minibar.left, minibar.top, minibar.Width(), minibar.Height());
+  EXPECT_TRUE(pomtest::MatchesGolden(
+      unselectedMinibar, QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/AudioMinibarUnselected.png")));
+  const QImage unselectedRow = frame.copy(list.left, list.top, list.Width(), rows->GetRowHeight());
+  EXPECT_TRUE(pomtest::MatchesGolden(
+      unselectedRow, QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/AudioStackerRowUnselected.png")));
+  // Selected and unselected differ plainly: most of the band, and the clip in the other two.
+  const pomtest::ScreenshotDifference band =
+      pomtest::CompareScreenshots(unselectedBar.copy(0, bandTop, barImage.width(), bandBottom - bandTop + 1),
+                                  barImage.copy(0, bandTop, barImage.width(), bandBottom - bandTop + 1),
+                                  pomtest::ScreenshotTolerance());
+  EXPECT_GT(band.differingPixels, long(barImage.width()) * (bandBottom - bandTop + 1) / 2);
+  EXPECT_GT(pomtest::CompareScreenshots(unselectedMinibar, minibarImage, pomtest::ScreenshotTolerance())
+                .differingPixels,
+            100);
+  EXPECT_GT(pomtest::CompareScreenshots(unselectedRow, rowImage, pomtest::ScreenshotTolerance()).differingPixels,
+            100);
 
   CAudioManager::Release();
   CAudioManager::SetSinkFactory(nullptr);
