@@ -14,13 +14,10 @@
 #include "scene/Transform.h"
 #include "ui/core/GLHostHooks.h"
 #include "ui/dialogs/DialogManager.h"
-#include "ui/host/CustomControlGL.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions_3_3_Core>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -115,18 +112,12 @@ BENCHMARK(BM_PlainMinMax10Minutes)->Unit(benchmark::kMillisecond);
 
 // A scene of 100 groups of 100 objects each (10,000 objects) and no sound, shown by a 1280 x 720
 // host.
-struct RenderBench {
-  CCustomControlGL* host = nullptr;
-  CScene* scene = nullptr;
-};
+struct RenderBench : pombench::SceneHost {};
 
 RenderBench& RenderSetup() {
   static RenderBench bench = [] {
-    RenderBench b;
-    b.host = pombench::StartGLHost("bench_audio", 1280, 720);
-    b.scene = CWorkspaceManager::Get()->GetCurrentScene<CScene>();
-    if (!b.host->IsCreated() || !b.scene) return b;
-    b.scene->OnSize(1280, 720);
+    RenderBench b{pombench::StartSceneHost("bench_audio", 1280, 720)};
+    if (!b.scene) return b;
     for (int g = 0; g < 100; ++g) {
       CObject3D* group = CObject3D::Create_();
       group->SetName(CAtom(QStringLiteral("Group%1").arg(g)));
@@ -146,10 +137,7 @@ RenderBench& RenderSetup() {
 
 void Repaint(benchmark::State& state, bool withAudioPass) {
   RenderBench& bench = RenderSetup();
-  if (!bench.host->IsCreated() || !bench.scene) {
-    state.SkipWithError("no OpenGL 3.3 core context or no scene");
-    return;
-  }
+  if (!pombench::SceneReady(state, bench)) return;
   CGLHostHooks& hooks = GLHostHooks();
   const auto installed = hooks.prepareFrame;
   // The program's preparation of a frame, less the audio pass.
@@ -162,14 +150,7 @@ void Repaint(benchmark::State& state, bool withAudioPass) {
       if (CFileObject* document = scene->GetFileRoot()) document->SetCurrentFrame(frame);
       CPomeliaView::ComputeRenderGTTs(scene, Transform(), false, false);
     };
-  bench.host->makeCurrent();
-  auto* gl = bench.host->context()->versionFunctions<QOpenGLFunctions_3_3_Core>();
-  for (auto _ : state) {
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, bench.host->framebufferId());
-    bench.host->Render();
-    gl->glFinish();
-  }
-  bench.host->doneCurrent();
+  pombench::DrawFrames(state, bench.host);
   hooks.prepareFrame = installed;
 }
 

@@ -3,7 +3,6 @@
 // mesh give the midpoint between its first and its last surface. The figure's two legs stand one
 // behind the other, so the ray through them crosses four surfaces. Held against one picking pass
 // of the focused view: the placement should cost at most five passes and stay under 100 ms.
-#include "app/workspace/WorkspaceManager.h"
 #include "autorig/ActionHotPoint.h"
 #include "bench/support/BenchGLHost.h"
 #include "mesh/Mesh.h"
@@ -67,19 +66,14 @@ CMesh* BuildFigure(CScene* scene, int n) {
   return mesh;
 }
 
-struct Bench {
-  CCustomControlGL* host = nullptr;
-  CScene* scene = nullptr;
+struct Bench : pombench::SceneHost {
   QPoint point;
 };
 
 Bench& Setup() {
   static Bench bench = [] {
-    Bench b;
-    b.host = pombench::StartGLHost("bench_hotpoints", 1280, 720);
-    b.scene = CWorkspaceManager::Get()->GetCurrentScene<CScene>();
-    if (!b.host->IsCreated() || !b.scene) return b;
-    b.scene->OnSize(1280, 720);
+    Bench b{pombench::StartSceneHost("bench_hotpoints", 1280, 720), QPoint()};
+    if (!b.scene) return b;
     // 2 boxes x 6 faces x 91 x 91 quads x 2 triangles: 198,744 triangles.
     BuildFigure(b.scene, 91);
     CDialogManager::Get()->OnFileChanged();
@@ -99,10 +93,7 @@ Bench& Setup() {
 
 void BM_OnePickingPass(benchmark::State& state) {
   Bench& bench = Setup();
-  if (!bench.host->IsCreated() || !bench.scene) {
-    state.SkipWithError("no OpenGL 3.3 core context or no scene");
-    return;
-  }
+  if (!pombench::SceneReady(state, bench)) return;
   bench.host->makeCurrent();
   std::vector<std::pair<CObject3D*, unsigned>> candidates;
   std::pair<CObject3D*, unsigned> picked(nullptr, 0);
@@ -115,10 +106,7 @@ void BM_OnePickingPass(benchmark::State& state) {
 
 void BM_HotPointReleasePlacement(benchmark::State& state) {
   Bench& bench = Setup();
-  if (!bench.host->IsCreated() || !bench.scene) {
-    state.SkipWithError("no OpenGL 3.3 core context or no scene");
-    return;
-  }
+  if (!pombench::SceneReady(state, bench)) return;
   bench.host->makeCurrent();
   // A probe: the placement as the release computes it, without running the tool's command.
   CActionHotPoint tool;

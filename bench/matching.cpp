@@ -18,7 +18,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
-#include <QOpenGLFunctions_3_3_Core>
 
 #include <benchmark/benchmark.h>
 
@@ -98,18 +97,12 @@ void Send(CCustomControlGL* host, QEvent::Type type, QPoint at, Qt::MouseButton 
   QCoreApplication::sendEvent(host, &event);
 }
 
-void Draw(CCustomControlGL* host, QOpenGLFunctions_3_3_Core* gl) {
-  gl->glBindFramebuffer(GL_FRAMEBUFFER, host->framebufferId());
-  host->Render();
-  gl->glFinish();
-}
-
-double RepaintMs(Setup& s, QOpenGLFunctions_3_3_Core* gl, int frames) {
+double RepaintMs(Setup& s, int frames) {
   QElapsedTimer timer;
   timer.start();
   for (int i = 0; i < frames; ++i) {
     s.dialog->Invalidate();
-    Draw(s.host, gl);
+    pombench::DrawFrame(s.host);
   }
   return double(timer.nsecsElapsed()) / 1e6 / frames;
 }
@@ -121,10 +114,9 @@ void BM_RepaintOnly(benchmark::State& state) {
     return;
   }
   s.host->makeCurrent();
-  auto* gl = s.host->context()->versionFunctions<QOpenGLFunctions_3_3_Core>();
   for (auto _ : state) {
     s.dialog->Invalidate();
-    Draw(s.host, gl);
+    pombench::DrawFrame(s.host);
   }
   s.host->doneCurrent();
 }
@@ -148,8 +140,7 @@ void BM_DropTenRows(benchmark::State& state) {
     s.dialog->Initialize(CLocalString(636), CLocalString(638), s.sources, CLocalString(639), s.targets,
                          CLocalString(640), true);
     s.host->makeCurrent();
-    auto* gl = s.host->context()->versionFunctions<QOpenGLFunctions_3_3_Core>();
-    Draw(s.host, gl);
+    pombench::DrawFrame(s.host);
     stock->SelectDataArray(first);
     const QPoint from = RowAt(stock, 0);
     const QPoint to = RowAt(column, 3);
@@ -162,7 +153,7 @@ void BM_DropTenRows(benchmark::State& state) {
     Send(s.host, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     // The host's own event handling may leave its context; the frame is drawn in it.
     s.host->makeCurrent();
-    Draw(s.host, gl);
+    pombench::DrawFrame(s.host);
     elapsed += double(wall.nsecsElapsed()) / 1e6;
     state.PauseTiming();
     for (CDataObject* target : s.dialog->Targets()) landed += target != nullptr;
@@ -172,7 +163,7 @@ void BM_DropTenRows(benchmark::State& state) {
   if (landed != int64_t(kDropped) * state.iterations()) state.SkipWithError("the drop did not land ten rows");
   const double perDrop = elapsed / double(std::max<int64_t>(1, state.iterations()));
   s.host->makeCurrent();
-  const double repaint = RepaintMs(s, s.host->context()->versionFunctions<QOpenGLFunctions_3_3_Core>(), 50);
+  const double repaint = RepaintMs(s, 50);
   s.host->doneCurrent();
   state.counters["ms_per_drop"] = perDrop;
   state.counters["percent_of_frame"] = perDrop / kFrameMs * 100.0;

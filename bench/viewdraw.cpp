@@ -10,9 +10,7 @@
 // A character wearing one skinned mesh of 200,000 triangles is repainted alone with the default
 // shaded flags (0x1038) and with the wireframe flags (0x4038), against the four views drawing only
 // that mesh's shaded pass: what the view's pass sequence, grid, overlay and tripod add to the mesh.
-#include "scene/Transform.h"
 #include "app/preferences/DisplayPreferences.h"
-#include "app/workspace/WorkspaceManager.h"
 #include "bench/support/BenchGLHost.h"
 #include "blendshapes/Blendshape.h"
 #include "mesh/Mesh.h"
@@ -20,15 +18,16 @@
 #include "objectmodel/ArrayAccessor.h"
 #include "render/RenderEngine.h"
 #include "render/RenderManager.h"
+#include "scene/CameraBase.h"
+#include "scene/CameraOrtho.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
 #include "scene/Object3D.h"
-#include "scene/Scene.h"
-#include "ui/host/CustomControlGL.h"
-#include "scene/CameraBase.h"
-#include "scene/CameraOrtho.h"
 #include "scene/PomeliaView.h"
+#include "scene/Scene.h"
+#include "scene/Transform.h"
+#include "ui/host/CustomControlGL.h"
 
 #include <QCoreApplication>
 #include <QOpenGLContext>
@@ -148,22 +147,15 @@ void ShowMeshes(const std::vector<CMesh*>& meshes, bool shown) {
     mesh->ModifyFlags(shown ? CObject3D::FlagVisible : 0u, shown ? 0u : uint32_t(CObject3D::FlagVisible));
 }
 
-struct Bench {
-  CCustomControlGL* host = nullptr;
-  CScene* scene = nullptr;
+struct Bench : pombench::SceneHost {
   CCharacter* character = nullptr;
   std::vector<CMesh*> meshes;
 };
 
 Bench& Setup() {
   static Bench bench = [] {
-    Bench b;
-    b.host = pombench::StartGLHost("bench_viewdraw", 1920, 1080);
-    b.scene = CWorkspaceManager::Get()->GetCurrentScene<CScene>();
-    if (!b.host->IsCreated() || !b.scene) return b;
-    b.scene->ChangeLayout(CScene::LayoutFourViews, -1, -1);
-    // The host here is no main window, whose size the repaint would read.
-    b.scene->OnSize(1920, 1080);
+    Bench b{pombench::StartSceneHost("bench_viewdraw", 1920, 1080, CScene::LayoutFourViews), nullptr, {}};
+    if (!b.scene) return b;
     const CReferenceArray<CCameraBase>& cameras = b.scene->GetCameraList();
     for (size_t i = 0; i < cameras.GetCount(); ++i)
       if (CCameraBase* camera = cameras[i]) camera->SetRenderFlag(CCameraBase::RenderJoints, true);
@@ -178,19 +170,9 @@ Bench& Setup() {
 
 void Repaint(benchmark::State& state, bool withCharacter) {
   Bench& bench = Setup();
-  if (!bench.host->IsCreated() || !bench.character) {
-    state.SkipWithError("no OpenGL 3.3 core context or no scene");
-    return;
-  }
+  if (!pombench::SceneReady(state, bench)) return;
   bench.character->SetParent(withCharacter ? static_cast<CDataObject*>(bench.scene) : nullptr);
-  bench.host->makeCurrent();
-  auto* gl = bench.host->context()->versionFunctions<QOpenGLFunctions_3_3_Core>();
-  for (auto _ : state) {
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, bench.host->framebufferId());
-    bench.host->Render();
-    gl->glFinish();
-  }
-  bench.host->doneCurrent();
+  pombench::DrawFrames(state, bench.host);
   bench.character->SetParent(bench.scene);
 }
 
@@ -239,10 +221,7 @@ void BM_DrawingTransforms200Joints(benchmark::State& state) {
 // identifier, then the pixel under the point is read back.
 void BM_PickFourViews200JointsLight(benchmark::State& state) {
   Bench& bench = Setup();
-  if (!bench.host->IsCreated() || !bench.character) {
-    state.SkipWithError("no OpenGL 3.3 core context or no scene");
-    return;
-  }
+  if (!pombench::SceneReady(state, bench)) return;
   bench.host->makeCurrent();
   const QPoint point(1920 / 4, 1080 / 4);
   std::vector<std::pair<CObject3D*, unsigned>> candidates;
@@ -377,14 +356,7 @@ void RepaintHeavy(benchmark::State& state, uint32_t flags) {
     return;
   }
   HeavyScene scene(bench, heavy, flags);
-  bench.host->makeCurrent();
-  auto* gl = bench.host->context()->versionFunctions<QOpenGLFunctions_3_3_Core>();
-  for (auto _ : state) {
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, bench.host->framebufferId());
-    bench.host->Render();
-    gl->glFinish();
-  }
-  bench.host->doneCurrent();
+  pombench::DrawFrames(state, bench.host);
 }
 
 void BM_RepaintFourViews200kTrianglesShaded(benchmark::State& state) {

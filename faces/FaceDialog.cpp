@@ -10,9 +10,9 @@
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
 #include "scene/Character.h"
-#include "ui/buttons/RenderButtonBehavior.h"
 #include "ui/buttons/RenderButtonStampBox.h"
 #include "ui/buttons/RenderButtonStampBoxVariants.h"
+#include "ui/buttons/UnavailableBehavior.h"
 #include "ui/controls/RenderSizeBar.h"
 #include "ui/core/ControlPaint.h"
 #include "ui/core/WebPages.h"
@@ -39,14 +39,6 @@ constexpr ButtonEntry kButtons[CFaceDialog::ButtonCount] = {
     {591, "Base_BShape.png", "Aux_Painter.png", "PaintBlendshapesZones"},
     {261, "Base_BS_All_Ctrllers.png", "Aux_BS_SetUp_Load.png", "LoadBlendshapeSetUp"},
     {265, "Base_BS_All_Ctrllers.png", "Aux_BS_SetUp_Save.png", "SaveBlendshapeSetUp"},
-};
-
-// A button whose command is not registered in this program: shown, but disabled.
-class CUnavailableBehavior : public CRenderButtonBehavior {
- public:
-  using CRenderButtonBehavior::CRenderButtonBehavior;
-  bool ControlsEnabling() override { return true; }
-  bool CanActivate() override { return false; }
 };
 
 }  // namespace

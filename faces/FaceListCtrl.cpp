@@ -4,8 +4,7 @@
 #include "app/actions/Parameter.h"
 #include "app/actions/UserActionManager.h"
 #include "app/preferences/Preferences.h"
-#include "app/selection/Selection.h"
-#include "app/selection/SelectionManager.h"
+#include "app/selection/SelectedObjects.h"
 #include "blendshapes/Blendshape.h"
 #include "blendshapes/BlendshapeChannel.h"
 #include "blendshapes/BlendshapeFaceController.h"
@@ -56,17 +55,6 @@ const T* As(const CDataObject* object) {
 
 void Run(const CUserActionInfoBase& info, const CParamList& params) {
   if (CUserActionManager* manager = CUserActionManager::Get()) manager->ExecuteAction(info, params, nullptr);
-}
-
-std::vector<CDataObject*> SelectedObjects(CDataObject* scene) {
-  std::vector<CDataObject*> objects;
-  CSelectionManager* manager = scene ? CSelectionManager::GetOfDocumentScene(scene) : nullptr;
-  if (!manager) return objects;
-  std::vector<CSelection*> selections;
-  manager->GetSelectionList(selections, nullptr);
-  for (CSelection* selection : selections)
-    if (CDataObject* object = selection ? selection->GetParent() : nullptr) objects.push_back(object);
-  return objects;
 }
 
 InterfaceTexture* RowTexture(CInterfaceDrawEngine* engine, const char* name) {
@@ -521,7 +509,7 @@ std::vector<unsigned> CFaceListCtrl::BuildMenuEntries(void* item) const {
     kSep = 6
   };
   bool renamable = false, deletable = false, blocked = false;
-  for (const CDataObject* object : SelectedObjects(GetScene())) {
+  for (const CDataObject* object : SelectedObjectsOf(GetScene())) {
     if (object->IsKindOf(CBlendshapeController::ClassReg())) renamable = true;
     const bool placement = object->IsKindOf(CBlendshapeInfoBlendshape::ClassReg());
     if (placement || object->CanDelete()) deletable = true;

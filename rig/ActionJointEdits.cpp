@@ -4,6 +4,7 @@
 #include "app/actions/ParamListBase.h"
 #include "app/actions/ReadParameter.h"
 #include "app/actions/UserActionManager.h"
+#include "app/selection/SelectedObjects.h"
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
 #include "objectmodel/DataObjectRegBase.h"
@@ -50,20 +51,9 @@ CObject3D* AsObject3D(CDataObject* object) {
   return object && object->IsObject3D() ? static_cast<CObject3D*>(object) : nullptr;
 }
 
-// The selected objects of `scene`, in the order of its selection list.
-std::vector<CDataObject*> SelectedObjects(CScene* scene) {
-  std::vector<CSelection*> selections;
-  CSelectionManager::Get(scene)->GetSelectionList(selections, nullptr);
-  std::vector<CDataObject*> objects;
-  objects.reserve(selections.size());
-  for (CSelection* selection : selections)
-    if (CDataObject* object = selection ? selection->GetParent() : nullptr) objects.push_back(object);
-  return objects;
-}
-
 std::vector<CJoint*> SelectedJoints(CScene* scene) {
   std::vector<CJoint*> joints;
-  for (CDataObject* object : SelectedObjects(scene))
+  for (CDataObject* object : SelectedObjectsOf(scene))
     if (CJoint* joint = AsJoint(object)) joints.push_back(joint);
   return joints;
 }

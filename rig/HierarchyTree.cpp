@@ -3,7 +3,7 @@
 #include "app/actions/ParamList.h"
 #include "app/actions/Parameter.h"
 #include "app/actions/UserActionManager.h"
-#include "app/selection/Selection.h"
+#include "app/selection/SelectedObjects.h"
 #include "app/selection/SelectionManager.h"
 #include "blendshapes/Blendshape.h"
 #include "mesh/Mesh.h"
@@ -77,17 +77,6 @@ void RunByName(const char* name, const CParamList& params) {
 
 CParamList SceneParam(CScene* scene) {
   return CParamList(1, new CParameterDirect<CScene*>(scene));
-}
-
-std::vector<CDataObject*> SelectedObjects(CDataObject* scene) {
-  std::vector<CDataObject*> objects;
-  CSelectionManager* manager = scene ? CSelectionManager::GetOfDocumentScene(scene) : nullptr;
-  if (!manager) return objects;
-  std::vector<CSelection*> selections;
-  manager->GetSelectionList(selections, nullptr);
-  for (CSelection* selection : selections)
-    if (CDataObject* object = selection ? selection->GetParent() : nullptr) objects.push_back(object);
-  return objects;
 }
 
 // Whether some 3D object below `object` is bound by a constraint whose constraining object is
@@ -300,7 +289,7 @@ void CHierarchyCtrl::Drop(void* target) const {
 std::vector<unsigned> CHierarchyCtrl::BuildMenuEntries() const {
   std::vector<unsigned> entries(std::begin(MenuTemplate), std::end(MenuTemplate));
   CDataObject* scene = GetScene();
-  const std::vector<CDataObject*> selected = SelectedObjects(scene);
+  const std::vector<CDataObject*> selected = SelectedObjectsOf(scene);
   bool renamable = false, deletable = false, undeletable = false, duplicable = false;
   bool lockable = false, unlockable = false;
   const CDataObject* last = nullptr;

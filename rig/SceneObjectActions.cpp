@@ -10,6 +10,7 @@
 #include "app/actions/UserActionManager.h"
 #include "app/preferences/GeneralPreferences.h"
 #include "app/preferences/Preferences.h"
+#include "app/selection/SelectedObjects.h"
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
 #include "app/services/LogProgressManager.h"
@@ -60,18 +61,6 @@ void Post(const QString& text, CLogProgressManager::ELogMode mode) {
 
 CSelectionManager* ManagerOf(CDataObject* scene) {
   return scene ? CSelectionManager::GetOfDocumentScene(scene) : nullptr;
-}
-
-// The selected objects of the scene, in the selection manager's order.
-std::vector<CDataObject*> SelectedObjects(CDataObject* scene) {
-  std::vector<CDataObject*> objects;
-  CSelectionManager* manager = ManagerOf(scene);
-  if (!manager) return objects;
-  std::vector<CSelection*> selections;
-  manager->GetSelectionList(selections, nullptr);
-  for (CSelection* selection : selections)
-    if (CDataObject* object = selection ? selection->GetParent() : nullptr) objects.push_back(object);
-  return objects;
 }
 
 CScene* ReadScene(const CParamListBase& params) {
@@ -297,7 +286,7 @@ void CActionDuplicateSelected::Execute(const CParamListBase& params, CParamList*
   CScene* scene = ReadScene(params);
   CSelectionManager* manager = ManagerOf(scene);
   if (!manager) return;
-  const std::vector<CDataObject*> selected = SelectedObjects(scene);
+  const std::vector<CDataObject*> selected = SelectedObjectsOf(scene);
   std::vector<CDataObject*> candidates;
   for (CDataObject* object : selected) {
     CObject3D* object3D = As3D(object);
@@ -322,7 +311,7 @@ void CActionShowHideBase::Execute(const CParamListBase& params, CParamList**) {
   if (_range == All) {
     CollectObjects3D(scene, objects);
   } else {
-    for (CDataObject* object : SelectedObjects(scene)) {
+    for (CDataObject* object : SelectedObjectsOf(scene)) {
       CObject3D* object3D = As3D(object);
       if (!object3D || !object3D->CanSelect()) continue;
       objects.push_back(object3D);
@@ -344,7 +333,7 @@ void CActionShowHideBase::Execute(const CParamListBase& params, CParamList**) {
 }
 
 bool CActionToggleShowSelected::CanSelfExec() {
-  return !SelectedObjects(sceneobjects::CurrentScene()).empty();
+  return !SelectedObjectsOf(sceneobjects::CurrentScene()).empty();
 }
 
 void CActionToggleShowSelected::SelfExec() {

@@ -6,9 +6,9 @@
 #include "skinning/SkinWorkshopControls.h"
 #include "skinning/SkinningWeightList.h"
 #include "ui/buttons/InteractiveButtonBehavior.h"
-#include "ui/buttons/RenderButtonBehavior.h"
 #include "ui/buttons/RenderButtonStampBox.h"
 #include "ui/buttons/RenderButtonStampBoxVariants.h"
+#include "ui/buttons/UnavailableBehavior.h"
 #include "ui/controls/RenderSizeBar.h"
 #include "ui/core/WebPages.h"
 #include "views/ActionPaint.h"
@@ -41,14 +41,6 @@ constexpr ButtonEntry kButtons[CSkinWorkshopDialog::ButtonCount] = {
     {602, "Base_Dis.png", "Aux_Hide_Vertices.png", "HiddenVerticesMeshes"},
     {603, "Base_Skn.png", "Aux_Skn_Update.png", "UpdateSkinnedMesh"},
     {590, "Base_Skn.png", "Aux_Painter.png", "Paint"},
-};
-
-// A button whose command is not registered in this program: shown, but disabled.
-class CUnavailableBehavior : public CRenderButtonBehavior {
- public:
-  using CRenderButtonBehavior::CRenderButtonBehavior;
-  bool ControlsEnabling() override { return true; }
-  bool CanActivate() override { return false; }
 };
 
 }  // namespace

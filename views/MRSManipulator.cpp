@@ -6,6 +6,7 @@
 #include "app/actions/UserActionManager.h"
 #include "app/preferences/Preferences.h"
 #include "app/preferences/SpinnerPreferences.h"
+#include "app/selection/SelectedObjects.h"
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
 #include "app/workspace/WorkspaceManager.h"
@@ -143,17 +144,6 @@ Geo3D::Segment LineFrom(const Vec4f& origin, const Vec4f& direction) {
 Geo3D::Plane PlaneFrom(const Vec4f& normal, const Vec4f& origin) {
   const Vec3f n = glm::normalize(Vec3f(normal));
   return Geo3D::Plane{n.x, n.y, n.z, glm::dot(n, Vec3f(origin))};
-}
-
-// The selected objects of the scene, in selection order.
-std::vector<CDataObject*> SelectedObjects(CScene* scene) {
-  std::vector<CDataObject*> objects;
-  if (!scene) return objects;
-  std::vector<CSelection*> selections;
-  CSelectionManager::Get(scene)->GetSelectionList(selections, nullptr);
-  for (CSelection* selection : selections)
-    if (CDataObject* object = selection ? selection->GetParent() : nullptr) objects.push_back(object);
-  return objects;
 }
 
 CObject3D* LastSelected(CScene* scene) {
@@ -424,7 +414,7 @@ bool CMRSManipulator::OnLButtonDown(unsigned /*flags*/, const QPoint& point, uns
                        : CActionTransformPlane::ActionInfo;
   CUserActionManager::Get()->BeginMouseAction(command);
   CScene* scene = Scene();
-  const std::vector<CDataObject*> selected = SelectedObjects(scene);
+  const std::vector<CDataObject*> selected = SelectedObjectsOf(scene);
   if (!selected.empty()) {
     CDataObject* last = selected.back();
     CPomeliaView::SetCurrentlyManipulatedObject(last->IsObject3D() ? static_cast<CObject3D*>(last) : nullptr);
@@ -437,7 +427,7 @@ bool CMRSManipulator::OnLButtonDown(unsigned /*flags*/, const QPoint& point, uns
 bool CMRSManipulator::OnLButtonUp(unsigned /*flags*/, const QPoint& /*point*/, unsigned /*element*/) {
   ShowPendingNonUniformScaleWarning();
   CPomeliaView::SetCurrentlyManipulatedObject(nullptr);
-  for (CDataObject* object : SelectedObjects(Scene()))
+  for (CDataObject* object : SelectedObjectsOf(Scene()))
     object->ClearParametersUsedForOrientationPreservationInAnimationModeForFabrikSolve();
   m_edgeOnRing = false;
   if (m_dragKind == DragNone) return false;

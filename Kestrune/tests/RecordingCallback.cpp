@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -11,6 +10,7 @@
 
 #include <memory>
 
+#include "tests/support/BlenderRun.h"
 #include "tests/support/TestHome.h"
 
 namespace kestrunetest {
@@ -153,23 +153,16 @@ std::string DataFolder() {
 }
 
 QJsonObject RunBlenderScript(const std::string& script, const std::string& folder) {
-  const QString blender = "/usr/bin/blender";
-  if (!QFileInfo(blender).isExecutable()) {
-    ADD_FAILURE()
-        << "Blender is missing: install the Debian package \"blender\" (tools/install-deps.sh lists it)";
-    return {};
-  }
-  QProcess process;
-  process.start(blender,
-                {"-b", "--factory-startup", "--python-exit-code", "1", "--python",
-                 QString::fromStdString(DataFolder() + script), "--", QString::fromStdString(folder)});
-  if (!process.waitForFinished(-1) || process.exitCode() != 0) {
-    ADD_FAILURE() << script << " failed in Blender: " << process.readAllStandardError().toStdString();
+  QString output;
+  const testing::AssertionResult ran = pomtest::RunBlenderScript(
+      QString::fromStdString(DataFolder() + script), {QString::fromStdString(folder)}, output, 600000);
+  if (!ran) {
+    ADD_FAILURE() << script << ": " << ran.message();
     return {};
   }
   QJsonObject printed;
-  for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
-    if (line.startsWith('{')) printed = QJsonDocument::fromJson(line).object();
+  for (const QString& line : output.split(QLatin1Char('\n')))
+    if (line.startsWith(QLatin1Char('{'))) printed = QJsonDocument::fromJson(line.toUtf8()).object();
   return printed;
 }
 

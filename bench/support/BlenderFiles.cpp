@@ -14,7 +14,10 @@ std::string BlenderMadeFile(const char* script, const char* name) {
   if (std::filesystem::exists(out)) return out;
   // Blender writes beside the final name first, so that an interrupted run leaves no half file.
   const std::string partial = out + ".part.fbx";
-  const std::string command = std::string("/usr/bin/blender -b --factory-startup --python '") +
+  // The scripts share tests/support/blender_scene.py, which the expression puts on the module path.
+  const std::string command = std::string("/usr/bin/blender -b --factory-startup --python-expr ") +
+                              "'import sys; sys.path.insert(0, \"" POM_SOURCE_DIR
+                              "/tests/support\")' --python '" +
                               POM_SOURCE_DIR + "/" + script + "' -- '" + partial + "' > /dev/null 2>&1";
   if (std::system(command.c_str()) != 0 || !std::filesystem::exists(partial)) return std::string();
   std::filesystem::rename(partial, out);

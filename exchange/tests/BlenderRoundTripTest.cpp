@@ -49,10 +49,7 @@ constexpr float kSceneCentimetres = 185.f;
 // Runs one of the scripts of the test data with `arguments` after "--"; the lines it prints.
 QStringList RunScript(const QString& script, const QStringList& arguments) {
   QString output;
-  const QString code =
-      QStringLiteral("import sys; sys.argv = ['blender', '--', '%1']; exec(open('%2').read())")
-          .arg(arguments.join(QStringLiteral("', '")), kScripts + QLatin1Char('/') + script);
-  EXPECT_TRUE(pomtest::RunBlender(code, output, 300000, true));
+  EXPECT_TRUE(pomtest::RunBlenderScript(kScripts + QLatin1Char('/') + script, arguments, output));
   return output.split(QLatin1Char('\n'));
 }
 

@@ -10,12 +10,11 @@
 #include "skinning/tests/WeightTestSupport.h"
 #include "tests/support/BlenderRun.h"
 
-#include <QStringList>
+#include <QString>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -84,15 +83,13 @@ QString PythonPoints(const std::vector<Vec4f>& points) {
           "key = np.array([c for d in keys['Copy'].data for c in d.co], dtype=np.float32)\n"
           "print('DIFFERENCES', ' '.join(float(c).hex() for c in (key - basis)))\n")
           .arg(faces, PythonPoints(Points(false)), PythonPoints(Points(true)));
-  QString output;
-  if (::testing::AssertionResult ran = pomtest::RunBlender(script, output, 180000, true); !ran) return ran;
-  const int at = output.indexOf(QStringLiteral("DIFFERENCES "));
-  if (at < 0) return ::testing::AssertionFailure() << output.toStdString();
-  const QStringList words =
-      output.mid(at).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  std::vector<std::vector<double>> printed;
+  if (::testing::AssertionResult ran =
+          pomtest::RunBlenderNumbers(script, QStringLiteral("DIFFERENCES"), printed, 180000, true);
+      !ran)
+    return ran;
   differences.clear();
-  for (int i = 1; i < words.size(); ++i)
-    differences.push_back(static_cast<float>(std::strtod(words[i].toLatin1().constData(), nullptr)));
+  for (const double difference : printed.front()) differences.push_back(static_cast<float>(difference));
   return ::testing::AssertionSuccess();
 }
 

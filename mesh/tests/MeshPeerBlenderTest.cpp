@@ -50,15 +50,20 @@ std::vector<std::vector<uint32_t>> GridWithHole() {
          "pairs = sorted(tuple(sorted(e.vertices)) for e in me.edges)\n"
          "print('EDGES', len(pairs), ' '.join('%d %d' % p for p in pairs))\n";
   file.close();
-  QString output;
-  if (const ::testing::AssertionResult ran = pomtest::RunBlender(script, output); !ran) return ran;
-  const int at = output.indexOf(QStringLiteral("EDGES "));
-  if (at < 0) return ::testing::AssertionFailure() << output.toStdString();
-  const QStringList words = output.mid(at).section('\n', 0, 0).split(' ', Qt::SkipEmptyParts);
-  const int count = words.value(1).toInt();
+  std::vector<std::vector<double>> printed;
+  if (const ::testing::AssertionResult ran =
+          pomtest::RunBlenderNumbers(script, QStringLiteral("EDGES"), printed);
+      !ran)
+    return ran;
+  // The count, then the pairs.
+  const std::vector<double>& words = printed.front();
+  const size_t count = words.empty() ? 0 : size_t(words[0]);
+  if (words.size() != 1 + 2 * count)
+    return ::testing::AssertionFailure()
+           << "Blender printed " << words.size() << " numbers for " << count << " edges";
   edges.clear();
-  for (int i = 0; i < count; ++i)
-    edges.emplace_back(words.value(2 + 2 * i).toUInt(), words.value(3 + 2 * i).toUInt());
+  for (size_t i = 0; i < count; ++i)
+    edges.emplace_back(uint32_t(words[1 + 2 * i]), uint32_t(words[2 + 2 * i]));
   return ::testing::AssertionSuccess();
 }
 

@@ -72,23 +72,21 @@ TEST_F(MeshSkinPeerBlenderTest, BlenderArmatureBendsTheCylinderAlike) {
          "deformed = obj.evaluated_get(bpy.context.evaluated_depsgraph_get()).to_mesh()\n"
          "print('VERTS', ' '.join('%.7f %.7f %.7f' % tuple(v.co) for v in deformed.vertices))\n";
   file.close();
-  QString output;
-  ASSERT_TRUE(pomtest::RunBlender(script, output));
-  const int at = output.indexOf(QStringLiteral("VERTS "));
-  ASSERT_GE(at, 0) << output.toStdString();
-  const QStringList words = output.mid(at).section('\n', 0, 0).split(' ', Qt::SkipEmptyParts);
+  std::vector<std::vector<double>> printed;
+  ASSERT_TRUE(pomtest::RunBlenderNumbers(script, QStringLiteral("VERTS"), printed));
+  const std::vector<double>& blender = printed.front();
   const size_t count = _mesh->GetVertexArray().size();
-  ASSERT_EQ(static_cast<size_t>(words.size()), 1 + 3 * count);
+  ASSERT_EQ(blender.size(), 3 * count);
 
   Pose45();
   _mesh->ComputeTransform(CMesh::CurrentDrawnFrame);
   std::vector<Vec4f> ours;
   _mesh->ComputeSkinnedVertexArray(ours);
   // Blender bends the upper rings away from their rest: the comparison is not trivial.
-  EXPECT_GT(std::abs(words[1 + 3 * (count - 1)].toFloat() - _mesh->GetVertexArray()[count - 1].x), 1.f);
+  EXPECT_GT(std::abs(float(blender[3 * (count - 1)]) - _mesh->GetVertexArray()[count - 1].x), 1.f);
   for (size_t v = 0; v < count; ++v)
     for (int k = 0; k < 3; ++k)
-      EXPECT_NEAR(ours[v][k], words[static_cast<int>(1 + 3 * v + k)].toFloat(), 1e-4f * Height)
+      EXPECT_NEAR(ours[v][k], float(blender[3 * v + size_t(k)]), 1e-4f * Height)
           << "vertex " << v << " axis " << k;
 }
 

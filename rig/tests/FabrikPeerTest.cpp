@@ -152,19 +152,18 @@ TEST(FabrikPeer, BlenderIKConstraintBendsThePlanarArmAlike) {
          "    goal.location = g\n"
          "    bpy.context.view_layer.update()\n"
          "    posed = rig.evaluated_get(bpy.context.evaluated_depsgraph_get()).pose.bones['fore']\n"
-         "    print('ELBOW %.7f %.7f %.7f HAND %.7f %.7f %.7f' % (*posed.head, *posed.tail))\n";
+         "    print('POSED %.7f %.7f %.7f %.7f %.7f %.7f' % (*posed.head, *posed.tail))\n";
   file.close();
-  QString output;
-  ASSERT_TRUE(pomtest::RunBlender(script, output));
+  // Per goal: the elbow, then the hand.
+  std::vector<std::vector<double>> printed;
+  ASSERT_TRUE(pomtest::RunBlenderNumbers(script, QStringLiteral("POSED"), printed));
+  ASSERT_EQ(printed.size(), goals.size());
   std::vector<std::pair<Vec3f, Vec3f>> blenderPoses;
-  for (const QString& line : output.split('\n')) {
-    if (!line.startsWith(QStringLiteral("ELBOW "))) continue;
-    const QStringList w = line.split(' ', Qt::SkipEmptyParts);
-    ASSERT_EQ(w.size(), 8) << line.toStdString();
-    blenderPoses.emplace_back(Vec3f(w[1].toFloat(), w[2].toFloat(), w[3].toFloat()),
-                              Vec3f(w[5].toFloat(), w[6].toFloat(), w[7].toFloat()));
+  for (const std::vector<double>& w : printed) {
+    ASSERT_EQ(w.size(), 6u);
+    blenderPoses.emplace_back(Vec3f(float(w[0]), float(w[1]), float(w[2])),
+                              Vec3f(float(w[3]), float(w[4]), float(w[5])));
   }
-  ASSERT_EQ(blenderPoses.size(), goals.size()) << output.toStdString();
 
   const std::vector<IKBaseRefInfo> refs = {Ref(Vec3f(0.f)), Ref(elbow), Ref(hand - elbow)};
   const float armLength = glm::length(elbow) + glm::length(hand - elbow);

@@ -346,12 +346,10 @@ TEST_F(WeightTransferTest, ARemeshedCopyGetsTheWeightsBlendersDataTransferGives)
                              "    rows.append(' '.join('%.7f' % x for x in w))\n"
                              "print('WEIGHTS ' + ' '.join(rows))\n")
                              .arg(data);
-  QString output;
-  ASSERT_TRUE(pomtest::RunBlender(script, output, 300000, true));
-  const int at = output.indexOf(QStringLiteral("WEIGHTS "));
-  ASSERT_GE(at, 0) << output.toStdString();
-  const QStringList values = output.mid(at + 8).section('\n', 0, 0).split(' ', Qt::SkipEmptyParts);
-  ASSERT_EQ(values.size(), int(4 * targetPositions.size()));
+  std::vector<std::vector<double>> printed;
+  ASSERT_TRUE(pomtest::RunBlenderNumbers(script, QStringLiteral("WEIGHTS"), printed, 300000, true));
+  const std::vector<double>& values = printed.front();
+  ASSERT_EQ(values.size(), 4 * targetPositions.size());
   size_t agree = 0;
   double difference = 0.0;
   for (uint32_t v = 0; v < targetPositions.size(); ++v) {
@@ -361,7 +359,7 @@ TEST_F(WeightTransferTest, ARemeshedCopyGetsTheWeightsBlendersDataTransferGives)
     for (int j = 0; j < 4; ++j) {
       const auto found = ours.find(joints[j]);
       const double mine = found == ours.end() ? 0.0 : double(found->second);
-      const double theirs = values[int(4 * v) + j].toDouble();
+      const double theirs = values[4 * size_t(v) + size_t(j)];
       l1 += std::fabs(mine - theirs);
       if (mine > oursBest) oursBest = mine, oursJoint = j;
       if (theirs > theirsBest) theirsBest = theirs, theirsJoint = j;

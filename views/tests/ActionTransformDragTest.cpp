@@ -425,21 +425,19 @@ TEST_F(ActionTransformDragTest, BlenderTurnsAsTheBallDoes) {
          "    m = (Quaternion(Vector(right), b) @ Quaternion(Vector(up), a)).to_matrix()\n"
          "    print('BALL', ' '.join('%.9f' % m[r][c] for r in range(3) for c in range(3)))\n";
   file.close();
-  QString output;
-  ASSERT_TRUE(pomtest::RunBlender(script, output));
-  std::vector<QStringList> rows;
-  for (const QString& line : output.split('\n'))
-    if (line.startsWith(QStringLiteral("BALL "))) rows.push_back(line.mid(5).split(' ', Qt::SkipEmptyParts));
-  ASSERT_EQ(rows.size(), std::size(kBallCases)) << output.toStdString();
+  std::vector<std::vector<double>> rows;
+  ASSERT_TRUE(pomtest::RunBlenderNumbers(script, QStringLiteral("BALL"), rows));
+  ASSERT_EQ(rows.size(), std::size(kBallCases));
   Select({_b});
   for (size_t i = 0; i < rows.size(); ++i) {
     const BallCase& c = kBallCases[i];
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(rows[i].size(), 9);
+    ASSERT_EQ(rows[i].size(), 9u);
     RunBall(c);
     const Mat4f after = Global(_b);
     for (int r = 0; r < 3; ++r)
-      for (int col = 0; col < 3; ++col) EXPECT_NEAR(after[col][r], rows[i][r * 3 + col].toFloat(), 1e-5f);
+      for (int col = 0; col < 3; ++col)
+        EXPECT_NEAR(after[col][r], float(rows[i][size_t(r * 3 + col)]), 1e-5f);
     Undo(_scene);
   }
 }

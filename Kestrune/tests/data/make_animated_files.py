@@ -3,45 +3,31 @@
 # axes at once. Prints, as one line of JSON, the world matrix of every bone (row by row, in
 # Blender's Z-up metres) at sample frames of each action.
 #
-#   blender -b --factory-startup --python make_animated_files.py -- <output folder>
+#   blender -b --factory-startup --python-expr "import sys; sys.path.insert(0, '<repository>/tests/support')" \
+#     --python make_animated_files.py -- <output folder>
+#
+# The expression puts blender_scene.py on the module path, as the tests' Blender runner does.
 import json
 import math
 import os
-import sys
 
+import blender_scene
 import bpy
 
-out = sys.argv[sys.argv.index("--") + 1]
+out = blender_scene.arguments()[0]
 os.makedirs(out, exist_ok=True)
 
-bpy.ops.wm.read_factory_settings(use_empty=True)
-scene = bpy.context.scene
-scene.unit_settings.system = 'METRIC'
-scene.unit_settings.scale_length = 1.0
-scene.render.fps = 24
-scene.frame_start = 1
-scene.frame_end = 24
+scene = blender_scene.empty_scene(24, 1, 24)
 
 # Armature: Hips -> Spine -> Head, and Arm on Spine, standing along +Z.
-armature_data = bpy.data.armatures.new("Rig")
-armature = bpy.data.objects.new("Rig", armature_data)
-scene.collection.objects.link(armature)
-armature.location = (0.5, 0.25, 0.0)
-bpy.context.view_layer.objects.active = armature
-bpy.ops.object.mode_set(mode='EDIT')
 layout = {
-    "Hips": ((0, 0, 1.0), (0, 0, 1.3), None),
-    "Spine": ((0, 0, 1.3), (0, 0, 1.6), "Hips"),
-    "Head": ((0, 0, 1.6), (0, 0, 1.9), "Spine"),
-    "Arm": ((0, 0, 1.55), (0.5, 0, 1.55), "Spine"),
+    "Hips": (None, (0, 0, 1.0), (0, 0, 1.3)),
+    "Spine": ("Hips", (0, 0, 1.3), (0, 0, 1.6)),
+    "Head": ("Spine", (0, 0, 1.6), (0, 0, 1.9)),
+    "Arm": ("Spine", (0, 0, 1.55), (0.5, 0, 1.55)),
 }
-for name, (head, tail, parent) in layout.items():
-    bone = armature_data.edit_bones.new(name)
-    bone.head = head
-    bone.tail = tail
-    if parent:
-        bone.parent = armature_data.edit_bones[parent]
-bpy.ops.object.mode_set(mode='OBJECT')
+armature = blender_scene.add_armature("Rig", layout)
+armature.location = (0.5, 0.25, 0.0)
 
 # Two actions: (bone, property, axis, values at frames 1, 8, 16, 24).
 actions = {
@@ -101,10 +87,7 @@ armature.animation_data.action = bpy.data.actions["Walk"]
 scene.frame_set(1)
 
 path = os.path.join(out, "animated.fbx")
-bpy.ops.export_scene.fbx(filepath=path, axis_forward='Y', axis_up='Z', apply_unit_scale=True,
-                         apply_scale_options='FBX_SCALE_NONE', add_leaf_bones=False,
-                         bake_anim=True, bake_anim_use_all_actions=True, bake_anim_use_nla_strips=False,
-                         bake_anim_simplify_factor=0.0, bake_anim_force_startend_keying=True)
+blender_scene.export_fbx(path, bake_anim_use_all_actions=True, bake_anim_force_startend_keying=True)
 
 print(json.dumps({
     "file": "animated.fbx",

@@ -2,41 +2,29 @@
 # a skinned mesh under a three-bone armature, with two shape keys, two actions and a textured
 # material, and an animated camera. Prints the values the tests expect as JSON.
 #
-#   blender -b --factory-startup --python make_test_files.py -- <output folder>
+#   blender -b --factory-startup --python-expr "import sys; sys.path.insert(0, '<repository>/tests/support')" \
+#     --python make_test_files.py -- <output folder>
+#
+# The expression puts blender_scene.py on the module path, as the tests' Blender runner does.
 import json
 import os
-import sys
 
+import blender_scene
 import bpy
 import mathutils
 
-out = sys.argv[sys.argv.index("--") + 1]
+out = blender_scene.arguments()[0]
 os.makedirs(out, exist_ok=True)
 
-bpy.ops.wm.read_factory_settings(use_empty=True)
-scene = bpy.context.scene
-scene.unit_settings.system = 'METRIC'
-scene.unit_settings.scale_length = 1.0
-scene.render.fps = 24
+scene = blender_scene.empty_scene(24)
 
-# Armature: Hips -> Spine -> Head, standing along +Z.
-armature_data = bpy.data.armatures.new("Rig")
-armature = bpy.data.objects.new("Rig", armature_data)
-scene.collection.objects.link(armature)
-bpy.context.view_layer.objects.active = armature
-bpy.ops.object.mode_set(mode='EDIT')
-heads = {"Hips": (0, 0, 1.0), "Spine": (0, 0, 1.3), "Head": (0, 0, 1.6)}
-tails = {"Hips": (0, 0, 1.3), "Spine": (0, 0, 1.6), "Head": (0, 0, 1.9)}
-parent = None
-for name in ("Hips", "Spine", "Head"):
-    bone = armature_data.edit_bones.new(name)
-    bone.head = heads[name]
-    bone.tail = tails[name]
-    if parent:
-        bone.parent = parent
-        bone.use_connect = True
-    parent = bone
-bpy.ops.object.mode_set(mode='OBJECT')
+# Armature: Hips -> Spine -> Head, standing along +Z, each bone joined to its parent.
+armature = blender_scene.add_armature("Rig", {
+    "Hips": (None, (0, 0, 1.0), (0, 0, 1.3)),
+    "Spine": ("Hips", (0, 0, 1.3), (0, 0, 1.6)),
+    "Head": ("Spine", (0, 0, 1.6), (0, 0, 1.9)),
+}, connected=True)
+armature_data = armature.data
 
 # A column of 3 x 3 x 10 vertices around the bones, skinned by height.
 bpy.ops.mesh.primitive_cube_add(size=1.0, location=(0, 0, 1.45))
@@ -110,10 +98,9 @@ scene.frame_end = 24
 scene.frame_set(1)
 
 path = os.path.join(out, "character.fbx")
-bpy.ops.export_scene.fbx(filepath=path, axis_forward='Y', axis_up='Z', apply_unit_scale=True,
-                         apply_scale_options='FBX_SCALE_NONE', add_leaf_bones=False,
-                         bake_anim=True, bake_anim_use_all_actions=True, bake_anim_use_nla_strips=False,
-                         path_mode='RELATIVE', use_armature_deform_only=True)
+# The exporter's own simplification of the baked keys (1.0) is kept here.
+blender_scene.export_fbx(path, bake_anim_use_all_actions=True, bake_anim_simplify_factor=1.0, path_mode='RELATIVE',
+                         use_armature_deform_only=True)
 
 head_world = armature.matrix_world @ armature_data.bones["Head"].head_local
 print(json.dumps({

@@ -5,24 +5,21 @@
 # "Wave", on the armature. With "--no-right-toe" the right leg ends at its foot. Writes beside the
 # file a JSON object of every bone's head in world space: at rest, and at frame 15 of each action.
 #
-#   blender -b --factory-startup --python make_daz_character.py -- <output .fbx> [--no-right-toe]
+#   blender -b --factory-startup --python-expr "import sys; sys.path.insert(0, '<repository>/tests/support')" \
+#     --python make_daz_character.py -- <output .fbx> [--no-right-toe]
+#
+# The expression puts blender_scene.py on the module path, as the tests' Blender runner does.
 import json
 import math
-import sys
 
+import blender_scene
 import bpy
 
-args = sys.argv[sys.argv.index("--") + 1:]
+args = blender_scene.arguments()
 path = args[0]
 right_toe = "--no-right-toe" not in args
 
-bpy.ops.wm.read_factory_settings(use_empty=True)
-scene = bpy.context.scene
-scene.unit_settings.system = 'METRIC'
-scene.unit_settings.scale_length = 1.0
-scene.render.fps = 30
-scene.frame_start = 0
-scene.frame_end = 30
+scene = blender_scene.empty_scene(30, 0, 30)
 
 # name: (parent, head, tail), standing along +Z, facing -Y.
 BONES = {
@@ -52,39 +49,9 @@ for side, sign, hand in (("l", 1, "l_Hand"), ("r", -1, "rHand")):
     if side == "l" or right_toe:
         BONES[side + "Toe"] = (side + "Metatarsals", (s(0.11), -0.12, 0.02), (s(0.11), -0.18, 0.02))
 
-armature_data = bpy.data.armatures.new("Genesis8")
-armature = bpy.data.objects.new("Genesis8", armature_data)
-scene.collection.objects.link(armature)
-bpy.context.view_layer.objects.active = armature
-bpy.ops.object.mode_set(mode='EDIT')
-for name, (parent, head, tail) in BONES.items():
-    bone = armature_data.edit_bones.new(name)
-    bone.head = head
-    bone.tail = tail
-    if parent:
-        bone.parent = armature_data.edit_bones[parent]
-bpy.ops.object.mode_set(mode='OBJECT')
-
-vertices, faces, owners = [], [], []
-for name, (parent, head, tail) in BONES.items():
-    base = len(vertices)
-    for end in (head, tail):
-        for dx, dy in ((-1, -1), (1, -1), (1, 1), (-1, 1)):
-            vertices.append((end[0] + 0.02 * dx, end[1] + 0.02 * dy, end[2]))
-            owners.append(name)
-    faces += [tuple(base + i for i in f) for f in
-              ((0, 3, 2, 1), (4, 5, 6, 7), (0, 1, 5, 4), (1, 2, 6, 5), (2, 3, 7, 6), (3, 0, 4, 7))]
-mesh_data = bpy.data.meshes.new("Body")
-mesh_data.from_pydata(vertices, [], faces)
-mesh_data.update()
-body = bpy.data.objects.new("Body", mesh_data)
-scene.collection.objects.link(body)
-for name in BONES:
-    body.vertex_groups.new(name=name)
-for index, name in enumerate(owners):
-    body.vertex_groups[name].add([index], 1.0, 'REPLACE')
-body.parent = armature
-body.modifiers.new("Armature", 'ARMATURE').object = armature
+armature = blender_scene.add_armature("Genesis8", BONES)
+armature_data = armature.data
+blender_scene.add_bone_boxes("Body", armature, BONES, 0.02)
 
 armature.animation_data_create()
 for action_name, amplitude in (("Walk", 0.4), ("Wave", -0.25)):
@@ -105,10 +72,7 @@ for action_name, amplitude in (("Walk", 0.4), ("Wave", -0.25)):
 armature.animation_data.action = bpy.data.actions["Walk"]
 scene.frame_set(0)
 
-bpy.ops.export_scene.fbx(filepath=path, axis_forward='Y', axis_up='Z', apply_unit_scale=True,
-                         apply_scale_options='FBX_SCALE_NONE', add_leaf_bones=False, bake_anim=True,
-                         bake_anim_use_all_actions=True, bake_anim_use_nla_strips=False,
-                         bake_anim_step=1.0, bake_anim_simplify_factor=0.0, use_armature_deform_only=True)
+blender_scene.export_fbx(path, bake_anim_use_all_actions=True, bake_anim_step=1.0, use_armature_deform_only=True)
 heads = {"rest": {name: list(armature.matrix_world @ armature_data.bones[name].head_local) for name in BONES}}
 for action_name in ("Walk", "Wave"):
     armature.animation_data.action = bpy.data.actions[action_name]

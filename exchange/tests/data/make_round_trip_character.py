@@ -3,22 +3,19 @@
 # a 60-frame animation (frames 0 to 59) in which every bone turns, the hips move and the "Smile"
 # shape's weight rises and falls. Every frame is written as a key.
 #
-#   blender -b --factory-startup --python make_round_trip_character.py -- <output .fbx>
+#   blender -b --factory-startup --python-expr "import sys; sys.path.insert(0, '<repository>/tests/support')" \
+#     --python make_round_trip_character.py -- <output .fbx>
+#
+# The expression puts blender_scene.py on the module path, as the tests' Blender runner does.
 import math
-import sys
 
+import blender_scene
 import bpy
 
-path = sys.argv[sys.argv.index("--") + 1]
+path = blender_scene.arguments()[0]
 
-bpy.ops.wm.read_factory_settings(use_empty=True)
-scene = bpy.context.scene
+scene = blender_scene.empty_scene(30, 0, 59)
 scene.name = "Walk"
-scene.unit_settings.system = 'METRIC'
-scene.unit_settings.scale_length = 1.0
-scene.render.fps = 30
-scene.frame_start = 0
-scene.frame_end = 59
 
 # name: (parent, head, tail), standing along +Z, facing -Y.
 BONES = {
@@ -44,43 +41,9 @@ BONES = {
     "FootR": ("ShinR", (-0.11, 0.03, 0.1), (-0.11, -0.12, 0.02)),
 }
 
-armature_data = bpy.data.armatures.new("Rig")
-armature = bpy.data.objects.new("Rig", armature_data)
-scene.collection.objects.link(armature)
-bpy.context.view_layer.objects.active = armature
-bpy.ops.object.mode_set(mode='EDIT')
-for name, (parent, head, tail) in BONES.items():
-    bone = armature_data.edit_bones.new(name)
-    bone.head = head
-    bone.tail = tail
-    if parent:
-        bone.parent = armature_data.edit_bones[parent]
-bpy.ops.object.mode_set(mode='OBJECT')
-
+armature = blender_scene.add_armature("Rig", BONES)
 # One box per bone, 8 corners each, around the bone's segment.
-vertices, faces, owners = [], [], []
-for name, (parent, head, tail) in BONES.items():
-    base = len(vertices)
-    for end in (head, tail):
-        for dx, dy in ((-1, -1), (1, -1), (1, 1), (-1, 1)):
-            vertices.append((end[0] + 0.03 * dx, end[1] + 0.03 * dy, end[2]))
-            owners.append(name)
-    faces += [tuple(base + i for i in f) for f in
-              ((0, 3, 2, 1), (4, 5, 6, 7), (0, 1, 5, 4), (1, 2, 6, 5), (2, 3, 7, 6), (3, 0, 4, 7))]
-mesh_data = bpy.data.meshes.new("Body")
-mesh_data.from_pydata(vertices, [], faces)
-mesh_data.update()
-body = bpy.data.objects.new("Body", mesh_data)
-scene.collection.objects.link(body)
-for name in BONES:
-    body.vertex_groups.new(name=name)
-for index, name in enumerate(owners):
-    parent = BONES[name][0]
-    body.vertex_groups[name].add([index], 0.7 if parent else 1.0, 'REPLACE')
-    if parent:
-        body.vertex_groups[parent].add([index], 0.3, 'ADD')
-body.parent = armature
-body.modifiers.new("Armature", 'ARMATURE').object = armature
+body, owners = blender_scene.add_bone_boxes("Body", armature, BONES, 0.03, parent_share=0.3)
 
 body.shape_key_add(name="Basis")
 smile = body.shape_key_add(name="Smile")
@@ -113,8 +76,5 @@ for frame, value in ((0, 0.0), (25, 1.0), (59, 0.25)):
     key.keyframe_insert("value", frame=frame)
 scene.frame_set(0)
 
-bpy.ops.export_scene.fbx(filepath=path, axis_forward='Y', axis_up='Z', apply_unit_scale=True,
-                         apply_scale_options='FBX_SCALE_NONE', add_leaf_bones=False, bake_anim=True,
-                         bake_anim_use_all_actions=False, bake_anim_use_nla_strips=False,
-                         bake_anim_step=1.0, bake_anim_simplify_factor=0.0, use_armature_deform_only=True)
+blender_scene.export_fbx(path, bake_anim_use_all_actions=False, bake_anim_step=1.0, use_armature_deform_only=True)
 print("WROTE " + path)

@@ -5,19 +5,14 @@
 // then scales the selected key around the value under the pointer.
 #include "shell/tests/program/UserSession.h"
 
-#include "animation/AnimStack.h"
 #include "animation/AnimTrackMRS.h"
-#include "animation/Animation.h"
 #include "animation/KeyMRS.h"
 #include "animeditors/Curveboard.h"
 #include "app/actions/UserActionManager.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/UndoRedoManager.h"
-#include "rig/PickerDialog.h"
-#include "scene/Character.h"
+#include "scene/Object3D.h"
 #include "scene/Scene.h"
-#include "ui/dialogs/DialogManager.h"
-#include "ui/dialogs/RenderDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -27,26 +22,18 @@
 
 TEST_F(UserSession, AKeyDraggedUpInTheCurveEditorGainsValueInOneUndoStep) {
   ASSERT_NE(Open(WriteCharacterDocument("curves.pom", 1)), nullptr);
-  CObject3D* hip = Find(JointNames[0]);
-  ASSERT_NE(hip, nullptr);
-  CAnimation* walk = CCharacter::FindCharacter(hip)->GetCurrentAnim();
-  auto* layer = dynamic_cast<CAnimStack*>(walk->GetChild(CAnimStack::ClassReg()));
-  ASSERT_NE(layer, nullptr);
-  Edit([&] { walk->SetCurrentStack(layer); });
-  auto* track = dynamic_cast<CAnimTrackMRS*>(hip->GetTrack(layer));
-  ASSERT_NE(track, nullptr);
+  const WalkLayer found = MakeWalkLayerCurrent();
+  ASSERT_NE(found.track, nullptr);
+  CObject3D* hip = found.hip;
+  CAnimTrackMRS* track = found.track;
   auto hipX = [&](uint32_t key) { return track->GetKeyMRS(key)->GetMRS().translationX; };
   ASSERT_FLOAT_EQ(hipX(1), Stride);
 
   Frame();
   Click(ScreenOf(JointNames[0]));
   ASSERT_TRUE(hip->IsSelected());
-  Key(Qt::Key_F3);
-  ASSERT_EQ(Scene()->GetLayoutIndex(), CScene::LayoutCurveboard);
-  Frame();
-  // The Picker of the animation context stands over the curve editor's keys: the user closes it.
-  if (CRenderDialog* picker = CDialogManager::Get()->FindDialog(&CPickerDialog::DialogReg))
-    picker->DestroyWindow();
+  // F3 docks the curve editor; the user closes the Picker that stands over its keys.
+  ASSERT_TRUE(DockCurveEditor());
   Frame();
 
   CCurveboard* board = CCurveboard::GetInstance();

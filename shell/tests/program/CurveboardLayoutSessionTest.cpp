@@ -10,19 +10,15 @@
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackMRS.h"
 #include "animation/AnimTrackSelection.h"
-#include "animation/Animation.h"
 #include "animeditors/Curveboard.h"
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
 #include "cameras/AnimTrackCamera.h"
-#include "rig/PickerDialog.h"
 #include "scene/CameraAnimated.h"
 #include "scene/Character.h"
 #include "scene/Scene.h"
 #include "tests/support/NamedObject.h"
 #include "tests/support/ScreenshotCompare.h"
-#include "ui/dialogs/DialogManager.h"
-#include "ui/dialogs/RenderDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -74,20 +70,17 @@ int ColouredPixels(const QImage& frame, const QRect& box) {
 
 TEST_F(UserSession, TheDockedCurveEditorDrawsTranslationRotationAndFieldOfViewCurves) {
   ASSERT_NE(Open(WriteCharacterDocument("layout2.pom", 1)), nullptr);
-  CObject3D* hip = Find(JointNames[0]);
-  ASSERT_NE(hip, nullptr);
+  const WalkLayer found = MakeWalkLayerCurrent();
+  ASSERT_NE(found.track, nullptr);
+  CObject3D* hip = found.hip;
   CCharacter* walker = CCharacter::FindCharacter(hip);
-  CAnimation* walk = walker->GetCurrentAnim();
-  auto* layer = dynamic_cast<CAnimStack*>(walk->GetChild(CAnimStack::ClassReg()));
-  ASSERT_NE(layer, nullptr);
-  auto* hipTrack = dynamic_cast<CAnimTrackMRS*>(hip->GetTrack(layer));
-  ASSERT_NE(hipTrack, nullptr);
+  CAnimStack* layer = found.layer;
+  CAnimTrackMRS* hipTrack = found.track;
 
   // The walk loops; the hip turns 30 degrees at frame 10 and back; the shot camera's field of view
   // goes 20, 34, 20 degrees. The hip and the camera are selected.
   CCameraAnimated* camera = nullptr;
   Edit([&] {
-    walk->SetCurrentStack(layer);
     layer->ModifyFlags(CAnimStack::FlagLoop, 0);
     for (uint32_t k = 0; k < hipTrack->GetKeyCount(); ++k)
       hipTrack->SetValue(k, TrackTypeMRS::RotateZ, k == 1 ? 30.f : 0.f);
@@ -106,12 +99,8 @@ TEST_F(UserSession, TheDockedCurveEditorDrawsTranslationRotationAndFieldOfViewCu
   ASSERT_NE(camera->GetTrack(layer), nullptr);
 
   // F3 docks the curve editor, whose first rebuild frames the three curves.
-  Key(Qt::Key_F3);
-  ASSERT_EQ(Scene()->GetLayoutIndex(), CScene::LayoutCurveboard);
-  Frame();
-  // The Picker of the animation context stands over the curve editor's keys: the user closes it.
-  if (CRenderDialog* picker = CDialogManager::Get()->FindDialog(&CPickerDialog::DialogReg))
-    picker->DestroyWindow();
+  // F3 docks the curve editor; the user closes the Picker that stands over its keys.
+  ASSERT_TRUE(DockCurveEditor());
   Frame();
   CCurveboard* board = CCurveboard::GetInstance();
   ASSERT_NE(board, nullptr);

@@ -13,12 +13,9 @@
 #include "app/actions/UserActionManager.h"
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
-#include "rig/PickerDialog.h"
 #include "scene/Object3D.h"
 #include "scene/Scene.h"
 #include "tests/support/ScreenshotCompare.h"
-#include "ui/dialogs/DialogManager.h"
-#include "ui/dialogs/RenderDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -57,12 +54,8 @@ TEST_F(UserSession, F3ShowsTheCurveEditorWhichDrawsTheSelectedHipAndSelectsAKeyB
   ASSERT_NE(curves, nullptr);
   EXPECT_FALSE(curves->IsVisible()) << "single view, the curve editor not asked for";
 
-  Key(Qt::Key_F3);
-  ASSERT_EQ(Scene()->GetLayoutIndex(), CScene::LayoutCurveboard);
-  Frame();
-  // The Picker of the animation context stands over the curve editor's keys: the user closes it.
-  if (CRenderDialog* picker = CDialogManager::Get()->FindDialog(&CPickerDialog::DialogReg))
-    picker->DestroyWindow();
+  // F3 docks the curve editor; the user closes the Picker that stands over its keys.
+  ASSERT_TRUE(DockCurveEditor());
   QImage frame = Frame();
   ASSERT_TRUE(curves->IsVisible());
   ASSERT_EQ(curves->GetTracks().GetCount(), 1u);

@@ -42,13 +42,10 @@ class DazImportSession : public UserSession {
     EXPECT_TRUE(QDir().mkpath(folder + QStringLiteral("Genesis8")));
     const QString path = folder + QStringLiteral("Genesis8/Genesis8.fbx");
     QString output;
-    const QString code =
-        QStringLiteral("import sys; sys.argv = ['blender', '--', '%1'%2]; exec(open('%3').read())")
-            .arg(path,
-                 options.isEmpty() ? QString()
-                                   : QStringLiteral(", '%1'").arg(options.join(QStringLiteral("', '"))),
-                 QStringLiteral(POM_SOURCE_DIR "/exchange/tests/data/make_daz_character.py"));
-    EXPECT_TRUE(pomtest::RunBlender(code, output, 300000, true)) << output.toStdString();
+    EXPECT_TRUE(
+        pomtest::RunBlenderScript(QStringLiteral(POM_SOURCE_DIR "/exchange/tests/data/make_daz_character.py"),
+                                  QStringList{path} + options, output))
+        << output.toStdString();
     QFile heads(path + QStringLiteral(".json"));
     EXPECT_TRUE(heads.open(QIODevice::ReadOnly));
     return QJsonDocument::fromJson(heads.readAll()).object();

@@ -6,7 +6,6 @@
 #include "shell/tests/program/UserSession.h"
 
 #include "animation/AnimStack.h"
-#include "animation/Animation.h"
 #include "app/actions/UserActionManager.h"
 #include "app/preferences/SpinnerPreferences.h"
 #include "app/selection/Selection.h"
@@ -128,15 +127,12 @@ TEST_F(SpinnerSession, TheRotateButtonTurnsTheGizmoToRingsAndTheKeysPressTheMode
 
 TEST_F(SpinnerSession, RotatingAnIKControllerInTheAnimationShowsTheIKZones) {
   ASSERT_NE(Open(WriteCharacterDocument("walker.pom", 1)), nullptr);
-  CObject3D* hip = Find(JointNames[0]);
-  ASSERT_NE(hip, nullptr);
-  CCharacter* walker = CCharacter::FindCharacter(hip);
-  CAnimation* walk = walker->GetCurrentAnim();
-  auto* layer = dynamic_cast<CAnimStack*>(walk->GetChild(CAnimStack::ClassReg()));
-  ASSERT_NE(layer, nullptr);
+  const WalkLayer found = MakeWalkLayerCurrent();
+  ASSERT_NE(found.layer, nullptr);
+  CCharacter* walker = CCharacter::FindCharacter(found.hip);
+  CAnimStack* layer = found.layer;
   CControllerIK* ik = nullptr;
   Edit([&] {
-    walk->SetCurrentStack(layer);
     ik = CControllerIK::Create_();
     ik->SetParent(walker);
     ik->Init(Find(JointNames[0]), Find(JointNames[2]));

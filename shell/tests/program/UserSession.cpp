@@ -17,6 +17,7 @@
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
 #include "rig/LeavingRigMode.h"
+#include "rig/PickerDialog.h"
 #include "scene/CameraBase.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
@@ -414,6 +415,17 @@ void UserSession::Key(int key, Qt::KeyboardModifiers modifiers) {
   QApplication::sendEvent(_host, &release);
   CUserActionManager::Get()->AfterMessage();
   Wait(10);
+}
+
+testing::AssertionResult UserSession::DockCurveEditor() {
+  Key(Qt::Key_F3);
+  if (!Scene() || Scene()->GetLayoutIndex() != CScene::LayoutCurveboard)
+    return testing::AssertionFailure() << "F3 did not dock the curve editor (layout "
+                                       << (Scene() ? Scene()->GetLayoutIndex() : -1) << ")";
+  Frame();
+  if (CRenderDialog* picker = CDialogManager::Get()->FindDialog(&CPickerDialog::DialogReg))
+    picker->DestroyWindow();
+  return testing::AssertionSuccess();
 }
 
 void UserSession::Wait(int ms) {

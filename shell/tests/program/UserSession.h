@@ -102,6 +102,10 @@ class UserSession : public testing::Test {
   // Runs the registered command `name` without parameters as a shortcut does; false when the
   // program has no such command.
   bool Run(const char* name);
+  // Docks the curve editor as a user does in the animation context: F3 (the layout becomes the
+  // curve editor's, a frame is drawn), then the Picker that stands over the editor's keys is
+  // closed. Fails when the layout did not change; draws no frame after the Picker is closed.
+  testing::AssertionResult DockCurveEditor();
 
   // Input to the host widget. Drags move in steps, as a hand does, past the drag threshold.
   void Press(Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
