@@ -8,12 +8,14 @@
 #include "animation/KeyMRS.h"
 #include "legacy/AnimTrack.h"
 #include "objectmodel/AccessorBase.h"
+#include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/ReferenceArray.h"
 #include "scene/Character.h"
 #include "scene/Controller3D.h"
 #include "scene/Object3D.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -50,6 +52,24 @@ template <class T>
 void EraseFromTheLast(const CReferenceArray<T>& objects) {
   for (size_t i = objects.GetCount(); i-- > 0;)
     if (T* object = objects.GetAt(i)) object->Erase();
+}
+
+// Takes the controllers out of their characters' controller lists, each character renumbering its
+// remaining controllers once: erased one by one while listed, every erasure would renumber the
+// character's controllers and drop the track lists of all its layers again.
+void LeaveCharacters(const CReferenceArray<CController3D>& controllers) {
+  std::vector<CCharacter*> touched;
+  for (size_t i = 0; i < controllers.GetCount(); ++i) {
+    CController3D* controller = controllers.GetAt(i);
+    CCharacter* character = controller ? CCharacter::FindCharacter(controller) : nullptr;
+    if (!character || character->GetControllers().IndexOf(controller) < 0) continue;
+    {
+      CRefArrayAccessor<CObject3D> accessor(character, CCharacter::__Controllers);
+      accessor.Remove(controller);
+    }
+    if (std::find(touched.begin(), touched.end(), character) == touched.end()) touched.push_back(character);
+  }
+  for (CCharacter* character : touched) character->UpdateControllerIndices();
 }
 
 }  // namespace
@@ -129,6 +149,7 @@ void UpgradeControllersAndTracksV2000(CFileObject& document) {
       if (CController3D* controller = controllers.GetAt(i)) controller->TransferToVKController_AC_to_V2000();
     s_index = nullptr;
   }
+  LeaveCharacters(controllers);
   EraseFromTheLast(controllers);
 
   // Tracks of the erased controllers erased themselves with their targets.

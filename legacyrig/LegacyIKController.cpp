@@ -16,6 +16,26 @@ POM_DATA_OBJECT_CLASS(CIKControllerForRF, CIKController, "IKControllerForRF", 0x
 POM_MEMBER(CIKControllerForRF, ReverseFootController, _reverseFootController, 0);
 POM_MEMBER(CIKControllerForRF, Index, _index, 0);
 
+namespace {
+
+// While controllers are converted, setting up a chain does not invalidate the watchers of every
+// controller of the scene (a walk of the whole document per controller): the upgrade does it once
+// after the conversion (TouchWatchersAfterConversion).
+class WatchersUntouched {
+ public:
+  WatchersUntouched() : _was(CControllerIK::_sDoNotUpdateWatcheds) {
+    CControllerIK::_sDoNotUpdateWatcheds = true;
+  }
+  ~WatchersUntouched() { CControllerIK::_sDoNotUpdateWatcheds = _was; }
+  WatchersUntouched(const WatchersUntouched&) = delete;
+  WatchersUntouched& operator=(const WatchersUntouched&) = delete;
+
+ private:
+  const bool _was;
+};
+
+}  // namespace
+
 CIKController::CIKController() = default;
 CIKController::~CIKController() = default;
 CIKControllerForRF::CIKControllerForRF() = default;
@@ -41,7 +61,11 @@ void CIKController::TransferToVKController_AC_to_V2000() {
   }
   CControllerIK* controller = CControllerIK::Create_();
   controller->SetParent(GetParent());
-  controller->Init(root, end);
+  {
+    const WatchersUntouched untouched;
+    controller->Init(root, end);
+  }
+  controller->InvalidateMember(CControllerIK::__Watcheds);
   // Init names the controller after the chain end; the document's own name, axis and matrix win.
   SetMemberValue(controller, CDataObject::__Name, GetName());
   SetMemberValue(controller, CControllerIK::__DecoratorAxis, _decoratorAxis);

@@ -18,6 +18,9 @@ namespace {
 
 const bool s_oldIKRegistered =
     CFileObject::RegisterUpgradeStep(CFileObject::UpgradeOrderOldIKControllers, &EraseOldIKControllers);
+// Right after the conversion of the controllers and tracks.
+const bool s_watchersRegistered = CFileObject::RegisterUpgradeStep(
+    CFileObject::UpgradeOrderControllersAndTracksV2000 + 50, &TouchWatchersAfterConversion);
 const bool s_firstReverseFeetRegistered = CFileObject::RegisterUpgradeStep(
     CFileObject::UpgradeOrderFirstReverseFootControllers, &TranslateFirstGenerationReverseFeet);
 
@@ -57,4 +60,15 @@ void TranslateFirstGenerationReverseFeet(CFileObject& document) {
     if (CReverseFootController* controller = old.GetAt(i)) controller->Erase();
   for (size_t i = 0; i < characters.GetCount(); ++i)
     if (CCharacter* character = characters.GetAt(i)) character->UpdateControllerIndices();
+}
+
+void TouchWatchersAfterConversion(CFileObject& document) {
+  if (!document.VersionNumberIsStrictlyPreviousTo(19, 3, 1, 0)) return;
+  std::vector<CCharacter*> characters;
+  document.GetChildrenOfKindRec(characters);
+  for (const CCharacter* character : characters) {
+    const CReferenceArray<CObject3D>& controllers = character->GetControllers();
+    for (size_t i = 0; i < controllers.GetCount(); ++i)
+      if (CObject3D* object = controllers.GetAt(i)) object->InvalidateMember(CObject3D::__Watchers);
+  }
 }

@@ -13,3 +13,7 @@ void EraseOldIKControllers(CFileObject& document);
 // one (TranslateFirstGenerationReverseFoot), then all of them are erased and the characters met
 // renumber their controllers.
 void TranslateFirstGenerationReverseFeet(CFileObject& document);
+// Documents older than 19.3.1.0, after their controllers are converted: the watchers of every
+// controller of every character are computed again on their next read, once for the whole
+// conversion (the converted chains do not each invalidate them).
+void TouchWatchersAfterConversion(CFileObject& document);

@@ -100,17 +100,26 @@ bool CActionCenteredElement::OnAxisPlane(const Geo3D::Segment& ray, int axis, Ve
   return true;
 }
 
-bool CActionCenteredElement::MidpointThrough(const Geo3D::Segment& ray, const std::vector<Vec4f>& vertices,
-                                             const std::vector<std::vector<uint32_t>>& polygons, Vec4f& out) {
+namespace {
+
+// The midpoint of the first and the last crossing of the ray with `count` polygons; polygon p has
+// corners(p) vertex indices (any container of uint32_t), which index `vertices`. A polygon whose
+// corner falls outside `vertices` is passed over.
+template <class Corners>
+bool MidpointThroughPolygons(const Geo3D::Segment& ray, const std::vector<Vec4f>& vertices, size_t count,
+                             const Corners& corners, Vec4f& out) {
   bool any = false;
   float first = 0.f, last = 0.f;
-  for (const std::vector<uint32_t>& polygon : polygons) {
-    if (polygon.size() < 3) continue;
+  const size_t vertexCount = vertices.size();
+  for (size_t p = 0; p < count; ++p) {
+    const auto& polygon = corners(p);
+    const size_t n = polygon.size();
+    if (n < 3) continue;
     bool valid = true;
-    for (uint32_t v : polygon) valid = valid && v < vertices.size();
+    for (size_t k = 0; k < n; ++k) valid = valid && polygon[k] < vertexCount;
     if (!valid) continue;
     const Vec3f a(vertices[polygon[0]]);
-    for (size_t k = 1; k + 1 < polygon.size(); ++k) {
+    for (size_t k = 1; k + 1 < n; ++k) {
       float t = 0.f;
       if (!CrossTriangle(ray, a, Vec3f(vertices[polygon[k]]), Vec3f(vertices[polygon[k + 1]]), t) || t < 0.f)
         continue;
@@ -131,6 +140,27 @@ bool CActionCenteredElement::MidpointThrough(const Geo3D::Segment& ray, const st
   return true;
 }
 
+// A polygon's vertex indices read through the mesh's corner list, without copying them: a corner
+// beyond the list reads as an index no vertex has.
+struct MeshPolygonCorners {
+  const std::vector<uint32_t>* indexArray;
+  const std::vector<uint32_t>* corners;
+  size_t size() const { return indexArray->size(); }
+  uint32_t operator[](size_t k) const {
+    const uint32_t corner = (*indexArray)[k];
+    return corner < corners->size() ? (*corners)[corner] : 0xFFFFFFFFu;
+  }
+};
+
+}  // namespace
+
+bool CActionCenteredElement::MidpointThrough(const Geo3D::Segment& ray, const std::vector<Vec4f>& vertices,
+                                             const std::vector<std::vector<uint32_t>>& polygons, Vec4f& out) {
+  return MidpointThroughPolygons(
+      ray, vertices, polygons.size(), [&](size_t p) -> const std::vector<uint32_t>& { return polygons[p]; },
+      out);
+}
+
 bool CActionCenteredElement::MidpointThroughMesh(const Geo3D::Segment& ray, CMesh& mesh, Vec4f& out) {
   const bool hidden = mesh.HasHiddenVertices();
   if (hidden) mesh.UpdateHiddenVerticesData();
@@ -138,19 +168,16 @@ bool CActionCenteredElement::MidpointThroughMesh(const Geo3D::Segment& ray, CMes
   const std::vector<Vec4f>& vertices = hidden ? mesh.GetVisibleVertexArray() : mesh.GetVertexArray();
   const std::vector<uint32_t>& corners = hidden ? mesh.GetVisibleVertexIArray() : mesh.GetVertexIArray();
   const Mat4f global = mesh.GetCurrentGTT().matrix;
+  // The world positions once; the polygons read their corners in place.
   std::vector<Vec4f> world;
   world.reserve(vertices.size());
   for (const Vec4f& v : vertices) world.push_back(global * Vec4f(Vec3f(v), 1.f));
-  std::vector<std::vector<uint32_t>> faces;
-  faces.reserve(polygons.size());
-  for (const CPolygon& polygon : polygons) {
-    std::vector<uint32_t> face;
-    face.reserve(polygon.IndexArray.size());
-    for (uint32_t corner : polygon.IndexArray)
-      face.push_back(corner < corners.size() ? corners[corner] : 0xFFFFFFFFu);
-    faces.push_back(std::move(face));
-  }
-  return MidpointThrough(ray, world, faces, out);
+  return MidpointThroughPolygons(
+      ray, world, polygons.size(),
+      [&](size_t p) {
+        return MeshPolygonCorners{&polygons[p].IndexArray, &corners};
+      },
+      out);
 }
 
 bool CActionCenteredElement::PlaceElement(const QPoint& point, bool pickMeshes, bool probe, Vec4f* placed) {
