@@ -180,6 +180,10 @@ void RecomputeMRSTrackTangents(const CAnimTrackMRS& track, const CAnimStack& sta
   // everything again, as the spaces come back with the keys.
   inputs->rescan = !spaces;
   keys = MRSKeysOfChangedEntries(*inputs, differs);
+  // One more for the closing entry, which the caller appends.
+  keys.reserve(keys.size() + 1);
+  in.reserve(keys.size() + 1);
+  out.reserve(keys.size() + 1);
   for (uint32_t k : keys) {
     const bool present = k < track.GetKeyCount();
     in.push_back(present ? ValueOf(track.GetTInKey(k)) : CMRSKey());

@@ -172,6 +172,13 @@ void CAnimStack::ComputeWarningFrameList() {
 
 void CAnimStack::TimeArraySetKeyTimeVirtual(uint32_t index, int32_t time) {
   if (index >= GetTimeArraySize()) return;
+  // Keys change space only where another layer keys the new frame, which the move of this layer's
+  // entry does not change: otherwise no key's space is read before the move nor written after it.
+  CAnimation* animation = GetAnimation();
+  if (!animation || !animation->IsThereAMRSKeyAtThisFrameInAnotherMRSStack(this, time)) {
+    TimeArraySetKeyTime(index, time);
+    return;
+  }
   std::vector<CObject3D*> spaces;
   TimeArraySetKeyTimePreAcc(index, time, spaces);
   TimeArraySetKeyTime(index, time);

@@ -38,6 +38,9 @@ class CArrayElementOpsT : public CArrayElementOps {
   void* GetElement(void* array, uint32_t index) const override {
     return &(*static_cast<std::vector<T>*>(array))[index];
   }
+  void ResetElement(void* array, uint32_t index) const override {
+    (*static_cast<std::vector<T>*>(array))[index] = T();
+  }
   void Rebuild(void* array, const std::vector<int64_t>& sources) const override {
     std::vector<T>& elements = *static_cast<std::vector<T>*>(array);
     std::vector<T> rebuilt(sources.size());

@@ -5,48 +5,95 @@
 #include "objectmodel/internal/UndoHolds.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 CArrayElementsRecord::CArrayElementsRecord(const CArrayElementOps& ops, uint32_t count)
-    : _ops(&ops), _formerCount(count) {
-  // Room for a few insertions: most steps insert an element or two into the array they record.
-  _former.reserve(static_cast<size_t>(count) + 8);
-  _former.resize(count);
-  for (uint32_t i = 0; i < count; ++i) _former[i] = i;
-}
+    : _ops(&ops), _formerCount(count) {}
 
 CArrayElementsRecord::~CArrayElementsRecord() {
   FreeKept();
 }
 
+void CArrayElementsRecord::FreeValues(CChunk*& store, std::vector<Kept>& kept) {
+  if (store) {
+    const std::vector<CRefTarget*>& targets = store->GetWrittenTargets();
+    for (const Kept& value : kept)
+      for (uint32_t t = 0; t < value.targetCount; ++t) ReleaseTarget(targets[value.firstTarget + t]);
+    CChunk::Free(store);
+    store = nullptr;
+  }
+  kept.clear();
+}
+
 void CArrayElementsRecord::FreeKept() {
-  for (auto& entry : _kept) FreeRecordChunk(entry.second);
-  _kept.clear();
+  FreeValues(_store, _kept);
+}
+
+void CArrayElementsRecord::Materialize() {
+  if (!_identity) return;
+  _former.resize(_formerCount);
+  for (uint32_t i = 0; i < _formerCount; ++i) _former[i] = i;
+  _identity = false;
 }
 
 void CArrayElementsRecord::CountNewElements() {
-  _newElements = static_cast<size_t>(std::count(_former.begin(), _former.end(), int64_t(-1)));
+  _newElements = _identity ? 0 : static_cast<size_t>(std::count(_former.begin(), _former.end(), int64_t(-1)));
   _firstNew = 0;
 }
 
 void CArrayElementsRecord::Retire() {
   FreeKept();
   _former.clear();
+  _identity = true;
   _newElements = 0;
   _firstNew = 0;
   _retired = true;
 }
 
-CChunk* CArrayElementsRecord::KeepElement(const void* array, uint32_t index) const {
-  CChunk* chunk = CChunk::Create();
-  _ops->GetElementSerializer()->Write(_ops->GetElement(const_cast<void*>(array), index), *chunk);
-  HoldChunkTargets(*chunk);
-  return chunk;
+const CArrayElementsRecord::Kept* CArrayElementsRecord::FindKept(uint32_t former) const {
+  if (_kept.empty() || former < _kept.front().former || former > _kept.back().former) return nullptr;
+  if (_kept.back().former == former) return &_kept.back();
+  const auto found = std::lower_bound(_kept.begin(), _kept.end(), former,
+                                      [](const Kept& value, uint32_t f) { return value.former < f; });
+  return found != _kept.end() && found->former == former ? &*found : nullptr;
+}
+
+std::vector<uint8_t> CArrayElementsRecord::KeptFlags() const {
+  std::vector<uint8_t> flags(_formerCount, 0);
+  for (const Kept& value : _kept)
+    if (value.former < _formerCount) flags[value.former] = 1;
+  return flags;
+}
+
+void CArrayElementsRecord::KeepElement(const void* array, uint32_t index, uint32_t former, CChunk*& store,
+                                       std::vector<Kept>& kept) const {
+  if (!store) store = CChunk::Create();
+  Kept value{};
+  value.former = former;
+  value.offset = store->GetLength();
+  value.firstTarget = static_cast<uint32_t>(store->GetWrittenTargets().size());
+  store->SetPosition(value.offset);
+  _ops->GetElementSerializer()->Write(_ops->GetElement(const_cast<void*>(array), index), *store);
+  value.length = store->GetLength() - value.offset;
+  const std::vector<CRefTarget*>& targets = store->GetWrittenTargets();
+  value.targetCount = static_cast<uint32_t>(targets.size()) - value.firstTarget;
+  for (uint32_t t = 0; t < value.targetCount; ++t) HoldTarget(targets[value.firstTarget + t]);
+  // Elements are mostly written in ascending order: the value then goes last.
+  if (kept.empty() || kept.back().former < former) {
+    kept.push_back(value);
+    return;
+  }
+  const auto at = std::lower_bound(kept.begin(), kept.end(), former,
+                                   [](const Kept& entry, uint32_t f) { return entry.former < f; });
+  kept.insert(at, value);
 }
 
 void CArrayElementsRecord::KeepIfUnchanged(const void* array, uint32_t index) {
-  if (index >= _former.size() || !IsUnchanged(_former[index])) return;
-  _kept.emplace(static_cast<uint32_t>(_former[index]), KeepElement(array, index));
+  if (index >= CurrentCount()) return;
+  const int64_t former = FormerOf(index);
+  if (!IsUnchanged(former)) return;
+  KeepElement(array, index, static_cast<uint32_t>(former), _store, _kept);
 }
 
 // ---- reports ----
@@ -58,6 +105,7 @@ void CArrayElementsRecord::OnWrite(const void* array, uint32_t index) {
 
 void CArrayElementsRecord::OnInsert(uint32_t index, uint32_t count) {
   if (_retired || count == 0) return;
+  Materialize();
   index = std::min<uint32_t>(index, static_cast<uint32_t>(_former.size()));
   _former.insert(_former.begin() + index, count, -1);
   _firstNew = _newElements == 0 ? index : std::min<size_t>(_firstNew, index);
@@ -65,7 +113,8 @@ void CArrayElementsRecord::OnInsert(uint32_t index, uint32_t count) {
 }
 
 void CArrayElementsRecord::OnRemove(const void* array, uint32_t index, uint32_t count) {
-  if (_retired || index >= _former.size()) return;
+  if (_retired || index >= CurrentCount()) return;
+  Materialize();
   const uint32_t end = static_cast<uint32_t>(std::min<size_t>(_former.size(), size_t(index) + count));
   for (uint32_t i = index; i < end; ++i) {
     KeepIfUnchanged(array, i);
@@ -76,7 +125,8 @@ void CArrayElementsRecord::OnRemove(const void* array, uint32_t index, uint32_t 
 }
 
 void CArrayElementsRecord::OnReorder(const std::vector<uint32_t>& order) {
-  if (_retired || order.size() != _former.size()) return;
+  if (_retired || order.size() != CurrentCount()) return;
+  Materialize();
   std::vector<int64_t> moved(_former.size(), -1);
   for (size_t i = 0; i < order.size(); ++i)
     if (order[i] < moved.size()) moved[order[i]] = _former[i];
@@ -86,6 +136,7 @@ void CArrayElementsRecord::OnReorder(const std::vector<uint32_t>& order) {
 
 void CArrayElementsRecord::OnRebuild(const void* array, const std::vector<uint32_t>& sources) {
   if (_retired) return;
+  Materialize();
   const size_t size = _former.size();
   // The element itself lands at its last use; earlier uses are copies, new to the step.
   std::vector<int64_t> lastUse(size, -1);
@@ -104,9 +155,13 @@ void CArrayElementsRecord::OnRebuild(const void* array, const std::vector<uint32
 
 std::vector<int64_t> CArrayElementsRecord::SourcesOfFormer() const {
   std::vector<int64_t> sources(_formerCount, -1);
-  for (size_t i = 0; i < _former.size(); ++i)
-    if (IsUnchanged(_former[i]) && _former[i] < static_cast<int64_t>(_formerCount))
-      sources[static_cast<size_t>(_former[i])] = static_cast<int64_t>(i);
+  const std::vector<uint8_t> kept = KeptFlags();
+  const size_t count = CurrentCount();
+  for (size_t i = 0; i < count; ++i) {
+    const int64_t former = FormerOf(i);
+    if (former >= 0 && former < static_cast<int64_t>(_formerCount) && !kept[static_cast<size_t>(former)])
+      sources[static_cast<size_t>(former)] = static_cast<int64_t>(i);
+  }
   return sources;
 }
 
@@ -114,10 +169,11 @@ void CArrayElementsRecord::WriteFormerValue(void* array, CChunk& chunk) const {
   chunk.WriteRaw(_formerCount);
   const std::vector<int64_t> sources = SourcesOfFormer();
   CSerializerStaticBase* serializer = _ops->GetElementSerializer();
+  auto next = _kept.begin();
   for (uint32_t i = 0; i < _formerCount; ++i) {
-    auto kept = _kept.find(i);
-    if (kept != _kept.end())
-      chunk.AppendContentOf(*kept->second);
+    while (next != _kept.end() && next->former < i) ++next;
+    if (next != _kept.end() && next->former == i)
+      chunk.AppendSliceOf(*_store, next->offset, next->length, next->firstTarget, next->targetCount);
     else if (sources[i] >= 0)
       serializer->Write(_ops->GetElement(array, static_cast<uint32_t>(sources[i])), chunk);
   }
@@ -126,72 +182,162 @@ void CArrayElementsRecord::WriteFormerValue(void* array, CChunk& chunk) const {
 bool CArrayElementsRecord::Compress(void* array) {
   if (_retired) return false;
   const uint32_t size = _ops->GetSize(array);
-  CSerializerStaticBase* serializer = _ops->GetElementSerializer();
-  CChunk current;
-  // Only elements with a kept value can hold their former bytes again.
-  for (uint32_t i = 0; i < size && i < _former.size() && !_kept.empty(); ++i) {
-    if (_former[i] < 0) continue;
-    auto kept = _kept.find(static_cast<uint32_t>(_former[i]));
-    if (kept == _kept.end()) continue;
-    current.Clear();
-    serializer->Write(_ops->GetElement(array, i), current);
-    if (!current.HasSameBytes(*kept->second)) continue;
-    FreeRecordChunk(kept->second);
-    _kept.erase(kept);
+  if (!_kept.empty()) {
+    // Only elements with a kept value can hold their former bytes again: each is compared with the
+    // current element that holds it (when one does).
+    std::vector<int64_t> currentOf;
+    if (!_identity) {
+      currentOf.assign(_formerCount, -1);
+      for (size_t i = 0; i < _former.size() && i < size; ++i)
+        if (_former[i] >= 0 && _former[i] < static_cast<int64_t>(_formerCount))
+          currentOf[static_cast<size_t>(_former[i])] = static_cast<int64_t>(i);
+    }
+    CSerializerStaticBase* serializer = _ops->GetElementSerializer();
+    CChunk current;
+    std::vector<Kept> remaining;
+    remaining.reserve(_kept.size());
+    const std::vector<CRefTarget*>& targets = _store->GetWrittenTargets();
+    size_t keptBytes = 0;
+    for (const Kept& value : _kept) {
+      const int64_t at = _identity ? (value.former < size ? static_cast<int64_t>(value.former) : -1)
+                                   : (value.former < _formerCount ? currentOf[value.former] : -1);
+      bool same = false;
+      if (at >= 0) {
+        current.Clear();
+        serializer->Write(_ops->GetElement(array, static_cast<uint32_t>(at)), current);
+        same = current.GetLength() == value.length &&
+               (value.length == 0 ||
+                std::memcmp(current.GetData(), _store->GetData() + value.offset, value.length) == 0);
+      }
+      if (same) {
+        for (uint32_t t = 0; t < value.targetCount; ++t) ReleaseTarget(targets[value.firstTarget + t]);
+      } else {
+        remaining.push_back(value);
+        keptBytes += value.length;
+      }
+    }
+    if (remaining.empty()) {
+      CChunk::Free(_store);
+      _store = nullptr;
+      _kept.clear();
+    } else if (remaining.size() != _kept.size() || _store->GetLength() > keptBytes + keptBytes / 2) {
+      // The history keeps the values that remain, packed into a buffer of their size.
+      CChunk* packed = CChunk::Create();
+      for (Kept& value : remaining) {
+        const uint32_t offset = packed->GetLength();
+        const uint32_t firstTarget = static_cast<uint32_t>(packed->GetWrittenTargets().size());
+        packed->AppendSliceOf(*_store, value.offset, value.length, value.firstTarget, value.targetCount);
+        value.offset = offset;
+        value.firstTarget = firstTarget;
+      }
+      packed->ShrinkToFit();
+      CChunk::Free(_store);
+      _store = packed;
+      _kept.swap(remaining);
+    } else {
+      _store->ShrinkToFit();
+    }
   }
-  if (!_kept.empty() || size != _formerCount || _former.size() != size || _newElements != 0) return true;
+  if (_identity) return !_kept.empty() || size != _formerCount;
+  if (size != _formerCount || _former.size() != size || _newElements != 0) return true;
   // Whether any element moved, without a branch per element.
   int64_t moved = 0;
   for (uint32_t i = 0; i < size; ++i) moved |= _former[i] ^ static_cast<int64_t>(i);
-  return moved != 0;
+  if (moved != 0) return true;
+  // Every element is back in its place (an insertion undone by a removal): the history keeps no
+  // table of positions.
+  _former = std::vector<int64_t>();
+  _identity = true;
+  return !_kept.empty();
 }
 
 void CArrayElementsRecord::Apply(void* array) {
+  Revert(array, true);
+}
+
+void CArrayElementsRecord::Revert(void* array, bool keepInverse) {
   if (_retired) return;
   const uint32_t size = _ops->GetSize(array);
   // Reports that missed a change would leave positions unknown: they count as new elements.
-  _former.resize(size, -1);
+  if (size != CurrentCount()) {
+    Materialize();
+    _former.resize(size, -1);
+  }
   const std::vector<int64_t> sources = SourcesOfFormer();
 
   // The inverse: every current element that does not go back untouched keeps its value (held
   // before the rebuild lets its references go), and each restored position remembers where its
   // element came from.
-  std::map<uint32_t, CChunk*> kept;
-  for (uint32_t i = 0; i < size; ++i)
-    if (!IsUnchanged(_former[i])) kept.emplace(i, KeepElement(array, i));
-  std::vector<int64_t> former(_formerCount, -1);
-  for (uint32_t i = 0; i < size; ++i)
-    if (_former[i] >= 0 && _former[i] < static_cast<int64_t>(_formerCount))
-      former[static_cast<size_t>(_former[i])] = i;
+  CChunk* store = nullptr;
+  std::vector<Kept> kept;
+  if (!keepInverse) {
+    // Nothing to keep.
+  } else if (_identity) {
+    // Only elements written in place: the inverse keeps those same elements' current values.
+    kept.reserve(_kept.size());
+    for (const Kept& value : _kept)
+      if (value.former < size) KeepElement(array, value.former, value.former, store, kept);
+  } else {
+    const std::vector<uint8_t> flags = KeptFlags();
+    for (uint32_t i = 0; i < size; ++i) {
+      const int64_t former = _former[i];
+      if (former < 0 || (former < static_cast<int64_t>(_formerCount) && flags[static_cast<size_t>(former)]))
+        KeepElement(array, i, i, store, kept);
+    }
+  }
+  std::vector<int64_t> former;
+  bool identity = _identity;
+  if (!identity) {
+    former.assign(_formerCount, -1);
+    for (uint32_t i = 0; i < size; ++i)
+      if (_former[i] >= 0 && _former[i] < static_cast<int64_t>(_formerCount))
+        former[static_cast<size_t>(_former[i])] = i;
+    int64_t moved = size != _formerCount ? 1 : 0;
+    for (size_t i = 0; i < former.size() && !moved; ++i) moved |= former[i] ^ static_cast<int64_t>(i);
+    if (!moved) {
+      former = std::vector<int64_t>();
+      identity = true;
+    }
+  }
 
-  _ops->Rebuild(array, sources);
+  // Elements written in place only: each is read back into a default element where it stands, as
+  // a rebuild would leave it, without moving the others.
+  if (!_identity) _ops->Rebuild(array, sources);
   CSerializerStaticBase* serializer = _ops->GetElementSerializer();
-  for (auto& [index, chunk] : _kept) {
-    if (index >= _formerCount) continue;
-    chunk->SetPosition(0);
-    serializer->Read(_ops->GetElement(array, index), *chunk);
+  for (const Kept& value : _kept) {
+    if (value.former >= _formerCount) continue;
+    if (_identity) _ops->ResetElement(array, value.former);
+    _store->SetPosition(value.offset);
+    serializer->Read(_ops->GetElement(array, value.former), *_store);
   }
 
   FreeKept();
+  _store = store;
   _kept.swap(kept);
   _former.swap(former);
+  _identity = identity;
   _formerCount = size;
   CountNewElements();
 }
 
 void CArrayElementsRecord::Restore(void* array) {
-  Apply(array);
+  Revert(array, false);
   FreeKept();
   _formerCount = _ops->GetSize(array);
-  _former.resize(_formerCount);
-  for (uint32_t i = 0; i < _formerCount; ++i) _former[i] = i;
+  _former.clear();
+  _identity = true;
   _newElements = 0;
   _firstNew = 0;
 }
 
 bool CArrayElementsRecord::MarkChangedElements(std::vector<uint8_t>& flags) const {
   if (_retired) return false;
-  const size_t count = std::min(flags.size(), _former.size());
+  const size_t count = std::min(flags.size(), CurrentCount());
+  if (_identity) {
+    for (const Kept& value : _kept)
+      if (value.former < count) flags[value.former] = 1;
+    return true;
+  }
   if (_kept.empty()) {
     // The new elements, from the first on, until all are found.
     size_t found = 0;
@@ -204,15 +350,11 @@ bool CArrayElementsRecord::MarkChangedElements(std::vector<uint8_t>& flags) cons
   }
   // The former positions of the written elements, ascending (few): each element is looked up
   // there only when its former position lies between the first and the last of them.
-  std::vector<int64_t> written;
-  written.reserve(_kept.size());
-  for (const auto& entry : _kept) written.push_back(entry.first);
-  const int64_t low = written.front();
-  const int64_t high = written.back();
+  const int64_t low = _kept.front().former;
+  const int64_t high = _kept.back().former;
   for (size_t i = 0; i < count; ++i) {
     const int64_t former = _former[i];
-    if (former < 0 ||
-        (former >= low && former <= high && std::binary_search(written.begin(), written.end(), former)))
+    if (former < 0 || (former >= low && former <= high && IsKept(static_cast<uint32_t>(former))))
       flags[i] = 1;
   }
   return true;

@@ -18,6 +18,8 @@ class CArrayElementOps {
   virtual uint32_t GetSize(const void* array) const = 0;
   // Address of element `index` (< GetSize).
   virtual void* GetElement(void* array, uint32_t index) const = 0;
+  // Element `index` (< GetSize) takes a default value.
+  virtual void ResetElement(void* array, uint32_t index) const = 0;
   // Position i of the array takes its former element sources[i], moved, or a default element when
   // sources[i] is negative; the array takes the table's length. Each former element is used at
   // most once.
@@ -81,31 +83,65 @@ class CArrayElementsRecord {
   size_t GetKeptValueCount() const { return _kept.size(); }
 
  private:
-  // Serializes element `index` of `array` into a new held chunk.
-  CChunk* KeepElement(const void* array, uint32_t index) const;
+  // Where the kept value of one former element lies in _store.
+  struct Kept {
+    uint32_t former;
+    uint32_t offset;
+    uint32_t length;
+    // Range of the value's targets in _store's written targets (each held once by the record).
+    uint32_t firstTarget;
+    uint32_t targetCount;
+  };
+
+  // The position before the step of current element `index` (-1: new to the step).
+  int64_t FormerOf(size_t index) const { return _identity ? static_cast<int64_t>(index) : _former[index]; }
+  // The number of current elements the record knows.
+  size_t CurrentCount() const { return _identity ? _formerCount : _former.size(); }
+  // Turns the implicit identity table into an explicit one, before a change that moves elements.
+  void Materialize();
+  // The kept value of former element `former`, or null.
+  const Kept* FindKept(uint32_t former) const;
+  bool IsKept(uint32_t former) const { return FindKept(former) != nullptr; }
   // The former element of each current one is this element itself when it has no kept value.
-  bool IsUnchanged(int64_t former) const {
-    return former >= 0 && !_kept.count(static_cast<uint32_t>(former));
-  }
+  bool IsUnchanged(int64_t former) const { return former >= 0 && !IsKept(static_cast<uint32_t>(former)); }
+  // One byte per former element: 1 when its value is kept.
+  std::vector<uint8_t> KeptFlags() const;
+  // Serializes element `index` of `array` as the kept value of former element `former` into
+  // `store` and `kept` (kept in order of former position), holding the targets it names.
+  void KeepElement(const void* array, uint32_t index, uint32_t former, CChunk*& store,
+                   std::vector<Kept>& kept) const;
   // Keeps the value of current element `index` when it is an untouched former element.
   void KeepIfUnchanged(const void* array, uint32_t index);
   // Position of the current element holding each untouched former element (-1: none).
   std::vector<int64_t> SourcesOfFormer() const;
+  // Releases the targets of the kept values and frees the store.
+  static void FreeValues(CChunk*& store, std::vector<Kept>& kept);
   void FreeKept();
+
+  // Puts the array back as recorded; with `keepInverse`, keeps what undoes that in turn (Apply),
+  // else keeps nothing (Restore).
+  void Revert(void* array, bool keepInverse);
 
   // Counts the entries of _former that are -1.
   void CountNewElements();
 
   const CArrayElementOps* _ops;
   uint32_t _formerCount;
-  // One entry per current element: its position before the step, or -1.
+  // While true, the step only wrote elements in place (or the record is the inverse of such a
+  // step): current element i is former element i, and _former is empty. A step that writes keys of
+  // many long lists then keeps no table of positions per list.
+  bool _identity = true;
+  // Otherwise one entry per current element: its position before the step, or -1.
   std::vector<int64_t> _former;
   // The number of -1 entries of _former, so that a record of an array the step only wrote or left
   // as it was is told apart without a walk over every element.
   size_t _newElements = 0;
   // No -1 entry of _former lies before this position.
   size_t _firstNew = 0;
-  // Values from before the step, by former position.
-  std::map<uint32_t, CChunk*> _kept;
+  // Values from before the step, serialized one after the other into one buffer (made at the first
+  // value kept), and where each lies, in order of former position: a step that writes thousands of
+  // keys grows one buffer instead of making a stream and a map node per key.
+  CChunk* _store = nullptr;
+  std::vector<Kept> _kept;
   bool _retired = false;
 };

@@ -3,6 +3,7 @@
 #include "objectmodel/PooledStorage.h"
 #include "objectmodel/RefTarget.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -75,6 +76,19 @@ void CChunk::AppendContentOf(const CChunk& other) {
   if (!IsWriting()) return;
   Write(other.GetData(), other.GetLength());
   _writtenTargets.insert(_writtenTargets.end(), other._writtenTargets.begin(), other._writtenTargets.end());
+}
+
+void CChunk::AppendSliceOf(const CChunk& other, uint32_t offset, uint32_t length, size_t firstTarget,
+                           size_t targetCount) {
+  if (!IsWriting()) return;
+  Write(other.GetData() + offset, length);
+  const auto first = other._writtenTargets.begin() + static_cast<std::ptrdiff_t>(firstTarget);
+  _writtenTargets.insert(_writtenTargets.end(), first, first + static_cast<std::ptrdiff_t>(targetCount));
+}
+
+void CChunk::ShrinkToFit() {
+  _buffer.shrink_to_fit();
+  _writtenTargets.shrink_to_fit();
 }
 
 bool CChunk::HasSameBytes(const CChunk& other) const {

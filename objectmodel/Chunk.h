@@ -37,6 +37,12 @@ class CChunk : public CBufferStream {
   void SwapContent(CChunk& other);
   // Appends the bytes and written targets of `other` at the position (writing mode only).
   void AppendContentOf(const CChunk& other);
+  // Appends `length` bytes of `other` from `offset` and its written targets firstTarget to
+  // firstTarget + targetCount - 1 (writing mode only; the ranges lie within `other`).
+  void AppendSliceOf(const CChunk& other, uint32_t offset, uint32_t length, size_t firstTarget,
+                     size_t targetCount);
+  // Lets the buffer go of the room beyond the data.
+  void ShrinkToFit();
   // Same length and same bytes.
   bool HasSameBytes(const CChunk& other) const;
 

@@ -106,6 +106,23 @@ TEST_F(KeyListUndo, UndoAndRedoGiveEveryListBackExactly) {
          hip->ResetValue(1, TrackTypeMRS::AllTracksMRS);
        },
        2},
+      {"most keys of the hip written, some twice",
+       [](KeyListUndo& t) {
+         CAnimTrackMRS* hip = TrackIn(t._stack, t._hip);
+         for (uint32_t key : {2u, 0u, 1u, 2u}) hip->SetValue(key, TrackTypeMRS::TranslateY, 3.f + float(key));
+       },
+       3},
+      {"keys written, inserted and removed in one step",
+       [](KeyListUndo& t) {
+         CAnimTrackMRS* hip = TrackIn(t._stack, t._hip);
+         hip->SetValue(2, TrackTypeMRS::TranslateX, 9.f);
+         t._stack->CopyFrameToKey(15, 2, true);
+         hip->SetValue(2, TrackTypeMRS::TranslateZ, 4.f);
+         hip->SetValue(3, TrackTypeMRS::TranslateZ, 5.f);
+         t._stack->TimeArrayRemoveKey(0, 1);
+         hip->SetValue(0, TrackTypeMRS::TranslateX, -1.f);
+       },
+       -1},
       {"a key moved past its neighbour", [](KeyListUndo& t) { t._stack->TimeArraySetKeyTime(0, 25); }, -1},
       {"a key moved between its neighbours",
        [](KeyListUndo& t) { t._stack->TimeArraySetKeyTimeVirtual(1, 13); }, -1},

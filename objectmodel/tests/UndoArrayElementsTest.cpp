@@ -127,6 +127,28 @@ TEST_F(UndoArrayElements, UndoAndRedoRestoreTheArrayFromWhatTheStepKept) {
        },
        {10, 5, 20, 34, 50, 60},
        2},
+      {"most elements written, out of order, one of them back to its value",
+       [](ElementsAccessor& a) {
+         for (uint32_t i : {4u, 1u, 3u, 0u, 2u}) {
+           a.MarkElement(i);
+           a.Array()[i] += 1;
+         }
+         a.MarkElement(3);
+         a.Array()[3] = 40;
+       },
+       {11, 21, 31, 40, 51},
+       5},
+      {"insertion removed again around writes",
+       [](ElementsAccessor& a) {
+         a.Insert(2, 1);
+         a.MarkElement(4);  // former element 3
+         a.Array()[4] = 41;
+         a.Remove(2, 1);
+         a.MarkElement(0);
+         a.Array()[0] = 9;
+       },
+       {9, 20, 30, 41, 50},
+       2},
       {"written element removed",
        [](ElementsAccessor& a) {
          a.MarkElement(1);
@@ -236,6 +258,21 @@ TEST_F(UndoArrayElements, AnObjectEditedThenErasedComesBackWithItsFormerArray) {
   ASSERT_EQ(_doc->GetChildCount(), 1u);
   auto* restored = static_cast<CElementsProbe*>(_doc->GetFirstChild());
   EXPECT_EQ(restored->_values, (Values{10, 20, 30, 40, 50}));
+}
+
+TEST_F(UndoArrayElements, WrittenElementsOfAnErasedObjectComeBackWithTheirFormerValues) {
+  {
+    ElementsAccessor accessor(_probe, CElementsProbe::__Values);
+    for (uint32_t i : {3u, 0u, 4u}) {
+      accessor.MarkElement(i);
+      accessor.Array()[i] = -1;
+    }
+  }
+  _probe->Erase();
+  ASSERT_TRUE(Finalize());
+  Manager()->Undo(_doc);
+  ASSERT_EQ(_doc->GetChildCount(), 1u);
+  EXPECT_EQ(static_cast<CElementsProbe*>(_doc->GetFirstChild())->_values, (Values{10, 20, 30, 40, 50}));
 }
 
 }  // namespace
