@@ -21,6 +21,7 @@
 #include "scene/RetargetingMatching.h"
 #include "scene/Scene.h"
 
+#include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
@@ -48,9 +49,14 @@ bool NearZero(float v) {
   return v > -0.00001f && v < 0.00001f;
 }
 
-// The rotation of a matrix's upper 3×3 block by the trace method.
+// The rotation of a matrix's upper 3×3 block by the trace method, its columns made unit length
+// first: a reference matrix below a scaled node (an FBX file's armature in metres) carries that
+// scale, and the trace method reads a scaled block as another rotation.
 Quatf RotationOf(const Mat4f& m) {
-  return glm::quat_cast(glm::mat3(m));
+  glm::mat3 r(m);
+  for (int c = 0; c < 3; ++c)
+    if (const float length = glm::length(r[c]); length > 0.f) r[c] /= length;
+  return glm::quat_cast(r);
 }
 
 bool IsPostHandledObject(const CObject3D* object) {

@@ -4,6 +4,7 @@
 #include "objectmodel/DataObject.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 void MapSplit(const QChar& separator, QStringList& list) {
   QStringList result;
@@ -55,6 +56,21 @@ void CloseRun(QString& run, std::vector<int32_t>& numbers) {
   const int value = run.toInt(&ok, 10);
   numbers.push_back(ok ? value : 0);
   run.clear();
+}
+
+// above[i * rows + j] is 1 when the object of row i is that of row j or one of its ancestors (as
+// CDataObject::IsAncestor answers), for the first `rows` entries of `objects` (null entries are
+// above nothing and below nothing). Each row's object climbs to its root once: rows x depth steps
+// instead of rows x rows climbs.
+void AncestorTable(const std::vector<CDataObject*>& objects, size_t rows, std::vector<char>& above) {
+  above.assign(rows * rows, 0);
+  std::unordered_map<const CDataObject*, std::vector<uint32_t>> rowsOf;
+  for (size_t i = 0; i < rows; ++i)
+    if (objects[i]) rowsOf[objects[i]].push_back(uint32_t(i));
+  for (size_t j = 0; j < rows; ++j)
+    for (const CDataObject* object = objects[j]; object; object = object->GetParent())
+      if (const auto found = rowsOf.find(object); found != rowsOf.end())
+        for (const uint32_t i : found->second) above[i * rows + j] = 1;
 }
 
 }  // namespace
@@ -173,8 +189,16 @@ void CSloughToTargetMatching::GetMatch(CDataObject* slough, CDataObject*& target
     if (value == wanted && key != source.name) return;  // reserved for another source key
   const auto fits = [&](CDataObject* candidate) {
     if (!candidate || !SameClass(candidate, slough)) return false;
-    const ParsedNameInfo& info = ParseNameTgt(NameOf(candidate));
-    return info.name == wanted && info.side == source.side && info.number == source.number;
+    const ParsedNameInfo* key = nullptr;
+    if (_passRunning) {
+      const ParsedNameInfo*& cached = _targetKeys[candidate];
+      if (!cached) cached = &ParseNameTgt(NameOf(candidate));
+      key = cached;
+    } else {
+      key = &ParseNameTgt(NameOf(candidate));
+    }
+    const ParsedNameInfo& info = *key;
+    return info.number == source.number && info.side == source.side && info.name == wanted;
   };
   for (CDataObject* candidate : _targetArray) {
     if (!fits(candidate)) continue;
@@ -205,6 +229,7 @@ void CSloughToTargetMatching::MatchTargetWithSlough() {
       if (user != _userMapping.end() && user->second)
         _nameAliases[source.name] = ParseNameTgt(NameOf(user->second)).name;
     }
+    _passRunning = true;
     for (size_t j = 0; j < _sloughArray.size(); ++j) {
       CDataObject* match = nullptr;
       GetMatch(_sloughArray[j], match);
@@ -217,6 +242,8 @@ void CSloughToTargetMatching::MatchTargetWithSlough() {
       for (size_t k = 0; k < _targetArray.size(); ++k)
         if (k != j && _targetArray[k] == match) _targetArray[k] = nullptr;
     }
+    _passRunning = false;
+    _targetKeys.clear();
   }
   CheckHierarchyMatching();
   if (!_userMapping.empty()) return;
@@ -241,14 +268,16 @@ void CSloughToTargetMatching::CheckHierarchyMatching() {
   _conflictArray.clear();
   bool anyTarget = false;
   const size_t rows = std::min(_sloughArray.size(), _targetArray.size());
+  std::vector<char> sourceAbove, targetAbove;
+  AncestorTable(_sloughArray, rows, sourceAbove);
+  AncestorTable(_targetArray, rows, targetAbove);
   for (size_t i = 0; i < rows; ++i) {
     if (!_targetArray[i]) continue;
     anyTarget = true;
     for (size_t j = 0; j < rows; ++j) {
       if (j == i || !_targetArray[j]) continue;
-      const bool sourceAbove = _sloughArray[i]->IsAncestor(_sloughArray[j]);
-      const bool targetAbove = _targetArray[i]->IsAncestor(_targetArray[j]);
-      if (sourceAbove != targetAbove) _conflictArray.emplace_back(uint32_t(i), uint32_t(j));
+      if (sourceAbove[i * rows + j] != targetAbove[i * rows + j])
+        _conflictArray.emplace_back(uint32_t(i), uint32_t(j));
     }
   }
   EnableButtons(_conflictArray.empty() && anyTarget);

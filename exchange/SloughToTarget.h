@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,10 @@ class CSloughToTargetMatching {
   std::vector<CDataObject*> _stockArray;
   std::vector<std::pair<uint32_t, uint32_t>> _conflictArray;
   std::map<QString, ParsedNameInfo> _nameCache;
+  // While a pass runs, the target-side key of each candidate it met (entries of _nameCache, which
+  // never moves them). Names may change between passes, so it lives for one pass only.
+  std::unordered_map<const CDataObject*, const ParsedNameInfo*> _targetKeys;
+  bool _passRunning = false;
   std::map<QString, QString> _nameAliases;
   std::map<CDataObject*, CDataObject*> _userMapping;
   bool _substringExtracted = false;

@@ -2,8 +2,9 @@
 # in metres: side prefixes without separator ("lShldrBend"), twist and metatarsal joints inside the
 # limb chains, a jaw whose name starts with a lower-case "l" ("lowerJaw") and a left hand already
 # written with its separator ("l_Hand"); a skinned mesh of one box per bone; two actions, "Walk" and
-# "Wave", on the armature. With "--no-right-toe" the right leg ends at its foot. Writes beside the
-# file a JSON object of every bone's head in world space: at rest, and at frame 15 of each action.
+# "Wave", on the armature (twist and metatarsal bones turn about their length only). With
+# "--no-right-toe" the right leg ends at its foot. Writes beside the file a JSON object of every bone's head in world space: at rest ("rest"), and per action at each
+# sampled frame ("Walk": {"7": {...}, "15": {...}, "30": {...}}).
 #
 #   blender -b --factory-startup --python-expr "import sys; sys.path.insert(0, '<repository>/tests/support')" \
 #     --python make_daz_character.py -- <output .fbx> [--no-right-toe]
@@ -18,6 +19,8 @@ import bpy
 args = blender_scene.arguments()
 path = args[0]
 right_toe = "--no-right-toe" not in args
+# Between two keys, on a key, and at the last key (where the hip's move is at its end).
+SAMPLED_FRAMES = (7, 15, 30)
 
 scene = blender_scene.empty_scene(30, 0, 30)
 
@@ -60,9 +63,12 @@ for action_name, amplitude in (("Walk", 0.4), ("Wave", -0.25)):
     armature.animation_data.action = action
     for b, (name, pose_bone) in enumerate(armature.pose.bones.items()):
         pose_bone.rotation_mode = 'XYZ'
+        # Twist and metatarsal bones turn about their own length only, as a DAZ figure's do.
+        auxiliary = "Twist" in name or "Metatarsals" in name
         for frame, phase in ((0, 0.0), (15, 1.0), (30, 0.3)):
             a = amplitude * phase
-            pose_bone.rotation_euler = (a * math.cos(b), 0.5 * a * math.sin(b), 0.2 * a)
+            pose_bone.rotation_euler = ((0.0, a, 0.0) if auxiliary else
+                                        (a * math.cos(b), 0.5 * a * math.sin(b), 0.2 * a))
             pose_bone.keyframe_insert("rotation_euler", frame=frame)
     hip = armature.pose.bones["hip"]
     for frame, offset in ((0, 0.0), (30, 0.3)):
@@ -76,8 +82,11 @@ blender_scene.export_fbx(path, bake_anim_use_all_actions=True, bake_anim_step=1.
 heads = {"rest": {name: list(armature.matrix_world @ armature_data.bones[name].head_local) for name in BONES}}
 for action_name in ("Walk", "Wave"):
     armature.animation_data.action = bpy.data.actions[action_name]
-    scene.frame_set(15)
-    heads[action_name] = {name: list(armature.matrix_world @ armature.pose.bones[name].head) for name in BONES}
+    heads[action_name] = {}
+    for frame in SAMPLED_FRAMES:
+        scene.frame_set(frame)
+        heads[action_name][str(frame)] = {
+            name: list(armature.matrix_world @ armature.pose.bones[name].head) for name in BONES}
 with open(path + ".json", "w") as out:
     json.dump(heads, out)
 print("WROTE " + path)

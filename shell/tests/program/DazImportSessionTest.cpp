@@ -4,6 +4,7 @@
 // two animations are carried over onto the reshaped skeleton. One undo takes it all out.
 #include "shell/tests/program/UserSession.h"
 
+#include "animation/AnimCacheManager.h"
 #include "animation/AnimStack.h"
 #include "animation/Animation.h"
 #include "app/services/AppTools.h"
@@ -147,13 +148,30 @@ TEST_F(DazImportSession, ADazFigureComesInRiggedWithItsAnimationsRetargetedAndOn
   names.sort();
   EXPECT_EQ(names, (QStringList{QStringLiteral("Genesis8|Walk"), QStringLiteral("Genesis8|Wave")}));
   EXPECT_NE(figure->GetRigPseudoAnim(), nullptr);
+  // The retargeted animations move the figure as Blender moves it, between keys, on a key and at
+  // the last one: the ends of the limbs, where the errors of every joint above them add up, and the
+  // head at the top of the spine, each within 0.2 cm.
+  CAnimCacheManager* cache = CAnimCacheManager::Get(figure);
   for (CAnimation* animation : animations) {
     if (animation == figure->GetRigPseudoAnim()) continue;
-    std::vector<CObject3D*> keyed;
-    for (CJoint* joint : {static_cast<CJoint*>(Find(QStringLiteral("l_ForearmBend"))), hand})
-      if (joint && animation->GetStackList().GetCount() && joint->GetTrack(animation->GetStackList()[0]))
-        keyed.push_back(joint);
-    EXPECT_EQ(keyed.size(), 2u) << animation->GetName().GetName().toStdString();
+    const QString action = animation->GetName().GetName().section(QLatin1Char('|'), -1);
+    SCOPED_TRACE(action.toStdString());
+    const QJsonObject frames = heads[action].toObject();
+    ASSERT_EQ(frames.size(), 3);
+    for (const QString& frame : frames.keys()) {
+      const QJsonObject blender = frames[frame].toObject();
+      for (const char* name : {"l_Hand", "r_Hand", "l_Toe", "r_Toe", "head"}) {
+        auto* joint = dynamic_cast<CJoint*>(Find(QString::fromLatin1(name)));
+        ASSERT_NE(joint, nullptr) << name;
+        QString blenderName = QString::fromLatin1(name);
+        if (blenderName != QStringLiteral("l_Hand") && blenderName.size() > 2 && blenderName[1] == '_')
+          blenderName.remove(1, 1);
+        const Transform* at = cache->GetOrUpdateCachedMixedGTT(joint, animation, frame.toInt());
+        ASSERT_NE(at, nullptr);
+        EXPECT_LT(glm::distance(Vec3f(at->matrix[3]), FromBlender(blender[blenderName].toArray())), 0.2f)
+            << name << " at frame " << frame.toStdString();
+      }
+    }
   }
 
   // One undo takes the figure out, copy and all.

@@ -17,6 +17,9 @@
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
+#include "rig/ActionAddReverseFoot.h"
+#include "rig/ControllerReverseFoot.h"
+#include "rig/ReverseFootLocator_VK.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Controller3D.h"
@@ -383,6 +386,61 @@ TEST_F(MatchingSession, TheStampRetargetsEachTimeIntoAFolderOfItsOwn) {
     Click(stamp);
     EXPECT_TRUE(QTest::qWaitFor([&] { return folders() == press; }, 10000)) << "press " << press;
     EXPECT_EQ(OpenWindow<CPOANImportDialog>(), dialog) << "the window stays open";
+  }
+}
+
+TEST_F(MatchingSession, ReverseFootLocatorsAreNeverListed) {
+  // A leg below the walker's hip, built as the user builds one (each joint takes its place in the
+  // reference pose too), and a reverse foot on it from the top of the leg to the ball joint.
+  const char* const leg[] = {"thigh_L", "knee_L", "ankle_L", "ball_L"};
+  const Vec3f offsets[] = {Vec3f(-6.f, 26.f, 0.f), Vec3f(0.f, -4.f, 1.f), Vec3f(0.f, -4.f, -1.f),
+                           Vec3f(0.f, -1.f, 6.f)};
+  CCharacter* able = nullptr;
+  CControllerReverseFoot* foot = nullptr;
+  Edit([&] {
+    able = AddCharacter("Able", JointNames);
+    CDataObject* parent = Named(_walker, "Hip");
+    for (int i = 0; i < 4; ++i) {
+      CJoint* joint = pomtest::MakeNamed<CJoint>(leg[i], parent);
+      const Mat4f local = glm::translate(Mat4f(1.f), offsets[i]);
+      if (CCharacterPose* pose = _walker->FindRefPose()) pose->SetMatrix(joint->GetControllerIndex(), local);
+      joint->SetLTM(local);
+      parent = joint;
+    }
+    foot = CActionAddReverseFoot::PublicExecute(Named(_walker, leg[0]), Named(_walker, leg[3]));
+  });
+  ASSERT_NE(foot, nullptr);
+  const auto locators = [](const std::vector<CDataObject*>& objects) {
+    return std::count_if(objects.begin(), objects.end(), [](const CDataObject* object) {
+      return dynamic_cast<const CReverseFootLocator_VK*>(object) != nullptr;
+    });
+  };
+  std::vector<CDataObject*> controllers;
+  for (uint32_t i = 0; i < _walker->GetControllers().GetCount(); ++i)
+    controllers.push_back(_walker->GetControllers().GetAt(i));
+  ASSERT_GT(locators(controllers), 0) << "the foot's locators are controllers of the walker";
+
+  // The walker as the target (its objects in the column and the stock), then as the source.
+  for (const bool walkerIsSource : {false, true}) {
+    SCOPED_TRACE(walkerIsSource ? "source" : "target");
+    if (walkerIsSource) StorePairs(_walker, able, {});
+    CPOANImportDialog* dialog = OpenFromTheBank();
+    ASSERT_NE(dialog, nullptr);
+    if (OpenWindow<CRenderMsgBoxRetargetingAlignRefPoses>()) CloseAdvice();
+    ASSERT_EQ(dialog->GetSourceOrTargetCharacter(walkerIsSource), _walker);
+    EXPECT_EQ(locators(dialog->Sloughs()), 0) << Names(dialog->Sloughs());
+    EXPECT_EQ(locators(dialog->Targets()), 0) << Names(dialog->Targets());
+    EXPECT_EQ(locators(dialog->Stock()), 0) << Names(dialog->Stock());
+    // The leg's joints are listed all the same.
+    const std::vector<CDataObject*> listed = walkerIsSource ? dialog->Sloughs() : [&] {
+      std::vector<CDataObject*> all = dialog->Targets();
+      all.insert(all.end(), dialog->Stock().begin(), dialog->Stock().end());
+      return all;
+    }();
+    for (const char* name : leg)
+      EXPECT_NE(std::find(listed.begin(), listed.end(), Named(_walker, name)), listed.end()) << name;
+    dialog->DestroyWindow();
+    Frame();
   }
 }
 
