@@ -24,6 +24,7 @@
 #include "objectmodel/FileUtils.h"
 #include "render/Texture.h"
 #include "scene/Character.h"
+#include "scene/CharacterPOAN.h"
 #include "scene/Controller3D.h"
 #include "scene/Joint.h"
 #include "scene/Material.h"
@@ -46,11 +47,9 @@ void Post(const QString& text, CLogProgressManager::ELogMode mode, bool queued) 
   CLogProgressManager::Get()->PostLogMessage(text, mode, queued);
 }
 
-// Exchange-file characters are written as, and read back into, a class of this display name.
+// Characters read from animation exchange files are not exported.
 bool IsExchangeFileCharacter(const CDataObject* object) {
-  for (const CDataObjectRegBase* reg = object->DataObjectRegVirtual(); reg; reg = reg->GetParent())
-    if (reg->GetDisplayName() == QLatin1String("CharacterPOAN")) return true;
-  return false;
+  return object->IsKindOf(CCharacterPOAN::ClassReg());
 }
 
 bool IsCharacter(const CDataObject* object) {

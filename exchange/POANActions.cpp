@@ -19,6 +19,7 @@
 #include "objectmodel/FileStream.h"
 #include "objectmodel/UndoSuspension.h"
 #include "scene/Character.h"
+#include "scene/CharacterPOAN.h"
 #include "scene/CharacterPose.h"
 #include "scene/RetargetingMatching.h"
 #include "scene/Scene.h"
@@ -176,7 +177,7 @@ void CActionImportPOAN::Execute(const CParamListBase& params, CParamList**) {
     return;
   }
   CDataObject* top = scratch->GetFirstChild();
-  const bool one = scratch->GetChildCount() == 1 && top && top->IsKindOf(CCharacter::ClassReg());
+  const bool one = scratch->GetChildCount() == 1 && top && top->IsKindOf(CCharacterPOAN::ClassReg());
   const CDataObject* foreign = one ? ForeignObject(top) : nullptr;
   if (!one || foreign) {
     Warn(foreign

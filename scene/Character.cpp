@@ -7,6 +7,7 @@
 #include "objectmodel/FileObject.h"
 #include "objectmodel/ObjectIcon.h"
 #include "scene/CharacterMeshHooks.h"
+#include "scene/CharacterPOAN.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
 #include "scene/MirrorMatch.h"
@@ -266,6 +267,10 @@ void CCharacter::UpdateMemberValue(const CMemberAtomBase& member) {
   CObject3D::UpdateMemberValue(member);
   if (&member == &__RigidModified) SetMemberValue(this, __RigidModified, true);
   if (&member == &__SmoothModified) SetMemberValue(this, __SmoothModified, true);
+}
+
+CDataObjectRegBase* CCharacter::GetPOANSaveClassReg() const {
+  return CCharacterPOAN::ClassReg();
 }
 
 CObjectIcon* CCharacter::GetIcon() const {

@@ -174,6 +174,8 @@ class CCharacter : public CObject3D {
   void OnMemberChanged(const CAtom& name, CChunk* oldValue) override;
   void UpdateMemberValue(const CMemberAtomBase& member) override;
   CObjectIcon* GetIcon() const override;
+  // Animation exchange files keep every character, of whatever class, as a CCharacterPOAN.
+  CDataObjectRegBase* GetPOANSaveClassReg() const override;
   void OnAfterConstruction() override;
   void OnCreation() override;
   // Refuses (std::runtime_error naming the pose) a document whose poses hold fewer matrices than

@@ -20,6 +20,7 @@
 #include "objectmodel/FileObject.h"
 #include "objectmodel/FileStream.h"
 #include "scene/Character.h"
+#include "scene/CharacterPOAN.h"
 #include "scene/Joint.h"
 #include "scene/RetargetingMatching.h"
 #include "scene/Scene.h"
@@ -131,7 +132,8 @@ TEST_F(POANFilesTest, AnExportKeepsTheSelectedAnimationsAndTheRigOnly) {
   CFileObject* read = nullptr;
   const std::vector<CDataObject*> objects = ReadBack(read);
   ASSERT_EQ(read->GetChildCount(), 1u);
-  EXPECT_TRUE(read->GetFirstChild()->IsKindOf(CCharacter::ClassReg()));
+  // Whatever the character's own class, the file holds it as an exchange character.
+  EXPECT_TRUE(read->GetFirstChild()->IsClassOf(CCharacterPOAN::ClassReg()));
   QStringList animations;
   for (CDataObject* object : objects) {
     EXPECT_FALSE(object->IsKindOf(CRetargetingMatching::ClassReg()));
@@ -152,6 +154,7 @@ TEST_F(POANFilesTest, TwoImportsLeaveTwoHiddenCharactersAndRetargetFromEach) {
   ASSERT_EQ(read.size(), 2u);
   for (CCharacter* character : read) {
     EXPECT_EQ(character->GetName().GetName(), QStringLiteral("A"));
+    EXPECT_TRUE(character->IsClassOf(CCharacterPOAN::ClassReg()));
     EXPECT_FALSE(character->GetFlags() & CObject3D::FlagVisible);
   }
   QStringList folders;
@@ -231,6 +234,15 @@ TEST_F(POANFilesTest, BadFilesGiveOneWarningAndChangeNothing) {
       Finalize("Drop");
     }
   }
+  // The character alone, written as its own class rather than as an exchange character: readable,
+  // but refused all the same.
+  ASSERT_TRUE(_scene->GetFileRoot()->Save(path, _a, false, true));
+  Import(path);
+  const auto plain = Posted();
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_EQ(plain[0].second, int(CLogProgressManager::LogWarning));
+  EXPECT_EQ(_scene->GetChildCount(), children);
+  EXPECT_EQ(_b->GetAnimDummy()->GetChildCount(), folders);
   // A file that is missing ends the import without a word.
   Import(_folder.filePath(QStringLiteral("missing.poan")));
   EXPECT_TRUE(Posted().empty());

@@ -16,6 +16,7 @@
 #include "app/services/LogProgressManager.h"
 #include "objectmodel/FileObject.h"
 #include "scene/Character.h"
+#include "scene/CharacterPOAN.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
@@ -141,6 +142,7 @@ TEST_F(RetargetSession, AWalkExportedFromTheWalkerPlaysOnALargerWalker) {
       read.push_back(static_cast<CCharacter*>(child));
   ASSERT_EQ(read.size(), 1u);
   EXPECT_TRUE(read[0]->GetObjectFlags() & CDataObject::ObjectFlagNotStored);
+  EXPECT_TRUE(read[0]->IsClassOf(CCharacterPOAN::ClassReg()));
   EXPECT_FALSE(read[0]->GetFlags() & CObject3D::FlagVisible);
 }
 
