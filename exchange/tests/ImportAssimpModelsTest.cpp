@@ -1,7 +1,7 @@
 // Debian's assimp test models (FBX, OBJ, COLLADA and BVH) imported through the FBX import command
 // against assimp reading the same files without post-processing: meshes, vertices, polygons,
-// materials and joints, and for the animated files that the library reads through assimp the nodes
-// that get keys and their motion at the keys. One undo takes every import out again.
+// materials and joints, and for the animated files (FBX, COLLADA, BVH) the nodes that get keys and
+// their motion at the keys. One undo takes every import out again.
 #include "exchange/ExchangeActions.h"
 
 #include "animation/AnimCacheManager.h"
@@ -131,8 +131,9 @@ aiMatrix4x4 AssimpWorld(const aiAnimation* animation, const aiNode* node, double
       position = channel->mNumPositionKeys
                      ? SampleKeys(channel->mPositionKeys, channel->mNumPositionKeys, ticks, lerp)
                      : t0;
-      scaling = channel->mNumScalingKeys ? SampleKeys(channel->mScalingKeys, channel->mNumScalingKeys, ticks, lerp)
-                                         : s0;
+      scaling = channel->mNumScalingKeys
+                    ? SampleKeys(channel->mScalingKeys, channel->mNumScalingKeys, ticks, lerp)
+                    : s0;
       rotation = channel->mNumRotationKeys
                      ? SampleKeys(channel->mRotationKeys, channel->mNumRotationKeys, ticks,
                                   [](const aiQuaternion& a, const aiQuaternion& b, float w) {
@@ -166,8 +167,10 @@ Motion MotionOf(const aiMatrix4x4& m) {
 
 Motion MotionOf(const Mat4f& m) {
   // Column-major: m[column][row].
-  const double r[3][3] = {{m[0][0], m[1][0], m[2][0]}, {m[0][1], m[1][1], m[2][1]}, {m[0][2], m[1][2], m[2][2]}};
-  return {TurnAngle(r), std::sqrt(double(m[3][0]) * m[3][0] + double(m[3][1]) * m[3][1] + double(m[3][2]) * m[3][2])};
+  const double r[3][3] = {
+      {m[0][0], m[1][0], m[2][0]}, {m[0][1], m[1][1], m[2][1]}, {m[0][2], m[1][2], m[2][2]}};
+  return {TurnAngle(r),
+          std::sqrt(double(m[3][0]) * m[3][0] + double(m[3][1]) * m[3][1] + double(m[3][2]) * m[3][2])};
 }
 
 class ImportAssimpModels : public ActionTest, public testing::WithParamInterface<Model> {
@@ -207,10 +210,16 @@ void ImportAssimpModels::CompareMotion(const Model& model) {
     for (unsigned c = 0; c < theirs->mAnimations[a]->mNumChannels; ++c)
       animated.insert(theirs->mAnimations[a]->mChannels[c]->mNodeName.C_Str());
 
+  // Each keyed object with the animation of its own character: the import gives every character
+  // that the file's animation moves an animation of its own.
+  struct Keyed {
+    CObject3D* target = nullptr;
+    CAnimation* animation = nullptr;
+    std::set<int> frames;
+  };
   std::vector<CAnimTrackBase*> tracks;
   _scene->GetChildrenOfKindRec(tracks);
-  std::map<std::string, CObject3D*> targets;
-  CAnimation* ours = nullptr;
+  std::map<std::string, Keyed> targets;
   for (CAnimTrackBase* track : tracks) {
     CObject3D* target = track->GetTarget();
     CAnimStack* stack = track->GetAnimStack();
@@ -218,12 +227,23 @@ void ImportAssimpModels::CompareMotion(const Model& model) {
     if (!target || !stack || track->GetKeyCount() == 0 ||
         (character && stack->GetAnimation() == character->GetRigPseudoAnim()))
       continue;
-    keyed.insert(target->GetName().GetName().toStdString());
-    targets[target->GetName().GetName().toStdString()] = target;
-    if (!ours) ours = stack->GetAnimation();
+    const std::string name = target->GetName().GetName().toStdString();
+    keyed.insert(name);
+    Keyed& entry = targets[name];
+    if (!entry.target) entry = {target, stack->GetAnimation(), {}};
+    if (stack->GetAnimation() != entry.animation) continue;
+    for (uint32_t i = 0; i + 1 < stack->GetTimeArraySize(); ++i) entry.frames.insert(stack->Time(i));
   }
-  EXPECT_EQ(keyed, animated);
-  ASSERT_NE(ours, nullptr);
+  // Every node assimp animates is keyed. Keys on other objects are allowed where they hold the
+  // object still: a file may key a node with constant curves (assimp drops those), and an animated
+  // camera's target and aim joint take tracks on the camera's layers. They are checked below.
+  std::set<std::string> missing, still;
+  std::set_difference(animated.begin(), animated.end(), keyed.begin(), keyed.end(),
+                      std::inserter(missing, missing.end()));
+  std::set_difference(keyed.begin(), keyed.end(), animated.begin(), animated.end(),
+                      std::inserter(still, still.end()));
+  EXPECT_EQ(missing, std::set<std::string>());
+  ASSERT_FALSE(targets.empty());
 
   // Sampled at the times where every channel on a node's path has a key and that fall on whole
   // frames of the scene: between keys the two programs interpolate differently (the file's curves
@@ -251,14 +271,16 @@ void ImportAssimpModels::CompareMotion(const Model& model) {
   double size = 1.0;
   for (const std::string& name : animated) {
     const aiNode* node = theirs->mRootNode->FindNode(name.c_str());
-    CObject3D* target = targets.count(name) ? targets[name] : nullptr;
-    if (!node || !target) continue;
+    if (!node || !targets.count(name)) continue;
+    CObject3D* target = targets[name].target;
+    CAnimation* ours = targets[name].animation;
     std::set<double> common = keyTimes(node);
     for (const aiNode* up = node->mParent; up; up = up->mParent) {
       const std::set<double> own = keyTimes(up);
       if (own.empty()) continue;
       std::set<double> both;
-      std::set_intersection(common.begin(), common.end(), own.begin(), own.end(), std::inserter(both, both.end()));
+      std::set_intersection(common.begin(), common.end(), own.begin(), own.end(),
+                            std::inserter(both, both.end()));
       common.swap(both);
     }
     std::vector<std::pair<double, int>> samples;
@@ -269,19 +291,22 @@ void ImportAssimpModels::CompareMotion(const Model& model) {
     if (samples.size() < 2) continue;
     CAnimCacheManager* cache = CAnimCacheManager::Get(CCharacter::FindCharacter(target));
     ASSERT_NE(cache, nullptr) << name;
-    const Mat4f ours0 = glm::inverse(cache->GetOrUpdateCachedMixedGTT(target, ours, samples[0].second)->matrix);
+    const Mat4f ours0 =
+        glm::inverse(cache->GetOrUpdateCachedMixedGTT(target, ours, samples[0].second)->matrix);
     const aiMatrix4x4 theirs0 = AssimpWorld(animation, node, samples[0].first).Inverse();
     for (const auto& [ticks, frame] : samples) {
       const Mat4f world = cache->GetOrUpdateCachedMixedGTT(target, ours, frame)->matrix;
       size = std::max(size, double(glm::length(Vec3f(world[3]))));
-      compared.push_back({name, frame, MotionOf(world * ours0), MotionOf(AssimpWorld(animation, node, ticks) * theirs0)});
+      compared.push_back(
+          {name, frame, MotionOf(world * ours0), MotionOf(AssimpWorld(animation, node, ticks) * theirs0)});
     }
   }
   ASSERT_FALSE(compared.empty());
-  const auto farthest = std::max_element(compared.begin(), compared.end(), [](const Compared& a, const Compared& b) {
-    return a.theirs.distance < b.theirs.distance;
-  });
-  const double factor = farthest->theirs.distance > 1e-6 ? farthest->ours.distance / farthest->theirs.distance : 1.0;
+  const auto farthest = std::max_element(
+      compared.begin(), compared.end(),
+      [](const Compared& a, const Compared& b) { return a.theirs.distance < b.theirs.distance; });
+  const double factor =
+      farthest->theirs.distance > 1e-6 ? farthest->ours.distance / farthest->theirs.distance : 1.0;
   double turned = 0.0;
   for (const Compared& c : compared) {
     SCOPED_TRACE(testing::Message() << c.name << " at frame " << c.frame);
@@ -291,6 +316,23 @@ void ImportAssimpModels::CompareMotion(const Model& model) {
   }
   // The comparison saw motion.
   EXPECT_GT(turned + farthest->theirs.distance, 1e-3);
+
+  // The objects keyed here but not animated by assimp stand still at every key of their animation.
+  for (const std::string& name : still) {
+    const Keyed& entry = targets[name];
+    CAnimCacheManager* cache = CAnimCacheManager::Get(CCharacter::FindCharacter(entry.target));
+    ASSERT_NE(cache, nullptr) << name;
+    ASSERT_FALSE(entry.frames.empty()) << name;
+    const Mat4f first = glm::inverse(
+        cache->GetOrUpdateCachedMixedGTT(entry.target, entry.animation, *entry.frames.begin())->matrix);
+    for (int frame : entry.frames) {
+      SCOPED_TRACE(testing::Message() << name << " (not animated by assimp) at frame " << frame);
+      const Motion motion =
+          MotionOf(cache->GetOrUpdateCachedMixedGTT(entry.target, entry.animation, frame)->matrix * first);
+      EXPECT_LT(motion.angle, 2e-3);
+      EXPECT_LT(motion.distance, 1e-3 * size);
+    }
+  }
 }
 
 TEST_P(ImportAssimpModels, CountsEqualAssimps) {
@@ -298,10 +340,20 @@ TEST_P(ImportAssimpModels, CountsEqualAssimps) {
   Assimp::Importer assimp;
   const aiScene* theirs = assimp.ReadFile(model.path, 0);
   const std::vector<std::string> before = Children();
+  // Read at the scene's rate, where each key moves to the nearest frame. An FBX animation that
+  // ends between the scene's frames is read at the file's rate instead, as the frame-rate dialog's
+  // "Keep file Frame Rate" reads it, so that its keys stay on whole frames where they are compared.
+  unsigned frameRate = 0;
+  if (model.fbx && theirs && theirs->mNumAnimations > 0 && theirs->mAnimations[0]->mTicksPerSecond > 0.0) {
+    const aiAnimation* animation = theirs->mAnimations[0];
+    const double end = animation->mDuration / animation->mTicksPerSecond * _scene->GetFrameRate();
+    if (std::abs(end - std::round(end)) > 1e-3)
+      frameRate = static_cast<unsigned>(std::lround(animation->mTicksPerSecond));
+  }
   Run(CActionImportFBX::ActionInfo,
       CParamList(4, new CParameterDirect<CScene*>(_scene),
                  new CParameterDirect<QString>(QString::fromStdString(model.path)),
-                 new CParameterDirect<unsigned>(0u), new CParameterDirect<int>(0)));
+                 new CParameterDirect<unsigned>(frameRate), new CParameterDirect<int>(0)));
   if (!theirs || !theirs->mRootNode) {
     // A file assimp refuses is refused here too.
     EXPECT_FALSE(CUndoRedoManager::Get()->CanUndo(_document));
@@ -339,9 +391,9 @@ TEST_P(ImportAssimpModels, CountsEqualAssimps) {
   ours.joints = model.bvh ? joints.size() : 0;
   EXPECT_EQ(ours, expected);
 
-  // The keys of a file that the library reads through assimp (COLLADA, BVH) land on the nodes
-  // assimp animates, and only there, and move them as assimp moves them.
-  if (theirs->mNumAnimations > 0 && !model.fbx) CompareMotion(model);
+  // The keys of an animated file land on the nodes assimp animates and move them as assimp moves
+  // them; any other object keyed stands still.
+  if (theirs->mNumAnimations > 0) CompareMotion(model);
 
   ASSERT_TRUE(CUndoRedoManager::Get()->CanUndo(_document));
   CUndoRedoManager::Get()->Undo(_document);
