@@ -4,6 +4,8 @@
 #include "objectmodel/DataObject.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 void MapSplit(const QChar& separator, QStringList& list) {
   QStringList result;
@@ -37,6 +39,22 @@ namespace {
 
 QString NameOf(const CDataObject* object) {
   return object ? object->GetName().GetName() : QString();
+}
+
+// For rows × rows entries, entry i × rows + j: whether objects[i] is objects[j] or one of its
+// ancestors (both present). One walk up from each row's object instead of one per pair.
+std::vector<bool> AncestorTable(const std::vector<CDataObject*>& objects, size_t rows) {
+  std::vector<bool> table(rows * rows, false);
+  std::unordered_map<const CDataObject*, std::vector<uint32_t>> rowsOf;
+  for (size_t i = 0; i < rows; ++i)
+    if (objects[i]) rowsOf[objects[i]].push_back(uint32_t(i));
+  for (size_t j = 0; j < rows; ++j)
+    for (const CDataObject* up = objects[j]; up; up = up->GetParent()) {
+      const auto found = rowsOf.find(up);
+      if (found == rowsOf.end()) continue;
+      for (uint32_t i : found->second) table[i * rows + j] = true;
+    }
+  return table;
 }
 
 bool SameClass(const CDataObject* a, const CDataObject* b) {
@@ -241,13 +259,15 @@ void CSloughToTargetMatching::CheckHierarchyMatching() {
   _conflictArray.clear();
   bool anyTarget = false;
   const size_t rows = std::min(_sloughArray.size(), _targetArray.size());
+  const std::vector<bool> sources = AncestorTable(_sloughArray, rows);
+  const std::vector<bool> targets = AncestorTable(_targetArray, rows);
   for (size_t i = 0; i < rows; ++i) {
     if (!_targetArray[i]) continue;
     anyTarget = true;
     for (size_t j = 0; j < rows; ++j) {
       if (j == i || !_targetArray[j]) continue;
-      const bool sourceAbove = _sloughArray[i]->IsAncestor(_sloughArray[j]);
-      const bool targetAbove = _targetArray[i]->IsAncestor(_targetArray[j]);
+      const bool sourceAbove = sources[i * rows + j];
+      const bool targetAbove = targets[i * rows + j];
       if (sourceAbove != targetAbove) _conflictArray.emplace_back(uint32_t(i), uint32_t(j));
     }
   }
