@@ -1,13 +1,16 @@
 // Vertex picking in the views over a skinned grid of 317 x 317 vertices (about 100,000), two
 // influences per vertex, seen through a perspective camera at a quarter of 1280 x 720 pixels.
 //
-// - A 200-point lasso and a rectangle as the views pick them (the mesh's skinning, projection,
-//   the region's bounds first, then the lasso's per-row edge lists) against brute force: the
-//   straightforward skinning loop, projection, and every lasso edge tested for every vertex.
+// - A 200-point lasso and a rectangle as the views pick them (blocks of nearby vertices whose
+//   projected bounds lie wholly in or out of the region are decided whole; the others are skinned,
+//   projected and tested, the region's bounds first, then the lasso's per-row edge lists) against
+//   brute force: the straightforward skinning loop, projection, and every lasso edge tested for
+//   every vertex.
 //   Goal: 5 times faster, the same vertices (checked before timing).
 // - Filling a selection of one vertex over the grid (one breadth-first walk) against a plain
 //   breadth-first search written with std::queue. Goal: within 1.5 times.
 #include "mesh/VertexPick.h"
+#include "mesh/VertexPickBlocks.h"
 #include "bench/support/GridMesh.h"
 #include "mesh/Mesh.h"
 #include "mesh/MeshFn.h"
@@ -97,16 +100,13 @@ std::vector<glm::vec4> Project(const std::vector<Vec4f>& positions, const glm::m
 
 // The views' path.
 std::vector<bool> Pick(const Fixture& f, bool lasso) {
-  std::vector<Vec4f> skinned;
-  f.mesh->ComputeSkinnedVertexArray(skinned);
-  const std::vector<glm::vec4> screen = Project(skinned, f.screen);
   const std::vector<QPoint> none;
   const vertexpick::Region region = vertexpick::MakeRegion(
       {kWidth / 2 - 60, kHeight / 2 - 45}, {kWidth / 2 + 60, kHeight / 2 + 45}, lasso ? f.lasso : none, 10);
   const vertexpick::CLassoRows rows(lasso ? f.lasso : none);
   float nearest = INFINITY;
   std::vector<bool> bits;
-  vertexpick::PickFrontAndBack(screen, region, lasso ? &rows : nullptr, nearest, bits);
+  vertexpick::PickMeshFrontAndBack(*f.mesh, f.screen, 0, 0, region, lasso ? &rows : nullptr, nearest, bits);
   return bits;
 }
 

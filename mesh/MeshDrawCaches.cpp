@@ -428,6 +428,18 @@ const std::vector<float>& CMeshDrawCaches::InteractiveFaces() {
   return _interactiveFaces;
 }
 
+const vertexpick::VertexBlocks& CMeshDrawCaches::PickBlocks() {
+  // Both counters are brought up to date: no short circuit.
+  const bool vertices = Stale(&CMesh::___optimizedRenderInfo, _pickVerticesBuilt);
+  const bool weights = Stale(&CMesh::___compiledSkinning, _pickWeightsBuilt);
+  const int start = _mesh.IsStartMode() ? 1 : 0;
+  if (!vertices && !weights && start == _pickStartMode) return _pickBlocks;
+  _pickStartMode = start;
+  const std::vector<CVertexWeightArray>& skin = start ? _mesh.GetRigidSkinWeightArray() : _mesh.GetSkinWeightArray();
+  _pickBlocks = vertexpick::BuildVertexBlocks(_mesh.GetVertexArray(), _mesh.IsSkinned() ? &skin : nullptr);
+  return _pickBlocks;
+}
+
 CMeshDrawCaches& CMesh::DrawCaches() {
   if (!_drawCaches) _drawCaches = new CMeshDrawCaches(*this);
   return *_drawCaches;

@@ -2,6 +2,7 @@
 
 #include "mesh/Edge.h"
 #include "mesh/Polygon.h"
+#include "mesh/VertexPickBlocks.h"
 #include "mesh/VertexWeightArray.h"
 #include "objectmodel/ValueTypes.h"
 
@@ -118,6 +119,9 @@ class CMeshDrawCaches {
   // TriangleCornerBuffer, EdgeEndBuffer, VertexBuffer.
   const std::array<unsigned, 3>& BlendshapeNames() const { return _blendshapeNames; }
   const std::vector<float>& InteractiveFaces();
+  // The vertex blocks of the picking prefilter, rebuilt when the vertices, the weights or the
+  // start mode changed.
+  const vertexpick::VertexBlocks& PickBlocks();
 
   // Set by each blendshape rebuild; cleared by the drawing once the card has the new data.
   bool BlendshapesChanged = false;
@@ -144,4 +148,7 @@ class CMeshDrawCaches {
   // The rebuild count of the mesh's computed member at the last build; ~0 before the first.
   uint32_t _renderBuilt = ~0u, _selectionBuilt = ~0u, _skinningBuilt = ~0u, _blendshapesBuilt = ~0u,
            _facesBuilt = ~0u;
+  vertexpick::VertexBlocks _pickBlocks;
+  uint32_t _pickVerticesBuilt = ~0u, _pickWeightsBuilt = ~0u;
+  int _pickStartMode = -1;
 };

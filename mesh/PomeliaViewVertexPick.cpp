@@ -10,6 +10,7 @@
 #include "mesh/Mesh.h"
 #include "mesh/MeshFn.h"
 #include "mesh/VertexPick.h"
+#include "mesh/VertexPickBlocks.h"
 #include "mesh/VertexSelectionActions.h"
 #include "render/RenderEngine.h"
 #include "render/RenderHost.h"
@@ -119,11 +120,16 @@ bool VertexIsHidden(const IdBuffer& buffer, int x, int y, const CMesh* mesh, uin
   return true;
 }
 
-// The mesh's deformed positions projected by `matrix` (see vertexpick::ScreenMatrix).
-std::vector<glm::vec4> ScreenPositions(CMesh* mesh, const glm::mat4& screen, int left, int top) {
+// Brings the mesh's hidden-vertex data, transform and blendshape influences up to date.
+void PrepareDeformation(CMesh* mesh) {
   mesh->UpdateHiddenVerticesData();
   mesh->ComputeTransform(CMesh::CurrentDrawnFrame);
   mesh->ComputeBlendshapeInfluenceArray();
+}
+
+// The mesh's deformed positions projected by `matrix` (see vertexpick::ScreenMatrix).
+std::vector<glm::vec4> ScreenPositions(CMesh* mesh, const glm::mat4& screen, int left, int top) {
+  PrepareDeformation(mesh);
   std::vector<Vec4f> deformed;
   mesh->ComputeSkinnedVertexArray(deformed);
   std::vector<glm::vec4> projected(deformed.size());
@@ -190,12 +196,13 @@ void CPomeliaView::HierarchyRectangleOrLassoVertexPick(unsigned mode, const QPoi
   for (CMesh* mesh : meshes) {
     const glm::mat4 screen =
         vertexpick::ScreenMatrix(rect.Width(), rect.Height(), m_projMatrix, view, mesh->GetRenderGTM());
-    const std::vector<glm::vec4> positions = ScreenPositions(mesh, screen, rect.left, rect.top);
     std::vector<bool> bits;
     bool any = false;
     if (frontAndBack) {
-      any = vertexpick::PickFrontAndBack(positions, region, rows.get(), nearest, bits);
+      PrepareDeformation(mesh);
+      any = vertexpick::PickMeshFrontAndBack(*mesh, screen, rect.left, rect.top, region, rows.get(), nearest, bits);
     } else {
+      const std::vector<glm::vec4> positions = ScreenPositions(mesh, screen, rect.left, rect.top);
       bits.assign(positions.size(), false);
       // The polygons of this mesh seen in the region (for a click, the 2 x 2 pixels before start).
       std::set<uint32_t> elements;

@@ -121,6 +121,21 @@ bool CLassoRows::IsIn(QPoint point) const {
   return CountRow(point, Row(point.y()));
 }
 
+bool CLassoRows::CoversRect(int left, int top, int right, int bottom) const {
+  if (_rows.empty() || left > right || top > bottom || top < _top || bottom > _bottom || right >= RayEnd)
+    return false;
+  const size_t n = _lasso.size();
+  for (size_t i = 0; i < n; ++i) {
+    const QPoint a = _lasso[i], b = _lasso[(i + 1) % n];
+    const bool apart = std::max(a.x(), b.x()) < int64_t(left) - 1 || std::min(a.x(), b.x()) > int64_t(right) + 1 ||
+                       std::max(a.y(), b.y()) < int64_t(top) - 1 || std::min(a.y(), b.y()) > int64_t(bottom) + 1;
+    if (!apart) return false;
+  }
+  for (int y = top; y <= bottom; ++y)
+    if (!IsIn(QPoint(left, y))) return false;
+  return true;
+}
+
 glm::mat4 ScreenMatrix(int w, int h, const glm::mat4& projection, const glm::mat4& view,
                        const glm::mat4& model) {
   glm::mat4 pixels(1.f);

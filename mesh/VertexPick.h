@@ -39,6 +39,10 @@ class CLassoRows {
  public:
   explicit CLassoRows(const std::vector<QPoint>& lasso);
   bool IsIn(QPoint point) const;
+  // Whether every pixel of the rectangle (bounds included) is inside: no edge comes within a pixel
+  // of it, so that along each of its rows the answer is that of the row's first pixel, and those
+  // are all inside.
+  bool CoversRect(int left, int top, int right, int bottom) const;
   int Top() const { return _top; }
   int Bottom() const { return _bottom; }
   int Left() const { return _left; }

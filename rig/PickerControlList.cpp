@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 namespace {
 
@@ -517,7 +518,24 @@ void CControlList::OnRefDeleted(CReferenceBase*, CDataObject*) {
   MarkForRebuild();
 }
 
-void CControlList::OnValueChanged(const CDataObject*, const CAtom&) {
+void CControlList::OnValueChanged(const CDataObject* object, const CAtom&) {
+  // Keys changed in a track of the shown layer leave the rows and their controls as they are; only
+  // the object's space-switched mark may change, which the next refresh checks for that object.
+  const auto* track = dynamic_cast<const CAnimTrackBase*>(object);
+  CObject3D* target = track ? track->GetTarget() : nullptr;
+  if (!_rebuild && target && _iconStack && _iconStack == _stackRef.Get() &&
+      TrackAt(_iconStack, target) == track && _rowOf.count(target)) {
+    _keysChanged.push_back(target);
+    Invalidate();
+    return;
+  }
+  // Outside the space-switch marks (edit-layer mode, the rig context without a layer) keys show
+  // nowhere in the rows.
+  if (!_rebuild && target && !_iconStack && _rowOf.count(target) && _stackRef.Get() &&
+      TrackAt(dynamic_cast<CAnimStack*>(_stackRef.Get()), target) == track) {
+    Invalidate();
+    return;
+  }
   MarkForRebuild();
 }
 
@@ -552,9 +570,26 @@ void CControlList::OnDestroy() {
   CRenderListCtrl::OnDestroy();
 }
 
+void CControlList::RefreshChangedKeys() {
+  std::vector<CObject3D*> changed;
+  changed.swap(_keysChanged);
+  if (_rebuild || !_iconStack) return;
+  for (CObject3D* object : changed) {
+    const auto it = _rowOf.find(object);
+    if (it == _rowOf.end()) continue;
+    if (_switched[it->second] != _iconStack->IsObjectSpaceSwitched(object)) {
+      // A mark comes or goes: the icons are placed again with the rows.
+      _rebuild = true;
+      return;
+    }
+  }
+}
+
 void CControlList::UpdateButtons() {
+  if (!_keysChanged.empty()) RefreshChangedKeys();
   if (!_rebuild) return;
   _rebuild = false;
+  _keysChanged.clear();
   _created = 0;
   const std::vector<CObject3D*> previousRows = std::move(_rows);
   _rows.clear();
@@ -577,11 +612,18 @@ void CControlList::UpdateButtons() {
   }
   std::vector<unsigned> smoothRows, spaceRows, iconRows;
   std::vector<std::pair<unsigned, CAnimTrackBlendshape*>> sliderRows;
+  _iconStack = stack && !editLayer ? stack : nullptr;
+  _rowOf.clear();
+  _switched.assign(_rows.size(), false);
   for (unsigned r = 0; r < _rows.size(); ++r) {
     CObject3D* object = _rows[r];
+    _rowOf.emplace(object, r);
     if (mode == 5 && dynamic_cast<CJoint*>(object)) smoothRows.push_back(r);
     if ((mode == 2 || mode == 4) && object->CanBeSwitchingSpace()) spaceRows.push_back(r);
-    if (stack && !editLayer && stack->IsObjectSpaceSwitched(object)) iconRows.push_back(r);
+    if (_iconStack && _iconStack->IsObjectSpaceSwitched(object)) {
+      _switched[r] = true;
+      iconRows.push_back(r);
+    }
     if (CAnimTrackBlendshape* track = InfluenceTrack(stack, object)) sliderRows.emplace_back(r, track);
   }
 

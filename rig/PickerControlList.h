@@ -17,6 +17,7 @@
 #include "ui/edits/RenderValueEditBase.h"
 #include "ui/lists/RenderListCtrl.h"
 
+#include <unordered_map>
 #include <vector>
 
 class CAnimStack;
@@ -216,6 +217,9 @@ class CControlList : public CRenderListCtrl,
 
  private:
   void DestroyRowControls();
+  // Checks the space-switched mark of the objects whose keys changed since the last refresh; marks
+  // the rows for rebuilding when one differs from what is shown.
+  void RefreshChangedKeys();
   // Follows the dialog manager's scene, character and layer: a change empties the focus and marks
   // the rows for rebuilding.
   void FollowCurrent();
@@ -235,4 +239,11 @@ class CControlList : public CRenderListCtrl,
   bool _rebuild = true;
   std::vector<CObject3D*> _rows;
   unsigned _created = 0;
+  // The layer whose space-switched marks the rows show (null in edit-layer mode or without a
+  // layer), each row's mark, the row of each listed object, and the listed objects whose keys in
+  // that layer changed since the last refresh.
+  CAnimStack* _iconStack = nullptr;
+  std::vector<bool> _switched;
+  std::unordered_map<const CObject3D*, unsigned> _rowOf;
+  std::vector<CObject3D*> _keysChanged;
 };

@@ -104,6 +104,18 @@ TEST_F(HierarchyTreeTest, SelectionUnderAndFocusFollowTheSelection) {
   Refresh();
   EXPECT_FALSE(_tree->HasSelectionUnder(_prop));
   EXPECT_FALSE(_tree->HasSelectionUnder(_character));
+  // A selected object taken out of the scene marks nothing above it; put back, it does again.
+  SelectObjects({_hand});
+  _hand->SetParent(nullptr);
+  Finalize("Out");
+  Refresh();
+  EXPECT_FALSE(_tree->HasSelectionUnder(_hip));
+  EXPECT_FALSE(_tree->HasSelectionUnder(_character));
+  _hand->SetParent(_hip);
+  Finalize("Back");
+  Refresh();
+  EXPECT_TRUE(_tree->HasSelectionUnder(_hip));
+  EXPECT_TRUE(_tree->HasSelectionUnder(_character));
 }
 
 TEST_F(HierarchyTreeTest, DropRefusals) {

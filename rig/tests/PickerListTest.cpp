@@ -4,7 +4,10 @@
 // between keys, and the window's size setting.
 
 #include "animation/AnimStack.h"
+#include "animation/AnimTrackElementsAccessor.h"
+#include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
+#include "animation/KeyMRS.h"
 #include "animeditors/tests/StackCommandsFixture.h"
 #include "app/actions/UserActionManager.h"
 #include "app/preferences/MainPreferences.h"
@@ -25,6 +28,7 @@
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
+#include "scene/MRSKey.h"
 #include "scene/Scene.h"
 #include "ui/buttons/RenderButtonStampBox.h"
 #include "ui/core/ControlHost.h"
@@ -119,6 +123,57 @@ TEST_F(PickerListTest, RowsFollowTheLayerAndItsEditSwitch) {
   _list->SetLocalRect(QRectangle(0, 60, 299, 459));
   Refresh();
   EXPECT_EQ(_list->GetHammerButtons()[0]->GetLocalRect().left, 300 - h - _list->HalfScrollBar());
+}
+
+TEST_F(PickerListTest, KeyChangesOfTheShownLayerUpdateOnlyTheSpaceSwitchMarks) {
+  CAnimStack* stack = Layer({0, 10, 20}, {_hand, _prop});
+  MakeCurrentLayer(stack);
+  Refresh();
+  ASSERT_EQ(Rows(), (std::vector<CObject3D*>{_hand, _prop}));
+  ASSERT_TRUE(_list->GetSpaceIcons().empty());
+  // Key 1 of the hand takes a value and a space (null: its parent).
+  auto setKey = [&](float x, CObject3D* space) {
+    CAnimTrackMRS* track = TrackIn(stack, _hand);
+    CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> accessor(track, CAnimTrackBase::__KeyList);
+    accessor.MarkElement(1);
+    track->GetKeyMRS(1)->SetMRS(CMRSKey(Vec3f(x, 0.f, 0.f), Quatf(1.f, 0.f, 0.f, 0.f), Vec3f(1.f)));
+    track->GetKeyMRS(1)->SetSpace(space);
+  };
+  struct Case {
+    const char* name;
+    float x;
+    bool otherSpace;
+    bool marked;
+  } const cases[] = {
+      {"a moved key", 7.f, false, false},
+      {"a key in another space", 7.f, true, true},
+      {"moved again in that space", 8.f, true, true},
+      {"back in its parent", 8.f, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setKey(c.x, c.otherSpace ? _prop : nullptr);
+    Finalize("Key");
+    // Keys leave the rows as they are: nothing is rebuilt unless a mark comes or goes.
+    EXPECT_FALSE(_list->IsRebuildPending());
+    Refresh();
+    EXPECT_EQ(Rows(), (std::vector<CObject3D*>{_hand, _prop}));
+    ASSERT_EQ(_list->GetSpaceIcons().size(), c.marked ? 1u : 0u);
+    if (c.marked) {
+      EXPECT_EQ(_list->GetSpaceIcons()[0]->GetRow(), 0u);
+    }
+  }
+  // A key of a layer not shown rebuilds as before.
+  CAnimStack* other = Layer({0, 10}, {_hand});
+  Refresh();
+  CAnimTrackMRS* track = TrackIn(other, _hand);
+  {
+    CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> accessor(track, CAnimTrackBase::__KeyList);
+    accessor.MarkElement(0);
+    track->GetKeyMRS(0)->SetMRS(CMRSKey(Vec3f(3.f, 0.f, 0.f), Quatf(1.f, 0.f, 0.f, 0.f), Vec3f(1.f)));
+  }
+  Finalize("Key");
+  EXPECT_TRUE(_list->IsRebuildPending());
 }
 
 TEST_F(PickerListTest, NoCharacterNoRows) {

@@ -43,11 +43,19 @@ void AddWithAncestors(const CDataObject* object, const CDataObject* scene,
   }
 }
 
-void FindSelections(const CDataObject* object, const CDataObject* scene,
-                    std::vector<const CDataObject*>& under) {
-  for (const CDataObject* child : object->GetChildren()) {
-    if (IsObjectSelection(child)) AddWithAncestors(object, scene, under);
-    FindSelections(child, scene, under);
+// Marks every object below `scene` that holds an object selection, with its ancestors. The
+// selections are those the scene's selection manager lists, so that the cost follows the
+// selection, not the size of the scene; one whose object has left the scene marks nothing.
+void FindSelections(CDataObject* scene, std::vector<const CDataObject*>& under) {
+  CSelectionManager* manager = CSelectionManager::GetOfDocumentScene(scene);
+  if (!manager) return;
+  std::vector<CSelection*> selections;
+  manager->GetSelectionList(selections, nullptr);
+  for (const CSelection* selection : selections) {
+    if (!selection || !IsObjectSelection(selection)) continue;
+    const CDataObject* object = selection->GetParent();
+    if (!object || !scene->IsAncestor(object)) continue;
+    AddWithAncestors(object, scene, under);
   }
 }
 
@@ -94,7 +102,7 @@ void CListController::UpdateSelectionCache() const {
   _withSelectionUnder.clear();
   _withLastSelectedUnder.clear();
   if (CDataObject* scene = GetScene()) {
-    FindSelections(scene, scene, _withSelectionUnder);
+    FindSelections(scene, _withSelectionUnder);
     CSelectionManager* manager = CSelectionManager::GetOfDocumentScene(scene);
     CSelection* last = manager ? manager->GetLastSelection() : nullptr;
     const CDataObject* lastObject = last ? last->GetParent() : nullptr;

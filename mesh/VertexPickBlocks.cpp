@@ -1,0 +1,325 @@
+#include "mesh/VertexPickBlocks.h"
+
+#include "mesh/Mesh.h"
+#include "mesh/MeshDrawCaches.h"
+#include "mesh/internal/SkinPoint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vertexpick {
+
+namespace {
+
+// The 30-bit Morton code of three 10-bit cell coordinates.
+uint32_t Spread(uint32_t v) {
+  v &= 0x3FFu;
+  v = (v | (v << 16)) & 0x030000FFu;
+  v = (v | (v << 8)) & 0x0300F00Fu;
+  v = (v | (v << 4)) & 0x030C30C3u;
+  v = (v | (v << 2)) & 0x09249249u;
+  return v;
+}
+
+bool Finite(const Vec4f& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
+}
+
+// Margins that keep a bound's answer on the safe side of the rounding of the per-vertex path.
+constexpr float kPixelMargin = 0.5f;
+constexpr float kDepthMargin = 1e-4f;
+
+// The per-vertex test of PickFrontAndBack, visiting vertices in any order: for a click, ties go to
+// the lower index, as they do in index order.
+struct VertexTest {
+  const Region& region;
+  const CLassoRows* lasso;
+  float& nearest;
+  std::vector<bool>& bits;
+  size_t chosen;
+  bool any = false;
+
+  void operator()(uint32_t v, const glm::vec4& p) {
+    if (!region.Contains(p.x, p.y) || !(p.z <= 1.f)) return;
+    if (lasso && !lasso->IsIn(QPoint(int(p.x), int(p.y)))) return;
+    if (region.click) {
+      const float d = std::hypot(p.x - float(region.clickPoint.x()), p.y - float(region.clickPoint.y()));
+      if (d < nearest || (d == nearest && chosen < bits.size() && v < chosen)) {
+        nearest = d;
+        chosen = v;
+      }
+      return;
+    }
+    bits[v] = any = true;
+  }
+};
+
+}  // namespace
+
+VertexBlocks BuildVertexBlocks(const std::vector<Vec4f>& vertices, const std::vector<CVertexWeightArray>* weights,
+                               uint32_t blockSize, uint32_t fanOut) {
+  VertexBlocks out;
+  const size_t count = vertices.size();
+  if (count == 0) return out;
+  blockSize = std::max<uint32_t>(blockSize, 1);
+  Vec3f low(std::numeric_limits<float>::max()), high(-std::numeric_limits<float>::max());
+  for (const Vec4f& v : vertices)
+    if (Finite(v)) {
+      low = glm::min(low, Vec3f(v));
+      high = glm::max(high, Vec3f(v));
+    }
+  const Vec3f extent = glm::max(high - low, Vec3f(1e-20f));
+  std::vector<std::pair<uint32_t, uint32_t>> codes(count);
+  for (size_t i = 0; i < count; ++i) {
+    const Vec4f& v = vertices[i];
+    uint32_t code = 0;
+    if (Finite(v)) {
+      const Vec3f cell = glm::clamp((Vec3f(v) - low) / extent * 1023.f, Vec3f(0.f), Vec3f(1023.f));
+      code = Spread(uint32_t(cell.x)) | (Spread(uint32_t(cell.y)) << 1) | (Spread(uint32_t(cell.z)) << 2);
+    }
+    codes[i] = {code, uint32_t(i)};
+  }
+  std::sort(codes.begin(), codes.end());
+  out.order.resize(count);
+  for (size_t i = 0; i < count; ++i) out.order[i] = codes[i].second;
+
+  std::vector<uint32_t> joints;
+  for (size_t first = 0; first < count; first += blockSize) {
+    VertexBlocks::Block block;
+    block.first = uint32_t(first);
+    block.count = uint32_t(std::min<size_t>(blockSize, count - first));
+    block.low = Vec3f(std::numeric_limits<float>::max());
+    block.high = Vec3f(-std::numeric_limits<float>::max());
+    joints.clear();
+    for (uint32_t k = 0; k < block.count; ++k) {
+      const uint32_t v = out.order[first + k];
+      const Vec4f& p = vertices[v];
+      if (!Finite(p) || p.w != 1.f) block.exact = true;
+      block.low = glm::min(block.low, Vec3f(p));
+      block.high = glm::max(block.high, Vec3f(p));
+      if (!weights || v >= weights->size()) {
+        block.exact = true;
+        continue;
+      }
+      // The same sum, in the same order, as the skinning's.
+      float total = 0.f;
+      for (const CVertexWeight& influence : (*weights)[v].WeightArray) {
+        if (!(influence.Weight >= 0.f)) block.exact = true;
+        total += influence.Weight;
+        joints.push_back(influence.BoneIndex);
+      }
+      if (std::abs(total) < 1e-5f) block.exact = true;
+    }
+    std::sort(joints.begin(), joints.end());
+    joints.erase(std::unique(joints.begin(), joints.end()), joints.end());
+    block.firstJoint = uint32_t(out.joints.size());
+    block.jointCount = uint32_t(joints.size());
+    out.joints.insert(out.joints.end(), joints.begin(), joints.end());
+    // Each joint's share of every vertex's weight (a joint listed twice for a vertex adds up).
+    std::vector<float> lowShare(joints.size(), std::numeric_limits<float>::max()), highShare(joints.size(), 0.f);
+    std::vector<float> share(joints.size());
+    if (!block.exact)
+      for (uint32_t k = 0; k < block.count; ++k) {
+        const std::vector<CVertexWeight>& list = (*weights)[out.order[first + k]].WeightArray;
+        float total = 0.f;
+        for (const CVertexWeight& influence : list) total += influence.Weight;
+        std::fill(share.begin(), share.end(), 0.f);
+        for (const CVertexWeight& influence : list) {
+          const size_t j = size_t(std::lower_bound(joints.begin(), joints.end(), influence.BoneIndex) - joints.begin());
+          share[j] += influence.Weight / total;
+        }
+        for (size_t j = 0; j < joints.size(); ++j) {
+          lowShare[j] = std::min(lowShare[j], share[j]);
+          highShare[j] = std::max(highShare[j], share[j]);
+        }
+      }
+    out.shareLow.insert(out.shareLow.end(), lowShare.begin(), lowShare.end());
+    out.shareHigh.insert(out.shareHigh.end(), highShare.begin(), highShare.end());
+    out.blocks.push_back(block);
+  }
+
+  // Larger blocks over runs of fanOut blocks of the level below.
+  fanOut = std::max<uint32_t>(fanOut, 2);
+  size_t levelFirst = 0, levelEnd = out.blocks.size();
+  while (levelEnd - levelFirst > fanOut) {
+    for (size_t c = levelFirst; c < levelEnd; c += fanOut) {
+      const size_t cEnd = std::min<size_t>(c + fanOut, levelEnd);
+      VertexBlocks::Block block;
+      block.firstChild = uint32_t(c);
+      block.childCount = uint32_t(cEnd - c);
+      block.first = out.blocks[c].first;
+      block.low = out.blocks[c].low;
+      block.high = out.blocks[c].high;
+      joints.clear();
+      for (size_t k = c; k < cEnd; ++k) {
+        const VertexBlocks::Block& child = out.blocks[k];
+        block.count += child.count;
+        block.exact = block.exact || child.exact;
+        block.low = glm::min(block.low, child.low);
+        block.high = glm::max(block.high, child.high);
+        joints.insert(joints.end(), out.joints.begin() + child.firstJoint,
+                      out.joints.begin() + child.firstJoint + child.jointCount);
+      }
+      std::sort(joints.begin(), joints.end());
+      joints.erase(std::unique(joints.begin(), joints.end()), joints.end());
+      // A child that a joint does not move gives it a share of 0.
+      std::vector<float> lowShare(joints.size(), std::numeric_limits<float>::max()), highShare(joints.size(), 0.f);
+      for (size_t k = c; k < cEnd; ++k) {
+        const VertexBlocks::Block& child = out.blocks[k];
+        const auto childJoints = out.joints.begin() + child.firstJoint;
+        for (size_t j = 0; j < joints.size(); ++j) {
+          const auto at = std::lower_bound(childJoints, childJoints + child.jointCount, joints[j]);
+          const bool has = at != childJoints + child.jointCount && *at == joints[j];
+          const size_t index = has ? size_t(at - out.joints.begin()) : 0;
+          lowShare[j] = std::min(lowShare[j], has ? out.shareLow[index] : 0.f);
+          highShare[j] = std::max(highShare[j], has ? out.shareHigh[index] : 0.f);
+        }
+      }
+      block.firstJoint = uint32_t(out.joints.size());
+      block.jointCount = uint32_t(joints.size());
+      out.joints.insert(out.joints.end(), joints.begin(), joints.end());
+      out.shareLow.insert(out.shareLow.end(), lowShare.begin(), lowShare.end());
+      out.shareHigh.insert(out.shareHigh.end(), highShare.begin(), highShare.end());
+      out.blocks.push_back(block);
+    }
+    levelFirst = levelEnd;
+    levelEnd = out.blocks.size();
+  }
+  out.firstLargest = uint32_t(levelFirst);
+  return out;
+}
+
+namespace {
+
+// The corners of a box.
+Vec3f Corner(const Vec3f& low, const Vec3f& high, int c) {
+  return Vec3f(c & 1 ? high.x : low.x, c & 2 ? high.y : low.y, c & 4 ? high.z : low.z);
+}
+
+Vec3f Apply(const glm::mat4& m, const Vec3f& p) {
+  return Vec3f(m * glm::vec4(p, 1.f));
+}
+
+// A box in the mesh's space that holds every deformed vertex of `block`: the block's box moved by
+// the weighted average N of its joints (shares at the middle of their ranges, scaled to sum 1),
+// widened by how far the rest of each joint's range can pull a vertex from there. A vertex is
+// N v + sum over j of d_j (M_j - N) v with |d_j| at most half joint j's range.
+bool DeformedBox(const VertexBlocks& blocks, const VertexBlocks::Block& block, const std::vector<Mat4f>& matrices,
+                 Vec3f& low, Vec3f& high) {
+  glm::mat4 average(0.f);
+  float sum = 0.f;
+  for (uint32_t k = 0; k < block.jointCount; ++k) {
+    const uint32_t j = blocks.joints[block.firstJoint + k];
+    if (j >= matrices.size()) return false;
+    const float middle = 0.5f * (blocks.shareLow[block.firstJoint + k] + blocks.shareHigh[block.firstJoint + k]);
+    average += middle * glm::mat4(matrices[j]);
+    sum += middle;
+  }
+  if (!(sum > 1e-3f)) return false;
+  average *= 1.f / sum;
+  low = Vec3f(std::numeric_limits<float>::infinity());
+  high = -low;
+  for (int c = 0; c < 8; ++c) {
+    const Vec3f p = Apply(average, Corner(block.low, block.high, c));
+    low = glm::min(low, p);
+    high = glm::max(high, p);
+  }
+  float reach = 0.f;
+  for (uint32_t k = 0; k < block.jointCount; ++k) {
+    const uint32_t j = blocks.joints[block.firstJoint + k];
+    // Half the range, plus what the shares' rounding may leave.
+    const float half = 0.5f * (blocks.shareHigh[block.firstJoint + k] - blocks.shareLow[block.firstJoint + k]) + 1e-5f;
+    const glm::mat4 difference = glm::mat4(matrices[j]) - average;
+    float farthest = 0.f;
+    for (int c = 0; c < 8; ++c) farthest = std::max(farthest, glm::length(Apply(difference, Corner(block.low, block.high, c))));
+    reach += half * farthest;
+  }
+  low -= Vec3f(reach);
+  high += Vec3f(reach);
+  return std::isfinite(low.x + low.y + low.z + high.x + high.y + high.z);
+}
+
+}  // namespace
+
+bool PickMeshFrontAndBack(CMesh& mesh, const glm::mat4& screen, int left, int top, const Region& region,
+                          const CLassoRows* lasso, float& nearest, std::vector<bool>& bits) {
+  const std::vector<Vec4f>& vertices = mesh.GetVertexArray();
+  const size_t count = vertices.size();
+  const bool start = mesh.IsStartMode();
+  const std::vector<CVertexWeightArray>& weights = start ? mesh.GetRigidSkinWeightArray() : mesh.GetSkinWeightArray();
+  const std::vector<Mat4f>& matrices = mesh.GetJointTransfoMat4Array();
+  const bool skin = mesh.IsSkinned() && !matrices.empty();
+  auto position = [&](uint32_t v) {
+    Vec4f p = vertices[v];
+    if (skin && v < weights.size()) {
+      const std::vector<CVertexWeight>& list = weights[v].WeightArray;
+      meshskin::SkinPoint(matrices.data(), matrices.size(), list.data(), list.size(), _mm_loadu_ps(&p.x), &p.x);
+    }
+    return ComputeScreenPosition(p, screen, left, top);
+  };
+  VertexTest test{region, lasso, nearest, bits, count};
+  bits.assign(count, false);
+
+  // Blendshapes move vertices before the skinning: no bounds hold, every vertex is tested.
+  const VertexBlocks* blocks = mesh.GetBlendshapeInfluenceArray().empty() ? &mesh.DrawCaches().PickBlocks() : nullptr;
+  if (!blocks || blocks->order.size() != count) {
+    std::vector<Vec4f> deformed;
+    mesh.ComputeSkinnedVertexArray(deformed);
+    std::vector<glm::vec4> projected(deformed.size());
+    for (size_t v = 0; v < deformed.size(); ++v) projected[v] = ComputeScreenPosition(deformed[v], screen, left, top);
+    return PickFrontAndBack(projected, region, lasso, nearest, bits);
+  }
+
+  // Larger blocks first; a block neither wholly in nor wholly out is looked at through its smaller
+  // blocks, and the smallest vertex by vertex.
+  std::vector<uint32_t> pending;
+  for (uint32_t b = uint32_t(blocks->blocks.size()); b-- > blocks->firstLargest;) pending.push_back(b);
+  while (!pending.empty()) {
+    const VertexBlocks::Block& block = blocks->blocks[pending.back()];
+    pending.pop_back();
+    Vec3f low = block.low, high = block.high;
+    bool bounded = !block.exact && (!skin || DeformedBox(*blocks, block, matrices, low, high));
+    float x0 = std::numeric_limits<float>::infinity(), y0 = x0, z0 = x0;
+    float x1 = -x0, y1 = -x0, z1 = -x0;
+    for (int c = 0; c < 8 && bounded; ++c) {
+      const glm::vec4 p = screen * glm::vec4(Corner(low, high, c), 1.f);
+      // Behind or beside the eye, where the division magnifies rounding: no bounds.
+      if (!(p.w > 1e-6f) || !(std::abs(p.x) + std::abs(p.y) < 1e4f * p.w)) {
+        bounded = false;
+        break;
+      }
+      const float x = p.x / p.w + float(left), y = p.y / p.w + float(top), z = p.z / p.w;
+      x0 = std::min(x0, x), x1 = std::max(x1, x);
+      y0 = std::min(y0, y), y1 = std::max(y1, y);
+      z0 = std::min(z0, z), z1 = std::max(z1, z);
+    }
+    if (bounded && (x1 < float(region.left) - kPixelMargin || x0 > float(region.right) + kPixelMargin ||
+                    y1 < float(region.top) - kPixelMargin || y0 > float(region.bottom) + kPixelMargin ||
+                    z0 > 1.f + kDepthMargin))
+      continue;
+    const bool inside =
+        bounded && !region.click && x0 >= float(region.left) + kPixelMargin &&
+        x1 <= float(region.right) - kPixelMargin && y0 >= float(region.top) + kPixelMargin &&
+        y1 <= float(region.bottom) - kPixelMargin && z1 <= 1.f - kDepthMargin &&
+        (!lasso || lasso->CoversRect(int(x0 - kPixelMargin), int(y0 - kPixelMargin), int(x1 + kPixelMargin),
+                                     int(y1 + kPixelMargin)));
+    if (inside) {
+      for (uint32_t k = 0; k < block.count; ++k) bits[blocks->order[block.first + k]] = true;
+      test.any = test.any || block.count > 0;
+      continue;
+    }
+    if (block.childCount > 0) {
+      for (uint32_t k = block.childCount; k-- > 0;) pending.push_back(block.firstChild + k);
+      continue;
+    }
+    for (uint32_t k = 0; k < block.count; ++k) {
+      const uint32_t v = blocks->order[block.first + k];
+      test(v, position(v));
+    }
+  }
+  if (test.chosen < count) bits[test.chosen] = test.any = true;
+  return test.any;
+}
+
+}  // namespace vertexpick
