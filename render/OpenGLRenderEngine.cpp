@@ -168,6 +168,9 @@ std::ptrdiff_t COpenGLRenderEngine::Stream(const Piece* pieces, size_t count) {
   gl->glBindBuffer(GL_ARRAY_BUFFER, _streamBuffer);
   GLsizeiptr bytes = 0;
   for (size_t i = 0; i < count; ++i) bytes += static_cast<GLsizeiptr>(pieces[i].bytes);
+  // Nothing to write: the buffer is left as it is, so that a later write never starts again at the
+  // front without invalidating what is there.
+  if (bytes == 0) return _streamOffset;
   // The range was never written since the storage was made or last invalidated, so no issued draw
   // reads it: writing it needs no wait on the driver.
   GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT;
@@ -187,7 +190,6 @@ std::ptrdiff_t COpenGLRenderEngine::Stream(const Piece* pieces, size_t count) {
   const GLintptr at = _streamOffset;
   // The next draw starts on a 16-byte boundary, which every attribute's alignment divides.
   _streamOffset = (at + bytes + 15) & ~GLintptr(15);
-  if (bytes == 0) return at;
   auto* target = static_cast<char*>(gl->glMapBufferRange(GL_ARRAY_BUFFER, at, bytes, access));
   GLintptr offset = 0;
   for (size_t i = 0; i < count; ++i) {
