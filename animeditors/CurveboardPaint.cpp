@@ -135,6 +135,46 @@ struct PassBatch {
     }
   }
 
+  // Keeps the groups of `size` vertices (segments, triangles) whose bounds, in the pixels of the
+  // innermost interface scissor rectangle and grown by `margin` pixels, meet that rectangle: no
+  // other group can change a pixel that survives the scissor test.
+  static void KeepNearScissor(std::vector<Vertex>& vertices, size_t size, float margin) {
+    CRenderEngine* engine = CRenderEngine::GetOrNot();
+    if (!engine || engine->GetInterfaceScissorStack().empty()) return;
+    const QRectangle clip = engine->GetInterfaceScissorStack().back();
+    const glm::mat4 world = engine->GetWorldMatrix();
+    const float left = static_cast<float>(clip.left) - margin,
+                right = static_cast<float>(clip.right + 1) + margin;
+    const float top = static_cast<float>(clip.top) - margin,
+                bottom = static_cast<float>(clip.bottom + 1) + margin;
+    size_t kept = 0;
+    for (size_t i = 0; i + size <= vertices.size(); i += size) {
+      bool allLeft = true, allRight = true, allAbove = true, allBelow = true;
+      for (size_t k = i; k < i + size; ++k) {
+        const glm::vec4 p = world * glm::vec4(vertices[k].x, vertices[k].y, 0.f, 1.f);
+        // A coordinate that is not a number compares false everywhere: its group is kept.
+        allLeft = allLeft && p.x < left;
+        allRight = allRight && p.x > right;
+        allAbove = allAbove && p.y < top;
+        allBelow = allBelow && p.y > bottom;
+      }
+      if (allLeft || allRight || allAbove || allBelow) continue;
+      if (kept != i)
+        std::copy(vertices.begin() + std::ptrdiff_t(i), vertices.begin() + std::ptrdiff_t(i + size),
+                  vertices.begin() + std::ptrdiff_t(kept));
+      kept += size;
+    }
+    vertices.resize(kept);
+  }
+
+  // Drops what lies wholly outside the scissor rectangle: a pick pass reads one pixel, and its
+  // wide lines would otherwise all be turned into triangles and set up for nothing.
+  void KeepNearScissor() {
+    KeepNearScissor(thin, 2, 2.f);
+    for (auto& [key, segments] : thick) KeepNearScissor(segments, 2, key.first + 2.f);
+    KeepNearScissor(squares, 6, 2.f);
+  }
+
   void Flush() {
     DrawLinesNow(thin, EPrimitive::Lines, 1.f);
     for (const auto& [key, segments] : thick) DrawLinesNow(segments, EPrimitive::Lines, key.first, key.second);
@@ -177,9 +217,11 @@ PassBatch* g_batch = nullptr;
 // Opens the batch of a pass and draws it when the pass ends (one at a time: the GUI thread paints).
 class PassScope {
  public:
-  PassScope() { g_batch = &_batch; }
+  // `nearScissorOnly`: what lies wholly outside the interface scissor rectangle is not drawn.
+  explicit PassScope(bool nearScissorOnly = false) : _nearScissorOnly(nearScissorOnly) { g_batch = &_batch; }
   ~PassScope() {
     g_batch = nullptr;
+    if (_nearScissorOnly) _batch.KeepNearScissor();
     _batch.Flush();
   }
   PassScope(const PassScope&) = delete;
@@ -187,6 +229,7 @@ class PassScope {
 
  private:
   PassBatch _batch;
+  bool _nearScissorOnly;
 };
 
 void DrawLines(const std::vector<Vertex>& vertices, EPrimitive primitive, float width, unsigned stipple = 0) {
@@ -614,7 +657,7 @@ void CCurveboard::SubPaintPick(unsigned& pickId, bool selectedPass) {
   QRectangle draw = GetWindowRect();
   QRectangle dock;
   if (IsDocked() && GetDockRect(dock, true)) draw = draw.Intersected(dock);
-  const PassScope batch;
+  const PassScope batch(true);
   for (size_t t = 0; t < _cache.size(); ++t)
     PaintTrackPick(static_cast<int>(t), pickId, selectedPass, map, draw);
 }

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 // The batch storage: fixed arrays for MaxBatchVertices vertices, then overflow stores.
 struct COpenGLRenderEngine::Batch {
@@ -42,9 +43,7 @@ constexpr float kPi = 3.1415927f;
 
 COpenGLRenderEngine::COpenGLRenderEngine() : _batch(std::make_unique<Batch>()) {
   if (QOpenGLFunctions_3_3_Core* gl = GLF()) {
-    gl->glGenBuffers(1, &_positionBuffer);
-    gl->glGenBuffers(1, &_uvBuffer);
-    gl->glGenBuffers(1, &_colorBuffer);
+    gl->glGenBuffers(1, &_streamBuffer);
     gl->glGenVertexArrays(1, &_vertexArray);
     _glContext = QOpenGLContext::currentContext();
   }
@@ -62,12 +61,9 @@ COpenGLRenderEngine::~COpenGLRenderEngine() {
   }
   _buffersToDelete.clear();
   if (gl) {
-    gl->glDeleteBuffers(1, &_positionBuffer);
-    gl->glDeleteBuffers(1, &_uvBuffer);
-    gl->glDeleteBuffers(1, &_colorBuffer);
+    gl->glDeleteBuffers(1, &_streamBuffer);
     gl->glDeleteVertexArrays(1, &_vertexArray);
     if (_quadArray != 0) {
-      gl->glDeleteBuffers(1, &_quadBuffer);
       gl->glDeleteBuffers(1, &_quadIndexBuffer);
       gl->glDeleteVertexArrays(1, &_quadArray);
     }
@@ -167,22 +163,46 @@ void COpenGLRenderEngine::AddVertexAndTextureAndColor(const glm::vec3& p, const 
   }
 }
 
-void COpenGLRenderEngine::Upload(unsigned attribute, unsigned components, const float* fixed,
-                                 const std::vector<float>& overflow, unsigned buffer) {
+std::ptrdiff_t COpenGLRenderEngine::Stream(const Piece* pieces, size_t count) {
   QOpenGLFunctions_3_3_Core* gl = GLF();
-  gl->glBindBuffer(GL_ARRAY_BUFFER, buffer);
-  const unsigned inFixed = _vertexCount < MaxBatchVertices ? _vertexCount : MaxBatchVertices;
-  const GLsizeiptr fixedBytes = static_cast<GLsizeiptr>(inFixed) * components * sizeof(float);
-  const GLsizeiptr overflowBytes = static_cast<GLsizeiptr>(overflow.size() * sizeof(float));
-  if (overflowBytes == 0) {
-    gl->glBufferData(GL_ARRAY_BUFFER, fixedBytes, fixed, GL_STREAM_DRAW);
-  } else {
-    gl->glBufferData(GL_ARRAY_BUFFER, fixedBytes + overflowBytes, nullptr, GL_STREAM_DRAW);
-    gl->glBufferSubData(GL_ARRAY_BUFFER, 0, fixedBytes, fixed);
-    gl->glBufferSubData(GL_ARRAY_BUFFER, fixedBytes, overflowBytes, overflow.data());
+  gl->glBindBuffer(GL_ARRAY_BUFFER, _streamBuffer);
+  GLsizeiptr bytes = 0;
+  for (size_t i = 0; i < count; ++i) bytes += static_cast<GLsizeiptr>(pieces[i].bytes);
+  // Nothing to write: the buffer is left as it is, so that a later write never starts again at the
+  // front without invalidating what is there.
+  if (bytes == 0) return _streamOffset;
+  // The range was never written since the storage was made or last invalidated, so no issued draw
+  // reads it: writing it needs no wait on the driver.
+  GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT;
+  if (bytes > _streamCapacity) {
+    _streamCapacity = std::max({bytes, 2 * _streamCapacity, InitialStreamBytes});
+    gl->glBufferData(GL_ARRAY_BUFFER, _streamCapacity, nullptr, GL_STREAM_DRAW);
+    _streamOffset = 0;
+    ++_streamStorageCount;
+  } else if (_streamOffset + bytes > _streamCapacity) {
+    // Full: start again at the front, discarding the whole content. The driver keeps what draws
+    // already issued read (it renames the storage if they still need it), so the map is not
+    // unsynchronised; unlike new storage from glBufferData, it need not be allocated and cleared.
+    access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT;
+    _streamOffset = 0;
+    ++_streamStorageCount;
   }
-  gl->glEnableVertexAttribArray(attribute);
-  gl->glVertexAttribPointer(attribute, static_cast<GLint>(components), GL_FLOAT, GL_FALSE, 0, nullptr);
+  const GLintptr at = _streamOffset;
+  // The next draw starts on a 16-byte boundary, which every attribute's alignment divides.
+  _streamOffset = (at + bytes + 15) & ~GLintptr(15);
+  auto* target = static_cast<char*>(gl->glMapBufferRange(GL_ARRAY_BUFFER, at, bytes, access));
+  GLintptr offset = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const auto n = static_cast<GLsizeiptr>(pieces[i].bytes);
+    if (n == 0) continue;
+    if (target)
+      std::memcpy(target + offset, pieces[i].data, pieces[i].bytes);
+    else
+      gl->glBufferSubData(GL_ARRAY_BUFFER, at + offset, n, pieces[i].data);
+    offset += n;
+  }
+  if (target) gl->glUnmapBuffer(GL_ARRAY_BUFFER);
+  return at;
 }
 
 unsigned COpenGLRenderEngine::GLPrimitive(EPrimitive primitive) {
@@ -289,9 +309,35 @@ void COpenGLRenderEngine::Draw(EPrimitive primitive) {
   QOpenGLFunctions_3_3_Core* gl = GLF();
   Batch& b = *_batch;
   gl->glBindVertexArray(_vertexArray);
-  Upload(1, 3, b.positions, b.overflowPositions, _positionBuffer);
-  if (_hasUV) Upload(2, 2, b.uvs, b.overflowUVs, _uvBuffer);
-  Upload(3, 4, b.colors, b.overflowColors, _colorBuffer);
+  // Positions, texture coordinates (when given) and colours, each attribute's fixed part followed
+  // by its overflow, one after the other in the stream buffer.
+  const size_t inFixed = std::min<size_t>(_vertexCount, MaxBatchVertices);
+  const size_t positionBytes = (inFixed * 3 + b.overflowPositions.size()) * sizeof(float);
+  const size_t uvBytes = _hasUV ? (inFixed * 2 + b.overflowUVs.size()) * sizeof(float) : 0;
+  const Piece pieces[] = {
+      {b.positions, inFixed * 3 * sizeof(float)},
+      {b.overflowPositions.data(), b.overflowPositions.size() * sizeof(float)},
+      {b.uvs, _hasUV ? inFixed * 2 * sizeof(float) : 0},
+      {b.overflowUVs.data(), _hasUV ? b.overflowUVs.size() * sizeof(float) : 0},
+      {b.colors, inFixed * 4 * sizeof(float)},
+      {b.overflowColors.data(), b.overflowColors.size() * sizeof(float)},
+  };
+  const std::ptrdiff_t at = Stream(pieces, std::size(pieces));
+  const auto offset = [at](size_t bytes) {
+    return reinterpret_cast<const void*>(at + std::ptrdiff_t(bytes));
+  };
+  gl->glEnableVertexAttribArray(1);
+  gl->glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 0, offset(0));
+  // Without texture coordinates a program reading them gets the attribute's constant value, never
+  // what an earlier draw left.
+  if (_hasUV) {
+    gl->glEnableVertexAttribArray(2);
+    gl->glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 0, offset(positionBytes));
+  } else {
+    gl->glDisableVertexAttribArray(2);
+  }
+  gl->glEnableVertexAttribArray(3);
+  gl->glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, 0, offset(positionBytes + uvBytes));
   gl->glDrawArrays(GLPrimitive(primitive), 0, static_cast<GLsizei>(_vertexCount));
   gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
   gl->glBindVertexArray(0);
@@ -310,19 +356,13 @@ void COpenGLRenderEngine::DrawTexturedQuads(const float* corners, size_t quadCou
   constexpr GLsizei kStride = 4 * sizeof(float);
   if (_quadArray == 0) {
     gl->glGenVertexArrays(1, &_quadArray);
-    gl->glGenBuffers(1, &_quadBuffer);
     gl->glGenBuffers(1, &_quadIndexBuffer);
     gl->glBindVertexArray(_quadArray);
-    gl->glBindBuffer(GL_ARRAY_BUFFER, _quadBuffer);
     gl->glEnableVertexAttribArray(1);
-    gl->glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kStride, nullptr);
     gl->glEnableVertexAttribArray(2);
-    gl->glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kStride,
-                              reinterpret_cast<const void*>(2 * sizeof(float)));
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadIndexBuffer);
   } else {
     gl->glBindVertexArray(_quadArray);
-    gl->glBindBuffer(GL_ARRAY_BUFFER, _quadBuffer);
   }
   if (quadCount > _quadIndexCapacity) {
     const size_t capacity = std::max<size_t>(quadCount, std::max<size_t>(2 * _quadIndexCapacity, 256));
@@ -341,8 +381,11 @@ void COpenGLRenderEngine::DrawTexturedQuads(const float* corners, size_t quadCou
                      indices.data(), GL_STATIC_DRAW);
     _quadIndexCapacity = capacity;
   }
-  gl->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadCount * 4 * kStride), corners,
-                   GL_STREAM_DRAW);
+  const Piece piece{corners, quadCount * 4 * kStride};
+  const std::ptrdiff_t at = Stream(&piece, 1);
+  gl->glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<const void*>(at));
+  gl->glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kStride,
+                            reinterpret_cast<const void*>(at + std::ptrdiff_t(2 * sizeof(float))));
   // The constant attribute value is not among the 3.3 core class's entry points (it predates 3.0).
   QOpenGLContext::currentContext()->functions()->glVertexAttrib4f(3, _actualColor.r, _actualColor.g,
                                                                   _actualColor.b, _actualColor.a);

@@ -2,16 +2,19 @@
 
 #include "render/RenderEngine.h"
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
 // The OpenGL 3.3 core render engine. It emulates immediate-mode drawing: vertices are appended to
-// arrays held inside the engine and Draw(mode) streams them into three vertex buffers (attribute
-// locations 1 position, 2 texture coordinates, 3 colour) and issues one glDrawArrays.
+// arrays held inside the engine and Draw(mode) streams them into the engine's stream buffer
+// (attribute locations 1 position, 2 texture coordinates, 3 colour) and issues one glDrawArrays.
 //
-// Construct it with the host's context current (it creates buffers). The batch keeps
-// MaxBatchVertices vertices in its fixed arrays; vertices past that go to an overflow store, so
-// every vertex appended before a Draw is drawn by it.
+// The stream buffer is one vertex buffer written front to back, each draw's data in a range that no
+// draw since the buffer was last started afresh has used. When a draw does not fit in what is left,
+// writing starts again at the front with the whole content invalidated (the driver keeps the old
+// content for draws that still read it); the buffer grows only for a draw larger than all of it. A
+// draw therefore costs a copy of its vertices, not fresh storage that the driver allocates and clears.
 class COpenGLRenderEngine : public CRenderEngine {
  public:
   static constexpr unsigned MaxBatchVertices = 500000;
@@ -87,6 +90,12 @@ class COpenGLRenderEngine : public CRenderEngine {
   unsigned GetVertexCount() const { return _vertexCount; }
   bool HasUV() const { return _hasUV; }
   size_t GetQueuedBufferGroups() const { return _buffersToDelete.size(); }
+  // How many times the stream buffer was given storage or started afresh (first use, growth, a draw
+  // that did not fit in what was left), and its size in bytes.
+  unsigned GetStreamStorageCount() const { return _streamStorageCount; }
+  size_t GetStreamCapacity() const { return static_cast<size_t>(_streamCapacity); }
+  // The size the stream buffer starts at.
+  static constexpr std::ptrdiff_t InitialStreamBytes = std::ptrdiff_t(1) << 22;
   // The frame of the current target, set by SetViewport and the targets' BeginDraw.
   QRectangle _frameRect{0, 0, -1, -1};
 
@@ -101,8 +110,14 @@ class COpenGLRenderEngine : public CRenderEngine {
   };
   struct Batch;
 
-  void Upload(unsigned attribute, unsigned components, const float* fixed, const std::vector<float>& overflow,
-              unsigned buffer);
+  // A run of bytes to copy into the stream buffer.
+  struct Piece {
+    const void* data;
+    size_t bytes;
+  };
+  // Copies `pieces` one after the other into the stream buffer (left bound to GL_ARRAY_BUFFER) and
+  // returns the offset of the first; piece i + 1 starts where piece i ends.
+  std::ptrdiff_t Stream(const Piece* pieces, size_t count);
   void AppendRect(const QRectangle& rect);
   // Activates a program of the shader manager by name and sets its matrix uniform; false when the
   // program is missing.
@@ -110,13 +125,13 @@ class COpenGLRenderEngine : public CRenderEngine {
   void DeactivateCurrent();
 
   unsigned _vertexArray = 0;
-  unsigned _positionBuffer = 0;
-  unsigned _uvBuffer = 0;
-  unsigned _colorBuffer = 0;
-  // The textured quads' own vertex array: one interleaved buffer of corners and an index buffer of
-  // two triangles per quad, grown to the largest run drawn so far.
+  unsigned _streamBuffer = 0;
+  std::ptrdiff_t _streamCapacity = 0;
+  std::ptrdiff_t _streamOffset = 0;
+  unsigned _streamStorageCount = 0;
+  // The textured quads' own vertex array: interleaved corners in the stream buffer and an index
+  // buffer of two triangles per quad, grown to the largest run drawn so far.
   unsigned _quadArray = 0;
-  unsigned _quadBuffer = 0;
   unsigned _quadIndexBuffer = 0;
   size_t _quadIndexCapacity = 0;
   unsigned _vertexCount = 0;

@@ -6,6 +6,8 @@
 #include "animation/FrameList.h"
 #include "animeditors/Curveboard.h"
 #include "animeditors/tests/StackCommandsFixture.h"
+#include "render/RecordingRenderEngine.h"
+#include "tests/support/RecordingEngine.h"
 #include "ui/core/ControlHost.h"
 #include "ui/core/GLHostHooks.h"
 #include "ui/core/RenderControlRoot.h"
@@ -321,6 +323,48 @@ TEST_F(CurveboardTest, WithoutASelectedObjectNothingIsPickedAndNoIdentifierUsed)
   Refresh(board);
   board->PaintPick(id);
   EXPECT_EQ(id, 100u + 1u + (48u * 3u + 16u) * 3u);
+}
+
+TEST_F(CurveboardTest, APickUnderAOnePixelScissorDrawsOnlyWhatLiesNearThatPixel) {
+  Select({_hip, _hand, _prop});
+  CCurveboard* board = Board();
+  Refresh(board);
+  QPointF key;
+  ASSERT_TRUE(board->GetKeyPoint(0, 0, 1, key));
+  const int kx = int(std::floor(key.x())), ky = int(std::floor(key.y()));
+  RecordingEngineScope recording;
+  // The elements a pick pass draws, decoded from their colours, and how many vertices it sends.
+  struct Drawn {
+    std::set<std::tuple<int, int, int, int, int>> elements;
+    int vertices = 0;
+  };
+  const int keys = int(_stack->GetNbKeysConsideringLoop());
+  auto pick = [&](bool scissor) {
+    recording.engine->ClearCalls();
+    if (scissor) recording.engine->PushInterfaceScissorRect(QRectangle(kx, ky, kx, ky), false);
+    unsigned id = 100;
+    board->PaintPick(id);
+    if (scissor) recording.engine->PopInterfaceScissorRect();
+    Drawn drawn;
+    for (const auto& call : recording.engine->CallsOf(CRecordingRenderEngine::DrawCall)) {
+      drawn.vertices += call.vertexCount;
+      for (const RGBAi& c : call.colors) {
+        const unsigned value = unsigned(c.r) | unsigned(c.g) << 8 | unsigned(c.b) << 16 | unsigned(c.a) << 24;
+        const CCurveboard::PickElement e = CCurveboard::DecodePickId(value - 100u, 3, keys);
+        drawn.elements.insert({int(e.kind), e.track, e.channel, e.key, e.element});
+      }
+    }
+    return drawn;
+  };
+  const Drawn all = pick(false);
+  const Drawn near = pick(true);
+  const std::tuple<int, int, int, int, int> theKey{CCurveboard::PickElement::KeyElement, 0, 0, 1, 1};
+  for (const Drawn* drawn : {&all, &near}) EXPECT_EQ(drawn->elements.count(theKey), 1u);
+  for (const auto& element : near.elements) EXPECT_EQ(all.elements.count(element), 1u);
+  // The key and handle squares of three tracks' nine channels against the few around one point (wide
+  // lines need the GL programs, which a recording engine does not run).
+  EXPECT_LT(near.elements.size(), all.elements.size() / 4);
+  EXPECT_LT(near.vertices * 10, all.vertices);
 }
 
 TEST_F(CurveboardTest, RotationHandlesLieTwelvePixelsAcrossOthersFollowTheTangent) {

@@ -204,6 +204,88 @@ TEST_F(RenderEngineTest, BatchPastItsArraysStillDrawsEveryVertex) {
   EXPECT_EQ(_engine->GetVertexCount(), 0u);
 }
 
+TEST_F(RenderEngineTest, StreamBufferKeepsItsStorageUntilFullAndGrowsForALargerDraw) {
+  // Draws alternate between two colours and place each rectangle one pixel further right, so each
+  // pixel read back shows that one particular draw read its own vertices.
+  const RGBAi colours[2] = {{255, 0, 0, 255}, {0, 0, 255, 255}};
+  auto drawRect = [this, &colours](int i) {
+    _engine->DrawRect(QRectangle(i % 700, 10 + (i / 700) * 3, i % 700, 11 + (i / 700) * 3), colours[i % 2]);
+  };
+  auto rectPixel = [](int i) { return ReadPixel(i % 700, 10 + (i / 700) * 3); };
+  // The first draw gives the buffer its storage; many small draws after it keep it.
+  drawRect(0);
+  const unsigned first = _engine->GetStreamStorageCount();
+  const size_t capacity = _engine->GetStreamCapacity();
+  ASSERT_GE(capacity, size_t(COpenGLRenderEngine::InitialStreamBytes));
+  for (int i = 1; i < 1000; ++i) drawRect(i);
+  EXPECT_EQ(_engine->GetStreamStorageCount(), first);
+  for (int i : {0, 1, 2, 998, 999}) EXPECT_TRUE(SameColor(colours[i % 2], rectPixel(i))) << i;
+
+  // Six vertices of 28 bytes, 16-byte aligned: 176 bytes a rectangle. Drawing past the end takes
+  // fresh storage of the same size once, and the draws on both sides of it stay right.
+  _engine->Clear(RGBAi{0, 0, 0, 255});
+  const int perStorage = static_cast<int>(capacity / 176);
+  int wrappedAt = -1;
+  for (int i = 0; i < perStorage + 10; ++i) {
+    drawRect(i);
+    if (wrappedAt < 0 && _engine->GetStreamStorageCount() != first) wrappedAt = i;
+  }
+  ASSERT_GE(wrappedAt, 0) << "the stream buffer never filled";
+  EXPECT_EQ(_engine->GetStreamStorageCount(), first + 1);
+  EXPECT_EQ(_engine->GetStreamCapacity(), capacity);
+  for (int i : {wrappedAt - 1, wrappedAt, wrappedAt + 1})
+    EXPECT_TRUE(SameColor(colours[i % 2], rectPixel(i))) << i;
+
+  // One draw larger than the whole buffer: degenerate triangles, then a yellow one at its end.
+  Activate(CShaderManager::DefaultShaderColor);
+  const unsigned filler = static_cast<unsigned>(capacity / 28 / 3 + 1) * 3;
+  for (unsigned i = 0; i < filler; ++i) _engine->AddVertexAndColor({0.f, 0.f, 0.f});
+  _engine->SetColor(RGBAi{255, 255, 0, 255});
+  _engine->AddVertexAndColor({200.f, 200.f, 0.f});
+  _engine->AddVertexAndColor({300.f, 200.f, 0.f});
+  _engine->AddVertexAndColor({200.f, 300.f, 0.f});
+  _engine->Draw(EPrimitive::Triangles);
+  CShaderManager::_currentProgram->Deactivate();
+  EXPECT_TRUE(SameColor(RGBAi{255, 255, 0, 255}, ReadPixel(210, 210)));
+  EXPECT_GE(_engine->GetStreamCapacity(), size_t(filler + 3) * 28);
+  EXPECT_EQ(_engine->GetStreamStorageCount(), first + 2);
+}
+
+TEST_F(RenderEngineTest, TexturedQuadsAndCoordinatesFromTheStreamAfterOtherDraws) {
+  // A 2 x 2 texture: red, green / blue, white.
+  const unsigned char pixels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  const unsigned id = _engine->TexImage2D(2, 2, ETextureFormat::RGBA, pixels);
+  _engine->SetTextureFilterMode(id, false, CRenderEngine::FilterNearest);
+  _engine->SetTexture(0, id);
+  // Earlier draws leave the stream's write position away from its start.
+  for (int i = 0; i < 3; ++i) _engine->DrawRect(QRectangle(400, 400, 420, 420), RGBAi{90, 90, 90, 255});
+  Activate(CShaderManager::DefaultShaderUV);
+  _engine->SetColor(RGBAi{255, 255, 255, 255});
+  // Two quads: the whole texture at (0, 0), its lower right texel alone at (40, 0).
+  const float corners[32] = {0.f, 0.f,  0.f,  0.f,  20.f, 0.f,  1.f,  0.f,  20.f, 20.f, 1.f,
+                             1.f, 0.f,  20.f, 0.f,  1.f,  40.f, 0.f,  0.5f, 0.5f, 60.f, 0.f,
+                             1.f, 0.5f, 60.f, 20.f, 1.f,  1.f,  40.f, 20.f, 0.5f, 1.f};
+  _engine->DrawTexturedQuads(corners, 2);
+  EXPECT_TRUE(SameColor(RGBAi{255, 0, 0, 255}, ReadPixel(2, 2)));
+  EXPECT_TRUE(SameColor(RGBAi{0, 255, 0, 255}, ReadPixel(17, 2)));
+  EXPECT_TRUE(SameColor(RGBAi{0, 0, 255, 255}, ReadPixel(2, 17)));
+  EXPECT_TRUE(SameColor(RGBAi{255, 255, 255, 255}, ReadPixel(50, 10)));
+  // A batch with texture coordinates, then one without: the second reads the attribute's constant
+  // (0, 0), the upper left texel, not the coordinates the first one left behind.
+  _engine->AddVertexAndTextureAndColor({100.f, 0.f, 0.f}, {0.75f, 0.75f});
+  _engine->AddVertexAndTextureAndColor({120.f, 0.f, 0.f}, {0.75f, 0.75f});
+  _engine->AddVertexAndTextureAndColor({100.f, 20.f, 0.f}, {0.75f, 0.75f});
+  _engine->Draw(EPrimitive::Triangles);
+  _engine->AddVertexAndColor({200.f, 0.f, 0.f});
+  _engine->AddVertexAndColor({220.f, 0.f, 0.f});
+  _engine->AddVertexAndColor({200.f, 20.f, 0.f});
+  _engine->Draw(EPrimitive::Triangles);
+  CShaderManager::_currentProgram->Deactivate();
+  EXPECT_TRUE(SameColor(RGBAi{255, 255, 255, 255}, ReadPixel(103, 3)));
+  EXPECT_TRUE(SameColor(RGBAi{255, 0, 0, 255}, ReadPixel(203, 3)));
+  _engine->ReleaseTexture(id);
+}
+
 TEST_F(RenderEngineTest, RectanglesCoverTheirInclusivePixels) {
   _engine->DrawRect(QRectangle(10, 20, 19, 24), RGBAi{255, 0, 0, 255});
   EXPECT_TRUE(SameColor(RGBAi{255, 0, 0, 255}, ReadPixel(10, 20)));
