@@ -303,10 +303,12 @@ CMeshDrawCaches::~CMeshDrawCaches() {
   // Names of a context that is gone went with it.
   if (_context != CMeshDevice::ContextGeneration()) return;
   std::vector<unsigned> buffers;
+  // One push per name: GCC 12 misreads a range insert into the empty vector as an overflow.
   if (_renderNames.PositionBuffer)
-    buffers.insert(buffers.end(),
-                   {_renderNames.PositionBuffer, _renderNames.NormalBuffer, _renderNames.TangentBuffer,
-                    _renderNames.BinormalBuffer, _renderNames.UVBuffer, _renderNames.EdgePositionBuffer});
+    for (const unsigned name :
+         {_renderNames.PositionBuffer, _renderNames.NormalBuffer, _renderNames.TangentBuffer,
+          _renderNames.BinormalBuffer, _renderNames.UVBuffer, _renderNames.EdgePositionBuffer})
+      buffers.push_back(name);
   if (_pointBuffer) buffers.push_back(_pointBuffer);
   if (_skinningNames[0]) buffers.insert(buffers.end(), _skinningNames.begin(), _skinningNames.end());
   if (_blendshapeNames[0]) buffers.insert(buffers.end(), _blendshapeNames.begin(), _blendshapeNames.end());
