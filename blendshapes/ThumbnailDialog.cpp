@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 CDialogReg<CThumbnailDialog> CThumbnailDialog::DialogReg(nullptr, 0);
 CUserActionInfo<CActionThumbnailDialogRename> CActionThumbnailDialogRename::ActionInfo(
@@ -36,6 +38,19 @@ using E = CInterfaceDrawEngine;
 // The main frame's interface text font.
 constexpr int kTextFont = 3;
 const RGBAi kDisplacedMark{255, 0, 255, 255};
+
+// Whether no thumbnail's rectangle, grown by its one-pixel selection frame, reaches another's.
+bool ApartFromEachOther(const std::vector<CRenderThumbnail*>& thumbnails) {
+  std::vector<QRectangle> rects;
+  rects.reserve(thumbnails.size());
+  for (const CRenderThumbnail* thumbnail : thumbnails) rects.push_back(thumbnail->GetLocalRect());
+  std::sort(rects.begin(), rects.end(),
+            [](const QRectangle& a, const QRectangle& b) { return a.left < b.left; });
+  for (size_t i = 0; i < rects.size(); ++i)
+    for (size_t j = i + 1; j < rects.size() && rects[j].left <= rects[i].right + 1; ++j)
+      if (rects[j].top <= rects[i].bottom + 1 && rects[i].top <= rects[j].bottom + 1) return false;
+  return true;
+}
 
 bool ByIndex(const CRenderThumbnail* a, const CRenderThumbnail* b) {
   return a->GetIndex() < b->GetIndex();
@@ -434,16 +449,17 @@ void CThumbnailDialog::Paint() {
   if (lines) {
     lines->SetAntialiasing(false);
     lines->SetWidth(1.f);
-    lines->Begin();
+    std::vector<std::pair<QRectangle, RGBAi>> outlines;
+    outlines.reserve(size_t(std::max(0, _rowCount)) * size_t(std::max(0, _thumbnailsByLine)) * 3);
     for (int row = 0; row < _rowCount; ++row)
       for (int column = 0; column < _thumbnailsByLine; ++column) {
         const QRectangle cell = controlpaint::Moved(CellRect(row * _thumbnailsByLine + column), 0, -scroll);
         for (int ring = -1; ring <= 1; ++ring)
-          lines->DrawLineRect(
+          outlines.emplace_back(
               QRectangle(cell.left + ring, cell.top + ring, cell.right - ring, cell.bottom - ring),
               E::colorShade);
       }
-    lines->End();
+    CRenderThumbnail::DrawLineRects(outlines);
   }
   engine->PopInterfaceScissorRect();
 
@@ -453,19 +469,30 @@ void CThumbnailDialog::Paint() {
     return thumbnail == _dragged || std::find(_before.begin(), _before.end(), thumbnail) != _before.end() ||
            std::find(_after.begin(), _after.end(), thumbnail) != _after.end();
   };
+  std::vector<CRenderThumbnail*> placed;
+  placed.reserve(_thumbnails.size());
   for (CRenderThumbnail* thumbnail : _thumbnails)
-    if (thumbnail->GetIndex() >= 0 && !inGroup(thumbnail)) thumbnail->HandledPaint(scroll);
+    if (thumbnail->GetIndex() >= 0 && !inGroup(thumbnail)) placed.push_back(thumbnail);
+  // Apart, the placed thumbnails are drawn together in a few draws; thumbnails that touch or overlap
+  // (not yet placed in their cells) are drawn one after another so that the later one lies on top.
+  if (ApartFromEachOther(placed)) {
+    CRenderThumbnail::PaintAll(placed, scroll);
+  } else {
+    for (CRenderThumbnail* thumbnail : placed) thumbnail->HandledPaint(scroll);
+  }
 
   engine->PushInterfaceScissorRect(_grid, false);
   if (lines) {
-    lines->Begin();
+    std::vector<std::pair<QRectangle, RGBAi>> targets;
     for (int cell : _targetCells) {
       const QRectangle rect = controlpaint::Moved(CellRect(cell), 0, -scroll);
       for (int ring = 0; ring < 5; ++ring)
-        lines->DrawLineRect(
+        targets.emplace_back(
             QRectangle(rect.left + ring, rect.top - 1 + ring, rect.right + 1 - ring, rect.bottom + 1 - ring),
             E::colorHighlight);
     }
+    CRenderThumbnail::DrawLineRects(targets);
+    lines->Begin();
     for (const CRenderThumbnail* thumbnail : _displaced) {
       const QRectangle rect = controlpaint::Moved(CellRect(thumbnail->GetIndex()), 0, -scroll);
       for (int x = 0; x < 6; ++x)

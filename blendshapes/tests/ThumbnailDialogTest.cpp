@@ -1,18 +1,21 @@
 // The thumbnail grid dialog driven through its thumbnails' mouse reports: its size on the screen,
 // selection, a drag and its drop or cancellation, deletion from the menu, renaming in place and
-// the growth of the grid behind pushed thumbnails.
+// the growth of the grid behind pushed thumbnails, and what painting the grid draws.
 #include "blendshapes/ThumbnailData.h"
 #include "blendshapes/ThumbnailDialog.h"
 #include "blendshapes/tests/BlendshapeFixture.h"
 
 #include "app/actions/UserActionManager.h"
 #include "app/services/HeldModifiers.h"
+#include "render/Texture.h"
+#include "tests/support/RecordingEngine.h"
 #include "ui/controls/RenderStringEdit.h"
 #include "ui/controls/RenderThumbnail.h"
 #include "ui/core/ControlHost.h"
 #include "ui/core/HostServices.h"
 #include "ui/core/RenderControlRoot.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -255,6 +258,67 @@ TEST_F(ThumbnailDialogTest, RenamingInPlaceIgnoresBlankNamesAndKeepsNamesUnique)
   EXPECT_EQ(_data.at("Frown")->GetName().GetName(), QStringLiteral("Smile_02"));
   Undo(_head);
   EXPECT_EQ(_data.at("Frown")->GetName().GetName(), QStringLiteral("Frown"));
+}
+
+// Painting the grid: every placed thumbnail shows its own picture in its own cell, and the
+// selected one gets its frame; thumbnails stacked on one cell are drawn whole one after the other,
+// so the later one lies on top.
+TEST_F(ThumbnailDialogTest, EachThumbnailShowsItsOwnPictureAndStackedOnesAreDrawnInTurn) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, int>> cells;
+  };
+  const Case cases[] = {
+      {"apart", {{"A", 0}, {"B", 1}, {"C", 8}}},
+      {"stacked", {{"A", 0}, {"B", 1}, {"C", 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingEngineScope recording;
+    CInterfaceDrawEngine::Get();
+    _host.DestroyControls();
+    _data.clear();
+    _thumbnail.clear();
+    _dialog = new CThumbnailDialog(_host.GetRoot());
+    Thumbnails(c.cells);
+    std::map<unsigned, CRenderThumbnail*> byTexture;
+    for (const auto& [name, data] : _data) {
+      CTexture* texture = Make<CTexture>("Thumbnail", data);
+      texture->SetData(std::vector<unsigned char>(16 * 16 * 4, 90));
+      data->SetTexture(texture);
+      byTexture[data->GetTexture()->textureId] = _thumbnail.at(name);
+    }
+    _thumbnail.at("B")->SetSelected(true);
+    _dialog->Paint();
+
+    using Call = CRecordingRenderEngine::Call;
+    const std::vector<Call> draws = recording.engine->CallsOf(CRecordingRenderEngine::DrawCall);
+    std::vector<size_t> pictures;
+    for (size_t i = 0; i < draws.size(); ++i)
+      if (draws[i].textured) pictures.push_back(i);
+    ASSERT_EQ(pictures.size(), 3u);
+    for (size_t i : pictures) {
+      ASSERT_TRUE(byTexture.count(draws[i].texture));
+      const QRectangle cell = byTexture.at(draws[i].texture)->PaintRect(_dialog->GetScrollPos(0));
+      EXPECT_EQ(draws[i].rect.Width(), cell.Width());
+      EXPECT_LE(std::abs(draws[i].rect.left - cell.left), 1) << "picture of texture " << draws[i].texture;
+      EXPECT_LE(std::abs(draws[i].rect.top - cell.top), 1);
+    }
+    const auto framed = std::any_of(draws.begin(), draws.end(), [](const Call& draw) {
+      const RGBAi h = CInterfaceDrawEngine::colorHighlight;
+      return !draw.textured && std::any_of(draw.colors.begin(), draw.colors.end(), [h](const RGBAi& color) {
+               return color.r == h.r && color.g == h.g && color.b == h.b && color.a == h.a;
+             });
+    });
+    EXPECT_TRUE(framed);
+    // Drawn in turn, a thumbnail's back comes after the picture of the one before it.
+    const bool backBetweenPictures = std::any_of(draws.begin() + std::ptrdiff_t(pictures.front()),
+                                                 draws.begin() + std::ptrdiff_t(pictures.back()),
+                                                 [](const Call& draw) {
+                                                   return !draw.textured && draw.primitive == EPrimitive::Triangles;
+                                                 });
+    EXPECT_EQ(backBetweenPictures, std::string(c.what) == "stacked");
+  }
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include "objectmodel/Reference.h"
 #include "ui/core/RenderControl.h"
 
+#include <utility>
+#include <vector>
+
 class CDataObject;
 class CThumbnailDataInterface;
 class CThumbnailDialogInterface;
@@ -31,6 +34,13 @@ class CRenderThumbnail : public CRenderControl, public CRefOwner {
   // Draws the thumbnail moved up by `scroll` pixels: back gradient, black outline, the image, and a
   // two-pixel highlight frame (one pixel outside the rectangle, one on its edge) when selected.
   void HandledPaint(int scroll);
+  // Draws `thumbnails` with the pixels HandledPaint gives when called on each in turn, in a few draws:
+  // every back, then every outline, every picture and every selection frame. Drawing in phases keeps
+  // the pixels only because the thumbnails do not overlap (each in its own cell of a grid).
+  static void PaintAll(const std::vector<CRenderThumbnail*>& thumbnails, int scroll);
+  // One-pixel outlines through each rectangle's edge pixels, as CLineDrawer::DrawLineRect draws them,
+  // in one draw. Call it inside a line drawer of width 1 (which gives the half-pixel shift).
+  static void DrawLineRects(const std::vector<std::pair<QRectangle, RGBAi>>& outlines);
   // The rectangle HandledPaint draws in, and the selection frame's outer rectangle.
   QRectangle PaintRect(int scroll) const;
   static QRectangle SelectionFrame(const QRectangle& rect);
@@ -49,6 +59,8 @@ class CRenderThumbnail : public CRenderControl, public CRefOwner {
  private:
   CThumbnailDialogInterface* Dialog() const;
   CThumbnailDataInterface* DataInterface() const;
+  // The picture, looked up from the data on first use.
+  InterfaceTexture* Picture();
 
   CReference<CDataObject> _data;
   InterfaceTexture* _texture = nullptr;
