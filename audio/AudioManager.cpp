@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <thread>
 
 Q_LOGGING_CATEGORY(lcAudio, "pomelia.audio")
@@ -28,6 +29,9 @@ Q_LOGGING_CATEGORY(lcAudio, "pomelia.audio")
 namespace {
 
 std::unique_ptr<CAudioManager> s_instance;
+// Guards s_instance: the manager is made on first use by whichever thread asks first (a command on
+// the worker, the interface drawing a clip), and released at the end.
+std::recursive_mutex s_instanceMutex;
 std::function<std::unique_ptr<IAudioSink>()> s_sinkFactory;
 std::atomic<int> s_playModeOverride{-1};
 std::atomic<float> s_msPerFrameOverride{0.f};
@@ -96,6 +100,7 @@ bool InstallHooks() {
 }  // namespace
 
 CAudioManager& CAudioManager::Get() {
+  std::lock_guard<std::recursive_mutex> lock(s_instanceMutex);
   if (!s_instance) {
     std::unique_ptr<IAudioSink> sink = s_sinkFactory ? s_sinkFactory() : MakeQtAudioSink();
     s_instance.reset(new CAudioManager(std::move(sink)));
@@ -110,11 +115,18 @@ CAudioManager& CAudioManager::Get() {
 }
 
 CAudioManager* CAudioManager::GetOrNull() {
+  std::lock_guard<std::recursive_mutex> lock(s_instanceMutex);
   return s_instance.get();
 }
 
 void CAudioManager::Release() {
-  s_instance.reset();
+  std::unique_ptr<CAudioManager> released;
+  {
+    std::lock_guard<std::recursive_mutex> lock(s_instanceMutex);
+    released = std::move(s_instance);
+  }
+  // Destroyed outside the lock: stopping the worker may wait for work that asks for the manager.
+  released.reset();
 }
 
 void CAudioManager::SetSinkFactory(std::function<std::unique_ptr<IAudioSink>()> factory) {
