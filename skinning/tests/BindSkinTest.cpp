@@ -328,6 +328,17 @@ class BindSkinExTest : public BindSkinTest {
     BindRigid({tube});
     return tube;
   }
+  // Each joint's bind matrix for `tube` and the index of its parent joint (0xFFFFFFFF for none), as
+  // the pose loop takes them.
+  void BindMatricesAndParents(CMesh* tube, std::vector<Mat4f>& binds, std::vector<uint32_t>& parents) {
+    const auto& jointArray = _character->GetJointArray();
+    for (size_t j = 0; j < jointArray.GetCount(); ++j) {
+      binds.push_back(_character->GetPoseCTM(tube->GetBindPose(), jointArray[j]));
+      uint32_t parent = 0xFFFFFFFFu;
+      if (auto* up = dynamic_cast<CJoint*>(jointArray[j]->GetParent())) _character->GetJointIndex(up, parent);
+      parents.push_back(parent);
+    }
+  }
   void Refine(std::vector<CMesh*> meshes, std::vector<uint32_t> flags = {}) {
     size_t total = 0;
     for (CMesh* mesh : meshes) total += mesh->GetVertexArray().size();
@@ -564,15 +575,9 @@ TEST_F(BindSkinExTest, EachPoseHoldsTheBitsOfMushingTheWholeMesh) {
   CMeshFn::NeighbourLists neighbours, polygonLists;
   tube->GetVertexNeighbourConnexions(neighbours);
   tube->GetVertex2PrimArray(polygonLists);
-  const auto& jointArray = _character->GetJointArray();
   std::vector<Mat4f> binds;
   std::vector<uint32_t> parents;
-  for (size_t j = 0; j < jointArray.GetCount(); ++j) {
-    binds.push_back(_character->GetPoseCTM(tube->GetBindPose(), jointArray[j]));
-    uint32_t parent = 0xFFFFFFFFu;
-    if (auto* up = dynamic_cast<CJoint*>(jointArray[j]->GetParent())) _character->GetJointIndex(up, parent);
-    parents.push_back(parent);
-  }
+  BindMatricesAndParents(tube, binds, parents);
   const struct {
     float face, body;
     std::vector<int32_t> methods;
@@ -604,15 +609,9 @@ TEST_F(BindSkinExTest, EachPoseHoldsTheBitsOfMushingTheWholeMesh) {
 
 TEST_F(BindSkinExTest, LeastSquaresWeightsEqualNumpysOnTheSameSystems) {
   CMesh* tube = BoundTube();
-  const auto& jointArray = _character->GetJointArray();
   std::vector<Mat4f> binds;
   std::vector<uint32_t> parents;
-  for (size_t j = 0; j < jointArray.GetCount(); ++j) {
-    binds.push_back(_character->GetPoseCTM(tube->GetBindPose(), jointArray[j]));
-    uint32_t parent = 0xFFFFFFFFu;
-    if (auto* up = dynamic_cast<CJoint*>(jointArray[j]->GetParent())) _character->GetJointIndex(up, parent);
-    parents.push_back(parent);
-  }
+  BindMatricesAndParents(tube, binds, parents);
   std::vector<CActionBindSkinEx::Pose> poses;
   CActionBindSkinEx::CreatePoseMatrices(binds, parents, poses);
   const std::vector<Vec4f>& rest = tube->GetVertexArray();
