@@ -33,6 +33,14 @@
 
 namespace {
 
+// The time bar's clip band: its top row of waveform columns can land a pixel higher or lower between
+// runs on llvmpipe, which makes runs of up to two rows by eight pixels along the band's edge.
+pomtest::ScreenshotTolerance BandEdgeTolerance() {
+  pomtest::ScreenshotTolerance tolerance;
+  tolerance.cluster = 24;
+  return tolerance;
+}
+
 QPoint Centre(const QRectangle& rect) {
   return QPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
 }
@@ -108,7 +116,8 @@ TEST_F(UserSession, AnAudioLayerFromTheMixerPlaysTheFrameShown) {
   const QRectangle barRect = bar->GetWindowRect();
   const QImage barImage = frame.copy(barRect.left, barRect.top, barRect.Width(), barRect.Height());
   EXPECT_TRUE(pomtest::MatchesGolden(
-      barImage, QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/AudioTimeBar.png")));
+      barImage, QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/AudioTimeBar.png"),
+      BandEdgeTolerance()));
   // The rows of the clip's band on the time bar.
   const int bandTop = 276, bandBottom = 302;
   ASSERT_GT(barImage.height(), bandBottom);
@@ -202,24 +211,27 @@ TEST_F(UserSession, AnAudioLayerFromTheMixerPlaysTheFrameShown) {
   frame = Frame();
   const QImage unselectedBar = frame.copy(barRect.left, barRect.top, barRect.Width(), barRect.Height());
   EXPECT_TRUE(pomtest::MatchesGolden(
-      unselectedBar, QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/AudioTimeBarUnselected.png")));
+      unselectedBar, QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/AudioTimeBarUnselected.png"),
+      BandEdgeTolerance()));
   const QImage unselectedMinibar = frame.copy(minibar.left, minibar.top, minibar.Width(), minibar.Height());
   EXPECT_TRUE(pomtest::MatchesGolden(
-      unselectedMinibar, QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/AudioMinibarUnselected.png")));
+      unselectedMinibar,
+      QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/AudioMinibarUnselected.png")));
   const QImage unselectedRow = frame.copy(list.left, list.top, list.Width(), rows->GetRowHeight());
   EXPECT_TRUE(pomtest::MatchesGolden(
-      unselectedRow, QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/AudioStackerRowUnselected.png")));
+      unselectedRow,
+      QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/AudioStackerRowUnselected.png")));
   // Selected and unselected differ plainly: most of the band, and the clip in the other two.
-  const pomtest::ScreenshotDifference band =
-      pomtest::CompareScreenshots(unselectedBar.copy(0, bandTop, barImage.width(), bandBottom - bandTop + 1),
-                                  barImage.copy(0, bandTop, barImage.width(), bandBottom - bandTop + 1),
-                                  pomtest::ScreenshotTolerance());
+  const pomtest::ScreenshotDifference band = pomtest::CompareScreenshots(
+      unselectedBar.copy(0, bandTop, barImage.width(), bandBottom - bandTop + 1),
+      barImage.copy(0, bandTop, barImage.width(), bandBottom - bandTop + 1), pomtest::ScreenshotTolerance());
   EXPECT_GT(band.differingPixels, long(barImage.width()) * (bandBottom - bandTop + 1) / 2);
   EXPECT_GT(pomtest::CompareScreenshots(unselectedMinibar, minibarImage, pomtest::ScreenshotTolerance())
                 .differingPixels,
             100);
-  EXPECT_GT(pomtest::CompareScreenshots(unselectedRow, rowImage, pomtest::ScreenshotTolerance()).differingPixels,
-            100);
+  EXPECT_GT(
+      pomtest::CompareScreenshots(unselectedRow, rowImage, pomtest::ScreenshotTolerance()).differingPixels,
+      100);
 
   CAudioManager::Release();
   CAudioManager::SetSinkFactory(nullptr);
