@@ -1,17 +1,56 @@
 #pragma once
 
 // The key collectors the FBX library fills while it enumerates a file's animations: per animated
-// object, eleven maps from key time (seconds) to value. Nothing in the scene is touched while keys
-// arrive; the import callback builds animations from the collectors once the importer is gone.
+// object, eleven lists of (key time in seconds, value) ordered by time. Nothing in the scene is touched while
+// keys arrive; the import callback builds animations from the collectors once the importer is gone.
 
 #include "Kestrune/Kestrune/ExchangeCallbacks.h"
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
+#include <stdexcept>
+#include <utility>
 #include <vector>
+
+// The keys of one channel: (time, value) pairs in increasing time, one per time. A file delivers a
+// curve's keys in time order, so a key is nearly always appended; one that arrives out of order is
+// inserted in its place, and one at a time already held replaces that key's value.
+class FBXKeyList {
+ public:
+  using value_type = std::pair<float, float>;
+  using const_iterator = std::vector<value_type>::const_iterator;
+
+  void Set(float time, float value) {
+    if (_keys.empty() || _keys.back().first < time) {
+      _keys.emplace_back(time, value);
+      return;
+    }
+    const auto at = std::lower_bound(_keys.begin(), _keys.end(), time,
+                                     [](const value_type& key, float t) { return key.first < t; });
+    if (at != _keys.end() && at->first == time)
+      at->second = value;
+    else
+      _keys.insert(at, value_type(time, value));
+  }
+  // The value at exactly `time`; throws std::out_of_range when no key is there.
+  float at(float time) const {
+    const auto found = std::lower_bound(_keys.begin(), _keys.end(), time,
+                                        [](const value_type& key, float t) { return key.first < t; });
+    if (found == _keys.end() || found->first != time) throw std::out_of_range("no key at this time");
+    return found->second;
+  }
+  bool empty() const { return _keys.empty(); }
+  size_t size() const { return _keys.size(); }
+  const_iterator begin() const { return _keys.begin(); }
+  const_iterator end() const { return _keys.end(); }
+
+ private:
+  std::vector<value_type> _keys;
+};
 
 class FBXAnimImport : public AnimImport {
  public:
@@ -30,7 +69,7 @@ class FBXAnimImport : public AnimImport {
     FieldOfView,
     ChannelCount
   };
-  using Keys = std::map<float, float>;
+  using Keys = FBXKeyList;
   struct Tracks {
     std::array<Keys, ChannelCount> channels;
     Keys& operator[](unsigned channel) { return channels[channel]; }
@@ -92,7 +131,7 @@ class FBXAnimImport : public AnimImport {
 
  private:
   void Store(void* object, unsigned channel, double seconds, float value) {
-    _tracks[object][channel][static_cast<float>(seconds)] = value;
+    _tracks[object][channel].Set(static_cast<float>(seconds), value);
   }
 
   QString _name;

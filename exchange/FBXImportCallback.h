@@ -117,9 +117,9 @@ class CFBXImportCallback : public FBXImporterCallback {
   void DAZPostProcess();
 
   // ---- Animation building, after the importer is gone ----
-  // A set of key frames, and what was made for it in one animation: its layer and, per object,
-  // the channel bits written there.
-  using FrameSet = std::set<int32_t>;
+  // A set of key frames (ascending, each once), and what was made for it in one animation: its
+  // layer and, per object, the channel bits written there.
+  using FrameSet = std::vector<int32_t>;
   struct AnimStackInfo {
     CAnimStack* stack = nullptr;
     std::map<CObject3D*, unsigned> objects;

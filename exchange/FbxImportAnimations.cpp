@@ -28,6 +28,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -203,7 +204,18 @@ CAnimation* CFBXImportCallback::CreateAnimationFor(CCharacter* character, const 
 void CFBXImportCallback::FindInStackerConfMap(StackerConfMap::iterator& found, FrameSet& frames,
                                               const Keys& keys, StackerConfMap& conf) const {
   frames.clear();
-  for (const auto& key : keys) frames.insert(Frame(key.first));
+  frames.reserve(keys.size());
+  // Keys come in time order and a later time never falls on an earlier frame, so the frames arrive
+  // ascending; keys sharing a frame give it once.
+  for (const auto& key : keys) {
+    const int32_t frame = Frame(key.first);
+    if (frames.empty() || frame > frames.back()) {
+      frames.push_back(frame);
+    } else if (frame < frames.back()) {
+      frames.insert(std::upper_bound(frames.begin(), frames.end(), frame), frame);
+      frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    }
+  }
   found = conf.find(frames);
 }
 
@@ -321,7 +333,8 @@ void CFBXImportCallback::CreateRotateTrackWithAutomaticLayer(CAnimation* animati
     if (used && frame == lastUsed) continue;
     used = true;
     lastUsed = frame;
-    frames.insert(frame);
+    // Ascending: x's keys come in time order and a frame already used is skipped.
+    frames.push_back(frame);
     rotations.push_back(KeyRotation(object, angle, yi->second, zi->second));
     ++yi;
     ++zi;

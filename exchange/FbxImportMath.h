@@ -52,11 +52,12 @@ std::vector<std::vector<uint32_t>> BuildCornerLists(const std::vector<uint32_t>&
 // Mapping code 2: value i belongs to control point indices[i], and every corner of that point
 // receives it in every layer (index c). Any other code: value i goes to slot i with index
 // indices[i]. Entries that do not fit (a control point out of range, a value past the last slot, an
-// index past the slots) are skipped; the number skipped is returned.
-template <class V>
-size_t ScatterLayer(int mappingCode, unsigned layers, size_t cornerCount, const V* values, size_t count,
+// index past the slots) are skipped; the number skipped is returned. `convert` turns an input value
+// into a stored one.
+template <class V, class S, class Convert>
+size_t ScatterLayer(int mappingCode, unsigned layers, size_t cornerCount, const S* values, size_t count,
                     const unsigned* indices, const std::vector<std::vector<uint32_t>>& cornerLists,
-                    std::vector<V>& outValues, std::vector<uint32_t>& outIndices) {
+                    Convert convert, std::vector<V>& outValues, std::vector<uint32_t>& outIndices) {
   const size_t slots = cornerCount * layers;
   outValues.assign(slots, V());
   outIndices.assign(slots, 0u);
@@ -71,7 +72,7 @@ size_t ScatterLayer(int mappingCode, unsigned layers, size_t cornerCount, const 
       for (uint32_t c : cornerLists[point])
         for (unsigned k = 0; k < layers; ++k) {
           const size_t slot = k * cornerCount + c;
-          outValues[slot] = values[i];
+          outValues[slot] = convert(values[i]);
           outIndices[slot] = c;
         }
     }
@@ -82,13 +83,23 @@ size_t ScatterLayer(int mappingCode, unsigned layers, size_t cornerCount, const 
       skipped += count - i;
       break;
     }
-    outValues[i] = values[i];
+    outValues[i] = convert(values[i]);
     const unsigned index = indices ? indices[i] : static_cast<unsigned>(i);
     // An index must name a slot of the layout; one past it keeps the value in its own slot.
     if (index >= slots) ++skipped;
     outIndices[i] = index < slots ? index : static_cast<uint32_t>(i);
   }
   return skipped;
+}
+
+// The same, storing the values as they are.
+template <class V>
+size_t ScatterLayer(int mappingCode, unsigned layers, size_t cornerCount, const V* values, size_t count,
+                    const unsigned* indices, const std::vector<std::vector<uint32_t>>& cornerLists,
+                    std::vector<V>& outValues, std::vector<uint32_t>& outIndices) {
+  return ScatterLayer(
+      mappingCode, layers, cornerCount, values, count, indices, cornerLists, [](const V& v) { return v; },
+      outValues, outIndices);
 }
 
 // Per-edge smoothing from per-polygon smoothing groups, one value per edge of `edges` and layer: an

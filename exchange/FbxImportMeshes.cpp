@@ -109,13 +109,12 @@ void* CFBXImportCallback::AddMesh(void* parent, const QString& name, void* handl
     ArrayOwner<Vector4> values;
     ArrayOwner<unsigned> indices;
     const int code = table.ImportNormals(handle, layers, values.data, count, indices.data);
-    std::vector<Vec4f> normals(values.data ? count : 0);
-    for (size_t i = 0; i < normals.size(); ++i) normals[i] = Vec4f(V3(values.data[i]), 0.f);
     std::vector<Vec4f> outValues;
     std::vector<uint32_t> outIndices;
-    skipped +=
-        fbximport::ScatterLayer(code, layers, cornerCount, normals.data(), normals.size(), indices.data,
-                                code == 2 ? lists() : cornerLists, outValues, outIndices);
+    skipped += fbximport::ScatterLayer(
+        code, layers, cornerCount, values.data, values.data ? count : 0, indices.data,
+        code == 2 ? lists() : cornerLists, [](const Vector4& n) { return Vec4f(V3(n), 0.f); }, outValues,
+        outIndices);
     SetMemberValue(mesh, CMesh::__NormalLayersCount, uint32_t(layers));
     SetMemberValue(mesh, CMesh::__NormalArray, std::move(outValues));
     SetMemberValue(mesh, CMesh::__NormalIArray, std::move(outIndices));
@@ -126,13 +125,12 @@ void* CFBXImportCallback::AddMesh(void* parent, const QString& name, void* handl
     ArrayOwner<Vector4> values;
     ArrayOwner<unsigned> indices;
     const int code = table.ImportColors(handle, layers, values.data, count, indices.data);
-    std::vector<Vec4f> colors(values.data ? count : 0);
-    for (size_t i = 0; i < colors.size(); ++i)
-      colors[i] = Vec4f(values.data[i].x, values.data[i].y, values.data[i].z, values.data[i].w);
     std::vector<Vec4f> outValues;
     std::vector<uint32_t> outIndices;
-    skipped += fbximport::ScatterLayer(code, layers, cornerCount, colors.data(), colors.size(), indices.data,
-                                       code == 2 ? lists() : cornerLists, outValues, outIndices);
+    skipped += fbximport::ScatterLayer(
+        code, layers, cornerCount, values.data, values.data ? count : 0, indices.data,
+        code == 2 ? lists() : cornerLists, [](const Vector4& c) { return Vec4f(c.x, c.y, c.z, c.w); },
+        outValues, outIndices);
     SetMemberValue(mesh, CMesh::__ColorLayersCount, uint32_t(layers));
     SetMemberValue(mesh, CMesh::__ColorArray, std::move(outValues));
     SetMemberValue(mesh, CMesh::__ColorIArray, std::move(outIndices));
@@ -147,12 +145,12 @@ void* CFBXImportCallback::AddMesh(void* parent, const QString& name, void* handl
     std::vector<QString> layerNames(layers);
     for (unsigned k = 0; k < layers && names.data; ++k)
       layerNames[k] = names.data[k] ? QString::fromUtf8(names.data[k]) : QString();
-    std::vector<Vec2f> uvs(values.data ? count : 0);
-    for (size_t i = 0; i < uvs.size(); ++i) uvs[i] = Vec2f(values.data[i].x, values.data[i].y);
     std::vector<Vec2f> outValues;
     std::vector<uint32_t> outIndices;
-    skipped += fbximport::ScatterLayer(code, layers, cornerCount, uvs.data(), uvs.size(), indices.data,
-                                       code == 2 ? lists() : cornerLists, outValues, outIndices);
+    skipped += fbximport::ScatterLayer(
+        code, layers, cornerCount, values.data, values.data ? count : 0, indices.data,
+        code == 2 ? lists() : cornerLists, [](const Vector2& uv) { return Vec2f(uv.x, uv.y); }, outValues,
+        outIndices);
     SetMemberValue(mesh, CMesh::__UVLayersCount, uint32_t(layers));
     SetMemberValue(mesh, CMesh::__UVLayersNameArray, std::move(layerNames));
     SetMemberValue(mesh, CMesh::__UVArray, std::move(outValues));

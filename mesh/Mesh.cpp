@@ -105,11 +105,8 @@ void MergeLayer(CMesh* mesh, const CMemberArrayStructAtom<T>& valuesMember,
                 const CMemberArrayStructAtom<uint32_t>& indicesMember) {
   CArrayAccessor<T> values(mesh, valuesMember);
   CArrayAccessor<uint32_t> indices(mesh, indicesMember);
-  std::vector<T> merged = values.Array();
-  std::vector<uint32_t> remapped = indices.Array();
-  MergeEqualValues(merged, remapped);
-  values.Array() = std::move(merged);
-  indices.Array() = std::move(remapped);
+  // Merged in place: the accessors have kept whatever the undo step needs of the old arrays.
+  MergeEqualValues(values.Array(), indices.Array());
 }
 
 // Copies `source[index[i]]` into position i (index arrays of documents older than 1.0.7 pointed
@@ -180,18 +177,30 @@ void MergeEqualValues(std::vector<T>& values, std::vector<uint32_t>& indices) {
     for (uint32_t word : bits) h = (h ^ word) * 0xFF51AFD7ED558CCDull;
     return h ^ (h >> 29);
   };
-  size_t capacity = 16;
-  while (capacity < 2 * std::min(values.size(), indices.size())) capacity *= 2;
+  // The table grows with the distinct values found (kept at most half full), not with the stored
+  // ones: a layer of millions of corners often holds few distinct values, and a small table stays
+  // in the cache.
+  size_t capacity = 1024;
   std::vector<uint32_t> table(capacity, kNone);
   std::vector<T> distinct;
   std::vector<uint32_t> groupOfValue(values.size(), kNone);
-  for (uint32_t index : indices) {
-    if (index >= values.size() || groupOfValue[index] != kNone) continue;
-    const T value = canonical(values[index]);
+  auto place = [&](const T& value) {
     size_t slot = hash(value) & (capacity - 1);
     while (table[slot] != kNone && std::memcmp(&distinct[table[slot]], &value, sizeof(T)) != 0)
       slot = (slot + 1) & (capacity - 1);
+    return slot;
+  };
+  for (uint32_t index : indices) {
+    if (index >= values.size() || groupOfValue[index] != kNone) continue;
+    const T value = canonical(values[index]);
+    size_t slot = place(value);
     if (table[slot] == kNone) {
+      if (2 * (distinct.size() + 1) > capacity) {
+        capacity *= 2;
+        table.assign(capacity, kNone);
+        for (uint32_t d = 0; d < distinct.size(); ++d) table[place(distinct[d])] = d;
+        slot = place(value);
+      }
       table[slot] = static_cast<uint32_t>(distinct.size());
       distinct.push_back(value);
     }

@@ -2,6 +2,7 @@
 // over a mesh handle (the FBX mesh attribute).
 #include "Kestrune/Kestrune/Kestrune.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "Kestrune/FBX_Import/NodeKinds.h"
@@ -90,18 +91,15 @@ void* GetMaterial(void* mesh, unsigned int index) {
   return node->GetMaterial(static_cast<int>(index));
 }
 
-// Reads the by-control-point and by-polygon-vertex values of one element. `store` receives the
-// resolved direct position and the value number within the layer.
-template <class Element, class Store>
-int ReadVertexElement(const FbxMesh& mesh, const Element& element, int controlPointDefault, Store store) {
+// The number of values an element gives: one per control point or one per polygon corner; -1 for
+// the mappings that are not read.
+template <class Element>
+int ValueCount(const FbxMesh& mesh, const Element& element) {
   switch (element.GetMappingMode()) {
     case FbxLayerElement::eByControlPoint:
-      for (int i = 0; i < mesh.GetControlPointsCount(); ++i)
-        store(DirectPosition(element, i, controlPointDefault), i, true);
-      return 2;
+      return mesh.GetControlPointsCount();
     case FbxLayerElement::eByPolygonVertex:
-      for (int i = 0; i < mesh.GetPolygonVertexCount(); ++i) store(DirectPosition(element, i, 0), i, false);
-      return 1;
+      return mesh.GetPolygonVertexCount();
     default:
       return -1;
   }
@@ -113,72 +111,83 @@ enum class IndexKind {
   ValueNumber,     // colours and UVs: the value's number in the output, over all layers
 };
 
-// The family of layer readers: every element of one kind, in order, into one list of values and
-// one of indices. `element(l)` gives element l (or null), `convert` turns a direct entry into an
-// output value. Returns the code of the last element read, or 0.
+// The family of layer readers: every element of one kind, in order, into one array of values and
+// one of indices, each allocated once at its final size with array new (the caller owns both, also
+// when empty). `element(l)` gives element l (or null), `convert` turns a direct entry into an output
+// value. By control point, the direct position of value i is `controlPointDefault` when the element
+// has no reference mode of its own. Returns the code of the last element read (2 by control point, 1
+// by corner), or 0.
 template <class Value, class ElementOf, class Convert>
 int ReadLayers(const FbxMesh& mesh, unsigned int layerCount, ElementOf element, int controlPointDefault,
-               IndexKind indexKind, Convert convert, std::vector<Value>& values,
-               std::vector<unsigned int>& indices) {
+               IndexKind indexKind, Convert convert, Value*& values, unsigned int*& indices,
+               unsigned long& count) {
+  size_t total = 0;
+  for (unsigned int l = 0; l < layerCount; ++l)
+    if (const auto* e = element(static_cast<int>(l)))
+      total += static_cast<size_t>(std::max(0, ValueCount(mesh, *e)));
+  values = new Value[total];
+  indices = new unsigned int[total];
+  size_t n = 0;
   int code = 0;
   for (unsigned int l = 0; l < layerCount; ++l) {
     const auto* e = element(static_cast<int>(l));
     if (!e) continue;
-    const int read =
-        ReadVertexElement(mesh, *e, controlPointDefault, [&](int position, int running, bool byPoint) {
-          indices.push_back(static_cast<unsigned int>(indexKind == IndexKind::ValueNumber ? values.size()
-                                                      : byPoint                           ? position
-                                                                                          : running));
-          values.push_back(convert(e->GetDirectArray().GetAt(position)));
-        });
-    if (read >= 0) code = read;
+    const int size = ValueCount(mesh, *e);
+    if (size < 0) continue;
+    const bool byPoint = e->GetMappingMode() == FbxLayerElement::eByControlPoint;
+    code = byPoint ? 2 : 1;
+    const auto& direct = e->GetDirectArray();
+    const auto mode = e->GetReferenceMode();
+    const auto& refs = e->GetIndexArray();
+    for (int i = 0; i < size; ++i, ++n) {
+      const int position = mode == FbxLayerElement::eDirect          ? i
+                           : mode == FbxLayerElement::eIndexToDirect ? refs.GetAt(i)
+                           : byPoint                                 ? controlPointDefault
+                                                                     : 0;
+      indices[n] = static_cast<unsigned int>(indexKind == IndexKind::ValueNumber ? n
+                                             : byPoint                           ? position
+                                                                                 : i);
+      values[n] = convert(direct.GetAt(position));
+    }
   }
+  count = static_cast<unsigned long>(n);
   return code;
 }
 
 int ImportNormals(void* mesh, unsigned int& layerCount, Vector4*& normals, unsigned long& count,
                   unsigned int*& indices) {
-  std::vector<Vector4> values;
-  std::vector<unsigned int> positions;
-  int code = 0;
   if (FbxMesh* m = AsMesh(mesh)) {
     layerCount = static_cast<unsigned int>(m->GetElementNormalCount());
-    code = ReadLayers(
+    return ReadLayers(
         *m, layerCount, [m](int l) { return m->GetElementNormal(l); }, 2, IndexKind::DirectPosition,
-        [](const FbxVector4& n) { return ToVector4(n); }, values, positions);
+        [](const FbxVector4& n) { return ToVector4(n); }, normals, indices, count);
   }
-  count = values.size();
-  normals = NewArray(values);
-  indices = NewArray(positions);
-  return code;
+  count = 0;
+  normals = new Vector4[0];
+  indices = new unsigned int[0];
+  return 0;
 }
 
 int ImportColors(void* mesh, unsigned int& layerCount, Vector4*& colors, unsigned long& count,
                  unsigned int*& indices) {
-  std::vector<Vector4> values;
-  std::vector<unsigned int> numbers;
-  int code = 0;
   if (FbxMesh* m = AsMesh(mesh)) {
     layerCount = static_cast<unsigned int>(m->GetElementVertexColorCount());
-    code = ReadLayers(
+    return ReadLayers(
         *m, layerCount, [m](int l) { return m->GetElementVertexColor(l); }, 0, IndexKind::ValueNumber,
         [](const FbxColor& c) {
           return Vector4(static_cast<float>(c.mRed), static_cast<float>(c.mGreen),
                          static_cast<float>(c.mBlue), static_cast<float>(c.mAlpha));
         },
-        values, numbers);
+        colors, indices, count);
   }
-  count = values.size();
-  colors = NewArray(values);
-  indices = NewArray(numbers);
-  return code;
+  count = 0;
+  colors = new Vector4[0];
+  indices = new unsigned int[0];
+  return 0;
 }
 
 int ImportUVs(void* mesh, unsigned int& layerCount, const char**& layerNames, Vector2*& uvs,
               unsigned long& count, unsigned int*& indices) {
-  std::vector<Vector2> values;
-  std::vector<unsigned int> numbers;
-  int code = 0;
   if (FbxMesh* m = AsMesh(mesh)) {
     layerCount = static_cast<unsigned int>(m->GetElementUVCount(FbxLayerElement::eUnknown));
     layerNames = new const char*[layerCount];
@@ -187,18 +196,18 @@ int ImportUVs(void* mesh, unsigned int& layerCount, const char**& layerNames, Ve
       layerNames[l] = element ? element->GetName() : "";
     }
     // The application's V runs downwards.
-    code = ReadLayers(
+    return ReadLayers(
         *m, layerCount, [m](int l) { return m->GetElementUV(l, FbxLayerElement::eUnknown); }, 0,
         IndexKind::ValueNumber,
         [](const FbxVector2& uv) {
           return Vector2(static_cast<float>(uv[0]), 1.0f - static_cast<float>(uv[1]));
         },
-        values, numbers);
+        uvs, indices, count);
   }
-  count = values.size();
-  uvs = NewArray(values);
-  indices = NewArray(numbers);
-  return code;
+  count = 0;
+  uvs = new Vector2[0];
+  indices = new unsigned int[0];
+  return 0;
 }
 
 int ImportSmoothings(void* mesh, unsigned int& layerCount, int*& values, unsigned long& count) {

@@ -52,6 +52,13 @@ TEST(FBXAnimImportTest, KeysKeepTheLaterValueAtOneFloatTimeAndConvertWeightsAndS
   EXPECT_EQ(tracks[FBXAnimImport::TransX].size(), 2u);
   EXPECT_EQ(tracks[FBXAnimImport::TransX].at(0.5f), 2.f);
   EXPECT_EQ(tracks[FBXAnimImport::TransX].at(0.1f), 4.f);
+  // Keys arriving out of time order are read back in time order.
+  collector.AddTransKeyX(&a, 0.3, 5.f);
+  collector.AddTransKeyX(&a, 0.7, 6.f);
+  std::vector<std::pair<float, float>> inOrder(tracks[FBXAnimImport::TransX].begin(),
+                                               tracks[FBXAnimImport::TransX].end());
+  EXPECT_EQ(inOrder,
+            (std::vector<std::pair<float, float>>{{0.1f, 4.f}, {0.3f, 5.f}, {0.5f, 2.f}, {0.7f, 6.f}}));
   for (unsigned c = FBXAnimImport::TransY; c < FBXAnimImport::ChannelCount; ++c)
     EXPECT_TRUE(tracks[c].empty()) << c;
   EXPECT_FLOAT_EQ(collector.GetTracks().at(&b)[FBXAnimImport::ShapeWeight].at(0.f), 0.5f);
