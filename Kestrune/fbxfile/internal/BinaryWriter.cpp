@@ -1,6 +1,6 @@
 // Binary FBX writer. Records are written front to back into one buffer; each header is patched
-// once its node is complete. Arrays are deflated straight into the output buffer.
-#include <zlib.h>
+// once its node is complete. Arrays are deflated (zlib format) straight into the output buffer.
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <array>
@@ -22,6 +22,11 @@ class BinaryWriter {
  public:
   BinaryWriter(std::string& out, const WriteOptions& options)
       : out_(out), options_(options), wide_(options.version >= 7500), headerSize_(wide_ ? 25 : 13) {}
+  ~BinaryWriter() {
+    if (compressor_) libdeflate_free_compressor(compressor_);
+  }
+  BinaryWriter(const BinaryWriter&) = delete;
+  BinaryWriter& operator=(const BinaryWriter&) = delete;
 
   WriteStatus Run(const Document& doc) {
     if (options_.version < 7100 || options_.version > 7700)
@@ -128,31 +133,19 @@ class BinaryWriter {
       Put<uint32_t>(1);
       Put<uint32_t>(0);
       const size_t dataStart = out_.size();
-      const uLong bound = compressBound(static_cast<uLong>(bytes));
-      out_.resize(dataStart + bound);
-      z_stream zs{};
-      if (deflateInit(&zs, options_.compressionLevel) != Z_OK) return Fail("zlib could not start"), false;
-      zs.next_in = const_cast<Bytef*>(static_cast<const Bytef*>(p.Data()));
-      zs.next_out = reinterpret_cast<Bytef*>(&out_[dataStart]);
-      size_t inLeft = bytes, outLeft = bound;
-      constexpr size_t kChunk = size_t(1) << 30;
-      int rc = Z_OK;
-      while (rc == Z_OK) {
-        if (zs.avail_in == 0 && inLeft) {
-          zs.avail_in = static_cast<uInt>(std::min(inLeft, kChunk));
-          inLeft -= zs.avail_in;
-        }
-        if (zs.avail_out == 0 && outLeft) {
-          zs.avail_out = static_cast<uInt>(std::min(outLeft, kChunk));
-          outLeft -= zs.avail_out;
-        }
-        rc = deflate(&zs, inLeft == 0 ? Z_FINISH : Z_NO_FLUSH);
+      // One compressor serves every array: starting one afresh for each of thousands of small
+      // arrays (animation curves) costs more than compressing them. libdeflate compresses whole
+      // buffers several times faster than zlib, into the same zlib format.
+      if (!compressor_) {
+        compressor_ = libdeflate_alloc_compressor(
+            std::clamp(options_.compressionLevel < 0 ? 6 : options_.compressionLevel, 0, 12));
+        if (!compressor_) return Fail("the compressor could not start"), false;
       }
-      const size_t stored = zs.total_out;
-      deflateEnd(&zs);
-      if (rc != Z_STREAM_END)
-        return Fail("zlib failed to compress array of '" + std::string(node.Name()) + "'"), false;
-      if (stored < bytes && stored <= std::numeric_limits<uint32_t>::max()) {
+      // Room for one byte less than the raw data: a result that does not fit would not help.
+      out_.resize(dataStart + bytes - 1);
+      const size_t stored =
+          bytes > 1 ? libdeflate_zlib_compress(compressor_, p.Data(), bytes, &out_[dataStart], bytes - 1) : 0;
+      if (stored > 0 && stored <= std::numeric_limits<uint32_t>::max()) {
         out_.resize(dataStart + stored);
         PutAt<uint32_t>(head + 4, static_cast<uint32_t>(stored));
         return true;
@@ -189,6 +182,7 @@ class BinaryWriter {
   const size_t headerSize_;
   size_t base_ = 0;
   WriteStatus status_;
+  libdeflate_compressor* compressor_ = nullptr;
 };
 
 }  // namespace
