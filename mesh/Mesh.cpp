@@ -31,6 +31,7 @@
 #include <numeric>
 #include <stdexcept>
 #include <tuple>
+#include <utility>
 
 POM_DATA_OBJECT_CLASS(CMesh, CObject3D, "Mesh", 0, "Mesh");
 POM_MEMBER(CMesh, VertexArray, _vertexArray, 0);
@@ -190,9 +191,17 @@ void MergeEqualValues(std::vector<T>& values, std::vector<uint32_t>& indices) {
       slot = (slot + 1) & (capacity - 1);
     return slot;
   };
+  // Neighbouring corners often share a value (the normals of a flat or smooth region): a value
+  // equal to the one before takes its group without a look-up.
+  T last{};
+  uint32_t lastGroup = kNone;
   for (uint32_t index : indices) {
     if (index >= values.size() || groupOfValue[index] != kNone) continue;
     const T value = canonical(values[index]);
+    if (lastGroup != kNone && std::memcmp(&value, &last, sizeof(T)) == 0) {
+      groupOfValue[index] = lastGroup;
+      continue;
+    }
     size_t slot = place(value);
     if (table[slot] == kNone) {
       if (2 * (distinct.size() + 1) > capacity) {
@@ -205,17 +214,23 @@ void MergeEqualValues(std::vector<T>& values, std::vector<uint32_t>& indices) {
       distinct.push_back(value);
     }
     groupOfValue[index] = table[slot];
+    last = value;
+    lastGroup = table[slot];
   }
-  std::vector<uint32_t> order(distinct.size());
-  std::iota(order.begin(), order.end(), 0u);
+  // The distinct values are sorted beside their group numbers, which keeps the comparisons in
+  // the cache.
+  std::vector<std::pair<T, uint32_t>> order(distinct.size());
+  for (uint32_t d = 0; d < distinct.size(); ++d) order[d] = {distinct[d], d};
   const ValueLess less;
   std::sort(order.begin(), order.end(),
-            [&](uint32_t a, uint32_t b) { return less(distinct[a], distinct[b]); });
+            [&](const std::pair<T, uint32_t>& a, const std::pair<T, uint32_t>& b) {
+              return less(a.first, b.first);
+            });
   std::vector<uint32_t> rank(distinct.size());
   std::vector<T> merged(distinct.size());
   for (uint32_t k = 0; k < order.size(); ++k) {
-    rank[order[k]] = k;
-    merged[k] = distinct[order[k]];
+    rank[order[k].second] = k;
+    merged[k] = order[k].first;
   }
   for (uint32_t& index : indices)
     if (index < values.size()) index = rank[groupOfValue[index]];

@@ -3,6 +3,7 @@
 #include "Kestrune/Kestrune/Kestrune.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "Kestrune/FBX_Import/NodeKinds.h"
@@ -69,11 +70,17 @@ int GetPolygonMaterial(void* mesh, unsigned int polygon) {
   return indices.GetAt(static_cast<int>(polygon));
 }
 
+// Called once per corner of every mesh: reads the polygon starts and corners directly.
 int GetVertexIndex(void* mesh, unsigned int polygon, unsigned int corner) {
-  if (!mesh || polygon >= static_cast<unsigned int>(AsMesh(mesh)->GetPolygonCount())) return -1;
-  const int size = AsMesh(mesh)->GetPolygonSize(static_cast<int>(polygon));
-  if (corner >= static_cast<unsigned int>(size)) return -1;
-  return AsMesh(mesh)->GetPolygonVertex(static_cast<int>(polygon), static_cast<int>(corner));
+  if (!mesh) return -1;
+  const std::vector<int>& starts = AsMesh(mesh)->PolygonStarts();
+  const std::vector<int>& corners = AsMesh(mesh)->PolygonVertices();
+  if (polygon >= starts.size()) return -1;
+  const int64_t begin = starts[polygon];
+  const int64_t end =
+      polygon + 1 < starts.size() ? starts[polygon + 1] : static_cast<int64_t>(corners.size());
+  if (begin < 0 || end > static_cast<int64_t>(corners.size()) || int64_t(corner) >= end - begin) return -1;
+  return corners[static_cast<size_t>(begin + corner)];
 }
 
 FbxNode* FirstNode(void* mesh) {

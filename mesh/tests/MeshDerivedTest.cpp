@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -84,6 +86,40 @@ TEST_F(MeshDerivedTest, OptimizeStorageMergesExactlyEqualValues) {
   std::vector<Vec4f> colors = {Vec4f(1.f), Vec4f(nextToOne)};
   EXPECT_EQ(mesh->GetColorArray(), colors);
   EXPECT_EQ(mesh->GetColorIArray(), (std::vector<uint32_t>{1, 0, 1}));
+}
+
+TEST(MergeEqualValuesTest, ManyDistinctValuesInRunsAndApartMatchAnOrderedMerge) {
+  // Thousands of distinct values (the look-up table grows several times), each met in a run of
+  // neighbours and again far apart, -0 beside +0, and an index past the values left alone.
+  std::vector<Vec2f> values;
+  std::vector<uint32_t> indices;
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 3000; ++i) {
+      const float u = static_cast<float>((i * 7919) % 3000) * 0.25f;
+      const Vec2f value(u, i % 3 == 0 ? -0.f : 0.f);
+      for (int repeat = 0; repeat < 1 + i % 3; ++repeat) {
+        indices.push_back(static_cast<uint32_t>(values.size()));
+        values.push_back(value);
+      }
+    }
+  indices.push_back(static_cast<uint32_t>(values.size() + 5));
+  // The expected result, from an ordered map of the values (with -0 counted as +0).
+  std::map<std::pair<float, float>, uint32_t> order;
+  for (const Vec2f& v : values) order[{v.x + 0.f, v.y + 0.f}] = 0;
+  uint32_t rank = 0;
+  std::vector<Vec2f> expectedValues;
+  for (auto& [key, place] : order) {
+    place = rank++;
+    expectedValues.push_back(Vec2f(key.first, key.second));
+  }
+  std::vector<uint32_t> expectedIndices;
+  for (uint32_t index : indices)
+    expectedIndices.push_back(index < values.size() ? order.at({values[index].x + 0.f, values[index].y + 0.f})
+                                                    : index);
+  MergeEqualValues(values, indices);
+  EXPECT_EQ(values.size(), 3000u);
+  EXPECT_EQ(values, expectedValues);
+  EXPECT_EQ(indices, expectedIndices);
 }
 
 TEST_F(MeshDerivedTest, AddPolygonVertexAppendsCornersToAPolygon) {
