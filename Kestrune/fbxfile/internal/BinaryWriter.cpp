@@ -7,8 +7,10 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "Kestrune/fbxfile/Node.h"
+#include "Kestrune/fbxfile/WorkerPool.h"
 #include "Kestrune/fbxfile/internal/Writers.h"
 
 namespace fbxfile::internal {
@@ -22,9 +24,6 @@ class BinaryWriter {
  public:
   BinaryWriter(std::string& out, const WriteOptions& options)
       : out_(out), options_(options), wide_(options.version >= 7500), headerSize_(wide_ ? 25 : 13) {}
-  ~BinaryWriter() {
-    if (compressor_) libdeflate_free_compressor(compressor_);
-  }
   BinaryWriter(const BinaryWriter&) = delete;
   BinaryWriter& operator=(const BinaryWriter&) = delete;
 
@@ -38,6 +37,7 @@ class BinaryWriter {
     out_.push_back('\x1a');
     out_.push_back('\0');
     Put<uint32_t>(options_.version);
+    if (!CompressAhead(doc)) return status_;
     for (const Node* n = doc.Root().FirstChild(); n; n = n->NextSibling())
       if (!WriteNode(*n, n->Name() == "Objects")) return status_;
     out_.append(headerSize_, '\0');
@@ -63,6 +63,63 @@ class BinaryWriter {
   template <typename T>
   void PutAt(size_t at, T v) {
     std::memcpy(&out_[at], &v, sizeof(T));
+  }
+
+  // Whether array property `p` is written compressed (when that makes it smaller).
+  bool Compresses(const Property& p) const {
+    if (!p.IsArray() || !options_.compressArrays) return false;
+    const size_t bytes = size_t(p.Count()) * ArrayElementSize(p.Type());
+    return bytes >= options_.compressMinBytes && bytes > 0;
+  }
+
+  void CollectCompressed(const Node& node, std::vector<const Property*>& out) const {
+    for (const Property& p : node)
+      if (Compresses(p)) out.push_back(&p);
+    for (const Node* c = node.FirstChild(); c; c = c->NextSibling()) CollectCompressed(*c, out);
+  }
+
+  // Compresses every array that will be written compressed before the file is laid out, on the
+  // shared worker pool: the arrays are independent, and a file of many animation curves spends
+  // most of its writing time compressing them. Each piece of the work has its own compressor and
+  // takes a run of consecutive arrays of about equal size; the results are the bytes a single
+  // compressor would give. WriteProperty takes them in the order of the walk.
+  bool CompressAhead(const Document& doc) {
+    std::vector<const Property*> arrays;
+    for (const Node* n = doc.Root().FirstChild(); n; n = n->NextSibling()) CollectCompressed(*n, arrays);
+    if (arrays.empty()) return true;
+    size_t total = 0;
+    for (const Property* p : arrays) total += size_t(p->Count()) * ArrayElementSize(p->Type());
+    const size_t pieces = std::min<size_t>(arrays.size(), WorkerPool::Shared().Helpers() + 1);
+    std::vector<size_t> first(pieces + 1, arrays.size());
+    first[0] = 0;
+    for (size_t i = 0, piece = 1, sum = 0; i < arrays.size() && piece < pieces; ++i) {
+      sum += size_t(arrays[i]->Count()) * ArrayElementSize(arrays[i]->Type());
+      if (sum * pieces >= total * piece) first[piece++] = i + 1;
+    }
+    compressed_.assign(arrays.size(), std::string());
+    const int level = std::clamp(options_.compressionLevel < 0 ? 6 : options_.compressionLevel, 0, 12);
+    std::vector<char> failed(pieces, 0);
+    WorkerPool::Shared().Run(pieces, [&](size_t piece) {
+      libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
+      if (!compressor) {
+        failed[piece] = 1;
+        return;
+      }
+      for (size_t i = first[piece]; i < first[piece + 1]; ++i) {
+        const Property& p = *arrays[i];
+        const size_t bytes = size_t(p.Count()) * ArrayElementSize(p.Type());
+        // Room for one byte less than the raw data: a result that does not fit would not help.
+        std::string& out = compressed_[i];
+        out.resize(bytes > 1 ? bytes - 1 : 0);
+        const size_t stored =
+            bytes > 1 ? libdeflate_zlib_compress(compressor, p.Data(), bytes, out.data(), bytes - 1) : 0;
+        out.resize(stored <= std::numeric_limits<uint32_t>::max() ? stored : 0);
+      }
+      libdeflate_free_compressor(compressor);
+    });
+    if (std::find(failed.begin(), failed.end(), 1) != failed.end())
+      return Fail("the compressor could not start"), false;
+    return true;
   }
 
   // `childrenOfObjects`: the children of this node are objects and always get a null record,
@@ -128,29 +185,16 @@ class BinaryWriter {
     }
     const size_t bytes = size_t(p.Count()) * ArrayElementSize(p.Type());
     Put<uint32_t>(p.Count());
-    if (options_.compressArrays && bytes >= options_.compressMinBytes && bytes > 0) {
-      const size_t head = out_.size();
-      Put<uint32_t>(1);
-      Put<uint32_t>(0);
-      const size_t dataStart = out_.size();
-      // One compressor serves every array: starting one afresh for each of thousands of small
-      // arrays (animation curves) costs more than compressing them. libdeflate compresses whole
-      // buffers several times faster than zlib, into the same zlib format.
-      if (!compressor_) {
-        compressor_ = libdeflate_alloc_compressor(
-            std::clamp(options_.compressionLevel < 0 ? 6 : options_.compressionLevel, 0, 12));
-        if (!compressor_) return Fail("the compressor could not start"), false;
-      }
-      // Room for one byte less than the raw data: a result that does not fit would not help.
-      out_.resize(dataStart + bytes - 1);
-      const size_t stored =
-          bytes > 1 ? libdeflate_zlib_compress(compressor_, p.Data(), bytes, &out_[dataStart], bytes - 1) : 0;
-      if (stored > 0 && stored <= std::numeric_limits<uint32_t>::max()) {
-        out_.resize(dataStart + stored);
-        PutAt<uint32_t>(head + 4, static_cast<uint32_t>(stored));
+    if (Compresses(p) && next_ < compressed_.size()) {
+      // Compressed ahead, in this order (CompressAhead); empty when compression did not help.
+      std::string& stored = compressed_[next_++];
+      if (!stored.empty()) {
+        Put<uint32_t>(1);
+        Put<uint32_t>(static_cast<uint32_t>(stored.size()));
+        out_.append(stored);
+        std::string().swap(stored);  // given back as the file grows
         return true;
       }
-      out_.resize(head);  // compression did not help: store raw
     }
     if (bytes > std::numeric_limits<uint32_t>::max())
       return Fail("array of '" + std::string(node.Name()) + "' is larger than 4 GiB"), false;
@@ -182,7 +226,8 @@ class BinaryWriter {
   const size_t headerSize_;
   size_t base_ = 0;
   WriteStatus status_;
-  libdeflate_compressor* compressor_ = nullptr;
+  std::vector<std::string> compressed_;
+  size_t next_ = 0;
 };
 
 }  // namespace
