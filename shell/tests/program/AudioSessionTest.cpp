@@ -33,27 +33,22 @@
 
 namespace {
 
-// The time bar's clip band: its top row of waveform columns can land a pixel higher or lower between
-// runs on llvmpipe, which makes runs of up to two rows by eight pixels along the band's edge.
-pomtest::ScreenshotTolerance BandEdgeTolerance() {
-  pomtest::ScreenshotTolerance tolerance;
-  tolerance.cluster = 24;
-  return tolerance;
-}
-
 QPoint Centre(const QRectangle& rect) {
   return QPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
 }
 
-// Two seconds of a 220 Hz sine rising in level, written by sox.
+// Two seconds of a 220 Hz sine rising in level, written by sox. Without "-D" sox dithers its 16-bit
+// output with noise seeded anew on every run, so the loudest sample, and with it the scale of every
+// waveform column, would change from one run to the next.
 QString MakeSong(const QString& folder) {
   const QString path = QDir(folder).filePath(QStringLiteral("song.wav"));
   QProcess sox;
   sox.start(QStringLiteral("/usr/bin/sox"),
-            {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
-             QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), path, QStringLiteral("synth"),
-             QStringLiteral("2"), QStringLiteral("sine"), QStringLiteral("220"), QStringLiteral("fade"),
-             QStringLiteral("t"), QStringLiteral("1.5"), QStringLiteral("0"), QStringLiteral("0.2")});
+            {QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+             QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), path,
+             QStringLiteral("synth"), QStringLiteral("2"), QStringLiteral("sine"), QStringLiteral("220"),
+             QStringLiteral("fade"), QStringLiteral("t"), QStringLiteral("1.5"), QStringLiteral("0"),
+             QStringLiteral("0.2")});
   EXPECT_TRUE(sox.waitForStarted(10000)) << "sox is missing: install the Debian package sox";
   sox.waitForFinished(30000);
   return path;
@@ -116,8 +111,7 @@ TEST_F(UserSession, AnAudioLayerFromTheMixerPlaysTheFrameShown) {
   const QRectangle barRect = bar->GetWindowRect();
   const QImage barImage = frame.copy(barRect.left, barRect.top, barRect.Width(), barRect.Height());
   EXPECT_TRUE(pomtest::MatchesGolden(
-      barImage, QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/AudioTimeBar.png"),
-      BandEdgeTolerance()));
+      barImage, QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/AudioTimeBar.png")));
   // The rows of the clip's band on the time bar.
   const int bandTop = 276, bandBottom = 302;
   ASSERT_GT(barImage.height(), bandBottom);
@@ -211,8 +205,7 @@ TEST_F(UserSession, AnAudioLayerFromTheMixerPlaysTheFrameShown) {
   frame = Frame();
   const QImage unselectedBar = frame.copy(barRect.left, barRect.top, barRect.Width(), barRect.Height());
   EXPECT_TRUE(pomtest::MatchesGolden(
-      unselectedBar, QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/AudioTimeBarUnselected.png"),
-      BandEdgeTolerance()));
+      unselectedBar, QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/AudioTimeBarUnselected.png")));
   const QImage unselectedMinibar = frame.copy(minibar.left, minibar.top, minibar.Width(), minibar.Height());
   EXPECT_TRUE(pomtest::MatchesGolden(
       unselectedMinibar,
