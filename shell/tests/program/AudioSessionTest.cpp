@@ -17,6 +17,7 @@
 #include "audio/AudioManager.h"
 #include "objectmodel/AccessorBase.h"
 #include "scene/Scene.h"
+#include "tests/support/AudioTextureWatch.h"
 #include "tests/support/FakeAudioSink.h"
 #include "tests/support/FileDialogAnswers.h"
 #include "tests/support/ScreenshotCompare.h"
@@ -30,6 +31,8 @@
 
 #include <QDir>
 #include <QProcess>
+
+#include <optional>
 
 namespace {
 
@@ -82,9 +85,18 @@ TEST_F(UserSession, AnAudioLayerFromTheMixerPlaysTheFrameShown) {
   files.files = {song};
   CUserActionManager* actions = CUserActionManager::Get();
   const size_t lines = actions->GetLogLines().size();
+  CDataObject* character = dialogs->GetCurrentCharacter();
+  ASSERT_NE(character, nullptr);
+  // The command decodes the file on its own thread, then waits for the interface thread to draw
+  // the waveform: until that thread takes the call, the entry is decoded, with no texture.
+  std::optional<pomtest::AudioTextureWatch> watch(std::in_place, character);
   Click(Centre(mixer->GetCreateAudioButton()->GetWindowRect()));
   Wait(200);
   Frame();
+  EXPECT_EQ(watch->calls, 1);
+  EXPECT_EQ(watch->state, CAudioEntry::StateDecoded);
+  EXPECT_FALSE(watch->texture);
+  watch.reset();
   ASSERT_EQ(files.captions, QStringList{QStringLiteral("Import audio file")});
   ASSERT_EQ(animation->GetStackList().GetCount(), 2u);
   auto* layer = dynamic_cast<CAnimStackAudio*>(animation->GetStackList()[0]);
