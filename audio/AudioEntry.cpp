@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcAudioEntry, "pomelia.audio.entry")
 
@@ -43,6 +45,51 @@ bool OnGuiThread() {
   QCoreApplication* app = QCoreApplication::instance();
   return !app || QThread::currentThread() == app->thread();
 }
+
+// Builds, on the GUI thread, the waveform textures that other threads ask for. It is made on the GUI
+// thread with the application, before any other thread can ask. The asking thread leaves its entry
+// in `s_pending` under `s_relayMutex` and wakes the relay with a queued call that carries nothing;
+// the relay takes the list under the same mutex, so the entry's samples and state, written before,
+// are handed over by that lock.
+class CAudioTextureRelay : public QObject {
+  Q_OBJECT
+
+ public:
+  ~CAudioTextureRelay() override;
+  Q_INVOKABLE void ComputePending();
+};
+
+std::mutex s_relayMutex;
+// Guarded by s_relayMutex.
+std::vector<CAudioEntry*> s_pending;
+CAudioTextureRelay* s_relay = nullptr;
+
+CAudioTextureRelay::~CAudioTextureRelay() {
+  std::lock_guard<std::mutex> lock(s_relayMutex);
+  if (s_relay == this) s_relay = nullptr;
+}
+
+void CAudioTextureRelay::ComputePending() {
+  std::vector<CAudioEntry*> entries;
+  {
+    std::lock_guard<std::mutex> lock(s_relayMutex);
+    entries.swap(s_pending);
+  }
+  for (CAudioEntry* entry : entries) entry->ComputeTexture();
+}
+
+void MakeTextureRelay() {
+  auto* relay = new CAudioTextureRelay;
+  relay->setParent(QCoreApplication::instance());
+  std::lock_guard<std::mutex> lock(s_relayMutex);
+  s_relay = relay;
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(MakeTextureRelay)
+
+namespace {
 
 bool InstallHooks() {
   // The main window's queued texture request lands here on the GUI thread.
@@ -131,19 +178,24 @@ void CAudioEntry::ComputeNonBufferInfo() {
     ComputeTexture();
     return;
   }
-  QMutexLocker lock(&manager.TextureMutex());
+  std::unique_lock<std::mutex> lock(manager.TextureMutex());
   _textureDone = false;
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [this] { ComputeTexture(); }, Qt::QueuedConnection);
-  while (!_textureDone) manager.TextureWaitCondition().wait(&manager.TextureMutex());
+  {
+    std::lock_guard<std::mutex> relayLock(s_relayMutex);
+    // The application is going: nobody builds the texture, the entry stays decoded.
+    if (!s_relay) return;
+    s_pending.push_back(this);
+    QMetaObject::invokeMethod(s_relay, "ComputePending", Qt::QueuedConnection);
+  }
+  manager.TextureWaitCondition().wait(lock, [this] { return _textureDone; });
 }
 
 void CAudioEntry::ComputeTexture() {
   CAudioManager& manager = CAudioManager::Get();
   auto finish = [&] {
-    QMutexLocker lock(&manager.TextureMutex());
+    std::lock_guard<std::mutex> lock(manager.TextureMutex());
     _textureDone = true;
-    manager.TextureWaitCondition().wakeAll();
+    manager.TextureWaitCondition().notify_all();
   };
   if (_loadState != StateDecoded) {
     qCDebug(lcAudioEntry) << "texture NOT loaded";
@@ -166,7 +218,7 @@ void CAudioEntry::ComputeTexture() {
     CImg image;
     if (image.LoadFromRaw(static_cast<unsigned>(_waveform.columns), AudioDecode::Waveform::Rows,
                           _waveform.rgba.data())) {
-      QMutexLocker lock(&manager.TextureMutex());
+      std::lock_guard<std::mutex> lock(manager.TextureMutex());
       _texture.reset(CInterfaceDrawEngine::Get()->GetInterfaceTextureFromImg(image, 1.f, 1.f));
     }
   }
@@ -176,3 +228,5 @@ void CAudioEntry::ComputeTexture() {
   TimeLog("waveform end");
   finish();
 }
+
+#include "AudioEntry.moc"

@@ -158,8 +158,7 @@ CAudioManager::CAudioManager(std::unique_ptr<IAudioSink> sink) : _sink(std::move
   moveToThread(_thread);
   connect(this, &CAudioManager::signalFlush, this, &CAudioManager::slotFlush, Qt::QueuedConnection);
   connect(this, &CAudioManager::signalPool, this, &CAudioManager::slotPool, Qt::QueuedConnection);
-  connect(this, &CAudioManager::signalSuspendAudio, this, &CAudioManager::slotSuspendAudio,
-          Qt::QueuedConnection);
+  connect(this, &CAudioManager::signalWork, this, &CAudioManager::slotWork, Qt::QueuedConnection);
   _thread->start();
   // The scrub-stop timer lives on the worker.
   RunOnWorker([this] {
@@ -197,7 +196,28 @@ void CAudioManager::RunOnWorker(const std::function<void()>& work) {
     work();
     return;
   }
-  QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
+  // The work and its completion cross under _workMutex; the signal only wakes the worker. Queued
+  // after the flushes and pool updates emitted before, it runs after them.
+  std::unique_lock<std::mutex> lock(_workMutex);
+  const uint64_t ticket = ++_workHanded;
+  _work.emplace_back(ticket, &work);
+  lock.unlock();
+  emit signalWork();
+  lock.lock();
+  _workDone.wait(lock, [&] { return _workFinished >= ticket; });
+}
+
+void CAudioManager::slotWork() {
+  std::unique_lock<std::mutex> lock(_workMutex);
+  while (!_work.empty()) {
+    const auto [ticket, work] = _work.front();
+    _work.pop_front();
+    lock.unlock();
+    (*work)();
+    lock.lock();
+    _workFinished = ticket;
+    _workDone.notify_all();
+  }
 }
 
 CAudioEntry* CAudioManager::CreateEntry(const QString& path) {
@@ -222,7 +242,7 @@ void CAudioManager::UpdateAudioPool(CScene* scene) {
   std::map<const QByteArray*, uint32_t> counts;
   if (scene) CountAudioKeys(scene, counts);
   {
-    QMutexLocker lock(&_poolRequestMutex);
+    std::lock_guard<std::mutex> lock(_poolRequestMutex);
     _poolRequest.swap(counts);
   }
   emit signalPool();
@@ -232,7 +252,7 @@ void CAudioManager::UpdateAudioPool(CScene* scene) {
 void CAudioManager::RequestPlayFromMainThread() {
   CaptureFlushSettings();
   {
-    QMutexLocker lock(&_frameListMutex);
+    std::lock_guard<std::mutex> lock(_frameListMutex);
     _played = _audible;
   }
   ++_requests;
@@ -247,24 +267,18 @@ void CAudioManager::FlushInThread() {
 }
 
 void CAudioManager::RequestSuspendAudioFromMainThreadAndWait() {
-  if (QThread::currentThread() == _thread || !_thread->isRunning()) {
-    SuspendAudio(false);
-    return;
-  }
-  QMutexLocker lock(&_suspendMutex);
-  emit signalSuspendAudio();
-  _suspendWait.wait(&_suspendMutex);
+  RunOnWorker([this] { SuspendAudio(false); });
 }
 
 void CAudioManager::DropBuffer(const QByteArray* buffer) {
   {
-    QMutexLocker lock(&_frameListMutex);
+    std::lock_guard<std::mutex> lock(_frameListMutex);
     _played.erase(std::remove_if(_played.begin(), _played.end(),
                                  [buffer](const AudioPlayEntry& e) { return e.buffer == buffer; }),
                   _played.end());
   }
   {
-    QMutexLocker lock(&_poolRequestMutex);
+    std::lock_guard<std::mutex> lock(_poolRequestMutex);
     _poolRequest.erase(buffer);
   }
   _audible.erase(std::remove_if(_audible.begin(), _audible.end(),
@@ -279,7 +293,7 @@ void CAudioManager::DropBuffer(const QByteArray* buffer) {
 // ---- Worker ----
 
 void CAudioManager::slotPool() {
-  QMutexLocker lock(&_poolRequestMutex);
+  std::lock_guard<std::mutex> lock(_poolRequestMutex);
   for (const auto& [buffer, keys] : _poolRequest) {
     const long existing = static_cast<long>(_pool.count(buffer));
     long d = 2 * static_cast<long>(keys) - existing;
@@ -316,7 +330,7 @@ void CAudioManager::slotFlush() {
   const int playMode = s_playMode.load();
   std::vector<AudioPlayEntry> played;
   {
-    QMutexLocker lock(&_frameListMutex);
+    std::lock_guard<std::mutex> lock(_frameListMutex);
     // A scrub sound plays on until its timer ends it.
     if (_scrubTimer && _scrubTimer->isActive() && playMode == 0 && _played.empty()) return;
     played = _played;
@@ -420,12 +434,6 @@ void CAudioManager::DestroyItem(const QByteArray* buffer, PoolItem* item) {
       _pool.erase(it);
       return;
     }
-}
-
-void CAudioManager::slotSuspendAudio() {
-  QMutexLocker lock(&_suspendMutex);
-  SuspendAudio(false);
-  _suspendWait.wakeAll();
 }
 
 // ---- Inspection ----

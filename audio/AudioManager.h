@@ -4,16 +4,17 @@
 #include "audio/AudioSink.h"
 
 #include <QByteArray>
-#include <QMutex>
 #include <QObject>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class CAudioEntry;
@@ -42,6 +43,10 @@ struct AudioPlayEntry {
 //
 // It also serves the waveform textures' hand-over between the thread that imports a sound and the
 // GUI thread (texture mutex and wait condition), and holds the audio editors' two pictures.
+//
+// Every hand-over between threads goes through a std::mutex (or an atomic) of its own: the queued
+// signals that wake the worker carry no data, so what one thread leaves for another is always
+// published and taken under a lock that race checkers see.
 class CAudioManager : public QObject {
   Q_OBJECT
 
@@ -89,8 +94,8 @@ class CAudioManager : public QObject {
   // Waveform texture hand-over (the argument is not used).
   void LockTextureMutex(const void*) { _textureMutex.lock(); }
   void UnlockTextureMutex(const void*) { _textureMutex.unlock(); }
-  QMutex& TextureMutex() { return _textureMutex; }
-  QWaitCondition& TextureWaitCondition() { return _textureWait; }
+  std::mutex& TextureMutex() { return _textureMutex; }
+  std::condition_variable& TextureWaitCondition() { return _textureWait; }
 
   // ---- Inspection (tests), worker state read after the worker is idle ----
   struct OutputInfo {
@@ -101,7 +106,7 @@ class CAudioManager : public QObject {
   std::vector<OutputInfo> PoolSnapshot();
   size_t PlayingCount();
   bool IsScrubTimerActive();
-  // Runs `work` on the worker thread and waits for it.
+  // Runs `work` on the worker thread and waits for it (after everything handed to the worker before).
   void RunOnWorker(const std::function<void()>& work);
   // The play mode the flush reads instead of the GL host's (tests without a host); -1: the host's.
   static void SetPlayModeOverride(int mode);
@@ -118,12 +123,12 @@ class CAudioManager : public QObject {
  signals:
   void signalFlush();
   void signalPool();
-  void signalSuspendAudio();
+  void signalWork();
 
  private slots:
   void slotFlush();
   void slotPool();
-  void slotSuspendAudio();
+  void slotWork();
   void slotScrubTimeout();
 
  private:
@@ -155,14 +160,19 @@ class CAudioManager : public QObject {
   QThread* _thread = nullptr;
   QString _lastSinkError;
 
-  QMutex _frameListMutex;
+  std::mutex _frameListMutex;
   std::vector<AudioPlayEntry> _played;
-  QMutex _poolRequestMutex;
+  std::mutex _poolRequestMutex;
   std::map<const QByteArray*, uint32_t> _poolRequest;
-  QMutex _textureMutex;
-  QWaitCondition _textureWait;
-  QMutex _suspendMutex;
-  QWaitCondition _suspendWait;
+  std::mutex _textureMutex;
+  std::condition_variable _textureWait;
+  // Work handed to the worker by RunOnWorker, numbered in the order handed; the worker runs it in
+  // that order and raises `_workFinished` to the number of the last one done.
+  std::mutex _workMutex;
+  std::condition_variable _workDone;
+  std::deque<std::pair<uint64_t, const std::function<void()>*>> _work;
+  uint64_t _workHanded = 0;
+  uint64_t _workFinished = 0;
 
   // GUI thread.
   std::vector<AudioPlayEntry> _audible;

@@ -42,11 +42,12 @@ class AudioFixture : public stackcommandstest::StackCommandsFixture {
   QString Wav(const QString& name, int ms) {
     const QString path = _dir.filePath(name);
     QProcess sox;
+    // No dither: sox would add noise seeded anew on every run.
     sox.start(QStringLiteral("/usr/bin/sox"),
-              {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
-               QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), path, QStringLiteral("synth"),
-               QString::number(ms / 1000.0, 'f', 3), QStringLiteral("sine"), QStringLiteral("440"),
-               QStringLiteral("vol"), QStringLiteral("0.5")});
+              {QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+               QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), path,
+               QStringLiteral("synth"), QString::number(ms / 1000.0, 'f', 3), QStringLiteral("sine"),
+               QStringLiteral("440"), QStringLiteral("vol"), QStringLiteral("0.5")});
     EXPECT_TRUE(sox.waitForStarted(10000)) << "sox is missing: install the Debian package sox";
     sox.waitForFinished(30000);
     EXPECT_EQ(sox.exitCode(), 0);

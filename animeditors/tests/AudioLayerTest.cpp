@@ -16,6 +16,7 @@
 #include "audio/ObjectKeyDataElementAudio.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/FileStream.h"
+#include "tests/support/AudioTextureWatch.h"
 #include "tests/support/FakeAudioSink.h"
 #include "tests/support/FileDialogAnswers.h"
 
@@ -331,6 +332,40 @@ TEST_F(AudioLayerTest, AnEntrySaysHowItsSoundLoadedAndWarnsOfFailuresAndLoudSoun
   Finalize("Empty entry");
   EXPECT_EQ(empty->GetLoadState(), CAudioEntry::StateEmpty);
   EXPECT_TRUE(empty->GetPcm().isEmpty());
+}
+
+TEST_F(AudioLayerTest, ADecodedSoundWaitsForTheInterfaceThreadToDrawItsWaveform) {
+  // Commands run on the command thread; the GUI thread does not process events for the first
+  // moments of the wait, and the entry's waveform is only drawn when it does.
+  {
+    pomtest::AudioTextureWatch watch(_character);
+    CAnimStackAudio* stack = NewAudioLayer(Wav("voice.wav", 500));
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(watch.calls, 1);
+    EXPECT_EQ(watch.state, CAudioEntry::StateDecoded);
+    EXPECT_FALSE(watch.texture);
+    EXPECT_EQ(watch.columns, 0);
+    // Once the GUI thread took the call: ready, the waveform drawn (a texture size of 0: 1024
+    // columns; no GL context here, so no texture object).
+    CAudioEntry* entry = EntryOf(stack, 0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetLoadState(), CAudioEntry::StateReady);
+    EXPECT_EQ(entry->GetWaveform().columns, 1024);
+    EXPECT_FALSE(entry->GetPcm().isEmpty());
+  }
+  // A silent file stops at state 4: the GUI thread is never asked for a waveform.
+  {
+    pomtest::AudioTextureWatch watch(_character);
+    CAnimStackAudio* stack = NewAudioLayer(Synth("silent.wav", "0.5", "sine 440 vol 0"));
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(watch.calls, 0);
+    CAudioEntry* entry = EntryOf(stack, 0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetLoadState(), CAudioEntry::StateSilent);
+    EXPECT_EQ(entry->GetWaveform().columns, 0);
+    EXPECT_EQ(entry->GetTexture(), nullptr);
+    EXPECT_TRUE(entry->GetPcm().isEmpty());
+  }
 }
 
 TEST_F(AudioLayerTest, AReloadedDocumentRebuildsItsSoundsFromTheStoredSamples) {

@@ -17,6 +17,7 @@
 #include "audio/AudioManager.h"
 #include "objectmodel/AccessorBase.h"
 #include "scene/Scene.h"
+#include "tests/support/AudioTextureWatch.h"
 #include "tests/support/FakeAudioSink.h"
 #include "tests/support/FileDialogAnswers.h"
 #include "tests/support/ScreenshotCompare.h"
@@ -31,29 +32,26 @@
 #include <QDir>
 #include <QProcess>
 
-namespace {
+#include <optional>
 
-// The time bar's clip band: its top row of waveform columns can land a pixel higher or lower between
-// runs on llvmpipe, which makes runs of up to two rows by eight pixels along the band's edge.
-pomtest::ScreenshotTolerance BandEdgeTolerance() {
-  pomtest::ScreenshotTolerance tolerance;
-  tolerance.cluster = 24;
-  return tolerance;
-}
+namespace {
 
 QPoint Centre(const QRectangle& rect) {
   return QPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
 }
 
-// Two seconds of a 220 Hz sine rising in level, written by sox.
+// Two seconds of a 220 Hz sine rising in level, written by sox. Without "-D" sox dithers its 16-bit
+// output with noise seeded anew on every run, so the loudest sample, and with it the scale of every
+// waveform column, would change from one run to the next.
 QString MakeSong(const QString& folder) {
   const QString path = QDir(folder).filePath(QStringLiteral("song.wav"));
   QProcess sox;
   sox.start(QStringLiteral("/usr/bin/sox"),
-            {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
-             QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), path, QStringLiteral("synth"),
-             QStringLiteral("2"), QStringLiteral("sine"), QStringLiteral("220"), QStringLiteral("fade"),
-             QStringLiteral("t"), QStringLiteral("1.5"), QStringLiteral("0"), QStringLiteral("0.2")});
+            {QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+             QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), path,
+             QStringLiteral("synth"), QStringLiteral("2"), QStringLiteral("sine"), QStringLiteral("220"),
+             QStringLiteral("fade"), QStringLiteral("t"), QStringLiteral("1.5"), QStringLiteral("0"),
+             QStringLiteral("0.2")});
   EXPECT_TRUE(sox.waitForStarted(10000)) << "sox is missing: install the Debian package sox";
   sox.waitForFinished(30000);
   return path;
@@ -87,9 +85,18 @@ TEST_F(UserSession, AnAudioLayerFromTheMixerPlaysTheFrameShown) {
   files.files = {song};
   CUserActionManager* actions = CUserActionManager::Get();
   const size_t lines = actions->GetLogLines().size();
+  CDataObject* character = dialogs->GetCurrentCharacter();
+  ASSERT_NE(character, nullptr);
+  // The command decodes the file on its own thread, then waits for the interface thread to draw
+  // the waveform: until that thread takes the call, the entry is decoded, with no texture.
+  std::optional<pomtest::AudioTextureWatch> watch(std::in_place, character);
   Click(Centre(mixer->GetCreateAudioButton()->GetWindowRect()));
   Wait(200);
   Frame();
+  EXPECT_EQ(watch->calls, 1);
+  EXPECT_EQ(watch->state, CAudioEntry::StateDecoded);
+  EXPECT_FALSE(watch->texture);
+  watch.reset();
   ASSERT_EQ(files.captions, QStringList{QStringLiteral("Import audio file")});
   ASSERT_EQ(animation->GetStackList().GetCount(), 2u);
   auto* layer = dynamic_cast<CAnimStackAudio*>(animation->GetStackList()[0]);
@@ -116,8 +123,7 @@ TEST_F(UserSession, AnAudioLayerFromTheMixerPlaysTheFrameShown) {
   const QRectangle barRect = bar->GetWindowRect();
   const QImage barImage = frame.copy(barRect.left, barRect.top, barRect.Width(), barRect.Height());
   EXPECT_TRUE(pomtest::MatchesGolden(
-      barImage, QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/AudioTimeBar.png"),
-      BandEdgeTolerance()));
+      barImage, QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/AudioTimeBar.png")));
   // The rows of the clip's band on the time bar.
   const int bandTop = 276, bandBottom = 302;
   ASSERT_GT(barImage.height(), bandBottom);
@@ -211,8 +217,7 @@ TEST_F(UserSession, AnAudioLayerFromTheMixerPlaysTheFrameShown) {
   frame = Frame();
   const QImage unselectedBar = frame.copy(barRect.left, barRect.top, barRect.Width(), barRect.Height());
   EXPECT_TRUE(pomtest::MatchesGolden(
-      unselectedBar, QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/AudioTimeBarUnselected.png"),
-      BandEdgeTolerance()));
+      unselectedBar, QStringLiteral(POM_SOURCE_DIR "/shell/tests/program/data/AudioTimeBarUnselected.png")));
   const QImage unselectedMinibar = frame.copy(minibar.left, minibar.top, minibar.Width(), minibar.Height());
   EXPECT_TRUE(pomtest::MatchesGolden(
       unselectedMinibar,
