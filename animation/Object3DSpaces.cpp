@@ -49,12 +49,6 @@ CObject3D* SpaceFromStacks(const CObject3D* node, const std::vector<const CAnimS
   return fallback;
 }
 
-void RemoveFirst(std::vector<const CAnimStack*>& stacks, const CAnimStack* excluded) {
-  if (!excluded) return;
-  const auto it = std::find(stacks.begin(), stacks.end(), excluded);
-  if (it != stacks.end()) stacks.erase(it);
-}
-
 }  // namespace
 
 CObject3D* CObject3D::GetSpaceFromFrameFromStackList(const std::vector<const CAnimStack*>& stacks,
@@ -70,10 +64,29 @@ CObject3D* CObject3D::GetSpaceFromFrame(CAnimation* animation, unsigned frame, C
 CObject3D* CObject3D::GetSpaceFromFrame(CAnimation* animation, unsigned frame, unsigned& isDefault,
                                         CAnimStack* excluded) const {
   if (!animation) return DefaultSpace(this);
-  std::vector<const CAnimStack*> stacks;
-  animation->GetMRSStackList(stacks);
-  RemoveFirst(stacks, excluded);
-  return GetSpaceFromFrameFromStackList(stacks, frame, isDefault);
+  // SpaceFromStacks over the animation's move/rotate/scale stacks less the first `excluded`, walked
+  // in place: the controllers' updates ask this for every key of every chain, and a list made on
+  // every call cost more than the walk.
+  CObject3D* fallback = DefaultSpace(this);
+  isDefault = 1;
+  bool skipped = false;
+  const CReferenceArray<CAnimStack>& list = animation->GetStackList();
+  const CDataObjectRegBase* mrs = CAnimStack::ClassReg();
+  for (size_t i = 0; i < list.GetCount(); ++i) {
+    const CAnimStack* stack = list.GetAt(i);
+    if (!stack || !stack->IsClassOf(mrs)) continue;
+    if (excluded && !skipped && stack == excluded) {
+      skipped = true;
+      continue;
+    }
+    CAnimTrackMRS* track = VisibleTrack(this, stack);
+    if (!track) continue;
+    CObject3D* space = track->GetSpaceFromFrame(static_cast<int>(frame));
+    if (!space) return fallback;
+    isDefault = 0;
+    return space;
+  }
+  return fallback;
 }
 
 CObject3D* CObject3D::GetSpaceFromFrameFromParticularStack(CAnimation* animation, unsigned frame,

@@ -12,6 +12,7 @@
 #include "scene/Object3D.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 POM_DATA_OBJECT_CLASS(CAnimTrack, CDataObject, "AnimTrack", 0, "");
 POM_MEMBER(CAnimTrack, Target, _target, 0);
@@ -29,6 +30,112 @@ CObject3D* CAnimTrack::GetTarget() const {
   return _target.Get();
 }
 
+namespace {
+
+// Whether the conversion of a legacy track for `target` into `newTrack` replaces `sibling`, a child
+// of the legacy track's layer: a current move/rotate/scale track for the same target.
+bool IsReplaced(const CDataObject* sibling, const CObject3D* target, const CAnimTrackMRS* newTrack) {
+  return sibling != newTrack && sibling->IsKindOf(CAnimTrackMRS::ClassReg()) &&
+         static_cast<const CAnimTrackMRS*>(sibling)->GetTarget() == target;
+}
+
+// The current tracks of each layer by target (CLegacyTrackReplacementScope). Everything is held
+// weakly: an erased track, layer or last child reads null.
+class ReplacementIndex {
+ public:
+  // Appends to `replaced` the children of `layer` that IsReplaced answers true for, in the layer's
+  // order, as the walk of the layer would.
+  void Collect(const CDataObject& layer, const CObject3D* target, const CAnimTrackMRS* newTrack,
+               CReferenceArray<CDataObject>& replaced) {
+    Layer& entry = Refresh(layer);
+    const auto found = entry.byTarget.find(target);
+    if (found == entry.byTarget.end()) return;
+    const CReferenceArray<CDataObject>& tracks = found->second;
+    for (size_t i = 0; i < tracks.GetCount(); ++i) {
+      CDataObject* track = tracks.GetAt(i);
+      // A track moved to another layer or target since it was indexed is passed over.
+      if (track && track->GetParent() == &layer && IsReplaced(track, target, newTrack))
+        replaced.Append(track);
+    }
+  }
+
+  // After a conversion in `layer` into `newTrack`: the erased tracks read null, and the new track
+  // (made last in the layer when it was made for the conversion) joins the index.
+  void Converted(const CDataObject& layer, CAnimTrackMRS* newTrack) {
+    const auto found = _layers.find(&layer);
+    if (found == _layers.end()) return;
+    Layer& entry = found->second;
+    if (newTrack && newTrack->GetParent() == &layer) {
+      CReferenceArray<CDataObject>& tracks = entry.byTarget[newTrack->GetTarget()];
+      if (tracks.IndexOf(newTrack) < 0) tracks.Append(newTrack);
+    }
+    Stamp(entry, layer);
+  }
+
+ private:
+  struct Layer {
+    CReferenceArray<CDataObject> layer;
+    CReferenceArray<CDataObject> last;
+    uint32_t children = 0;
+    std::unordered_map<const CObject3D*, CReferenceArray<CDataObject>> byTarget;
+  };
+
+  static void Stamp(Layer& entry, const CDataObject& layer) {
+    entry.children = layer.GetChildCount();
+    entry.last.Clear();
+    entry.last.Append(layer.GetLastChild());
+  }
+
+  static void Index(Layer& entry, CDataObject* child) {
+    if (child->IsKindOf(CAnimTrackMRS::ClassReg()))
+      entry.byTarget[static_cast<const CAnimTrackMRS*>(child)->GetTarget()].Append(child);
+  }
+
+  // The entry of `layer`, brought up to its children: children appended after the last one indexed
+  // are taken in; any other change (or a layer not seen yet, or a new layer at a former one's
+  // address) indexes the layer again.
+  Layer& Refresh(const CDataObject& layer) {
+    Layer& entry = _layers[&layer];
+    const bool known = entry.layer.GetCount() == 1 && entry.layer.GetAt(0) == &layer;
+    CDataObject* last = entry.last.GetCount() == 1 ? entry.last.GetAt(0) : nullptr;
+    if (known && entry.children == layer.GetChildCount() && last == layer.GetLastChild()) return entry;
+    if (known && last && last->GetParent() == &layer) {
+      uint32_t appended = 0;
+      for (CDataObject* child = last->GetNextSibling(); child; child = child->GetNextSibling()) ++appended;
+      if (entry.children + appended == layer.GetChildCount()) {
+        for (CDataObject* child = last->GetNextSibling(); child; child = child->GetNextSibling())
+          Index(entry, child);
+        Stamp(entry, layer);
+        return entry;
+      }
+    }
+    entry.byTarget.clear();
+    entry.layer.Clear();
+    entry.layer.Append(const_cast<CDataObject*>(&layer));
+    for (CDataObject* child : layer.GetChildren()) Index(entry, child);
+    Stamp(entry, layer);
+    return entry;
+  }
+
+  std::unordered_map<const CDataObject*, Layer> _layers;
+};
+
+ReplacementIndex* s_replacementIndex = nullptr;
+
+}  // namespace
+
+CLegacyTrackReplacementScope::CLegacyTrackReplacementScope() {
+  if (s_replacementIndex) return;
+  s_replacementIndex = new ReplacementIndex;
+  _owner = true;
+}
+
+CLegacyTrackReplacementScope::~CLegacyTrackReplacementScope() {
+  if (!_owner) return;
+  delete s_replacementIndex;
+  s_replacementIndex = nullptr;
+}
+
 void CAnimTrack::TransferDataToNewTrack_AC_to_V2000(CAnimTrackMRS*& newTrack, CObject3D* object) {
   CDataObject* parent = GetParent();
   CAnimStack* stack =
@@ -39,11 +146,13 @@ void CAnimTrack::TransferDataToNewTrack_AC_to_V2000(CAnimTrackMRS*& newTrack, CO
   // A current track of the layer for the same target is replaced, unless it is the one to fill.
   // Held weakly: erasing one may take another with it in a damaged file.
   CReferenceArray<CDataObject> replaced;
-  if (parent)
-    for (CDataObject* sibling : parent->GetChildren())
-      if (sibling != newTrack && sibling->IsKindOf(CAnimTrackMRS::ClassReg()) &&
-          static_cast<CAnimTrackMRS*>(sibling)->GetTarget() == target)
-        replaced.Append(sibling);
+  if (parent) {
+    if (s_replacementIndex)
+      s_replacementIndex->Collect(*parent, target, newTrack, replaced);
+    else
+      for (CDataObject* sibling : parent->GetChildren())
+        if (IsReplaced(sibling, target, newTrack)) replaced.Append(sibling);
+  }
   for (size_t i = 0; i < replaced.GetCount(); ++i)
     if (CDataObject* track = replaced.GetAt(i)) track->Erase();
   if (!newTrack) {
@@ -51,6 +160,7 @@ void CAnimTrack::TransferDataToNewTrack_AC_to_V2000(CAnimTrackMRS*& newTrack, CO
     newTrack = CAnimTrackMRS::Create_();
     newTrack->SetupAdditionalInfo(stack, target);
   }
+  if (parent && s_replacementIndex) s_replacementIndex->Converted(*parent, newTrack);
 
   {
     CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> keys(newTrack, CAnimTrackBase::__KeyList);

@@ -11,6 +11,23 @@
 class CAnimTrackMRS;
 class CObject3D;
 
+// While one lives, the conversions of legacy tracks (TransferDataToNewTrack_AC_to_V2000) find the
+// current tracks they replace through an index of each layer's current tracks by target, instead of
+// walking the layer for every converted track. Built per layer on first use; a layer whose children
+// changed otherwise than by the conversions themselves (tracks appended are taken in, anything else
+// rebuilds the layer's entry) is read again, so the answers are those of the walk. Scopes do not
+// nest: an inner one shares the outer index.
+class CLegacyTrackReplacementScope {
+ public:
+  CLegacyTrackReplacementScope();
+  ~CLegacyTrackReplacementScope();
+  CLegacyTrackReplacementScope(const CLegacyTrackReplacementScope&) = delete;
+  CLegacyTrackReplacementScope& operator=(const CLegacyTrackReplacementScope&) = delete;
+
+ private:
+  bool _owner = false;
+};
+
 // The move/rotate/scale track of documents older than 19.3.1.0, a child of its layer: the key
 // values ("KeyList"), their nine tangent modes ("TangentInfoArray") and their incoming and outgoing
 // tangents ("TInList", "TOutList"), entry i belonging to entry i of the layer's "TimeArray". It is

@@ -128,6 +128,8 @@ void UpgradeSpaceSwitchingLayers(CFileObject& document) {
 
 void UpgradeControllersAndTracksV2000(CFileObject& document) {
   if (!document.VersionNumberIsStrictlyPreviousTo(19, 3, 1, 0)) return;
+  // Every track conversion below finds the current tracks it replaces through the index.
+  const CLegacyTrackReplacementScope replacements;
   // Weak lists: a conversion or an erasure may take other collected objects with it (a track
   // erases itself with its target, and a damaged file may nest objects anywhere); those are
   // passed over.

@@ -11,6 +11,7 @@
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
+#include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
 #include "rig/ActionAddIK.h"
 #include "rig/AnimTrackIK_VK.h"
@@ -163,11 +164,27 @@ const CDataObject* CControllerIK::GetVicariousCompare() const {
 
 // ---- Watched objects ----
 
+namespace {
+
+// The animations below `folder` (a character's animation folder), depth first: the walk does not
+// enter an animation, whose layers and tracks hold no other (every controller computes its watched
+// objects once per change of spaces, and a character's tracks outnumber everything else in it).
+void CollectAnimations(const CDataObject& folder, std::vector<CAnimation*>& animations) {
+  for (CDataObject* child : folder.GetChildren()) {
+    if (child->IsKindOf(CAnimation::ClassReg()))
+      animations.push_back(static_cast<CAnimation*>(child));
+    else
+      CollectAnimations(*child, animations);
+  }
+}
+
+}  // namespace
+
 void CControllerIK::ComputeWatcheds() {
   std::set<CObject3D*> watched;
   if (CCharacter* character = CCharacter::FindCharacter(this)) {
     std::vector<CAnimation*> animations;
-    character->GetChildrenOfKindRec(animations);
+    if (const CDummy* folder = character->GetAnimDummy()) CollectAnimations(*folder, animations);
     CObject3D* root = GetChainRootObject();
     for (CAnimation* animation : animations) {
       GetAscendingSpacesAndAscendingSpacesConstraintsForAllFrames(watched, animation);

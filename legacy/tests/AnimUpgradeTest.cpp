@@ -3,11 +3,11 @@
 
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackMRS.h"
-#include "legacy/AnimUpgrade.h"
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
 #include "animation/TangentInfoListBase.h"
 #include "legacy/AnimTrack.h"
+#include "legacy/AnimUpgrade.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/DataObjectRegistration.h"
@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -219,6 +220,55 @@ TEST_F(AnimUpgradeTest, TracksOfAReplacedObjectMoveToItsReplacement) {
   CJoint* loose = Make<CJoint>("Loose", _scene);
   TranslateAllTracksToVK_AC_to_V2000(*loose, replacement);
   EXPECT_EQ(TracksOf(_stack, "Shin").size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The conversions find the current tracks they replace through the layer index of an upgrade as
+// through a walk of the layer: a layer's own earlier conversion is replaced by a later legacy track
+// of the same target, and a current track that other code adds to the layer between conversions is
+// replaced too.
+TEST_F(AnimUpgradeTest, ConversionsReplaceTheSameTracksWithAndWithoutTheIndex) {
+  for (const bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "indexed" : "walked");
+    CAnimStack* stack = nullptr;
+    int index = -1;
+    CAnimStack::CreateMRSStack(stack, index, _animation);
+    stack->TimeArrayResize(3);
+    for (uint32_t i = 0; i < 3; ++i) stack->TimeArraySetKeyTime(i, static_cast<int32_t>(10 * i));
+    std::swap(stack, _stack);
+    _knee->CreateTrack(_stack);
+    CAnimTrack* longer = NewLegacyTrack(_knee, 3, 0x1FF);
+    CAnimTrack* shorter = NewLegacyTrack(_knee, 2, 0x1FF);
+    CAnimTrack* hip = NewLegacyTrack(_hip, 3, 0x1FF);
+    std::swap(stack, _stack);
+    Finalize("Old");
+    {
+      std::unique_ptr<CLegacyTrackReplacementScope> scope;
+      if (indexed) scope = std::make_unique<CLegacyTrackReplacementScope>();
+      CAnimTrackMRS* converted = nullptr;
+      longer->TransferDataToNewTrack_AC_to_V2000(converted, nullptr);
+      ASSERT_EQ(TracksOf(stack, "Knee").size(), 1u);
+      // Another current track of the hip joins the layer after the index was made.
+      _hip->CreateTrack(stack);
+      converted = nullptr;
+      hip->TransferDataToNewTrack_AC_to_V2000(converted, nullptr);
+      converted = nullptr;
+      shorter->TransferDataToNewTrack_AC_to_V2000(converted, nullptr);
+    }
+    Finalize("Converted");
+    // The knee's track holds the shorter legacy track's two keys, the hip's the three of its own.
+    const std::vector<CAnimTrackMRS*> knee = TracksOf(stack, "Knee");
+    ASSERT_EQ(knee.size(), 1u);
+    ASSERT_EQ(knee[0]->GetKeyCount(), 3u);
+    for (uint32_t i = 0; i < 3; ++i)
+      EXPECT_EQ(knee[0]->GetKeyMRS(i)->GetMRS().translationX, i < 2 ? float(i + 1) : 0.f) << "key " << i;
+    const std::vector<CAnimTrackMRS*> hips = TracksOf(stack, "Hip");
+    ASSERT_EQ(hips.size(), 1u);
+    ExpectConvertedKeys(hips[0], 3);
+  }
 }
 
 }  // namespace
