@@ -280,6 +280,7 @@ bool CCurveboard::GetDockRect(QRectangle& rect, bool extend) const {
 }
 
 CCurveboard::Mapping CCurveboard::GetMapping() const {
+  if (_passMapping) return *_passMapping;
   Mapping map;
   if (CTimelineDialog* timeline = GetTimelineDialog()) {
     const float x0 = timeline->ConvertTimeToXF(0.f);

@@ -253,6 +253,9 @@ class CCurveboard : public CRenderControl, public CRefOwner {
   void PaintTrackPick(int track, unsigned first, bool selectedPass, const Mapping& map,
                       const QRectangle& draw);
   void PaintDragLabels(const Mapping& map);
+  // Holds the mapping for one paint or pick pass: GetMapping returns it instead of asking the time
+  // bar and the play button again for every key and handle of the pass.
+  class PassMapping;
 
   std::unique_ptr<CRefProxy<CReference<CDataObject>>> _sceneProxy;
   std::unique_ptr<CRefProxy<CReference<CDataObject>>> _animationProxy;
@@ -266,6 +269,8 @@ class CCurveboard : public CRenderControl, public CRefOwner {
   CAnimStack* _cachedStack = nullptr;
   unsigned _rebuildCount = 0;
   size_t _lastPaintedVertices = 0;
+  // The mapping of the pass being painted or picked, or null (PassMapping).
+  mutable const Mapping* _passMapping = nullptr;
 
   // Interaction state.
   bool _cacheDirty = true;

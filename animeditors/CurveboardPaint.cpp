@@ -27,8 +27,8 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
-#include <map>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -80,7 +80,8 @@ struct Vertex {
 
 // Lines through the engine: the one-pixel program for plain lines, the line-to-triangle program for
 // wide or stippled ones. Does nothing without a render engine or its programs.
-void DrawLinesNow(const std::vector<Vertex>& vertices, EPrimitive primitive, float width, unsigned stipple = 0) {
+void DrawLinesNow(const std::vector<Vertex>& vertices, EPrimitive primitive, float width,
+                  unsigned stipple = 0) {
   CRenderEngine* engine = CRenderEngine::GetOrNot();
   if (!engine || vertices.size() < 2) return;
   CShaderManager* manager = CShaderManager::Get();
@@ -113,25 +114,44 @@ uint32_t Packed(const RGBAi& c) {
   return uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
 }
 
+bool SameColor(const RGBAi& a, const RGBAi& b) {
+  return Packed(a) == Packed(b);
+}
+
 // The lines, squares and key pictures of one paint or pick pass, gathered while the tracks are
 // walked and drawn when the pass ends: a few draws per pass instead of one per curve, tangent and
 // key, which is what a large character's hundreds of curves need. Lines come first, then squares,
 // then pictures, so keys and handles lie over every curve (in the pick pass too, where the key
 // under the pointer must win over a curve drawn later).
 struct PassBatch {
-  std::vector<Vertex> thin;  // segments, two vertices each
+  std::vector<Vertex> thin;                                         // segments, two vertices each
   std::map<std::pair<float, unsigned>, std::vector<Vertex>> thick;  // segments by width and stipple
-  std::vector<Vertex> squares;  // triangles
+  std::vector<Vertex> squares;                                      // triangles
   std::map<std::pair<const InterfaceTexture*, uint32_t>, std::pair<RGBAi, std::vector<float>>> pictures;
 
-  static void AddSegments(std::vector<Vertex>& out, const std::vector<Vertex>& vertices, EPrimitive primitive) {
+  // `joinFlat`: a run of strip vertices on one row and of one colour becomes one segment. A thin
+  // line covers the same pixels either way, and a flat curve (a constant channel, an extension
+  // outside the keys) then costs the driver one segment instead of one per sample.
+  static void AddSegments(std::vector<Vertex>& out, const std::vector<Vertex>& vertices, EPrimitive primitive,
+                          bool joinFlat) {
     if (primitive == EPrimitive::LineStrip) {
+      size_t start = 0;
       for (size_t i = 1; i < vertices.size(); ++i) {
-        out.push_back(vertices[i - 1]);
-        out.push_back(vertices[i]);
+        const Vertex& a = vertices[start];
+        const Vertex& b = vertices[i];
+        if (joinFlat && i + 1 < vertices.size()) {
+          const Vertex& c = vertices[i + 1];
+          if (a.y == b.y && b.y == c.y && SameColor(a.color, b.color) && SameColor(b.color, c.color) &&
+              (b.x - a.x) * (c.x - b.x) > 0.f)
+            continue;
+        }
+        out.push_back(a);
+        out.push_back(b);
+        start = i;
       }
     } else {
-      out.insert(out.end(), vertices.begin(), vertices.end() - static_cast<std::ptrdiff_t>(vertices.size() % 2));
+      out.insert(out.end(), vertices.begin(),
+                 vertices.end() - static_cast<std::ptrdiff_t>(vertices.size() % 2));
     }
   }
 
@@ -177,7 +197,8 @@ struct PassBatch {
 
   void Flush() {
     DrawLinesNow(thin, EPrimitive::Lines, 1.f);
-    for (const auto& [key, segments] : thick) DrawLinesNow(segments, EPrimitive::Lines, key.first, key.second);
+    for (const auto& [key, segments] : thick)
+      DrawLinesNow(segments, EPrimitive::Lines, key.first, key.second);
     CRenderEngine* engine = CRenderEngine::GetOrNot();
     CShaderManager* manager = CShaderManager::Get();
     CShaderProgram* plain = manager ? manager->GetProgram(CShaderManager::DefaultShaderColor) : nullptr;
@@ -233,10 +254,11 @@ class PassScope {
 };
 
 void DrawLines(const std::vector<Vertex>& vertices, EPrimitive primitive, float width, unsigned stipple = 0) {
-  if (!g_batch || vertices.size() < 2 || (primitive != EPrimitive::Lines && primitive != EPrimitive::LineStrip))
+  if (!g_batch || vertices.size() < 2 ||
+      (primitive != EPrimitive::Lines && primitive != EPrimitive::LineStrip))
     return DrawLinesNow(vertices, primitive, width, stipple);
-  PassBatch::AddSegments(width == 1.f && stipple == 0 ? g_batch->thin : g_batch->thick[{width, stipple}], vertices,
-                         primitive);
+  const bool thin = width == 1.f && stipple == 0;
+  PassBatch::AddSegments(thin ? g_batch->thin : g_batch->thick[{width, stipple}], vertices, primitive, thin);
 }
 
 void FillSquare(float cx, float cy, int side, const RGBAi& color) {
@@ -244,12 +266,9 @@ void FillSquare(float cx, float cy, int side, const RGBAi& color) {
   const int top = static_cast<int>(std::floor(cy)) - side / 2;
   if (g_batch) {
     const float l = float(left), t = float(top), r = float(left + side), b = float(top + side);
-    g_batch->squares.insert(g_batch->squares.end(), {{l, t, color},
-                                                     {r, t, color},
-                                                     {r, b, color},
-                                                     {r, b, color},
-                                                     {l, b, color},
-                                                     {l, t, color}});
+    g_batch->squares.insert(
+        g_batch->squares.end(),
+        {{l, t, color}, {r, t, color}, {r, b, color}, {r, b, color}, {l, b, color}, {l, t, color}});
     return;
   }
   CRenderEngine* engine = CRenderEngine::GetOrNot();
@@ -262,11 +281,43 @@ void DrawPicture(const InterfaceTexture* texture, const QRectangle& rect, const 
   if (!g_batch) return controlpaint::DrawTextureTinted(texture, rect, color);
   auto& picture = g_batch->pictures[{texture, Packed(color)}];
   picture.first = color;
-  const float l = float(rect.left), t = float(rect.top), r = float(rect.right + 1), b = float(rect.bottom + 1);
-  picture.second.insert(picture.second.end(), {l, t, 0.f, 0.f, r, t, 1.f, 0.f, r, b, 1.f, 1.f, l, b, 0.f, 1.f});
+  const float l = float(rect.left), t = float(rect.top), r = float(rect.right + 1),
+              b = float(rect.bottom + 1);
+  picture.second.insert(picture.second.end(),
+                        {l, t, 0.f, 0.f, r, t, 1.f, 0.f, r, b, 1.f, 1.f, l, b, 0.f, 1.f});
+}
+
+// The x range, in the coordinates the pass draws in, of the innermost interface scissor rectangle,
+// or false without one (the world matrix of a pass only scales and moves).
+bool ScissorColumns(float& left, float& right) {
+  CRenderEngine* engine = CRenderEngine::GetOrNot();
+  if (!engine || engine->GetInterfaceScissorStack().empty()) return false;
+  const QRectangle clip = engine->GetInterfaceScissorStack().back();
+  const glm::mat4 inverse = glm::inverse(engine->GetWorldMatrix());
+  const float a = (inverse * glm::vec4(static_cast<float>(clip.left), 0.f, 0.f, 1.f)).x;
+  const float b = (inverse * glm::vec4(static_cast<float>(clip.right + 1), 0.f, 0.f, 1.f)).x;
+  left = std::min(a, b);
+  right = std::max(a, b);
+  return std::isfinite(left) && std::isfinite(right);
 }
 
 }  // namespace
+
+class CCurveboard::PassMapping {
+ public:
+  explicit PassMapping(const CCurveboard& board)
+      : _board(board), _previous(board._passMapping), _map(board.GetMapping()) {
+    _board._passMapping = &_map;
+  }
+  ~PassMapping() { _board._passMapping = _previous; }
+  PassMapping(const PassMapping&) = delete;
+  PassMapping& operator=(const PassMapping&) = delete;
+
+ private:
+  const CCurveboard& _board;
+  const Mapping* _previous;
+  Mapping _map;
+};
 
 // ---- Geometry ----
 
@@ -349,6 +400,7 @@ void CCurveboard::SubPaint(bool viewportPass) {
   if (!engine) return;
   const QRectangle window = GetWindowRect();
   const QPointF origin = viewportPass ? QPointF(0, 0) : QPointF(window.left, window.top);
+  const PassMapping pass(*this);
   const Mapping map = GetMapping();
   QRectangle draw = window;
   QRectangle dock;
@@ -633,6 +685,7 @@ void CCurveboard::PaintPick(unsigned& pickId) {
   pickId += PickBlockSize(static_cast<int>(_cache.size()), stack->GetNbKeysConsideringLoop());
   CRenderEngine* engine = CRenderEngine::GetOrNot();
   if (!engine) return;
+  const PassMapping pass(*this);
   QRectangle dock;
   const bool clip = IsDocked() && GetDockRect(dock, true);
   const QRectangle window = GetWindowRect();
@@ -678,6 +731,17 @@ void CCurveboard::PaintTrackPick(int track, unsigned first, bool selectedPass, c
   const float te = (static_cast<float>(draw.right + 1) - map.tx) / map.sx;
   const long long quarter = std::max(1, draw.Width() / 4);
   const long long step = std::max<long long>(1, (static_cast<long long>(te - ts) + 1) / quarter);
+  // The times whose columns lie within a pick line's width of the scissor rectangle (empty when
+  // there is none, or the mapping has no direction: the whole curve is then sent).
+  float nearFrom = 1.f, nearTo = 0.f;
+  float left = 0.f, right = 0.f;
+  if (ScissorColumns(left, right) && std::isfinite(map.sx) && map.sx != 0.f) {
+    const float a = (left - PickLineWidth - map.tx) / map.sx, b = (right + PickLineWidth - map.tx) / map.sx;
+    // Within the visible span, where times convert to whole frames safely.
+    nearFrom = std::max(std::min(a, b), std::floor(ts));
+    nearTo = std::min(std::max(a, b), std::ceil(te));
+    if (!std::isfinite(nearFrom) || !std::isfinite(nearTo)) nearFrom = 1.f, nearTo = 0.f;
+  }
   for (unsigned ch = 0; ch < ChannelSlots; ++ch) {
     const int slot = c.SlotOf(ch);
     if (slot < 0 || !(display & (1u << ch))) continue;
@@ -687,11 +751,22 @@ void CCurveboard::PaintTrackPick(int track, unsigned first, bool selectedPass, c
       return c.values[static_cast<size_t>(s) * c.channelCount + static_cast<size_t>(slot)];
     };
     const RGBAi curveColor = GetPickColor(first + 1 + ChannelSlots * static_cast<unsigned>(track) + ch);
-    // The curve across the view: flat or periodic outside the keys.
+    // The curve across the view: flat or periodic outside the keys. Only the samples of the
+    // segments that can reach the scissor rectangle (the pixel picked) are sent, on the same grid
+    // of times as the whole curve, so the pixels near it are those the whole curve would give.
     std::vector<Vertex> line;
     const long long from = static_cast<long long>(std::floor(ts)), to = static_cast<long long>(std::ceil(te));
     const long long period = static_cast<long long>(n > 1 ? n - 1 : 1);
-    for (long long t = from;; t += step) {
+    long long begin = from, end = to;
+    if (nearFrom <= nearTo) {
+      if (nearFrom > static_cast<float>(from)) {
+        const long long skipped = static_cast<long long>((nearFrom - static_cast<float>(from)) / step) - 1;
+        begin = from + std::max<long long>(0, skipped) * step;
+      }
+      if (nearTo < static_cast<float>(to))
+        end = std::max(begin, static_cast<long long>(std::ceil(nearTo)) + step);
+    }
+    for (long long t = begin;; t += step) {
       const long long at = std::min(t, to);
       long long s = at - t0;
       if (s < 0 || s >= static_cast<long long>(n)) {
@@ -703,7 +778,7 @@ void CCurveboard::PaintTrackPick(int track, unsigned first, bool selectedPass, c
         }
       }
       line.push_back({map.TimeToX(static_cast<float>(at)), map.ValueToY(value(s)), curveColor});
-      if (at == to) break;
+      if (at == to || at > end) break;
     }
     DrawLines(line, EPrimitive::LineStrip, PickLineWidth);
     auto elementId = [&](int k, unsigned e) {
@@ -767,6 +842,7 @@ bool CCurveboard::ComputeRectanglePick(const QRectangle& rectangle, RectanglePic
   CScene* scene = GetScene();
   CAnimStack* stack = _cachedStack;
   if (!scene || !stack || stack != GetStack() || _cache.empty()) return false;
+  const PassMapping pass(*this);
   QRectangle area;
   const bool docked = IsDocked() && GetDockRect(area, true);
   const QRectangle r(std::min(rectangle.left, rectangle.right), std::min(rectangle.top, rectangle.bottom),

@@ -22,8 +22,10 @@
 #include "bench/support/MedianRatios.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/Dummy.h"
+#include "objectmodel/UndoRedoManager.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"
+#include "scene/MRSKey.h"
 #include "scene/Scene.h"
 #include "ui/dialogs/DialogManager.h"
 #include "ui/host/CustomControlGL.h"
@@ -57,6 +59,9 @@ Bench& Setup() {
     b.host = pombench::StartGLHost("bench_curves", 1920, 1080);
     b.scene = CWorkspaceManager::Get()->GetCurrentScene<CScene>();
     if (!b.host->IsCreated() || !b.scene) return b;
+    // The channel conversions of move/rotate/scale keys (the curves' values) need the adapters,
+    // which the program builds at start.
+    CMRSKey::BuildAdaptersList();
     CCharacter* character = CCharacter::Create_();
     character->SetName(CAtom(QStringLiteral("Bench")));
     character->SetParent(b.scene);
@@ -87,12 +92,17 @@ Bench& Setup() {
       if (!track) continue;
       for (uint32_t k = 0; k < track->GetKeyCount(); ++k) {
         const float a = 0.7f * float(k) + 0.1f * float(j);
-        track->GetKeyMRS(k)->SetMRS(CMRSKey(Vec3f(std::sin(a) * 10.f, std::cos(a) * 5.f, float(j)),
-                                            Quatf(std::cos(a * 0.5f), std::sin(a * 0.5f), 0.f, 0.f),
-                                            Vec3f(1.f + 0.1f * std::sin(a))));
+        // Through the track's channel setter, so that its stored tangents are recomputed too.
+        std::vector<float> channels;
+        CMRSKey(Vec3f(std::sin(a) * 10.f, std::cos(a) * 5.f, float(j)),
+                Quatf(std::cos(a * 0.5f), std::sin(a * 0.5f), 0.f, 0.f), Vec3f(1.f + 0.1f * std::sin(a)))
+            .ConvertToChannelValues(channels);
+        for (unsigned ch = 0; ch < channels.size(); ++ch) track->SetValue(k, 1u << ch, channels[ch]);
       }
       track->CleanCache();
     }
+    // Closing the step recomputes the tracks' stored tangents from the keys just written.
+    CUndoRedoManager::Get()->FinalizeAction(CAtom("Keys"), 0);
     animation->SetCurrentStack(b.stack);
     b.scene->SetCurrentCharacter(character);
     SetMemberValue(b.scene, CScene::__InterfaceContextIndex, uint8_t(1));
@@ -176,6 +186,11 @@ void VerticesEvaluatedPerVertex(const Bench& bench, const std::vector<float>& ti
         int k = 0;
         while (k + 2 < keys && stack->Time(uint32_t(k + 1)) <= int(time)) ++k;
         const float a = float(stack->Time(uint32_t(k))), b = float(stack->Time(uint32_t(k + 1)));
+        // The conversions append: each starts from an empty list.
+        p0.clear();
+        p1.clear();
+        m0.clear();
+        m1.clear();
         track->ConvertKeyToChannelValues(k, p0);
         track->ConvertKeyToChannelValues(k + 1, p1);
         track->ConvertTangentKeyToChannelValues(k, false, m0);
@@ -272,10 +287,64 @@ void BM_CurvesFrameAndPickLayout2(benchmark::State& state) {
   bench.host->doneCurrent();
 }
 
+// The two halves of the frame above, apart: the host's frame alone, and the pick alone (the frame
+// drawn once before; each pick at a new point so that the pass runs).
+void BM_CurvesFrameLayout2(benchmark::State& state) {
+  Bench& bench = Setup();
+  if (!Ready(state, bench)) return;
+  bench.host->makeCurrent();
+  auto* gl = bench.host->context()->versionFunctions<QOpenGLFunctions_3_3_Core>();
+  for (auto _ : state) {
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, bench.host->framebufferId());
+    bench.host->Render();
+    gl->glFinish();
+  }
+  bench.host->doneCurrent();
+}
+
+void BM_CurvesPickLayout2(benchmark::State& state) {
+  Bench& bench = Setup();
+  if (!Ready(state, bench)) return;
+  QRectangle area;
+  bench.curves->GetDockRect(area, false);
+  bench.host->makeCurrent();
+  auto* gl = bench.host->context()->versionFunctions<QOpenGLFunctions_3_3_Core>();
+  gl->glBindFramebuffer(GL_FRAMEBUFFER, bench.host->framebufferId());
+  bench.host->Render();
+  int i = 0;
+  for (auto _ : state) {
+    unsigned part = 0;
+    const QPoint point((area.left + area.right) / 2 + (i++ % 2), (area.top + area.bottom) / 2);
+    benchmark::DoNotOptimize(bench.host->InterfacePick(point, part));
+    gl->glFinish();
+  }
+  bench.host->doneCurrent();
+}
+
+// The frame with the curve editor showing no channel: what the other views of the layout cost.
+void BM_CurvesFrameLayout2NoChannels(benchmark::State& state) {
+  Bench& bench = Setup();
+  if (!Ready(state, bench)) return;
+  const uint32_t display = bench.scene->GetCurveboardChannelDisplay();
+  SetMemberValue(bench.scene, CScene::__CurveboardChannelDisplay, uint32_t(0));
+  bench.host->makeCurrent();
+  auto* gl = bench.host->context()->versionFunctions<QOpenGLFunctions_3_3_Core>();
+  for (auto _ : state) {
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, bench.host->framebufferId());
+    bench.host->Render();
+    gl->glFinish();
+  }
+  bench.host->doneCurrent();
+  SetMemberValue(bench.scene, CScene::__CurveboardChannelDisplay, display);
+}
+
 BENCHMARK(BM_CurveVerticesFromCache)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CurveVerticesEvaluatedPerVertex)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CurveCacheRebuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurvesFrameAndPickLayout2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurvesFrameLayout2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurvesPickLayout2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurvesFrameLayout2NoChannels)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
