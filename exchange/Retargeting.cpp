@@ -453,14 +453,22 @@ void PlanNode(StepBuild& build, RetargetNode* node, int parent, bool parentWrote
   Mat4f rm = r;
   if (node->target) {
     const CMRSKey targetRef = node->target->GetRefPoseLTK();
-    if (seenTarget)
+    if (seenTarget) {
       q = glm::inverse(targetRef.rotation) * q;
-    else
+      if (node->object) q = q * node->object->GetRefPoseLTK().rotation;
+    } else if (node->object) {
+      // The first matched pair relates the two world frames: the source's own world rotation,
+      // not only the turns of the tree's nodes above it, which leave out whatever turns the
+      // source skeleton's root (an FBX file's armature node turned from Z up to Y up).
+      q = glm::inverse(RotationOf(node->target->GetRefPoseGTM())) * RotationOf(node->object->GetRefPoseGTM());
+    } else {
       q = glm::inverse(RotationOf(node->target->GetRefPoseGTM())) * q;
+    }
     rm = rm * targetRef.Compose();
     seenTarget = true;
+  } else if (node->object) {
+    q = q * node->object->GetRefPoseLTK().rotation;
   }
-  if (node->object) q = q * node->object->GetRefPoseLTK().rotation;
   step.q = q;
 
   const auto keys = node->keys.find(build.record);
