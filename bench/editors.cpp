@@ -7,6 +7,7 @@
 #include "animation/Animation.h"
 #include "animeditors/RenderKeyList.h"
 #include "app/workspace/WorkspaceManager.h"
+#include "bench/support/LayersDocument.h"
 #include "bench/support/MedianRatios.h"
 #include "bench/support/SandboxFontHost.h"
 #include "objectmodel/AccessorBase.h"
@@ -44,40 +45,8 @@ CSandboxHost* Host() {
 
 // A document whose current layer has `keys` keys five frames apart (and its closing entry), the
 // animation context on, so that the dialog manager follows the layer.
-struct Document {
-  CFileObject* root = nullptr;
-  CAnimStack* stack = nullptr;
-
-  explicit Document(uint32_t keys) {
-    CDataObjectContentRegManager::FinalizeAll();
-    root = CFileObject::Create_();
-    CScene* scene = CScene::Create_();
-    scene->SetParent(root);
-    CCharacter* character = CCharacter::Create_();
-    character->SetName(CAtom(QStringLiteral("Hero")));
-    character->SetParent(scene);
-    CAnimation* animation = CAnimation::Create_();
-    animation->SetName(CAtom(QStringLiteral("Walk")));
-    animation->SetParent(character->GetAnimDummy());
-    character->SetCurrentAnim(animation);
-    int index = 0;
-    CAnimStack::CreateMRSStack(stack, index, animation);
-    stack->TimeArrayResize(keys + 1);
-    for (uint32_t i = 0; i <= keys; ++i) stack->TimeArraySetKeyTime(i, static_cast<int32_t>(i) * 5);
-    animation->SetCurrentStack(stack);
-    CUndoRedoManager::Get()->FinalizeAction(CAtom("Layer"), 0);
-    scene->SetCurrentCharacter(character);
-    SetMemberValue(scene, CScene::__InterfaceContextIndex, uint8_t(1));
-    CUndoRedoManager::Get()->FinalizeAction(CAtom("Animation context"), 0);
-    CWorkspaceManager::Get()->ActivateFile(root);
-    CDialogManager::Get()->OnFileChanged();
-    CDialogManager::Get()->OnAfterCommand();
-  }
-  ~Document() {
-    CDialogManager::Release();
-    CWorkspaceManager::Release();
-    root->Destroy();
-  }
+struct Document : benchsupport::LayersDocument {
+  explicit Document(uint32_t keys) : benchsupport::LayersDocument(1, keys, 5) {}
 };
 
 // Paints (or, with `pick`, picks) the page of rows in the middle of a layer of `keys` keys.

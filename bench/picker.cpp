@@ -61,13 +61,8 @@ void AfterCommand(CPickerDialog* window) {
 
 void BM_ZoneDragStepPickerClosed(benchmark::State& state) {
   TurnDocument& document = Document();
-  size_t n = 0;
-  for (auto _ : state) {
-    benchsupport::DragStep(document, kAxisZ, (n++ & 1) ? kSwept : kSwept + 0.1f);
-    benchmark::ClobberMemory();
-  }
-  CUndoRedoManager::Get()->UndoCurrent(document.root);
-  CUndoRedoManager::Get()->FinalizeAction(CAtom("Turn"), 0);
+  benchsupport::DragSteps(state, document, kAxisZ, kSwept);
+  benchsupport::EndDrag(document);
 }
 BENCHMARK(BM_ZoneDragStepPickerClosed)->Unit(benchmark::kMillisecond);
 
@@ -86,14 +81,8 @@ void BM_ZoneDragStepPickerOpen(benchmark::State& state) {
     state.SkipWithError("the Picker does not list the character's joints");
     return;
   }
-  size_t n = 0;
-  for (auto _ : state) {
-    benchsupport::DragStep(document, kAxisZ, (n++ & 1) ? kSwept : kSwept + 0.1f);
-    AfterCommand(window);
-    benchmark::ClobberMemory();
-  }
-  CUndoRedoManager::Get()->UndoCurrent(document.root);
-  CUndoRedoManager::Get()->FinalizeAction(CAtom("Turn"), 0);
+  benchsupport::DragSteps(state, document, kAxisZ, kSwept, [window] { AfterCommand(window); });
+  benchsupport::EndDrag(document);
   window->DestroyWindow();
   host.DestroyControls();
 }
@@ -166,25 +155,11 @@ BENCHMARK(BM_RebuildFromEmpty)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  int qtArgc = 1;
-  QApplication application(qtArgc, argv);
-  // The Spinner's preferences are read from and written to a folder of the run's own.
-  QTemporaryDir data;
-  qputenv("XDG_DATA_HOME", data.path().toUtf8());
-  CDataObjectContentRegManager::FinalizeAll();
-  SetMemberValue(CSpinnerPreferences::Find(), CSpinnerPreferences::__Mode,
-                 int32_t(CSpinnerDialog::ModeRotate));
-  if (CSpinnerPreferences* spinner = CSpinnerPreferences::Find())
-    SetMemberValue(spinner, CSpinnerPreferences::__ComboMoveRotateMode, false);
-  const int result = benchsupport::RunWithMedianRatios(
+  return benchsupport::RunSpinnerDragBenchmarks(
       argc, argv,
       {{"one Spinner zone drag step on 50 of 1,000 joints with the Picker open against closed",
         "BM_ZoneDragStepPickerOpen", "BM_ZoneDragStepPickerClosed"},
        {"a rebuild from empty against one that keeps the hammers", "BM_RebuildFromEmpty",
-        "BM_RebuildKeepingHammers"}});
-  delete turnDocument;
-  CPreferences::Release();
-  CMRSKeyStaticsManager::Release();
-  return result;
+        "BM_RebuildKeepingHammers"}},
+      [] { delete turnDocument; });
 }

@@ -10,6 +10,7 @@
 #include "animeditors/TimelineDialog.h"
 #include "app/preferences/TimelinePreferences.h"
 #include "app/workspace/WorkspaceManager.h"
+#include "bench/support/LayersDocument.h"
 #include "bench/support/MedianRatios.h"
 #include "bench/support/SandboxFontHost.h"
 #include "objectmodel/AccessorBase.h"
@@ -48,37 +49,8 @@ CSandboxHost* Host() {
 
 // A document whose current animation has kLayers layers of `keys` keys `spacing` frames apart, the
 // animation context on, the time bar showing 100 frames from `first`.
-struct Document {
-  CFileObject* root = nullptr;
-  CScene* scene = nullptr;
-
-  Document(uint32_t keys, int32_t spacing, int32_t first) {
-    CDataObjectContentRegManager::FinalizeAll();
-    root = CFileObject::Create_();
-    scene = CScene::Create_();
-    scene->SetParent(root);
-    CCharacter* character = CCharacter::Create_();
-    character->SetName(CAtom(QStringLiteral("Hero")));
-    character->SetParent(scene);
-    CAnimation* animation = CAnimation::Create_();
-    animation->SetName(CAtom(QStringLiteral("Walk")));
-    animation->SetParent(character->GetAnimDummy());
-    character->SetCurrentAnim(animation);
-    CAnimStack* stack = nullptr;
-    for (int layer = 0; layer < kLayers; ++layer) {
-      int index = layer;
-      CAnimStack::CreateMRSStack(stack, index, animation);
-      stack->TimeArrayResize(keys + 1);
-      for (uint32_t i = 0; i <= keys; ++i) stack->TimeArraySetKeyTime(i, static_cast<int32_t>(i) * spacing);
-    }
-    animation->SetCurrentStack(stack);
-    CUndoRedoManager::Get()->FinalizeAction(CAtom("Layers"), 0);
-    scene->SetCurrentCharacter(character);
-    SetMemberValue(scene, CScene::__InterfaceContextIndex, uint8_t(1));
-    CUndoRedoManager::Get()->FinalizeAction(CAtom("Animation context"), 0);
-    CWorkspaceManager::Get()->ActivateFile(root);
-    CDialogManager::Get()->OnFileChanged();
-    CDialogManager::Get()->OnAfterCommand();
+struct Document : benchsupport::LayersDocument {
+  Document(uint32_t keys, int32_t spacing, int32_t first) : benchsupport::LayersDocument(kLayers, keys, spacing) {
     CTimeBarInfo bar;
     bar.start = 0;
     bar.end = static_cast<int32_t>(keys) * spacing;
@@ -87,11 +59,6 @@ struct Document {
     scene->SetTimeBarInfo(bar);
     SetMemberValue(CTimelinePreferences::Find(), CTimelinePreferences::__NbVisibleStacks, int32_t(kLayers));
     CUndoRedoManager::Get()->FinalizeAction(CAtom("Time bar"), 0);
-  }
-  ~Document() {
-    CDialogManager::Release();
-    CWorkspaceManager::Release();
-    root->Destroy();
   }
 };
 

@@ -76,13 +76,8 @@ void AfterCommand(CTransformDialog* window) {
 
 void BM_ZoneDragStepWindowClosed(benchmark::State& state) {
   TurnDocument& document = Document();
-  size_t n = 0;
-  for (auto _ : state) {
-    benchsupport::DragStep(document, kAxisZ, (n++ & 1) ? kSwept : kSwept + 0.1f);
-    benchmark::ClobberMemory();
-  }
-  CUndoRedoManager::Get()->UndoCurrent(document.root);
-  CUndoRedoManager::Get()->FinalizeAction(CAtom("Turn"), 0);
+  benchsupport::DragSteps(state, document, kAxisZ, kSwept);
+  benchsupport::EndDrag(document);
 }
 BENCHMARK(BM_ZoneDragStepWindowClosed)->Unit(benchmark::kMillisecond);
 
@@ -97,16 +92,10 @@ void BM_ZoneDragStepWindowOpen(benchmark::State& state) {
     return;
   }
   const unsigned updates = window->GetUpdateCount();
-  size_t n = 0;
-  for (auto _ : state) {
-    benchsupport::DragStep(document, kAxisZ, (n++ & 1) ? kSwept : kSwept + 0.1f);
-    AfterCommand(window);
-    benchmark::ClobberMemory();
-  }
+  const size_t n = benchsupport::DragSteps(state, document, kAxisZ, kSwept, [window] { AfterCommand(window); });
   state.counters["updates per step"] =
       benchmark::Counter(double(window->GetUpdateCount() - updates) / double(std::max<size_t>(n, 1)));
-  CUndoRedoManager::Get()->UndoCurrent(document.root);
-  CUndoRedoManager::Get()->FinalizeAction(CAtom("Turn"), 0);
+  benchsupport::EndDrag(document);
   window->DestroyWindow();
   host.DestroyControls();
 }
@@ -115,23 +104,9 @@ BENCHMARK(BM_ZoneDragStepWindowOpen)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  int qtArgc = 1;
-  QApplication application(qtArgc, argv);
-  // The Spinner's preferences are read from and written to a folder of the run's own.
-  QTemporaryDir data;
-  qputenv("XDG_DATA_HOME", data.path().toUtf8());
-  CDataObjectContentRegManager::FinalizeAll();
-  SetMemberValue(CSpinnerPreferences::Find(), CSpinnerPreferences::__Mode,
-                 int32_t(CSpinnerDialog::ModeRotate));
-  if (CSpinnerPreferences* spinner = CSpinnerPreferences::Find())
-    SetMemberValue(spinner, CSpinnerPreferences::__ComboMoveRotateMode, false);
-  const int result = benchsupport::RunWithMedianRatios(
+  return benchsupport::RunSpinnerDragBenchmarks(
       argc, argv,
       {{"one Spinner zone drag step on 50 joints with the Transform window open against closed",
-        "BM_ZoneDragStepWindowOpen", "BM_ZoneDragStepWindowClosed"}});
-  delete turnDocument;
-  CPreferences::Release();
-  CMRSKeyStaticsManager::Release();
-  return result;
+        "BM_ZoneDragStepWindowOpen", "BM_ZoneDragStepWindowClosed"}},
+      [] { delete turnDocument; });
 }

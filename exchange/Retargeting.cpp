@@ -285,7 +285,11 @@ void RetargetHierarchy::ComputeSizeRatio() {
 
 namespace {
 
-void CollectNode(RetargetNode* node, CAnimStack* stack, uint32_t index, const RetargetStackInfo* record) {
+// The source nodes whose keys `stack` holds, with their tracks, in the tree's depth-first order.
+// A node whose track is handled afterwards by its own controller keeps that track and hides its
+// subtree; a track of another kind hides the subtree too.
+void GatherSourceTracks(RetargetNode* node, CAnimStack* stack, const RetargetStackInfo* record,
+                        std::vector<std::pair<RetargetNode*, CAnimTrackMRS*>>& found) {
   if (node->object) {
     if (CAnimTrackBase* track = node->object->GetTrack(stack)) {
       if (IsPostHandledObject(track->GetTarget())) {
@@ -294,14 +298,11 @@ void CollectNode(RetargetNode* node, CAnimStack* stack, uint32_t index, const Re
       }
       auto* mrs = dynamic_cast<CAnimTrackMRS*>(track);
       if (!mrs) return;
-      CMRSKey k;
-      if (CKeyMRS* key = mrs->GetKeyMRS(index)) k = key->GetMRS();
-      k.SetTranslation(glm::inverse(node->rotationOffset) * k.GetTranslation());
-      node->keys[record].push_back(k);
+      found.emplace_back(node, mrs);
       node->sourceTracks[record] = track;
     }
   }
-  for (const auto& child : node->children) CollectNode(child.get(), stack, index, record);
+  for (const auto& child : node->children) GatherSourceTracks(child.get(), stack, record, found);
 }
 
 struct KeyWalk {
@@ -310,18 +311,7 @@ struct KeyWalk {
   const RetargetStackInfo* record = nullptr;
   float sizeRatio = 1.f;
   bool aligned = true;
-  std::set<CAnimTrackMRS*>* touched = nullptr;
 };
-
-void WriteKey(CAnimTrackBase* track, uint32_t index, const CMRSKey& value,
-              std::set<CAnimTrackMRS*>& touched) {
-  auto* mrs = dynamic_cast<CAnimTrackMRS*>(track);
-  if (!mrs || index >= mrs->GetKeyCount()) return;
-  KeyListAccessor accessor(mrs, CAnimTrackBase::__KeyList);
-  accessor.MarkElement(index);
-  if (CKeyMRS* key = mrs->GetKeyMRS(index)) key->SetMRS(value);
-  touched.insert(mrs);
-}
 
 // Gives the target key `walk.index` the source key's tangent modes, and on each side the source's
 // Custom tangents: the one kind of tangent that is stored rather than derived from the keys, so
@@ -335,23 +325,35 @@ struct TangentTurn {
   Quatf q;
   float sizeRatio;
 };
-void CopyTangents(const RetargetNode* node, const KeyWalk& walk, CAnimTrackBase* targetTrack,
+// True when `a` holds the same tangent modes as `b`, in a list of the same class.
+bool SameModes(const CTangentInfoListBase* a, const CTangentInfoListBase* b) {
+  if (!a || !b || a->SmartStructRegVirtual() != b->SmartStructRegVirtual()) return false;
+  if (a->GetChannelCount() != b->GetChannelCount()) return false;
+  for (uint32_t c = 0; c < a->GetChannelCount(); ++c)
+    if (a->TangentInfoChannels[c].TangentMode != b->TangentInfoChannels[c].TangentMode) return false;
+  return true;
+}
+
+void CopyTangents(const CAnimTrackMRS* source, CAnimTrackMRS* target, const KeyWalk& walk,
                   const TangentTurn* turn) {
-  const auto found = node->sourceTracks.find(walk.record);
-  if (found == node->sourceTracks.end()) return;
-  auto* source = dynamic_cast<CAnimTrackMRS*>(found->second);
-  auto* target = dynamic_cast<CAnimTrackMRS*>(targetTrack);
   const uint32_t j = walk.index;
   if (!source || !target || j >= target->GetKeyCount()) return;
   const CTangentInfoListBase* modes = source->GetTangentInfoList(j);
   if (!modes) return;
-  {
+  if (!SameModes(target->GetTangentInfoList(j), modes)) {
     TangentListAccessor tangents(target, CAnimTrackBase::__TangentInfoArray);
     if (j >= tangents.Array().size()) return;
     tangents.MarkElement(j);
     tangents.Array()[j].Reset(modes->CreateCopy());
   }
   for (const bool in : {true, false}) {
+    // Most keys have no Custom tangent on a side: nothing to carry over there.
+    bool anyCustom = false;
+    for (unsigned c = 0; c < TrackTypeIndexMRS::MRSTypesCount && !anyCustom; ++c)
+      anyCustom = c < modes->GetChannelCount() &&
+                  (in ? modes->TangentInfoChannels[c].GetInType() : modes->TangentInfoChannels[c].GetOutType()) ==
+                      CTangentInfo::Custom;
+    if (!anyCustom) continue;
     const CKeyMRS* stored = in ? source->GetTInKey(j) : source->GetTOutKey(j);
     if (!stored) continue;
     CMRSKey tangent = stored->GetMRS();
@@ -411,42 +413,80 @@ Vec3f EvenScale(const CMRSKey& key) {
   return Vec3f(c * l0, c * l1, c * l2);
 }
 
-void RetargetKey(RetargetNode* node, const KeyWalk& walk, bool translation, const Mat4f& p, const Mat4f& qm,
-                 const Mat4f& r, const Quatf& inherited, bool seenTarget, bool pending) {
-  const Mat4f nodeMatrix = node->key.Compose();
-  Mat4f a = p * nodeMatrix;
-  Mat4f b = qm * nodeMatrix;
+// What a node does with every key of one stack, worked out once for the stack: the parts of the
+// walk from the root that do not depend on the key (reference poses, inherited rotations, the
+// target track, created here in the tree's order) are kept, so that each key only composes,
+// multiplies and decomposes.
+struct RetargetStep {
+  enum Mode { Carry, Local, Aligned };
+  RetargetNode* node = nullptr;
+  int parent = -1;      // index of the step above, or -1 at the root
+  bool parentWrote = true;  // the step above writes its key: this one starts from the identity
+  Mode mode = Carry;
+  Mat4f nodeMatrix{1.f};
+  Mat4f back{1.f};      // aligned: the inverse of the target reference above, since the last write
+  Quatf q{1.f, 0.f, 0.f, 0.f};
+  Quatf inherited{1.f, 0.f, 0.f, 0.f};
+  const std::vector<CMRSKey>* keys = nullptr;
+  CAnimTrackMRS* track = nullptr;
+  const CAnimTrackMRS* sourceTrack = nullptr;  // whose tangents the written keys take
+  KeyListAccessor* accessor = nullptr;
+  CMRSKey sourceRef, targetRef;  // local mode: the reference keys that undo the pose difference
+};
+
+struct StepBuild {
+  CAnimStack* stack = nullptr;
+  const RetargetStackInfo* record = nullptr;
+  bool aligned = true;
+  std::vector<RetargetStep> steps;
+};
+
+void PlanNode(StepBuild& build, RetargetNode* node, int parent, bool parentWrote, const Mat4f& r,
+              const Quatf& inherited, bool seenTarget, bool pending) {
+  RetargetStep step;
+  step.node = node;
+  step.parent = parent;
+  step.parentWrote = parentWrote;
+  step.nodeMatrix = node->key.Compose();
+  step.inherited = inherited;
   Quatf q = inherited;
   Mat4f rm = r;
   if (node->target) {
     const CMRSKey targetRef = node->target->GetRefPoseLTK();
-    if (seenTarget)
+    if (seenTarget) {
       q = glm::inverse(targetRef.rotation) * q;
-    else
+      if (node->object) q = q * node->object->GetRefPoseLTK().rotation;
+    } else if (node->object) {
+      // The first matched pair relates the two world frames: the source's own world rotation,
+      // not only the turns of the tree's nodes above it, which leave out whatever turns the
+      // source skeleton's root (an FBX file's armature node turned from Z up to Y up).
+      q = glm::inverse(RotationOf(node->target->GetRefPoseGTM())) * RotationOf(node->object->GetRefPoseGTM());
+    } else {
       q = glm::inverse(RotationOf(node->target->GetRefPoseGTM())) * q;
+    }
     rm = rm * targetRef.Compose();
     seenTarget = true;
+  } else if (node->object) {
+    q = q * node->object->GetRefPoseLTK().rotation;
   }
-  if (node->object) q = q * node->object->GetRefPoseLTK().rotation;
+  step.q = q;
 
-  const auto keys = node->keys.find(walk.record);
-  if (keys != node->keys.end() && walk.index < keys->second.size()) {
+  const auto keys = node->keys.find(build.record);
+  if (keys != node->keys.end() && !keys->second.empty()) {
     pending = true;
-    const CMRSKey& k = keys->second[walk.index];
-    if (!NearZero(0.01f * glm::length(k.GetTranslation()))) translation = true;
-    b = qm * k.ComputeValue(node->key, kAll).Compose();
+    step.keys = &keys->second;
   }
-  const auto handled = node->postHandledTracks.find(walk.record);
+  const auto handled = node->postHandledTracks.find(build.record);
   const bool postHandled = handled != node->postHandledTracks.end();
   if (!postHandled && IsPostHandledObject(node->object)) return;
   CAnimTrackBase* targetTrack = nullptr;
   if (!node->target) {
     if (postHandled) return;
   } else if (pending || postHandled) {
-    targetTrack = node->target->GetTrack(walk.stack);
+    targetTrack = node->target->GetTrack(build.stack);
     if (!targetTrack) {
-      targetTrack = node->target->CreateTrack(walk.stack);
-      walk.stack->CleanTrackList();
+      targetTrack = node->target->CreateTrack(build.stack);
+      build.stack->CleanTrackList();
       const auto setUp = RetargetHooks().setUpRetargetedTrack;
       if (postHandled && targetTrack && setUp)
         setUp(node->target, targetTrack, node->object, handled->second);
@@ -454,39 +494,81 @@ void RetargetKey(RetargetNode* node, const KeyWalk& walk, bool translation, cons
     if (postHandled) return;
   }
 
-  bool written = false;
-  if (pending && !walk.aligned) {
+  if (pending && !build.aligned) {
     if (!targetTrack) return;
-    CMRSKey key;
-    CMRSKey::ComputeKey(key, b, CMRSKey::Decompose(a), kAll);
-    if (!(walk.record->flags & CAnimStack::FlagAdditive) && node->object) {
-      const CMRSKey source = node->object->GetRefPoseLTK();
-      const CMRSKey target = node->target->GetRefPoseLTK();
-      key.rotation = glm::inverse(target.rotation) * source.rotation * key.rotation;
-      key.SetTranslation(key.GetTranslation() + source.GetTranslation() - target.GetTranslation());
+    step.mode = RetargetStep::Local;
+    if (node->object) {
+      step.sourceRef = node->object->GetRefPoseLTK();
+      step.targetRef = node->target->GetRefPoseLTK();
     }
-    WriteKey(targetTrack, walk.index, key, *walk.touched);
-    CopyTangents(node, walk, targetTrack, nullptr);
-    written = true;
   } else if (pending && node->target && targetTrack) {
-    const Mat4f back = glm::inverse(r);
-    CMRSKey key;
-    CMRSKey::ComputeKey(key, back * b, CMRSKey::Decompose(back * a), kAll);
-    key.rotation = q * key.rotation * glm::inverse(q);
-    key.SetScale(EvenScale(key));
-    key.SetTranslation(translation ? walk.sizeRatio * (inherited * key.GetTranslation()) : Vec3f(0.f));
-    WriteKey(targetTrack, walk.index, key, *walk.touched);
-    const TangentTurn turn{node->rotationOffset, inherited, q, walk.sizeRatio};
-    CopyTangents(node, walk, targetTrack, &turn);
-    written = true;
+    step.mode = RetargetStep::Aligned;
+    step.back = glm::inverse(r);
   }
-  if (written) {
-    translation = false;
-    a = b = rm = Mat4f(1.f);
-    pending = false;
-  }
+  step.track = dynamic_cast<CAnimTrackMRS*>(targetTrack);
+  if (const auto source = node->sourceTracks.find(build.record); source != node->sourceTracks.end())
+    step.sourceTrack = dynamic_cast<const CAnimTrackMRS*>(source->second);
+  const bool writes = step.mode != RetargetStep::Carry;
+  build.steps.push_back(step);
+  const int index = int(build.steps.size() - 1);
   for (const auto& child : node->children)
-    RetargetKey(child.get(), walk, translation, a, b, rm, q, seenTarget, pending);
+    PlanNode(build, child.get(), index, writes, writes ? Mat4f(1.f) : rm, q, seenTarget,
+             writes ? false : pending);
+}
+
+// Per step of one key: the matrices and translation flag it hands to the steps below it.
+struct StepState {
+  Mat4f a{1.f}, b{1.f};
+  bool translation = false;
+};
+
+void RetargetKeyAt(const std::vector<RetargetStep>& steps, std::vector<StepState>& state, const KeyWalk& walk) {
+  const uint32_t j = walk.index;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const RetargetStep& step = steps[i];
+    RetargetNode* node = step.node;
+    StepState& out = state[i];
+    const StepState* in = step.parentWrote ? nullptr : &state[size_t(step.parent)];
+    bool translation = in ? in->translation : false;
+    Mat4f a = in ? in->a * step.nodeMatrix : step.nodeMatrix;
+    Mat4f b = in ? in->b * step.nodeMatrix : step.nodeMatrix;
+    if (step.keys && j < step.keys->size()) {
+      const CMRSKey& k = (*step.keys)[j];
+      if (!NearZero(0.01f * glm::length(k.GetTranslation()))) translation = true;
+      const Mat4f keyed = k.ComputeValue(node->key, kAll).Compose();
+      b = in ? in->b * keyed : keyed;
+    }
+    if (step.mode == RetargetStep::Carry) {
+      out.a = a;
+      out.b = b;
+      out.translation = translation;
+      continue;
+    }
+    CMRSKey key;
+    if (step.mode == RetargetStep::Local) {
+      CMRSKey::ComputeKey(key, b, CMRSKey::Decompose(a), kAll);
+      if (!(walk.record->flags & CAnimStack::FlagAdditive) && node->object) {
+        key.rotation = glm::inverse(step.targetRef.rotation) * step.sourceRef.rotation * key.rotation;
+        key.SetTranslation(key.GetTranslation() + step.sourceRef.GetTranslation() -
+                           step.targetRef.GetTranslation());
+      }
+    } else {
+      CMRSKey::ComputeKey(key, step.back * b, CMRSKey::Decompose(step.back * a), kAll);
+      key.rotation = step.q * key.rotation * glm::inverse(step.q);
+      key.SetScale(EvenScale(key));
+      key.SetTranslation(translation ? walk.sizeRatio * (step.inherited * key.GetTranslation()) : Vec3f(0.f));
+    }
+    if (step.track && j < step.track->GetKeyCount()) {
+      step.accessor->MarkElement(j);
+      if (CKeyMRS* written = step.track->GetKeyMRS(j)) written->SetMRS(key);
+    }
+    if (step.mode == RetargetStep::Local) {
+      CopyTangents(step.sourceTrack, step.track, walk, nullptr);
+    } else {
+      const TangentTurn turn{node->rotationOffset, step.inherited, step.q, walk.sizeRatio};
+      CopyTangents(step.sourceTrack, step.track, walk, &turn);
+    }
+  }
 }
 
 // The first object named `name` in `folder`'s subtree, the folder itself first.
@@ -514,9 +596,22 @@ void CollectSourceKeys(RetargetHierarchy& tree, CCharacter* source) {
       record->opacity = stack->GetOpacity();
       record->flags = stack->GetFlags();
       record->name = stack->GetName().GetName();
-      for (uint32_t i = 0; i < stack->GetTimeArraySize(); ++i) {
-        record->keys.push_back(stack->GetTimeArray()[i]);
-        CollectNode(tree.root.get(), stack, i, record.get());
+      const uint32_t count = stack->GetTimeArraySize();
+      for (uint32_t i = 0; i < count; ++i) record->keys.push_back(stack->GetTimeArray()[i]);
+      if (count) {
+        std::vector<std::pair<RetargetNode*, CAnimTrackMRS*>> sources;
+        GatherSourceTracks(tree.root.get(), stack, record.get(), sources);
+        for (auto& [node, track] : sources) {
+          std::vector<CMRSKey>& keys = node->keys[record.get()];
+          keys.reserve(keys.size() + count);
+          const Quatf back = glm::inverse(node->rotationOffset);
+          for (uint32_t i = 0; i < count; ++i) {
+            CMRSKey k;
+            if (CKeyMRS* key = track->GetKeyMRS(i)) k = key->GetMRS();
+            k.SetTranslation(back * k.GetTranslation());
+            keys.push_back(k);
+          }
+        }
       }
       auto* owner = dynamic_cast<CAnimation*>(stack->GetParent());
       auto entry = std::find_if(tree.animations.begin(), tree.animations.end(),
@@ -564,19 +659,37 @@ void BuildTargetAnimations(RetargetHierarchy& tree, CCharacter* target, CDataObj
       stack->GenerateStackColor(unsigned(n - 1 - r));
       stack->TimeArrayResize(uint32_t(record.keys.size()));
       for (uint32_t i = 0; i < record.keys.size(); ++i) stack->TimeArraySet(i, record.keys[i]);
-      std::set<CAnimTrackMRS*> touched;
-      KeyWalk walk;
-      walk.stack = stack;
-      walk.record = &record;
-      walk.sizeRatio = tree.sizeRatio;
-      walk.aligned = aligned;
-      walk.touched = &touched;
-      for (uint32_t j = 0; j < record.keys.size(); ++j) {
-        walk.index = j;
-        RetargetKey(tree.root.get(), walk, false, Mat4f(1.f), Mat4f(1.f), Mat4f(1.f),
-                    Quatf(1.f, 0.f, 0.f, 0.f), false, false);
+      if (!record.keys.empty()) {
+        StepBuild build;
+        build.stack = stack;
+        build.record = &record;
+        build.aligned = aligned;
+        PlanNode(build, tree.root.get(), -1, true, Mat4f(1.f), Quatf(1.f, 0.f, 0.f, 0.f), false, false);
+        // One open record of changed keys per written track for the whole stack.
+        std::map<CAnimTrackMRS*, std::unique_ptr<KeyListAccessor>> accessors;
+        for (RetargetStep& step : build.steps) {
+          if (step.mode == RetargetStep::Carry || !step.track) continue;
+          auto& accessor = accessors[step.track];
+          if (!accessor) accessor = std::make_unique<KeyListAccessor>(step.track, CAnimTrackBase::__KeyList);
+          step.accessor = accessor.get();
+        }
+        KeyWalk walk;
+        walk.stack = stack;
+        walk.record = &record;
+        walk.sizeRatio = tree.sizeRatio;
+        walk.aligned = aligned;
+        std::vector<StepState> state(build.steps.size());
+        for (uint32_t j = 0; j < record.keys.size(); ++j) {
+          walk.index = j;
+          RetargetKeyAt(build.steps, state, walk);
+        }
+        accessors.clear();
+        std::set<CAnimTrackMRS*> touched;
+        for (const auto& step : build.steps)
+          if (step.mode != RetargetStep::Carry && step.track && step.track->GetKeyCount())
+            touched.insert(step.track);
+        for (CAnimTrackMRS* track : touched) track->CleanCache();
       }
-      for (CAnimTrackMRS* track : touched) track->CleanCache();
       SetMemberValue(stack, CAnimStack::__Opacity, record.opacity);
       SetMemberValue(stack, CAnimStack::__Flags, record.flags);
     }

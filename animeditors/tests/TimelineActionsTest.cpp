@@ -9,6 +9,7 @@
 #include "animation/Animation.h"
 #include "animeditors/RenderCheckBoxDataUnifiedTimeline.h"
 #include "animeditors/TimelineActions.h"
+#include "animeditors/tests/WalkTimelineFixture.h"
 #include "app/actions/ParamList.h"
 #include "app/actions/UserActionManager.h"
 #include "app/preferences/Preferences.h"
@@ -37,8 +38,8 @@
 
 namespace {
 
-using Times = std::vector<int32_t>;
-using Bytes = std::vector<uint8_t>;
+using Times = WalkTimelineFixture::Times;
+using Bytes = WalkTimelineFixture::Bytes;
 
 Times TimesOf(const CAnimStack* stack) {
   Times times;
@@ -50,22 +51,12 @@ const CAnimStackSelection* SelectionOf(const CAnimStack* stack) {
   return dynamic_cast<const CAnimStackSelection*>(stack->GetChild(CAnimStackSelection::ClassReg()));
 }
 
-class TimelineCommands : public ActionTest {
+class TimelineCommands : public WalkTimelineFixture {
  protected:
   void SetUp() override {
-    ActionTest::SetUp();
-    _scene = Make<CScene>(QStringLiteral("Scene"));
-    _document->SetScene(_scene);
-    SetMemberValue(_scene, CScene::__InterfaceContextIndex, uint8_t{1});
-    _hero = Make<CCharacter>(QStringLiteral("Hero"), _scene);
-    _walk = Make<CAnimation>(QStringLiteral("Walk"), _hero->GetAnimDummy());
-    _hero->SetCurrentAnim(_walk);
-    _scene->SetCurrentCharacter(_hero);
-    CloseSetUpStep();
-    CDialogManager::Get()->OnFileChanged();
-    CDialogManager::Get()->OnAfterCommand();
+    WalkTimelineFixture::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(CDialogManager::Get()->GetCurrentCharacter(), _hero);
-    ASSERT_EQ(CDialogManager::Get()->GetCurrentAnimation(), _walk);
     ASSERT_EQ(_scene->GetInterfaceContextIndex(), 1);
     SetNow(4);
     ASSERT_EQ(Now(), 4);
@@ -73,37 +64,11 @@ class TimelineCommands : public ActionTest {
 
   void TearDown() override {
     delete _host;
-    CDialogManager::Release();
-    CPreferences::Release();
-    ActionTest::TearDown();
-  }
-
-  // A new layer of "Walk" with entries at `times` (the last one closing), made the current layer;
-  // with `selected`, its key selection.
-  CAnimStack* Layer(const Times& times, const Bytes& selected = {}, bool loop = false, bool hidden = false) {
-    CAnimStack* layer = nullptr;
-    int index = 0;
-    CAnimStack::CreateMRSStack(layer, index, _walk);
-    layer->TimeArrayResize(static_cast<uint32_t>(times.size()));
-    for (uint32_t i = 0; i < times.size(); ++i) layer->TimeArraySetKeyTime(i, times[i]);
-    if (loop) layer->ModifyFlags(CAnimStack::FlagLoop, 0);
-    if (hidden) layer->ModifyFlags(0, CAnimStack::FlagVisible);
-    _walk->SetCurrentStack(layer);
-    if (!selected.empty()) {
-      auto* selection = CAnimStackSelection::Create_();
-      selection->SetParent(layer);
-      selection->SetSelectionArray(selected);
-    }
-    CloseSetUpStep();
-    CDialogManager::Get()->SetCurrentStack(layer);
-    return layer;
+    _host = nullptr;
+    WalkTimelineFixture::TearDown();
   }
 
   int Now() const { return _scene->GetCurrentTimeOnTimeLine(); }
-  void SetNow(int time) {
-    _scene->SetCurrentTimeOnTimeLine(time);
-    CloseSetUpStep();
-  }
 
   // Runs `name` without parameters, as its button or shortcut does.
   static void RunSelf(const char* name) {
@@ -119,16 +84,11 @@ class TimelineCommands : public ActionTest {
     for (int mode : CLogProgressManager::Get()->GetModes()) count += mode == CLogProgressManager::LogError;
     return count;
   }
-  static const std::vector<QString>& LogLines() { return CUserActionManager::Get()->GetLogLines(); }
-
   static void MoveKeys(CAnimStack* stack, int offset) {
     Run(CActionTimelineMoveKey::ActionInfo,
         CParamList(2, new CParameterDirect<CAnimStack*>(stack), new CParameterDirect<int>(offset)));
   }
 
-  CScene* _scene = nullptr;
-  CCharacter* _hero = nullptr;
-  CAnimation* _walk = nullptr;
   CControlHost* _host = nullptr;
 };
 

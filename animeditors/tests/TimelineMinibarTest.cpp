@@ -9,6 +9,7 @@
 #include "animeditors/TimelineDialog.h"
 #include "animeditors/TimelineFocusActions.h"
 #include "animeditors/TimelineMinibar.h"
+#include "animeditors/tests/WalkTimelineFixture.h"
 #include "app/actions/UserActionManager.h"
 #include "app/preferences/Preferences.h"
 #include "objectmodel/AccessorBase.h"
@@ -41,29 +42,19 @@ bool SameColour(const RGBAi& a, const RGBAi& b) {
   return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
-using Times = std::vector<int32_t>;
-using Bytes = std::vector<uint8_t>;
+using Times = WalkTimelineFixture::Times;
+using Bytes = WalkTimelineFixture::Bytes;
 using Zone = CTimelineMinibar::EZone;
 
 // A bar 208 pixels wide: an inner width of 206 and, with the key width of 6, 200 pixels for frames.
 constexpr int BarWidth = 208;
 constexpr int BarHeight = 16;
 
-class MinibarTest : public ActionTest {
+class MinibarTest : public WalkTimelineFixture {
  protected:
   void SetUp() override {
-    ActionTest::SetUp();
-    _scene = Make<CScene>(QStringLiteral("Scene"));
-    _document->SetScene(_scene);
-    SetMemberValue(_scene, CScene::__InterfaceContextIndex, uint8_t{1});
-    _hero = Make<CCharacter>(QStringLiteral("Hero"), _scene);
-    _walk = Make<CAnimation>(QStringLiteral("Walk"), _hero->GetAnimDummy());
-    _hero->SetCurrentAnim(_walk);
-    _scene->SetCurrentCharacter(_hero);
-    CloseSetUpStep();
-    CDialogManager::Get()->OnFileChanged();
-    CDialogManager::Get()->OnAfterCommand();
-    ASSERT_EQ(CDialogManager::Get()->GetCurrentAnimation(), _walk);
+    WalkTimelineFixture::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(CDialogManager::Get()->GetCurrentScene(), _scene);
     ASSERT_EQ(CRenderEngine::TimeLineSCROLLBAR_KEY_WIDTH, 6);
     _host = std::make_unique<CControlHost>();
@@ -73,35 +64,9 @@ class MinibarTest : public ActionTest {
 
   void TearDown() override {
     _host.reset();
-    CDialogManager::Release();
-    CPreferences::Release();
-    ActionTest::TearDown();
+    WalkTimelineFixture::TearDown();
   }
 
-  // A new layer of "Walk" with entries at `times` (the last one closing), made the current layer;
-  // with `selected`, its key selection.
-  CAnimStack* Layer(const Times& times, const Bytes& selected = {}, bool loop = false) {
-    CAnimStack* layer = nullptr;
-    int index = 0;
-    CAnimStack::CreateMRSStack(layer, index, _walk);
-    layer->TimeArrayResize(static_cast<uint32_t>(times.size()));
-    for (uint32_t i = 0; i < times.size(); ++i) layer->TimeArraySetKeyTime(i, times[i]);
-    if (loop) layer->ModifyFlags(CAnimStack::FlagLoop, 0);
-    _walk->SetCurrentStack(layer);
-    if (!selected.empty()) {
-      auto* selection = CAnimStackSelection::Create_();
-      selection->SetParent(layer);
-      selection->SetSelectionArray(selected);
-    }
-    CloseSetUpStep();
-    CDialogManager::Get()->SetCurrentStack(layer);
-    return layer;
-  }
-
-  void SetNow(int time) {
-    _scene->SetCurrentTimeOnTimeLine(time);
-    CloseSetUpStep();
-  }
   void SetRange(const CTimeBarInfo& range) {
     _scene->SetTimeBarInfo(range);
     CloseSetUpStep();
@@ -111,16 +76,11 @@ class MinibarTest : public ActionTest {
     _scene->GetTimeBarInfo(range);
     return range;
   }
-  static const std::vector<QString>& LogLines() { return CUserActionManager::Get()->GetLogLines(); }
-
   // Mouse on the bar, in host coordinates (the bar sits at the host's origin).
   void Press(int x, Zone zone) { _bar->LButtonDown(0x1, QPoint(x, 5), zone); }
   void Move(int x, Zone zone = Zone::ZoneBeside) { _bar->MouseMove(0x1, QPoint(x, 5), zone); }
   void Release(int x) { _bar->LButtonUp(0, QPoint(x, 5), 0); }
 
-  CScene* _scene = nullptr;
-  CCharacter* _hero = nullptr;
-  CAnimation* _walk = nullptr;
   std::unique_ptr<CControlHost> _host;
   CTimelineMinibar* _bar = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "bench/support/TurnedJoints.h"
 
 #include "animation/AnimStack.h"
+#include "app/preferences/Preferences.h"
 #include "animation/AnimStackSelection.h"
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
@@ -16,10 +17,16 @@
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
 #include "scene/MRSKey.h"
+#include "scene/MRSKeyStaticsManager.h"
 #include "scene/Scene.h"
 #include "transformui/SpinnerDialog.h"
 #include "ui/dialogs/DialogManager.h"
 #include "views/ActionTransformAxis.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -109,6 +116,41 @@ void DragStep(TurnedJoints& document, int axis, float angle) {
 void AtTheSelectedKey(TurnedJoints& document) {
   SetMemberValue(document.animation, CAnimation::__CurrentTime, int32_t(10));
   SetMemberValue(document.scene, CScene::__Time, int32_t(10));
+}
+
+size_t DragSteps(benchmark::State& state, TurnedJoints& document, int axis, float angle,
+                 const std::function<void()>& after) {
+  size_t n = 0;
+  for (auto _ : state) {
+    DragStep(document, axis, (n++ & 1) ? angle : angle + 0.1f);
+    if (after) after();
+    benchmark::ClobberMemory();
+  }
+  return n;
+}
+
+void EndDrag(TurnedJoints& document) {
+  CUndoRedoManager::Get()->UndoCurrent(document.root);
+  CUndoRedoManager::Get()->FinalizeAction(CAtom("Turn"), 0);
+}
+
+int RunSpinnerDragBenchmarks(int argc, char** argv, std::vector<RatioPair> pairs, void (*release)()) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qtArgc = 1;
+  QApplication application(qtArgc, argv);
+  // The Spinner's preferences are read from and written to a folder of the run's own.
+  QTemporaryDir data;
+  qputenv("XDG_DATA_HOME", data.path().toUtf8());
+  CDataObjectContentRegManager::FinalizeAll();
+  SetMemberValue(CSpinnerPreferences::Find(), CSpinnerPreferences::__Mode,
+                 int32_t(CSpinnerDialog::ModeRotate));
+  if (CSpinnerPreferences* spinner = CSpinnerPreferences::Find())
+    SetMemberValue(spinner, CSpinnerPreferences::__ComboMoveRotateMode, false);
+  const int result = RunWithMedianRatios(argc, argv, std::move(pairs));
+  release();
+  CPreferences::Release();
+  CMRSKeyStaticsManager::Release();
+  return result;
 }
 
 }  // namespace benchsupport

@@ -2,10 +2,14 @@
 // A document for the benchmarks that turn a selection of keyed joints: Hero > Root > Joint k (the
 // first ones selected, placed on a small grid), one animation with one transform layer keyed at 0, 10 and 20
 // (30 closes it), a track per joint and the key at 10 selected, shown in the animation context.
-// Also the transform core's turn about one axis, as the axis and Spinner commands hand it over, and
-// the Spinner zone drag step made of it.
+// Also the transform core's turn about one axis, as the axis and Spinner commands hand it over, the
+// Spinner zone drag step made of it, a benchmark loop of such steps, and the program start of the
+// benchmarks that drag so.
+
+#include "bench/support/MedianRatios.h"
 
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -42,6 +46,19 @@ void TurnSelection(CScene* scene, int axis, float angle);
 // One step of a Spinner zone drag: the previous step's open execution undone, then the turn of the
 // selection by `angle` about `axis`, left open in its turn.
 void DragStep(TurnedJoints& document, int axis, float angle);
+
+// A benchmark's loop of drag steps about `axis`, swinging between `angle` + 0.1 and `angle`, each
+// followed by `after` when given (the toolkit's work after the command). Returns the number of steps;
+// the last one is left open (EndDrag closes it).
+size_t DragSteps(benchmark::State& state, TurnedJoints& document, int axis, float angle,
+                 const std::function<void()>& after = nullptr);
+// Reverts the drag's open step and closes the undo step.
+void EndDrag(TurnedJoints& document);
+
+// The program of a drag benchmark: the application, the Spinner's preferences in a folder of the
+// run's own (rotate mode, no combined move and rotate), the benchmarks run with the median ratios of
+// `pairs`; then `release` (the benchmark's documents) and the preferences' and keys' statics.
+int RunSpinnerDragBenchmarks(int argc, char** argv, std::vector<RatioPair> pairs, void (*release)());
 
 // The current time of the animation and of the scene set to the selected key (10): a `prepare` for
 // BuildTurnedJoints.

@@ -21,34 +21,23 @@ struct PeerTrack {
 };
 
 std::vector<PeerTrack> ReadTracks(const std::string& text) {
-  std::vector<PeerTrack> tracks;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream in(line);
-    std::string kind;
-    in >> kind;
-    if (kind == "track") {
-      tracks.emplace_back();
-      int loop = 0;
-      in >> loop;
-      tracks.back().loop = loop != 0;
-    } else if (tracks.empty()) {
-      continue;
-    } else if (kind == "times") {
-      for (int32_t t = 0; in >> t;) tracks.back().times.push_back(t);
-    } else if (kind == "values") {
-      for (float v = 0.f; in >> v;) tracks.back().values.push_back(v);
-    } else if (kind == "modes") {
-      for (unsigned m = 0; in >> m;) tracks.back().modes.push_back(m);
-    } else if (kind == "frames") {
-      size_t count = 0;
-      in >> count;
-      for (double v = 0.0; in >> v;) tracks.back().frames.push_back(v);
-      if (tracks.back().frames.size() != 2 * count) tracks.back().frames.clear();
-    }
-  }
-  return tracks;
+  return pomtest::ReadPeerRecords<PeerTrack>(
+      text, "track",
+      [](PeerTrack& track, std::istringstream& in) {
+        int loop = 0;
+        in >> loop;
+        track.loop = loop != 0;
+      },
+      [](PeerTrack& track, const std::string& kind, std::istringstream& in) {
+        if (kind == "times")
+          pomtest::ReadAll(in, track.times);
+        else if (kind == "values")
+          pomtest::ReadAll(in, track.values);
+        else if (kind == "modes")
+          pomtest::ReadAll(in, track.modes);
+        else if (kind == "frames")
+          pomtest::ReadCounted(in, track.frames, 2);
+      });
 }
 
 using BlendshapeFramesPeerTest = blendshapetest::BlendshapeFixture;

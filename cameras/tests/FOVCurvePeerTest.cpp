@@ -20,34 +20,24 @@ struct PeerLayer {
 };
 
 std::vector<PeerLayer> ReadLayers(const std::string& text) {
-  std::vector<PeerLayer> layers;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream in(line);
-    std::string kind;
-    in >> kind;
-    if (kind == "stack") {
-      layers.emplace_back();
-      int loop = 0;
-      in >> loop;
-      layers.back().loop = loop != 0;
-    } else if (layers.empty()) {
-      continue;
-    } else if (kind == "times") {
-      for (int32_t t = 0; in >> t;) layers.back().times.push_back(t);
-    } else if (kind == "fov") {
-      for (float v = 0.f; in >> v;) layers.back().fov.push_back(v);
-    } else if (kind == "types") {
-      for (unsigned a = 0, b = 0; in >> a >> b;) layers.back().types.emplace_back(a, b);
-    } else if (kind == "frames") {
-      size_t count = 0;
-      in >> count;
-      for (double v = 0.0; in >> v;) layers.back().frames.push_back(v);
-      if (layers.back().frames.size() != count) layers.back().frames.clear();
-    }
-  }
-  return layers;
+  return pomtest::ReadPeerRecords<PeerLayer>(
+      text, "stack",
+      [](PeerLayer& layer, std::istringstream& in) {
+        int loop = 0;
+        in >> loop;
+        layer.loop = loop != 0;
+      },
+      [](PeerLayer& layer, const std::string& kind, std::istringstream& in) {
+        if (kind == "times") {
+          pomtest::ReadAll(in, layer.times);
+        } else if (kind == "fov") {
+          pomtest::ReadAll(in, layer.fov);
+        } else if (kind == "types") {
+          for (unsigned a = 0, b = 0; in >> a >> b;) layer.types.emplace_back(a, b);
+        } else if (kind == "frames") {
+          pomtest::ReadCounted(in, layer.frames, 1);
+        }
+      });
 }
 
 using FOVCurvePeerTest = cameratest::CameraTrackFixture;

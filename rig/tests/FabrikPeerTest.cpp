@@ -34,41 +34,34 @@ struct PeerChain {
 };
 
 std::vector<PeerChain> ReadChains(const std::string& text) {
-  std::vector<PeerChain> chains;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream in(line);
-    std::string kind;
-    in >> kind;
-    if (kind == "chain") {
-      chains.emplace_back();
-    } else if (kind == "base") {
-      Vec3f t;
-      Quatf q;
-      float s = 1.f;
-      in >> t.x >> t.y >> t.z >> q.x >> q.y >> q.z >> q.w >> s;
-      chains.back().base = CMRSKey(t, q, Vec3f(s));
-    } else if (kind == "ref") {
-      Vec3f t, s;
-      Quatf q;
-      int inherits = 1;
-      in >> t.x >> t.y >> t.z >> q.x >> q.y >> q.z >> q.w >> s.x >> s.y >> s.z >> inherits;
-      chains.back().refs.push_back(Ref(t, q, s));
-      chains.back().inherits.push_back(inherits != 0);
-    } else if (kind == "goal") {
-      in >> chains.back().goal.x >> chains.back().goal.y >> chains.back().goal.z;
-    } else if (kind == "stop") {
-      in >> chains.back().stop;
-    } else if (kind == "iteration") {
-      in >> chains.back().lastIteration;
-    } else if (kind == "pos") {
-      Vec3f p;
-      in >> p.x >> p.y >> p.z;
-      chains.back().positions[chains.back().lastIteration].push_back(p);
-    }
-  }
-  return chains;
+  return pomtest::ReadPeerRecords<PeerChain>(
+      text, "chain", [](PeerChain&, std::istringstream&) {},
+      [](PeerChain& chain, const std::string& kind, std::istringstream& in) {
+        if (kind == "base") {
+          Vec3f t;
+          Quatf q;
+          float s = 1.f;
+          in >> t.x >> t.y >> t.z >> q.x >> q.y >> q.z >> q.w >> s;
+          chain.base = CMRSKey(t, q, Vec3f(s));
+        } else if (kind == "ref") {
+          Vec3f t, s;
+          Quatf q;
+          int inherits = 1;
+          in >> t.x >> t.y >> t.z >> q.x >> q.y >> q.z >> q.w >> s.x >> s.y >> s.z >> inherits;
+          chain.refs.push_back(Ref(t, q, s));
+          chain.inherits.push_back(inherits != 0);
+        } else if (kind == "goal") {
+          in >> chain.goal.x >> chain.goal.y >> chain.goal.z;
+        } else if (kind == "stop") {
+          in >> chain.stop;
+        } else if (kind == "iteration") {
+          in >> chain.lastIteration;
+        } else if (kind == "pos") {
+          Vec3f p;
+          in >> p.x >> p.y >> p.z;
+          chain.positions[chain.lastIteration].push_back(p);
+        }
+      });
 }
 
 TEST(FabrikPeer, NumpyDampedPassesGiveTheSamePositions) {

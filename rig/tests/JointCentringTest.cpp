@@ -107,36 +107,28 @@ struct PeerCase {
 };
 
 std::vector<PeerCase> ReadPeerCases(const std::string& text) {
-  std::vector<PeerCase> cases;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream in(line);
-    std::string kind;
-    in >> kind;
-    if (kind == "case") {
-      cases.emplace_back();
-    } else if (kind == "mesh") {
-      cases.back().meshes.emplace_back();
-      cases.back().adjacency.emplace_back();
-    } else if (kind == "sel") {
-      unsigned v = 0;
-      Vec4f p;
-      in >> v >> p.x >> p.y >> p.z >> p.w;
-      cases.back().meshes.back().selected.push_back(v);
-      cases.back().meshes.back().points.push_back(p);
-    } else if (kind == "adj") {
-      unsigned v = 0;
-      in >> v;
-      Adjacency& adjacency = cases.back().adjacency.back();
-      if (adjacency.size() <= v) adjacency.resize(v + 1);
-      unsigned u = 0;
-      while (in >> u) adjacency[v].push_back(u);
-    } else if (kind == "centre") {
-      in >> cases.back().centre.x >> cases.back().centre.y >> cases.back().centre.z;
-    }
-  }
-  return cases;
+  return pomtest::ReadPeerRecords<PeerCase>(
+      text, "case", [](PeerCase&, std::istringstream&) {},
+      [](PeerCase& peer, const std::string& kind, std::istringstream& in) {
+        if (kind == "mesh") {
+          peer.meshes.emplace_back();
+          peer.adjacency.emplace_back();
+        } else if (kind == "sel") {
+          unsigned v = 0;
+          Vec4f p;
+          in >> v >> p.x >> p.y >> p.z >> p.w;
+          peer.meshes.back().selected.push_back(v);
+          peer.meshes.back().points.push_back(p);
+        } else if (kind == "adj") {
+          unsigned v = 0;
+          in >> v;
+          Adjacency& adjacency = peer.adjacency.back();
+          if (adjacency.size() <= v) adjacency.resize(v + 1);
+          pomtest::ReadAll(in, adjacency[v]);
+        } else if (kind == "centre") {
+          in >> peer.centre.x >> peer.centre.y >> peer.centre.z;
+        }
+      });
 }
 
 TEST(JointCentringPeer, TheMiddleEqualsTheNumpyModel) {

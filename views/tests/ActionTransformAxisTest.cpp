@@ -19,6 +19,7 @@
 #include "scene/Joint.h"
 #include "scene/Scene.h"
 #include "scene/tests/SceneTestSupport.h"
+#include "views/tests/TransformRigFixture.h"
 #include "transformui/SpinnerDialog.h"
 #include "ui/dialogs/DialogManager.h"
 
@@ -64,37 +65,9 @@ TEST(ActionTransformAxisMatrixTest, EachKindBuildsItsMatrixAndChannels) {
   EXPECT_NEAR(glm::distance(Vec3f(turn * Vec4f(1.f, 0.f, 0.f, 0.f)), Vec3f(0.f, 1.f, 0.f)), 0.f, 1e-6f);
 }
 
-// Hero > Root at (0, 5, 0) > A at +2 Z > B at +2 Z (a leaf), and C, Root's second child, at +2 X:
-// the build pose (reference pose current, no bind pose) of a character current in the dialogs.
-class ActionTransformAxisTest : public scenetest::SceneKeysFixture {
+// The transform rig (TransformRigFixture.h) with the axis command.
+class ActionTransformAxisTest : public TransformRigFixture {
  protected:
-  void SetUp() override {
-    SceneKeysFixture::SetUp();
-    _character = NewCharacter("Hero");
-    _root = Joint("Root", _character, Vec3f(0.f, 5.f, 0.f));
-    _a = Joint("A", _root, Vec3f(0.f, 0.f, 2.f));
-    _b = Joint("B", _a, Vec3f(0.f, 0.f, 2.f));
-    _c = Joint("C", _root, Vec3f(2.f, 0.f, 0.f));
-    _scene->SetCurrentCharacter(_character);
-    Finalize("Rig");
-    MakeCurrent();
-    CDialogManager::Get()->OnFileChanged();
-    _preferences = CSpinnerPreferences::Find();
-    ASSERT_NE(_preferences, nullptr);
-  }
-  void TearDown() override {
-    SetMemberValue(CSpinnerPreferences::Find(), CSpinnerPreferences::__Mode,
-                   int32_t(CSpinnerDialog::ModeMove));
-    SetMemberValue(_preferences, CSpinnerPreferences::__TransformMode, int32_t(1));
-    CDialogManager::Release();
-    SceneKeysFixture::TearDown();
-  }
-
-  void Select(std::initializer_list<CDataObject*> objects) {
-    CSelectionManager::Get(_scene)->DeselectAllControllers();
-    for (CDataObject* object : objects) CSelection::SelectObject(object);
-    Finalize("Select");
-  }
   // The command run by the action manager, as a Spinner zone or the gizmo runs it.
   void Run(int kind, int axis, float amount, unsigned char flags = 0, unsigned orientation = 0) {
     CUserActionManager::Get()->ExecuteAction(
@@ -105,21 +78,12 @@ class ActionTransformAxisTest : public scenetest::SceneKeysFixture {
         nullptr);
     CUserActionManager::Get()->AfterMessage();
   }
-  static Mat4f Global(CObject3D* object) { return object->GetCurrentGTT().matrix; }
-  static Vec3f Position(CObject3D* object) { return Vec3f(Global(object)[3]); }
   static Vec3f Z(CObject3D* object) { return glm::normalize(Vec3f(Global(object)[2])); }
   static void ExpectNear(const Vec3f& actual, const Vec3f& expected, const char* what) {
     EXPECT_LT(glm::distance(actual, expected), 1e-4f)
         << what << ": (" << actual.x << ", " << actual.y << ", " << actual.z << ") instead of (" << expected.x
         << ", " << expected.y << ", " << expected.z << ")";
   }
-
-  CCharacter* _character = nullptr;
-  CJoint* _root = nullptr;
-  CJoint* _a = nullptr;
-  CJoint* _b = nullptr;
-  CJoint* _c = nullptr;
-  CSpinnerPreferences* _preferences = nullptr;
 };
 
 TEST_F(ActionTransformAxisTest, AMoveIsOneUndoStepAndOneLogLine) {

@@ -19,6 +19,7 @@
 #include "scene/PomeliaView.h"
 #include "scene/Scene.h"
 #include "scene/tests/SceneTestSupport.h"
+#include "views/tests/TransformRigFixture.h"
 #include "tests/support/BlenderRun.h"
 #include "transformui/SpinnerDialog.h"
 #include "ui/dialogs/DialogManager.h"
@@ -205,38 +206,12 @@ TEST(ActionTransformRotateBallMathTest, TheBallTurnsAsEigenDoes) {
   }
 }
 
-// Hero > Root at (0, 5, 0) > A at +2 Z > B at +2 Z, and C, Root's second child, at +2 X: the build
-// pose of a character current in the dialogs, in a scene with its cameras and view layouts.
-class ActionTransformDragTest : public scenetest::SceneKeysFixture {
+// The transform rig (TransformRigFixture.h) in a scene with its cameras and view layouts.
+class ActionTransformDragTest : public TransformRigFixture {
  protected:
-  void SetUp() override {
-    SceneKeysFixture::SetUp();
+  void PrepareScene() override {
     _scene->CreateDefaultCameras();
     _scene->CreateLayouts();
-    _character = NewCharacter("Hero");
-    _root = Joint("Root", _character, Vec3f(0.f, 5.f, 0.f));
-    _a = Joint("A", _root, Vec3f(0.f, 0.f, 2.f));
-    _b = Joint("B", _a, Vec3f(0.f, 0.f, 2.f));
-    _c = Joint("C", _root, Vec3f(2.f, 0.f, 0.f));
-    _scene->SetCurrentCharacter(_character);
-    Finalize("Rig");
-    MakeCurrent();
-    CDialogManager::Get()->OnFileChanged();
-    _preferences = CSpinnerPreferences::Find();
-    ASSERT_NE(_preferences, nullptr);
-  }
-  void TearDown() override {
-    SetMemberValue(CSpinnerPreferences::Find(), CSpinnerPreferences::__Mode,
-                   int32_t(CSpinnerDialog::ModeMove));
-    SetMemberValue(_preferences, CSpinnerPreferences::__TransformMode, int32_t(1));
-    CDialogManager::Release();
-    SceneKeysFixture::TearDown();
-  }
-
-  void Select(std::initializer_list<CDataObject*> objects) {
-    CSelectionManager::Get(_scene)->DeselectAllControllers();
-    for (CDataObject* object : objects) CSelection::SelectObject(object);
-    Finalize("Select");
   }
   void RunPlane(int kind, const Vec4f& components, unsigned orientation = 1) {
     CUserActionManager::Get()->ExecuteAction(
@@ -267,8 +242,6 @@ class ActionTransformDragTest : public scenetest::SceneKeysFixture {
     ASSERT_TRUE(CUserActionManager::Get()->ExecuteAction(name, CParamListString(tokens), nullptr));
     CUserActionManager::Get()->AfterMessage();
   }
-  static Mat4f Global(CObject3D* object) { return object->GetCurrentGTT().matrix; }
-  static Vec3f Position(CObject3D* object) { return Vec3f(Global(object)[3]); }
   static void ExpectNear(const Mat4f& actual, const Mat4f& expected, float tolerance, const char* what) {
     for (int col = 0; col < 4; ++col)
       for (int row = 0; row < 4; ++row)
@@ -276,12 +249,6 @@ class ActionTransformDragTest : public scenetest::SceneKeysFixture {
             << what << " [" << col << "][" << row << "]";
   }
 
-  CCharacter* _character = nullptr;
-  CJoint* _root = nullptr;
-  CJoint* _a = nullptr;
-  CJoint* _b = nullptr;
-  CJoint* _c = nullptr;
-  CSpinnerPreferences* _preferences = nullptr;
 };
 
 TEST_F(ActionTransformDragTest, APlaneMoveIsOneUndoStepAndZeroComponentsMoveNothing) {

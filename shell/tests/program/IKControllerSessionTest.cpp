@@ -2,7 +2,7 @@
 // shoulder and the hand are clicked, and the "AddIK" command run as a shortcut runs it. The ring
 // shows at the hand, a click on it selects the controller, and the saved document brings back the
 // controller, its chain's links to it and its keys.
-#include "shell/tests/program/UserSession.h"
+#include "shell/tests/program/ArmSession.h"
 
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackMRS.h"
@@ -28,38 +28,14 @@
 
 namespace {
 
-const QStringList kArm = {"l_Shoulder", "l_Elbow", "l_Hand"};
-
 // Each arm joint's place in its parent: out to the left of the chest, down, then the hand toward
 // the camera, so that the ring about the last bone faces the view.
 const Vec3f kArmOffsets[] = {Vec3f(-20.f, 4.f, 0.f), Vec3f(-8.f, -6.f, 0.f), Vec3f(0.f, 0.f, 8.f)};
 
 // The walker with a three-joint arm on its chest, animated by the walk layer, saved and opened.
-class IKSession : public UserSession {
+class IKSession : public ArmSession {
  protected:
-  CCharacter* OpenArm() {
-    if (!Open(WriteCharacterDocument("walker.pom", 0))) return nullptr;
-    CObject3D* chest = Find(JointNames[1]);
-    CCharacter* walker = chest ? CCharacter::FindCharacter(chest) : nullptr;
-    if (!walker) return nullptr;
-    Edit([&] {
-      CDataObject* parent = chest;
-      for (int i = 0; i < kArm.size(); ++i) {
-        CJoint* joint = CJoint::Create_();
-        joint->SetName(CAtom(kArm[i]));
-        joint->SetParent(parent);
-        const Mat4f local = glm::translate(Mat4f(1.f), kArmOffsets[i]);
-        if (CCharacterPose* pose = walker->FindRefPose()) pose->SetMatrix(joint->GetControllerIndex(), local);
-        joint->SetLTM(local);
-        if (CAnimStack* layer = WalkLayerOf(walker))
-          CAnimTrackMRS::Create_()->SetupAdditionalInfo(layer, joint);
-        parent = joint;
-      }
-    });
-    const QString armed = QDir(_folder).filePath(QStringLiteral("arm.pom"));
-    if (!Document()->Save(armed, nullptr, false, false) || !Open(armed)) return nullptr;
-    return CCharacter::FindCharacter(Find(kArm[0]));
-  }
+  CCharacter* OpenArm() { return ArmSession::OpenArm(kArmOffsets); }
 
   // Makes the named objects the selection, in order.
   void SelectOnly(const QStringList& names) {

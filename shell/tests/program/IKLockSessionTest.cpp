@@ -3,7 +3,7 @@
 // controller's keys at frames 0 and 10 are locked with "ToggleIKLock" (one lock undone and redone)
 // and keyed where the hand starts, and the walk is played with Return: between the locked keys the
 // drawn hand stays where the controller is while the hip walks, the elbow bending as it goes.
-#include "shell/tests/program/UserSession.h"
+#include "shell/tests/program/ArmSession.h"
 
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackElementsAccessor.h"
@@ -33,7 +33,6 @@
 
 namespace {
 
-const QStringList kArm = {"l_Shoulder", "l_Elbow", "l_Hand"};
 // Each arm joint's place in its parent: out to the left of the chest, then two bones of 10 bent at
 // the elbow, the hand toward the camera. The hand starts at (-6, -14, 8), 17.2 from the shoulder;
 // with the hip a stride on, it is as far again: both within the arm's reach of 20.
@@ -46,31 +45,9 @@ float ElbowAngle(const Vec3f& shoulder, const Vec3f& elbow, const Vec3f& hand) {
   return glm::degrees(std::acos(glm::clamp(glm::dot(a, b), -1.f, 1.f)));
 }
 
-class IKLockSession : public UserSession {
+class IKLockSession : public ArmSession {
  protected:
-  CCharacter* OpenArm() {
-    if (!Open(WriteCharacterDocument("walker.pom", 0))) return nullptr;
-    CObject3D* chest = Find(JointNames[1]);
-    CCharacter* walker = chest ? CCharacter::FindCharacter(chest) : nullptr;
-    if (!walker) return nullptr;
-    Edit([&] {
-      CDataObject* parent = chest;
-      for (int i = 0; i < kArm.size(); ++i) {
-        CJoint* joint = CJoint::Create_();
-        joint->SetName(CAtom(kArm[i]));
-        joint->SetParent(parent);
-        const Mat4f local = glm::translate(Mat4f(1.f), kArmOffsets[i]);
-        if (CCharacterPose* pose = walker->FindRefPose()) pose->SetMatrix(joint->GetControllerIndex(), local);
-        joint->SetLTM(local);
-        if (CAnimStack* layer = WalkLayerOf(walker))
-          CAnimTrackMRS::Create_()->SetupAdditionalInfo(layer, joint);
-        parent = joint;
-      }
-    });
-    const QString armed = QDir(_folder).filePath(QStringLiteral("arm.pom"));
-    if (!Document()->Save(armed, nullptr, false, false) || !Open(armed)) return nullptr;
-    return CCharacter::FindCharacter(Find(kArm[0]));
-  }
+  CCharacter* OpenArm() { return ArmSession::OpenArm(kArmOffsets); }
   Vec3f Drawn(const QString& name) const { return Vec3f(Find(name)->GetRenderGTM()[3]); }
   float DrawnElbowAngle() const { return ElbowAngle(Drawn(kArm[0]), Drawn(kArm[1]), Drawn(kArm[2])); }
   // Shows frame `frame` of the timeline.

@@ -3,7 +3,7 @@
 // menu; its first entry deletes the key in one command (one log line, one undo step), and "Create
 // fade-in" gives the selected key a fade-in of 5 frames.
 
-#include "shell/tests/program/UserSession.h"
+#include "shell/tests/program/TimeBarWalkerSession.h"
 
 #include "animation/AnimStack.h"
 #include "animation/AnimStackSelection.h"
@@ -24,56 +24,9 @@
 
 namespace {
 
-using Times = std::vector<int32_t>;
-
-class TimeBarMenuSession : public UserSession {
+class TimeBarMenuSession : public TimeBarWalkerSession {
  protected:
-  void OpenWalker() {
-    ASSERT_NE(Open(WriteCharacterDocument("timebarmenu.pom", 1)), nullptr);
-    CCharacter* walker = CCharacter::FindCharacter(Find(JointNames[0]));
-    ASSERT_NE(walker, nullptr);
-    _walk = walker->GetCurrentAnim();
-    ASSERT_NE(_walk, nullptr);
-    _layer = dynamic_cast<CAnimStack*>(_walk->GetChild(CAnimStack::ClassReg()));
-    ASSERT_NE(_layer, nullptr);
-    Edit([&] {
-      _walk->SetCurrentStack(_layer);
-      _layer->TimeArraySetKeyTime(2, 40);
-      CTimeBarInfo bar;
-      bar.start = 0;
-      bar.end = 100;
-      bar.visibleStart = 0;
-      bar.visibleLength = 100;
-      Scene()->SetTimeBarInfo(bar);
-      Scene()->SetCurrentTimeOnTimeLine(0);
-    });
-    Frame();
-    _bar = dynamic_cast<CTimelineDialog*>(CDialogManager::Get()->FindDialog(&CTimelineDialog::DialogReg));
-    ASSERT_NE(_bar, nullptr);
-    ASSERT_TRUE(_bar->IsVisible());
-  }
-  // Inside the cell of the key at `frame` on the first row.
-  QPoint KeyAt(int frame) const {
-    const QRectangle window = _bar->GetWindowRect();
-    const QRectangle client = _bar->GetClientRect();
-    const int x = _bar->ConvertTimeToX(frame);
-    const int inside =
-        std::min((_bar->ConvertTimeToX(frame + 1) - x) / 4, CRenderEngine::TimeLineKEY_WIDTH / 2);
-    return QPoint(window.left + client.left + x + inside,
-                  window.top + client.top + _bar->RowTop(1) + CRenderEngine::TimeLineLINE_HEIGHT / 2);
-  }
-  Times TimesOf(const CAnimStack* stack) const {
-    Times times;
-    for (const CAnimStackKey& entry : stack->GetTimeArray()) times.push_back(entry.Time);
-    return times;
-  }
-  int Count(const char* command, size_t from) const {
-    const std::vector<QString>& lines = CUserActionManager::Get()->GetLogLines();
-    int n = 0;
-    for (size_t i = from; i < lines.size(); ++i)
-      if (lines[i].section(QLatin1Char(' '), 0, 0).trimmed() == QLatin1String(command)) ++n;
-    return n;
-  }
+  void OpenWalker() { TimeBarWalkerSession::OpenWalker("timebarmenu.pom"); }
   CContextMenu* OpenMenu() const {
     CCustomControlGL* host = CCustomControlGL::GetMainFrame();
     for (CRenderControl* control : host->GetControlHost()->GetPopups(CControlHost::PopupContextMenus))
@@ -98,9 +51,6 @@ class TimeBarMenuSession : public UserSession {
     Frame();
   }
 
-  CAnimation* _walk = nullptr;
-  CAnimStack* _layer = nullptr;
-  CTimelineDialog* _bar = nullptr;
 };
 
 TEST_F(TimeBarMenuSession, TheLayerMenuDeletesTheClickedKeyAndAddsAFadeIn) {

@@ -4,7 +4,7 @@
 // alone; a drag of it by 10 frames moves it in one command (one log line, one undo step); a click
 // on the ruler moves the current time; the wheel scrolls the rows by three; the right button
 // selects a key and opens the layer's menu, and does nothing on another layer's row.
-#include "shell/tests/program/UserSession.h"
+#include "shell/tests/program/TimeBarWalkerSession.h"
 
 #include "animation/AnimStack.h"
 #include "animation/AnimStackSelection.h"
@@ -31,65 +31,18 @@
 
 namespace {
 
-using Times = std::vector<int32_t>;
 using Bytes = std::vector<uint8_t>;
 
-class TimeBarSession : public UserSession {
+class TimeBarSession : public TimeBarWalkerSession {
  protected:
-  void OpenWalker() {
-    ASSERT_NE(Open(WriteCharacterDocument("timebar.pom", 1)), nullptr);
-    CCharacter* walker = CCharacter::FindCharacter(Find(JointNames[0]));
-    ASSERT_NE(walker, nullptr);
-    _walk = walker->GetCurrentAnim();
-    ASSERT_NE(_walk, nullptr);
-    _layer = dynamic_cast<CAnimStack*>(_walk->GetChild(CAnimStack::ClassReg()));
-    ASSERT_NE(_layer, nullptr);
-    Edit([&] {
-      _walk->SetCurrentStack(_layer);
-      _layer->TimeArraySetKeyTime(2, 40);
-      CTimeBarInfo bar;
-      bar.start = 0;
-      bar.end = 100;
-      bar.visibleStart = 0;
-      bar.visibleLength = 100;
-      Scene()->SetTimeBarInfo(bar);
-      Scene()->SetCurrentTimeOnTimeLine(0);
-    });
-    Frame();
-    _bar = dynamic_cast<CTimelineDialog*>(CDialogManager::Get()->FindDialog(&CTimelineDialog::DialogReg));
-    ASSERT_NE(_bar, nullptr) << "the time bar opens in the animation context";
-    ASSERT_TRUE(_bar->IsVisible());
-  }
+  void OpenWalker() { TimeBarWalkerSession::OpenWalker("timebar.pom"); }
 
-  // A host point inside the cell of the key at `frame` on row `row` (1 the first), a quarter of a
-  // frame at most right of the frame's own x, so that it reads as that frame.
-  QPoint KeyAt(int frame, int row = 1) const {
-    const QRectangle window = _bar->GetWindowRect();
-    const QRectangle client = _bar->GetClientRect();
-    const int x = _bar->ConvertTimeToX(frame);
-    const int inside =
-        std::min((_bar->ConvertTimeToX(frame + 1) - x) / 4, CRenderEngine::TimeLineKEY_WIDTH / 2);
-    return QPoint(window.left + client.left + x + inside,
-                  window.top + client.top + _bar->RowTop(row) + CRenderEngine::TimeLineLINE_HEIGHT / 2);
-  }
   // A point of the ruler above `frame`.
   QPoint RulerAt(int frame) const { return KeyAt(frame, 0); }
-  Times TimesOf(const CAnimStack* stack) const {
-    Times times;
-    for (const CAnimStackKey& entry : stack->GetTimeArray()) times.push_back(entry.Time);
-    return times;
-  }
   Bytes Selected(const CAnimStack* stack) const {
     const auto* selection =
         static_cast<const CAnimStackSelection*>(stack->GetChild(CAnimStackSelection::ClassReg()));
     return selection ? selection->GetSelectionArray() : Bytes();
-  }
-  int Count(const char* command, size_t from) const {
-    const std::vector<QString>& lines = CUserActionManager::Get()->GetLogLines();
-    int n = 0;
-    for (size_t i = from; i < lines.size(); ++i)
-      if (lines[i].section(QLatin1Char(' '), 0, 0).trimmed() == QLatin1String(command)) ++n;
-    return n;
   }
   std::vector<CContextMenu*> OpenMenus() const {
     std::vector<CContextMenu*> menus;
@@ -99,9 +52,6 @@ class TimeBarSession : public UserSession {
     return menus;
   }
 
-  CAnimation* _walk = nullptr;
-  CAnimStack* _layer = nullptr;
-  CTimelineDialog* _bar = nullptr;
 };
 
 TEST_F(TimeBarSession, AKeyClickedAndDraggedTenFramesMovesInOneCommand) {
