@@ -444,7 +444,9 @@ const vertexpick::VertexBlocks& CMeshDrawCaches::PickBlocks() {
   _pickStartMode = start;
   const std::vector<CVertexWeightArray>& skin =
       start ? _mesh.GetRigidSkinWeightArray() : _mesh.GetSkinWeightArray();
-  _pickBlocks = vertexpick::BuildVertexBlocks(_mesh.GetVertexArray(), _mesh.IsSkinned() ? &skin : nullptr);
+  // Four blocks to a larger one: a block across the region's edge opens few smaller ones.
+  _pickBlocks =
+      vertexpick::BuildVertexBlocks(_mesh.GetVertexArray(), _mesh.IsSkinned() ? &skin : nullptr, 16, 4);
   return _pickBlocks;
 }
 
