@@ -60,10 +60,13 @@ void BuildRenderArrays(CMesh& mesh, RenderArrays& out) {
   // Drawn triangles: their polygon's material and their corners.
   std::vector<uint32_t> corners;
   std::vector<uint32_t> triangleMaterial;
-  for (const CPolygon& polygon : polygons) {
+  for (uint32_t p = 0; p < polygons.size(); ++p) {
+    const CPolygon& polygon = polygons[p];
     const size_t before = corners.size();
     AppendFanCorners({polygon}, corners);
     triangleMaterial.insert(triangleMaterial.end(), (corners.size() - before) / 3, polygon.MatIndex);
+    out.PolygonOrdinals.insert(out.PolygonOrdinals.end(), corners.size() - before,
+                               Vec2f(static_cast<float>(p & 0xFFFFu), static_cast<float>(p >> 16)));
   }
   const size_t count = corners.size();
   out.CornerVertexIndices.resize(count);
@@ -307,7 +310,8 @@ CMeshDrawCaches::~CMeshDrawCaches() {
   if (_renderNames.PositionBuffer)
     for (const unsigned name :
          {_renderNames.PositionBuffer, _renderNames.NormalBuffer, _renderNames.TangentBuffer,
-          _renderNames.BinormalBuffer, _renderNames.UVBuffer, _renderNames.EdgePositionBuffer})
+          _renderNames.BinormalBuffer, _renderNames.UVBuffer, _renderNames.EdgePositionBuffer,
+          _renderNames.PolygonBuffer})
       buffers.push_back(name);
   if (_pointBuffer) buffers.push_back(_pointBuffer);
   if (_skinningNames[0]) buffers.insert(buffers.end(), _skinningNames.begin(), _skinningNames.end());
@@ -350,7 +354,7 @@ const meshdraw::RenderArrays& CMeshDrawCaches::Render() {
     b.VertexArrayObject = device->CreateVertexArray();
     device->BindVertexArray(b.VertexArrayObject);
     for (unsigned* name : {&b.PositionBuffer, &b.NormalBuffer, &b.TangentBuffer, &b.BinormalBuffer,
-                           &b.UVBuffer, &b.EdgePositionBuffer})
+                           &b.UVBuffer, &b.EdgePositionBuffer, &b.PolygonBuffer})
       *name = device->CreateBuffer();
   } else {
     device->BindVertexArray(b.VertexArrayObject);
@@ -361,6 +365,7 @@ const meshdraw::RenderArrays& CMeshDrawCaches::Render() {
   Upload(device, b.BinormalBuffer, _render.Binormals);
   Upload(device, b.UVBuffer, _render.UVs);
   Upload(device, b.EdgePositionBuffer, _render.EdgePositions);
+  Upload(device, b.PolygonBuffer, _render.PolygonOrdinals);
   device->BindVertexArray(0);
   return _render;
 }
@@ -437,8 +442,11 @@ const vertexpick::VertexBlocks& CMeshDrawCaches::PickBlocks() {
   const int start = _mesh.IsStartMode() ? 1 : 0;
   if (!vertices && !weights && start == _pickStartMode) return _pickBlocks;
   _pickStartMode = start;
-  const std::vector<CVertexWeightArray>& skin = start ? _mesh.GetRigidSkinWeightArray() : _mesh.GetSkinWeightArray();
-  _pickBlocks = vertexpick::BuildVertexBlocks(_mesh.GetVertexArray(), _mesh.IsSkinned() ? &skin : nullptr);
+  const std::vector<CVertexWeightArray>& skin =
+      start ? _mesh.GetRigidSkinWeightArray() : _mesh.GetSkinWeightArray();
+  // Four blocks to a larger one: a block across the region's edge opens few smaller ones.
+  _pickBlocks =
+      vertexpick::BuildVertexBlocks(_mesh.GetVertexArray(), _mesh.IsSkinned() ? &skin : nullptr, 16, 4);
   return _pickBlocks;
 }
 

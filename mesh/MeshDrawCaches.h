@@ -35,6 +35,10 @@ struct RenderArrays {
   std::vector<Vec3f> Tangents;
   std::vector<Vec3f> Binormals;
   std::vector<Vec2f> UVs;
+  // Per render vertex: its polygon's position in the drawn polygon list (the visible polygons while
+  // vertices hide), as its low and its high 16 bits, both exact in a float. The pick render makes a
+  // triangle's identifier from it.
+  std::vector<Vec2f> PolygonOrdinals;
   // Two ends per drawn edge: vertices and positions.
   std::vector<uint32_t> EdgeVertexIndices;
   std::vector<Vec4f> EdgePositions;
@@ -105,6 +109,7 @@ class CMeshDrawCaches {
     unsigned VertexArrayObject = 0;
     unsigned PositionBuffer = 0, NormalBuffer = 0, TangentBuffer = 0, BinormalBuffer = 0, UVBuffer = 0;
     unsigned EdgePositionBuffer = 0;
+    unsigned PolygonBuffer = 0;
   };
 
   // Each brings its cache up to date (arrays, then upload when a mesh device exists) and answers it.

@@ -414,23 +414,32 @@ void CMesh::RenderPickForMeshOrBlendshape(unsigned& counter, const CElementPredi
                        engine->ComputeModelViewProjectionMatrix());
     SendVBO(EPrimitive::Triangles);
   }
-  int first = 0;
+  // Each polygon's identifier is the counter plus its place in the list: the program makes it from
+  // the polygon stream of the render vertices, so that a run of consecutive drawn polygons is one
+  // draw. Polygons of fewer than three corners have no triangle: they take an identifier only.
+  const uint32_t base = counter;
+  counter += static_cast<uint32_t>(polygons.size());
+  if (!engine || !skinning) return;
+  device->SetVertexAttribute(3, DrawCaches().RenderNames().PolygonBuffer, 2);
+  device->SetUniform(skinning->Location("pickBase"), static_cast<int>(base));
+  device->SetUniform(skinning->Location("pickPolygons"), 1);
+  int first = 0, runFirst = 0, runCount = 0;
   for (uint32_t p = 0; p < polygons.size(); ++p) {
     const size_t n = polygons[p].IndexArray.size();
-    // Polygons of fewer than three corners have no triangle: they take an identifier only.
     const int t = n >= 3 ? static_cast<int>(3 * (n - 2)) : 0;
-    if (engine && skinning && t > 0 && (!elements || (*elements)(this, p))) {
-      const unsigned char bytes[4] = {static_cast<unsigned char>(counter & 0xFF),
-                                      static_cast<unsigned char>((counter >> 8) & 0xFF),
-                                      static_cast<unsigned char>((counter >> 16) & 0xFF),
-                                      static_cast<unsigned char>((counter >> 24) & 0xFF)};
-      engine->SetColor(bytes);
-      device->SetUniform(skinning->Location("colorVP"),
-                         glm::vec4(bytes[0], bytes[1], bytes[2], bytes[3]) / 255.f);
-      device->DrawArrays(EPrimitive::Triangles, first, t);
+    if (t > 0) {
+      if (!elements || (*elements)(this, p)) {
+        if (runCount == 0) runFirst = first;
+        runCount += t;
+      } else if (runCount > 0) {
+        device->DrawArrays(EPrimitive::Triangles, runFirst, runCount);
+        runCount = 0;
+      }
     }
-    ++counter;
     first += t;
   }
-  if (engine && skinning) skinning->DeactivateRenderSelection();
+  if (runCount > 0) device->DrawArrays(EPrimitive::Triangles, runFirst, runCount);
+  device->SetUniform(skinning->Location("pickPolygons"), 0);
+  device->DisableVertexAttribute(3);
+  skinning->DeactivateRenderSelection();
 }

@@ -57,8 +57,9 @@ struct VertexTest {
 
 }  // namespace
 
-VertexBlocks BuildVertexBlocks(const std::vector<Vec4f>& vertices, const std::vector<CVertexWeightArray>* weights,
-                               uint32_t blockSize, uint32_t fanOut) {
+VertexBlocks BuildVertexBlocks(const std::vector<Vec4f>& vertices,
+                               const std::vector<CVertexWeightArray>* weights, uint32_t blockSize,
+                               uint32_t fanOut) {
   VertexBlocks out;
   const size_t count = vertices.size();
   if (count == 0) return out;
@@ -82,7 +83,21 @@ VertexBlocks BuildVertexBlocks(const std::vector<Vec4f>& vertices, const std::ve
   }
   std::sort(codes.begin(), codes.end());
   out.order.resize(count);
-  for (size_t i = 0; i < count; ++i) out.order[i] = codes[i].second;
+  out.positions.resize(count);
+  out.influenceFirst.assign(count + 1, 0);
+  out.weighted.assign(count, 0);
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t v = codes[i].second;
+    out.order[i] = v;
+    out.positions[i] = vertices[v];
+    out.influenceFirst[i] = uint32_t(out.influences.size());
+    if (weights && v < weights->size()) {
+      out.weighted[i] = 1;
+      const std::vector<CVertexWeight>& list = (*weights)[v].WeightArray;
+      out.influences.insert(out.influences.end(), list.begin(), list.end());
+    }
+  }
+  out.influenceFirst[count] = uint32_t(out.influences.size());
 
   std::vector<uint32_t> joints;
   for (size_t first = 0; first < count; first += blockSize) {
@@ -117,7 +132,8 @@ VertexBlocks BuildVertexBlocks(const std::vector<Vec4f>& vertices, const std::ve
     block.jointCount = uint32_t(joints.size());
     out.joints.insert(out.joints.end(), joints.begin(), joints.end());
     // Each joint's share of every vertex's weight (a joint listed twice for a vertex adds up).
-    std::vector<float> lowShare(joints.size(), std::numeric_limits<float>::max()), highShare(joints.size(), 0.f);
+    std::vector<float> lowShare(joints.size(), std::numeric_limits<float>::max()),
+        highShare(joints.size(), 0.f);
     std::vector<float> share(joints.size());
     if (!block.exact)
       for (uint32_t k = 0; k < block.count; ++k) {
@@ -126,7 +142,8 @@ VertexBlocks BuildVertexBlocks(const std::vector<Vec4f>& vertices, const std::ve
         for (const CVertexWeight& influence : list) total += influence.Weight;
         std::fill(share.begin(), share.end(), 0.f);
         for (const CVertexWeight& influence : list) {
-          const size_t j = size_t(std::lower_bound(joints.begin(), joints.end(), influence.BoneIndex) - joints.begin());
+          const size_t j =
+              size_t(std::lower_bound(joints.begin(), joints.end(), influence.BoneIndex) - joints.begin());
           share[j] += influence.Weight / total;
         }
         for (size_t j = 0; j < joints.size(); ++j) {
@@ -164,7 +181,8 @@ VertexBlocks BuildVertexBlocks(const std::vector<Vec4f>& vertices, const std::ve
       std::sort(joints.begin(), joints.end());
       joints.erase(std::unique(joints.begin(), joints.end()), joints.end());
       // A child that a joint does not move gives it a share of 0.
-      std::vector<float> lowShare(joints.size(), std::numeric_limits<float>::max()), highShare(joints.size(), 0.f);
+      std::vector<float> lowShare(joints.size(), std::numeric_limits<float>::max()),
+          highShare(joints.size(), 0.f);
       for (size_t k = c; k < cEnd; ++k) {
         const VertexBlocks::Block& child = out.blocks[k];
         const auto childJoints = out.joints.begin() + child.firstJoint;
@@ -192,11 +210,6 @@ VertexBlocks BuildVertexBlocks(const std::vector<Vec4f>& vertices, const std::ve
 
 namespace {
 
-// The corners of a box.
-Vec3f Corner(const Vec3f& low, const Vec3f& high, int c) {
-  return Vec3f(c & 1 ? high.x : low.x, c & 2 ? high.y : low.y, c & 4 ? high.z : low.z);
-}
-
 Vec3f Apply(const glm::mat4& m, const Vec3f& p) {
   return Vec3f(m * glm::vec4(p, 1.f));
 }
@@ -205,36 +218,46 @@ Vec3f Apply(const glm::mat4& m, const Vec3f& p) {
 // the weighted average N of its joints (shares at the middle of their ranges, scaled to sum 1),
 // widened by how far the rest of each joint's range can pull a vertex from there. A vertex is
 // N v + sum over j of d_j (M_j - N) v with |d_j| at most half joint j's range.
-bool DeformedBox(const VertexBlocks& blocks, const VertexBlocks::Block& block, const std::vector<Mat4f>& matrices,
-                 Vec3f& low, Vec3f& high) {
+bool DeformedBox(const VertexBlocks& blocks, const VertexBlocks::Block& block,
+                 const std::vector<Mat4f>& matrices, Vec3f& low, Vec3f& high) {
   glm::mat4 average(0.f);
   float sum = 0.f;
   for (uint32_t k = 0; k < block.jointCount; ++k) {
     const uint32_t j = blocks.joints[block.firstJoint + k];
     if (j >= matrices.size()) return false;
-    const float middle = 0.5f * (blocks.shareLow[block.firstJoint + k] + blocks.shareHigh[block.firstJoint + k]);
+    const float middle =
+        0.5f * (blocks.shareLow[block.firstJoint + k] + blocks.shareHigh[block.firstJoint + k]);
     average += middle * glm::mat4(matrices[j]);
     sum += middle;
   }
   if (!(sum > 1e-3f)) return false;
   average *= 1.f / sum;
-  low = Vec3f(std::numeric_limits<float>::infinity());
-  high = -low;
-  for (int c = 0; c < 8; ++c) {
-    const Vec3f p = Apply(average, Corner(block.low, block.high, c));
-    low = glm::min(low, p);
-    high = glm::max(high, p);
-  }
+  // The box about its centre: an affine map moves the centre and stretches the half extent by
+  // the absolute values of its linear part, which bounds every corner's image.
+  const Vec3f centre = 0.5f * (block.low + block.high), extent = 0.5f * (block.high - block.low);
+  const glm::mat3 linear(average);
+  const glm::mat3 magnitude(glm::abs(linear[0]), glm::abs(linear[1]), glm::abs(linear[2]));
+  const Vec3f movedCentre = Apply(average, centre), movedHalf = magnitude * extent;
+  low = movedCentre - movedHalf;
+  high = movedCentre + movedHalf;
   float reach = 0.f;
   for (uint32_t k = 0; k < block.jointCount; ++k) {
     const uint32_t j = blocks.joints[block.firstJoint + k];
     // Half the range, plus what the shares' rounding may leave.
-    const float half = 0.5f * (blocks.shareHigh[block.firstJoint + k] - blocks.shareLow[block.firstJoint + k]) + 1e-5f;
+    const float half =
+        0.5f * (blocks.shareHigh[block.firstJoint + k] - blocks.shareLow[block.firstJoint + k]) + 1e-5f;
     const glm::mat4 difference = glm::mat4(matrices[j]) - average;
-    float farthest = 0.f;
-    for (int c = 0; c < 8; ++c) farthest = std::max(farthest, glm::length(Apply(difference, Corner(block.low, block.high, c))));
+    // The farthest corner is no farther than the centre's image plus the longest stretch of the
+    // half extent.
+    const glm::mat3 d(difference);
+    const Vec3f stretch = glm::mat3(glm::abs(d[0]), glm::abs(d[1]), glm::abs(d[2])) * extent;
+    const float farthest = glm::length(Apply(difference, centre)) + glm::length(stretch);
     reach += half * farthest;
   }
+  // Rounding of the sums above, relative to the coordinates' size.
+  const float scale = std::max({std::abs(low.x), std::abs(low.y), std::abs(low.z), std::abs(high.x),
+                                std::abs(high.y), std::abs(high.z)});
+  reach += 1e-6f * scale;
   low -= Vec3f(reach);
   high += Vec3f(reach);
   return std::isfinite(low.x + low.y + low.z + high.x + high.y + high.z);
@@ -246,15 +269,15 @@ bool PickMeshFrontAndBack(CMesh& mesh, const glm::mat4& screen, int left, int to
                           const CLassoRows* lasso, float& nearest, std::vector<bool>& bits) {
   const std::vector<Vec4f>& vertices = mesh.GetVertexArray();
   const size_t count = vertices.size();
-  const bool start = mesh.IsStartMode();
-  const std::vector<CVertexWeightArray>& weights = start ? mesh.GetRigidSkinWeightArray() : mesh.GetSkinWeightArray();
   const std::vector<Mat4f>& matrices = mesh.GetJointTransfoMat4Array();
   const bool skin = mesh.IsSkinned() && !matrices.empty();
-  auto position = [&](uint32_t v) {
-    Vec4f p = vertices[v];
-    if (skin && v < weights.size()) {
-      const std::vector<CVertexWeight>& list = weights[v].WeightArray;
-      meshskin::SkinPoint(matrices.data(), matrices.size(), list.data(), list.size(), _mm_loadu_ps(&p.x), &p.x);
+  // The deformed, projected vertex at place k of the blocks' order, from their copies.
+  auto ordered = [&](const VertexBlocks& b, uint32_t k) {
+    Vec4f p = b.positions[k];
+    if (skin && b.weighted[k]) {
+      const uint32_t first = b.influenceFirst[k];
+      meshskin::SkinPoint(matrices.data(), matrices.size(), b.influences.data() + first,
+                          b.influenceFirst[k + 1] - first, _mm_loadu_ps(&p.x), &p.x);
     }
     return ComputeScreenPosition(p, screen, left, top);
   };
@@ -262,12 +285,14 @@ bool PickMeshFrontAndBack(CMesh& mesh, const glm::mat4& screen, int left, int to
   bits.assign(count, false);
 
   // Blendshapes move vertices before the skinning: no bounds hold, every vertex is tested.
-  const VertexBlocks* blocks = mesh.GetBlendshapeInfluenceArray().empty() ? &mesh.DrawCaches().PickBlocks() : nullptr;
+  const VertexBlocks* blocks =
+      mesh.GetBlendshapeInfluenceArray().empty() ? &mesh.DrawCaches().PickBlocks() : nullptr;
   if (!blocks || blocks->order.size() != count) {
     std::vector<Vec4f> deformed;
     mesh.ComputeSkinnedVertexArray(deformed);
     std::vector<glm::vec4> projected(deformed.size());
-    for (size_t v = 0; v < deformed.size(); ++v) projected[v] = ComputeScreenPosition(deformed[v], screen, left, top);
+    for (size_t v = 0; v < deformed.size(); ++v)
+      projected[v] = ComputeScreenPosition(deformed[v], screen, left, top);
     return PickFrontAndBack(projected, region, lasso, nearest, bits);
   }
 
@@ -282,8 +307,12 @@ bool PickMeshFrontAndBack(CMesh& mesh, const glm::mat4& screen, int left, int to
     bool bounded = !block.exact && (!skin || DeformedBox(*blocks, block, matrices, low, high));
     float x0 = std::numeric_limits<float>::infinity(), y0 = x0, z0 = x0;
     float x1 = -x0, y1 = -x0, z1 = -x0;
+    // Each corner as the centre's image plus or minus the images of the three half extents.
+    const Vec3f centre = 0.5f * (low + high), half = 0.5f * (high - low);
+    const glm::vec4 middle = screen * glm::vec4(centre, 1.f);
+    const glm::vec4 ax = screen[0] * half.x, ay = screen[1] * half.y, az = screen[2] * half.z;
     for (int c = 0; c < 8 && bounded; ++c) {
-      const glm::vec4 p = screen * glm::vec4(Corner(low, high, c), 1.f);
+      const glm::vec4 p = middle + (c & 1 ? ax : -ax) + (c & 2 ? ay : -ay) + (c & 4 ? az : -az);
       // Behind or beside the eye, where the division magnifies rounding: no bounds.
       if (!(p.w > 1e-6f) || !(std::abs(p.x) + std::abs(p.y) < 1e4f * p.w)) {
         bounded = false;
@@ -298,12 +327,11 @@ bool PickMeshFrontAndBack(CMesh& mesh, const glm::mat4& screen, int left, int to
                     y1 < float(region.top) - kPixelMargin || y0 > float(region.bottom) + kPixelMargin ||
                     z0 > 1.f + kDepthMargin))
       continue;
-    const bool inside =
-        bounded && !region.click && x0 >= float(region.left) + kPixelMargin &&
-        x1 <= float(region.right) - kPixelMargin && y0 >= float(region.top) + kPixelMargin &&
-        y1 <= float(region.bottom) - kPixelMargin && z1 <= 1.f - kDepthMargin &&
-        (!lasso || lasso->CoversRect(int(x0 - kPixelMargin), int(y0 - kPixelMargin), int(x1 + kPixelMargin),
-                                     int(y1 + kPixelMargin)));
+    const bool inside = bounded && !region.click && x0 >= float(region.left) + kPixelMargin &&
+                        x1 <= float(region.right) - kPixelMargin && y0 >= float(region.top) + kPixelMargin &&
+                        y1 <= float(region.bottom) - kPixelMargin && z1 <= 1.f - kDepthMargin &&
+                        (!lasso || lasso->CoversRect(int(x0 - kPixelMargin), int(y0 - kPixelMargin),
+                                                     int(x1 + kPixelMargin), int(y1 + kPixelMargin)));
     if (inside) {
       for (uint32_t k = 0; k < block.count; ++k) bits[blocks->order[block.first + k]] = true;
       test.any = test.any || block.count > 0;
@@ -313,10 +341,8 @@ bool PickMeshFrontAndBack(CMesh& mesh, const glm::mat4& screen, int left, int to
       for (uint32_t k = block.childCount; k-- > 0;) pending.push_back(block.firstChild + k);
       continue;
     }
-    for (uint32_t k = 0; k < block.count; ++k) {
-      const uint32_t v = blocks->order[block.first + k];
-      test(v, position(v));
-    }
+    for (uint32_t k = block.first; k < block.first + block.count; ++k)
+      test(blocks->order[k], ordered(*blocks, k));
   }
   if (test.chosen < count) bits[test.chosen] = test.any = true;
   return test.any;

@@ -21,7 +21,7 @@ namespace vertexpick {
 
 struct VertexBlocks {
   struct Block {
-    Vec3f low{0.f}, high{0.f};  // bounds of the bind positions
+    Vec3f low{0.f}, high{0.f};      // bounds of the bind positions
     uint32_t first = 0, count = 0;  // its vertices: order[first, first + count)
     // Its joints: joints[firstJoint, firstJoint + jointCount), with the least and greatest share
     // of the vertices' weight each takes (0 for a vertex it does not move).
@@ -38,14 +38,22 @@ struct VertexBlocks {
   std::vector<Block> blocks;
   uint32_t firstLargest = 0;
   std::vector<uint32_t> order;
+  // The vertices' bind positions and influences in `order`, so that the blocks tested vertex by
+  // vertex read them in sequence: the influences of order[k] are influences[influenceFirst[k],
+  // influenceFirst[k + 1]); weighted[k] is 0 for a vertex past the weights (or without weights).
+  std::vector<Vec4f> positions;
+  std::vector<uint32_t> influenceFirst;
+  std::vector<CVertexWeight> influences;
+  std::vector<uint8_t> weighted;
   std::vector<uint32_t> joints;
   std::vector<float> shareLow, shareHigh;
 };
 
 // Blocks of at most `blockSize` vertices of `vertices`, weighted by `weights` (null: not skinned),
 // grouped `fanOut` at a time into larger blocks, level after level, until at most `fanOut` remain.
-VertexBlocks BuildVertexBlocks(const std::vector<Vec4f>& vertices, const std::vector<CVertexWeightArray>* weights,
-                               uint32_t blockSize = 16, uint32_t fanOut = 16);
+VertexBlocks BuildVertexBlocks(const std::vector<Vec4f>& vertices,
+                               const std::vector<CVertexWeightArray>* weights, uint32_t blockSize = 16,
+                               uint32_t fanOut = 16);
 
 // PickFrontAndBack over the deformed positions of `mesh` (its transform, hidden-vertex data and
 // blendshape influences brought up to date by the caller) projected by `screen` with the pixel

@@ -235,10 +235,12 @@ void main() {
 }
 )";
 
-// GPU skinning of meshes, one source for three programs (SELECTION: flat "colorVP"; WIREFRAME:
+// GPU skinning of meshes, one source for three programs (SELECTION: flat "colorVP", or with
+// "pickPolygons" set the pick identifier "pickBase" + the triangle's polygon in four bytes; WIREFRAME:
 // lines in "colorVP" at "wireIntensity"; neither: shaded triangles). Attributes: 0 the element's
-// position in the mesh's full stream, 1 the rest position, 2 texture coordinates, 4 normal,
-// 5 tangent, 6 binormal, 7 and 8 the weights of influences 1-4 and 5-8, 9 and 10 their joints.
+// position in the mesh's full stream, 1 the rest position, 2 texture coordinates, 3 (SELECTION only)
+// the element's polygon as its low and high 16 bits, 4 normal, 5 tangent, 6 binormal, 7 and 8 the
+// weights of influences 1-4 and 5-8, 9 and 10 their joints.
 // Texture buffers hold one float per texel: 1 the joints' highlight, 2 and 3 the joints' skinning
 // and normal matrices (4x3, twelve texels each, column after column), 4 the targets' weights, 5
 // each element's vertex, 6 and 7 the targets' vertex and normal offsets (four texels each,
@@ -248,6 +250,10 @@ const char kSkinVS[] = R"(
 layout(location = 0) in float elementIndex;
 layout(location = 1) in vec4 inPosition;
 layout(location = 2) in vec2 inUV;
+#if defined(SELECTION)
+layout(location = 3) in vec2 inPolygon;
+flat out uint vPolygon;
+#endif
 layout(location = 4) in vec4 inNormal;
 layout(location = 5) in vec3 inTangent;
 layout(location = 6) in vec3 inBinormal;
@@ -350,6 +356,9 @@ void main() {
   vTangent = mat3(normalMatrix) * inTangent;
   vViewPosition = (modelViewMatrix * position).xyz;
   vUV = inUV;
+#if defined(SELECTION)
+  vPolygon = uint(inPolygon.x + 0.5) + (uint(inPolygon.y + 0.5) << 16);
+#endif
   gl_Position = modelViewProjectionMatrix * position;
 }
 )";
@@ -361,6 +370,11 @@ in vec2 vUV;
 in vec3 vTangent;
 in float vZone;
 in float vInteractive;
+#if defined(SELECTION)
+flat in uint vPolygon;
+uniform int pickPolygons = 0;
+uniform int pickBase = 0;
+#endif
 uniform vec4 colorVP;
 uniform float textureMask;
 uniform float useNormalMap;
@@ -389,7 +403,13 @@ const vec3 kZoneColor = vec3(1.0, 0.55, 0.1);
 const vec3 kInteractiveColor = vec3(0.2, 0.8, 1.0);
 void main() {
 #if defined(SELECTION)
-  fragColor = colorVP;
+  if (pickPolygons != 0) {
+    // The identifier's bytes, lowest first, as the pick reads them back.
+    uint id = uint(pickBase) + vPolygon;
+    fragColor = vec4(uvec4(id, id >> 8, id >> 16, id >> 24) & 255u) / 255.0;
+  } else {
+    fragColor = colorVP;
+  }
 #elif defined(WIREFRAME)
   vec3 wire = mix(colorVP.rgb, kZoneColor, clamp(vZone, 0.0, 1.0));
   fragColor = vec4(wire * wireIntensity, colorVP.a * alphaCoef);

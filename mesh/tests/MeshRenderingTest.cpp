@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -156,30 +157,80 @@ class RejectAll : public CElementPredicate {
   bool operator()(const CObject3D*, unsigned) const override { return false; }
 };
 
-TEST_F(MeshRenderingTest, PickDrawsOnePolygonPerIdAndCountsRejectedOnes) {
-  unsigned id = 5;
+// Rejects the polygons it names.
+class Reject : public CElementPredicate {
+ public:
+  explicit Reject(std::vector<unsigned> polygons) : _polygons(std::move(polygons)) {}
+  bool operator()(const CObject3D*, unsigned polygon) const override {
+    return std::find(_polygons.begin(), _polygons.end(), polygon) == _polygons.end();
+  }
+
+ private:
+  std::vector<unsigned> _polygons;
+};
+
+// The pick draws each run of consecutive accepted polygons at once; the program numbers their
+// triangles from "pickBase" and the polygon stream on attribute 3, so every polygon keeps the
+// identifier the counter gives it, rejected ones included.
+TEST_F(MeshRenderingTest, PickDrawsRunsOfAcceptedPolygonsNumberedFromTheCounter) {
+  struct Run {
+    int first, count;
+  };
+  struct Case {
+    const char* name;
+    std::vector<unsigned> rejected;
+    std::vector<Run> runs;
+  };
+  // 32 quads of two triangles: polygon p's six render vertices start at 6 p.
+  const Case cases[] = {
+      {"all", {}, {{0, 192}}},
+      {"gaps", {1, 5}, {{0, 6}, {12, 18}, {36, 156}}},
+      {"ends", {0, 31}, {{6, 180}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unsigned id = 5;
+    _device->Clear();
+    const Reject predicate(c.rejected);
+    _mesh->RenderPick(id, &predicate);
+    EXPECT_EQ(id, 5u + 32u);
+    const std::vector<Record> draws = Draws("GPUSkinningSelection");
+    ASSERT_EQ(draws.size(), c.runs.size());
+    for (size_t k = 0; k < draws.size(); ++k) {
+      EXPECT_EQ(draws[k].first, c.runs[k].first);
+      EXPECT_EQ(draws[k].count, c.runs[k].count);
+    }
+    EXPECT_EQ(Uniform("GPUSkinningSelection", "pickBase"), std::vector<float>{5.f});
+    // Numbering is switched off again for the selection overlays that share the program.
+    EXPECT_EQ(Uniform("GPUSkinningSelection", "pickPolygons"), std::vector<float>{0.f});
+    std::vector<Record> polygonStream;
+    for (const Record& r : _device->RecordsOf(CRecordingMeshDevice::Attribute))
+      if (r.unit == 3) polygonStream.push_back(r);
+    ASSERT_EQ(polygonStream.size(), 2u);
+    EXPECT_EQ(polygonStream[0].buffer, _mesh->DrawCaches().RenderNames().PolygonBuffer);
+    EXPECT_EQ(polygonStream[0].count, 2);
+    EXPECT_EQ(polygonStream[1].buffer, 0u);
+  }
   _device->Clear();
-  _mesh->RenderPick(id, nullptr);
-  EXPECT_EQ(id, 5u + 32u);
-  const std::vector<Record> draws = Draws("GPUSkinningSelection");
-  ASSERT_EQ(draws.size(), 32u);
-  EXPECT_EQ(draws[1].first, 6);
-  EXPECT_EQ(draws[1].count, 6);
-  _device->Clear();
-  id = 0;
+  unsigned id = 0;
   const RejectAll none;
   _mesh->RenderPick(id, &none);
   EXPECT_EQ(id, 32u);
   EXPECT_TRUE(Draws("GPUSkinningSelection").empty());
   // Hidden vertices: only the visible polygons are numbered (hiding a vertex of ring 0 hides its
-  // two quads).
+  // two quads), and the stream numbers the visible list.
   std::vector<uint32_t> hide(_mesh->GetVertexArray().size(), 0);
   hide[0] = 1;
   SetMemberValue(_mesh, CMesh::__SavedSelectedVerticesToHide, hide);
+  // As the hide command does: the character's counter marks its meshes' drawing data out of date.
+  SetMemberValue(_character, CCharacter::__HiddenVerticesCounter, 1u);
   Finalize();
   id = 0;
   _mesh->RenderPick(id, nullptr);
   EXPECT_EQ(id, 30u);
+  const std::vector<Vec2f>& ordinals = _mesh->DrawCaches().Render().PolygonOrdinals;
+  ASSERT_EQ(ordinals.size(), 180u);
+  EXPECT_EQ(ordinals[6 * 29], Vec2f(29.f, 0.f));
 }
 
 TEST_F(MeshRenderingTest, PolygonsOfOneOrTwoCornersTakeAnIdButNoTriangle) {
@@ -188,13 +239,25 @@ TEST_F(MeshRenderingTest, PolygonsOfOneOrTwoCornersTakeAnIdButNoTriangle) {
   _device->Clear();
   mixed->RenderPick(id, nullptr);
   EXPECT_EQ(id, 5u);
+  // The quad follows the triangle at once: the short polygons shift nothing, but keep their
+  // numbers.
   const std::vector<Record> draws = Draws("GPUSkinningSelection");
-  ASSERT_EQ(draws.size(), 2u);
+  ASSERT_EQ(draws.size(), 1u);
   EXPECT_EQ(draws[0].first, 0);
-  EXPECT_EQ(draws[0].count, 3);
-  // The quad follows the triangle at once: the short polygons shift nothing.
-  EXPECT_EQ(draws[1].first, 3);
-  EXPECT_EQ(draws[1].count, 6);
+  EXPECT_EQ(draws[0].count, 9);
+  std::vector<Vec2f> expected(3, Vec2f(1.f, 0.f));
+  expected.insert(expected.end(), 6, Vec2f(3.f, 0.f));
+  EXPECT_EQ(mixed->DrawCaches().Render().PolygonOrdinals, expected);
+}
+
+// Past 65,535 polygons the ordinal's high half carries on: both halves stay exact in a float.
+TEST_F(MeshRenderingTest, PolygonOrdinalsSplitIntoExactHalves) {
+  const std::vector<std::vector<uint32_t>> polygons(65538, std::vector<uint32_t>{0, 1, 2});
+  CMesh* many = NewMesh("Many", 3, polygons);
+  const std::vector<Vec2f>& ordinals = many->DrawCaches().Render().PolygonOrdinals;
+  ASSERT_EQ(ordinals.size(), 3u * 65538u);
+  EXPECT_EQ(ordinals[3 * 65535], Vec2f(65535.f, 0.f));
+  EXPECT_EQ(ordinals[3 * 65537 + 2], Vec2f(1.f, 1.f));
 }
 
 TEST_F(MeshRenderingTest, ABlendshapePreviewNeverSkinsOnTheCard) {

@@ -205,6 +205,16 @@ TEST(VertexPickBlocksBuildTest, BlocksCoverEveryVertexOnceWithItsJoints) {
     EXPECT_EQ(block.childCount, 0u);
   }
   EXPECT_EQ(seen, std::vector<int>(vertices.size(), 1));
+  // The copies in block order: each place holds its vertex's position and influences.
+  ASSERT_EQ(blocks.positions.size(), vertices.size());
+  ASSERT_EQ(blocks.influenceFirst.size(), vertices.size() + 1);
+  for (uint32_t k = 0; k < blocks.order.size(); ++k) {
+    const uint32_t v = blocks.order[k];
+    EXPECT_EQ(blocks.positions[k], vertices[v]);
+    EXPECT_EQ(blocks.weighted[k], 1);
+    ASSERT_EQ(blocks.influenceFirst[k + 1] - blocks.influenceFirst[k], 1u);
+    EXPECT_EQ(blocks.influences[blocks.influenceFirst[k]].BoneIndex, weights[v].WeightArray[0].BoneIndex);
+  }
   EXPECT_EQ(blocks.firstLargest, 0u);
   // Blocks of nearby vertices: the first lies in the lattice's lowest corner.
   const VertexBlocks::Block& first = blocks.blocks.front();

@@ -35,6 +35,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -286,26 +287,39 @@ TEST_F(MeshViewGL, DrawingPassesMatchTheirGoldenImages) {
 
 TEST_F(MeshViewGL, APickNamesTheMeshAndThePolygonUnderThePoint) {
   Pose45();
-  _engine->Clear(RGBAi{0, 0, 0, 0});
-  _engine->Clear();
-  _engine->EnableBlend(false);
-  _engine->EnableDepthTest(true);
-  _engine->EnableDepthWrite(true);
-  PickList picks;
-  unsigned next = 1;
-  _view.ViewPick(picks, next, false, nullptr, nullptr);
-  // Quad 3 of ring 0 faces the camera (segment 3 lies at +z); quad 15 is its neighbour upwards.
-  for (uint32_t polygon : {3u, 15u}) {
-    SCOPED_TRACE(polygon);
-    const int r = static_cast<int>(polygon) / kSegments;
-    const float a = 2.f * 3.14159265f * (3.5f / kSegments);
-    const QPoint point = Screen(Vec3f(std::cos(a), float(r) + 0.5f, std::sin(a)));
-    const RGBAi pixel = ReadPixel(point.x(), point.y());
-    const uint8_t bytes[4] = {pixel.r, pixel.g, pixel.b, pixel.a};
-    std::pair<CObject3D*, unsigned> picked(nullptr, 0);
-    ASSERT_TRUE(viewhit::DecodePickId(picks, viewhit::IdFromPixel(bytes), picked));
-    EXPECT_EQ(picked.first, _mesh);
-    EXPECT_EQ(picked.second, polygon);
+  // Counters from 1, and from just below 2^24, where the polygons' identifiers carry into the
+  // fourth byte.
+  for (unsigned first : {1u, 0x00FFFFF5u}) {
+    SCOPED_TRACE(first);
+    _engine->Clear(RGBAi{0, 0, 0, 0});
+    _engine->Clear();
+    _engine->EnableBlend(false);
+    _engine->EnableDepthTest(true);
+    _engine->EnableDepthWrite(true);
+    PickList picks;
+    unsigned next = first;
+    _view.ViewPick(picks, next, false, nullptr, nullptr);
+    // Quad 3 of ring 0 faces the camera (segment 3 lies at +z); quad 15 is its neighbour upwards.
+    for (uint32_t polygon : {3u, 15u}) {
+      SCOPED_TRACE(polygon);
+      const int r = static_cast<int>(polygon) / kSegments;
+      const float a = 2.f * 3.14159265f * (3.5f / kSegments);
+      const QPoint point = Screen(Vec3f(std::cos(a), float(r) + 0.5f, std::sin(a)));
+      const RGBAi pixel = ReadPixel(point.x(), point.y());
+      const uint8_t bytes[4] = {pixel.r, pixel.g, pixel.b, pixel.a};
+      const unsigned id = viewhit::IdFromPixel(bytes);
+      // The mesh's identifiers end where its entry of the list says.
+      const auto entry =
+          std::find_if(picks.begin(), picks.end(), [this](const auto& p) { return p.first == _mesh; });
+      ASSERT_NE(entry, picks.end());
+      EXPECT_EQ(id, entry->second - static_cast<unsigned>(_mesh->GetPolygonArray().size()) + polygon);
+      // The view decodes identifiers counted from 1.
+      if (first != 1) continue;
+      std::pair<CObject3D*, unsigned> picked(nullptr, 0);
+      ASSERT_TRUE(viewhit::DecodePickId(picks, id, picked));
+      EXPECT_EQ(picked.first, _mesh);
+      EXPECT_EQ(picked.second, polygon);
+    }
   }
 }
 
