@@ -2,10 +2,12 @@
 # metres, facing -Y) and a 40-frame walk on it, then exports it to FBX with the walk baked. The
 # hips move forward at a steady speed; each ankle follows an IK target that stays planted for half
 # the cycle and swings forward, raised, for the other half, so the feet do not slide in stance.
+# With "toes" after the path, each foot also has a toe bone from the ball to the toe tip (22 joints)
+# and the feet do not turn with the shins: they stay level, so in stance the whole foot is planted.
 # Writes beside the file ("<output>.json") a JSON object of the stance frames of each foot bone ("stance": {"lFoot":
 # [first, last], ...}) and the bones' names in the table's order ("bones").
 #
-#   blender -b --factory-startup --python make_biped_walk.py -- <output .fbx>
+#   blender -b --factory-startup --python make_biped_walk.py -- <output .fbx> [toes]
 #
 # (the tests' Blender runner puts blender_scene.py on the module path).
 import json
@@ -16,6 +18,7 @@ import bpy
 
 args = blender_scene.arguments()
 path = args[0]
+toes = args[1:] == ["toes"]
 FRAMES = 40
 STEP = 0.3  # how far a foot lands ahead of the other
 scene = blender_scene.empty_scene(30, 0, FRAMES)
@@ -40,9 +43,14 @@ for side, sign in (("l", 1), ("r", -1)):
         side + "Shin": (side + "Thigh", (s(0.1), -0.03, 0.5), (s(0.1), 0, 0.08)),
         side + "Foot": (side + "Shin", (s(0.1), 0, 0.08), (s(0.1), -0.12, 0.02)),
     })
-assert len(BONES) == 20
+    if toes:
+        BONES[side + "Toe"] = (side + "Foot", (s(0.1), -0.12, 0.02), (s(0.1), -0.18, 0.02))
+assert len(BONES) == (22 if toes else 20)
 
 armature = blender_scene.add_armature("Biped", BONES)
+if toes:
+    for side in "lr":
+        armature.data.bones[side + "Foot"].use_inherit_rotation = False
 blender_scene.add_bone_boxes("Body", armature, BONES, 0.03)
 
 # The ankles' targets: the left foot is planted over frames 0-20 and swings 20-40, the right the

@@ -4,9 +4,11 @@
 # at a key is its reference key with the key applied after it (translations added, rotations
 # multiplied, scales multiplied), composed translation, rotation, scale.
 #
-# Prints one line per character: "feet <name> <largest stance slide / leg length>" (the ankles
-# over their stance frames against their leg's length) and "turn <name> <largest angle in degrees
-# between a joint's world rotation and the source's at the same key>".
+# Prints three lines per character: "feet <name> <largest stance slide / leg length>" (the ankles
+# over their stance frames against their leg's length), "turn <name> <largest angle in degrees
+# between a joint's world rotation and the source's at the same key>" and "drawn <name> <largest
+# stance slide / leg length>", the same slide of the ankles where the program drew them at each
+# key's frame (each joint's "drawn" positions), its controllers' solves included.
 import json
 import sys
 
@@ -80,6 +82,22 @@ def stance_slide(character, stance):
     return worst
 
 
+def drawn_stance_slide(character, stance):
+    """The stance slide of the ankles where the program draws them, against the leg's drawn length
+    at the stance's first frame."""
+    worst = 0.0
+    for foot, (first, last) in stance.items():
+        f = index(character, foot)
+        shin = character["joints"][f]["parent"]
+        thigh = character["joints"][shin]["parent"]
+        drawn = lambda j: np.array(character["joints"][j]["drawn"])
+        ankle, knee, hip = drawn(f), drawn(shin), drawn(thigh)
+        leg = np.linalg.norm(ankle[first] - knee[first]) + np.linalg.norm(knee[first] - hip[first])
+        positions = ankle[first:last + 1]
+        worst = max(worst, np.max(np.linalg.norm(positions - positions[0], axis=1)) / leg)
+    return worst
+
+
 def largest_turn(character, source):
     ours, theirs = world(character), world(source)
     worst = 0.0
@@ -98,3 +116,4 @@ source = data["source"]
 for character in [source] + data["targets"]:
     print("feet", character["name"], repr(stance_slide(character, data["stance"])))
     print("turn", character["name"], repr(largest_turn(character, source)))
+    print("drawn", character["name"], repr(drawn_stance_slide(character, data["stance"])))
