@@ -460,6 +460,19 @@ void COpenGLRenderEngine::DrawRect(const QRectangle& rect, const RGBAi& color) {
   DeactivateCurrent();
 }
 
+// One batch of triangles for all the rectangles: a pick pass over a page of rows costs one draw
+// instead of one per row. Triangles of one draw are drawn in order, so later rectangles cover
+// earlier ones as separate draws would.
+void COpenGLRenderEngine::DrawRects(const QRectangle* rects, const RGBAi* colors, size_t count) {
+  if (count == 0 || !ActivateWithMatrix("defaultShaderColor")) return;
+  for (size_t i = 0; i < count; ++i) {
+    SetColor(colors[i]);
+    AppendRect(rects[i]);
+  }
+  Draw(EPrimitive::Triangles);
+  DeactivateCurrent();
+}
+
 void COpenGLRenderEngine::DrawRectUV(const QRectangle& rect, const glm::vec2& tl, const glm::vec2& tr,
                                      const glm::vec2& br, const glm::vec2& bl) {
   const bool own = CShaderManager::_currentProgram == nullptr;

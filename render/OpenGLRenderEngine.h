@@ -53,6 +53,7 @@ class COpenGLRenderEngine : public CRenderEngine {
                   const glm::vec2& bl) override;
   void DrawRectUV(const QRectangle& rect, float uLeft, float uRight, float vTop, float vBottom) override;
   void DrawRect(const QRectangle& rect, const RGBAi& color) override;
+  void DrawRects(const QRectangle* rects, const RGBAi* colors, size_t count) override;
   void DrawVerticalGradientRect(const QRectangle& rect, const RGBAi& top, const RGBAi& bottom,
                                 bool dither) override;
   void DrawHorizontalGradientRect(const QRectangle& rect, const RGBAi& left, const RGBAi& right,

@@ -902,6 +902,10 @@ CRenderEngine* CRenderEngine::Get() {
   return _Instance;
 }
 
+void CRenderEngine::DrawRects(const QRectangle* rects, const RGBAi* colors, size_t count) {
+  for (size_t i = 0; i < count; ++i) DrawRect(rects[i], colors[i]);
+}
+
 void CRenderEngine::NoteText(const CRenderingFont*, const QPoint&, const QString&, const RGBAi&) {}
 
 void CRenderEngine::NoteTextureName(unsigned, const QString&) {}

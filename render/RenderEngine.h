@@ -123,6 +123,9 @@ class CRenderEngine {
                           const glm::vec2& br, const glm::vec2& bl) = 0;
   virtual void DrawRectUV(const QRectangle& rect, float uLeft, float uRight, float vTop, float vBottom) = 0;
   virtual void DrawRect(const QRectangle& rect, const RGBAi& color) = 0;
+  // Rectangle i in colors[i], in order, as that many DrawRect calls would draw them; an engine may
+  // send them to the device in one draw.
+  virtual void DrawRects(const QRectangle* rects, const RGBAi* colors, size_t count);
   // Top-to-bottom gradient, following the colour preferences (see SetGradientOptionsReader).
   virtual void DrawVerticalGradientRect(const QRectangle& rect, const RGBAi& top, const RGBAi& bottom,
                                         bool dither) = 0;

@@ -116,6 +116,18 @@ void PaintPickRect(const QRectangle& rect, unsigned& pickId) {
   ++pickId;
 }
 
+void PickRects::Add(const QRectangle& rect, unsigned pickId) {
+  _rects.push_back(rect);
+  _colors.push_back(CRenderControl::GetPickColor_(pickId));
+}
+
+void PickRects::Draw() {
+  if (CRenderEngine* engine = CRenderEngine::GetOrNot())
+    engine->DrawRects(_rects.data(), _colors.data(), _rects.size());
+  _rects.clear();
+  _colors.clear();
+}
+
 void PaintPickTexture(const InterfaceTexture* texture, const QRectangle& rect, unsigned& pickId) {
   CRenderEngine* engine = CRenderEngine::GetOrNot();
   if (!engine || !texture) {

@@ -8,6 +8,8 @@
 
 #include <QSize>
 
+#include <vector>
+
 class CRenderControl;
 class QString;
 struct InterfaceTexture;
@@ -44,5 +46,19 @@ void PaintPickRect(const QRectangle& rect, unsigned& pickId);
 // only the image's opaque pixels pick, and advances it. Without a texture or a render engine the
 // whole rectangle picks (PaintPickRect).
 void PaintPickTexture(const InterfaceTexture* texture, const QRectangle& rect, unsigned& pickId);
+
+// Pick rectangles gathered and drawn together in one draw (a page of rows picks in one draw
+// rather than one per row), in the order added: later ones cover earlier ones.
+class PickRects {
+ public:
+  // Adds `rect` in the pick colour of `pickId` (which is not advanced).
+  void Add(const QRectangle& rect, unsigned pickId);
+  // Draws what was added and empties the list.
+  void Draw();
+
+ private:
+  std::vector<QRectangle> _rects;
+  std::vector<RGBAi> _colors;
+};
 
 }  // namespace controlpaint

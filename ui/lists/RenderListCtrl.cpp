@@ -427,14 +427,16 @@ void CRenderListCtrl::MakeDragPicture() {
 
 void CRenderListCtrl::PaintPick(unsigned& pickId) {
   const QRectangle draw = GetDrawRect();
-  controlpaint::PaintPickRect(draw, pickId);
+  controlpaint::PickRects rects;
+  rects.Add(draw, pickId++);
   const unsigned count = GetCount();
   const int first = GetScrollPos(0);
   for (unsigned i = static_cast<unsigned>(first); i < count; ++i) {
     const int top = static_cast<int>(i) * _itemHeight;
     if (top > draw.bottom) break;
-    controlpaint::PaintPickRect(QRectangle(draw.left, top, draw.right, top + _itemHeight - 1), pickId);
+    rects.Add(QRectangle(draw.left, top, draw.right, top + _itemHeight - 1), pickId++);
   }
+  rects.Draw();
 }
 
 void CRenderListCtrl::Paint() {

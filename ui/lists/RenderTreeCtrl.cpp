@@ -322,17 +322,18 @@ bool CRenderTreeCtrl::HasNextSibling(unsigned row, unsigned* siblingRow) const {
 
 void CRenderTreeCtrl::PaintPick(unsigned& pickId) {
   const QRectangle draw = GetDrawRect();
-  controlpaint::PaintPickRect(draw, pickId);
+  controlpaint::PickRects rects;
+  rects.Add(draw, pickId++);
   const bool lines = (GetStyle() & StyleTreeLines) != 0;
   const QRectangle icon = GetIconRect();
   const int L = draw.left - GetScrollPos(1) + 2;
-  CRenderEngine* engine = CRenderEngine::GetOrNot();
   for (unsigned row = static_cast<unsigned>(GetScrollPos(0)); row < _entries.size(); ++row) {
     const int y = RowTop(row);
     if (y > draw.bottom) break;
     const Entry& e = _entries[row];
-    controlpaint::PaintPickRect(QRectangle(draw.left, y, draw.right, y + _itemHeight - 1), pickId);
-    if ((e.flags & FlagHasChildren) && engine) {
+    // The row, then its expander box over it in the next identifier.
+    rects.Add(QRectangle(draw.left, y, draw.right, y + _itemHeight - 1), pickId++);
+    if (e.flags & FlagHasChildren) {
       QRectangle box;
       if (lines) {
         const int xd = ColumnX(e.depth);
@@ -341,10 +342,11 @@ void CRenderTreeCtrl::PaintPick(unsigned& pickId) {
         const int x = L + static_cast<int>(e.depth) * _indent - _indent / 2;
         box = QRectangle(x, y, x + icon.right - icon.left, y + icon.bottom - icon.top);
       }
-      engine->DrawRect(box, GetPickColor_(pickId));
+      rects.Add(box, pickId);
     }
     ++pickId;
   }
+  rects.Draw();
 }
 
 void CRenderTreeCtrl::Paint() {
