@@ -621,6 +621,9 @@ CArrayElementsRecord* StaleElementsRecord(CAnimTrackMRS& track, const CMemberAto
 
 // Writes values[i] into tangent key keys[i] of `accessor`'s list; only the entries whose value
 // changes are announced to the undo step (and to `stale`, the record of a stale list) and written.
+// A value of other bits is announced as a change, which spares the step's closing a comparison of
+// the key with its former value (only the value of a key is written here, and its bits are what
+// the key's serialized form holds of it).
 void WriteTangents(KeyListAccessor& accessor, CArrayElementsRecord* stale, const std::vector<uint32_t>& keys,
                    const std::vector<CMRSKey>& values) {
   std::vector<CSmartPointer<CKeyBase>>& list = accessor.Array();
@@ -629,8 +632,17 @@ void WriteTangents(KeyListAccessor& accessor, CArrayElementsRecord* stale, const
     if (k >= list.size()) continue;
     CKeyMRS* tangent = AsKeyMRS(list[k]);
     if (!tangent || SameValue(tangent->GetMRS(), values[i])) continue;
-    if (stale) stale->OnWrite(&list, k);
-    accessor.MarkElement(k);
+    const bool changing = !MRSSameBits(tangent->GetMRS(), values[i]);
+    if (stale) {
+      if (changing)
+        stale->OnWriteChanging(&list, k);
+      else
+        stale->OnWrite(&list, k);
+    }
+    if (changing)
+      accessor.MarkElementChanging(k);
+    else
+      accessor.MarkElement(k);
     tangent->SetMRS(values[i]);
   }
 }

@@ -1,14 +1,15 @@
 #include "animation/MRSTrackEvaluation.h"
 
 #include "animation/AnimStackKey.h"
-#include "scene/KeyAdapterBase.h"
 #include "animation/KeyIndexRules.h"
 #include "animation/KeyReader.h"
 #include "animation/TangentInfo.h"
+#include "scene/KeyAdapterBase.h"
 
 #include <algorithm>
 #include <bitset>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -290,6 +291,41 @@ std::vector<uint32_t> MRSKeysOfChangedEntries(const MRSTangentInputs& inputs,
       for (uint32_t c = 0; c < kChannels && !recompute; ++c)
         recompute = IsAutoIK(inputs.modes[k * kChannels + c]);
     }
+    if (recompute) keys.push_back(static_cast<uint32_t>(k));
+  }
+  return keys;
+}
+
+std::vector<uint32_t> MRSKeysOfMovedTimes(const std::vector<int32_t>& before,
+                                          const std::vector<CAnimStackKey>& after) {
+  const size_t n = after.size();
+  std::vector<uint32_t> keys;
+  if (n < 2) return keys;
+  const size_t m = n - 1;  // usable keys
+  if (before.size() != n) {
+    for (size_t k = 0; k < m; ++k) keys.push_back(static_cast<uint32_t>(k));
+    return keys;
+  }
+  // Times up to 2^24 convert to floats exactly: their differences, the only way a tangent reads
+  // them, are then the same wherever the keys lie.
+  constexpr int64_t kExact = int64_t(1) << 24;
+  bool moved = false;
+  bool exact = true;
+  for (size_t e = 0; e < n; ++e) {
+    moved = moved || before[e] != after[e].Time;
+    exact = exact && std::abs(int64_t(before[e])) <= kExact && std::abs(int64_t(after[e].Time)) <= kExact;
+  }
+  if (!moved) return keys;
+  auto gapChanged = [&](size_t e) {  // the gap from entry e - 1 to entry e
+    return int64_t(after[e].Time) - after[e - 1].Time != int64_t(before[e]) - before[e - 1];
+  };
+  auto entryMoved = [&](size_t e) { return before[e] != after[e].Time; };
+  for (size_t k = 0; k < m; ++k) {
+    bool recompute = k == 0 || k + 1 == m;
+    if (!recompute && exact)
+      recompute = gapChanged(k) || gapChanged(k + 1);
+    else if (!recompute)
+      recompute = entryMoved(k - 1) || entryMoved(k) || entryMoved(k + 1);
     if (recompute) keys.push_back(static_cast<uint32_t>(k));
   }
   return keys;

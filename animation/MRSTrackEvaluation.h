@@ -107,6 +107,17 @@ bool MRSEntryDiffers(const MRSTangentInputs& previous, const MRSTangentInputs& c
 std::vector<uint32_t> MRSKeysOfChangedEntries(const MRSTangentInputs& inputs,
                                               const std::vector<uint8_t>& differs);
 
+// The keys (0 to n - 2, ascending) whose tangents may change when the entry times go from `before`
+// to `after` (n entries each), every key value, space and tangent mode kept: a key's tangents read
+// the times of its entry and of its neighbours only through their differences, so a key is listed
+// when the gap to its previous or next entry changed, not when its whole neighbourhood moved by
+// the same frames. Keys 0 and n - 2, whose neighbours across the borders of a looping layer are
+// read at times made from others, are listed whenever a time moved. Where a time lies beyond
+// +-2^24 (not exact as a float), every key beside a moved entry is listed; every key when the sizes
+// differ.
+std::vector<uint32_t> MRSKeysOfMovedTimes(const std::vector<int32_t>& before,
+                                          const std::vector<CAnimStackKey>& after);
+
 // The tangents of keys `keys` (each 0 to n - 2) computed from the current inputs `inputs` and the
 // layer's `times`, as ComputeMRSTangents computes them: in[i] and out[i] hold the stored tangents of
 // key keys[i] (kept on Custom sides) and take the result.

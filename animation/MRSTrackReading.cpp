@@ -8,6 +8,7 @@
 #include "scene/Object3D.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -125,6 +126,9 @@ void RecomputeMRSTrackTangents(const CAnimTrackMRS& track, const CAnimStack& sta
                      inputs->modes.size() != static_cast<size_t>(n) * kChannels ||
                      inputs->loop != stack.IsLooping() || inputs->hooks != (hooks != nullptr);
   std::vector<uint8_t> differs(n, 1);
+  // The keys beside a gap that changed, when the entries' contents are compared apart from their
+  // times: keys whose neighbourhood only moved as a whole keep their tangents.
+  std::vector<uint32_t> moved;
   if (fresh) {
     inputs = std::make_unique<MRSTangentInputs>();
     inputs->loop = stack.IsLooping();
@@ -136,12 +140,16 @@ void RecomputeMRSTrackTangents(const CAnimTrackMRS& track, const CAnimStack& sta
     inputs->modes.resize(static_cast<size_t>(n) * kChannels);
     for (uint32_t e = 0; e < n; ++e) ReadInputEntry(track, stack, spaces, e, *inputs);
   } else if (!inputs->rescan && spaces) {
-    // Only the flagged entries and those whose time moved are read again; the times lie together
-    // in the layer's array.
+    // Only the flagged entries are read again; the times, which lie together in the layer's array,
+    // are taken as they are.
     const std::vector<CAnimStackKey>& times = stack.GetTimeArray();
+    moved = MRSKeysOfMovedTimes(inputs->times, times);
     for (uint32_t e = 0; e < n; ++e) {
-      differs[e] = inputs->changed[e] != 0 || times[e].Time != inputs->times[e];
-      if (differs[e]) ReadInputEntry(track, stack, spaces, e, *inputs);
+      differs[e] = inputs->changed[e] != 0;
+      if (differs[e])
+        ReadInputEntry(track, stack, spaces, e, *inputs);
+      else
+        inputs->times[e] = times[e].Time;
     }
   } else {
     // Each entry is compared with the one kept, which a differing entry replaces. The keys and
@@ -150,6 +158,7 @@ void RecomputeMRSTrackTangents(const CAnimTrackMRS& track, const CAnimStack& sta
     const CAnimTrackBase::KeyList& keyList = track.GetKeyList();
     const CAnimTrackBase::TangentInfoList& modeLists = track.GetTangentInfoArray();
     constexpr uint32_t kAhead = 8;
+    moved = MRSKeysOfMovedTimes(inputs->times, stack.GetTimeArray());
     for (uint32_t e = 0; e < n; ++e) {
       if (e + 2 * kAhead < keyList.size()) {
         const char* key = reinterpret_cast<const char*>(keyList[e + 2 * kAhead].Get());
@@ -165,21 +174,29 @@ void RecomputeMRSTrackTangents(const CAnimTrackMRS& track, const CAnimStack& sta
       const bool present = e < track.GetKeyCount();
       const CKeyMRS* key = present ? track.GetKeyMRS(e) : nullptr;
       const CTangentInfoListBase* modes = present ? track.GetTangentInfoList(e) : nullptr;
-      bool same = !flagged && time == inputs->times[e] &&
-                  (spaces && e + 1 < n && key ? key->GetSpace() : nullptr) == inputs->spaces[e];
+      bool same = !flagged && (spaces && e + 1 < n && key ? key->GetSpace() : nullptr) == inputs->spaces[e];
       if (same) same = MRSSameBits(ValueOf(key), inputs->values[e]);
       for (uint32_t c = 0; c < kChannels && same; ++c)
         same = (modes && c < modes->GetChannelCount()
                     ? modes->TangentInfoChannels[c].TangentMode
                     : CTangentInfo::DefaultMode) == inputs->modes[static_cast<size_t>(e) * kChannels + c];
       differs[e] = !same;
-      if (!same) ReadInputEntry(track, stack, spaces, e, *inputs);
+      if (!same)
+        ReadInputEntry(track, stack, spaces, e, *inputs);
+      else
+        inputs->times[e] = time;
     }
   }
   // Without a key per entry the spaces are all read as null: the next computation compares
   // everything again, as the spaces come back with the keys.
   inputs->rescan = !spaces;
   keys = MRSKeysOfChangedEntries(*inputs, differs);
+  if (!moved.empty()) {
+    std::vector<uint32_t> both;
+    both.reserve(keys.size() + moved.size());
+    std::set_union(keys.begin(), keys.end(), moved.begin(), moved.end(), std::back_inserter(both));
+    keys.swap(both);
+  }
   // One more for the closing entry, which the caller appends.
   keys.reserve(keys.size() + 1);
   in.reserve(keys.size() + 1);

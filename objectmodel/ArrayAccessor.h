@@ -140,6 +140,12 @@ class CArrayElementsAccessor : public CArrayAccessor<T> {
     CArrayElementsRecord* record = this->GetElementsRecord();
     if (record && index < this->Array().size()) record->OnWrite(&this->Array(), index);
   }
+  // MarkElement for a write whose value the caller has checked to serialize differently from the
+  // element's current one (CArrayElementsRecord::OnWriteChanging).
+  void MarkElementChanging(uint32_t index) {
+    CArrayElementsRecord* record = this->GetElementsRecord();
+    if (record && index < this->Array().size()) record->OnWriteChanging(&this->Array(), index);
+  }
   // Reports a rebuild of the array made without ReorderRCP (see CArrayElementsRecord::OnRebuild),
   // before it is made.
   void ReportRebuild(const std::vector<uint32_t>& sources) {

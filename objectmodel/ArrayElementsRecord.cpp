@@ -89,11 +89,20 @@ void CArrayElementsRecord::KeepElement(const void* array, uint32_t index, uint32
   kept.insert(at, value);
 }
 
-void CArrayElementsRecord::KeepIfUnchanged(const void* array, uint32_t index) {
+void CArrayElementsRecord::KeepIfUnchanged(const void* array, uint32_t index, bool differs) {
   if (index >= CurrentCount()) return;
   const int64_t former = FormerOf(index);
-  if (!IsUnchanged(former)) return;
+  if (former < 0) return;
+  if (const Kept* kept = FindKept(static_cast<uint32_t>(former))) {
+    // Written again: the element may hold its former value once more.
+    const_cast<Kept*>(kept)->differs = false;
+    return;
+  }
   KeepElement(array, index, static_cast<uint32_t>(former), _store, _kept);
+  if (differs) {
+    Kept* kept = const_cast<Kept*>(FindKept(static_cast<uint32_t>(former)));
+    if (kept) kept->differs = true;
+  }
 }
 
 // ---- reports ----
@@ -101,6 +110,11 @@ void CArrayElementsRecord::KeepIfUnchanged(const void* array, uint32_t index) {
 void CArrayElementsRecord::OnWrite(const void* array, uint32_t index) {
   if (_retired) return;
   KeepIfUnchanged(array, index);
+}
+
+void CArrayElementsRecord::OnWriteChanging(const void* array, uint32_t index) {
+  if (_retired) return;
+  KeepIfUnchanged(array, index, true);
 }
 
 void CArrayElementsRecord::OnInsert(uint32_t index, uint32_t count) {
@@ -202,7 +216,7 @@ bool CArrayElementsRecord::Compress(void* array) {
       const int64_t at = _identity ? (value.former < size ? static_cast<int64_t>(value.former) : -1)
                                    : (value.former < _formerCount ? currentOf[value.former] : -1);
       bool same = false;
-      if (at >= 0) {
+      if (at >= 0 && !value.differs) {
         current.Clear();
         serializer->Write(_ops->GetElement(array, static_cast<uint32_t>(at)), current);
         same = current.GetLength() == value.length &&
@@ -213,6 +227,8 @@ bool CArrayElementsRecord::Compress(void* array) {
         for (uint32_t t = 0; t < value.targetCount; ++t) ReleaseTarget(targets[value.firstTarget + t]);
       } else {
         remaining.push_back(value);
+        // A later closing of the same record compares again.
+        remaining.back().differs = false;
         keptBytes += value.length;
       }
     }

@@ -47,6 +47,11 @@ class CArrayElementsRecord {
   // ---- Reports of the accessor, on the array `array` (the member's vector) ----
   // Element `index` is about to be written in place.
   void OnWrite(const void* array, uint32_t index);
+  // Element `index` is about to be written in place with a value whose serialized form differs from
+  // the one it holds now, which the writer has checked: when the step had not changed the element
+  // yet, the closing of the step keeps its former value without serializing the element again to
+  // compare. A later write of the element in the same step takes that back.
+  void OnWriteChanging(const void* array, uint32_t index);
   // `count` elements were inserted at `index`.
   void OnInsert(uint32_t index, uint32_t count);
   // `count` elements from `index` are about to be removed.
@@ -91,6 +96,9 @@ class CArrayElementsRecord {
     // Range of the value's targets in _store's written targets (each held once by the record).
     uint32_t firstTarget;
     uint32_t targetCount;
+    // The element was written once in the step, with a value its writer found different
+    // (OnWriteChanging): Compress keeps the value without comparing.
+    bool differs;
   };
 
   // The position before the step of current element `index` (-1: new to the step).
@@ -110,8 +118,9 @@ class CArrayElementsRecord {
   // `store` and `kept` (kept in order of former position), holding the targets it names.
   void KeepElement(const void* array, uint32_t index, uint32_t former, CChunk*& store,
                    std::vector<Kept>& kept) const;
-  // Keeps the value of current element `index` when it is an untouched former element.
-  void KeepIfUnchanged(const void* array, uint32_t index);
+  // Keeps the value of current element `index` when it is an untouched former element; `differs`
+  // marks the value so kept (OnWriteChanging). A value kept before loses its mark.
+  void KeepIfUnchanged(const void* array, uint32_t index, bool differs = false);
   // Position of the current element holding each untouched former element (-1: none).
   std::vector<int64_t> SourcesOfFormer() const;
   // Releases the targets of the kept values and frees the store.

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -123,6 +124,47 @@ TEST(IncrementalTangents, AChangeReachesItsKeyAndTheKeysBesideIt) {
   EXPECT_EQ(MRSKeysToRecompute(data, nullptr, nullptr), (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
 }
 
+struct MovedTimesCase {
+  const char* name;
+  std::vector<int32_t> before;
+  std::vector<int32_t> after;
+  std::vector<uint32_t> keys;
+};
+
+TEST(IncrementalTangents, MovedTimesReachOnlyTheKeysBesideAChangedGap) {
+  constexpr int32_t kFar = (1 << 24) + 10;  // not exact as a float
+  const MovedTimesCase cases[] = {
+      {"nothing moved", {0, 10, 20, 30, 40, 50}, {0, 10, 20, 30, 40, 50}, {}},
+      // Keys 3 on move one frame later: only the gap from key 2 to key 3 changed.
+      {"a run moved later", {0, 10, 20, 30, 40, 50}, {0, 10, 20, 31, 41, 51}, {0, 2, 3, 4}},
+      {"every entry moved", {0, 10, 20, 30, 40, 50}, {5, 15, 25, 35, 45, 55}, {0, 4}},
+      {"one key moved", {0, 10, 20, 30, 40, 50}, {0, 10, 22, 30, 40, 50}, {0, 1, 2, 3, 4}},
+      // Gaps 10 widened at keys 2 and 5 of 8 keys, as a gap step on two selected keys.
+      {"two gaps widened",
+       {0, 10, 20, 30, 40, 50, 60, 70, 80},
+       {0, 10, 21, 31, 41, 52, 62, 72, 82},
+       {0, 1, 2, 4, 5, 7}},
+      {"the closing entry moved", {0, 10, 20, 30, 40, 50}, {0, 10, 20, 30, 40, 60}, {0, 4}},
+      // Beyond 2^24 frames a shift may change the floats' differences: every key beside a moved
+      // entry.
+      {"far times",
+       {0, 10, kFar, kFar + 10, kFar + 20, kFar + 30},
+       {0, 10, kFar + 1, kFar + 11, kFar + 21, kFar + 31},
+       {0, 1, 2, 3, 4}},
+      {"another entry count", {0, 10, 20, 30}, {0, 10, 20, 30, 40}, {0, 1, 2, 3}},
+  };
+  for (const MovedTimesCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::vector<CAnimStackKey> after;
+    for (int32_t time : test.after) {
+      CAnimStackKey key;
+      key.Time = time;
+      after.push_back(key);
+    }
+    EXPECT_EQ(MRSKeysOfMovedTimes(test.before, after), test.keys);
+  }
+}
+
 class IncrementalTangentsTest : public scenetest::SceneKeysFixture {
  public:
   void SetUp() override {
@@ -155,7 +197,7 @@ class IncrementalTangentsTest : public scenetest::SceneKeysFixture {
                                          TrackTypeMRS::ScaleX,     TrackTypeMRS::ScaleZ};
     static const unsigned kTypes[] = {CTangentInfo::Spline,  CTangentInfo::Linear,  CTangentInfo::Auto,
                                       CTangentInfo::Clamped, CTangentInfo::Stepped, CTangentInfo::Custom};
-    switch (pick(9)) {
+    switch (pick(10)) {
       case 0:
       case 1: {
         // A value, now and then within the clamped distance of the previous key's.
@@ -233,6 +275,19 @@ class IncrementalTangentsTest : public scenetest::SceneKeysFixture {
         CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> accessor(_track, CAnimTrackBase::__KeyList);
         accessor.MarkElement(key);
         _track->GetKeyMRS(key)->SetSpace(spaces[pick(3)]);
+        break;
+      }
+      case 9: {
+        // The entries from one on (the closing entry included) moved together by a few frames,
+        // as a gap step or sum moves them: the gap before the run changes, the gaps within it
+        // do not.
+        const uint32_t from = 1 + pick(n - 1);
+        const int32_t room = _stack->Time(from) - _stack->Time(from - 1) - 1;
+        const int32_t shift = pick(2) ? 1 + static_cast<int32_t>(pick(5)) : -std::min<int32_t>(room, 3);
+        if (shift > 0)
+          for (uint32_t e = n; e-- > from;) _stack->TimeArraySetKeyTime(e, _stack->Time(e) + shift);
+        else if (shift < 0)
+          for (uint32_t e = from; e < n; ++e) _stack->TimeArraySetKeyTime(e, _stack->Time(e) + shift);
         break;
       }
     }

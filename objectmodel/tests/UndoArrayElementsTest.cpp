@@ -100,6 +100,16 @@ TEST_F(UndoArrayElements, UndoAndRedoRestoreTheArrayFromWhatTheStepKept) {
        },
        {10, 20, 30, 44, 50},
        1},
+      {"writes announced as changes",
+       [](ElementsAccessor& a) {
+         a.MarkElementChanging(3);
+         a.Array()[3] = 44;
+         a.Insert(0, 1);
+         a.MarkElementChanging(1);  // former element 0
+         a.Array()[1] = 11;
+       },
+       {0, 11, 20, 30, 44, 50},
+       2},
       {"reorder",
        [](ElementsAccessor& a) {
          a.Reorder({4, 3, 2, 1, 0});
@@ -194,6 +204,34 @@ TEST_F(UndoArrayElements, WritingTheFormerValuesBackLeavesNoStep) {
   }
   EXPECT_FALSE(Finalize());
   EXPECT_FALSE(Manager()->CanUndo(_doc));
+}
+
+TEST_F(UndoArrayElements, AWriteBackAfterAnAnnouncedChangeLeavesNoStep) {
+  // The closing of the step keeps an element announced as changed without comparing it, unless it
+  // was written again: the second write may put the former value back.
+  const std::function<void(ElementsAccessor&)> edits[] = {
+      [](ElementsAccessor& a) {
+        a.MarkElementChanging(2);
+        a.Array()[2] = 31;
+        a.MarkElement(2);
+        a.Array()[2] = 30;
+      },
+      [](ElementsAccessor& a) {
+        a.MarkElementChanging(2);
+        a.Array()[2] = 31;
+        a.MarkElementChanging(2);
+        a.Array()[2] = 30;
+      },
+  };
+  for (const auto& edit : edits) {
+    {
+      ElementsAccessor accessor(_probe, CElementsProbe::__Values);
+      edit(accessor);
+    }
+    EXPECT_FALSE(Finalize());
+    EXPECT_FALSE(Manager()->CanUndo(_doc));
+    EXPECT_EQ(_probe->_values, (Values{10, 20, 30, 40, 50}));
+  }
 }
 
 TEST_F(UndoArrayElements, AWholeWriteInTheSameStepRecordsTheValueFromBeforeTheStep) {
