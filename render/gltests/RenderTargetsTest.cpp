@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include <memory>
@@ -138,6 +139,93 @@ TEST_F(RenderTargetsTest, PickColoursReadBackUnchanged) {
   End(target.get());
   EXPECT_EQ(static_cast<unsigned>(Binding(GL_FRAMEBUFFER_BINDING)), HostFramebuffer());
   _engine->ReleaseTexture(texture);
+}
+
+// The one-draw path of DrawRects against the same rectangles drawn one DrawRect at a time into a
+// picking target of the same size: every read-back pixel, pick ids included, must be the same.
+TEST_F(RenderTargetsTest, DrawRectsPaintsAsOneDrawRectEach) {
+  constexpr int Size = 320;
+  // Pick colours as the lists' pick pass makes them: the id's bytes, low byte in red.
+  const auto pick = [](unsigned id) {
+    return RGBAi{static_cast<uint8_t>(id & 0xFF), static_cast<uint8_t>((id >> 8) & 0xFF),
+                 static_cast<uint8_t>((id >> 16) & 0xFF), static_cast<uint8_t>((id >> 24) & 0xFF)};
+  };
+  struct Case {
+    const char* name;
+    std::vector<QRectangle> rects;
+    // A pixel (x, y from the top) and the index of the rectangle whose id it must hold.
+    std::vector<std::array<int, 3>> expected;
+  };
+  std::vector<Case> cases = {
+      {"empty", {}, {}},
+      {"one", {QRectangle(5, 6, 40, 17)}, {{5, 6, 0}, {40, 17, 0}}},
+      {"apart",
+       {QRectangle(0, 0, 9, 9), QRectangle(20, 0, 29, 19), QRectangle(0, 30, 319, 30)},
+       {{9, 9, 0}, {20, 19, 1}, {319, 30, 2}}},
+      {"overlapping",
+       {QRectangle(10, 10, 100, 100), QRectangle(50, 50, 150, 150), QRectangle(60, 60, 70, 70),
+        QRectangle(10, 10, 100, 100)},
+       {{65, 65, 3}, {100, 100, 3}, {101, 101, 1}, {150, 150, 1}}},
+      {"partly outside",
+       {QRectangle(-20, -20, 15, 15), QRectangle(300, 100, 400, 120), QRectangle(100, 310, 130, 500),
+        QRectangle(-5, 200, 330, 205)},
+       {{0, 0, 0}, {15, 15, 0}, {319, 110, 1}, {100, 319, 2}, {0, 200, 3}, {319, 205, 3}}},
+  };
+  // More rectangles than the engine's fixed batch holds vertices, so that the batch's overflow
+  // and a stream buffer grown past its first size carry the rest: one id per pixel over most of
+  // the target, then a second layer of bars over it.
+  Case many{"beyond one batch",
+            {},
+            {{0, 3, 900}, {299, 299, 300 * 300 - 1}, {7 * 39 + 30, 39 * 3 + 2, 300 * 300 + 39}}};
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 300; ++x) many.rects.push_back(QRectangle(x, y, x, y));
+  for (int i = 0; i < 40; ++i) many.rects.push_back(QRectangle(i * 7, i * 3, i * 7 + 30, i * 3 + 2));
+  ASSERT_GT(many.rects.size() * 6, size_t(COpenGLRenderEngine::MaxBatchVertices));
+  cases.push_back(std::move(many));
+
+  // Ids from 1 as the pick pass numbers rows, with high bytes set on every third so that the alpha
+  // byte carries data as well.
+  const auto colorOf = [&](size_t i) { return pick(unsigned(i + 1) | (i % 3 == 0 ? 0xA5000000u : 0u)); };
+  std::unique_ptr<CPickingContext> target(_engine->BuildPickingContext(QRectangle(0, 0, Size - 1, Size - 1)));
+  const auto render = [&](const Case& c, bool oneDraw) {
+    Begin(target.get());
+    _engine->Clear(RGBAi{0, 0, 0, 0});
+    _engine->EnableBlend(false);
+    _engine->EnableMultisample(false);
+    std::vector<RGBAi> colors;
+    for (size_t i = 0; i < c.rects.size(); ++i) colors.push_back(colorOf(i));
+    if (oneDraw) {
+      _engine->DrawRects(c.rects.data(), colors.data(), c.rects.size());
+    } else {
+      for (size_t i = 0; i < c.rects.size(); ++i) _engine->DrawRect(c.rects[i], colors[i]);
+    }
+    std::vector<unsigned char> pixels(size_t(Size) * Size * 4);
+    GL()->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    GL()->glReadPixels(0, 0, Size, Size, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    End(target.get());
+    return pixels;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<unsigned char> each = render(c, false);
+    const std::vector<unsigned char> once = render(c, true);
+    size_t differing = 0, first = 0;
+    for (size_t i = 0; i < each.size(); i += 4) {
+      if (std::equal(&each[i], &each[i] + 4, &once[i])) continue;
+      if (differing++ == 0) first = i / 4;
+    }
+    EXPECT_EQ(differing, 0u) << "first at x " << first % Size << ", y " << Size - 1 - first / Size;
+    for (const auto& e : c.expected) {
+      const size_t at = (size_t(Size - 1 - e[1]) * Size + size_t(e[0])) * 4;
+      const RGBAi got{once[at], once[at + 1], once[at + 2], once[at + 3]};
+      EXPECT_TRUE(SameColor(colorOf(size_t(e[2])), got)) << "at " << e[0] << ", " << e[1];
+    }
+    if (c.rects.empty()) {
+      EXPECT_EQ(std::count(once.begin(), once.end(), 0), std::ptrdiff_t(once.size()));
+    }
+  }
+  // The engine is left with no program bound, as after DrawRect.
+  EXPECT_EQ(CShaderManager::_currentProgram, nullptr);
 }
 
 // The lit pixels of a 10 x 10 picking target.
