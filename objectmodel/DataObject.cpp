@@ -271,8 +271,9 @@ std::atomic<uint64_t> g_dependantRemovals{0};
 // An unregistered dependant leaves a hole in place of its entry, so that the entries after it keep
 // their places instead of moving down one by one: a closing document unregisters the tracks of a
 // layer from the first to the last. Holes at the end go at once; the others are dropped together
-// once an unregistration has passed at least as many as the square root of the list's length, which
-// keeps both the walks over holes and the compactions linear in the length overall.
+// once an unregistration has passed at least as many as the square root of the list's length: n
+// dependants leaving from the first onwards then cost about n·√n entry visits instead of the n²/2
+// entry moves of erasing each entry in place.
 char g_holeTag;
 CDataObject* Hole() {
   return reinterpret_cast<CDataObject*>(&g_holeTag);
