@@ -8,6 +8,7 @@
 #include "objectmodel/SubscriptorRegistry.h"
 #include "objectmodel/UndoRedoManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <unordered_set>
 
@@ -266,16 +267,39 @@ namespace {
 // Dependants unregistered so far, of any object (wrapping): a walk over an object's dependants looks
 // each one up again only when some dependant left meanwhile.
 std::atomic<uint64_t> g_dependantRemovals{0};
+
+// An unregistered dependant leaves a hole in place of its entry, so that the entries after it keep
+// their places instead of moving down one by one: a closing document unregisters the tracks of a
+// layer from the first to the last. Holes at the end go at once; the others are dropped together
+// once an unregistration has passed at least as many as the square root of the list's length: n
+// dependants leaving from the first onwards then cost about n·√n entry visits instead of the n²/2
+// entry moves of erasing each entry in place.
+char g_holeTag;
+CDataObject* Hole() {
+  return reinterpret_cast<CDataObject*>(&g_holeTag);
+}
 }  // namespace
 
 void CDataObject::UnregisterArrayDep(const CAtom& name, CDataObject* dependant) {
   if (!_arrayDependants) return;
-  for (auto it = _arrayDependants->begin(); it != _arrayDependants->end(); ++it) {
-    if (it->name == name && it->dependant == dependant) {
-      _arrayDependants->erase(it);
-      g_dependantRemovals.fetch_add(1, std::memory_order_relaxed);
-      return;
+  std::vector<ArrayDependant>& entries = *_arrayDependants;
+  size_t holesPassed = 0;
+  for (ArrayDependant& entry : entries) {
+    if (entry.dependant == Hole()) {
+      ++holesPassed;
+      continue;
     }
+    if (entry.name != name || entry.dependant != dependant) continue;
+    entry.dependant = Hole();
+    g_dependantRemovals.fetch_add(1, std::memory_order_relaxed);
+    if (holesPassed * holesPassed >= entries.size()) {
+      entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                   [](const ArrayDependant& e) { return e.dependant == Hole(); }),
+                    entries.end());
+    } else {
+      while (!entries.empty() && entries.back().dependant == Hole()) entries.pop_back();
+    }
+    return;
   }
 }
 
@@ -295,7 +319,7 @@ void ForEachDependant(Dependants* dependants, const CAtom& name, F&& tell) {
   if (!dependants) return;
   std::vector<CDataObject*> copy;
   for (const auto& entry : *dependants)
-    if (entry.name == name) copy.push_back(entry.dependant);
+    if (entry.name == name && entry.dependant != Hole()) copy.push_back(entry.dependant);
   const uint64_t removals = g_dependantRemovals.load(std::memory_order_relaxed);
   for (CDataObject* dependant : copy) {
     bool present = removals == g_dependantRemovals.load(std::memory_order_relaxed);

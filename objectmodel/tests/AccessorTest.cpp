@@ -161,6 +161,40 @@ TEST_F(Accessor, DependantsLeavingDuringANotice) {
   EXPECT_EQ(_log, std::vector<std::string>{"Second: DepAdd Node Numbers 0 1"});
 }
 
+// Many dependants leaving from the first onwards, as a closing document's tracks leave their layer:
+// the rest are still told in the order they registered, and a dependant registered twice leaves
+// once per unregistration, its first registration first.
+TEST_F(Accessor, ManyDependantsLeavingFromTheFirst) {
+  CTestNode* node = Make<CTestNode>("Node");
+  std::vector<CLoggingNode*> dependants;
+  for (int i = 0; i < 40; ++i) {
+    dependants.push_back(Make<CLoggingNode>(("D" + std::to_string(i)).c_str()));
+    node->RegisterArrayDep(CTestNode::__Numbers, dependants.back());
+  }
+  node->RegisterArrayDep(CTestNode::__Numbers, dependants[5]);
+  for (int i = 0; i < 30; ++i) node->UnregisterArrayDep(CTestNode::__Numbers, dependants[i]);
+  EXPECT_TRUE(node->HasArrayDep(CTestNode::__Numbers, dependants[5]));
+  EXPECT_FALSE(node->HasArrayDep(CTestNode::__Numbers, dependants[29]));
+
+  CArrayAccessor<int> numbers(node, CTestNode::__Numbers);
+  std::vector<std::string> expected;
+  for (int i : {30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 5})
+    expected.push_back("D" + std::to_string(i) + ": DepAdd Node Numbers 0 1");
+  _log.clear();
+  numbers.Insert(0, 1);
+  EXPECT_EQ(_log, expected);
+
+  node->UnregisterArrayDep(CTestNode::__Numbers, dependants[5]);
+  node->UnregisterArrayDep(CTestNode::__Numbers, dependants[35]);
+  EXPECT_FALSE(node->HasArrayDep(CTestNode::__Numbers, dependants[5]));
+  expected.erase(expected.begin() + 10);
+  expected.erase(expected.begin() + 5);
+  for (std::string& line : expected) line.replace(line.size() - 3, 3, "1 1");
+  _log.clear();
+  numbers.Insert(1, 1);
+  EXPECT_EQ(_log, expected);
+}
+
 TEST(ArrayReorder, BuildReorderArrayForRemoval) {
   const struct {
     std::vector<uint8_t> flags;
