@@ -32,20 +32,29 @@ CAnimTrackMRS* VisibleTrack(const CObject3D* node, const CAnimStack* stack) {
   return track && track->GetTarget() == node ? track : nullptr;
 }
 
+// Whether `stack` holds a visible track of the node; if so, `space` is the space the track gives at
+// `frame`, or the node's default space (with `isDefault` left as it is) where it names none.
+bool StackSpace(const CObject3D* node, const CAnimStack* stack, unsigned frame, CObject3D*& space,
+                unsigned& isDefault) {
+  CAnimTrackMRS* track = VisibleTrack(node, stack);
+  if (!track) return false;
+  space = track->GetSpaceFromFrame(static_cast<int>(frame));
+  if (space)
+    isDefault = 0;
+  else
+    space = DefaultSpace(node);
+  return true;
+}
+
 // The space the node's track in the first visible stack of `stacks` that holds one gives; later
 // stacks are never asked.
 CObject3D* SpaceFromStacks(const CObject3D* node, const std::vector<const CAnimStack*>& stacks,
                            unsigned frame, unsigned& isDefault) {
   CObject3D* fallback = DefaultSpace(node);
   isDefault = 1;
-  for (const CAnimStack* stack : stacks) {
-    CAnimTrackMRS* track = VisibleTrack(node, stack);
-    if (!track) continue;
-    CObject3D* space = track->GetSpaceFromFrame(static_cast<int>(frame));
-    if (!space) return fallback;
-    isDefault = 0;
-    return space;
-  }
+  CObject3D* space = nullptr;
+  for (const CAnimStack* stack : stacks)
+    if (StackSpace(node, stack, frame, space, isDefault)) return space;
   return fallback;
 }
 
@@ -79,12 +88,8 @@ CObject3D* CObject3D::GetSpaceFromFrame(CAnimation* animation, unsigned frame, u
       skipped = true;
       continue;
     }
-    CAnimTrackMRS* track = VisibleTrack(this, stack);
-    if (!track) continue;
-    CObject3D* space = track->GetSpaceFromFrame(static_cast<int>(frame));
-    if (!space) return fallback;
-    isDefault = 0;
-    return space;
+    CObject3D* space = nullptr;
+    if (StackSpace(this, stack, frame, space, isDefault)) return space;
   }
   return fallback;
 }
