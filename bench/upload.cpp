@@ -1,4 +1,4 @@
-// The model upload's transfer: a 50 MB FBX file posted by the hosting client (Qt Network over TLS,
+// The model upload's transfer: a 50 MB FBX file posted by the hosting client (streamed over TLS,
 // multipart form) to a loopback stand-in of the service, against `curl -F` posting the same file to
 // the same stand-in. The stand-in (tests/support/hosting_mock.py --discard) reads and counts the
 // body only, so both sides measure the client's sending over one TLS connection.

@@ -7,20 +7,21 @@
 #include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/FileObject.h"
 #include "online/HostingKeyring.h"
+#include "online/internal/StreamedFormPost.h"
+#include "online/internal/TransferWatch.h"
 #include "ui/core/WebPages.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -30,7 +31,6 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <vector>
 
 const char* const CSketchfabFn::DefaultSiteAddress = "https://sketchfab.com";
 const char* const CSketchfabFn::DefaultApiAddress = "https://api.sketchfab.com";
@@ -162,64 +162,30 @@ Outcome Perform(QNetworkRequest request,
   if (!reply) return outcome;
 
   QEventLoop loop;
-  QElapsedTimer clock;
-  clock.start();
-  bool connected = false;
-  qint64 connectedAt = 0;
-  qint64 moved = 0, sent = 0, received = 0;
-  // (time, bytes moved so far), one sample per tick since the connection.
-  std::vector<std::pair<qint64, qint64>> samples;
+  CTransferWatch watch(CSketchfabFn::ConnectLimitMs, CSketchfabFn::StallLimitMs);
+  qint64 sent = 0, received = 0;
   QString stopped;
-  auto markConnected = [&] {
-    if (connected) return;
-    connected = true;
-    connectedAt = clock.elapsed();
-    samples.emplace_back(connectedAt, moved);
-  };
-  QObject::connect(reply.get(), &QNetworkReply::encrypted, &loop, markConnected);
-  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, markConnected);
+  QObject::connect(reply.get(), &QNetworkReply::encrypted, &loop, [&] { watch.Connected(); });
+  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] { watch.Connected(); });
   QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &loop, [&](qint64 done, qint64) {
-    if (done > 0) markConnected();
     sent = std::max(sent, done);
-    moved = sent + received;
+    watch.Moved(sent + received);
   });
   QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 done, qint64) {
-    markConnected();
+    watch.Connected();
     received = std::max(received, done);
-    moved = sent + received;
+    watch.Moved(sent + received);
   });
   QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  QTimer watch;
-  watch.setInterval(std::max(10, std::min(CSketchfabFn::ConnectLimitMs, CSketchfabFn::StallLimitMs) / 20));
-  QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-    const qint64 now = clock.elapsed();
-    if (!connected) {
-      if (now >= CSketchfabFn::ConnectLimitMs) {
-        stopped = QStringLiteral("Sketchfab / No connection to %1 within %2 seconds.")
-                      .arg(request.url().host())
-                      .arg(CSketchfabFn::ConnectLimitMs / 1000.0);
-        reply->abort();
-      }
-      return;
-    }
-    samples.emplace_back(now, moved);
-    const qint64 window = CSketchfabFn::StallLimitMs;
-    if (now - connectedAt < window) return;
-    // The bytes moved over the last window, against one byte a second.
-    auto first = std::lower_bound(samples.begin(), samples.end(), now - window,
-                                  [](const std::pair<qint64, qint64>& s, qint64 t) { return s.first < t; });
-    if (first != samples.begin()) --first;
-    if ((moved - first->second) * 1000 < window) {
-      stopped = QStringLiteral("Sketchfab / The transfer stalled for %1 seconds and was stopped.")
-                    .arg(window / 1000.0);
-      reply->abort();
-      return;
-    }
-    samples.erase(samples.begin(), first);
+  QTimer ticks;
+  ticks.setInterval(watch.TickMs());
+  QObject::connect(&ticks, &QTimer::timeout, &loop, [&] {
+    stopped = watch.Check(request.url().host());
+    if (!stopped.isEmpty()) reply->abort();
   });
-  watch.start();
+  ticks.start();
   if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  watch.stop();
+  ticks.stop();
 
   if (!stopped.isEmpty()) Post(stopped, CLogProgressManager::LogError);
   outcome.reply = reply->readAll();
@@ -238,12 +204,51 @@ QNetworkRequest JsonRequest(const QString& address) {
   return request;
 }
 
-void AddTextPart(QHttpMultiPart& form, const char* name, const QString& value) {
-  QHttpPart part;
-  part.setRawHeader("Content-Disposition", QByteArray("form-data; name=\"") + name + '"');
-  part.setBody(value.toUtf8());
-  form.append(part);
-}
+// A form-data body (RFC 7578) whose one file part is streamed: the bytes before the file (`Head()`),
+// the file, and the bytes after it (`Tail()`). The texts added before the file go to the head, the
+// others to the tail.
+class CFormBody {
+ public:
+  CFormBody() {
+    const quint64 a = QRandomGenerator::system()->generate64(), b = QRandomGenerator::system()->generate64();
+    _boundary = "pomelia-form-" + QByteArray::number(a, 16) + QByteArray::number(b, 16);
+  }
+  ~CFormBody() {
+    Wipe(_head);
+    Wipe(_tail);
+  }
+  QByteArray ContentType() const { return "multipart/form-data; boundary=" + _boundary; }
+
+  void AddText(const char* name, const QString& value) {
+    QByteArray& bytes = Open(QByteArray("form-data; name=\"") + name + '"', QByteArray());
+    QByteArray text = value.toUtf8();
+    bytes += text;
+    Wipe(text);
+    bytes += "\r\n";
+  }
+  // The file part's headers; the file's bytes follow the head.
+  void AddFile(const char* name, const QByteArray& fileName) {
+    Open(QByteArray("form-data; name=\"") + name + "\"; filename=\"" + fileName + '"',
+         "application/octet-stream");
+    _fileAdded = true;
+    _tail = "\r\n";
+  }
+  const QByteArray& Head() const { return _head; }
+  // The tail with the closing delimiter.
+  QByteArray Tail() const { return _tail + "--" + _boundary + "--\r\n"; }
+
+ private:
+  QByteArray& Open(const QByteArray& disposition, const QByteArray& type) {
+    QByteArray& bytes = _fileAdded ? _tail : _head;
+    bytes += "--" + _boundary + "\r\nContent-Disposition: " + disposition + "\r\n";
+    if (!type.isEmpty()) bytes += "Content-Type: " + type + "\r\n";
+    bytes += "\r\n";
+    return bytes;
+  }
+  QByteArray _boundary;
+  QByteArray _head, _tail;
+  bool _fileAdded = false;
+};
 
 // A file name that a form part's header carries as it stands.
 QByteArray QuotedFileName(const QString& name) {
@@ -395,38 +400,46 @@ void CSketchfabFn::UploadFile(const QString& path, const QString& name, const QS
   auto fail = [](const QString& why) {
     Post(QString(CLocalString(TextUploadFailed)).arg(why), CLogProgressManager::LogError);
   };
-  auto* file = new QFile(path);
-  if (!file->open(QIODevice::ReadOnly)) {
-    delete file;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
     fail(QStringLiteral("the exported file %1 could not be read.").arg(QDir::toNativeSeparators(path)));
     return;
   }
-  auto form = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
-  file->setParent(form.get());
-  AddTextPart(*form, "source", QStringLiteral("pomelia"));
-  {
-    QHttpPart part;
-    part.setRawHeader("Content-Disposition", "form-data; name=\"modelFile\"; filename=\"" +
-                                                 QuotedFileName(QFileInfo(path).fileName()) + '"');
-    part.setRawHeader("Content-Type", "application/octet-stream");
-    part.setBodyDevice(file);
-    form->append(part);
-  }
-  if (!name.isEmpty()) AddTextPart(*form, "name", name);
-  if (!privateFlag.isEmpty()) AddTextPart(*form, "private", privateFlag);
-  if (privateFlag == QLatin1String("1")) AddTextPart(*form, "password", password);
-  if (!license.isEmpty()) AddTextPart(*form, "license", license);
-  if (!tags.isEmpty()) AddTextPart(*form, "tags", tags);
-  if (!categories.isEmpty()) AddTextPart(*form, "categories", categories);
-  if (!isPublished.isEmpty()) AddTextPart(*form, "isPublished", isPublished);
-  if (!description.isEmpty()) AddTextPart(*form, "description", description);
-  if (!options.isEmpty()) AddTextPart(*form, "options", options);
+  CFormBody form;
+  form.AddText("source", QStringLiteral("pomelia"));
+  form.AddFile("modelFile", QuotedFileName(QFileInfo(path).fileName()));
+  if (!name.isEmpty()) form.AddText("name", name);
+  if (!privateFlag.isEmpty()) form.AddText("private", privateFlag);
+  if (privateFlag == QLatin1String("1")) form.AddText("password", password);
+  if (!license.isEmpty()) form.AddText("license", license);
+  if (!tags.isEmpty()) form.AddText("tags", tags);
+  if (!categories.isEmpty()) form.AddText("categories", categories);
+  if (!isPublished.isEmpty()) form.AddText("isPublished", isPublished);
+  if (!description.isEmpty()) form.AddText("description", description);
+  if (!options.isEmpty()) form.AddText("options", options);
 
-  QHttpMultiPart* body = form.get();
-  const Outcome outcome = Perform(
-      JsonRequest(ModelUploadUrl()),
-      [body](QNetworkAccessManager& manager, const QNetworkRequest& r) { return manager.post(r, body); });
-  form.reset();
+  // The file is streamed from disk over a connection of the upload's own, in large writes.
+  QNetworkRequest request = JsonRequest(ModelUploadUrl());
+  if (!SecureRequest(request)) {
+    fail(QString());
+    return;
+  }
+  QList<QPair<QByteArray, QByteArray>> headers;
+  for (const QByteArray& header : request.rawHeaderList())
+    headers.append({header, request.rawHeader(header)});
+  headers.append({"Content-Type", form.ContentType()});
+  const streamedpost::CResult posted =
+      streamedpost::Post(request.url(), request.sslConfiguration(), headers, form.Head(), file, form.Tail(),
+                         ConnectLimitMs, StallLimitMs);
+  for (auto& header : headers) Wipe(header.second);
+  if (!posted.stopped.isEmpty()) Post(posted.stopped, CLogProgressManager::LogError);
+  if (posted.fileUnread) {
+    fail(QStringLiteral("the exported file %1 could not be read.").arg(QDir::toNativeSeparators(path)));
+    return;
+  }
+  Outcome outcome;
+  outcome.transported = posted.transported;
+  outcome.reply = posted.reply;
   const CReplyFields fields(outcome.reply);
   if (outcome.transported && fields.Has("uid") && !fields.Text("uid").isEmpty()) {
     PostText(TextUploadDone, CLogProgressManager::LogInformation);

@@ -25,6 +25,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <memory>
@@ -323,6 +324,74 @@ TEST_F(HostingClientTest, StalledRequestsFailWithinTheLimits) {
   ASSERT_EQ(lines.size(), 2);
   EXPECT_TRUE(lines[0].contains("stalled")) << lines[0].toStdString();
   EXPECT_EQ(lines[1], Error(Text(1005)));
+}
+
+// A file larger than what the upload keeps queued arrives whole; an upload to a service of another
+// authority, to one that never answers and to one that never completes the handshake sends nothing
+// or is stopped within its limit, and fails with 998 without opening a page.
+TEST_F(HostingClientTest, LargeUploadArrivesWholeAndFailedUploadsPost998) {
+  CSketchfabFn::_sAccessToken = QStringLiteral("tok-1");
+  UrlRecorder pages;
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Big \"walk\".fbx"));
+  QByteArray bytes(9 * 1024 * 1024 + 7, '\0');
+  for (int i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 2654435761u) >> 13);
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+  }
+  mock->Reply("/v3/models", 201, R"({"uid": "big"})");
+  CSketchfabFn::UploadFile(path, "Big", "1", "p&w", QString(), "a b", QString(), "1", QString(), QString());
+  ASSERT_TRUE(mock->WaitForRequests(1));
+  const HostingRequest upload = mock->Requests()[0];
+  EXPECT_EQ(upload.Header("Authorization"), "Bearer tok-1");
+  EXPECT_EQ(upload.PartNames(),
+            (QStringList{"source", "modelFile", "name", "private", "password", "tags", "isPublished"}));
+  EXPECT_EQ(upload.Part("modelFile").value("filename").toString(), "Big _walk_.fbx");
+  EXPECT_EQ(qint64(upload.Part("modelFile").value("size").toDouble()), bytes.size());
+  EXPECT_EQ(upload.Part("modelFile").value("sha256").toString(),
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+  EXPECT_EQ(upload.Part("password").value("value").toString(), "p&w");
+  EXPECT_EQ(NewLines().last(), Info(Text(999)));
+  EXPECT_EQ(pages.opened, QStringList{mock->Address() + "/models/big"});
+
+  TestCertificates other;
+  ASSERT_TRUE(other.IsValid());
+  HostingMock impostor(other);
+  ASSERT_TRUE(impostor.IsRunning());
+  impostor.Reply("/v3/models", 201, R"({"uid": "stolen"})");
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  mock->Stall("/v3/models");
+  CSketchfabFn::ConnectLimitMs = 1500;
+  CSketchfabFn::StallLimitMs = 1500;
+  struct Case {
+    const char* what;
+    QString address;
+    const char* reason;  // in the line before 998; null when 998 comes alone
+  } cases[] = {
+      {"another authority", impostor.Address(), nullptr},
+      {"never answers", mock->Address(), "stalled"},
+      {"never completes the handshake", QStringLiteral("https://127.0.0.1:%1").arg(silent.serverPort()),
+       "No connection"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QSettings().setValue(QStringLiteral("Hosting/SiteAddress"), c.address);
+    const int before = Log().size();
+    CSketchfabFn::UploadFile(path, "Big", "0", QString(), QString(), QString(), QString(), QString(),
+                             QString(), QString());
+    const QStringList lines = Log().mid(before);
+    ASSERT_EQ(lines.size(), c.reason ? 2 : 1);
+    if (c.reason) {
+      EXPECT_TRUE(lines[0].contains(c.reason)) << lines[0].toStdString();
+    }
+    EXPECT_EQ(lines.last(), Error(Text(998).arg(QString())));
+  }
+  impostor.WaitForRequests(1, 500);
+  EXPECT_TRUE(impostor.Requests().isEmpty());
+  EXPECT_EQ(pages.opened.size(), 1);
 }
 
 // Files under the user's folders that hold `bytes`.
