@@ -428,9 +428,12 @@ void CSketchfabFn::UploadFile(const QString& path, const QString& name, const QS
   for (const QByteArray& header : request.rawHeaderList())
     headers.append({header, request.rawHeader(header)});
   headers.append({"Content-Type", form.ContentType()});
+  // The tail may hold the model's password: wiped with the headers once sent.
+  QByteArray tail = form.Tail();
   const streamedpost::CResult posted =
-      streamedpost::Post(request.url(), request.sslConfiguration(), headers, form.Head(), file, form.Tail(),
+      streamedpost::Post(request.url(), request.sslConfiguration(), headers, form.Head(), file, tail,
                          ConnectLimitMs, StallLimitMs);
+  Wipe(tail);
   for (auto& header : headers) Wipe(header.second);
   if (!posted.stopped.isEmpty()) Post(posted.stopped, CLogProgressManager::LogError);
   if (posted.fileUnread) {
