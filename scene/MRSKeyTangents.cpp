@@ -74,16 +74,71 @@ void RotationTangents(const Quatf& q0, const Quatf& q1In, const Quatf& q2In, flo
   if (computeOut) out = CombineLogs(d01, d12, t0, t1, t2, span, sideOut.continuity, true);
 }
 
-void FloatTangents(float prev, float cur, float next, float t0, float t1, float t2, const CMRSTangentSide& sideIn,
-                   const CMRSTangentSide& sideOut, float& in, float& out) {
+// The factors of a float channel's Kochanek–Bartels tangent (tension 0, bias 0) that depend on the
+// times and the continuity alone: every channel of a key with one continuity shares them, so that
+// a key pays one division per side instead of one per channel and side. The same operations, in the
+// same order, as the float adapters' tangents.
+struct FloatWeights {
+  // The neighbours are too close in time: the tangent is 0.
+  bool zero = true;
+  float f = 0.f;
+  float wPrev = 0.f;
+  float wNext = 0.f;
+};
+
+FloatWeights WeightsOf(float tPrev, float tCur, float tNext, float continuity, bool out) {
+  const float tension = 0.f;
+  const float bias = 0.f;
+  FloatWeights w;
+  const float span = tNext - tPrev;
+  if (span > -kTimeEpsilon && span < kTimeEpsilon) return w;
+  const float absK = std::fabs(continuity);
+  const float ratio = out ? (tNext - tCur) / span : (tCur - tPrev) / span;
+  w.zero = false;
+  w.f = 0.5f * absK + (1.f - absK) * ratio;
+  const float oneMinusT = 1.f - tension;
+  const float cPrev = out ? (1.f + continuity) : (1.f - continuity);
+  const float cNext = out ? (1.f - continuity) : (1.f + continuity);
+  w.wPrev = oneMinusT * cPrev * (1.f + bias);
+  w.wNext = oneMinusT * cNext * (1.f - bias);
+  return w;
+}
+
+inline __attribute__((always_inline)) float Tangent(const FloatWeights& w, float prev, float cur, float next) {
+  return w.zero ? 0.f : w.f * (w.wPrev * (cur - prev) + w.wNext * (next - cur));
+}
+
+// The weights of one side of a key, kept for the continuity they were made with.
+class SideWeights {
+ public:
+  SideWeights(float tPrev, float tCur, float tNext, bool out) : _tPrev(tPrev), _tCur(tCur), _tNext(tNext), _out(out) {}
+  inline __attribute__((always_inline)) const FloatWeights& For(float continuity) {
+    if (!_made || std::memcmp(&continuity, &_continuity, sizeof continuity) != 0) {
+      _weights = WeightsOf(_tPrev, _tCur, _tNext, continuity, _out);
+      _continuity = continuity;
+      _made = true;
+    }
+    return _weights;
+  }
+
+ private:
+  float _tPrev, _tCur, _tNext;
+  bool _out;
+  bool _made = false;
+  float _continuity = 0.f;
+  FloatWeights _weights;
+};
+
+inline __attribute__((always_inline)) void FloatTangents(float prev, float cur, float next, const CMRSTangentSide& sideIn, const CMRSTangentSide& sideOut,
+                   SideWeights& weightsIn, SideWeights& weightsOut, float& in, float& out) {
   if (sideIn.kind == CMRSTangentSide::Flat)
     in = 0.f;
   else if (sideIn.kind == CMRSTangentSide::Compute)
-    in = keycomposers::FloatTangent(prev, cur, next, t0, t1, t2, 0.f, sideIn.continuity, 0.f, false);
+    in = Tangent(weightsIn.For(sideIn.continuity), prev, cur, next);
   if (sideOut.kind == CMRSTangentSide::Flat)
     out = 0.f;
   else if (sideOut.kind == CMRSTangentSide::Compute)
-    out = keycomposers::FloatTangent(prev, cur, next, t0, t1, t2, 0.f, sideOut.continuity, 0.f, true);
+    out = Tangent(weightsOut.For(sideOut.continuity), prev, cur, next);
 }
 
 }  // namespace
@@ -93,18 +148,20 @@ void ComputeMRSKeyTangentsBothSides(const CMRSKey& prev, const CMRSKey& cur, con
                                     const CMRSTangentSide sideOut[7], CMRSKey& in, CMRSKey& out,
                                     CQuatSegmentLogMemo* memo) {
   // The groups in adapter order, each read from prev, cur and next before it is written.
-  FloatTangents(prev.translationX, cur.translationX, next.translationX, tPrev, tCur, tNext, sideIn[0], sideOut[0],
-                in.translationX, out.translationX);
-  FloatTangents(prev.translationY, cur.translationY, next.translationY, tPrev, tCur, tNext, sideIn[1], sideOut[1],
-                in.translationY, out.translationY);
-  FloatTangents(prev.translationZ, cur.translationZ, next.translationZ, tPrev, tCur, tNext, sideIn[2], sideOut[2],
-                in.translationZ, out.translationZ);
+  SideWeights weightsIn(tPrev, tCur, tNext, false);
+  SideWeights weightsOut(tPrev, tCur, tNext, true);
+  FloatTangents(prev.translationX, cur.translationX, next.translationX, sideIn[0], sideOut[0], weightsIn,
+                weightsOut, in.translationX, out.translationX);
+  FloatTangents(prev.translationY, cur.translationY, next.translationY, sideIn[1], sideOut[1], weightsIn,
+                weightsOut, in.translationY, out.translationY);
+  FloatTangents(prev.translationZ, cur.translationZ, next.translationZ, sideIn[2], sideOut[2], weightsIn,
+                weightsOut, in.translationZ, out.translationZ);
   RotationTangents(prev.rotation, cur.rotation, next.rotation, tPrev, tCur, tNext, sideIn[3], sideOut[3],
                    in.rotation, out.rotation, memo);
-  FloatTangents(prev.scaleX, cur.scaleX, next.scaleX, tPrev, tCur, tNext, sideIn[4], sideOut[4], in.scaleX,
+  FloatTangents(prev.scaleX, cur.scaleX, next.scaleX, sideIn[4], sideOut[4], weightsIn, weightsOut, in.scaleX,
                 out.scaleX);
-  FloatTangents(prev.scaleY, cur.scaleY, next.scaleY, tPrev, tCur, tNext, sideIn[5], sideOut[5], in.scaleY,
+  FloatTangents(prev.scaleY, cur.scaleY, next.scaleY, sideIn[5], sideOut[5], weightsIn, weightsOut, in.scaleY,
                 out.scaleY);
-  FloatTangents(prev.scaleZ, cur.scaleZ, next.scaleZ, tPrev, tCur, tNext, sideIn[6], sideOut[6], in.scaleZ,
+  FloatTangents(prev.scaleZ, cur.scaleZ, next.scaleZ, sideIn[6], sideOut[6], weightsIn, weightsOut, in.scaleZ,
                 out.scaleZ);
 }
