@@ -70,6 +70,30 @@ void KeyMRSReaderConsideringSpaces::TimesAndValues(int index, bool fromPreviousS
   }
 }
 
+bool KeyMRSReaderConsideringSpaces::TimesAndValuesInOneSpace(int index, int& previousTime, int& time,
+                                                             int& nextTime, const CMRSKey*& previous,
+                                                             const CMRSKey*& current, const CMRSKey*& next) const {
+  const std::vector<SpaceKeyData>& keys = *_keys;
+  const SpaceKeyData& p = keys[static_cast<size_t>(index - _first)];
+  const SpaceKeyData& c = keys[static_cast<size_t>(index - _first + 1)];
+  const SpaceKeyData& x = keys[static_cast<size_t>(index - _first + 2)];
+  if (p.space != c.space || x.space != c.space) return false;
+  const std::vector<CAnimStackKey>& t = GetTimes();
+  const int n = static_cast<int>(t.size());
+  previousTime = p.time;
+  time = c.time;
+  nextTime = x.time;
+  if (IsLooping() && n > 1) {
+    const int loopLength = t[n - 1].Time - t[0].Time;
+    if (index == 0) previousTime = t[n - 2].Time - loopLength;
+    if (index == n - 2) nextTime = t[n - 1].Time;
+  }
+  previous = &p.value;
+  current = &c.value;
+  next = &x.value;
+  return true;
+}
+
 void FillKeyListWithBorders(std::vector<SpaceKeyData>& out, const std::vector<CMRSKey>& values,
                             const std::vector<CAnimStackKey>& times, bool loop,
                             const std::vector<CObject3D*>& spaces) {

@@ -80,6 +80,12 @@ class KeyMRSReaderConsideringSpaces : public KeyReaderBase {
   void TimesAndValues(int index, bool fromPreviousSpace, int& previousTime, int& time, int& nextTime,
                       CMRSKey& previous, CMRSKey& current, CMRSKey& next) const;
 
+  // TimesAndValues of key `index` when the key and both neighbours lie in one space, where both
+  // sides read the same times and the stored values themselves (pointed to, not copied): false,
+  // with nothing written, when a neighbour lies in another space.
+  bool TimesAndValuesInOneSpace(int index, int& previousTime, int& time, int& nextTime,
+                                const CMRSKey*& previous, const CMRSKey*& current, const CMRSKey*& next) const;
+
  private:
   void Convert(CMRSKey& key, int keyIndex, CObject3D* space) const;
 

@@ -80,7 +80,21 @@ CMRSKey CLayerMixFn::ComputeMixedLTK(CObject3D* object, bool animated,
                                      const std::vector<const CAnimStack*>& stacks, int frame) {
   const CMRSKey base = object->MixesFromIdentityKey() ? CMRSKey() : object->GetUsefulLTK();
   if (!animated || object->GetControllerIndex() < 0) return base;
-  std::vector<LayerSample> layers;
+  // A drag evaluates every selected joint at every selected key: the samples go into a buffer kept
+  // from one call to the next instead of a vector allocated per call. A call made while the buffer
+  // is in use (a layer's value read through another object's mix) fills a vector of its own.
+  thread_local std::vector<LayerSample> kept;
+  thread_local bool inUse = false;
+  std::vector<LayerSample> own;
+  struct Claim {
+    bool first = !inUse;
+    Claim() { inUse = true; }
+    ~Claim() {
+      if (first) inUse = false;
+    }
+  } claim;
+  std::vector<LayerSample>& layers = claim.first ? kept : own;
+  layers.clear();
   layers.reserve(stacks.size());
   for (const CAnimStack* stack : stacks) layers.push_back(Sample(stack, object, frame));
   return ::ComputeMixedLTK(base, layers);

@@ -5,6 +5,7 @@
 #include "animation/KeyReader.h"
 #include "animation/TangentInfo.h"
 #include "scene/KeyAdapterBase.h"
+#include "scene/MRSKeyTangents.h"
 
 #include <algorithm>
 #include <bitset>
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr uint32_t kChannels = 9;
+// The channel groups of a key: translation x, y, z, the rotation, scale x, y, z.
+constexpr size_t kGroups = 7;
 // Below this distance a Clamped key counts as level with its neighbour.
 constexpr float kClampedDistance = 0.1f;
 
@@ -58,11 +61,81 @@ int MRSFrameCount(const std::vector<CAnimStackKey>& times, bool loop) {
 
 namespace {
 
+// What a walk over a track's keys carries from one key to the next: the rotation's last segment
+// logarithm, and the sides of the last key whose sides depend on its mode words alone (no Clamped
+// nor automatic IK type), which the next key with the same words takes as they are.
+struct KeyWalkMemo {
+  CQuatSegmentLogMemo log;
+  bool sidesKept = false;
+  uint32_t words[kGroups] = {};
+  CMRSTangentSide in[kGroups];
+  CMRSTangentSide out[kGroups];
+};
+
+bool DependsOnMoreThanItsWord(uint32_t mode) {
+  const uint32_t in = mode & CTangentInfo::InMask;
+  const uint32_t out = (mode & CTangentInfo::OutMask) >> 4;
+  return in == CTangentInfo::Clamped || in == CTangentInfo::AutoIK || out == CTangentInfo::Clamped ||
+         out == CTangentInfo::AutoIK;
+}
+
 // The tangents of key k (0 to n - 2) from the reader over the keys with borders and the mode words
 // (9 per entry): `in` and `out` hold the stored tangents (kept on Custom sides) and take the result.
+// Where the key and both neighbours lie in one space, both sides read the same neighbours and
+// times: both tangents are computed in one call, the rotation's segment logarithms shared between
+// them and, through `memo`, with the key before.
 void ComputeKeyTangents(const KeyMRSReaderConsideringSpaces& reader, const std::vector<uint32_t>& modes,
                         const std::vector<uint32_t>& first, int k, const MRSTrackHooks* hooks, CMRSKey& in,
-                        CMRSKey& out) {
+                        CMRSKey& out, KeyWalkMemo& memo) {
+  {
+    int tp, tc, tn;
+    const CMRSKey *p, *c, *x;
+    if (CMRSKey::AdaptersReady && CMRSKey::AdaptersList.size() == kGroups &&
+        reader.TimesAndValuesInOneSpace(k, tp, tc, tn, p, c, x)) {
+      uint32_t words[kGroups];
+      bool same = memo.sidesKept;
+      for (size_t a = 0; a < kGroups; ++a) {
+        const size_t at = static_cast<size_t>(k) * kChannels + first[a];
+        words[a] = at < modes.size() ? modes[at] : CTangentInfo::DefaultMode;
+        same = same && words[a] == memo.words[a];
+      }
+      if (!same) {
+        bool kept = true;
+        for (size_t a = 0; a < kGroups; ++a) {
+          const CKeyAdapterBase& adapter = *CMRSKey::AdaptersList[a];
+          const uint32_t mode = words[a];
+          kept = kept && !DependsOnMoreThanItsWord(mode);
+          const uint32_t outType = ResolveAutoIK((mode & CTangentInfo::OutMask) >> 4, k, hooks);
+          const uint32_t inType = ResolveAutoIK(mode & CTangentInfo::InMask, k, hooks);
+          if (outType == CTangentInfo::Custom) {
+            memo.out[a].kind = CMRSTangentSide::Keep;
+          } else {
+            const bool flat =
+                outType == CTangentInfo::Clamped &&
+                (adapter.Distance(*c, *x) < kClampedDistance ||
+                 (inType == CTangentInfo::Clamped && tc != tp && adapter.Distance(*c, *p) < kClampedDistance));
+            memo.out[a].kind = flat ? CMRSTangentSide::Flat : CMRSTangentSide::Compute;
+            memo.out[a].continuity = Continuity(outType);
+          }
+          if (inType == CTangentInfo::Custom) {
+            memo.in[a].kind = CMRSTangentSide::Keep;
+          } else {
+            const bool flat =
+                inType == CTangentInfo::Clamped &&
+                (adapter.Distance(*p, *c) < kClampedDistance ||
+                 (outType == CTangentInfo::Clamped && tc != tn && adapter.Distance(*c, *x) < kClampedDistance));
+            memo.in[a].kind = flat ? CMRSTangentSide::Flat : CMRSTangentSide::Compute;
+            memo.in[a].continuity = Continuity(inType);
+          }
+        }
+        memo.sidesKept = kept;
+        std::copy(words, words + kGroups, memo.words);
+      }
+      ComputeMRSKeyTangentsBothSides(*p, *c, *x, static_cast<float>(tp), static_cast<float>(tc),
+                                     static_cast<float>(tn), memo.in, memo.out, in, out, &memo.log);
+      return;
+    }
+  }
   int tp, tc, tn, tpOut, tcOut, tnOut;
   CMRSKey p, c, x, pOut, cOut, xOut;
   reader.TimesAndValues(k, true, tp, tc, tn, p, c, x);
@@ -111,8 +184,9 @@ void ComputeTangents(MRSTrackData& data, const MRSTrackHooks* hooks) {
     FillKeyListWithBorders(borders, data.values, data.times, data.loop, spaces);
     const KeyMRSReaderConsideringSpaces reader(data.loop, &data.times, &borders, hooks);
     const std::vector<uint32_t> first = FirstChannels();
+    KeyWalkMemo memo;
     for (int k = 0; k + 1 < static_cast<int>(n); ++k)
-      ComputeKeyTangents(reader, data.modes, first, k, hooks, data.tangentsIn[k], data.tangentsOut[k]);
+      ComputeKeyTangents(reader, data.modes, first, k, hooks, data.tangentsIn[k], data.tangentsOut[k], memo);
   }
   data.tangentsIn[n - 1] = data.tangentsIn[0];
   data.tangentsOut[n - 1] = data.tangentsOut[0];
@@ -173,6 +247,7 @@ void ComputeKeyRuns(const std::vector<CMRSKey>& values, const std::vector<CAnimS
   const size_t n = times.size();
   const std::vector<uint32_t> first = FirstChannels();
   std::vector<SpaceKeyData> window;
+  KeyWalkMemo memo;
   for (size_t i = 0; i < count;) {
     if (keys[i] + 1 >= n) {
       ++i;
@@ -183,11 +258,12 @@ void ComputeKeyRuns(const std::vector<CMRSKey>& values, const std::vector<CAnimS
     const size_t from = keys[i];
     const size_t to = keys[end - 1] + 2;
     window.clear();
+    window.reserve(to - from + 1);
     for (size_t j = from; j <= to; ++j) window.push_back(BorderedKey(values, times, loop, spaceOf, j));
     const KeyMRSReaderConsideringSpaces reader(loop, &times, &window, hooks, static_cast<int>(from));
     for (; i < end; ++i) {
       const size_t at = indexByKey ? keys[i] : i;
-      ComputeKeyTangents(reader, modes, first, static_cast<int>(keys[i]), hooks, in[at], out[at]);
+      ComputeKeyTangents(reader, modes, first, static_cast<int>(keys[i]), hooks, in[at], out[at], memo);
     }
   }
 }

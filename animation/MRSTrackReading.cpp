@@ -92,12 +92,13 @@ namespace {
 // Entry `entry` of the inputs of `track` in `stack` as ReadMRSTrackData reads them, into entry
 // `entry` of `inputs` (whose vectors hold n entries): time, value, space (of keys 0 to n - 2, when
 // the track has a key per entry) and mode words.
+// `fresh`: the entry holds nothing yet (no part of the inputs' counts).
 void ReadInputEntry(const CAnimTrackMRS& track, const CAnimStack& stack, bool spaces, uint32_t entry,
-                    MRSTangentInputs& inputs) {
+                    MRSTangentInputs& inputs, bool fresh = false) {
   const uint32_t n = stack.GetTimeArraySize();
   const bool present = entry < track.GetKeyCount();
   const CKeyMRS* key = present ? track.GetKeyMRS(entry) : nullptr;
-  inputs.NoteEntry(entry, -1);
+  if (!fresh) inputs.NoteEntry(entry, -1);
   inputs.times[entry] = stack.Time(entry);
   inputs.values[entry] = ValueOf(key);
   inputs.spaces[entry] = spaces && entry + 1 < n && key ? key->GetSpace() : nullptr;
@@ -138,7 +139,7 @@ void RecomputeMRSTrackTangents(const CAnimTrackMRS& track, const CAnimStack& sta
     inputs->spaces.resize(n);
     inputs->changed.resize(n);
     inputs->modes.resize(static_cast<size_t>(n) * kChannels);
-    for (uint32_t e = 0; e < n; ++e) ReadInputEntry(track, stack, spaces, e, *inputs);
+    for (uint32_t e = 0; e < n; ++e) ReadInputEntry(track, stack, spaces, e, *inputs, true);
   } else if (!inputs->rescan && spaces) {
     // Only the flagged entries are read again; the times, which lie together in the layer's array,
     // are taken as they are.
@@ -201,8 +202,17 @@ void RecomputeMRSTrackTangents(const CAnimTrackMRS& track, const CAnimStack& sta
   keys.reserve(keys.size() + 1);
   in.reserve(keys.size() + 1);
   out.reserve(keys.size() + 1);
+  // The stored tangents are read only for keys with a Custom side, the one kind of side that keeps
+  // them, or an automatic IK side, which the target may resolve to Custom: every other side is
+  // written whole.
+  auto keeps = [](uint32_t type) { return type == CTangentInfo::Custom || type == CTangentInfo::AutoIK; };
   for (uint32_t k : keys) {
-    const bool present = k < track.GetKeyCount();
+    bool custom = false;
+    for (uint32_t c = 0; c < kChannels && !custom; ++c) {
+      const uint32_t mode = inputs->modes[static_cast<size_t>(k) * kChannels + c];
+      custom = keeps(mode & CTangentInfo::InMask) || keeps((mode & CTangentInfo::OutMask) >> 4);
+    }
+    const bool present = custom && k < track.GetKeyCount();
     in.push_back(present ? ValueOf(track.GetTInKey(k)) : CMRSKey());
     out.push_back(present ? ValueOf(track.GetTOutKey(k)) : CMRSKey());
   }

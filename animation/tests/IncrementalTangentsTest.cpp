@@ -196,7 +196,9 @@ class IncrementalTangentsTest : public scenetest::SceneKeysFixture {
                                          TrackTypeMRS::RotateX,    TrackTypeMRS::RotateY,
                                          TrackTypeMRS::ScaleX,     TrackTypeMRS::ScaleZ};
     static const unsigned kTypes[] = {CTangentInfo::Spline,  CTangentInfo::Linear,  CTangentInfo::Auto,
-                                      CTangentInfo::Clamped, CTangentInfo::Stepped, CTangentInfo::Custom};
+                                      CTangentInfo::Clamped, CTangentInfo::Stepped, CTangentInfo::Custom,
+                                      CTangentInfo::AutoIK};
+    constexpr uint32_t kTypeCount = sizeof kTypes / sizeof kTypes[0];
     switch (pick(10)) {
       case 0:
       case 1: {
@@ -215,7 +217,7 @@ class IncrementalTangentsTest : public scenetest::SceneKeysFixture {
       case 2: {
         const uint32_t key = pick(keys);
         const unsigned channel = pick(9);
-        const unsigned type = kTypes[pick(6)];
+        const unsigned type = kTypes[pick(kTypeCount)];
         if (pick(2))
           _track->SetTangentInType(static_cast<int>(key), channel, type);
         else
@@ -333,6 +335,30 @@ TEST_F(IncrementalTangentsTest, IncrementalTangentsEqualAFullRecomputationBitFor
       ASSERT_EQ(Bytes(CAnimTrackBase::__TOutList), out);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(IncrementalTangentsTest, ACustomSideKeepsItsHandWrittenTangentWhileTheOthersFollowTheKeys) {
+  // Key 5's outgoing translation X is Custom, its tangent written by hand; the other channels and
+  // the incoming side are recomputed when key 6 moves.
+  _track->SetTangentOutType(5, 0, CTangentInfo::Custom);
+  std::vector<float> channels = {7.5f, -2.f, 0.25f, 10.f, 20.f, 30.f, 0.5f, 0.5f, 0.5f};
+  _track->BuildTangentKeyFromChannelValues(5, false, channels);
+  _stack->TimeArraySetKeyTime(0, _stack->Time(0));
+  Finalize("Custom");
+  const CMRSKey before = _track->GetTOutKey(5)->GetMRS();
+  const CMRSKey beforeIn = _track->GetTInKey(5)->GetMRS();
+  EXPECT_EQ(before.translationX, 7.5f);
+  _track->SetValue(6, TrackTypeMRS::TranslateX, 3.f);
+  _track->SetValue(6, TrackTypeMRS::TranslateY, 3.f);
+  Finalize("Move");
+  const CMRSKey after = _track->GetTOutKey(5)->GetMRS();
+  EXPECT_EQ(after.translationX, 7.5f);
+  EXPECT_NE(after.translationY, before.translationY);
+  EXPECT_NE(_track->GetTInKey(5)->GetMRS().translationX, beforeIn.translationX);
 }
 
 }  // namespace

@@ -1,0 +1,167 @@
+#include "scene/MRSKeyTangents.h"
+
+#include "scene/internal/KeyComposers.h"
+
+#include <glm/ext/quaternion_common.hpp>
+#include <glm/ext/quaternion_exponential.hpp>
+#include <glm/ext/quaternion_geometric.hpp>
+#include <glm/geometric.hpp>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Below this span between the neighbours' times a rotation tangent is the identity.
+constexpr float kTimeEpsilon = 1e-5f;
+
+// log(conj(a) · b), taken from `memo` when it was computed from the same product.
+Quatf SegmentLog(const Quatf& a, const Quatf& b, CQuatSegmentLogMemo* memo) {
+  const Quatf product = glm::conjugate(a) * b;
+  if (memo && memo->valid && std::memcmp(&memo->product, &product, sizeof product) == 0) return memo->log;
+  const Quatf log = glm::log(product);
+  if (memo) {
+    memo->product = product;
+    memo->log = log;
+    memo->valid = true;
+  }
+  return log;
+}
+
+// The Kochanek–Bartels combination of the two segment logarithms (tension 0, bias 0); `out`
+// selects the outgoing weights. The same operations, in the same order, as the rotation adapter's.
+Quatf CombineLogs(const Quatf& d01, const Quatf& d12, float t0, float t1, float t2, float span, float continuity,
+                  bool out) {
+  const float tension = 0.f;
+  const float bias = 0.f;
+  const float absC = std::fabs(continuity);
+  const float ratio = out ? (t2 - t1) / span : (t1 - t0) / span;
+  const float o = absC * 0.5f + (1.f - absC) * ratio;
+  const float oneMinusT = 1.f - tension;
+  const float c01 = out ? (1.f + continuity) : (1.f - continuity);
+  const float c12 = out ? (1.f - continuity) : (1.f + continuity);
+  const float w01 = oneMinusT * c01 * (1.f + bias);
+  const float w12 = oneMinusT * c12 * (1.f - bias);
+  Quatf r;
+  r.x = o * (w01 * d01.x + w12 * d12.x);
+  r.y = o * (w01 * d01.y + w12 * d12.y);
+  r.z = o * (w01 * d01.z + w12 * d12.z);
+  r.w = o * (w01 * d01.w + w12 * d12.w);
+  return r;
+}
+
+void RotationTangents(const Quatf& q0, const Quatf& q1In, const Quatf& q2In, float t0, float t1, float t2,
+                      const CMRSTangentSide& sideIn, const CMRSTangentSide& sideOut, Quatf& in, Quatf& out,
+                      CQuatSegmentLogMemo* memo) {
+  if (sideIn.kind == CMRSTangentSide::Flat) in = keycomposers::Identity();
+  if (sideOut.kind == CMRSTangentSide::Flat) out = keycomposers::Identity();
+  const bool computeIn = sideIn.kind == CMRSTangentSide::Compute;
+  const bool computeOut = sideOut.kind == CMRSTangentSide::Compute;
+  if (!computeIn && !computeOut) return;
+  const float span = t2 - t0;
+  if (span > -kTimeEpsilon && span < kTimeEpsilon) {
+    if (computeIn) in = keycomposers::Identity();
+    if (computeOut) out = keycomposers::Identity();
+    return;
+  }
+  Quatf q1 = q1In;
+  Quatf q2 = q2In;
+  if (glm::dot(q0, q1) < 0.f) q1 = -q1;
+  if (glm::dot(q1, q2) < 0.f) q2 = -q2;
+  const Quatf d01 = SegmentLog(q0, q1, memo);
+  const Quatf d12 = SegmentLog(q1, q2, memo);
+  if (computeIn) in = CombineLogs(d01, d12, t0, t1, t2, span, sideIn.continuity, false);
+  if (computeOut) out = CombineLogs(d01, d12, t0, t1, t2, span, sideOut.continuity, true);
+}
+
+// The factors of a float channel's Kochanek–Bartels tangent (tension 0, bias 0) that depend on the
+// times and the continuity alone: every channel of a key with one continuity shares them, so that
+// a key pays one division per side instead of one per channel and side. The same operations, in the
+// same order, as the float adapters' tangents.
+struct FloatWeights {
+  // The neighbours are too close in time: the tangent is 0.
+  bool zero = true;
+  float f = 0.f;
+  float wPrev = 0.f;
+  float wNext = 0.f;
+};
+
+FloatWeights WeightsOf(float tPrev, float tCur, float tNext, float continuity, bool out) {
+  const float tension = 0.f;
+  const float bias = 0.f;
+  FloatWeights w;
+  const float span = tNext - tPrev;
+  if (span > -kTimeEpsilon && span < kTimeEpsilon) return w;
+  const float absK = std::fabs(continuity);
+  const float ratio = out ? (tNext - tCur) / span : (tCur - tPrev) / span;
+  w.zero = false;
+  w.f = 0.5f * absK + (1.f - absK) * ratio;
+  const float oneMinusT = 1.f - tension;
+  const float cPrev = out ? (1.f + continuity) : (1.f - continuity);
+  const float cNext = out ? (1.f - continuity) : (1.f + continuity);
+  w.wPrev = oneMinusT * cPrev * (1.f + bias);
+  w.wNext = oneMinusT * cNext * (1.f - bias);
+  return w;
+}
+
+inline __attribute__((always_inline)) float Tangent(const FloatWeights& w, float prev, float cur, float next) {
+  return w.zero ? 0.f : w.f * (w.wPrev * (cur - prev) + w.wNext * (next - cur));
+}
+
+// The weights of one side of a key, kept for the continuity they were made with.
+class SideWeights {
+ public:
+  SideWeights(float tPrev, float tCur, float tNext, bool out) : _tPrev(tPrev), _tCur(tCur), _tNext(tNext), _out(out) {}
+  inline __attribute__((always_inline)) const FloatWeights& For(float continuity) {
+    if (!_made || std::memcmp(&continuity, &_continuity, sizeof continuity) != 0) {
+      _weights = WeightsOf(_tPrev, _tCur, _tNext, continuity, _out);
+      _continuity = continuity;
+      _made = true;
+    }
+    return _weights;
+  }
+
+ private:
+  float _tPrev, _tCur, _tNext;
+  bool _out;
+  bool _made = false;
+  float _continuity = 0.f;
+  FloatWeights _weights;
+};
+
+inline __attribute__((always_inline)) void FloatTangents(float prev, float cur, float next, const CMRSTangentSide& sideIn, const CMRSTangentSide& sideOut,
+                   SideWeights& weightsIn, SideWeights& weightsOut, float& in, float& out) {
+  if (sideIn.kind == CMRSTangentSide::Flat)
+    in = 0.f;
+  else if (sideIn.kind == CMRSTangentSide::Compute)
+    in = Tangent(weightsIn.For(sideIn.continuity), prev, cur, next);
+  if (sideOut.kind == CMRSTangentSide::Flat)
+    out = 0.f;
+  else if (sideOut.kind == CMRSTangentSide::Compute)
+    out = Tangent(weightsOut.For(sideOut.continuity), prev, cur, next);
+}
+
+}  // namespace
+
+void ComputeMRSKeyTangentsBothSides(const CMRSKey& prev, const CMRSKey& cur, const CMRSKey& next, float tPrev,
+                                    float tCur, float tNext, const CMRSTangentSide sideIn[7],
+                                    const CMRSTangentSide sideOut[7], CMRSKey& in, CMRSKey& out,
+                                    CQuatSegmentLogMemo* memo) {
+  // The groups in adapter order, each read from prev, cur and next before it is written.
+  SideWeights weightsIn(tPrev, tCur, tNext, false);
+  SideWeights weightsOut(tPrev, tCur, tNext, true);
+  FloatTangents(prev.translationX, cur.translationX, next.translationX, sideIn[0], sideOut[0], weightsIn,
+                weightsOut, in.translationX, out.translationX);
+  FloatTangents(prev.translationY, cur.translationY, next.translationY, sideIn[1], sideOut[1], weightsIn,
+                weightsOut, in.translationY, out.translationY);
+  FloatTangents(prev.translationZ, cur.translationZ, next.translationZ, sideIn[2], sideOut[2], weightsIn,
+                weightsOut, in.translationZ, out.translationZ);
+  RotationTangents(prev.rotation, cur.rotation, next.rotation, tPrev, tCur, tNext, sideIn[3], sideOut[3],
+                   in.rotation, out.rotation, memo);
+  FloatTangents(prev.scaleX, cur.scaleX, next.scaleX, sideIn[4], sideOut[4], weightsIn, weightsOut, in.scaleX,
+                out.scaleX);
+  FloatTangents(prev.scaleY, cur.scaleY, next.scaleY, sideIn[5], sideOut[5], weightsIn, weightsOut, in.scaleY,
+                out.scaleY);
+  FloatTangents(prev.scaleZ, cur.scaleZ, next.scaleZ, sideIn[6], sideOut[6], weightsIn, weightsOut, in.scaleZ,
+                out.scaleZ);
+}
