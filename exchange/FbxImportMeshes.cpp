@@ -102,8 +102,28 @@ void* CFBXImportCallback::AddMesh(void* parent, const QString& name, void* handl
   };
   size_t skipped = 0;
 
-  // Normals (w 0) and colours, per corner.
-  {
+  // Normals (w 0) and colours, per corner. Layers that map by corner are read as the file keeps
+  // them and merged at once, as OptimizeMeshes would merge them: the values that the file shares
+  // through an index array are converted and compared once instead of once per corner. Normals are
+  // read so only without blendshapes, whose normal offsets follow the unmerged normals.
+  bool normalsRead = false;
+  if (table.ImportNormalsByCorner && _queries->blendshapeCount(handle) <= 0) {
+    unsigned long valueCount = 0, indexCount = 0;
+    ArrayOwner<Vector4> values;
+    ArrayOwner<unsigned> indices;
+    if (table.ImportNormalsByCorner(handle, values.data, valueCount, indices.data, indexCount) &&
+        indexCount == cornerCount) {
+      std::vector<Vec4f> outValues(valueCount);
+      for (size_t i = 0; i < valueCount; ++i) outValues[i] = Vec4f(V3(values.data[i]), 0.f);
+      std::vector<uint32_t> outIndices(indices.data, indices.data + indexCount);
+      MergeEqualValues(outValues, outIndices);
+      SetMemberValue(mesh, CMesh::__NormalLayersCount, 1u);
+      SetMemberValue(mesh, CMesh::__NormalArray, std::move(outValues));
+      SetMemberValue(mesh, CMesh::__NormalIArray, std::move(outIndices));
+      normalsRead = true;
+    }
+  }
+  if (!normalsRead) {
     unsigned layers = 0;
     unsigned long count = 0;
     ArrayOwner<Vector4> values;
@@ -135,7 +155,31 @@ void* CFBXImportCallback::AddMesh(void* parent, const QString& name, void* handl
     SetMemberValue(mesh, CMesh::__ColorArray, std::move(outValues));
     SetMemberValue(mesh, CMesh::__ColorIArray, std::move(outIndices));
   }
-  {
+  bool uvsRead = false;
+  if (table.ImportUVsByCorner) {
+    unsigned layers = 0;
+    unsigned long valueCount = 0, indexCount = 0;
+    ArrayOwner<const char*> names;
+    ArrayOwner<Vector2> values;
+    ArrayOwner<unsigned> indices;
+    if (table.ImportUVsByCorner(handle, layers, names.data, values.data, valueCount, indices.data,
+                                indexCount) &&
+        indexCount == cornerCount * layers) {
+      std::vector<QString> layerNames(layers);
+      for (unsigned k = 0; k < layers; ++k)
+        layerNames[k] = names.data[k] ? QString::fromUtf8(names.data[k]) : QString();
+      std::vector<Vec2f> outValues(valueCount);
+      for (size_t i = 0; i < valueCount; ++i) outValues[i] = Vec2f(values.data[i].x, values.data[i].y);
+      std::vector<uint32_t> outIndices(indices.data, indices.data + indexCount);
+      MergeEqualValues(outValues, outIndices);
+      SetMemberValue(mesh, CMesh::__UVLayersCount, uint32_t(layers));
+      SetMemberValue(mesh, CMesh::__UVLayersNameArray, std::move(layerNames));
+      SetMemberValue(mesh, CMesh::__UVArray, std::move(outValues));
+      SetMemberValue(mesh, CMesh::__UVIArray, std::move(outIndices));
+      uvsRead = true;
+    }
+  }
+  if (!uvsRead) {
     unsigned layers = 0;
     unsigned long count = 0;
     ArrayOwner<const char*> names;

@@ -26,6 +26,7 @@
 #include <glm/matrix.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -103,7 +104,11 @@ struct ValueLess {
 
 template <class T>
 void MergeLayer(CMesh* mesh, const CMemberArrayStructAtom<T>& valuesMember,
-                const CMemberArrayStructAtom<uint32_t>& indicesMember) {
+                const CMemberArrayStructAtom<uint32_t>& indicesMember, const std::vector<T>& currentValues,
+                const std::vector<uint32_t>& currentIndices) {
+  // A layer merged already (an importer may merge while it builds the mesh) is left untouched,
+  // which spares a pass over every corner and an undo copy of both arrays.
+  if (AreValuesMerged(currentValues, currentIndices)) return;
   CArrayAccessor<T> values(mesh, valuesMember);
   CArrayAccessor<uint32_t> indices(mesh, indicesMember);
   // Merged in place: the accessors have kept whatever the undo step needs of the old arrays.
@@ -160,8 +165,68 @@ void CheckWeights(const CMesh& mesh, const char* member, const std::vector<CVert
 
 }  // namespace
 
+namespace {
+
+// MergeEqualValues for values that indices share (fewer values than indices, none NaN): the
+// referenced values are sorted once by a key whose unsigned order is the values' order, which
+// needs no table and reads the values in sequence. False, with nothing changed, when a referenced
+// value holds a NaN, whose order no key gives.
+template <class T>
+bool MergeSharedValuesBySorting(std::vector<T>& values, std::vector<uint32_t>& indices) {
+  constexpr size_t kFloats = sizeof(T) / sizeof(float);
+  // Components 0 and 1 in the high and low halves of `first`, 2 and 3 in `second`.
+  struct Entry {
+    uint64_t first = 0, second = 0;
+    uint32_t value = 0;
+  };
+  std::vector<uint8_t> used(values.size(), 0);
+  for (uint32_t index : indices)
+    if (index < values.size()) used[index] = 1;
+  std::vector<Entry> order;
+  for (uint32_t v = 0; v < values.size(); ++v) {
+    if (!used[v]) continue;
+    Entry entry;
+    entry.value = v;
+    for (size_t c = 0; c < kFloats; ++c) {
+      // -0 counts as +0; a float's bits, the sign bit flipped for a positive value and every bit
+      // flipped for a negative one, order as the float does.
+      const float component = values[v][static_cast<int>(c)] + 0.f;
+      if (std::isnan(component)) return false;
+      uint32_t bits;
+      std::memcpy(&bits, &component, sizeof(bits));
+      const uint64_t key = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+      uint64_t& word = c < 2 ? entry.first : entry.second;
+      word |= (c % 2 == 0) ? key << 32 : key;
+    }
+    order.push_back(entry);
+  }
+  std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+    return a.first != b.first ? a.first < b.first : a.second < b.second;
+  });
+  std::vector<uint32_t> rank(values.size(), 0);
+  std::vector<T> merged;
+  merged.reserve(order.size());
+  for (size_t k = 0; k < order.size(); ++k) {
+    if (k == 0 || order[k].first != order[k - 1].first || order[k].second != order[k - 1].second) {
+      T value = values[order[k].value];
+      for (size_t c = 0; c < kFloats; ++c) value[static_cast<int>(c)] += 0.f;
+      merged.push_back(value);
+    }
+    rank[order[k].value] = static_cast<uint32_t>(merged.size() - 1);
+  }
+  for (uint32_t& index : indices)
+    if (index < values.size()) index = rank[index];
+  values = std::move(merged);
+  return true;
+}
+
+}  // namespace
+
 template <class T>
 void MergeEqualValues(std::vector<T>& values, std::vector<uint32_t>& indices) {
+  // Values shared by several indices (a layer read through the file's own index array) are
+  // fewer than the indices: sorting them costs less than a table look-up per value.
+  if (values.size() < indices.size() / 2 && MergeSharedValuesBySorting(values, indices)) return;
   // Each stored value is hashed once by its bits (-0 made +0, so that equal values share bits)
   // into an open-addressing table of distinct values; only the distinct values are then sorted.
   constexpr size_t kFloats = sizeof(T) / sizeof(float);
@@ -171,12 +236,22 @@ void MergeEqualValues(std::vector<T>& values, std::vector<uint32_t>& indices) {
     for (size_t c = 0; c < kFloats; ++c) copy[static_cast<int>(c)] += 0.f;
     return copy;
   };
+  // Two floats per 64-bit word, each word folded in and mixed through every bit (the final mix of
+  // MurmurHash3): the slot bits depend on all the value's bits, so that values on a regular grid,
+  // whose low mantissa bits are alike, do not crowd into runs of neighbouring slots.
   auto hash = [](const T& value) {
-    uint32_t bits[kFloats];
-    std::memcpy(bits, &value, sizeof(bits));
+    uint64_t words[(kFloats + 1) / 2] = {};
+    std::memcpy(words, &value, sizeof(T));
     uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (uint32_t word : bits) h = (h ^ word) * 0xFF51AFD7ED558CCDull;
-    return h ^ (h >> 29);
+    for (uint64_t word : words) {
+      h ^= word;
+      h ^= h >> 33;
+      h *= 0xFF51AFD7ED558CCDull;
+      h ^= h >> 33;
+      h *= 0xC4CEB9FE1A85EC53ull;
+      h ^= h >> 33;
+    }
+    return h;
   };
   // The table grows with the distinct values found (kept at most half full), not with the stored
   // ones: a layer of millions of corners often holds few distinct values, and a small table stays
@@ -237,6 +312,31 @@ void MergeEqualValues(std::vector<T>& values, std::vector<uint32_t>& indices) {
   values = std::move(merged);
 }
 
+template <class T>
+bool AreValuesMerged(const std::vector<T>& values, const std::vector<uint32_t>& indices) {
+  constexpr size_t kFloats = sizeof(T) / sizeof(float);
+  const ValueLess less;
+  for (size_t i = 0; i < values.size(); ++i) {
+    for (size_t c = 0; c < kFloats; ++c) {
+      const float component = values[i][static_cast<int>(c)];
+      if ((component == 0.f && std::signbit(component)) || std::isnan(component)) return false;
+    }
+    if (i > 0 && !less(values[i - 1], values[i])) return false;
+  }
+  std::vector<bool> used(values.size(), false);
+  size_t usedCount = 0;
+  for (uint32_t index : indices) {
+    if (index >= values.size()) return false;
+    if (!used[index]) {
+      used[index] = true;
+      ++usedCount;
+    }
+  }
+  return usedCount == values.size();
+}
+
+template bool AreValuesMerged<Vec4f>(const std::vector<Vec4f>&, const std::vector<uint32_t>&);
+template bool AreValuesMerged<Vec2f>(const std::vector<Vec2f>&, const std::vector<uint32_t>&);
 template void MergeEqualValues<Vec4f>(std::vector<Vec4f>&, std::vector<uint32_t>&);
 template void MergeEqualValues<Vec2f>(std::vector<Vec2f>&, std::vector<uint32_t>&);
 
@@ -748,9 +848,9 @@ void CMesh::UVandNormalsLayersAscendantCompatibility_V_1_0_7() {
 }
 
 void CMesh::OptimizeStorage() {
-  MergeLayer(this, __NormalArray, __NormalIArray);
-  MergeLayer(this, __ColorArray, __ColorIArray);
-  MergeLayer(this, __UVArray, __UVIArray);
+  MergeLayer(this, __NormalArray, __NormalIArray, _normalArray, _normalIArray);
+  MergeLayer(this, __ColorArray, __ColorIArray, _colorArray, _colorIArray);
+  MergeLayer(this, __UVArray, __UVIArray, _uvArray, _uvIArray);
 }
 
 uint32_t CMesh::AddPolygonVertex(uint32_t polygon, uint32_t position, uint32_t count) {

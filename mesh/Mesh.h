@@ -423,3 +423,7 @@ std::vector<CEdge> ComputeSortedEdges(const std::vector<CPolygon>& polygons,
 // and each index points at its value's new place. Indices outside `values` are left alone.
 template <class T>
 void MergeEqualValues(std::vector<T>& values, std::vector<uint32_t>& indices);
+// Whether MergeEqualValues would leave both arrays as they are: every index inside `values`, every
+// value referenced, the values strictly ascending and without a -0 or NaN component.
+template <class T>
+bool AreValuesMerged(const std::vector<T>& values, const std::vector<uint32_t>& indices);

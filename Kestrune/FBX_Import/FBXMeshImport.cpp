@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Kestrune/FBX_Import/NodeKinds.h"
@@ -161,6 +162,72 @@ int ReadLayers(const FbxMesh& mesh, unsigned int layerCount, ElementOf element, 
   return code;
 }
 
+// The by-corner family: every element of one kind as the file keeps it (see the table). A direct
+// value equal to the one before it (bit for bit, once converted) is stored once, so a run of equal
+// normals of a flat or smooth region costs one value. False, with nothing allocated, unless every
+// element exists and maps by polygon corner.
+template <class Value, class ElementOf, class Convert>
+bool ReadLayersByCorner(const FbxMesh& mesh, unsigned int layerCount, ElementOf element, Convert convert,
+                        Value*& values, unsigned long& valueCount, unsigned int*& indices,
+                        unsigned long& indexCount) {
+  size_t directTotal = 1;
+  for (unsigned int l = 0; l < layerCount; ++l) {
+    const auto* e = element(static_cast<int>(l));
+    if (!e || e->GetMappingMode() != FbxLayerElement::eByPolygonVertex) return false;
+    directTotal += e->GetDirectArray().Values().size();
+  }
+  const size_t corners = mesh.PolygonVertices().size();
+  using Direct = typename std::decay_t<decltype(element(0)->GetDirectArray().Values())>::value_type;
+  values = new Value[directTotal];
+  indices = new unsigned int[corners * layerCount];
+  // A position outside the direct array reads the element's default value, kept once as value 0.
+  values[0] = convert(Direct());
+  size_t next = 1, n = 0;
+  std::vector<unsigned int> valueOf;
+  for (unsigned int l = 0; l < layerCount; ++l) {
+    const auto* e = element(static_cast<int>(l));
+    const auto& direct = e->GetDirectArray().Values();
+    const auto mode = e->GetReferenceMode();
+    // Direct values read in corner order write their value numbers straight into the corners.
+    const bool inPlace = mode == FbxLayerElement::eDirect && direct.size() <= corners;
+    unsigned int* numbers = inPlace ? indices + n : nullptr;
+    if (!inPlace) {
+      valueOf.resize(direct.size());
+      numbers = valueOf.data();
+    }
+    size_t last = 0;
+    for (size_t j = 0; j < direct.size(); ++j) {
+      const Value value = convert(direct[j]);
+      if (last == 0 || std::memcmp(&value, &values[last], sizeof(Value)) != 0) {
+        last = next++;
+        values[last] = value;
+      }
+      numbers[j] = static_cast<unsigned int>(last);
+    }
+    if (inPlace) {
+      // Corners past the direct array read the default value.
+      std::fill(indices + n + direct.size(), indices + n + corners, 0u);
+      n += corners;
+      continue;
+    }
+    const std::vector<int>& refs = e->GetIndexArray().Values();
+    for (size_t i = 0; i < corners; ++i, ++n) {
+      // As ReadLayers: an index array entry past its end reads position 0, and other reference
+      // modes read position 0.
+      const int64_t position = mode == FbxLayerElement::eDirect ? static_cast<int64_t>(i)
+                               : mode == FbxLayerElement::eIndexToDirect
+                                   ? (i < refs.size() ? static_cast<int64_t>(refs[i]) : 0)
+                                   : 0;
+      indices[n] = position >= 0 && static_cast<size_t>(position) < direct.size()
+                       ? valueOf[static_cast<size_t>(position)]
+                       : 0u;
+    }
+  }
+  valueCount = static_cast<unsigned long>(next);
+  indexCount = static_cast<unsigned long>(n);
+  return true;
+}
+
 int ImportNormals(void* mesh, unsigned int& layerCount, Vector4*& normals, unsigned long& count,
                   unsigned int*& indices) {
   if (FbxMesh* m = AsMesh(mesh)) {
@@ -217,6 +284,35 @@ int ImportUVs(void* mesh, unsigned int& layerCount, const char**& layerNames, Ve
   return 0;
 }
 
+bool ImportNormalsByCorner(void* mesh, Vector4*& normals, unsigned long& valueCount, unsigned int*& indices,
+                           unsigned long& indexCount) {
+  FbxMesh* m = AsMesh(mesh);
+  if (!m || m->GetElementNormalCount() != 1) return false;
+  return ReadLayersByCorner(
+      *m, 1u, [m](int l) { return m->GetElementNormal(l); }, [](const FbxVector4& n) { return ToVector4(n); },
+      normals, valueCount, indices, indexCount);
+}
+
+bool ImportUVsByCorner(void* mesh, unsigned int& layerCount, const char**& layerNames, Vector2*& uvs,
+                       unsigned long& valueCount, unsigned int*& indices, unsigned long& indexCount) {
+  FbxMesh* m = AsMesh(mesh);
+  if (!m) return false;
+  const unsigned int layers = static_cast<unsigned int>(m->GetElementUVCount(FbxLayerElement::eUnknown));
+  // The application's V runs downwards.
+  if (!ReadLayersByCorner(
+          *m, layers, [m](int l) { return m->GetElementUV(l, FbxLayerElement::eUnknown); },
+          [](const FbxVector2& uv) {
+            return Vector2(static_cast<float>(uv[0]), 1.0f - static_cast<float>(uv[1]));
+          },
+          uvs, valueCount, indices, indexCount))
+    return false;
+  layerCount = layers;
+  layerNames = new const char*[layers];
+  for (unsigned int l = 0; l < layers; ++l)
+    layerNames[l] = m->GetElementUV(static_cast<int>(l), FbxLayerElement::eUnknown)->GetName();
+  return true;
+}
+
 int ImportSmoothings(void* mesh, unsigned int& layerCount, int*& values, unsigned long& count) {
   std::vector<int> list;
   int code = 0;
@@ -247,6 +343,7 @@ int ImportSmoothings(void* mesh, unsigned int& layerCount, int*& values, unsigne
 }  // namespace
 
 const FBXMeshImportTable FBXMeshImport = {
-    GetVertexSize,    GetVertex,   GetPolygonCount, GetPolygonSize,   GetPolygonMaterial, GetVertexIndex,
-    GetMaterialCount, GetMaterial, ImportNormals,   ImportSmoothings, ImportColors,       ImportUVs,
+    GetVertexSize,  GetVertex,        GetPolygonCount,       GetPolygonSize,    GetPolygonMaterial,
+    GetVertexIndex, GetMaterialCount, GetMaterial,           ImportNormals,     ImportSmoothings,
+    ImportColors,   ImportUVs,        ImportNormalsByCorner, ImportUVsByCorner,
 };

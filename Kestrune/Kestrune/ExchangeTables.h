@@ -34,6 +34,18 @@ struct FBXMeshImportTable {
                       unsigned int*& indices);
   int (*ImportUVs)(void* mesh, unsigned int& layerCount, const char**& layerNames, Vector2*& uvs,
                    unsigned long& count, unsigned int*& indices);
+  // The same layers read as the file keeps them, when every layer of the kind maps by polygon
+  // corner (normals: exactly one layer): `values` holds value 0, the value of a missing entry,
+  // followed by the layers' converted direct values (a value equal to the one before it stored
+  // once); `indices` holds one entry per corner and layer (GetPolygonVertexCount × layers, layer by
+  // layer) naming the corner's value, the same value that ImportNormals or ImportUVs gives that
+  // corner. No corner is expanded, so values shared through an index array stay shared. False,
+  // with nothing allocated, when a layer does not map by corner; the caller then reads the layers
+  // with ImportNormals or ImportUVs.
+  bool (*ImportNormalsByCorner)(void* mesh, Vector4*& normals, unsigned long& valueCount,
+                                unsigned int*& indices, unsigned long& indexCount);
+  bool (*ImportUVsByCorner)(void* mesh, unsigned int& layerCount, const char**& layerNames, Vector2*& uvs,
+                            unsigned long& valueCount, unsigned int*& indices, unsigned long& indexCount);
 };
 
 // The application's scene settings, for the frame-rate check and the writer.
@@ -142,7 +154,7 @@ struct AnimationInfoInterface {
   void* (*GetCameraTarget)(void* animation, unsigned int joint);
 };
 
-static_assert(sizeof(FBXMeshImportTable) == 12 * sizeof(void*), "FBXMeshImportTable layout");
+static_assert(sizeof(FBXMeshImportTable) == 14 * sizeof(void*), "FBXMeshImportTable layout");
 static_assert(sizeof(SceneInfoInterface) == 6 * sizeof(void*), "SceneInfoInterface layout");
 static_assert(sizeof(NodeInfoInterface) == 13 * sizeof(void*), "NodeInfoInterface layout");
 static_assert(sizeof(MeshInfoInterface) == 41 * sizeof(void*) &&

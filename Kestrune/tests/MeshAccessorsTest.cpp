@@ -1,6 +1,7 @@
 // The exported mesh accessor table over the meshes of the generated layer scene.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "RecordingCallback.h"
@@ -150,6 +151,108 @@ TEST_F(MeshAccessors, SmoothingByEdgeThenByPolygon) {
   EXPECT_EQ(0u, layerCount);
   EXPECT_EQ(0u, count);
   EXPECT_NE(nullptr, none);
+}
+
+// The by-corner readers give each corner the value that the expanding readers give it, bit for
+// bit, whatever the reference mode and however the entries go astray.
+TEST(MeshAccessorsByCorner, GiveEachCornerTheExpandedReadersValue) {
+  RecordingCallback callback;
+  ASSERT_NE(nullptr, ImportAndWalk(GeneratedFolder() + "cornerlayers.fbx", callback));
+  const FBXMeshImportTable& m = FBXMeshImport;
+  struct Case {
+    const char* mesh;
+    unsigned uvLayers;
+    unsigned long normalValuesAtMost, uvValuesAtMost;
+  } cases[] = {
+      // Equal neighbouring normals are stored once (+0 and -0 differ in bits); the shared UV set
+      // keeps its three values instead of one per corner.
+      {"Astray", 2, 4, 1 + 3 + 8},
+      {"IndexOnly", 1, 1, 1 + 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mesh);
+    ASSERT_NE(nullptr, callback.Find(c.mesh));
+    void* mesh = callback.Find(c.mesh)->mesh;
+    const unsigned corners = 6;
+
+    unsigned layers = 0;
+    unsigned long count = 0, valueCount = 0, indexCount = 0;
+    Vector4* expanded = nullptr;
+    unsigned* expandedIndices = nullptr;
+    ASSERT_EQ(1, m.ImportNormals(mesh, layers, expanded, count, expandedIndices));
+    std::unique_ptr<Vector4[]> e(expanded);
+    std::unique_ptr<unsigned[]> ei(expandedIndices);
+    ASSERT_EQ(corners, count);
+    Vector4* normals = nullptr;
+    unsigned* normalIndices = nullptr;
+    ASSERT_TRUE(m.ImportNormalsByCorner(mesh, normals, valueCount, normalIndices, indexCount));
+    std::unique_ptr<Vector4[]> n(normals);
+    std::unique_ptr<unsigned[]> ni(normalIndices);
+    ASSERT_EQ(corners, indexCount);
+    EXPECT_LE(valueCount, c.normalValuesAtMost);
+    for (unsigned k = 0; k < corners; ++k) {
+      ASSERT_LT(normalIndices[k], valueCount) << k;
+      EXPECT_EQ(0, std::memcmp(&expanded[k], &normals[normalIndices[k]], sizeof(Vector4))) << k;
+    }
+
+    const char** names = nullptr;
+    Vector2* uvsExpanded = nullptr;
+    ASSERT_EQ(1, m.ImportUVs(mesh, layers, names, uvsExpanded, count, expandedIndices));
+    std::unique_ptr<const char*[]> en(names);
+    std::unique_ptr<Vector2[]> eu(uvsExpanded);
+    std::unique_ptr<unsigned[]> eui(expandedIndices);
+    ASSERT_EQ(c.uvLayers, layers);
+    ASSERT_EQ(corners * c.uvLayers, count);
+    const char** byCornerNames = nullptr;
+    Vector2* uvs = nullptr;
+    unsigned* uvIndices = nullptr;
+    layers = 0;
+    ASSERT_TRUE(m.ImportUVsByCorner(mesh, layers, byCornerNames, uvs, valueCount, uvIndices, indexCount));
+    std::unique_ptr<const char*[]> bn(byCornerNames);
+    std::unique_ptr<Vector2[]> u(uvs);
+    std::unique_ptr<unsigned[]> ui(uvIndices);
+    ASSERT_EQ(c.uvLayers, layers);
+    ASSERT_EQ(count, indexCount);
+    EXPECT_LE(valueCount, c.uvValuesAtMost);
+    for (unsigned l = 0; l < layers; ++l) EXPECT_STREQ(names[l], byCornerNames[l]);
+    for (unsigned k = 0; k < count; ++k) {
+      ASSERT_LT(uvIndices[k], valueCount) << k;
+      EXPECT_EQ(0, std::memcmp(&uvsExpanded[k], &uvs[uvIndices[k]], sizeof(Vector2))) << k;
+    }
+  }
+
+  DeleteImporter();
+
+  // Layers that do not all map by corner are left to the expanding readers: three normal layers
+  // (one by polygon) and a UV set by control point; normals by control point, then by corner.
+  RecordingCallback mixed;
+  ASSERT_NE(nullptr, ImportAndWalk(GeneratedFolder() + "meshes.fbx", mixed));
+  for (const char* name : {"Layers", "PointThenCorner"}) {
+    SCOPED_TRACE(name);
+    void* mesh = mixed.Find(name)->mesh;
+    unsigned long valueCount = 0, indexCount = 0;
+    Vector4* normals = nullptr;
+    unsigned* indices = nullptr;
+    EXPECT_FALSE(m.ImportNormalsByCorner(mesh, normals, valueCount, indices, indexCount));
+    EXPECT_EQ(nullptr, normals);
+    EXPECT_EQ(nullptr, indices);
+  }
+  unsigned layers = 0;
+  unsigned long valueCount = 0, indexCount = 0;
+  const char** names = nullptr;
+  Vector2* uvs = nullptr;
+  unsigned* indices = nullptr;
+  EXPECT_FALSE(
+      m.ImportUVsByCorner(mixed.Find("Layers")->mesh, layers, names, uvs, valueCount, indices, indexCount));
+  EXPECT_EQ(nullptr, uvs);
+  EXPECT_EQ(nullptr, names);
+  {
+    unsigned long valueCount = 0, indexCount = 0;
+    Vector4* normals = nullptr;
+    unsigned* indices = nullptr;
+    EXPECT_FALSE(m.ImportNormalsByCorner(nullptr, normals, valueCount, indices, indexCount));
+  }
+  DeleteImporter();
 }
 
 TEST_F(MeshAccessors, NullMeshGivesEmptyArraysAndTouchesNoCount) {

@@ -58,6 +58,9 @@ const FBXMeshImportTable kMeshTable = {
       indices = Copy(M(m).uvIndices);
       return M(m).uvCode;
     },
+    // No by-corner readers: the fake's layers, astray entries included, go the expanding way.
+    nullptr,
+    nullptr,
 };
 
 void WriteColumns(const Mat4f& m, Vector4* columns) {

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 #include <utility>
@@ -120,6 +122,69 @@ TEST(MergeEqualValuesTest, ManyDistinctValuesInRunsAndApartMatchAnOrderedMerge) 
   EXPECT_EQ(values.size(), 3000u);
   EXPECT_EQ(values, expectedValues);
   EXPECT_EQ(indices, expectedIndices);
+}
+
+// Values shared by several indices (an importer's layer read through the file's index array)
+// merge exactly as the same layer expanded to one value per index does.
+TEST(MergeEqualValuesTest, SharedValuesMergeAsTheirExpandedLayer) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::vector<Vec2f> values;
+    std::vector<uint32_t> indices;
+  } cases[] = {
+      {"signs, -0 beside +0, an unused value and an index past the values",
+       {Vec2f(0.5f, -1.f), Vec2f(-0.f, 2.f), Vec2f(-3.f, 0.f), Vec2f(0.f, 2.f), Vec2f(9.f, 9.f)},
+       {0, 1, 2, 3, 0, 0, 1, 2, 3, 2, 12, 0, 1}},
+      {"one value for every index", {Vec2f(0.25f, 0.75f)}, std::vector<uint32_t>(10, 0)},
+      {"a NaN keeps the table's merge", {Vec2f(nan, 1.f), Vec2f(1.f, 1.f)}, {1, 0, 1, 0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Vec2f> expandedValues;
+    std::vector<uint32_t> expandedIndices;
+    for (uint32_t index : c.indices) {
+      expandedIndices.push_back(index < c.values.size() ? static_cast<uint32_t>(expandedValues.size())
+                                                        : index);
+      if (index < c.values.size()) expandedValues.push_back(c.values[index]);
+    }
+    MergeEqualValues(expandedValues, expandedIndices);
+    std::vector<Vec2f> values = c.values;
+    std::vector<uint32_t> indices = c.indices;
+    MergeEqualValues(values, indices);
+    ASSERT_EQ(values.size(), expandedValues.size());
+    EXPECT_EQ(0, std::memcmp(values.data(), expandedValues.data(), values.size() * sizeof(Vec2f)));
+    EXPECT_EQ(indices, expandedIndices);
+  }
+
+  // Four components: the order runs over all four, the later ones breaking ties.
+  std::vector<Vec4f> values = {Vec4f(1, 0, 0, 1), Vec4f(1, 0, 0, -1), Vec4f(-1, 5, 0, 0), Vec4f(1, 0, 0, 1)};
+  std::vector<uint32_t> indices = {3, 0, 1, 2, 1, 0, 3, 2, 2, 0, 1, 3};
+  MergeEqualValues(values, indices);
+  EXPECT_EQ(values, (std::vector<Vec4f>{Vec4f(-1, 5, 0, 0), Vec4f(1, 0, 0, -1), Vec4f(1, 0, 0, 1)}));
+  EXPECT_EQ(indices, (std::vector<uint32_t>{2, 2, 1, 0, 1, 2, 2, 0, 0, 2, 1, 2}));
+}
+
+TEST(MergeEqualValuesTest, AreValuesMergedOnlyWhenAMergeWouldChangeNothing) {
+  struct Case {
+    const char* name;
+    std::vector<Vec2f> values;
+    std::vector<uint32_t> indices;
+    bool merged;
+  } cases[] = {
+      {"ascending, all used", {Vec2f(0, 1), Vec2f(0, 2), Vec2f(1, 0)}, {2, 0, 1, 1}, true},
+      {"nothing", {}, {}, true},
+      {"out of order", {Vec2f(0, 2), Vec2f(0, 1)}, {0, 1}, false},
+      {"a value twice", {Vec2f(0, 1), Vec2f(0, 1)}, {0, 1}, false},
+      {"a -0", {Vec2f(-0.f, 1), Vec2f(1, 0)}, {0, 1}, false},
+      {"a value unused", {Vec2f(0, 1), Vec2f(1, 0)}, {1, 1}, false},
+      {"an index past the values", {Vec2f(0, 1)}, {0, 1}, false},
+      {"a NaN", {Vec2f(std::numeric_limits<float>::quiet_NaN(), 1)}, {0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.merged, AreValuesMerged(c.values, c.indices));
+  }
 }
 
 TEST_F(MeshDerivedTest, AddPolygonVertexAppendsCornersToAPolygon) {

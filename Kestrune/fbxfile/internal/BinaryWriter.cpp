@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,14 +83,17 @@ class BinaryWriter {
   // shared worker pool: the arrays are independent, and a file of many animation curves spends
   // most of its writing time compressing them. Each piece of the work has its own compressor and
   // takes a run of consecutive arrays of about equal size; the results are the bytes a single
-  // compressor would give. WriteProperty takes them in the order of the walk.
+  // compressor would give. There are several pieces per thread, taken in turn by whichever thread
+  // is free, so that a thread the system holds back does not hold up the whole file. Each array is
+  // compressed into the piece's scratch buffer and only its compressed bytes are copied out.
+  // WriteProperty takes them in the order of the walk.
   bool CompressAhead(const Document& doc) {
     std::vector<const Property*> arrays;
     for (const Node* n = doc.Root().FirstChild(); n; n = n->NextSibling()) CollectCompressed(*n, arrays);
     if (arrays.empty()) return true;
     size_t total = 0;
     for (const Property* p : arrays) total += size_t(p->Count()) * ArrayElementSize(p->Type());
-    const size_t pieces = std::min<size_t>(arrays.size(), WorkerPool::Shared().Helpers() + 1);
+    const size_t pieces = std::min<size_t>(arrays.size(), 4 * (WorkerPool::Shared().Helpers() + 1));
     std::vector<size_t> first(pieces + 1, arrays.size());
     first[0] = 0;
     for (size_t i = 0, piece = 1, sum = 0; i < arrays.size() && piece < pieces; ++i) {
@@ -105,15 +109,19 @@ class BinaryWriter {
         failed[piece] = 1;
         return;
       }
+      std::unique_ptr<char[]> scratch;
+      size_t scratchBytes = 0;
       for (size_t i = first[piece]; i < first[piece + 1]; ++i) {
         const Property& p = *arrays[i];
         const size_t bytes = size_t(p.Count()) * ArrayElementSize(p.Type());
+        if (bytes < 2) continue;
         // Room for one byte less than the raw data: a result that does not fit would not help.
-        std::string& out = compressed_[i];
-        out.resize(bytes > 1 ? bytes - 1 : 0);
-        const size_t stored =
-            bytes > 1 ? libdeflate_zlib_compress(compressor, p.Data(), bytes, out.data(), bytes - 1) : 0;
-        out.resize(stored <= std::numeric_limits<uint32_t>::max() ? stored : 0);
+        if (scratchBytes < bytes - 1) {
+          scratchBytes = bytes - 1;
+          scratch.reset(new char[scratchBytes]);
+        }
+        const size_t stored = libdeflate_zlib_compress(compressor, p.Data(), bytes, scratch.get(), bytes - 1);
+        if (stored <= std::numeric_limits<uint32_t>::max()) compressed_[i].assign(scratch.get(), stored);
       }
       libdeflate_free_compressor(compressor);
     });

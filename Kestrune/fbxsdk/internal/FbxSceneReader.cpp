@@ -204,12 +204,12 @@ std::string FillGroups(std::vector<T>& out, const NumberArray& array, uint32_t w
     return array.UnpackTo(groupBytes, [&](const void* piece, size_t bytes) {
       const auto* p = static_cast<const unsigned char*>(piece);
       const size_t at = out.size(), count = bytes / groupBytes;
-      out.resize(at + count);  // within the capacity reserved
-      T* values = out.data() + at;
+      // Constructed once, in place, within the capacity reserved (a resize would first fill the
+      // values with zeros).
       for (size_t k = 0; k < count; ++k) {
         double group[4] = {0, 0, 0, 0};
         std::memcpy(group, p + k * groupBytes, groupBytes);
-        values[k] = make(static_cast<const double*>(group), at + k);
+        out.push_back(make(static_cast<const double*>(group), at + k));
       }
     });
   }

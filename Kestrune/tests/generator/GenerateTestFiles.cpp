@@ -288,6 +288,48 @@ bool MeshLayers(FbxManager* manager, const std::string& folder) {
   return Write(manager, scene, folder + "/meshes.fbx");
 }
 
+// Layers by polygon vertex whose entries go astray: each mesh's normal and UV layers read the
+// same per corner whether expanded or read as stored.
+bool CornerLayers(FbxManager* manager, const std::string& folder) {
+  FbxScene* scene = NewScene(manager);
+  FbxNode* root = scene->GetRootNode();
+
+  // Normals straight, with runs of equal values, one value short of the six corners; UVs in two
+  // sets: through an index array naming a value twice, one value past the end, a negative value
+  // and stopping a corner short; and straight with more values than corners.
+  FbxNode* node = FbxNode::Create(scene, "Astray");
+  root->AddChild(node);
+  FbxMesh* mesh = AddTwoTriangles(scene, node);
+  FbxGeometryElementNormal* normals = mesh->CreateElementNormal();
+  normals->SetMappingMode(FbxLayerElement::eByPolygonVertex);
+  for (double z : {1.0, 1.0, 1.0, -0.0, 0.0}) normals->GetDirectArray().Add(FbxVector4(0, 0, z, 0));
+  FbxGeometryElementUV* shared = mesh->CreateElementUV("shared");
+  shared->SetMappingMode(FbxLayerElement::eByPolygonVertex);
+  shared->SetReferenceMode(FbxLayerElement::eIndexToDirect);
+  for (int i = 0; i < 3; ++i) shared->GetDirectArray().Add(FbxVector2(0.25 * i, 0.5));
+  for (int index : {2, 0, 2, 3, -1}) shared->GetIndexArray().Add(index);
+  FbxGeometryElementUV* straight = mesh->CreateElementUV("straight");
+  straight->SetMappingMode(FbxLayerElement::eByPolygonVertex);
+  for (int i = 0; i < 8; ++i) straight->GetDirectArray().Add(FbxVector2(i, 0.125 * (i % 3)));
+
+  // Normals through an index array into an empty direct array; UVs by index alone (the first
+  // value on every corner).
+  FbxNode* other = FbxNode::Create(scene, "IndexOnly");
+  root->AddChild(other);
+  FbxMesh* mesh2 = AddTwoTriangles(scene, other);
+  FbxGeometryElementNormal* empty = mesh2->CreateElementNormal();
+  empty->SetMappingMode(FbxLayerElement::eByPolygonVertex);
+  empty->SetReferenceMode(FbxLayerElement::eIndexToDirect);
+  for (int i = 0; i < 6; ++i) empty->GetIndexArray().Add(i);
+  FbxGeometryElementUV* indexOnly = mesh2->CreateElementUV("index");
+  indexOnly->SetMappingMode(FbxLayerElement::eByPolygonVertex);
+  indexOnly->SetReferenceMode(FbxLayerElement::eIndex);
+  indexOnly->GetDirectArray().Add(FbxVector2(0.5, 0.25));
+  indexOnly->GetDirectArray().Add(FbxVector2(0.75, 0.25));
+  for (int i = 0; i < 6; ++i) indexOnly->GetIndexArray().Add(1);
+  return Write(manager, scene, folder + "/cornerlayers.fbx");
+}
+
 FbxFileTexture* Texture(FbxScene* scene, const char* name, const std::string& stored, const char* relative) {
   FbxFileTexture* texture = FbxFileTexture::Create(scene, name);
   texture->SetFileName(stored.c_str());
@@ -423,8 +465,9 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1];
   FbxManager* manager = FbxManager::Create();
-  const bool ok = Hierarchy(manager, folder) && MeshLayers(manager, folder) && Materials(manager, folder) &&
-                  Skins(manager, folder) && FrameRates(manager, folder);
+  const bool ok = Hierarchy(manager, folder) && MeshLayers(manager, folder) &&
+                  CornerLayers(manager, folder) && Materials(manager, folder) && Skins(manager, folder) &&
+                  FrameRates(manager, folder);
   manager->Destroy();
   return ok ? 0 : 1;
 }
