@@ -3,11 +3,16 @@
 #include "animation/AnimTrackElementsAccessor.h"
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
+#include "objectmodel/ArrayAccessor.h"
+#include "objectmodel/Chunk.h"
+#include "objectmodel/SerializerStaticBase.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/SerializerSmartStruct.h"
 #include "scene/Object3D.h"
 
 #include <cassert>
+#include <cstddef>
+#include <cstring>
 
 POM_SMART_STRUCT_CLASS(CKeyMRS, CKeyBase);
 POM_MEMBER(CKeyMRS, Key, _key, 0);
@@ -16,6 +21,100 @@ POM_MEMBER(CKeyMRS, TrackMRS, _trackMRS, 0);
 
 // A key does nothing with the member notices of its space or its track, and every key of a track
 // names the track: its references are left out of those notices.
+// The value of a key of class CKeyMRS itself, as an undo record keeps it: its id and the ten floats
+// of "Key" as plain data, and the targets of "Space" and "TrackMRS". A written key then costs one
+// copy instead of a stream of its class and members, and undo puts the value back into the key
+// object where it stands: the key's own references re-bind, so the key stays registered with its
+// space and track. Keys of derived classes (and empty pointers) keep the serialized form.
+class CKeyMRSCompactForm : public CArrayElementCompactForm {
+ public:
+  CKeyMRSCompactForm() : CArrayElementCompactForm(2, sizeof(Saved)) {}
+
+  bool Save(const void* element, CRefTarget** targets, void* data) const override {
+    const CKeyMRS* key = Covered(element);
+    if (!key) return false;
+    Saved saved;
+    saved.keyId = key->GetKeyId();
+    ToFloats(key->_key, saved.values);
+    std::memcpy(data, &saved, sizeof saved);
+    targets[0] = key->_space.GetTarget();
+    targets[1] = key->_trackMRS.GetTarget();
+    return true;
+  }
+  bool Holds(const void* element, CRefTarget* const* targets, const void* data) const override {
+    const CKeyMRS* key = Covered(element);
+    if (!key || key->_space.GetTarget() != targets[0] || key->_trackMRS.GetTarget() != targets[1]) return false;
+    // The serialized form writes the floats' bits (the id is not stored).
+    float values[kFloats];
+    ToFloats(key->_key, values);
+    return std::memcmp(values, static_cast<const unsigned char*>(data) + offsetof(Saved, values), sizeof values) == 0;
+  }
+  void Load(void* element, CRefTarget* const* targets, const void* data) const override {
+    auto& pointer = *static_cast<CSmartPointer<CKeyBase>*>(element);
+    if (!Covered(element)) pointer.Reset(static_cast<CKeyBase*>(CKeyMRS::SmartStructReg()->CreateValue()));
+    auto* key = static_cast<CKeyMRS*>(pointer.Get());
+    Saved saved;
+    std::memcpy(&saved, data, sizeof saved);
+    key->SetKeyId(saved.keyId);
+    FromFloats(saved.values, key->_key);
+    key->_space.AssignTarget(targets[0]);
+    key->_trackMRS.AssignTarget(targets[1]);
+  }
+  void Write(CRefTarget* const* targets, const void* data, CSerializerStaticBase& serializer,
+             CChunk& chunk) const override {
+    CSmartPointer<CKeyBase> key;
+    Load(&key, targets, data);
+    serializer.Write(&key, chunk);
+  }
+
+ private:
+  static constexpr int kFloats = 10;
+  struct Saved {
+    int32_t keyId;
+    float values[kFloats];
+  };
+
+  // The key held by `element` when it is of class CKeyMRS itself, else null.
+  static const CKeyMRS* Covered(const void* element) {
+    const CKeyBase* key = static_cast<const CSmartPointer<CKeyBase>*>(element)->Get();
+    return key && key->SmartStructRegVirtual() == CKeyMRS::SmartStructReg() ? static_cast<const CKeyMRS*>(key)
+                                                                           : nullptr;
+  }
+  // The members of "Key" in their stored order.
+  static void ToFloats(const CMRSKey& key, float* values) {
+    values[0] = key.translationX;
+    values[1] = key.translationY;
+    values[2] = key.translationZ;
+    values[3] = key.rotation.x;
+    values[4] = key.rotation.y;
+    values[5] = key.rotation.z;
+    values[6] = key.rotation.w;
+    values[7] = key.scaleX;
+    values[8] = key.scaleY;
+    values[9] = key.scaleZ;
+  }
+  static void FromFloats(const float* values, CMRSKey& key) {
+    key.translationX = values[0];
+    key.translationY = values[1];
+    key.translationZ = values[2];
+    key.rotation.x = values[3];
+    key.rotation.y = values[4];
+    key.rotation.z = values[5];
+    key.rotation.w = values[6];
+    key.scaleX = values[7];
+    key.scaleY = values[8];
+    key.scaleZ = values[9];
+  }
+};
+
+namespace {
+const CKeyMRSCompactForm s_keyMRSCompactForm;
+// The key lists of every track hold CSmartPointer<CKeyBase>: their undo records keep the values of
+// CKeyMRS keys in the compact form.
+[[maybe_unused]] const bool s_keyMRSCompactFormInstalled =
+    (CArrayElementOpsT<CSmartPointer<CKeyBase>>::Instance().SetCompactForm(&s_keyMRSCompactForm), true);
+}  // namespace
+
 CKeyMRS::CKeyMRS()
     : _space(this, CReferenceBase::ValueNotices::Ignored),
       _trackMRS(this, CReferenceBase::ValueNotices::Ignored) {}

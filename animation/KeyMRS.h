@@ -18,6 +18,8 @@ class CObject3D;
 // containers. Assignment copies id, value and both references.
 class CKeyMRS : public CKeyBase, public CRefOwner {
   POM_SMART_STRUCT(CKeyMRS)
+  // The undo records' compact form of a key's value (KeyMRS.cpp) reads and restores the members.
+  friend class CKeyMRSCompactForm;
 
  public:
   static CMemberStructAtom<CMRSKey> __Key;

@@ -24,8 +24,10 @@ CSerializerStaticBase* FindElementSerializer(const CAtom& type);
 template <class T>
 class CArrayElementOpsT : public CArrayElementOps {
  public:
-  static const CArrayElementOpsT& Get() {
-    static const CArrayElementOpsT ops;
+  static const CArrayElementOpsT& Get() { return Instance(); }
+  // The same instance, for installing a compact form (SetCompactForm).
+  static CArrayElementOpsT& Instance() {
+    static CArrayElementOpsT ops;
     return ops;
   }
   CSerializerStaticBase* GetElementSerializer() const override {

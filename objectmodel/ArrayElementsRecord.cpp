@@ -15,19 +15,31 @@ CArrayElementsRecord::~CArrayElementsRecord() {
   FreeKept();
 }
 
-void CArrayElementsRecord::FreeValues(CChunk*& store, std::vector<Kept>& kept) {
-  if (store) {
-    const std::vector<CRefTarget*>& targets = store->GetWrittenTargets();
-    for (const Kept& value : kept)
+void CArrayElementsRecord::FreeValues(CChunk*& store, Slots& slots, std::vector<Kept>& kept) const {
+  const CArrayElementCompactForm* form = _ops->GetCompactForm();
+  const uint32_t slotTargets = form ? form->GetTargetCount() : 0;
+  for (const Kept& value : kept) {
+    if (value.compact) {
+      for (uint32_t t = 0; t < slotTargets; ++t) ReleaseTarget(slots.targets[size_t(value.offset) * slotTargets + t]);
+    } else if (store) {
+      const std::vector<CRefTarget*>& targets = store->GetWrittenTargets();
       for (uint32_t t = 0; t < value.targetCount; ++t) ReleaseTarget(targets[value.firstTarget + t]);
+    }
+  }
+  if (store) {
     CChunk::Free(store);
     store = nullptr;
   }
+  slots = Slots();
   kept.clear();
 }
 
 void CArrayElementsRecord::FreeKept() {
-  FreeValues(_store, _kept);
+  FreeValues(_store, _slots, _kept);
+}
+
+size_t CArrayElementsRecord::GetCompactValueCount() const {
+  return static_cast<size_t>(std::count_if(_kept.begin(), _kept.end(), [](const Kept& value) { return value.compact; }));
 }
 
 void CArrayElementsRecord::Materialize() {
@@ -67,18 +79,40 @@ std::vector<uint8_t> CArrayElementsRecord::KeptFlags() const {
 }
 
 void CArrayElementsRecord::KeepElement(const void* array, uint32_t index, uint32_t former, CChunk*& store,
-                                       std::vector<Kept>& kept) const {
-  if (!store) store = CChunk::Create();
+                                       Slots& slots, std::vector<Kept>& kept) const {
   Kept value{};
   value.former = former;
-  value.offset = store->GetLength();
-  value.firstTarget = static_cast<uint32_t>(store->GetWrittenTargets().size());
-  store->SetPosition(value.offset);
-  _ops->GetElementSerializer()->Write(_ops->GetElement(const_cast<void*>(array), index), *store);
-  value.length = store->GetLength() - value.offset;
-  const std::vector<CRefTarget*>& targets = store->GetWrittenTargets();
-  value.targetCount = static_cast<uint32_t>(targets.size()) - value.firstTarget;
-  for (uint32_t t = 0; t < value.targetCount; ++t) HoldTarget(targets[value.firstTarget + t]);
+  const void* element = _ops->GetElement(const_cast<void*>(array), index);
+  bool compact = false;
+  if (const CArrayElementCompactForm* form = _ops->GetCompactForm()) {
+    const uint32_t slotTargets = form->GetTargetCount();
+    const uint32_t slotData = form->GetDataSize();
+    const size_t slot = slots.count;
+    slots.targets.resize((slot + 1) * slotTargets, nullptr);
+    slots.data.resize((slot + 1) * slotData);
+    CRefTarget** targets = slots.targets.data() + slot * slotTargets;
+    if (form->Save(element, targets, slots.data.data() + slot * slotData)) {
+      for (uint32_t t = 0; t < slotTargets; ++t) HoldTarget(targets[t]);
+      value.offset = static_cast<uint32_t>(slot);
+      value.compact = true;
+      ++slots.count;
+      compact = true;
+    } else {
+      slots.targets.resize(slot * slotTargets);
+      slots.data.resize(slot * slotData);
+    }
+  }
+  if (!compact) {
+    if (!store) store = CChunk::Create();
+    value.offset = store->GetLength();
+    value.firstTarget = static_cast<uint32_t>(store->GetWrittenTargets().size());
+    store->SetPosition(value.offset);
+    _ops->GetElementSerializer()->Write(element, *store);
+    value.length = store->GetLength() - value.offset;
+    const std::vector<CRefTarget*>& targets = store->GetWrittenTargets();
+    value.targetCount = static_cast<uint32_t>(targets.size()) - value.firstTarget;
+    for (uint32_t t = 0; t < value.targetCount; ++t) HoldTarget(targets[value.firstTarget + t]);
+  }
   // Elements are mostly written in ascending order: the value then goes last.
   if (kept.empty() || kept.back().former < former) {
     kept.push_back(value);
@@ -87,6 +121,18 @@ void CArrayElementsRecord::KeepElement(const void* array, uint32_t index, uint32
   const auto at = std::lower_bound(kept.begin(), kept.end(), former,
                                    [](const Kept& entry, uint32_t f) { return entry.former < f; });
   kept.insert(at, value);
+}
+
+void CArrayElementsRecord::ReadKept(void* array, uint32_t index, const Kept& value) const {
+  void* element = _ops->GetElement(array, index);
+  if (value.compact) {
+    const CArrayElementCompactForm* form = _ops->GetCompactForm();
+    form->Load(element, _slots.targets.data() + size_t(value.offset) * form->GetTargetCount(),
+               _slots.data.data() + size_t(value.offset) * form->GetDataSize());
+    return;
+  }
+  _store->SetPosition(value.offset);
+  _ops->GetElementSerializer()->Read(element, *_store);
 }
 
 void CArrayElementsRecord::KeepIfUnchanged(const void* array, uint32_t index, bool differs) {
@@ -98,7 +144,7 @@ void CArrayElementsRecord::KeepIfUnchanged(const void* array, uint32_t index, bo
     const_cast<Kept*>(kept)->differs = false;
     return;
   }
-  KeepElement(array, index, static_cast<uint32_t>(former), _store, _kept);
+  KeepElement(array, index, static_cast<uint32_t>(former), _store, _slots, _kept);
   if (differs) {
     Kept* kept = const_cast<Kept*>(FindKept(static_cast<uint32_t>(former)));
     if (kept) kept->differs = true;
@@ -186,7 +232,11 @@ void CArrayElementsRecord::WriteFormerValue(void* array, CChunk& chunk) const {
   auto next = _kept.begin();
   for (uint32_t i = 0; i < _formerCount; ++i) {
     while (next != _kept.end() && next->former < i) ++next;
-    if (next != _kept.end() && next->former == i)
+    if (next != _kept.end() && next->former == i && next->compact) {
+      const CArrayElementCompactForm* form = _ops->GetCompactForm();
+      form->Write(_slots.targets.data() + size_t(next->offset) * form->GetTargetCount(),
+                  _slots.data.data() + size_t(next->offset) * form->GetDataSize(), *serializer, chunk);
+    } else if (next != _kept.end() && next->former == i)
       chunk.AppendSliceOf(*_store, next->offset, next->length, next->firstTarget, next->targetCount);
     else if (sources[i] >= 0)
       serializer->Write(_ops->GetElement(array, static_cast<uint32_t>(sources[i])), chunk);
@@ -207,51 +257,84 @@ bool CArrayElementsRecord::Compress(void* array) {
           currentOf[static_cast<size_t>(_former[i])] = static_cast<int64_t>(i);
     }
     CSerializerStaticBase* serializer = _ops->GetElementSerializer();
+    const CArrayElementCompactForm* form = _ops->GetCompactForm();
+    const uint32_t slotTargets = form ? form->GetTargetCount() : 0;
+    const uint32_t slotData = form ? form->GetDataSize() : 0;
     CChunk current;
     std::vector<Kept> remaining;
     remaining.reserve(_kept.size());
-    const std::vector<CRefTarget*>& targets = _store->GetWrittenTargets();
     size_t keptBytes = 0;
+    size_t keptSlots = 0;
     for (const Kept& value : _kept) {
       const int64_t at = _identity ? (value.former < size ? static_cast<int64_t>(value.former) : -1)
                                    : (value.former < _formerCount ? currentOf[value.former] : -1);
+      CRefTarget* const* slotTargetsAt =
+          value.compact ? _slots.targets.data() + size_t(value.offset) * slotTargets : nullptr;
       bool same = false;
       if (at >= 0 && !value.differs) {
-        current.Clear();
-        serializer->Write(_ops->GetElement(array, static_cast<uint32_t>(at)), current);
-        same = current.GetLength() == value.length &&
-               (value.length == 0 ||
-                std::memcmp(current.GetData(), _store->GetData() + value.offset, value.length) == 0);
+        const void* element = _ops->GetElement(array, static_cast<uint32_t>(at));
+        if (value.compact) {
+          same = form->Holds(element, slotTargetsAt, _slots.data.data() + size_t(value.offset) * slotData);
+        } else {
+          current.Clear();
+          serializer->Write(element, current);
+          same = current.GetLength() == value.length &&
+                 (value.length == 0 ||
+                  std::memcmp(current.GetData(), _store->GetData() + value.offset, value.length) == 0);
+        }
       }
       if (same) {
-        for (uint32_t t = 0; t < value.targetCount; ++t) ReleaseTarget(targets[value.firstTarget + t]);
+        if (value.compact)
+          for (uint32_t t = 0; t < slotTargets; ++t) ReleaseTarget(slotTargetsAt[t]);
+        else
+          for (uint32_t t = 0; t < value.targetCount; ++t)
+            ReleaseTarget(_store->GetWrittenTargets()[value.firstTarget + t]);
       } else {
         remaining.push_back(value);
         // A later closing of the same record compares again.
         remaining.back().differs = false;
-        keptBytes += value.length;
+        if (value.compact)
+          ++keptSlots;
+        else
+          keptBytes += value.length;
       }
     }
     if (remaining.empty()) {
-      CChunk::Free(_store);
+      if (_store) CChunk::Free(_store);
       _store = nullptr;
+      _slots = Slots();
       _kept.clear();
-    } else if (remaining.size() != _kept.size() || _store->GetLength() > keptBytes + keptBytes / 2) {
-      // The history keeps the values that remain, packed into a buffer of their size.
-      CChunk* packed = CChunk::Create();
+    } else if (remaining.size() != _kept.size() || (_store && _store->GetLength() > keptBytes + keptBytes / 2)) {
+      // The history keeps the values that remain, packed into buffers of their size.
+      CChunk* packed = keptBytes > 0 || remaining.size() > keptSlots ? CChunk::Create() : nullptr;
+      Slots slots;
+      slots.targets.reserve(keptSlots * slotTargets);
+      slots.data.reserve(keptSlots * slotData);
       for (Kept& value : remaining) {
+        if (value.compact) {
+          const size_t from = value.offset;
+          slots.targets.insert(slots.targets.end(), _slots.targets.begin() + long(from * slotTargets),
+                               _slots.targets.begin() + long((from + 1) * slotTargets));
+          slots.data.insert(slots.data.end(), _slots.data.begin() + long(from * slotData),
+                            _slots.data.begin() + long((from + 1) * slotData));
+          value.offset = slots.count++;
+          continue;
+        }
         const uint32_t offset = packed->GetLength();
         const uint32_t firstTarget = static_cast<uint32_t>(packed->GetWrittenTargets().size());
         packed->AppendSliceOf(*_store, value.offset, value.length, value.firstTarget, value.targetCount);
         value.offset = offset;
         value.firstTarget = firstTarget;
       }
-      packed->ShrinkToFit();
-      CChunk::Free(_store);
+      if (packed) packed->ShrinkToFit();
+      if (_store) CChunk::Free(_store);
       _store = packed;
+      _slots = std::move(slots);
       _kept.swap(remaining);
     } else {
-      _store->ShrinkToFit();
+      if (_store) _store->ShrinkToFit();
+      _slots.targets.shrink_to_fit();
+      _slots.data.shrink_to_fit();
     }
   }
   if (_identity) return !_kept.empty() || size != _formerCount;
@@ -285,6 +368,7 @@ void CArrayElementsRecord::Revert(void* array, bool keepInverse) {
   // before the rebuild lets its references go), and each restored position remembers where its
   // element came from.
   CChunk* store = nullptr;
+  Slots slots;
   std::vector<Kept> kept;
   if (!keepInverse) {
     // Nothing to keep.
@@ -292,13 +376,13 @@ void CArrayElementsRecord::Revert(void* array, bool keepInverse) {
     // Only elements written in place: the inverse keeps those same elements' current values.
     kept.reserve(_kept.size());
     for (const Kept& value : _kept)
-      if (value.former < size) KeepElement(array, value.former, value.former, store, kept);
+      if (value.former < size) KeepElement(array, value.former, value.former, store, slots, kept);
   } else {
     const std::vector<uint8_t> flags = KeptFlags();
     for (uint32_t i = 0; i < size; ++i) {
       const int64_t former = _former[i];
       if (former < 0 || (former < static_cast<int64_t>(_formerCount) && flags[static_cast<size_t>(former)]))
-        KeepElement(array, i, i, store, kept);
+        KeepElement(array, i, i, store, slots, kept);
     }
   }
   std::vector<int64_t> former;
@@ -316,19 +400,19 @@ void CArrayElementsRecord::Revert(void* array, bool keepInverse) {
     }
   }
 
-  // Elements written in place only: each is read back into a default element where it stands, as
-  // a rebuild would leave it, without moving the others.
+  // Elements written in place only: each serialized value is read back into a default element
+  // where it stands, as a rebuild would leave it, without moving the others; a compact value goes
+  // back into the element itself (Load keeps an element of the value's class).
   if (!_identity) _ops->Rebuild(array, sources);
-  CSerializerStaticBase* serializer = _ops->GetElementSerializer();
   for (const Kept& value : _kept) {
     if (value.former >= _formerCount) continue;
-    if (_identity) _ops->ResetElement(array, value.former);
-    _store->SetPosition(value.offset);
-    serializer->Read(_ops->GetElement(array, value.former), *_store);
+    if (_identity && !value.compact) _ops->ResetElement(array, value.former);
+    ReadKept(array, value.former, value);
   }
 
   FreeKept();
   _store = store;
+  _slots = std::move(slots);
   _kept.swap(kept);
   _former.swap(former);
   _identity = identity;

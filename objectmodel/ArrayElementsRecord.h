@@ -6,7 +6,40 @@
 #include <vector>
 
 class CChunk;
+class CRefTarget;
 class CSerializerStaticBase;
+
+// A fixed-size binary form of the recorded value of an element, for element types whose values
+// are mostly plain data and a few references (the keys of a track): an undo record keeps such a
+// value as the reference targets it names and a block of bytes, copied in one go, instead of the
+// element's serialized stream, and puts it back into the element where it stands. Elements the
+// form does not cover (another class, none) keep the serialized form.
+class CArrayElementCompactForm {
+ public:
+  CArrayElementCompactForm(uint32_t targetCount, uint32_t dataSize) : _targetCount(targetCount), _dataSize(dataSize) {}
+  virtual ~CArrayElementCompactForm() = default;
+
+  // The number of reference targets and the bytes of plain data of every value (fixed).
+  uint32_t GetTargetCount() const { return _targetCount; }
+  uint32_t GetDataSize() const { return _dataSize; }
+
+  // Writes the value of `element` into `targets` (GetTargetCount, null for none) and `data`
+  // (GetDataSize bytes, unaligned: copied with memcpy); false, with nothing written, when the form does not cover it.
+  virtual bool Save(const void* element, CRefTarget** targets, void* data) const = 0;
+  // True when `element` holds the saved value as its serializer sees it: it would write the bytes
+  // that the saved value writes.
+  virtual bool Holds(const void* element, CRefTarget* const* targets, const void* data) const = 0;
+  // Gives `element` the saved value: in place when it holds a value of the saved one's class,
+  // else in a new value of that class.
+  virtual void Load(void* element, CRefTarget* const* targets, const void* data) const = 0;
+  // Writes the saved value with `serializer` (the element's), as the element holding it would be.
+  virtual void Write(CRefTarget* const* targets, const void* data, CSerializerStaticBase& serializer,
+                     CChunk& chunk) const = 0;
+
+ private:
+  uint32_t _targetCount;
+  uint32_t _dataSize;
+};
 
 // Untyped access to the vector behind an array member, for undo records that keep single
 // elements. One instance per element type (CArrayElementOpsT in ArrayAccessor.h).
@@ -24,6 +57,14 @@ class CArrayElementOps {
   // sources[i] is negative; the array takes the table's length. Each former element is used at
   // most once.
   virtual void Rebuild(void* array, const std::vector<int64_t>& sources) const = 0;
+
+  // The compact form of the elements' values, or null (every value is serialized). Installed once,
+  // at start-up, by the folder that defines the element classes the form covers.
+  const CArrayElementCompactForm* GetCompactForm() const { return _compactForm; }
+  void SetCompactForm(const CArrayElementCompactForm* form) { _compactForm = form; }
+
+ private:
+  const CArrayElementCompactForm* _compactForm = nullptr;
 };
 
 // What one undo step did to an array member, element by element: for each current element, the
@@ -86,11 +127,14 @@ class CArrayElementsRecord {
   uint32_t GetFormerCount() const { return _formerCount; }
   // Number of former elements whose value the record keeps.
   size_t GetKeptValueCount() const { return _kept.size(); }
+  // Number of those values kept in the element type's compact form.
+  size_t GetCompactValueCount() const;
 
  private:
-  // Where the kept value of one former element lies in _store.
+  // Where the kept value of one former element lies: in _store, or in _slots when it is compact.
   struct Kept {
     uint32_t former;
+    // The value's first byte in _store, or its slot in _slots.
     uint32_t offset;
     uint32_t length;
     // Range of the value's targets in _store's written targets (each held once by the record).
@@ -99,6 +143,15 @@ class CArrayElementsRecord {
     // The element was written once in the step, with a value its writer found different
     // (OnWriteChanging): Compress keeps the value without comparing.
     bool differs;
+    // Kept in the compact form: the slot holds the targets, then the plain data.
+    bool compact;
+  };
+  // The values kept in the compact form: slot n has the targets from n * GetTargetCount() and the
+  // data from n * GetDataSize().
+  struct Slots {
+    std::vector<CRefTarget*> targets;
+    std::vector<unsigned char> data;
+    uint32_t count = 0;
   };
 
   // The position before the step of current element `index` (-1: new to the step).
@@ -116,15 +169,17 @@ class CArrayElementsRecord {
   std::vector<uint8_t> KeptFlags() const;
   // Serializes element `index` of `array` as the kept value of former element `former` into
   // `store` and `kept` (kept in order of former position), holding the targets it names.
-  void KeepElement(const void* array, uint32_t index, uint32_t former, CChunk*& store,
+  void KeepElement(const void* array, uint32_t index, uint32_t former, CChunk*& store, Slots& slots,
                    std::vector<Kept>& kept) const;
+  // Reads the kept `value` back into element `index` of `array`.
+  void ReadKept(void* array, uint32_t index, const Kept& value) const;
   // Keeps the value of current element `index` when it is an untouched former element; `differs`
   // marks the value so kept (OnWriteChanging). A value kept before loses its mark.
   void KeepIfUnchanged(const void* array, uint32_t index, bool differs = false);
   // Position of the current element holding each untouched former element (-1: none).
   std::vector<int64_t> SourcesOfFormer() const;
   // Releases the targets of the kept values and frees the store.
-  static void FreeValues(CChunk*& store, std::vector<Kept>& kept);
+  void FreeValues(CChunk*& store, Slots& slots, std::vector<Kept>& kept) const;
   void FreeKept();
 
   // Puts the array back as recorded; with `keepInverse`, keeps what undoes that in turn (Apply),
@@ -151,6 +206,9 @@ class CArrayElementsRecord {
   // value kept), and where each lies, in order of former position: a step that writes thousands of
   // keys grows one buffer instead of making a stream and a map node per key.
   CChunk* _store = nullptr;
+  // Values kept in the element type's compact form (the targets they name held by the record):
+  // a written key costs a copy of its plain data, with no stream and no call per field.
+  Slots _slots;
   std::vector<Kept> _kept;
   bool _retired = false;
 };

@@ -146,10 +146,24 @@ void CActionRecomputeAnimationsAndUpdateRefPoseOld::Execute(const CParamListBase
   }
 }
 
+namespace {
+constexpr uint32_t kKeysAhead = 8;
+// Asks for every cache line of the key object at `key` (null allowed).
+void PrefetchKey(const CKeyBase* key) {
+  if (!key) return;
+  const char* bytes = reinterpret_cast<const char*>(key);
+  for (size_t offset = 0; offset < sizeof(CKeyMRS); offset += 64) __builtin_prefetch(bytes + offset);
+}
+}  // namespace
+
 void CActionRecomputeAnimationsAndUpdateRefPoseOld::UpdateTrack(CAnimTrackMRS* track, const CMRSKey& o,
                                                                 const CMRSKey& n) {
   CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> keys(track, CAnimTrackBase::__KeyList);
+  const CAnimTrackBase::KeyList& list = track->GetKeyList();
   for (uint32_t k = 0; k < track->GetKeyCount(); ++k) {
+    // Keys of long lists lie far apart in memory: the ones a few steps on are fetched while this
+    // one is computed and recorded, instead of each waiting for its own cache misses.
+    if (k + kKeysAhead < list.size()) PrefetchKey(list[k + kKeysAhead].Get());
     CKeyMRS* key = track->GetKeyMRS(k);
     if (!key) continue;
     keys.MarkElement(k);

@@ -1,11 +1,14 @@
 // Undo steps of key edits keep what changed in the tracks' lists (inserted entries, removed keys,
 // written keys) rather than whole lists, and undo and redo give every list back exactly: key
-// values, tangents, tangent modes and the keys' space references.
+// values, tangents, tangent modes and the keys' space references, whether the keys' former values
+// are kept in their compact form or serialized.
 #include "animation/AnimStack.h"
+#include "animation/AnimTrackElementsAccessor.h"
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
 #include "animation/TangentInfo.h"
+#include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/ArrayElementsRecord.h"
 #include "objectmodel/Chunk.h"
 #include "objectmodel/Dummy.h"
@@ -19,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -88,6 +92,23 @@ class KeyListUndo : public scenetest::SceneKeysFixture {
   CAnimStack* _stack = nullptr;
 };
 
+// Keeps the keys' former values serialized for its life (the compact form put back after).
+class SerializedKeyValues {
+ public:
+  explicit SerializedKeyValues(bool serialized) : _form(Ops().GetCompactForm()) {
+    if (serialized) Ops().SetCompactForm(nullptr);
+  }
+  ~SerializedKeyValues() { Ops().SetCompactForm(_form); }
+  SerializedKeyValues(const SerializedKeyValues&) = delete;
+  SerializedKeyValues& operator=(const SerializedKeyValues&) = delete;
+
+ private:
+  static CArrayElementOpsT<CSmartPointer<CKeyBase>>& Ops() {
+    return CArrayElementOpsT<CSmartPointer<CKeyBase>>::Instance();
+  }
+  const CArrayElementCompactForm* _form;
+};
+
 struct KeyEdit {
   const char* name;
   std::function<void(KeyListUndo&)> edit;
@@ -126,15 +147,36 @@ TEST_F(KeyListUndo, UndoAndRedoGiveEveryListBackExactly) {
       {"a key moved past its neighbour", [](KeyListUndo& t) { t._stack->TimeArraySetKeyTime(0, 25); }, -1},
       {"a key moved between its neighbours",
        [](KeyListUndo& t) { t._stack->TimeArraySetKeyTimeVirtual(1, 13); }, -1},
+      {"every key of both tracks written, one of them back to its value",
+       [](KeyListUndo& t) {
+         for (CObject3D* object : {static_cast<CObject3D*>(t._hip), static_cast<CObject3D*>(t._prop)}) {
+           CAnimTrackMRS* track = TrackIn(t._stack, object);
+           for (uint32_t key = 0; key < track->GetKeyCount(); ++key)
+             track->SetValue(key, TrackTypeMRS::ScaleX, 2.f + float(key));
+         }
+         CAnimTrackMRS* hip = TrackIn(t._stack, t._hip);
+         hip->SetValue(1, TrackTypeMRS::ScaleX, 1.f);
+       },
+       -1},
+      {"a removed key's neighbour written, then a key inserted where it was",
+       [](KeyListUndo& t) {
+         t._stack->TimeArrayRemoveKey(1, 1);
+         TrackIn(t._stack, t._hip)->SetValue(1, TrackTypeMRS::RotateXYZ, 0.5f);
+         t._stack->CopyFrameToKey(10, 1, true);
+       },
+       -1},
   };
   const LayerState before = State();
+  for (const bool serialized : {false, true}) {
+  SerializedKeyValues form(serialized);
   for (const KeyEdit& edit : edits) {
-    SCOPED_TRACE(edit.name);
+    SCOPED_TRACE(std::string(edit.name) + (serialized ? ", serialized" : ", compact"));
     edit.edit(*this);
     if (edit.keptHipKeys >= 0) {
       const CArrayElementsRecord* record = OpenRecord(_hip, CAnimTrackBase::__KeyList);
       ASSERT_NE(record, nullptr);
       EXPECT_EQ(record->GetKeptValueCount(), static_cast<size_t>(edit.keptHipKeys));
+      EXPECT_EQ(record->GetCompactValueCount(), serialized ? 0u : static_cast<size_t>(edit.keptHipKeys));
     }
     Finalize("Edit");
     const LayerState after = State();
@@ -147,6 +189,49 @@ TEST_F(KeyListUndo, UndoAndRedoGiveEveryListBackExactly) {
     Undo(_stack);
     EXPECT_TRUE(State() == before);
   }
+  }
+}
+
+TEST_F(KeyListUndo, UndoPutsAWrittenKeyBackInPlaceStillFollowingItsSpace) {
+  // The written key keeps its object, its id and its registrations: undo re-binds its space, whose
+  // erasure then reaches it, and undoing the erasure gives it back.
+  CAnimTrackMRS* hip = TrackIn(_stack, _hip);
+  CKeyMRS* key = hip->GetKeyMRS(1);
+  key->SetKeyId(41);
+  const CMRSKey value = key->GetMRS();
+  {
+    CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> keys(hip, CAnimTrackBase::__KeyList);
+    keys.MarkElement(1);
+    key->SetMRS(CMRSKey(Vec3f(5.f), Quatf(0.f, 1.f, 0.f, 0.f), Vec3f(2.f)));
+    key->SetSpace(nullptr);
+    key->SetKeyId(7);
+  }
+  const CArrayElementsRecord* record = OpenRecord(_hip, CAnimTrackBase::__KeyList);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->GetCompactValueCount(), 1u);
+  Finalize("Write");
+  Undo(_stack);
+  ASSERT_EQ(hip->GetKeyMRS(1), key);
+  EXPECT_EQ(key->GetKeyId(), 41);
+  EXPECT_TRUE(std::memcmp(&key->GetMRS().translationX, &value.translationX, 10 * sizeof(float)) == 0);
+  EXPECT_EQ(key->GetSpace(), _prop);
+  EXPECT_EQ(key->GetTrackMRS(), hip);
+  Redo(_stack);
+  ASSERT_EQ(hip->GetKeyMRS(1), key);
+  EXPECT_EQ(key->GetKeyId(), 7);
+  EXPECT_EQ(key->GetMRS().translationX, 5.f);
+  EXPECT_EQ(key->GetSpace(), nullptr);
+  Undo(_stack);
+  EXPECT_EQ(key->GetSpace(), _prop);
+  _prop->Erase();
+  Finalize("Erase");
+  EXPECT_EQ(hip->GetKeyMRS(1)->GetSpace(), nullptr);
+  Undo(_stack);
+  CObject3D* prop = nullptr;
+  for (CDataObject* child : _character->GetChildren())
+    if (child->GetName() == CAtom("Prop")) prop = static_cast<CObject3D*>(child);
+  ASSERT_NE(prop, nullptr);
+  EXPECT_EQ(hip->GetKeyMRS(1)->GetSpace(), prop);
 }
 
 TEST_F(KeyListUndo, AMovedKeyKeepsTheRecomputedTangentsOneByOne) {

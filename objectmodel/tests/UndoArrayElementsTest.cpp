@@ -1,8 +1,11 @@
 // Undo records of single array elements: an edit through an element accessor keeps what it
 // inserted, removed, moved or wrote, and undo and redo give the array back exactly, also when the
 // step mixes element edits with whole-member writes, a mouse drag restores it, or the object is
-// erased in the same step.
+// erased in the same step. Every case runs with the values kept serialized, in a compact form, and
+// in both (the compact form refusing odd values).
 #include "objectmodel/AccessorBase.h"
+#include "objectmodel/Chunk.h"
+#include "objectmodel/SerializerStaticBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "objectmodel/ArrayElementsRecord.h"
 #include "objectmodel/DataObjectRegistration.h"
@@ -14,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,10 +50,45 @@ CUndoRedoManager* Manager() {
   return CUndoRedoManager::Get();
 }
 
-class UndoArrayElements : public ::testing::Test {
+// How the records keep the probe's former values.
+enum class Form { Serialized, Compact, Mixed };
+
+// The compact form of an int: its four bytes. In the mixed mode it refuses odd values, which stay
+// serialized beside the compact ones of the same record.
+class CIntCompactForm : public CArrayElementCompactForm {
+ public:
+  explicit CIntCompactForm(bool refuseOdd) : CArrayElementCompactForm(0, sizeof(int)), _refuseOdd(refuseOdd) {}
+  bool Save(const void* element, CRefTarget**, void* data) const override {
+    const int value = *static_cast<const int*>(element);
+    if (_refuseOdd && value % 2 != 0) return false;
+    std::memcpy(data, &value, sizeof value);
+    return true;
+  }
+  bool Holds(const void* element, CRefTarget* const*, const void* data) const override {
+    return std::memcmp(element, data, sizeof(int)) == 0;
+  }
+  void Load(void* element, CRefTarget* const*, const void* data) const override {
+    std::memcpy(element, data, sizeof(int));
+  }
+  void Write(CRefTarget* const*, const void* data, CSerializerStaticBase& serializer,
+             CChunk& chunk) const override {
+    int value = 0;
+    std::memcpy(&value, data, sizeof value);
+    serializer.Write(&value, chunk);
+  }
+
+ private:
+  bool _refuseOdd;
+};
+
+class UndoArrayElements : public ::testing::TestWithParam<Form> {
  protected:
   static void SetUpTestSuite() { persisttest::FinalizeRegistrations(); }
   void SetUp() override {
+    static const CIntCompactForm compact(false);
+    static const CIntCompactForm mixed(true);
+    CArrayElementOpsT<int>::Instance().SetCompactForm(
+        GetParam() == Form::Serialized ? nullptr : GetParam() == Form::Compact ? &compact : &mixed);
     // The probe is part of the document as built: nothing to undo before the tests' edits.
     _doc = persisttest::NewDocument();
     _doc->SetUndoSuspended(true);
@@ -60,7 +99,10 @@ class UndoArrayElements : public ::testing::Test {
     _doc->SetUndoSuspended(false);
     Finalize();
   }
-  void TearDown() override { _doc->Destroy(); }
+  void TearDown() override {
+    _doc->Destroy();
+    CArrayElementOpsT<int>::Instance().SetCompactForm(nullptr);
+  }
 
   static bool Finalize(const char* name = "Edit") { return Manager()->FinalizeAction(CAtom(name), 0); }
   CSnapshot* OpenStep() const { return Manager()->GetStack(_doc)->GetOpenSnapshot(); }
@@ -81,7 +123,7 @@ struct EditCase {
   size_t kept;
 };
 
-TEST_F(UndoArrayElements, UndoAndRedoRestoreTheArrayFromWhatTheStepKept) {
+TEST_P(UndoArrayElements, UndoAndRedoRestoreTheArrayFromWhatTheStepKept) {
   const std::vector<EditCase> cases = {
       {"insertion",
        [](ElementsAccessor& a) {
@@ -177,6 +219,8 @@ TEST_F(UndoArrayElements, UndoAndRedoRestoreTheArrayFromWhatTheStepKept) {
     }
     ASSERT_NE(Record(), nullptr);
     EXPECT_EQ(Record()->GetKeptValueCount(), c.kept);
+    // The former values are all even.
+    EXPECT_EQ(Record()->GetCompactValueCount(), GetParam() == Form::Serialized ? 0u : c.kept);
     EXPECT_EQ(OpenStep()->GetMemberChangeCount(), 0u);
     ASSERT_TRUE(Finalize());
     EXPECT_EQ(_probe->_values, c.after);
@@ -193,7 +237,7 @@ TEST_F(UndoArrayElements, UndoAndRedoRestoreTheArrayFromWhatTheStepKept) {
   }
 }
 
-TEST_F(UndoArrayElements, WritingTheFormerValuesBackLeavesNoStep) {
+TEST_P(UndoArrayElements, WritingTheFormerValuesBackLeavesNoStep) {
   {
     ElementsAccessor accessor(_probe, CElementsProbe::__Values);
     accessor.MarkElement(2);
@@ -206,7 +250,7 @@ TEST_F(UndoArrayElements, WritingTheFormerValuesBackLeavesNoStep) {
   EXPECT_FALSE(Manager()->CanUndo(_doc));
 }
 
-TEST_F(UndoArrayElements, AWriteBackAfterAnAnnouncedChangeLeavesNoStep) {
+TEST_P(UndoArrayElements, AWriteBackAfterAnAnnouncedChangeLeavesNoStep) {
   // The closing of the step keeps an element announced as changed without comparing it, unless it
   // was written again: the second write may put the former value back.
   const std::function<void(ElementsAccessor&)> edits[] = {
@@ -234,7 +278,7 @@ TEST_F(UndoArrayElements, AWriteBackAfterAnAnnouncedChangeLeavesNoStep) {
   }
 }
 
-TEST_F(UndoArrayElements, AWholeWriteInTheSameStepRecordsTheValueFromBeforeTheStep) {
+TEST_P(UndoArrayElements, AWholeWriteInTheSameStepRecordsTheValueFromBeforeTheStep) {
   // Element edits, then a plain accessor (the member is recorded whole from then on with its value
   // from before the step), then element edits again.
   {
@@ -263,7 +307,7 @@ TEST_F(UndoArrayElements, AWholeWriteInTheSameStepRecordsTheValueFromBeforeTheSt
   EXPECT_EQ(_probe->_values, after);
 }
 
-TEST_F(UndoArrayElements, AMouseDragRestoresTheArrayBeforeEachMove) {
+TEST_P(UndoArrayElements, AMouseDragRestoresTheArrayBeforeEachMove) {
   for (int move = 1; move <= 3; ++move) {
     Manager()->UndoCurrent(_doc);
     ASSERT_EQ(_probe->_values, (Values{10, 20, 30, 40, 50}));
@@ -281,7 +325,7 @@ TEST_F(UndoArrayElements, AMouseDragRestoresTheArrayBeforeEachMove) {
   EXPECT_EQ(_probe->_values, (Values{3, 10, 23, 30, 40, 50}));
 }
 
-TEST_F(UndoArrayElements, AnObjectEditedThenErasedComesBackWithItsFormerArray) {
+TEST_P(UndoArrayElements, AnObjectEditedThenErasedComesBackWithItsFormerArray) {
   {
     ElementsAccessor accessor(_probe, CElementsProbe::__Values);
     accessor.Insert(2, 1);
@@ -298,7 +342,7 @@ TEST_F(UndoArrayElements, AnObjectEditedThenErasedComesBackWithItsFormerArray) {
   EXPECT_EQ(restored->_values, (Values{10, 20, 30, 40, 50}));
 }
 
-TEST_F(UndoArrayElements, WrittenElementsOfAnErasedObjectComeBackWithTheirFormerValues) {
+TEST_P(UndoArrayElements, WrittenElementsOfAnErasedObjectComeBackWithTheirFormerValues) {
   {
     ElementsAccessor accessor(_probe, CElementsProbe::__Values);
     for (uint32_t i : {3u, 0u, 4u}) {
@@ -312,5 +356,13 @@ TEST_F(UndoArrayElements, WrittenElementsOfAnErasedObjectComeBackWithTheirFormer
   ASSERT_EQ(_doc->GetChildCount(), 1u);
   EXPECT_EQ(static_cast<CElementsProbe*>(_doc->GetFirstChild())->_values, (Values{10, 20, 30, 40, 50}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, UndoArrayElements,
+                         ::testing::Values(Form::Serialized, Form::Compact, Form::Mixed),
+                         [](const ::testing::TestParamInfo<Form>& info) {
+                           return std::string(info.param == Form::Serialized ? "Serialized"
+                                              : info.param == Form::Compact  ? "Compact"
+                                                                             : "Mixed");
+                         });
 
 }  // namespace
