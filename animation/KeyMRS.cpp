@@ -108,7 +108,8 @@ class CKeyMRSCompactForm : public CArrayElementCompactForm {
 };
 
 namespace {
-const CKeyMRSCompactForm s_keyMRSCompactForm;
+// Never destroyed: undo records freed by other static destructors at exit still read it.
+const CKeyMRSCompactForm& s_keyMRSCompactForm = *new CKeyMRSCompactForm;
 // The key lists of every track hold CSmartPointer<CKeyBase>: their undo records keep the values of
 // CKeyMRS keys in the compact form.
 [[maybe_unused]] const bool s_keyMRSCompactFormInstalled =
