@@ -7,11 +7,13 @@
 #include "faces/FaceSetUpActions.h"
 
 #include "scene/Joint.h"
+#include "tests/support/CachedPicture.h"
 #include "tests/support/RecordingEngine.h"
 #include "ui/buttons/RenderButtonStampBox.h"
 #include "ui/core/DragContentManager.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -132,6 +134,48 @@ TEST_F(FaceWindowTest, WithoutShapesTheComboShowsItsPlaceholderAndAddingIsUnavai
   _window->GetCombo()->Paint();
   EXPECT_TRUE(recording.engine->Texts().contains(QStringLiteral("Blendshape mesh")))
       << recording.engine->Texts().join(QLatin1Char('|')).toStdString();
+}
+
+// The combo reads its meshes in every frame: the same meshes leave the window's cached picture
+// alone; a renamed mesh, another target list or another choice redraws it with the new entries.
+TEST_F(FaceWindowTest, TheComboRedrawsTheWindowOnlyWhenWhatItListsChanged) {
+  CRenderComboBlendshapeMesh* combo = _window->GetCombo();
+  CMesh* body = nullptr;
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+    std::vector<std::string> texts;
+    int selection;
+  } cases[] = {
+      {"renamed", [&] { _head->SetName(CAtom(QStringLiteral("Face"))); }, {"Face"}, 0},
+      {"another mesh",
+       [&] {
+         body = AddMesh(_character, "Body");
+         AddShape(body, "Belly");
+       },
+       {"Face", "Body", "All"},
+       0},
+      {"another choice", [&] { combo->SetSel(2); }, {"Face", "Body", "All"}, 2},
+  };
+  Refresh();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    Refresh();
+    combo->GetSelectedMesh();
+    pomtest::CachedPicture::MarkDrawn(_window);
+    for (int frame = 0; frame < 2; ++frame) {
+      Refresh();
+      combo->GetSelectedMesh();  // as the window's buttons ask while it is drawn
+    }
+    EXPECT_FALSE(_window->IsDirty()) << "nothing changed";
+    c.apply();
+    Finalize(c.change);
+    Refresh();
+    combo->GetSelectedMesh();
+    EXPECT_TRUE(_window->IsDirty());
+    EXPECT_EQ(ComboTexts(), c.texts);
+    EXPECT_EQ(combo->GetSel(), c.selection);
+  }
 }
 
 TEST_F(FaceWindowTest, TheChoiceOutlivesTheWindowButNotACharacterChange) {
