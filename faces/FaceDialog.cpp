@@ -88,13 +88,24 @@ CRenderComboBlendshapeMesh::~CRenderComboBlendshapeMesh() {
 
 void CRenderComboBlendshapeMesh::RefreshValue() {
   const auto* character = dynamic_cast<const CCharacter*>(_characterProxy ? _characterProxy->Get() : nullptr);
-  _meshes = facewindow::BlendshapeMeshes(character);
+  std::vector<CMesh*> meshes = facewindow::BlendshapeMeshes(character);
+  const int selection = _sSelection.load();
+  // The window refreshes the combo on every pass: an unchanged list and selection ask for no new
+  // frame, or the window would redraw for ever.
+  const auto followed = [this] {
+    if (_meshRefs.size() != _meshes.size()) return false;
+    for (size_t i = 0; i < _meshes.size(); ++i)
+      if (!_meshRefs[i] || _meshRefs[i]->Get() != _meshes[i]) return false;
+    return true;
+  };
+  if (meshes == _meshes && selection == GetSel() && followed()) return;
+  _meshes = std::move(meshes);
   _meshRefs.clear();
   for (CMesh* mesh : _meshes) {
     _meshRefs.push_back(std::make_unique<CReference<CDataObject>>(this));
     *_meshRefs.back() = mesh;
   }
-  StoreSel(_sSelection.load());
+  StoreSel(selection);
   Invalidate();
 }
 

@@ -85,8 +85,11 @@ CRenderComboBitmapData::CRenderComboBitmapData(CRenderControl* parent, const CLo
 
 void CRenderComboBitmapData::RefreshValue() {
   const void* stored = _bound.Read(CTypeAtom<uint8_t>::GetAtom());
+  const int before = GetSel();
   StoreSel(stored ? int(*static_cast<const uint8_t*>(stored)) : -1);
-  Invalidate();
+  // Combos re-read their value on every refresh pass: only a changed value asks for a new frame,
+  // or the window would redraw for ever.
+  if (GetSel() != before) Invalidate();
 }
 
 void CRenderComboBitmapData::WriteValue() {
