@@ -95,7 +95,8 @@ void CRenderComboBlendshapeMesh::RefreshValue() {
   QStringList names;
   for (const CMesh* mesh : meshes) names.push_back(mesh->GetName().GetName());
   bool followed = _meshRefs.size() == _meshes.size();
-  for (size_t i = 0; followed && i < _meshes.size(); ++i) followed = _meshRefs[i]->Get() == _meshes[i];
+  for (size_t i = 0; followed && i < _meshes.size(); ++i)
+    followed = _meshRefs[i] && _meshRefs[i]->Get() == _meshes[i];
   if (followed && meshes == _meshes && names == _meshNames && selection == GetSel()) return;
   _meshes = std::move(meshes);
   _meshNames = std::move(names);

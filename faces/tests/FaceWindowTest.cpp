@@ -119,6 +119,25 @@ TEST_F(FaceWindowTest, TheComboOffersAllOnlyWithTwoMeshesAndFiltersTheList) {
   (void)breath;
 }
 
+// The window re-reads the combo on every refresh pass: only a change of its meshes or of the choice
+// asks for another frame, or the window would redraw for ever.
+TEST_F(FaceWindowTest, TheComboAsksForAFrameOnlyWhenItsMeshesOrTheChoiceChange) {
+  CRenderComboBlendshapeMesh* combo = _window->GetCombo();
+  Refresh();
+  _host->TakeInvalidate();
+  for (int pass = 0; pass < 3; ++pass) combo->RefreshValue();
+  EXPECT_FALSE(_host->TakeInvalidate());
+  AddShape(AddMesh(_character, "Body"), "Belly");
+  Finalize("Body");
+  combo->RefreshValue();
+  EXPECT_EQ(ComboTexts(), (std::vector<std::string>{"Head", "Body", "All"}));
+  EXPECT_TRUE(_host->TakeInvalidate());
+  CRenderComboBlendshapeMesh::_sSelection = 1;
+  combo->RefreshValue();
+  EXPECT_EQ(combo->GetSel(), 1);
+  EXPECT_TRUE(_host->TakeInvalidate());
+}
+
 TEST_F(FaceWindowTest, WithoutShapesTheComboShowsItsPlaceholderAndAddingIsUnavailable) {
   {
     CRefArrayAccessor<CBlendshape> targets(_head, CMesh::__BlendshapeTargetArray);
