@@ -313,10 +313,32 @@ void CAnimListCtrl::OnRefresh() {
     _followedAnimation = animation;
     if (animation) Focus(const_cast<CAnimation*>(animation));
   }
-  // Selections, moves and new items arrive through commands: the rows are reconciled after each.
+  // Selections, moves and new items arrive through commands: the rows are reconciled in every
+  // frame. The tree redraws for changed rows, and the marks drawn from the animations' state are
+  // compared here, so that an idle frame redraws nothing.
   SetContentDirty();
-  Invalidate();
   CRenderTreeCtrl::OnRefresh();
+  std::vector<unsigned> marks = RowMarks();
+  if (marks != _drawnMarks) {
+    _drawnMarks = std::move(marks);
+    Invalidate();
+  }
+}
+
+std::vector<unsigned> CAnimListCtrl::RowMarks() {
+  const CAnimation* current = CurrentAnimation();
+  std::vector<unsigned> marks;
+  marks.reserve(GetEntries().size());
+  for (const Entry& entry : GetEntries()) {
+    unsigned mark = 0;
+    if (current && Item(entry.item) == current) mark |= 0x1;
+    if (IsFolder(Item(entry.item)) && !GetOpenedState(entry.item) && HoldsCurrentAnimation(entry.item))
+      mark |= 0x2;
+    if (IsSelected(entry.item)) mark |= 0x4;
+    if (IsFocus(entry.item)) mark |= 0x8;
+    marks.push_back(mark);
+  }
+  return marks;
 }
 
 void CAnimListCtrl::Paint() {

@@ -5,6 +5,8 @@
 #include "objectmodel/Reference.h"
 #include "ui/lists/RenderTreeCtrl.h"
 
+#include <vector>
+
 class CAnimation;
 class CCharacter;
 class CDataObject;
@@ -84,10 +86,15 @@ class CAnimListCtrl : public CRenderTreeCtrl,
   CAnimation* CurrentAnimation() const;
   // Follows `character`: a new one empties the rows.
   void FollowCharacter(CCharacter* character);
+  // Per row, the marks drawn from the animations' state rather than from the rows themselves: the
+  // current animation's eye and highlight, the eye of a closed folder holding it, the selection.
+  std::vector<unsigned> RowMarks();
 
   const CCharacter* _followedCharacter = nullptr;
   CReference<CDataObject> _characterRef{this};
   const CAnimation* _followedAnimation = nullptr;
+  // The marks of the rows as last drawn.
+  std::vector<unsigned> _drawnMarks;
   InterfaceTexture* _folderIcon = nullptr;
   InterfaceTexture* _animationIcon = nullptr;
   InterfaceTexture* _closedMark = nullptr;

@@ -88,13 +88,24 @@ CRenderComboBlendshapeMesh::~CRenderComboBlendshapeMesh() {
 
 void CRenderComboBlendshapeMesh::RefreshValue() {
   const auto* character = dynamic_cast<const CCharacter*>(_characterProxy ? _characterProxy->Get() : nullptr);
-  _meshes = facewindow::BlendshapeMeshes(character);
+  std::vector<CMesh*> meshes = facewindow::BlendshapeMeshes(character);
+  const int selection = _sSelection.load();
+  // Read in every frame (the selected mesh is asked for while drawing): the same meshes, names and
+  // selection leave the window's cached picture alone.
+  QStringList names;
+  for (const CMesh* mesh : meshes) names.push_back(mesh->GetName().GetName());
+  bool followed = _meshRefs.size() == _meshes.size();
+  for (size_t i = 0; followed && i < _meshes.size(); ++i)
+    followed = _meshRefs[i] && _meshRefs[i]->Get() == _meshes[i];
+  if (followed && meshes == _meshes && names == _meshNames && selection == GetSel()) return;
+  _meshes = std::move(meshes);
+  _meshNames = std::move(names);
   _meshRefs.clear();
   for (CMesh* mesh : _meshes) {
     _meshRefs.push_back(std::make_unique<CReference<CDataObject>>(this));
     *_meshRefs.back() = mesh;
   }
-  StoreSel(_sSelection.load());
+  StoreSel(selection);
   Invalidate();
 }
 

@@ -15,6 +15,8 @@
 #include "ui/dialogs/GenericDialog.h"
 #include "views/ActionPaint.h"
 
+#include <QStringList>
+
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -66,6 +68,8 @@ class CRenderComboBlendshapeMesh : public CRenderComboText, public CRefOwner, pu
  private:
   std::unique_ptr<CRefProxy<CReference<CDataObject>>> _characterProxy;
   std::vector<CMesh*> _meshes;
+  // Their names as last listed.
+  QStringList _meshNames;
   // The listed meshes, followed so that their deletion resets the selection.
   std::vector<std::unique_ptr<CReference<CDataObject>>> _meshRefs;
 };

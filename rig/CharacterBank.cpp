@@ -299,9 +299,37 @@ void CCharacterListCtrl::OnRefresh() {
     SetRenameItem(_pendingRename);
     _pendingRename = nullptr;
   }
+  // The rows are reconciled in every frame; the tree redraws for changed rows, and the marks drawn
+  // from the characters' state are compared here, so that an idle frame redraws nothing.
   SetContentDirty();
-  Invalidate();
   CRenderTreeCtrl::OnRefresh();
+  std::vector<unsigned> marks = RowMarks();
+  if (marks != _drawnMarks) {
+    _drawnMarks = std::move(marks);
+    Invalidate();
+  }
+}
+
+std::vector<unsigned> CCharacterListCtrl::RowMarks() {
+  const CCharacter* current = GetCurrentCharacter();
+  std::vector<unsigned> marks;
+  marks.reserve(GetEntries().size());
+  for (const Entry& entry : GetEntries()) {
+    const CDataObject* object = Item(entry.item);
+    const CCharacter* character = CharacterOf(entry.item);
+    unsigned mark = 0;
+    if (IsCurrentPoseRow(entry.item)) mark |= 0x1;
+    if (current && object == current) mark |= 0x2;
+    if (IsFocus(entry.item)) mark |= 0x40;
+    if (character) {
+      if (character->FindRefPose()) mark |= 0x4;
+      if (character->FindBindPose()) mark |= 0x8;
+      if (object == character->FindRefPose()) mark |= 0x10;
+      if (object == character->GetRigPseudoAnim()) mark |= 0x20;
+    }
+    marks.push_back(mark);
+  }
+  return marks;
 }
 
 void CCharacterListCtrl::OnSelectionChanged() {

@@ -14,6 +14,7 @@
 #include "ui/lists/RenderTreeCtrl.h"
 
 #include <memory>
+#include <vector>
 
 class CCharacter;
 class CDataObject;
@@ -68,9 +69,14 @@ class CCharacterListCtrl : public CRenderTreeCtrl, public CRefOwner, public CAcc
   void LoadTextures();
   // The row of the character's current pose: "CurrentPose", or "Paint & Check" without one.
   static bool IsCurrentPoseRow(void* item);
+  // Per row, the marks drawn from the characters' state rather than from the rows themselves: the
+  // eye, the icon, the bind-pose-as-reference mark and the highlight.
+  std::vector<unsigned> RowMarks();
 
   std::unique_ptr<CRefProxy<CReference<CDataObject>>> _sceneProxy;
   CDataObject* _pendingRename = nullptr;
+  // The marks of the rows as last drawn.
+  std::vector<unsigned> _drawnMarks;
   bool _texturesLoaded = false;
   InterfaceTexture* _plus = nullptr;
   InterfaceTexture* _minus = nullptr;

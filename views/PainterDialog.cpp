@@ -296,6 +296,7 @@ void CRenderComboBrush::PaintItem(const QRectangle& rect, const QRectangle& clip
 
 void CRenderComboBrush::OnRefresh() {
   CRenderComboBitmapData::OnRefresh();
+  const int shown = GetSel();
   if (painttool::CurrentInStartMode()) {
     // The rigid layer is painted with the hard brush.
     StoreSel(1);
@@ -304,6 +305,8 @@ void CRenderComboBrush::OnRefresh() {
     RefreshValue();
     EnableWindow(WeightBrushOn());
   }
+  // Runs in every frame: only a profile or state other than the one drawn repaints the window.
+  if (GetSel() != shown) Invalidate();
 }
 
 CRenderButtonStampBoxFrontBack::CRenderButtonStampBoxFrontBack(CRenderControl* parent,

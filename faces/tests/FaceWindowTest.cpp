@@ -7,11 +7,13 @@
 #include "faces/FaceSetUpActions.h"
 
 #include "scene/Joint.h"
+#include "tests/support/CachedPicture.h"
 #include "tests/support/RecordingEngine.h"
 #include "ui/buttons/RenderButtonStampBox.h"
 #include "ui/core/DragContentManager.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -117,6 +119,25 @@ TEST_F(FaceWindowTest, TheComboOffersAllOnlyWithTwoMeshesAndFiltersTheList) {
   (void)breath;
 }
 
+// The window re-reads the combo on every refresh pass: only a change of its meshes or of the choice
+// asks for another frame, or the window would redraw for ever.
+TEST_F(FaceWindowTest, TheComboAsksForAFrameOnlyWhenItsMeshesOrTheChoiceChange) {
+  CRenderComboBlendshapeMesh* combo = _window->GetCombo();
+  Refresh();
+  _host->TakeInvalidate();
+  for (int pass = 0; pass < 3; ++pass) combo->RefreshValue();
+  EXPECT_FALSE(_host->TakeInvalidate());
+  AddShape(AddMesh(_character, "Body"), "Belly");
+  Finalize("Body");
+  combo->RefreshValue();
+  EXPECT_EQ(ComboTexts(), (std::vector<std::string>{"Head", "Body", "All"}));
+  EXPECT_TRUE(_host->TakeInvalidate());
+  CRenderComboBlendshapeMesh::_sSelection = 1;
+  combo->RefreshValue();
+  EXPECT_EQ(combo->GetSel(), 1);
+  EXPECT_TRUE(_host->TakeInvalidate());
+}
+
 TEST_F(FaceWindowTest, WithoutShapesTheComboShowsItsPlaceholderAndAddingIsUnavailable) {
   {
     CRefArrayAccessor<CBlendshape> targets(_head, CMesh::__BlendshapeTargetArray);
@@ -132,6 +153,48 @@ TEST_F(FaceWindowTest, WithoutShapesTheComboShowsItsPlaceholderAndAddingIsUnavai
   _window->GetCombo()->Paint();
   EXPECT_TRUE(recording.engine->Texts().contains(QStringLiteral("Blendshape mesh")))
       << recording.engine->Texts().join(QLatin1Char('|')).toStdString();
+}
+
+// The combo reads its meshes in every frame: the same meshes leave the window's cached picture
+// alone; a renamed mesh, another target list or another choice redraws it with the new entries.
+TEST_F(FaceWindowTest, TheComboRedrawsTheWindowOnlyWhenWhatItListsChanged) {
+  CRenderComboBlendshapeMesh* combo = _window->GetCombo();
+  CMesh* body = nullptr;
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+    std::vector<std::string> texts;
+    int selection;
+  } cases[] = {
+      {"renamed", [&] { _head->SetName(CAtom(QStringLiteral("Face"))); }, {"Face"}, 0},
+      {"another mesh",
+       [&] {
+         body = AddMesh(_character, "Body");
+         AddShape(body, "Belly");
+       },
+       {"Face", "Body", "All"},
+       0},
+      {"another choice", [&] { combo->SetSel(2); }, {"Face", "Body", "All"}, 2},
+  };
+  Refresh();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    Refresh();
+    combo->GetSelectedMesh();
+    pomtest::CachedPicture::MarkDrawn(_window);
+    for (int frame = 0; frame < 2; ++frame) {
+      Refresh();
+      combo->GetSelectedMesh();  // as the window's buttons ask while it is drawn
+    }
+    EXPECT_FALSE(_window->IsDirty()) << "nothing changed";
+    c.apply();
+    Finalize(c.change);
+    Refresh();
+    combo->GetSelectedMesh();
+    EXPECT_TRUE(_window->IsDirty());
+    EXPECT_EQ(ComboTexts(), c.texts);
+    EXPECT_EQ(combo->GetSel(), c.selection);
+  }
 }
 
 TEST_F(FaceWindowTest, TheChoiceOutlivesTheWindowButNotACharacterChange) {

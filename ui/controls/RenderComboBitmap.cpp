@@ -85,8 +85,10 @@ CRenderComboBitmapData::CRenderComboBitmapData(CRenderControl* parent, const CLo
 
 void CRenderComboBitmapData::RefreshValue() {
   const void* stored = _bound.Read(CTypeAtom<uint8_t>::GetAtom());
+  const int shown = GetSel();
   StoreSel(stored ? int(*static_cast<const uint8_t*>(stored)) : -1);
-  Invalidate();
+  // Read again in every refresh: the cached picture of the window is redrawn only for a new value.
+  if (GetSel() != shown) Invalidate();
 }
 
 void CRenderComboBitmapData::WriteValue() {

@@ -27,6 +27,7 @@ bool VScrollBar::IsShown() const {
 }
 
 void VScrollBar::SetScrollInfo(int pos, int page, int range, int step) {
+  const int shown[4] = {_pos, _page, _range, _step};
   _pos = pos;
   _page = std::max(page, 0);
   _range = range;
@@ -35,13 +36,15 @@ void VScrollBar::SetScrollInfo(int pos, int page, int range, int step) {
   if (!(_control->GetStyle() & CRenderControl::StyleScrollBarsOutside)) {
     _control->SetLocalRect(_control->GetLocalRect());
   }
-  _control->Invalidate();
+  // Lists set their bars again at every refresh: the same bar leaves the control's picture alone.
+  if (_pos != shown[0] || _page != shown[1] || _range != shown[2] || _step != shown[3]) _control->Invalidate();
 }
 
 void VScrollBar::SetScrollPos(int pos) {
+  const int shown = _pos;
   _pos = pos;
   Clamp();
-  _control->Invalidate();
+  if (_pos != shown) _control->Invalidate();
 }
 
 void VScrollBar::ModifyRects(QRectangle& client, QRectangle& local) {

@@ -36,8 +36,10 @@ void CRenderComboTextData::GetString(unsigned index, QString& text) const {
 
 void CRenderComboTextData::RefreshValue() {
   const void* stored = _bound.Read(CTypeAtom<int>::GetAtom());
+  const int before = GetSel();
   StoreSel(stored ? *static_cast<const int*>(stored) : -1);
-  Invalidate();
+  // Re-read on refresh passes: only a changed value asks for a new frame.
+  if (GetSel() != before) Invalidate();
 }
 
 void CRenderComboTextData::WriteValue() {

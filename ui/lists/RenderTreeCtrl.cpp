@@ -106,6 +106,12 @@ void CRenderTreeCtrl::RecEnumEntries(void* parent, unsigned& index, unsigned dep
 }
 
 void CRenderTreeCtrl::UpdateContent() {
+  // Trees reconcile their rows at every refresh: the cached picture of their window is drawn again
+  // only when the rows, their texts, the focus or the scroll bars changed.
+  const std::vector<Entry> shownEntries = _entries;
+  void* const shownFocus = _focusItem;
+  const unsigned shownWidth = _contentWidth;
+  const std::array<int, 6> shownScroll = ScrollState();
   unsigned index = 0;
   RecEnumEntries(nullptr, index, 0);
   if (index < _entries.size()) _entries.resize(index);
@@ -135,8 +141,25 @@ void CRenderTreeCtrl::UpdateContent() {
   const QRectangle icon = GetIconRect();
   _contentWidth = static_cast<unsigned>(std::max(
       0, widest + _indent + (icon.right - icon.left) + 5 + CHostServices::GetFontHeight(kTextFont) / 2));
-  UpdateScroll(rowToShow);
+  UpdateScroll(rowToShow, false);
   _scrollTarget = nullptr;
+  const auto same = [](const Entry& a, const Entry& b) {
+    return a.item == b.item && a.depth == b.depth && a.flags == b.flags && a.text == b.text;
+  };
+  if (_focusItem != shownFocus || _contentWidth != shownWidth || ScrollState() != shownScroll ||
+      !std::equal(_entries.begin(), _entries.end(), shownEntries.begin(), shownEntries.end(), same))
+    Invalidate();
+}
+
+std::array<int, 6> CRenderTreeCtrl::ScrollState() {
+  std::array<int, 6> state{};
+  for (int bar = 0; bar < 2; ++bar) {
+    const VScrollBar& info = GetScrollInfo(bar);
+    state[size_t(3 * bar)] = info.GetPos();
+    state[size_t(3 * bar + 1)] = info.GetPage();
+    state[size_t(3 * bar + 2)] = info.GetRange();
+  }
+  return state;
 }
 
 void CRenderTreeCtrl::DropItemRows(void* item) {
@@ -173,7 +196,7 @@ void CRenderTreeCtrl::ClearEntries() {
   Invalidate();
 }
 
-void CRenderTreeCtrl::UpdateScroll(unsigned rowToShow) {
+void CRenderTreeCtrl::UpdateScroll(unsigned rowToShow, bool invalidate) {
   if (GetDrawRect().Height() <= 0) return;
   const int count = static_cast<int>(_entries.size());
   auto rangeFor = [&](const QRectangle& draw) {
@@ -207,7 +230,7 @@ void CRenderTreeCtrl::UpdateScroll(unsigned rowToShow) {
   }
   SetScrollInfo(0, position, visible, count, 3);
   SetScrollInfo(1, GetScrollPos(1), draw.Width(), rangeFor(draw), 3);
-  Invalidate();
+  if (invalidate) Invalidate();
 }
 
 void CRenderTreeCtrl::OnRefresh() {

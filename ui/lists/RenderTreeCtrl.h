@@ -10,6 +10,7 @@
 
 #include <QPoint>
 
+#include <array>
 #include <set>
 #include <vector>
 
@@ -83,7 +84,9 @@ class CRenderTreeCtrl : public CRenderControl {
   void RecSelect(void* item, std::set<void*>& collected, void*& lastSelectable);
   // Reconciles the entries with the model.
   void UpdateContent();
-  void UpdateScroll(unsigned rowToShow);
+  // Places both scroll bars for the rows, `rowToShow` in view; marks the tree for drawing unless
+  // `invalidate` is false (the caller decides).
+  void UpdateScroll(unsigned rowToShow, bool invalidate = true);
   void CreateRenameEdit();
   void SetContentDirty() { _contentDirty = true; }
   // The model removed `item`: its row and the rows nested under it go at once, and every state that
@@ -143,6 +146,8 @@ class CRenderTreeCtrl : public CRenderControl {
 
  private:
   void RecEnumEntries(void* parent, unsigned& index, unsigned depth);
+  // Position, page and range of the vertical then the horizontal scroll bar.
+  std::array<int, 6> ScrollState();
   bool HasNextSibling(unsigned row, unsigned* siblingRow) const;
   int ColumnX(unsigned depth) const;
   int RowTop(unsigned row) const;

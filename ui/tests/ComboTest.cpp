@@ -9,17 +9,18 @@
 #include "objectmodel/UndoRedoManager.h"
 #include "scene/Scene.h"
 #include "tests/support/ActionTestSupport.h"
-#include "ui/core/ControlHost.h"
-#include "ui/dialogs/DialogManager.h"
 #include "ui/controls/RenderComboBitmap.h"
 #include "ui/controls/RenderComboText.h"
-#include "ui/edits/RenderComboTextData.h"
-#include "ui/core/RenderControlRoot.h"
 #include "ui/controls/RenderDropList.h"
+#include "ui/core/ControlHost.h"
+#include "ui/core/RenderControlRoot.h"
+#include "ui/dialogs/DialogManager.h"
+#include "ui/edits/RenderComboTextData.h"
 #include "ui/tests/ByteTestNode.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -219,6 +220,38 @@ TEST_F(ComboTest, ImageCombosRepeatTheCurrentImageInTheFirstRow) {
   EXPECT_EQ(node->index, 3);
   combo->OnLButtonDown(0, QPoint(), 0);
   EXPECT_EQ(combo->GetDropList()->ItemOfRow(0), 3);  // the first row shows the current image
+}
+
+// Combos re-read their bound value on every refresh pass of the window: an unchanged value must not
+// ask for another frame, or the window redraws for ever; a changed one must.
+TEST_F(ComboTest, BoundCombosAskForAFrameOnlyWhenTheirValueChanged) {
+  auto* node = Make<CByteTestNode>(QStringLiteral("brushes"));
+  auto* image = new CRenderComboBitmapData(host->GetRoot(), 705, QStringLiteral("Brush_%1.png"), node,
+                                           CByteTestNode::__Index, 4);
+  CActionTestNode* scene = MakeScene();
+  auto* object = Make<CActionTestObject3D>(QStringLiteral("a"), scene);
+  const CRenderComboTextDataParam items(3, 101u, 102u, 103u);
+  auto* text = new CRenderComboTextData(host->GetRoot(), 706, object, CActionTestNode::__Count, items);
+  struct Case {
+    const char* name;
+    CRenderCombo* combo;
+    std::function<void()> change;
+    int changed;
+  } cases[] = {
+      {"image combo", image, [&] { node->index = 2; }, 2},
+      {"text combo", text, [&] { object->count = 1; }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.combo->RefreshValue();
+    host->TakeInvalidate();
+    for (int pass = 0; pass < 3; ++pass) c.combo->RefreshValue();
+    EXPECT_FALSE(host->TakeInvalidate());
+    c.change();
+    c.combo->RefreshValue();
+    EXPECT_EQ(c.combo->GetSel(), c.changed);
+    EXPECT_TRUE(host->TakeInvalidate());
+  }
 }
 
 TEST_F(ComboTest, BoundTextCombosWriteOneCommandAndNothingWithoutTheirObject) {

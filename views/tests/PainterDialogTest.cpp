@@ -14,6 +14,7 @@
 #include "scene/Joint.h"
 #include "scene/Scene.h"
 #include "tests/support/ActionTestSupport.h"
+#include "tests/support/CachedPicture.h"
 #include "tests/support/EnvOverride.h"
 #include "tests/support/TestHome.h"
 #include "ui/core/ControlHost.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -168,6 +170,67 @@ TEST_F(PainterDialogTest, StartModeShowsFullWeightAndStrengthAndTheHardBrushDisa
   Run(CActionPaintModeSelect::ActionInfo);
   EXPECT_EQ(P()->GetPaintModeRigid(), 3);
   EXPECT_EQ(P()->GetPaintMode(), 0) << "the smooth skin's mode is left alone";
+}
+
+// The window's refresh runs in every frame: with nothing changed it leaves the window's cached
+// picture alone; a change of what the brush combo, the strength slider or its label show marks it
+// for drawing, and they then show the new state.
+TEST_F(PainterDialogTest, AnIdleRefreshLeavesTheWindowDrawnAndARealChangeRedrawsIt) {
+  BrushOn(CActionPaint::ActionInfo);
+  Set(Prefs::__PaintMode, int32_t{0});
+  Set(Prefs::__BrushType, uint8_t{0});
+  Finalize("Brush");
+  CRenderControl* root = _host->GetRoot();
+  const auto refresh = [&] { root->RecCallMessageMethod(&CRenderControl::OnRefresh); };
+  refresh();
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+    std::function<bool()> shown;
+  } cases[] = {
+      {"hard brush", [] { Set(Prefs::__BrushType, uint8_t{1}); },
+       [&] { return _dialog->GetBrushCombo()->GetSel() == 1 && !_dialog->GetBrushCombo()->IsDisabled(); }},
+      {"select mode",
+       [] { Set(Prefs::__PaintMode, int32_t{Prefs::PaintModeSelect}); },
+       [&] {
+         return _dialog->GetStrengthSlider()->IsDisabled() &&
+                _dialog->GetLabel(CRenderTextPaintLabel::Strength)->IsDisabled();
+       }},
+      {"add mode",
+       [] { Set(Prefs::__PaintMode, int32_t{Prefs::PaintModeAdd}); },
+       [&] {
+         return !_dialog->GetStrengthSlider()->IsDisabled() &&
+                !_dialog->GetLabel(CRenderTextPaintLabel::Strength)->IsDisabled();
+       }},
+      {"start mode",
+       [&] {
+         SetMemberValue(_character, CCharacter::__StartMode, true);
+         Finalize("Start mode");
+       },
+       [&] {
+         return _dialog->GetBrushCombo()->GetSel() == 1 && _dialog->GetBrushCombo()->IsDisabled() &&
+                _dialog->GetStrengthSlider()->IsDisabled();
+       }},
+      {"soft brush out of start mode",
+       [&] {
+         SetMemberValue(_character, CCharacter::__StartMode, false);
+         Finalize("Rigging");
+         Set(Prefs::__BrushType, uint8_t{0});
+       },
+       [&] { return _dialog->GetBrushCombo()->GetSel() == 0 && !_dialog->GetBrushCombo()->IsDisabled(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    refresh();
+    pomtest::CachedPicture::MarkDrawn(_dialog);
+    refresh();
+    refresh();
+    EXPECT_FALSE(_dialog->IsDirty()) << "nothing changed";
+    c.apply();
+    refresh();
+    EXPECT_TRUE(_dialog->IsDirty());
+    EXPECT_TRUE(c.shown());
+  }
 }
 
 TEST_F(PainterDialogTest, AddAndAimEachKeepTheirOwnWeight) {
