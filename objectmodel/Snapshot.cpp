@@ -235,10 +235,9 @@ bool CSnapshot::RecordsMemberWhole(const CDataObject* object, const CMemberAtomB
 }
 
 bool CSnapshot::IsInvalidMember(const CRefTarget* target, const CMemberAtomBase* member) const {
-  if (!_invalidCounts.count(target)) return false;
-  for (const InvalidMember& entry : _invalidMembers)
-    if (entry.target == target && entry.member == member) return true;
-  return false;
+  const auto found = _invalidByTarget.find(target);
+  if (found == _invalidByTarget.end()) return false;
+  return std::find(found->second.begin(), found->second.end(), member) != found->second.end();
 }
 
 std::vector<CRefTarget*> CSnapshot::HeldChildren(CDataObject* parent) {
@@ -384,7 +383,7 @@ void CSnapshot::DropMemberRecords(CRefTarget* target) {
     ReleaseTarget(target);
     it = _memberChanges.erase(it);
   }
-  if (_invalidCounts.erase(target)) {
+  if (_invalidByTarget.erase(target)) {
     auto stale =
         std::remove_if(_invalidMembers.begin(), _invalidMembers.end(), [target](InvalidMember& entry) {
           if (entry.target != target) return false;
@@ -427,7 +426,7 @@ void CSnapshot::RecordRemoval(CDataObject* object, bool topLevel) {
   for (auto it = _memberChanges.lower_bound(MemberKey(target, nullptr));
        it != _memberChanges.end() && IsMemberOf(it->first, target); ++it)
     recorded.emplace(it->first.second, it->second.chunk);
-  if (_invalidCounts.count(target))
+  if (_invalidByTarget.count(target))
     for (const InvalidMember& entry : _invalidMembers)
       if (entry.target == target && entry.chunk) recorded.emplace(entry.member, entry.chunk);
   std::vector<CChunk*> formerValues;
@@ -460,7 +459,7 @@ void CSnapshot::AddInvalidMember(CDataObject* object, const CMemberAtomBase& mem
     HoldChunkTargets(*chunk);
   }
   _invalidMembers.push_back({target, &member, chunk});
-  ++_invalidCounts[target];
+  _invalidByTarget[target].push_back(&member);
   if (chunk) object->OnMemberModified(member.GetNameAtom());
 }
 
@@ -617,7 +616,7 @@ bool CSnapshot::Compress(const CAtom& name) {
     ReleaseTarget(entry.target);
   }
   _invalidMembers.clear();
-  _invalidCounts.clear();
+  _invalidByTarget.clear();
   // The element arrays only serve the action that recorded them.
   for (auto& entry : _trackElements) ReleaseTarget(entry.first.first);
   _trackElements.clear();
@@ -732,7 +731,7 @@ void CSnapshot::UndoCurrent() {
     ReleaseTarget(entry.target);
   }
   _invalidMembers.clear();
-  _invalidCounts.clear();
+  _invalidByTarget.clear();
   // Names may have been restored behind the accessors.
   CDataObject::InvalidateChildNameIndexes();
   ForEachMemberRecord(_memberChanges, [](const MemberKey& key, MemberChangeInfo& info) {

@@ -189,8 +189,10 @@ class CSnapshot {
   std::vector<ChildOrder> _childOrders;
   std::unordered_map<const CRefTarget*, size_t> _childOrderIndex;
   std::vector<InvalidMember> _invalidMembers;
-  // Number of entries of each target in _invalidMembers.
-  std::unordered_map<const CRefTarget*, uint32_t> _invalidCounts;
+  // The members of each target's entries in _invalidMembers (repeats kept): whether a member is
+  // stale is asked on every element write, and a walk of all the step's stale members made each
+  // ask cost as much as the step's size.
+  std::unordered_map<const CRefTarget*, std::vector<const CMemberAtomBase*>> _invalidByTarget;
   std::map<MemberKey, std::vector<bool>> _trackElements;
   // Array members recorded by single elements; a member recorded whole later in the step keeps a
   // retired record until the step closes (accessors still open may reach it).

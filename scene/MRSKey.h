@@ -1,8 +1,8 @@
 #pragma once
 
-#include "scene/QuatMath.h"
 #include "objectmodel/RegistrationDeclare.h"
 #include "objectmodel/ValueTypes.h"
+#include "scene/QuatMath.h"
 
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
@@ -175,26 +175,47 @@ namespace keyvectors {
 // quaternion in one register where glm computes its four components one by one.
 typedef float Float4 __attribute__((vector_size(16)));
 
+typedef int Int4 __attribute__((vector_size(16)));
+
 inline Float4 Load(const Quatf& q) {
   Float4 v;
   std::memcpy(&v, &q, sizeof v);
   return v;
 }
 
+// The lanes A, B, C, D of `v`, in one shuffle instruction.
+template <int A, int B, int C, int D>
+inline Float4 Shuffle(Float4 v) {
+#if defined(__clang__)
+  return __builtin_shufflevector(v, v, A, B, C, D);
+#else
+  return __builtin_shuffle(v, Int4{A, B, C, D});
+#endif
+}
+
+// `v` with the sign of its last lane flipped (exact, one bitwise operation).
+inline Float4 NegateW(Float4 v) {
+  return reinterpret_cast<Float4>(reinterpret_cast<Int4>(v) ^ Int4{0, 0, 0, static_cast<int>(0x80000000u)});
+}
+
 }  // namespace keyvectors
 
 // glm's quaternion product p·q, each component the same sum of the same products in the same order,
-// so with glm's bits (NaNs included). x, y and z are computed in one register, four products of four
-// lanes instead of twelve products; w, whose terms are subtracted, alone.
+// so with glm's bits (a NaN result may differ in its sign). All four components are computed in one
+// register: four products of four lanes and three sums, where glm takes sixteen products and twelve
+// sums one by one. The w lane, whose second and third terms glm subtracts, adds them negated (the
+// product of a negated factor is the negated product, and adding it is exactly subtracting).
 inline Quatf QuatProduct(const Quatf& p, const Quatf& q) {
   using keyvectors::Float4;
+  using keyvectors::NegateW;
+  using keyvectors::Shuffle;
   const Float4 a = keyvectors::Load(p);  // x, y, z, w
   const Float4 b = keyvectors::Load(q);
-  const Float4 xyz = Float4{a[3], a[3], a[3], a[3]} * b +
-                     Float4{a[0], a[1], a[2], a[3]} * Float4{b[3], b[3], b[3], b[3]} +
-                     Float4{a[1], a[2], a[0], a[3]} * Float4{b[2], b[0], b[1], b[3]} -
-                     Float4{a[2], a[0], a[1], a[3]} * Float4{b[1], b[2], b[0], b[3]};
-  const Float4 product = {xyz[0], xyz[1], xyz[2], p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z};
+  const Float4 first = Shuffle<3, 3, 3, 3>(a) * b;
+  const Float4 second = NegateW(Shuffle<0, 1, 2, 0>(a)) * Shuffle<3, 3, 3, 0>(b);
+  const Float4 third = NegateW(Shuffle<1, 2, 0, 1>(a)) * Shuffle<2, 0, 1, 1>(b);
+  const Float4 fourth = Shuffle<2, 0, 1, 2>(a) * Shuffle<1, 2, 0, 2>(b);
+  const Float4 product = ((first + second) + third) - fourth;
   Quatf result;
   std::memcpy(&result, &product, sizeof result);
   return result;
