@@ -496,41 +496,44 @@ void CCurveboard::SubPaint(bool viewportPass) {
   if (IsDocked() && GetDockRect(dock, true)) draw = draw.Intersected(dock);
   engine->PushWorldMatrix();
   engine->TranslateWorld(static_cast<float>(-origin.x()), static_cast<float>(-origin.y()), 0.f);
-  if (!viewportPass) {
-    // The current time, skipping the small view of layout 1.
-    CAnimation* animation = GetAnimation();
-    if (animation) {
-      const int frame =
-          GLHostHooks().currentFrame ? GLHostHooks().currentFrame() : scene->GetCurrentTimeOnTimeLine();
-      float x = 0.f;
-      if (CTimelineDialog* timeline = GetTimelineDialog()) {
-        const CRenderControl* bar = GetParent()->GetChild(CLocalString(TimelineWindowText));
-        x = static_cast<float>(bar->GetWindowRect().left +
-                               static_cast<int>(timeline->ConvertTimeToXF(static_cast<float>(frame)) + 0.5f));
-      } else {
-        x = std::floor(map.TimeToX(static_cast<float>(frame)) + 0.5f);
-      }
-      const float top = static_cast<float>(window.top), bottom = static_cast<float>(window.bottom);
-      QRectangle small;
-      std::vector<Vertex> line;
-      if (scene->GetLayoutIndex() == CScene::LayoutTwoViews && scene->RetrieveSmallViewRectOrNot(small) &&
-          x >= static_cast<float>(small.left - 1) && x <= static_cast<float>(small.right + 2)) {
-        line = {{x, static_cast<float>(small.bottom + 2), Highlight},
-                {x, bottom, Highlight},
-                {x, top, Highlight},
-                {x, static_cast<float>(small.top - 2), Highlight}};
-      } else {
-        line = {{x, top, Highlight}, {x, bottom, Highlight}};
-      }
-      DrawLines(line, EPrimitive::Lines, 1.f);
-    }
-  } else {
-    const RGBAi c = WithAlpha(Highlight, true);
-    DrawLines({{static_cast<float>(draw.left), map.ty, c}, {static_cast<float>(draw.right + 1), map.ty, c}},
-              EPrimitive::Lines, 1.f);
-  }
   {
+    // The time or zero line first, in the same batch as the curves: drawn the same way, it shares
+    // their pixels as the curves share one another's.
     const PassScope batch;
+    if (!viewportPass) {
+      // The current time, skipping the small view of layout 1.
+      CAnimation* animation = GetAnimation();
+      if (animation) {
+        const int frame =
+            GLHostHooks().currentFrame ? GLHostHooks().currentFrame() : scene->GetCurrentTimeOnTimeLine();
+        float x = 0.f;
+        if (CTimelineDialog* timeline = GetTimelineDialog()) {
+          const CRenderControl* bar = GetParent()->GetChild(CLocalString(TimelineWindowText));
+          x = static_cast<float>(
+              bar->GetWindowRect().left +
+              static_cast<int>(timeline->ConvertTimeToXF(static_cast<float>(frame)) + 0.5f));
+        } else {
+          x = std::floor(map.TimeToX(static_cast<float>(frame)) + 0.5f);
+        }
+        const float top = static_cast<float>(window.top), bottom = static_cast<float>(window.bottom);
+        QRectangle small;
+        std::vector<Vertex> line;
+        if (scene->GetLayoutIndex() == CScene::LayoutTwoViews && scene->RetrieveSmallViewRectOrNot(small) &&
+            x >= static_cast<float>(small.left - 1) && x <= static_cast<float>(small.right + 2)) {
+          line = {{x, static_cast<float>(small.bottom + 2), Highlight},
+                  {x, bottom, Highlight},
+                  {x, top, Highlight},
+                  {x, static_cast<float>(small.top - 2), Highlight}};
+        } else {
+          line = {{x, top, Highlight}, {x, bottom, Highlight}};
+        }
+        DrawLines(line, EPrimitive::Lines, 1.f);
+      }
+    } else {
+      const RGBAi c = WithAlpha(Highlight, true);
+      DrawLines({{static_cast<float>(draw.left), map.ty, c}, {static_cast<float>(draw.right + 1), map.ty, c}},
+                EPrimitive::Lines, 1.f);
+    }
     for (size_t t = 0; t < _cache.size(); ++t) PaintTrack(static_cast<int>(t), viewportPass, map, draw);
   }
   if (!viewportPass) PaintDragLabels(map);

@@ -141,8 +141,14 @@ struct Band {
   const Area& area;
   std::vector<uint32_t>& image;
   int from, to;  // columns of the area, [from, to)
+  // Multisampled: the colours of every sample of every pixel, as a multisampled target keeps them.
+  uint32_t* samples = nullptr;
+  size_t count = 0;
   uint32_t& At(int x, int y) const {
     return image[size_t(y - area.top) * size_t(area.width) + size_t(x - area.left)];
+  }
+  uint32_t& Sample(int x, int y, size_t k) const {
+    return samples[(size_t(y - area.top) * size_t(area.width) + size_t(x - area.left)) * count + k];
   }
   int Left() const { return area.left + from; }
   int Right() const { return area.left + to; }  // exclusive
@@ -181,9 +187,9 @@ inline bool Narrow(float a, float b, float low, float high, float& from, float& 
 }
 
 // The rectangle of a multisampled line: in each column, every sample position's covered rows form
-// one run (the rows where the sample lies within the rectangle), and a pixel's coverage is the
-// number of runs holding its row. A shallow segment finds each sample's run (one or two rows) from
-// its centre line and tests the distance along it only in its end columns.
+// one run (the rows where the sample lies within the rectangle), and the line's colour goes over
+// those samples. A shallow segment finds each sample's run (one or two rows) from its centre line
+// and tests the distance along it only in its end columns.
 void Multisampled(const Segment& s, const Band& band, const std::vector<float>& samples) {
   const float dx = s.bx - s.ax, dy = s.by - s.ay;
   const float length = std::sqrt(dx * dx + dy * dy);
@@ -203,10 +209,8 @@ void Multisampled(const Segment& s, const Band& band, const std::vector<float>& 
   const float slope = shallow ? dy / dx : 0.f, half = shallow ? 0.5f / std::fabs(ux) : 0.f;
   const bool sameColour = std::memcmp(&s.a, &s.b, sizeof(RGBAi)) == 0;
   int first[32], last[32];
-  // One colour along the segment: its sources at every coverage, made once.
-  Source sources[33];
-  if (sameColour)
-    for (size_t k = 1; k <= count; ++k) sources[k] = Source(s.a, float(k) / float(count));
+  // One colour along the segment: its source, made once.
+  const Source full(s.a, 1.f);
   // Inside a shallow segment, sample k's run starts at the row ceil(c + offset[k]), where c is the
   // centre line's y at the column's left edge, and is `span` rows long at most.
   float offset[32];
@@ -220,33 +224,21 @@ void Multisampled(const Segment& s, const Band& band, const std::vector<float>& 
       const bool inner = float(x) >= minX + reachX + 1e-3f && float(x + 1) <= maxX - reachX - 1e-3f;
       const float c = s.ay + (float(x) - s.ax) * slope;
       if (!(c >= float(yMin) - 3.f && c <= float(yMax) + 3.f)) continue;
-      // Rows from `base` on: the count of samples each holds (a run is at most two rows: half < 1).
-      const int base = CeilNear(c - half - 1.f) - 1;
-      int counts[6] = {0, 0, 0, 0, 0, 0};
-      int used0 = 6, used1 = -1;
       for (size_t k = 0; k < count; ++k) {
         const float from = c + offset[k];
-        const int f = std::max(CeilNear(from) - base, 0), l = std::min(CeilNear(from + span) - 1 - base, 5);
-        used0 = std::min(used0, f);
-        used1 = std::max(used1, l);
-        for (int y = f; y <= l; ++y) {
+        const int f = std::max(CeilNear(from), yMin), l = std::min(CeilNear(from + span) - 1, yMax);
+        for (int row = f; row <= l; ++row) {
           if (!inner) {
             const float along =
-                (float(x) + samples[2 * k] - s.ax) * ux + (float(base + y) + samples[2 * k + 1] - s.ay) * uy;
+                (float(x) + samples[2 * k] - s.ax) * ux + (float(row) + samples[2 * k + 1] - s.ay) * uy;
             if (!(along >= 0.f && along < length)) continue;
           }
-          ++counts[y];
-        }
-      }
-      for (int y = used0; y <= used1; ++y) {
-        const int row = base + y;
-        if (counts[y] == 0 || row < yMin || row > yMax) continue;
-        if (sameColour) {
-          sources[counts[y]].Over(band.At(x, row));
-        } else {
-          const float cx = float(x) + 0.5f - s.ax, cy = float(row) + 0.5f - s.ay;
-          Blend(band.At(x, row), s, std::clamp((cx * ux + cy * uy) / length, 0.f, 1.f),
-                float(counts[y]) / float(count));
+          if (sameColour) {
+            full.Over(band.Sample(x, row, k));
+          } else {
+            const float cx = float(x) + 0.5f - s.ax, cy = float(row) + 0.5f - s.ay;
+            Blend(band.Sample(x, row, k), s, std::clamp((cx * ux + cy * uy) / length, 0.f, 1.f), 1.f);
+          }
         }
       }
       continue;
@@ -278,16 +270,15 @@ void Multisampled(const Segment& s, const Band& band, const std::vector<float>& 
       high = std::max(high, last[k]);
     }
     for (int y = low; y <= high; ++y) {
-      int covered = 0;
-      for (size_t k = 0; k < count; ++k) covered += (y >= first[k] && y <= last[k]) ? 1 : 0;
-      if (covered == 0) continue;
-      if (sameColour) {
-        sources[covered].Over(band.At(x, y));
-        continue;
-      }
       const float cx = float(x) + 0.5f - s.ax, cy = float(y) + 0.5f - s.ay;
-      const float t = std::clamp((cx * ux + cy * uy) / length, 0.f, 1.f);
-      Blend(band.At(x, y), s, t, float(covered) / float(count));
+      const float t = sameColour ? 0.f : std::clamp((cx * ux + cy * uy) / length, 0.f, 1.f);
+      for (size_t k = 0; k < count; ++k) {
+        if (y < first[k] || y > last[k]) continue;
+        if (sameColour)
+          full.Over(band.Sample(x, y, k));
+        else
+          Blend(band.Sample(x, y, k), s, t, 1.f);
+      }
     }
   }
 }
@@ -361,15 +352,34 @@ void Rasterise(const std::vector<Segment>& segments, const Area& area, const std
     for (int b = from; b <= to; ++b) lists[size_t(b)].push_back(uint32_t(i));
   }
   const bool multisampled = samples.size() >= 2;
+  const size_t count = multisampled ? std::min<size_t>(samples.size() / 2, 32) : 0;
+  static std::vector<uint32_t> sampleColours;
+  if (multisampled) sampleColours.resize(image.size() * count);
   pool.Run(bands, [&](int index) {
     const int from = index * BandWidth;
-    const Band band{area, image, from, std::min(area.width, from + BandWidth)};
+    const Band band{area, image, from, std::min(area.width, from + BandWidth), sampleColours.data(), count};
+    if (multisampled)
+      for (int y = band.Top(); y < band.Bottom(); ++y)
+        std::fill_n(&band.Sample(band.Left(), y, 0), size_t(band.Right() - band.Left()) * count, 0u);
     for (uint32_t i : lists[size_t(index)]) {
       if (multisampled)
         Multisampled(segments[i], band, samples);
       else
         SingleSampled(segments[i], band);
     }
+    // A pixel is the mean of its samples, as a multisampled target resolves.
+    if (multisampled)
+      for (int y = band.Top(); y < band.Bottom(); ++y)
+        for (int x = band.Left(); x < band.Right(); ++x) {
+          uint32_t sum[4] = {0, 0, 0, 0};
+          for (size_t k = 0; k < count; ++k) {
+            const uint32_t v = band.Sample(x, y, k);
+            for (int c = 0; c < 4; ++c) sum[c] += (v >> (8 * c)) & 0xFFu;
+          }
+          uint32_t pixel = 0;
+          for (int c = 0; c < 4; ++c) pixel |= uint32_t((sum[c] + count / 2) / count) << (8 * c);
+          band.At(x, y) = pixel;
+        }
     if (!straight) return;
     for (int y = band.Top(); y < band.Bottom(); ++y)
       for (int x = band.Left(); x < band.Right(); ++x) Straighten(band.At(x, y));
