@@ -115,7 +115,7 @@ void DrawLinesNow(const std::vector<Vertex>& vertices, EPrimitive primitive, flo
 // curveraster): a software driver sets up every line segment at a cost far above that of filling
 // its few pixels, while the texture costs the same for one segment or a million. Below it, the
 // segments go to the driver as lines.
-constexpr size_t CpuRasterMinSegments = 4096;
+size_t CpuRasterMinSegments = 4096;
 
 // Draws the thin segments `vertices` (two per segment) through an image made on the CPU and
 // uploaded as one texture. False, drawing nothing, where the image could not stand for the lines:
@@ -478,6 +478,14 @@ void CCurveboard::SubPaintScissor(bool viewportPass) {
   }
   SubPaint(viewportPass);
   if (clip) engine->PopInterfaceScissorRect();
+}
+
+size_t CCurveboard::GetImageMinSegments() {
+  return CpuRasterMinSegments;
+}
+
+void CCurveboard::SetImageMinSegments(size_t count) {
+  CpuRasterMinSegments = count;
 }
 
 void CCurveboard::SubPaint(bool viewportPass) {
