@@ -11,9 +11,9 @@
 #include "animation/AnimTrackSelection.h"
 #include "animation/Animation.h"
 #include "animeditors/Curveboard.h"
-#include "objectmodel/AccessorBase.h"
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
+#include "objectmodel/AccessorBase.h"
 #include "scene/Character.h"
 #include "scene/Object3D.h"
 #include "scene/Scene.h"
@@ -144,7 +144,8 @@ int Unmatched(const QImage& a, const QImage& b, const QRect& box, int tolerance)
         for (int dx = -1; dx <= 1 && !matched; ++dx) {
           if (!b.rect().contains(x + dx, y + dy)) continue;
           const QColor d(b.pixel(x + dx, y + dy));
-          matched = std::abs(c.red() - d.red()) <= tolerance && std::abs(c.green() - d.green()) <= tolerance &&
+          matched = std::abs(c.red() - d.red()) <= tolerance &&
+                    std::abs(c.green() - d.green()) <= tolerance &&
                     std::abs(c.blue() - d.blue()) <= tolerance;
         }
       if (!matched) ++count;
@@ -158,7 +159,6 @@ TEST_F(ManyCurvesSession, TheCurveEditorDrawsAndPicksThousandsOfCurveSegments) {
   const QImage frame = Frame();
   // Far more segments in one pass than the editor draws as lines.
   EXPECT_GE(SegmentsShown(), 2 * CCurveboard::GetImageMinSegments());
-
 
   // Every key of every curve lies in the view, and the curves run through every column between the
   // first and the last key (no gap where the image's bands of columns meet).
