@@ -236,6 +236,10 @@ class CCurveboard : public CRenderControl, public CRefOwner {
   bool GetHandlePoints(int track, unsigned channel, int key, QPointF& in, QPointF& out) const;
   // Vertices painted last (tests and benchmarks): the count of curve vertices sent by the last paint.
   size_t GetLastPaintedVertexCount() const { return _lastPaintedVertices; }
+  // From this many thin segments on (4,096), a pass draws them on the CPU into one texture instead
+  // of as OpenGL lines (tests and benchmarks set it to draw the same curves either way).
+  static size_t GetImageMinSegments();
+  static void SetImageMinSegments(size_t count);
 
  private:
   // Rebuilds the cache and the shown tracks (OnRefresh while dirty and visible).

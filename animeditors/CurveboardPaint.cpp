@@ -6,6 +6,7 @@
 #include "animation/AnimTrackSelection.h"
 #include "animation/Animation.h"
 #include "animeditors/TimelineDialog.h"
+#include "animeditors/internal/CurveRaster.h"
 #include "app/actions/ParamList.h"
 #include "app/actions/Parameter.h"
 #include "app/actions/UserActionManager.h"
@@ -110,6 +111,93 @@ void DrawLinesNow(const std::vector<Vertex>& vertices, EPrimitive primitive, flo
   engine->SetColor(CRenderEngine::_colorReset);
 }
 
+// From this many thin segments on, a pass draws them on the CPU into one texture (see
+// curveraster): a software driver sets up every line segment at a cost far above that of filling
+// its few pixels, while the texture costs the same for one segment or a million. Below it, the
+// segments go to the driver as lines.
+size_t CpuRasterMinSegments = 4096;
+
+// Draws the thin segments `vertices` (two per segment) through an image made on the CPU and
+// uploaded as one texture. False, drawing nothing, where the image could not stand for the lines:
+// no OpenGL context or program, blending off, or pass coordinates that are not whole pixels of
+// the target.
+bool DrawThinLinesAsImage(const std::vector<Vertex>& vertices) {
+  CRenderEngine* engine = CRenderEngine::GetOrNot();
+  QOpenGLFunctions_3_3_Core* gl = GLF();
+  CShaderManager* manager = CShaderManager::Get();
+  if (!engine || !gl || !manager || !manager->GetProgram(CShaderManager::DefaultShaderUV) ||
+      !gl->glIsEnabled(GL_BLEND))
+    return false;
+  // Pass coordinates to window pixels (y upwards): only a move by whole pixels, with y turned.
+  GLint viewport[4] = {0, 0, 0, 0};
+  gl->glGetIntegerv(GL_VIEWPORT, viewport);
+  const glm::mat4 mvp = engine->ComputeModelViewProjectionMatrix();
+  auto toWindow = [&](float x, float y) {
+    const glm::vec4 c = mvp * glm::vec4(x, y, 0.f, 1.f);
+    return glm::vec2(float(viewport[0]) + (c.x / c.w + 1.f) * 0.5f * float(viewport[2]),
+                     float(viewport[1]) + (c.y / c.w + 1.f) * 0.5f * float(viewport[3]));
+  };
+  const glm::mat4 world = engine->GetWorldMatrix();
+  const glm::mat4 worldInverse = glm::inverse(world);
+  auto worldToWindow = [&](float x, float y) {
+    const glm::vec4 p = worldInverse * glm::vec4(x, y, 0.f, 1.f);
+    return toWindow(p.x, p.y);
+  };
+  const glm::vec2 o = worldToWindow(0.f, 0.f), ex = worldToWindow(1.f, 0.f) - o,
+                  ey = worldToWindow(0.f, 1.f) - o;
+  auto near = [](float a, float b) { return std::fabs(a - b) < 1e-3f; };
+  if (!near(ex.x, 1.f) || !near(ex.y, 0.f) || !near(ey.x, 0.f) || !near(ey.y, -1.f) ||
+      !near(o.x, std::round(o.x)) || !near(o.y, std::round(o.y)))
+    return false;
+  const int ox = int(std::lround(o.x)), oy = int(std::lround(o.y));
+  // The area: the viewport in pass pixels, within the innermost interface scissor rectangle.
+  int left = viewport[0] - ox, right = viewport[0] + viewport[2] - ox;
+  int top = oy - viewport[1] - viewport[3], bottom = oy - viewport[1];
+  if (!engine->GetInterfaceScissorStack().empty()) {
+    const QRectangle clip = engine->GetInterfaceScissorStack().back();
+    left = std::max(left, clip.left);
+    right = std::min(right, clip.right + 1);
+    top = std::max(top, clip.top);
+    bottom = std::min(bottom, clip.bottom + 1);
+  }
+  if (right <= left || bottom <= top) return true;
+  // The samples of the target's pixels, y turned downwards; none for a single-sampled target.
+  std::vector<float> samples;
+  GLint count = 0;
+  gl->glGetIntegerv(GL_SAMPLES, &count);
+  if (count > 1 && gl->glIsEnabled(GL_MULTISAMPLE)) {
+    for (GLint i = 0; i < count; ++i) {
+      GLfloat position[2] = {0.5f, 0.5f};
+      gl->glGetMultisamplefv(GL_SAMPLE_POSITION, GLuint(i), position);
+      samples.push_back(position[0]);
+      samples.push_back(1.f - position[1]);
+    }
+  }
+  std::vector<curveraster::Segment> segments;
+  segments.reserve(vertices.size() / 2);
+  for (size_t i = 0; i + 1 < vertices.size(); i += 2) {
+    const glm::vec4 a = world * glm::vec4(vertices[i].x, vertices[i].y, 0.f, 1.f);
+    const glm::vec4 b = world * glm::vec4(vertices[i + 1].x, vertices[i + 1].y, 0.f, 1.f);
+    segments.push_back({a.x, a.y, b.x, b.y, vertices[i].color, vertices[i + 1].color});
+  }
+  const curveraster::Area area{left, top, right - left, bottom - top};
+  static std::vector<uint32_t> image;
+  curveraster::Rasterise(segments, area, samples, image, true);
+  const unsigned texture =
+      engine->TexImage2D(unsigned(area.width), unsigned(area.height), ETextureFormat::RGBA, image.data());
+  if (!texture) return true;
+  engine->SetTextureFilterMode(texture, false, CRenderEngine::FilterNearest);
+  engine->PushWorldMatrix();
+  engine->GetWorldMatrix() = glm::mat4(1.f);
+  engine->SetColor(CRenderEngine::_colorReset);
+  engine->SetTexture(0, texture);
+  engine->DrawRectUV(QRectangle(left, top, right - 1, bottom - 1), 0.f, 1.f, 0.f, 1.f);
+  engine->SetTexture(0, 0);
+  engine->PopWorldMatrix();
+  engine->ReleaseTexture(texture);
+  return true;
+}
+
 uint32_t Packed(const RGBAi& c) {
   return uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
 }
@@ -196,7 +284,8 @@ struct PassBatch {
   }
 
   void Flush() {
-    DrawLinesNow(thin, EPrimitive::Lines, 1.f);
+    if (thin.size() / 2 < CpuRasterMinSegments || !DrawThinLinesAsImage(thin))
+      DrawLinesNow(thin, EPrimitive::Lines, 1.f);
     for (const auto& [key, segments] : thick)
       DrawLinesNow(segments, EPrimitive::Lines, key.first, key.second);
     CRenderEngine* engine = CRenderEngine::GetOrNot();
@@ -391,6 +480,14 @@ void CCurveboard::SubPaintScissor(bool viewportPass) {
   if (clip) engine->PopInterfaceScissorRect();
 }
 
+size_t CCurveboard::GetImageMinSegments() {
+  return CpuRasterMinSegments;
+}
+
+void CCurveboard::SetImageMinSegments(size_t count) {
+  CpuRasterMinSegments = count;
+}
+
 void CCurveboard::SubPaint(bool viewportPass) {
   _lastPaintedVertices = 0;
   CScene* scene = GetScene();
@@ -407,41 +504,44 @@ void CCurveboard::SubPaint(bool viewportPass) {
   if (IsDocked() && GetDockRect(dock, true)) draw = draw.Intersected(dock);
   engine->PushWorldMatrix();
   engine->TranslateWorld(static_cast<float>(-origin.x()), static_cast<float>(-origin.y()), 0.f);
-  if (!viewportPass) {
-    // The current time, skipping the small view of layout 1.
-    CAnimation* animation = GetAnimation();
-    if (animation) {
-      const int frame =
-          GLHostHooks().currentFrame ? GLHostHooks().currentFrame() : scene->GetCurrentTimeOnTimeLine();
-      float x = 0.f;
-      if (CTimelineDialog* timeline = GetTimelineDialog()) {
-        const CRenderControl* bar = GetParent()->GetChild(CLocalString(TimelineWindowText));
-        x = static_cast<float>(bar->GetWindowRect().left +
-                               static_cast<int>(timeline->ConvertTimeToXF(static_cast<float>(frame)) + 0.5f));
-      } else {
-        x = std::floor(map.TimeToX(static_cast<float>(frame)) + 0.5f);
-      }
-      const float top = static_cast<float>(window.top), bottom = static_cast<float>(window.bottom);
-      QRectangle small;
-      std::vector<Vertex> line;
-      if (scene->GetLayoutIndex() == CScene::LayoutTwoViews && scene->RetrieveSmallViewRectOrNot(small) &&
-          x >= static_cast<float>(small.left - 1) && x <= static_cast<float>(small.right + 2)) {
-        line = {{x, static_cast<float>(small.bottom + 2), Highlight},
-                {x, bottom, Highlight},
-                {x, top, Highlight},
-                {x, static_cast<float>(small.top - 2), Highlight}};
-      } else {
-        line = {{x, top, Highlight}, {x, bottom, Highlight}};
-      }
-      DrawLines(line, EPrimitive::Lines, 1.f);
-    }
-  } else {
-    const RGBAi c = WithAlpha(Highlight, true);
-    DrawLines({{static_cast<float>(draw.left), map.ty, c}, {static_cast<float>(draw.right + 1), map.ty, c}},
-              EPrimitive::Lines, 1.f);
-  }
   {
+    // The time or zero line first, in the same batch as the curves: drawn the same way, it shares
+    // their pixels as the curves share one another's.
     const PassScope batch;
+    if (!viewportPass) {
+      // The current time, skipping the small view of layout 1.
+      CAnimation* animation = GetAnimation();
+      if (animation) {
+        const int frame =
+            GLHostHooks().currentFrame ? GLHostHooks().currentFrame() : scene->GetCurrentTimeOnTimeLine();
+        float x = 0.f;
+        if (CTimelineDialog* timeline = GetTimelineDialog()) {
+          const CRenderControl* bar = GetParent()->GetChild(CLocalString(TimelineWindowText));
+          x = static_cast<float>(
+              bar->GetWindowRect().left +
+              static_cast<int>(timeline->ConvertTimeToXF(static_cast<float>(frame)) + 0.5f));
+        } else {
+          x = std::floor(map.TimeToX(static_cast<float>(frame)) + 0.5f);
+        }
+        const float top = static_cast<float>(window.top), bottom = static_cast<float>(window.bottom);
+        QRectangle small;
+        std::vector<Vertex> line;
+        if (scene->GetLayoutIndex() == CScene::LayoutTwoViews && scene->RetrieveSmallViewRectOrNot(small) &&
+            x >= static_cast<float>(small.left - 1) && x <= static_cast<float>(small.right + 2)) {
+          line = {{x, static_cast<float>(small.bottom + 2), Highlight},
+                  {x, bottom, Highlight},
+                  {x, top, Highlight},
+                  {x, static_cast<float>(small.top - 2), Highlight}};
+        } else {
+          line = {{x, top, Highlight}, {x, bottom, Highlight}};
+        }
+        DrawLines(line, EPrimitive::Lines, 1.f);
+      }
+    } else {
+      const RGBAi c = WithAlpha(Highlight, true);
+      DrawLines({{static_cast<float>(draw.left), map.ty, c}, {static_cast<float>(draw.right + 1), map.ty, c}},
+                EPrimitive::Lines, 1.f);
+    }
     for (size_t t = 0; t < _cache.size(); ++t) PaintTrack(static_cast<int>(t), viewportPass, map, draw);
   }
   if (!viewportPass) PaintDragLabels(map);
