@@ -8,6 +8,7 @@
 #include "animation/KeyMRS.h"
 #include "animation/LayerMixFn.h"
 #include "animation/MRSTrackReading.h"
+#include "animation/StackKeyResolver.h"
 #include "animation/TangentInfoListMRS.h"
 #include "objectmodel/ArrayElementsRecord.h"
 #include "objectmodel/DataObjectMap.h"
@@ -569,30 +570,7 @@ void CAnimTrackMRS::UpdateMRSKeyValue(CObject3D* target) {
 }
 
 CMRSKey CAnimTrackMRS::ResolveStackMRS(const CMRSKey& wanted, const Transform& /*gtt*/, int frame) {
-  CAnimStack* stack = GetAnimStack();
-  CAnimation* animation = stack ? stack->GetAnimation() : nullptr;
-  CObject3D* target = GetTarget();
-  if (!animation || !target) return wanted;
-  // The animation mixes its layers from the last of the list to the first.
-  const CReferenceArray<CAnimStack>& layers = animation->GetStackList();
-  size_t position = layers.GetCount();
-  for (size_t i = 0; i < layers.GetCount(); ++i)
-    if (layers.GetAt(i) == stack) position = i;
-  if (position == layers.GetCount()) return wanted;
-  CMRSKey before;
-  for (size_t i = layers.GetCount(); i-- > position + 1;)
-    if (const CAnimStack* layer = layers.GetAt(i)) CLayerMixFn::MixMatrix(before, target, layer, frame);
-  CMRSKey mixed = wanted;
-  for (size_t i = 0; i < position; ++i) {
-    const CAnimStack* layer = layers.GetAt(i);
-    if (!layer) continue;
-    CMRSKey beneath = mixed;
-    CLayerMixFn::AntiMixMatrix(beneath, mixed, target, layer, frame, true);
-    mixed = beneath;
-  }
-  CMRSKey result = before;
-  CLayerMixFn::AntiMixMatrix(result, mixed, target, stack, frame, false);
-  return result;
+  return CStackKeyResolver(this).Resolve(wanted, frame);
 }
 
 namespace {

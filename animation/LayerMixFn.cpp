@@ -72,12 +72,12 @@ void CLayerMixFn::AntiMixMatrix(CMRSKey& result, const CMRSKey& mixed, CObject3D
   AntiMixLayer(result, mixed, Sample(stack, object, frame), solveBase);
 }
 
-CMRSKey CLayerMixFn::ComputeMixedLTK(CObject3D* object, CAnimation* animation, int frame) {
-  return ComputeMixedLTK(object, animation != nullptr, StacksOf(animation), frame);
-}
+namespace {
 
-CMRSKey CLayerMixFn::ComputeMixedLTK(CObject3D* object, bool animated,
-                                     const std::vector<const CAnimStack*>& stacks, int frame) {
+// The object's useful key with the layers mixed onto it, `stackAt(i)` giving the i-th of `count`
+// stacks, top layer first.
+template <class StackAt>
+CMRSKey MixedLTK(CObject3D* object, bool animated, size_t count, const StackAt& stackAt, int frame) {
   const CMRSKey base = object->MixesFromIdentityKey() ? CMRSKey() : object->GetUsefulLTK();
   if (!animated || object->GetControllerIndex() < 0) return base;
   // A drag evaluates every selected joint at every selected key: the samples go into a buffer kept
@@ -95,9 +95,25 @@ CMRSKey CLayerMixFn::ComputeMixedLTK(CObject3D* object, bool animated,
   } claim;
   std::vector<LayerSample>& layers = claim.first ? kept : own;
   layers.clear();
-  layers.reserve(stacks.size());
-  for (const CAnimStack* stack : stacks) layers.push_back(Sample(stack, object, frame));
+  layers.reserve(count);
+  for (size_t i = 0; i < count; ++i) layers.push_back(Sample(stackAt(i), object, frame));
   return ::ComputeMixedLTK(base, layers);
+}
+
+}  // namespace
+
+CMRSKey CLayerMixFn::ComputeMixedLTK(CObject3D* object, CAnimation* animation, int frame) {
+  // The animation's stacks are read in place rather than copied into a vector at every call.
+  const size_t count = animation ? animation->GetStackList().GetCount() : 0;
+  return MixedLTK(
+      object, animation != nullptr, count,
+      [animation](size_t i) -> const CAnimStack* { return animation->GetStackList()[i]; }, frame);
+}
+
+CMRSKey CLayerMixFn::ComputeMixedLTK(CObject3D* object, bool animated,
+                                     const std::vector<const CAnimStack*>& stacks, int frame) {
+  return MixedLTK(
+      object, animated, stacks.size(), [&stacks](size_t i) { return stacks[i]; }, frame);
 }
 
 CMRSKey CLayerMixFn::ComputeRelativeMixedMRSKey(CObject3D* object, CAnimation* animation,

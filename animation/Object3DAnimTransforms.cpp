@@ -6,15 +6,30 @@
 
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackMRS.h"
+#include "animation/AnimTransformMemo.h"
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
 #include "animation/LayerMixFn.h"
+#include "animation/internal/SpaceChainDepth.h"
+#include "scene/Character.h"
 #include "scene/MRSKey.h"
 #include "scene/Transform.h"
-#include "scene/Character.h"
-#include "animation/internal/SpaceChainDepth.h"
+
+#include <map>
+#include <memory>
+#include <tuple>
 
 namespace {
+
+// Set when a walk up the spaces stops at the depth limit: what it gave depends on where it started.
+thread_local bool t_spaceChainCut = false;
+
+// The transforms kept by the outermost CAnimTransformMemo of the thread, by node, animation and frame.
+struct AnimTransformMemo {
+  std::map<std::tuple<const CObject3D*, const CAnimation*, int>, Transform> transforms;
+  int depth = 0;
+};
+thread_local std::unique_ptr<AnimTransformMemo> t_memo;
 
 CAnimation* AnimationOf(const CAnimStack* stack) {
   return stack ? dynamic_cast<CAnimation*>(stack->GetParent()) : nullptr;
@@ -51,7 +66,10 @@ Transform ChainThroughSpace(CObject3D* node, CAnimation* animation, int frame, c
   CObject3D* space = t_depth < kMaxSpaceChainDepth
                          ? node->GetSpaceFromFrame(animation, static_cast<unsigned>(frame), nullptr)
                          : nullptr;
-  if (!space) return FromKey(local);
+  if (!space) {
+    if (t_depth >= kMaxSpaceChainDepth) t_spaceChainCut = true;
+    return FromKey(local);
+  }
   struct Depth {
     Depth() { ++t_depth; }
     ~Depth() { --t_depth; }
@@ -127,8 +145,30 @@ CMRSKey CObject3D::GetPartiallyMixedLTK(CAnimStack* stack, int frame) {
 // ---- Transforms in an animation, a stack, and of the space ----
 
 Transform CObject3D::GetAnimCTT(CAnimation* animation, int frame) {
-  return ChainThroughSpace(this, animation, frame, GetLTK(animation, frame),
-                           [&](CObject3D* space) { return space->GetAnimCTT(animation, frame); });
+  const auto compute = [&] {
+    return ChainThroughSpace(this, animation, frame, GetLTK(animation, frame),
+                             [&](CObject3D* space) { return space->GetAnimCTT(animation, frame); });
+  };
+  if (!t_memo) return compute();
+  const auto key =
+      std::make_tuple(static_cast<const CObject3D*>(this), static_cast<const CAnimation*>(animation), frame);
+  const auto found = t_memo->transforms.find(key);
+  if (found != t_memo->transforms.end()) return found->second;
+  const bool cutBefore = t_spaceChainCut;
+  t_spaceChainCut = false;
+  const Transform value = compute();
+  if (!t_spaceChainCut) t_memo->transforms.emplace(key, value);
+  t_spaceChainCut = t_spaceChainCut || cutBefore;
+  return value;
+}
+
+CAnimTransformMemo::CAnimTransformMemo() {
+  if (!t_memo) t_memo = std::make_unique<AnimTransformMemo>();
+  ++t_memo->depth;
+}
+
+CAnimTransformMemo::~CAnimTransformMemo() {
+  if (--t_memo->depth == 0) t_memo.reset();
 }
 
 Transform CObject3D::GetAnimGTT(CAnimation* animation, int frame) {

@@ -4,8 +4,10 @@
 #include "animation/AnimStackSelection.h"
 #include "animation/AnimTrackElementsAccessor.h"
 #include "animation/AnimTrackMRS.h"
+#include "animation/AnimTransformMemo.h"
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
+#include "animation/StackKeyResolver.h"
 #include "app/selection/Selection.h"
 #include "app/selection/SelectionManager.h"
 #include "app/services/LogProgressManager.h"
@@ -140,8 +142,8 @@ void StoreKey(KeyListAccessor& keys, uint32_t k, const CMRSKey& value) {
 const CKeyMRS* KeyAt(KeyListAccessor& keys, uint32_t k) {
   if (k >= keys.Array().size()) return nullptr;
   CKeyBase* key = keys.Array()[k].Get();
-  return CAnimTrackMRS::IsKeyOfKind(key, CKeyMRS::SmartStructReg()) ? static_cast<const CKeyMRS*>(key)
-                                                                    : nullptr;
+  static const CSmartStructRegBase* const kind = CKeyMRS::SmartStructReg();
+  return CAnimTrackMRS::IsKeyOfKind(key, kind) ? static_cast<const CKeyMRS*>(key) : nullptr;
 }
 
 }  // namespace
@@ -325,6 +327,8 @@ void CActionTransformBase::InitNodeInfoMap(CScene* scene, CObject3D* object,
                                     [keyCount](unsigned k) { return k >= keyCount; }),
                      m_keyIndices.end());
 
+  // Collecting only reads the document: the selection's common parents are evaluated once per key.
+  const CAnimTransformMemo memo;
   SmartGTTComputeAnim anim(stack, m_keyIndices, orientation, scene);
   const auto addWithChildren = [&](CObject3D* o) {
     AddNodeInfoAnim(o, m_nodeInfos, anim, tracks);
@@ -369,8 +373,10 @@ void CActionTransformBase::TransformFromTransMat(CScene* scene, int kind, unsign
   const bool second = (flags & FlagStickySecondAxis) && sticky;
   const bool keepDirection = (flags & FlagKeepSecondAxisDirection) && sticky;
   const unsigned keyMask = channelMask | RotateXYZ;
-  std::vector<Mat4f> compensation(m_keyIndices.size(), Mat4f(1.f));
   const bool rigPath = m_nodeInfos.begin()->second.m_track == nullptr;
+  // The turn each key took, for the unselected children of a rotation keeping them in place.
+  const bool keepChildren = kind == KindRotateKeepChildren && !rigPath;
+  std::vector<Mat4f> compensation(keepChildren ? m_keyIndices.size() : 0, Mat4f(1.f));
   m_changed.Clear();
   if (rigPath && m_nodeInfos.begin()->second.m_slot < 0) {
     // The objects an execution may change: the nodes and their 3D children.
@@ -570,19 +576,23 @@ void CActionTransformBase::TransformFromTransMat(CScene* scene, int kind, unsign
     const CMRSKey base = o->GetUsefulLTK();
     const unsigned trackMask = track->GetChannelMask();
     const bool compensate = CompensatesParentScale(o);
+    // A plain move-rotate-scale track solves its layers without the new global transform (a chain
+    // controller's track reads it): the layers are looked up once for all its keys.
+    const bool plainTrack = track->IsClassOf(CAnimTrackMRS::ClassReg());
+    const CStackKeyResolver resolver(plainTrack ? track : nullptr);
     for (size_t i = 0; i < m_keyIndices.size() && i < info.m_oldRotations.size(); ++i) {
       const unsigned k = m_keyIndices[i];
       const CKeyMRS* current = KeyAt(keys, k);
       if (!current) continue;
       // ComputeTransform, from the inverses and the old key taken with the snapshot.
-      const Transform newGTT(info.m_frames[i] * matrix * info.m_frameInverses[i] * info.m_gtts[i].matrix,
-                             Vec3f(1.f));
-      const CMRSKey key =
-          TransformComposition::DecomposeLocal(info.m_spaceInverses[i], newGTT.matrix, compensate);
-      compensation[i] = glm::mat4_cast(glm::inverse(key.rotation) * info.m_oldRotations[i]);
+      const Mat4f newGTM = info.m_frames[i] * matrix * info.m_frameInverses[i] * info.m_gtts[i].matrix;
+      const CMRSKey key = TransformComposition::DecomposeLocal(info.m_spaceInverses[i], newGTM, compensate);
+      if (keepChildren) compensation[i] = glm::mat4_cast(glm::inverse(key.rotation) * info.m_oldRotations[i]);
       CMRSKey relative = key;
       CMRSKey::ComputeKey(relative, key, base, trackMask);
-      const CMRSKey resolved = track->ResolveStackMRS(relative, newGTT, trackStack->Time(k));
+      const CMRSKey resolved =
+          plainTrack ? resolver.ResolveOnKey(relative, k)
+                     : track->ResolveStackMRS(relative, Transform(newGTM, Vec3f(1.f)), trackStack->Time(k));
       CMRSKey value = current->GetMRS();
       value.Copy(resolved, keyMask);
       StoreKey(keys, k, value);
@@ -590,7 +600,7 @@ void CActionTransformBase::TransformFromTransMat(CScene* scene, int kind, unsign
   }
 
   // Rotating with the children kept in place: the unselected children take the opposite turn.
-  if (kind == KindRotateKeepChildren && !rigPath) {
+  if (keepChildren) {
     const unsigned childMask = channelMask;
     for (auto& [x, info] : m_childNodeInfos) {
       if (IsReverseFootLocator(x)) continue;

@@ -7,15 +7,21 @@
 #include "animation/KeyMRS.h"
 #include "animation/LayerMixFn.h"
 #include "animation/MRSTrackReading.h"
+#include "animation/StackKeyResolver.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/Dummy.h"
 #include "objectmodel/FileObject.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"
 #include "scene/MRSKey.h"
+#include "scene/Transform.h"
 #include "scene/tests/SceneTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <functional>
 
 namespace {
 
@@ -178,6 +184,87 @@ TEST_F(LayerMixFnTest, LayersMixOntoTheUsefulKey) {
   CMRSKey solved = beneath;
   CLayerMixFn::AntiMixMatrix(solved, wanted, _hip, _top, 10, false);
   EXPECT_NEAR(solved.translationX, 6.f, 1e-4f);
+}
+
+// The layer value that gives `wanted` at `frame`, from the mixing primitives: the layers below mixed,
+// those above taken off, then the layer itself solved.
+CMRSKey SolveWithPrimitives(CObject3D* object, CAnimation* animation, CAnimStack* stack,
+                            const CMRSKey& wanted, int frame) {
+  const size_t count = animation->GetStackList().GetCount();
+  size_t position = 0;
+  while (animation->GetStackList()[position] != stack) ++position;
+  CMRSKey result;
+  for (size_t i = count; i-- > position + 1;)
+    CLayerMixFn::MixMatrix(result, object, animation->GetStackList()[i], frame);
+  CMRSKey mixed = wanted;
+  for (size_t i = 0; i < position; ++i) {
+    CMRSKey beneath = mixed;
+    CLayerMixFn::AntiMixMatrix(beneath, mixed, object, animation->GetStackList()[i], frame, true);
+    mixed = beneath;
+  }
+  CLayerMixFn::AntiMixMatrix(result, mixed, object, stack, frame, false);
+  return result;
+}
+
+void ExpectSameBits(const CMRSKey& a, const CMRSKey& b) {
+  EXPECT_EQ(a.translationX, b.translationX);
+  EXPECT_EQ(a.translationY, b.translationY);
+  EXPECT_EQ(a.translationZ, b.translationZ);
+  EXPECT_EQ(a.rotation.x, b.rotation.x);
+  EXPECT_EQ(a.rotation.y, b.rotation.y);
+  EXPECT_EQ(a.rotation.z, b.rotation.z);
+  EXPECT_EQ(a.rotation.w, b.rotation.w);
+  EXPECT_EQ(a.scaleX, b.scaleX);
+  EXPECT_EQ(a.scaleY, b.scaleY);
+  EXPECT_EQ(a.scaleZ, b.scaleZ);
+}
+
+// A resolver prepared once solves every key of a track as the layers read at that key's time do,
+// through the track's own solve as well: under and over another layer, faded, additive, hidden, on
+// the closing entry and with times that do not rise.
+TEST_F(LayerMixFnTest, ResolverOnEachKeyMatchesTheLayersSolvedAtItsTime) {
+  CMRSKey wanted;
+  wanted.translationX = 7.f;
+  wanted.translationY = -2.f;
+  wanted.rotation = glm::angleAxis(0.6f, glm::normalize(Vec3f(0.3f, 1.f, 0.2f)));
+  wanted.scaleY = 1.5f;
+  TrackOf(_bottom)->SetValue(0, TrackTypeMRS::RotateX, 0.4f);
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } cases[] = {
+      {"plain layers", [] {}},
+      {"half opacity on top, fade-in on the top's key 1",
+       [this] {
+         SetMemberValue(_top, CAnimStack::__Opacity, 0.5f);
+         _top->TimeArraySetFadeIn(1, 4);
+       }},
+      {"additive top", [this] { _top->ModifyFlags(CAnimStack::FlagAdditive, 0); }},
+      {"hidden bottom", [this] { _bottom->ModifyFlags(0, CAnimStack::FlagVisible); }},
+      {"top times that do not rise, key 0 faded in",
+       [this] {
+         _top->TimeArraySetKeyTime(0, 15);
+         _top->TimeArraySetFadeIn(0, 10);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    for (CAnimStack* stack : {_top, _bottom}) {
+      CAnimTrackMRS* track = TrackOf(stack);
+      const CStackKeyResolver resolver(track);
+      for (unsigned k = 0; k < stack->GetTimeArraySize(); ++k) {
+        SCOPED_TRACE(k);
+        const int frame = stack->Time(k);
+        const CMRSKey expected = SolveWithPrimitives(_hip, _animation, stack, wanted, frame);
+        ExpectSameBits(resolver.ResolveOnKey(wanted, k), expected);
+        ExpectSameBits(resolver.Resolve(wanted, frame), expected);
+        ExpectSameBits(track->ResolveStackMRS(wanted, Transform(), frame), expected);
+      }
+      // Between keys the faded layer is solved with its weight.
+      ExpectSameBits(resolver.Resolve(wanted, 8), SolveWithPrimitives(_hip, _animation, stack, wanted, 8));
+    }
+  }
 }
 
 }  // namespace
