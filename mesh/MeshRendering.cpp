@@ -409,37 +409,42 @@ void CMesh::RenderPickForMeshOrBlendshape(unsigned& counter, const CElementPredi
   if (engine && skinning) {
     engine->EnableCull(false);
     if (skinned) ComputeTransform(CurrentDrawnFrame);
-    skinning->ActivateRenderSelection(*this, skinned, influences, EPrimitive::Triangles);
+    skinning->ActivateRenderPick(*this, skinned, influences);
     device->SetUniform(skinning->Location("modelViewProjectionMatrix"),
                        engine->ComputeModelViewProjectionMatrix());
-    SendVBO(EPrimitive::Triangles);
   }
-  // Each polygon's identifier is the counter plus its place in the list: the program makes it from
-  // the polygon stream of the render vertices, so that a run of consecutive drawn polygons is one
-  // draw. Polygons of fewer than three corners have no triangle: they take an identifier only.
+  // Each polygon's identifier is the counter plus its place in the list: the program reads it for
+  // each triangle from the triangle table, so that a run of consecutive drawn polygons is one
+  // indexed draw over the shared vertices, each vertex deformed once rather than once per corner.
+  // Polygons of fewer than three corners have no triangle: they take an identifier only.
   const uint32_t base = counter;
   counter += static_cast<uint32_t>(polygons.size());
   if (!engine || !skinning) return;
-  device->SetVertexAttribute(3, DrawCaches().RenderNames().PolygonBuffer, 2);
   device->SetUniform(skinning->Location("pickBase"), static_cast<int>(base));
   device->SetUniform(skinning->Location("pickPolygons"), 1);
+  const int firstTriangle = skinning->Location("pickFirstTriangle");
+  // Runs in triangles.
   int first = 0, runFirst = 0, runCount = 0;
+  const auto draw = [&] {
+    device->SetUniform(firstTriangle, runFirst);
+    device->DrawElements(EPrimitive::Triangles, 3 * runFirst, 3 * runCount);
+    runCount = 0;
+  };
   for (uint32_t p = 0; p < polygons.size(); ++p) {
     const size_t n = polygons[p].IndexArray.size();
-    const int t = n >= 3 ? static_cast<int>(3 * (n - 2)) : 0;
+    const int t = n >= 3 ? static_cast<int>(n - 2) : 0;
     if (t > 0) {
       if (!elements || (*elements)(this, p)) {
         if (runCount == 0) runFirst = first;
         runCount += t;
       } else if (runCount > 0) {
-        device->DrawArrays(EPrimitive::Triangles, runFirst, runCount);
-        runCount = 0;
+        draw();
       }
     }
     first += t;
   }
-  if (runCount > 0) device->DrawArrays(EPrimitive::Triangles, runFirst, runCount);
+  if (runCount > 0) draw();
   device->SetUniform(skinning->Location("pickPolygons"), 0);
-  device->DisableVertexAttribute(3);
+  device->SetUniform(firstTriangle, 0);
   skinning->DeactivateRenderSelection();
 }

@@ -62,6 +62,21 @@ void CRecordingMeshDevice::UploadTextureBuffer(unsigned buffer, int unit, const 
   Add(record);
 }
 
+unsigned CRecordingMeshDevice::CreateIntegerTextureBuffer(int) {
+  return _next++;
+}
+
+void CRecordingMeshDevice::UploadIntegerTextureBuffer(unsigned buffer, int unit, const uint32_t* data,
+                                                      size_t count) {
+  Record record;
+  record.kind = IntegerTextureBufferUpload;
+  record.unit = unit;
+  record.buffer = buffer;
+  record.count = static_cast<int>(count);
+  if (data) record.values.assign(data, data + count);
+  Add(record);
+}
+
 void CRecordingMeshDevice::AddUniform(int location, std::vector<float> values) {
   if (location < 0) return;
   Record record;
@@ -91,6 +106,23 @@ void CRecordingMeshDevice::SetUniform(int location, const glm::mat4& value) {
 void CRecordingMeshDevice::DrawArrays(EPrimitive primitive, int first, int count) {
   Record record;
   record.kind = Draw;
+  record.primitive = primitive;
+  record.first = first;
+  record.count = count;
+  Add(record);
+}
+
+void CRecordingMeshDevice::SetElementBuffer(unsigned buffer) {
+  Record record;
+  record.kind = ElementBufferBind;
+  record.buffer = buffer;
+  Add(record);
+}
+
+void CRecordingMeshDevice::DrawElements(EPrimitive primitive, int first, int count) {
+  Record record;
+  record.kind = Draw;
+  record.indexed = true;
   record.primitive = primitive;
   record.first = first;
   record.count = count;

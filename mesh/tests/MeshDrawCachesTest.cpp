@@ -147,7 +147,7 @@ TEST_F(MeshDrawCachesTest, UploadsReuseTheirNamesAndTheMeshQueuesThemAllWithTheV
   mesh->DrawCaches().Render();
   const CMeshDrawCaches::RenderBuffers first = mesh->DrawCaches().RenderNames();
   EXPECT_NE(first.VertexArrayObject, 0u);
-  EXPECT_EQ(device->RecordsOf(CRecordingMeshDevice::BufferUpload).size(), 7u);
+  EXPECT_EQ(device->RecordsOf(CRecordingMeshDevice::BufferUpload).size(), 9u);
   // A read without a change uploads nothing; a change uploads again into the same names.
   device->Clear();
   mesh->DrawCaches().Render();
@@ -159,7 +159,7 @@ TEST_F(MeshDrawCachesTest, UploadsReuseTheirNamesAndTheMeshQueuesThemAllWithTheV
   mesh->DrawCaches().Render();
   const std::vector<CRecordingMeshDevice::Record> uploads =
       device->RecordsOf(CRecordingMeshDevice::BufferUpload);
-  ASSERT_EQ(uploads.size(), 7u);
+  ASSERT_EQ(uploads.size(), 9u);
   EXPECT_EQ(uploads[0].buffer, first.PositionBuffer);
   EXPECT_EQ(uploads[0].count, 6 * 16);
   EXPECT_EQ(mesh->DrawCaches().RenderNames().VertexArrayObject, first.VertexArrayObject);
@@ -183,7 +183,8 @@ TEST_F(MeshDrawCachesTest, ADestroyedMeshQueuesEveryNameItMadeTheVertexArrayToo)
   EXPECT_EQ(engine.engine->QueuedBuffers(),
             (std::vector<unsigned>{names.PositionBuffer, names.NormalBuffer, names.TangentBuffer,
                                    names.BinormalBuffer, names.UVBuffer, names.EdgePositionBuffer,
-                                   names.PolygonBuffer, blend[0], blend[1], blend[2]}));
+                                   names.SharedPositionBuffer, names.SharedElementBuffer,
+                                   names.TriangleElementBuffer, blend[0], blend[1], blend[2]}));
   EXPECT_EQ(device->QueuedVertexArrays(), (std::vector<unsigned>{names.VertexArrayObject}));
 }
 
