@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 
 namespace meshdraw {
 
@@ -315,6 +316,44 @@ void BuildInteractiveFaceValues(CMesh& mesh, std::vector<float>& out) {
   for (size_t p = 0; p < polygons.size(); ++p) {
     const size_t n = polygons[p].IndexArray.size();
     if (n >= 3) out.insert(out.end(), 3 * (n - 2), marked[p] ? 1.f : 0.f);
+  }
+}
+
+void MarkTrianglesNearRegion(const RenderArrays& render, const Mat4f& modelViewProjection,
+                             const int viewport[4], const int region[4], std::vector<uint8_t>& marks) {
+  // Window positions of the shared vertices; x is NaN for a corner at or behind the eye.
+  const size_t shared = render.SharedPositions.size();
+  std::vector<Vec2f> window(shared);
+  const float halfWidth = 0.5f * static_cast<float>(viewport[2]);
+  const float halfHeight = 0.5f * static_cast<float>(viewport[3]);
+  const float centreX = static_cast<float>(viewport[0]) + halfWidth;
+  const float centreY = static_cast<float>(viewport[1]) + halfHeight;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (size_t v = 0; v < shared; ++v) {
+    const Vec4f& p = render.SharedPositions[v];
+    const Vec4f clip = modelViewProjection * Vec4f(p.x, p.y, p.z, 1.f);
+    if (!(clip.w > 1e-6f)) {
+      window[v] = Vec2f(nan, nan);
+      continue;
+    }
+    window[v] = Vec2f(centreX + halfWidth * clip.x / clip.w, centreY + halfHeight * clip.y / clip.w);
+  }
+  // A triangle covers the pixels whose centres it holds: none outside its bounds. One pixel of
+  // margin takes up the rounding between this product and the card's.
+  const float left = static_cast<float>(region[0]) - 1.f;
+  const float bottom = static_cast<float>(region[1]) - 1.f;
+  const float right = static_cast<float>(region[0] + region[2]) + 1.f;
+  const float top = static_cast<float>(region[1] + region[3]) + 1.f;
+  const size_t triangles = render.TriangleElements.size() / 3;
+  marks.assign(triangles, 1);
+  for (size_t t = 0; t < triangles; ++t) {
+    const Vec2f& a = window[render.TriangleElements[3 * t]];
+    const Vec2f& b = window[render.TriangleElements[3 * t + 1]];
+    const Vec2f& c = window[render.TriangleElements[3 * t + 2]];
+    // Comparisons with NaN are false: such a triangle stays marked.
+    if ((a.x < left && b.x < left && c.x < left) || (a.x > right && b.x > right && c.x > right) ||
+        (a.y < bottom && b.y < bottom && c.y < bottom) || (a.y > top && b.y > top && c.y > top))
+      marks[t] = 0;
   }
 }
 

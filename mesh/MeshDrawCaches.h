@@ -101,6 +101,14 @@ void BuildBlendshapeArrays(CMesh& mesh, BlendshapeArrays& out);
 // selected face controller of the mesh.
 void BuildInteractiveFaceValues(CMesh& mesh, std::vector<float>& out);
 
+// Per drawn triangle of `render`: 1 when its rest corners, through `modelViewProjection` and
+// `viewport` (x, y, width, height in pixels), fall within one pixel of the pixel rectangle `region`
+// (x, y, width, height; rows from the bottom), so that it may cover one of its pixels; 0 when it
+// cannot. A triangle with a corner at or behind the eye, or not a number, is marked: only its
+// clipped drawing would tell where it falls.
+void MarkTrianglesNearRegion(const RenderArrays& render, const Mat4f& modelViewProjection,
+                             const int viewport[4], const int region[4], std::vector<uint8_t>& marks);
+
 }  // namespace meshdraw
 
 // The drawing caches of one mesh: the arrays of the last build and the graphics names they were

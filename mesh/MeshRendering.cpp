@@ -15,6 +15,7 @@
 #include "render/RenderEngine.h"
 #include "render/RenderManager.h"
 #include "render/Texture.h"
+#include "render/ViewRenderer.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/ElementPredicate.h"
@@ -25,6 +26,8 @@
 #include "ui/host/CustomControlGL.h"
 
 #include <glm/geometric.hpp>
+
+#include <algorithm>
 
 namespace {
 
@@ -423,11 +426,39 @@ void CMesh::RenderPickForMeshOrBlendshape(unsigned& counter, const CElementPredi
   device->SetUniform(skinning->Location("pickBase"), static_cast<int>(base));
   device->SetUniform(skinning->Location("pickPolygons"), 1);
   const int firstTriangle = skinning->Location("pickFirstTriangle");
+  const auto drawTriangles = [&](int from, int count) {
+    device->SetUniform(firstTriangle, from);
+    device->DrawElements(EPrimitive::Triangles, 3 * from, 3 * count);
+  };
+  // When the pick reads a few pixels and the card draws the rest shape, the triangles that cannot
+  // reach them are left out: the card's work then follows the pixels read, not the mesh's size.
+  std::vector<uint8_t> reach;
+  int region[4], viewport[4];
+  if (CViewRenderer::PickRegion(region[0], region[1], region[2], region[3]) && !skinned &&
+      std::all_of(influences.begin(), influences.end(), [](float w) { return w == 0.f; }) &&
+      device->GetViewport(viewport))
+    meshdraw::MarkTrianglesNearRegion(DrawCaches().Render(), engine->ComputeModelViewProjectionMatrix(),
+                                      viewport, region, reach);
   // Runs in triangles.
   int first = 0, runFirst = 0, runCount = 0;
   const auto draw = [&] {
-    device->SetUniform(firstTriangle, runFirst);
-    device->DrawElements(EPrimitive::Triangles, 3 * runFirst, 3 * runCount);
+    if (reach.empty()) {
+      drawTriangles(runFirst, runCount);
+    } else {
+      // Marked triangles, a short gap of unmarked ones drawn with them rather than apart.
+      const int end = runFirst + runCount;
+      int from = -1, last = -1;
+      for (int t = runFirst; t < end; ++t) {
+        if (!reach[static_cast<size_t>(t)]) continue;
+        if (from >= 0 && t - last > 16) {
+          drawTriangles(from, last + 1 - from);
+          from = -1;
+        }
+        if (from < 0) from = t;
+        last = t;
+      }
+      if (from >= 0) drawTriangles(from, last + 1 - from);
+    }
     runCount = 0;
   };
   for (uint32_t p = 0; p < polygons.size(); ++p) {

@@ -149,6 +149,14 @@ class COpenGLMeshDevice : public CMeshDevice {
       gl->glDrawElements(COpenGLRenderEngine::GLPrimitive(primitive), count, GL_UNSIGNED_INT,
                          reinterpret_cast<const void*>(static_cast<uintptr_t>(first) * sizeof(GLuint)));
   }
+  bool GetViewport(int viewport[4]) override {
+    QOpenGLFunctions_3_3_Core* gl = GLF();
+    if (!gl) return false;
+    GLint v[4] = {0, 0, 0, 0};
+    gl->glGetIntegerv(GL_VIEWPORT, v);
+    for (int k = 0; k < 4; ++k) viewport[k] = v[k];
+    return true;
+  }
   void SetPointSize(float size) override {
     if (QOpenGLFunctions_3_3_Core* gl = GLF()) gl->glPointSize(size);
   }

@@ -63,6 +63,9 @@ class CMeshDevice {
   virtual void SetElementBuffer(unsigned buffer) = 0;
   // Draws the `count` vertices named by the bound element buffer from its index `first` on.
   virtual void DrawElements(EPrimitive primitive, int first, int count) = 0;
+  // The current viewport: x, y (from the target's bottom), width and height in pixels; false when
+  // it cannot be read.
+  virtual bool GetViewport(int viewport[4]) = 0;
   virtual void SetPointSize(float size) = 0;
   // Depth test passing nearer-or-equal fragments (false) or only farther ones (true).
   virtual void SetDepthGreater(bool greater) = 0;

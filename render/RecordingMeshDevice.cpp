@@ -129,6 +129,11 @@ void CRecordingMeshDevice::DrawElements(EPrimitive primitive, int first, int cou
   Add(record);
 }
 
+bool CRecordingMeshDevice::GetViewport(int viewport[4]) {
+  for (int k = 0; k < 4; ++k) viewport[k] = Viewport[k];
+  return true;
+}
+
 void CRecordingMeshDevice::SetPointSize(float size) {
   Record record;
   record.kind = PointSize;

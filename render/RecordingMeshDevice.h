@@ -67,6 +67,9 @@ class CRecordingMeshDevice : public CMeshDevice {
   void DrawArrays(EPrimitive primitive, int first, int count) override;
   void SetElementBuffer(unsigned buffer) override;
   void DrawElements(EPrimitive primitive, int first, int count) override;
+  // Answers `Viewport`, which tests set.
+  bool GetViewport(int viewport[4]) override;
+  int Viewport[4] = {0, 0, 640, 480};
   void SetPointSize(float size) override;
   void SetDepthGreater(bool greater) override;
   void QueueVertexArrayToDelete(unsigned vertexArray) override { _queuedVertexArrays.push_back(vertexArray); }

@@ -9,13 +9,17 @@
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "render/RecordingMeshDevice.h"
+#include "render/RenderEngine.h"
 #include "render/RenderManager.h"
+#include "render/ViewRenderer.h"
 #include "scene/Character.h"
 #include "scene/ElementPredicate.h"
 #include "scene/Material.h"
 #include "tests/support/RecordingEngine.h"
 
 #include <gtest/gtest.h>
+
+#include <glm/matrix.hpp>
 
 #include <algorithm>
 #include <memory>
@@ -297,6 +301,75 @@ TEST_F(MeshRenderingTest, SharedVerticesDrawTheTrianglesOfTheDrawnStream) {
     EXPECT_EQ(render.TriangleElements[5], 3u);
     EXPECT_EQ(render.SharedVertexIndices[3], 0xFFFFFFFFu);
   }
+}
+
+// While the pick reads a few pixels, a mesh drawn in its rest shape draws only the triangles that
+// may reach them, within the runs of accepted polygons; a skinned one draws every triangle. The
+// counter gives the same identifiers either way.
+TEST_F(MeshRenderingTest, PickOfAFewPixelsDrawsTheTrianglesThatReachThem) {
+  // A strip of eight quads 0.2 wide from x = -0.8 on the screen, drawn in a window of 80 x 80
+  // pixels: quad q covers pixels 8 + 8 q to 16 + 8 q. Its vertices are placed where the engine's
+  // product sends them there.
+  std::vector<std::vector<uint32_t>> quads;
+  for (uint32_t q = 0; q < 8; ++q) quads.push_back({q, q + 1, 10 + q, 9 + q});
+  CMesh* strip = NewMesh("Strip", 18, quads);
+  const Mat4f back = glm::inverse(CRenderEngine::Get()->ComputeModelViewProjectionMatrix());
+  std::vector<Vec4f> vertices;
+  for (float y : {-0.1f, 0.1f})
+    for (int i = 0; i <= 8; ++i) {
+      const Vec4f p = back * Vec4f(-0.8f + 0.2f * static_cast<float>(i), y, 0.5f, 1.f);
+      vertices.emplace_back(Vec3f(p) / p.w, 1.f);
+    }
+  strip->SetVertexArray(vertices);
+  Finalize();
+  _device->Viewport[0] = _device->Viewport[1] = 0;
+  _device->Viewport[2] = _device->Viewport[3] = 80;
+  struct Run {
+    int firstTriangle, triangles;
+  };
+  struct Case {
+    const char* name;
+    int region[4];
+    std::vector<unsigned> rejected;
+    std::vector<Run> runs;
+  };
+  const Case cases[] = {
+      {"one pixel", {37, 40, 1, 1}, {}, {{6, 2}}},
+      {"its quad rejected", {37, 40, 1, 1}, {3}, {}},
+      {"a block", {20, 40, 30, 1}, {}, {{2, 10}}},
+      {"a block with a rejected quad", {20, 40, 30, 1}, {3}, {{2, 4}, {8, 4}}},
+      {"off the strip", {40, 70, 1, 1}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CViewRenderer::SetPickRegion(c.region[0], c.region[1], c.region[2], c.region[3]);
+    _device->Clear();
+    unsigned id = 3;
+    const Reject predicate(c.rejected);
+    strip->RenderPick(id, &predicate);
+    EXPECT_EQ(id, 3u + 8u);
+    const std::vector<Record> draws = Draws("GPUSkinningSelection");
+    ASSERT_EQ(draws.size(), c.runs.size());
+    for (size_t k = 0; k < draws.size(); ++k) {
+      EXPECT_EQ(draws[k].first, 3 * c.runs[k].firstTriangle);
+      EXPECT_EQ(draws[k].count, 3 * c.runs[k].triangles);
+    }
+  }
+  // The skinned cylinder is deformed on the card: all of it is drawn.
+  CViewRenderer::SetPickRegion(37, 40, 1, 1);
+  _device->Clear();
+  unsigned id = 0;
+  _mesh->RenderPick(id, nullptr);
+  const std::vector<Record> draws = Draws("GPUSkinningSelection");
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].count, 192);
+  // Without a region every accepted triangle is drawn.
+  CViewRenderer::ClearPickRegion();
+  _device->Clear();
+  id = 0;
+  strip->RenderPick(id, nullptr);
+  ASSERT_EQ(Draws("GPUSkinningSelection").size(), 1u);
+  EXPECT_EQ(Draws("GPUSkinningSelection")[0].count, 48);
 }
 
 TEST_F(MeshRenderingTest, PolygonsOfOneOrTwoCornersTakeAnIdButNoTriangle) {
