@@ -23,6 +23,8 @@ namespace {
 constexpr uint32_t kShowSkinningZones = 0x8;
 constexpr uint32_t kShowInteractiveZones = 0x10;
 constexpr int kCapturePass = 2;
+// The unit of the pick's triangle table (the programs' "pickTrianglePolygons").
+constexpr int kPickTableUnit = 12;
 
 float SkinningZoneAlpha() {
   const CRenderManager* manager = CRenderManager::GetOrNot();
@@ -71,6 +73,7 @@ void CGPUSkinningManager::Release() {
 CGPUSkinningManager::CGPUSkinningManager(CMeshDevice* device)
     : _device(device), _context(CMeshDevice::ContextGeneration()) {
   for (int unit = 1; unit <= 9; ++unit) _buffers[unit] = device->CreateTextureBuffer(unit);
+  _pickTableBuffer = device->CreateIntegerTextureBuffer(kPickTableUnit);
   device->ActiveTextureUnit(0);
 }
 
@@ -95,7 +98,7 @@ CShaderProgram* CGPUSkinningManager::Activate(int program, CMesh& mesh) {
 }
 
 void CGPUSkinningManager::BindSkinningGroup(CMesh& mesh, int group) {
-  const std::array<unsigned, 12>& names = mesh.DrawCaches().Skinning();
+  const std::array<unsigned, 16>& names = mesh.DrawCaches().Skinning();
   const unsigned* g = &names[static_cast<size_t>(group) * 4];
   // Weights 1-4, weights 5-8, joints 1-4, joints 5-8.
   _device->SetVertexAttribute(7, g[0], 4);
@@ -216,6 +219,40 @@ void CGPUSkinningManager::ActivateRenderSelection(CMesh& mesh, bool skinned,
   UploadTargets(mesh, influences, false);
   _device->SetUniform(Location("numberOfVerticesPerBlendshape"),
                       static_cast<int>(mesh.GetVertexArray().size()));
+  _device->ActiveTextureUnit(0);
+  caches.BlendshapesChanged = false;
+}
+
+void CGPUSkinningManager::ActivateRenderPick(CMesh& mesh, bool skinned,
+                                             const std::vector<float>& influences) {
+  Activate(CShaderManager::GPUSkinningSelection, mesh);
+  CMeshDrawCaches& caches = mesh.DrawCaches();
+  const meshdraw::RenderArrays& render = caches.Render();
+  const CMeshDrawCaches::RenderBuffers& names = caches.RenderNames();
+  if (skinned) {
+    _device->SetUniform(Location("isSkinned"), 1);
+    BindSkinningGroup(mesh, 3);
+    Upload(2, reinterpret_cast<const float*>(mesh.GetJointTransfoArray().data()),
+           mesh.GetJointTransfoArray().size(), 12);
+  } else {
+    _device->SetUniform(Location("isSkinned"), 0);
+  }
+  _device->SetUniform(Location("numberOfBlendshapes"), static_cast<int>(influences.size()));
+  _device->SetVertexAttribute(0, names.SharedElementBuffer, 1);
+  _device->SetVertexAttribute(1, names.SharedPositionBuffer, 4);
+  _device->SetElementBuffer(names.TriangleElementBuffer);
+  UploadFloats(4, influences);
+  // The targets' offsets are found by full vertex number; the stream's places are shared vertices.
+  if (!influences.empty()) UploadFloats(5, render.SharedFullVertexFloats);
+  UploadTargets(mesh, influences, false);
+  _device->SetUniform(Location("numberOfVerticesPerBlendshape"),
+                      static_cast<int>(mesh.GetVertexArray().size()));
+  // The triangle table changes only with the mesh's render arrays.
+  if (_pickTableGeneration != caches.RenderGeneration()) {
+    _device->UploadIntegerTextureBuffer(_pickTableBuffer, kPickTableUnit, render.TrianglePolygons.data(),
+                                        render.TrianglePolygons.size());
+    _pickTableGeneration = caches.RenderGeneration();
+  }
   _device->ActiveTextureUnit(0);
   caches.BlendshapesChanged = false;
 }

@@ -13,8 +13,8 @@ class CShaderProgram;
 
 // Prepares the graphics card to deform and draw one mesh with the three mesh programs
 // ("GPUSkinning", "GPUSkinningWireframe", "GPUSkinningSelection"): binds the mesh's vertex streams,
-// uploads the per-draw data into nine texture buffers (units 1 to 9) and sets the uniforms that do
-// not depend on the material. The caller then sets its own uniforms, draws and deactivates;
+// uploads the per-draw data into nine texture buffers (units 1 to 9, and the pick's table on 12) and sets the
+// uniforms that do not depend on the material. The caller then sets its own uniforms, draws and deactivates;
 // activations do not nest.
 //
 // The target offsets (units 6 and 7) are uploaded again only when another mesh's targets, or new
@@ -50,6 +50,10 @@ class CGPUSkinningManager {
   void ActivateRenderSelection(CMesh& mesh, bool skinned, const std::vector<float>& influences,
                                EPrimitive primitive);
   void DeactivateRenderSelection() { DeactivateRender(); }
+  // The selection program over the mesh's shared-vertex stream and its triangles' element buffer,
+  // with each triangle's polygon in the table of unit 12, for the pick's indexed draws; deactivated
+  // by DeactivateRenderSelection.
+  void ActivateRenderPick(CMesh& mesh, bool skinned, const std::vector<float>& influences);
 
   // The program active since the last activation.
   CShaderProgram* ActiveProgram() const { return _active; }
@@ -73,5 +77,8 @@ class CGPUSkinningManager {
   uint64_t _unit6Generation = 0;
   uint64_t _unit7Generation = 0;
   CShaderProgram* _active = nullptr;
+  // The pick's triangle table (unit 12) and the render generation of the mesh it holds (0: none).
+  unsigned _pickTableBuffer = 0;
+  uint64_t _pickTableGeneration = 0;
   static CGPUSkinningManager* _Instance;
 };

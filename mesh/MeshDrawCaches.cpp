@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 
 namespace meshdraw {
 
@@ -65,8 +66,7 @@ void BuildRenderArrays(CMesh& mesh, RenderArrays& out) {
     const size_t before = corners.size();
     AppendFanCorners({polygon}, corners);
     triangleMaterial.insert(triangleMaterial.end(), (corners.size() - before) / 3, polygon.MatIndex);
-    out.PolygonOrdinals.insert(out.PolygonOrdinals.end(), corners.size() - before,
-                               Vec2f(static_cast<float>(p & 0xFFFFu), static_cast<float>(p >> 16)));
+    out.TrianglePolygons.insert(out.TrianglePolygons.end(), (corners.size() - before) / 3, p);
   }
   const size_t count = corners.size();
   out.CornerVertexIndices.resize(count);
@@ -97,6 +97,36 @@ void BuildRenderArrays(CMesh& mesh, RenderArrays& out) {
     if (!binormals.empty())
       out.Binormals[r] = Vec3f(At(binormals, At(mesh.GetBinormalIArray(), c, kNone), Vec4f(0.f)));
     if (!uvs.empty()) out.UVs[r] = At(uvs, At(mesh.GetUVIArray(), c, kNone), Vec2f(0.f));
+  }
+
+  // The shared stream: the vertices themselves, and one at the origin for corners naming none (as
+  // their render vertices are), so that no index runs past the stream.
+  const uint32_t shared = static_cast<uint32_t>(vertices.size());
+  out.TriangleElements.resize(count);
+  bool outside = false;
+  for (size_t r = 0; r < count; ++r) {
+    const uint32_t v = out.CornerVertexIndices[r];
+    outside = outside || v >= shared;
+    out.TriangleElements[r] = v < shared ? v : shared;
+  }
+  out.SharedPositions = vertices;
+  out.SharedVertexIndices.resize(shared);
+  out.SharedElementFloats.resize(shared);
+  out.SharedFullVertexFloats.resize(shared);
+  const std::vector<uint32_t>& remap = mesh.GetVisibleVertexRemap();
+  for (uint32_t v = 0; v < shared; ++v) {
+    out.SharedVertexIndices[v] = v;
+    out.SharedElementFloats[v] = static_cast<float>(v);
+    out.SharedFullVertexFloats[v] = static_cast<float>(v);
+  }
+  if (hidden)
+    for (uint32_t full = 0; full < remap.size(); ++full)
+      if (remap[full] < shared) out.SharedFullVertexFloats[remap[full]] = static_cast<float>(full);
+  if (outside) {
+    out.SharedPositions.emplace_back(0.f, 0.f, 0.f, 1.f);
+    out.SharedVertexIndices.push_back(kNone);
+    out.SharedElementFloats.push_back(static_cast<float>(shared));
+    out.SharedFullVertexFloats.push_back(0.f);
   }
 
   // The full stream: every polygon, hidden ones included.
@@ -289,11 +319,50 @@ void BuildInteractiveFaceValues(CMesh& mesh, std::vector<float>& out) {
   }
 }
 
+void MarkTrianglesNearRegion(const RenderArrays& render, const Mat4f& modelViewProjection,
+                             const int viewport[4], const int region[4], std::vector<uint8_t>& marks) {
+  // Window positions of the shared vertices; x is NaN for a corner at or behind the eye.
+  const size_t shared = render.SharedPositions.size();
+  std::vector<Vec2f> window(shared);
+  const float halfWidth = 0.5f * static_cast<float>(viewport[2]);
+  const float halfHeight = 0.5f * static_cast<float>(viewport[3]);
+  const float centreX = static_cast<float>(viewport[0]) + halfWidth;
+  const float centreY = static_cast<float>(viewport[1]) + halfHeight;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (size_t v = 0; v < shared; ++v) {
+    const Vec4f& p = render.SharedPositions[v];
+    const Vec4f clip = modelViewProjection * Vec4f(p.x, p.y, p.z, 1.f);
+    if (!(clip.w > 1e-6f)) {
+      window[v] = Vec2f(nan, nan);
+      continue;
+    }
+    window[v] = Vec2f(centreX + halfWidth * clip.x / clip.w, centreY + halfHeight * clip.y / clip.w);
+  }
+  // A triangle covers the pixels whose centres it holds: none outside its bounds. One pixel of
+  // margin takes up the rounding between this product and the card's.
+  const float left = static_cast<float>(region[0]) - 1.f;
+  const float bottom = static_cast<float>(region[1]) - 1.f;
+  const float right = static_cast<float>(region[0] + region[2]) + 1.f;
+  const float top = static_cast<float>(region[1] + region[3]) + 1.f;
+  const size_t triangles = render.TriangleElements.size() / 3;
+  marks.assign(triangles, 1);
+  for (size_t t = 0; t < triangles; ++t) {
+    const Vec2f& a = window[render.TriangleElements[3 * t]];
+    const Vec2f& b = window[render.TriangleElements[3 * t + 1]];
+    const Vec2f& c = window[render.TriangleElements[3 * t + 2]];
+    // Comparisons with NaN are false: such a triangle stays marked.
+    if ((a.x < left && b.x < left && c.x < left) || (a.x > right && b.x > right && c.x > right) ||
+        (a.y < bottom && b.y < bottom && c.y < bottom) || (a.y > top && b.y > top && c.y > top))
+      marks[t] = 0;
+  }
+}
+
 }  // namespace meshdraw
 
 namespace {
 
 std::atomic<uint64_t> sBlendshapeGenerations{0};
+std::atomic<uint64_t> sRenderGenerations{0};
 
 template <class T>
 void Upload(CMeshDevice* device, unsigned buffer, const std::vector<T>& values) {
@@ -311,7 +380,8 @@ CMeshDrawCaches::~CMeshDrawCaches() {
     for (const unsigned name :
          {_renderNames.PositionBuffer, _renderNames.NormalBuffer, _renderNames.TangentBuffer,
           _renderNames.BinormalBuffer, _renderNames.UVBuffer, _renderNames.EdgePositionBuffer,
-          _renderNames.PolygonBuffer})
+          _renderNames.SharedPositionBuffer, _renderNames.SharedElementBuffer,
+          _renderNames.TriangleElementBuffer})
       buffers.push_back(name);
   if (_pointBuffer) buffers.push_back(_pointBuffer);
   if (_skinningNames[0]) buffers.insert(buffers.end(), _skinningNames.begin(), _skinningNames.end());
@@ -347,14 +417,16 @@ bool CMeshDrawCaches::Stale(const void* member, uint32_t& built) {
 const meshdraw::RenderArrays& CMeshDrawCaches::Render() {
   if (!Stale(&CMesh::___optimizedRenderInfo, _renderBuilt)) return _render;
   meshdraw::BuildRenderArrays(_mesh, _render);
+  _renderGeneration = ++sRenderGenerations;
   CMeshDevice* device = CMeshDevice::Get();
   if (!device) return _render;
   RenderBuffers& b = _renderNames;
   if (!b.VertexArrayObject) {
     b.VertexArrayObject = device->CreateVertexArray();
     device->BindVertexArray(b.VertexArrayObject);
-    for (unsigned* name : {&b.PositionBuffer, &b.NormalBuffer, &b.TangentBuffer, &b.BinormalBuffer,
-                           &b.UVBuffer, &b.EdgePositionBuffer, &b.PolygonBuffer})
+    for (unsigned* name :
+         {&b.PositionBuffer, &b.NormalBuffer, &b.TangentBuffer, &b.BinormalBuffer, &b.UVBuffer,
+          &b.EdgePositionBuffer, &b.SharedPositionBuffer, &b.SharedElementBuffer, &b.TriangleElementBuffer})
       *name = device->CreateBuffer();
   } else {
     device->BindVertexArray(b.VertexArrayObject);
@@ -365,7 +437,9 @@ const meshdraw::RenderArrays& CMeshDrawCaches::Render() {
   Upload(device, b.BinormalBuffer, _render.Binormals);
   Upload(device, b.UVBuffer, _render.UVs);
   Upload(device, b.EdgePositionBuffer, _render.EdgePositions);
-  Upload(device, b.PolygonBuffer, _render.PolygonOrdinals);
+  Upload(device, b.SharedPositionBuffer, _render.SharedPositions);
+  Upload(device, b.SharedElementBuffer, _render.SharedElementFloats);
+  Upload(device, b.TriangleElementBuffer, _render.TriangleElements);
   device->BindVertexArray(0);
   return _render;
 }
@@ -383,7 +457,7 @@ const meshdraw::SelectionArrays& CMeshDrawCaches::Selection() {
   return _selection;
 }
 
-const std::array<unsigned, 12>& CMeshDrawCaches::Skinning() {
+const std::array<unsigned, 16>& CMeshDrawCaches::Skinning() {
   if (!_mesh.IsSkinned()) return _skinningNames;
   if (!Stale(&CMesh::___compiledSkinning, _skinningBuilt)) return _skinningNames;
   const meshdraw::RenderArrays& render = Render();
@@ -398,9 +472,9 @@ const std::array<unsigned, 12>& CMeshDrawCaches::Skinning() {
       hidden ? (start ? _mesh.GetVisibleRigidSkinWeightArray() : _mesh.GetVisibleSkinWeightArray())
              : (start ? _mesh.GetRigidSkinWeightArray() : _mesh.GetSkinWeightArray());
   device->BindVertexArray(_renderNames.VertexArrayObject);
-  const std::vector<uint32_t>* streams[3] = {&render.CornerVertexIndices, &render.EdgeVertexIndices,
-                                             &selection.PointVertexIndices};
-  for (int group = 0; group < 3; ++group) {
+  const std::vector<uint32_t>* streams[4] = {&render.CornerVertexIndices, &render.EdgeVertexIndices,
+                                             &selection.PointVertexIndices, &render.SharedVertexIndices};
+  for (int group = 0; group < 4; ++group) {
     meshdraw::SkinningArrays arrays;
     meshdraw::BuildSkinningArrays(weights, *streams[group], arrays);
     const size_t half = arrays.Weights.size() / 2;

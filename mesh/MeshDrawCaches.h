@@ -35,10 +35,19 @@ struct RenderArrays {
   std::vector<Vec3f> Tangents;
   std::vector<Vec3f> Binormals;
   std::vector<Vec2f> UVs;
-  // Per render vertex: its polygon's position in the drawn polygon list (the visible polygons while
-  // vertices hide), as its low and its high 16 bits, both exact in a float. The pick render makes a
-  // triangle's identifier from it.
-  std::vector<Vec2f> PolygonOrdinals;
+  // The shared-vertex stream the pick draws by index: per vertex (visible numbering while vertices
+  // hide, then one more at the origin when some corner names no vertex) its rest position, its
+  // place as a float and its vertex in full numbering as a float; its vertex for skinning (visible
+  // numbering, 0xFFFFFFFF for the extra one).
+  std::vector<Vec4f> SharedPositions;
+  std::vector<float> SharedElementFloats;
+  std::vector<float> SharedFullVertexFloats;
+  std::vector<uint32_t> SharedVertexIndices;
+  // Per render vertex: its place in the shared stream (the element buffer of the pick).
+  std::vector<uint32_t> TriangleElements;
+  // Per drawn triangle: its polygon's position in the drawn polygon list (the visible polygons while
+  // vertices hide). The pick render makes a triangle's identifier from it.
+  std::vector<uint32_t> TrianglePolygons;
   // Two ends per drawn edge: vertices and positions.
   std::vector<uint32_t> EdgeVertexIndices;
   std::vector<Vec4f> EdgePositions;
@@ -92,6 +101,14 @@ void BuildBlendshapeArrays(CMesh& mesh, BlendshapeArrays& out);
 // selected face controller of the mesh.
 void BuildInteractiveFaceValues(CMesh& mesh, std::vector<float>& out);
 
+// Per drawn triangle of `render`: 1 when its rest corners, through `modelViewProjection` and
+// `viewport` (x, y, width, height in pixels), fall within one pixel of the pixel rectangle `region`
+// (x, y, width, height; rows from the bottom), so that it may cover one of its pixels; 0 when it
+// cannot. A triangle with a corner at or behind the eye, or not a number, is marked: only its
+// clipped drawing would tell where it falls.
+void MarkTrianglesNearRegion(const RenderArrays& render, const Mat4f& modelViewProjection,
+                             const int viewport[4], const int region[4], std::vector<uint8_t>& marks);
+
 }  // namespace meshdraw
 
 // The drawing caches of one mesh: the arrays of the last build and the graphics names they were
@@ -109,7 +126,8 @@ class CMeshDrawCaches {
     unsigned VertexArrayObject = 0;
     unsigned PositionBuffer = 0, NormalBuffer = 0, TangentBuffer = 0, BinormalBuffer = 0, UVBuffer = 0;
     unsigned EdgePositionBuffer = 0;
-    unsigned PolygonBuffer = 0;
+    // The pick's shared-vertex stream: positions, places, and the triangles' element buffer.
+    unsigned SharedPositionBuffer = 0, SharedElementBuffer = 0, TriangleElementBuffer = 0;
   };
 
   // Each brings its cache up to date (arrays, then upload when a mesh device exists) and answers it.
@@ -117,9 +135,9 @@ class CMeshDrawCaches {
   const RenderBuffers& RenderNames() const { return _renderNames; }
   const meshdraw::SelectionArrays& Selection();
   unsigned PointBuffer() const { return _pointBuffer; }
-  // Three groups of four names (triangles, edges, points): weights 1-4, joints 1-4, weights 5-8,
-  // joints 5-8. Not rebuilt while the mesh is not skinned.
-  const std::array<unsigned, 12>& Skinning();
+  // Four groups of four names (triangles, edges, points, the pick's shared vertices): weights 1-4,
+  // joints 1-4, weights 5-8, joints 5-8. Not rebuilt while the mesh is not skinned.
+  const std::array<unsigned, 16>& Skinning();
   const meshdraw::BlendshapeArrays& Blendshapes();
   // TriangleCornerBuffer, EdgeEndBuffer, VertexBuffer.
   const std::array<unsigned, 3>& BlendshapeNames() const { return _blendshapeNames; }
@@ -133,6 +151,9 @@ class CMeshDrawCaches {
   // Changes at every blendshape rebuild and is unique among all meshes of the process: the key of
   // the target offsets a texture buffer holds.
   uint64_t BlendshapeGeneration() const { return _blendshapeGeneration; }
+  // Changes at every rebuild of the render arrays, unique among all meshes of the process: the key
+  // of the pick's triangle table a texture buffer holds.
+  uint64_t RenderGeneration() const { return _renderGeneration; }
 
  private:
   bool Stale(const void* member, uint32_t& built);
@@ -144,11 +165,12 @@ class CMeshDrawCaches {
   RenderBuffers _renderNames;
   meshdraw::SelectionArrays _selection;
   unsigned _pointBuffer = 0;
-  std::array<unsigned, 12> _skinningNames{};
+  std::array<unsigned, 16> _skinningNames{};
   meshdraw::BlendshapeArrays _blendshapes;
   std::array<unsigned, 3> _blendshapeNames{};
   std::vector<float> _interactiveFaces;
   uint64_t _blendshapeGeneration = 0;
+  uint64_t _renderGeneration = 0;
   unsigned _context = 0;
   // The rebuild count of the mesh's computed member at the last build; ~0 before the first.
   uint32_t _renderBuilt = ~0u, _selectionBuilt = ~0u, _skinningBuilt = ~0u, _blendshapesBuilt = ~0u,

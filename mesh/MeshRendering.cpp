@@ -15,6 +15,7 @@
 #include "render/RenderEngine.h"
 #include "render/RenderManager.h"
 #include "render/Texture.h"
+#include "render/ViewRenderer.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/ElementPredicate.h"
@@ -25,6 +26,8 @@
 #include "ui/host/CustomControlGL.h"
 
 #include <glm/geometric.hpp>
+
+#include <algorithm>
 
 namespace {
 
@@ -409,37 +412,70 @@ void CMesh::RenderPickForMeshOrBlendshape(unsigned& counter, const CElementPredi
   if (engine && skinning) {
     engine->EnableCull(false);
     if (skinned) ComputeTransform(CurrentDrawnFrame);
-    skinning->ActivateRenderSelection(*this, skinned, influences, EPrimitive::Triangles);
+    skinning->ActivateRenderPick(*this, skinned, influences);
     device->SetUniform(skinning->Location("modelViewProjectionMatrix"),
                        engine->ComputeModelViewProjectionMatrix());
-    SendVBO(EPrimitive::Triangles);
   }
-  // Each polygon's identifier is the counter plus its place in the list: the program makes it from
-  // the polygon stream of the render vertices, so that a run of consecutive drawn polygons is one
-  // draw. Polygons of fewer than three corners have no triangle: they take an identifier only.
+  // Each polygon's identifier is the counter plus its place in the list: the program reads it for
+  // each triangle from the triangle table, so that a run of consecutive drawn polygons is one
+  // indexed draw over the shared vertices, each vertex deformed once rather than once per corner.
+  // Polygons of fewer than three corners have no triangle: they take an identifier only.
   const uint32_t base = counter;
   counter += static_cast<uint32_t>(polygons.size());
   if (!engine || !skinning) return;
-  device->SetVertexAttribute(3, DrawCaches().RenderNames().PolygonBuffer, 2);
   device->SetUniform(skinning->Location("pickBase"), static_cast<int>(base));
   device->SetUniform(skinning->Location("pickPolygons"), 1);
+  const int firstTriangle = skinning->Location("pickFirstTriangle");
+  const auto drawTriangles = [&](int from, int count) {
+    device->SetUniform(firstTriangle, from);
+    device->DrawElements(EPrimitive::Triangles, 3 * from, 3 * count);
+  };
+  // When the pick reads a few pixels and the card draws the rest shape, the triangles that cannot
+  // reach them are left out: the card's work then follows the pixels read, not the mesh's size.
+  std::vector<uint8_t> reach;
+  int region[4], viewport[4];
+  if (CViewRenderer::PickRegion(region[0], region[1], region[2], region[3]) && !skinned &&
+      std::all_of(influences.begin(), influences.end(), [](float w) { return w == 0.f; }) &&
+      device->GetViewport(viewport))
+    meshdraw::MarkTrianglesNearRegion(DrawCaches().Render(), engine->ComputeModelViewProjectionMatrix(),
+                                      viewport, region, reach);
+  // Runs in triangles.
   int first = 0, runFirst = 0, runCount = 0;
+  const auto draw = [&] {
+    if (reach.empty()) {
+      drawTriangles(runFirst, runCount);
+    } else {
+      // Marked triangles, a short gap of unmarked ones drawn with them rather than apart.
+      const int end = runFirst + runCount;
+      int from = -1, last = -1;
+      for (int t = runFirst; t < end; ++t) {
+        if (!reach[static_cast<size_t>(t)]) continue;
+        if (from >= 0 && t - last > 16) {
+          drawTriangles(from, last + 1 - from);
+          from = -1;
+        }
+        if (from < 0) from = t;
+        last = t;
+      }
+      if (from >= 0) drawTriangles(from, last + 1 - from);
+    }
+    runCount = 0;
+  };
   for (uint32_t p = 0; p < polygons.size(); ++p) {
     const size_t n = polygons[p].IndexArray.size();
-    const int t = n >= 3 ? static_cast<int>(3 * (n - 2)) : 0;
+    const int t = n >= 3 ? static_cast<int>(n - 2) : 0;
     if (t > 0) {
       if (!elements || (*elements)(this, p)) {
         if (runCount == 0) runFirst = first;
         runCount += t;
       } else if (runCount > 0) {
-        device->DrawArrays(EPrimitive::Triangles, runFirst, runCount);
-        runCount = 0;
+        draw();
       }
     }
     first += t;
   }
-  if (runCount > 0) device->DrawArrays(EPrimitive::Triangles, runFirst, runCount);
+  if (runCount > 0) draw();
   device->SetUniform(skinning->Location("pickPolygons"), 0);
-  device->DisableVertexAttribute(3);
+  device->SetUniform(firstTriangle, 0);
   skinning->DeactivateRenderSelection();
 }

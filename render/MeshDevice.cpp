@@ -95,6 +95,31 @@ class COpenGLMeshDevice : public CMeshDevice {
     }
     gl->glBindBuffer(GL_TEXTURE_BUFFER, 0);
   }
+  unsigned CreateIntegerTextureBuffer(int unit) override {
+    QOpenGLFunctions_3_3_Core* gl = GLF();
+    if (!gl) return 0;
+    GLuint buffer = 0, texture = 0;
+    gl->glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    gl->glGenBuffers(1, &buffer);
+    gl->glBindBuffer(GL_TEXTURE_BUFFER, buffer);
+    gl->glGenTextures(1, &texture);
+    gl->glBindTexture(GL_TEXTURE_BUFFER, texture);
+    gl->glTexBuffer(GL_TEXTURE_BUFFER, GL_R32UI, buffer);
+    const uint32_t zero = 0;
+    gl->glBufferData(GL_TEXTURE_BUFFER, sizeof(zero), &zero, GL_DYNAMIC_DRAW);
+    gl->glBindBuffer(GL_TEXTURE_BUFFER, 0);
+    gl->glActiveTexture(GL_TEXTURE0);
+    return buffer;
+  }
+  void UploadIntegerTextureBuffer(unsigned buffer, int, const uint32_t* data, size_t count) override {
+    QOpenGLFunctions_3_3_Core* gl = GLF();
+    if (!gl || !buffer) return;
+    const uint32_t zero = 0;
+    gl->glBindBuffer(GL_TEXTURE_BUFFER, buffer);
+    gl->glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>((count ? count : 1) * sizeof(uint32_t)),
+                     count ? static_cast<const void*>(data) : &zero, GL_DYNAMIC_DRAW);
+    gl->glBindBuffer(GL_TEXTURE_BUFFER, 0);
+  }
   void ActiveTextureUnit(int unit) override {
     if (QOpenGLFunctions_3_3_Core* gl = GLF()) gl->glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
   }
@@ -114,6 +139,23 @@ class COpenGLMeshDevice : public CMeshDevice {
     if (count <= 0) return;
     if (QOpenGLFunctions_3_3_Core* gl = GLF())
       gl->glDrawArrays(COpenGLRenderEngine::GLPrimitive(primitive), first, count);
+  }
+  void SetElementBuffer(unsigned buffer) override {
+    if (QOpenGLFunctions_3_3_Core* gl = GLF()) gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+  }
+  void DrawElements(EPrimitive primitive, int first, int count) override {
+    if (count <= 0 || first < 0) return;
+    if (QOpenGLFunctions_3_3_Core* gl = GLF())
+      gl->glDrawElements(COpenGLRenderEngine::GLPrimitive(primitive), count, GL_UNSIGNED_INT,
+                         reinterpret_cast<const void*>(static_cast<uintptr_t>(first) * sizeof(GLuint)));
+  }
+  bool GetViewport(int viewport[4]) override {
+    QOpenGLFunctions_3_3_Core* gl = GLF();
+    if (!gl) return false;
+    GLint v[4] = {0, 0, 0, 0};
+    gl->glGetIntegerv(GL_VIEWPORT, v);
+    for (int k = 0; k < 4; ++k) viewport[k] = v[k];
+    return true;
   }
   void SetPointSize(float size) override {
     if (QOpenGLFunctions_3_3_Core* gl = GLF()) gl->glPointSize(size);

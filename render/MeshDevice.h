@@ -6,11 +6,13 @@
 #include <glm/vec4.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // The graphics objects that meshes draw from: static buffers of vertex streams grouped by vertex
-// array objects, float attributes at fixed locations, texture buffers of one float per texel on
-// fixed texture units, uniforms of the current program and array draws.
+// array objects, float attributes at fixed locations, texture buffers of one float or one unsigned
+// integer per texel on fixed texture units, uniforms of the current program, array draws and
+// indexed draws.
 //
 // GUI thread only, with the host's OpenGL context current. Get() answers the installed device (tests
 // install a recording one), else the OpenGL device while the render engine is the OpenGL one, else
@@ -42,6 +44,12 @@ class CMeshDevice {
   // that an empty array still leaves four zero elements.
   virtual void UploadTextureBuffer(unsigned buffer, int unit, const float* data, size_t elements,
                                    size_t elementFloats) = 0;
+  // A texture buffer of one 32-bit unsigned integer per texel bound to texture unit `unit` for the
+  // life of the context; answers the buffer name (0 when none).
+  virtual unsigned CreateIntegerTextureBuffer(int unit) = 0;
+  // Replaces the store of an integer texture buffer with `count` values (at least one texel: an
+  // empty array leaves one zero).
+  virtual void UploadIntegerTextureBuffer(unsigned buffer, int unit, const uint32_t* data, size_t count) = 0;
   // Makes unit `unit` the active texture unit.
   virtual void ActiveTextureUnit(int unit) = 0;
   // Uniforms of the current program; a location of -1 is ignored.
@@ -51,6 +59,13 @@ class CMeshDevice {
   virtual void SetUniform(int location, const glm::mat4& value) = 0;
   // Draws `count` elements of the bound vertex array from `first` on.
   virtual void DrawArrays(EPrimitive primitive, int first, int count) = 0;
+  // Makes `buffer` (32-bit indices) the element buffer of the bound vertex array.
+  virtual void SetElementBuffer(unsigned buffer) = 0;
+  // Draws the `count` vertices named by the bound element buffer from its index `first` on.
+  virtual void DrawElements(EPrimitive primitive, int first, int count) = 0;
+  // The current viewport: x, y (from the target's bottom), width and height in pixels; false when
+  // it cannot be read.
+  virtual bool GetViewport(int viewport[4]) = 0;
   virtual void SetPointSize(float size) = 0;
   // Depth test passing nearer-or-equal fragments (false) or only farther ones (true).
   virtual void SetDepthGreater(bool greater) = 0;

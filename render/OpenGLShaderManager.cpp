@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-const COpenGLShaderManager::SamplerUnit COpenGLShaderManager::SamplerUnits[12] = {
+const COpenGLShaderManager::SamplerUnit COpenGLShaderManager::SamplerUnits[13] = {
     {"colorMap", 0},
     {"selectionArray", 1},
     {"jointTransformationMatrixArray", 2},
@@ -23,6 +23,7 @@ const COpenGLShaderManager::SamplerUnit COpenGLShaderManager::SamplerUnits[12] =
     {"normalIndexArray", 9},
     {"normalMap", 10},
     {"emissiveMap", 11},
+    {"pickTrianglePolygons", 12},
 };
 
 namespace {

@@ -51,7 +51,7 @@ class COpenGLShaderManager : public CShaderManager {
     const char* name;
     int unit;
   };
-  static const SamplerUnit SamplerUnits[12];
+  static const SamplerUnit SamplerUnits[13];
 
  private:
   COpenGLShaderManager() = default;

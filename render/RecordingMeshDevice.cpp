@@ -62,6 +62,21 @@ void CRecordingMeshDevice::UploadTextureBuffer(unsigned buffer, int unit, const 
   Add(record);
 }
 
+unsigned CRecordingMeshDevice::CreateIntegerTextureBuffer(int) {
+  return _next++;
+}
+
+void CRecordingMeshDevice::UploadIntegerTextureBuffer(unsigned buffer, int unit, const uint32_t* data,
+                                                      size_t count) {
+  Record record;
+  record.kind = IntegerTextureBufferUpload;
+  record.unit = unit;
+  record.buffer = buffer;
+  record.count = static_cast<int>(count);
+  if (data) record.values.assign(data, data + count);
+  Add(record);
+}
+
 void CRecordingMeshDevice::AddUniform(int location, std::vector<float> values) {
   if (location < 0) return;
   Record record;
@@ -95,6 +110,28 @@ void CRecordingMeshDevice::DrawArrays(EPrimitive primitive, int first, int count
   record.first = first;
   record.count = count;
   Add(record);
+}
+
+void CRecordingMeshDevice::SetElementBuffer(unsigned buffer) {
+  Record record;
+  record.kind = ElementBufferBind;
+  record.buffer = buffer;
+  Add(record);
+}
+
+void CRecordingMeshDevice::DrawElements(EPrimitive primitive, int first, int count) {
+  Record record;
+  record.kind = Draw;
+  record.indexed = true;
+  record.primitive = primitive;
+  record.first = first;
+  record.count = count;
+  Add(record);
+}
+
+bool CRecordingMeshDevice::GetViewport(int viewport[4]) {
+  for (int k = 0; k < 4; ++k) viewport[k] = Viewport[k];
+  return true;
 }
 
 void CRecordingMeshDevice::SetPointSize(float size) {

@@ -19,7 +19,9 @@ class CRecordingMeshDevice : public CMeshDevice {
     VertexArrayBind,
     Attribute,
     PointSize,
-    Depth
+    Depth,
+    IntegerTextureBufferUpload,
+    ElementBufferBind
   };
   struct Record {
     EKind kind = Draw;
@@ -28,10 +30,14 @@ class CRecordingMeshDevice : public CMeshDevice {
     // unit, buffer, elements in count, the floats (padding left out) in values. Uniform: name and
     // values (matrices column after column). VertexArrayBind: the name in buffer. Attribute:
     // location in unit, buffer (0 when disabled), components in count. PointSize and Depth: values.
+    // IntegerTextureBufferUpload: unit, buffer, the values (as floats) and their count.
+    // ElementBufferBind: the name in buffer. Draw of elements: `indexed` set, first and count in
+    // indices.
     EPrimitive primitive = EPrimitive::Triangles;
     int first = 0;
     int count = 0;
     int unit = -1;
+    bool indexed = false;
     unsigned buffer = 0;
     QString name;
     std::vector<float> values;
@@ -51,12 +57,19 @@ class CRecordingMeshDevice : public CMeshDevice {
   unsigned CreateTextureBuffer(int unit) override;
   void UploadTextureBuffer(unsigned buffer, int unit, const float* data, size_t elements,
                            size_t elementFloats) override;
+  unsigned CreateIntegerTextureBuffer(int unit) override;
+  void UploadIntegerTextureBuffer(unsigned buffer, int unit, const uint32_t* data, size_t count) override;
   void ActiveTextureUnit(int) override {}
   void SetUniform(int location, int value) override;
   void SetUniform(int location, float value) override;
   void SetUniform(int location, const glm::vec4& value) override;
   void SetUniform(int location, const glm::mat4& value) override;
   void DrawArrays(EPrimitive primitive, int first, int count) override;
+  void SetElementBuffer(unsigned buffer) override;
+  void DrawElements(EPrimitive primitive, int first, int count) override;
+  // Answers `Viewport`, which tests set.
+  bool GetViewport(int viewport[4]) override;
+  int Viewport[4] = {0, 0, 640, 480};
   void SetPointSize(float size) override;
   void SetDepthGreater(bool greater) override;
   void QueueVertexArrayToDelete(unsigned vertexArray) override { _queuedVertexArrays.push_back(vertexArray); }

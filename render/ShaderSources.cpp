@@ -238,22 +238,20 @@ void main() {
 // GPU skinning of meshes, one source for three programs (SELECTION: flat "colorVP", or with
 // "pickPolygons" set the pick identifier "pickBase" + the triangle's polygon in four bytes; WIREFRAME:
 // lines in "colorVP" at "wireIntensity"; neither: shaded triangles). Attributes: 0 the element's
-// position in the mesh's full stream, 1 the rest position, 2 texture coordinates, 3 (SELECTION only)
-// the element's polygon as its low and high 16 bits, 4 normal, 5 tangent, 6 binormal, 7 and 8 the
-// weights of influences 1-4 and 5-8, 9 and 10 their joints.
+// position in the mesh's full stream, 1 the rest position, 2 texture coordinates, 4 normal, 5
+// tangent, 6 binormal, 7 and 8 the weights of influences 1-4 and 5-8, 9 and 10 their joints.
 // Texture buffers hold one float per texel: 1 the joints' highlight, 2 and 3 the joints' skinning
 // and normal matrices (4x3, twelve texels each, column after column), 4 the targets' weights, 5
 // each element's vertex, 6 and 7 the targets' vertex and normal offsets (four texels each,
-// target-major), 8 each triangle corner's interactive-face mark, 9 each corner's ordinal.
+// target-major), 8 each triangle corner's interactive-face mark, 9 each corner's ordinal; unit 12
+// holds one unsigned integer per texel, each picked triangle's polygon: the pick draws triangles
+// from "pickFirstTriangle" on, so that triangle "pickFirstTriangle" + gl_PrimitiveID reads its
+// polygon there.
 // "vSkinnedPosition" carries the deformed position in the mesh's space (read back by tests).
 const char kSkinVS[] = R"(
 layout(location = 0) in float elementIndex;
 layout(location = 1) in vec4 inPosition;
 layout(location = 2) in vec2 inUV;
-#if defined(SELECTION)
-layout(location = 3) in vec2 inPolygon;
-flat out uint vPolygon;
-#endif
 layout(location = 4) in vec4 inNormal;
 layout(location = 5) in vec3 inTangent;
 layout(location = 6) in vec3 inBinormal;
@@ -356,9 +354,6 @@ void main() {
   vTangent = mat3(normalMatrix) * inTangent;
   vViewPosition = (modelViewMatrix * position).xyz;
   vUV = inUV;
-#if defined(SELECTION)
-  vPolygon = uint(inPolygon.x + 0.5) + (uint(inPolygon.y + 0.5) << 16);
-#endif
   gl_Position = modelViewProjectionMatrix * position;
 }
 )";
@@ -371,9 +366,10 @@ in vec3 vTangent;
 in float vZone;
 in float vInteractive;
 #if defined(SELECTION)
-flat in uint vPolygon;
 uniform int pickPolygons = 0;
 uniform int pickBase = 0;
+uniform int pickFirstTriangle = 0;
+uniform usamplerBuffer pickTrianglePolygons;
 #endif
 uniform vec4 colorVP;
 uniform float textureMask;
@@ -405,7 +401,7 @@ void main() {
 #if defined(SELECTION)
   if (pickPolygons != 0) {
     // The identifier's bytes, lowest first, as the pick reads them back.
-    uint id = uint(pickBase) + vPolygon;
+    uint id = uint(pickBase) + texelFetch(pickTrianglePolygons, pickFirstTriangle + gl_PrimitiveID).r;
     fragColor = vec4(uvec4(id, id >> 8, id >> 16, id >> 24) & 255u) / 255.0;
   } else {
     fragColor = colorVP;

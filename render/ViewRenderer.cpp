@@ -15,6 +15,9 @@ QRectangle s_targetRect;
 // The window of the pick under way, whose viewport EndPick gives back.
 QRectangle s_window;
 bool s_begun = false;
+// The pixels the pick reads: x, y, width, height.
+bool s_hasRegion = false;
+int s_region[4] = {};
 
 }  // namespace
 
@@ -30,6 +33,7 @@ bool CViewRenderer::BeginPick(const QRectangle& window) {
     s_engine = engine;
   }
   engine->_currentContext = s_target;
+  s_hasRegion = false;
   s_target->BeginDraw();
   engine->EnableBlend(false);
   gl->glDisable(GL_DITHER);
@@ -56,6 +60,7 @@ void CViewRenderer::ReadPick(int x, int y, int width, int height, uint8_t* out) 
 }
 
 void CViewRenderer::EndPick() {
+  s_hasRegion = false;
   if (!s_begun) return;
   s_begun = false;
   if (QOpenGLFunctions_3_3_Core* gl = GLF()) gl->glEnable(GL_DITHER);
@@ -67,6 +72,27 @@ void CViewRenderer::EndPick() {
     engine->EnableCull(false);
     engine->SetViewport(s_window, true);
   }
+}
+
+void CViewRenderer::SetPickRegion(int x, int y, int width, int height) {
+  s_hasRegion = true;
+  s_region[0] = x;
+  s_region[1] = y;
+  s_region[2] = width;
+  s_region[3] = height;
+}
+
+void CViewRenderer::ClearPickRegion() {
+  s_hasRegion = false;
+}
+
+bool CViewRenderer::PickRegion(int& x, int& y, int& width, int& height) {
+  if (!s_hasRegion) return false;
+  x = s_region[0];
+  y = s_region[1];
+  width = s_region[2];
+  height = s_region[3];
+  return true;
 }
 
 void CViewRenderer::Release() {

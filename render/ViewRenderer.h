@@ -23,6 +23,13 @@ class CViewRenderer {
   // turns depth testing, depth writes and culling off again and gives the interface back the
   // viewport of the window BeginPick was given.
   static void EndPick();
+  // The pixels the pick under way will read (rows counted from the target's bottom), set by the
+  // caller that knows them after BeginPick, so that drawings may leave out what cannot reach them;
+  // BeginPick and EndPick forget it. While none is set, every pixel may be read.
+  static void SetPickRegion(int x, int y, int width, int height);
+  static void ClearPickRegion();
+  // False while none is set.
+  static bool PickRegion(int& x, int& y, int& width, int& height);
   // Frees the pick target (context current); the next BeginPick builds a new one.
   static void Release();
 };

@@ -146,7 +146,8 @@ void CScene::ComputePickRectSizeAndPos(const QPoint& point, const QRectangle& re
 
 bool CScene::ViewPick(std::vector<std::pair<CObject3D*, unsigned>>& candidates, const QPoint& point,
                       std::pair<CObject3D*, unsigned>& picked, bool tolerance,
-                      const CObjectPredicate* objects, const CElementPredicate* elements, bool flagClassOnly) {
+                      const CObjectPredicate* objects, const CElementPredicate* elements,
+                      bool flagClassOnly) {
   candidates.clear();
   QRectangle window;
   if (!WindowRect(window)) return false;
@@ -159,6 +160,19 @@ bool CScene::ViewPick(std::vector<std::pair<CObject3D*, unsigned>>& candidates, 
   if (!views || !engine || !CViewRenderer::BeginPick(window)) return false;
   // Objects changed since the last frame are picked where they are now.
   CPomeliaView::ComputeRenderGTTs(this, Transform(), false, false);
+  // Only the pixel under the point is read, and with tolerance the block around it: drawings may
+  // leave out what cannot reach them.
+  int left = clamped.x(), bottom = h - 1 - clamped.y(), right = left + 1, top = bottom + 1;
+  if (tolerance) {
+    int x = 0, y = 0, bw = 0, bh = 0;
+    if (viewhit::ComputePickRectSizeAndPos(clamped, window, x, y, bw, bh) > 0) {
+      left = std::min(left, x);
+      bottom = std::min(bottom, y);
+      right = std::max(right, x + bw);
+      top = std::max(top, y + bh);
+    }
+  }
+  CViewRenderer::SetPickRegion(left, bottom, right - left, top - bottom);
 
   unsigned nextId = 1;
   for (size_t i = 0; i < views->size(); ++i) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -140,6 +142,51 @@ TEST_F(MeshDrawCachesTest, SelectedPointsSkipHiddenVerticesAndMarkTheLastSelecte
   EXPECT_EQ(out.PointPositions[1], mesh->GetVertexArray()[6]);
 }
 
+// Triangles whose window bounds miss the pixels read (within a pixel's margin) are unmarked; those
+// reaching them, spanning them with every corner outside, or with a corner behind the eye or not a
+// number stay marked. The product below gives w = z and a window of 100 x 100 pixels: x = 50 + 50 x / z.
+TEST_F(MeshDrawCachesTest, TrianglesNearThePickedPixelsAreMarked) {
+  struct Case {
+    const char* name;
+    std::vector<Vec4f> corners;
+    uint8_t marked;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const auto at = [](float x, float y, float z = 1.f) { return Vec4f(x, y, z, 1.f); };
+  // The pixel (50, 50): its bounds with the margin run from 49 to 52.
+  const Case cases[] = {
+      {"over the pixel", {at(-0.1f, -0.1f), at(0.1f, -0.1f), at(0.f, 0.1f)}, 1},
+      {"left", {at(-0.9f, 0.f), at(-0.8f, 0.f), at(-0.85f, 0.1f)}, 0},
+      {"above", {at(0.f, 0.5f), at(0.1f, 0.5f), at(0.f, 0.6f)}, 0},
+      {"within the margin", {at(0.03f, 0.f), at(0.2f, 0.f), at(0.1f, 0.1f)}, 1},
+      {"past the margin", {at(0.05f, 0.f), at(0.2f, 0.f), at(0.1f, 0.1f)}, 0},
+      {"spanning it from outside", {at(-0.9f, -0.9f), at(0.9f, -0.9f), at(0.f, 0.9f)}, 1},
+      {"far, twice as deep", {at(-1.8f, -0.2f, 2.f), at(-1.6f, -0.2f, 2.f), at(-1.7f, 0.2f, 2.f)}, 0},
+      {"a corner behind the eye", {at(0.9f, 0.9f), at(0.8f, 0.9f), at(0.9f, 0.9f, -1.f)}, 1},
+      {"a corner not a number", {at(0.9f, 0.9f), at(0.8f, 0.9f), at(nan, 0.9f)}, 1},
+  };
+  meshdraw::RenderArrays render;
+  for (const Case& c : cases)
+    for (const Vec4f& corner : c.corners) {
+      render.TriangleElements.push_back(static_cast<uint32_t>(render.SharedPositions.size()));
+      render.SharedPositions.push_back(corner);
+    }
+  Mat4f product(1.f);
+  product[2][3] = 1.f;
+  product[3][3] = 0.f;
+  const int viewport[4] = {0, 0, 100, 100};
+  const int region[4] = {50, 50, 1, 1};
+  std::vector<uint8_t> marks;
+  meshdraw::MarkTrianglesNearRegion(render, product, viewport, region, marks);
+  ASSERT_EQ(marks.size(), std::size(cases));
+  for (size_t k = 0; k < marks.size(); ++k) EXPECT_EQ(marks[k], cases[k].marked) << cases[k].name;
+  // The viewport's place counts: moved 40 pixels right, the pixel (50, 50) sees what lay at x = 10.
+  const int moved[4] = {40, 0, 100, 100};
+  meshdraw::MarkTrianglesNearRegion(render, product, moved, region, marks);
+  EXPECT_EQ(marks[0], 0);
+  EXPECT_EQ(marks[1], 1);
+}
+
 TEST_F(MeshDrawCachesTest, UploadsReuseTheirNamesAndTheMeshQueuesThemAllWithTheVertexArray) {
   auto* device = new CRecordingMeshDevice;
   CMeshDevice::Install(device);
@@ -147,7 +194,7 @@ TEST_F(MeshDrawCachesTest, UploadsReuseTheirNamesAndTheMeshQueuesThemAllWithTheV
   mesh->DrawCaches().Render();
   const CMeshDrawCaches::RenderBuffers first = mesh->DrawCaches().RenderNames();
   EXPECT_NE(first.VertexArrayObject, 0u);
-  EXPECT_EQ(device->RecordsOf(CRecordingMeshDevice::BufferUpload).size(), 7u);
+  EXPECT_EQ(device->RecordsOf(CRecordingMeshDevice::BufferUpload).size(), 9u);
   // A read without a change uploads nothing; a change uploads again into the same names.
   device->Clear();
   mesh->DrawCaches().Render();
@@ -159,7 +206,7 @@ TEST_F(MeshDrawCachesTest, UploadsReuseTheirNamesAndTheMeshQueuesThemAllWithTheV
   mesh->DrawCaches().Render();
   const std::vector<CRecordingMeshDevice::Record> uploads =
       device->RecordsOf(CRecordingMeshDevice::BufferUpload);
-  ASSERT_EQ(uploads.size(), 7u);
+  ASSERT_EQ(uploads.size(), 9u);
   EXPECT_EQ(uploads[0].buffer, first.PositionBuffer);
   EXPECT_EQ(uploads[0].count, 6 * 16);
   EXPECT_EQ(mesh->DrawCaches().RenderNames().VertexArrayObject, first.VertexArrayObject);
@@ -183,7 +230,8 @@ TEST_F(MeshDrawCachesTest, ADestroyedMeshQueuesEveryNameItMadeTheVertexArrayToo)
   EXPECT_EQ(engine.engine->QueuedBuffers(),
             (std::vector<unsigned>{names.PositionBuffer, names.NormalBuffer, names.TangentBuffer,
                                    names.BinormalBuffer, names.UVBuffer, names.EdgePositionBuffer,
-                                   names.PolygonBuffer, blend[0], blend[1], blend[2]}));
+                                   names.SharedPositionBuffer, names.SharedElementBuffer,
+                                   names.TriangleElementBuffer, blend[0], blend[1], blend[2]}));
   EXPECT_EQ(device->QueuedVertexArrays(), (std::vector<unsigned>{names.VertexArrayObject}));
 }
 

@@ -9,13 +9,17 @@
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
 #include "render/RecordingMeshDevice.h"
+#include "render/RenderEngine.h"
 #include "render/RenderManager.h"
+#include "render/ViewRenderer.h"
 #include "scene/Character.h"
 #include "scene/ElementPredicate.h"
 #include "scene/Material.h"
 #include "tests/support/RecordingEngine.h"
 
 #include <gtest/gtest.h>
+
+#include <glm/matrix.hpp>
 
 #include <algorithm>
 #include <memory>
@@ -169,9 +173,10 @@ class Reject : public CElementPredicate {
   std::vector<unsigned> _polygons;
 };
 
-// The pick draws each run of consecutive accepted polygons at once; the program numbers their
-// triangles from "pickBase" and the polygon stream on attribute 3, so every polygon keeps the
-// identifier the counter gives it, rejected ones included.
+// The pick draws each run of consecutive accepted polygons at once, by index over the shared
+// vertices; the program numbers their triangles from "pickBase" and the triangle table on unit 12
+// (read from "pickFirstTriangle" on), so every polygon keeps the identifier the counter gives it,
+// rejected ones included.
 TEST_F(MeshRenderingTest, PickDrawsRunsOfAcceptedPolygonsNumberedFromTheCounter) {
   struct Run {
     int first, count;
@@ -179,14 +184,16 @@ TEST_F(MeshRenderingTest, PickDrawsRunsOfAcceptedPolygonsNumberedFromTheCounter)
   struct Case {
     const char* name;
     std::vector<unsigned> rejected;
-    std::vector<Run> runs;
+    std::vector<Run> runs;  // in indices
   };
-  // 32 quads of two triangles: polygon p's six render vertices start at 6 p.
+  // 32 quads of two triangles: polygon p's six indices start at 6 p.
   const Case cases[] = {
       {"all", {}, {{0, 192}}},
       {"gaps", {1, 5}, {{0, 6}, {12, 18}, {36, 156}}},
       {"ends", {0, 31}, {{6, 180}}},
   };
+  std::vector<float> table;
+  for (uint32_t p = 0; p < 32; ++p) table.insert(table.end(), 2, static_cast<float>(p));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     unsigned id = 5;
@@ -195,21 +202,34 @@ TEST_F(MeshRenderingTest, PickDrawsRunsOfAcceptedPolygonsNumberedFromTheCounter)
     _mesh->RenderPick(id, &predicate);
     EXPECT_EQ(id, 5u + 32u);
     const std::vector<Record> draws = Draws("GPUSkinningSelection");
+    std::vector<float> firstTriangles;
+    for (const Record& r : _device->RecordsOf(CRecordingMeshDevice::Uniform))
+      if (r.name == "pickFirstTriangle") firstTriangles.push_back(r.values.at(0));
     ASSERT_EQ(draws.size(), c.runs.size());
+    // One value per draw, then 0 again.
+    ASSERT_EQ(firstTriangles.size(), draws.size() + 1);
+    EXPECT_EQ(firstTriangles.back(), 0.f);
     for (size_t k = 0; k < draws.size(); ++k) {
+      EXPECT_TRUE(draws[k].indexed);
       EXPECT_EQ(draws[k].first, c.runs[k].first);
       EXPECT_EQ(draws[k].count, c.runs[k].count);
+      EXPECT_EQ(firstTriangles[k], static_cast<float>(c.runs[k].first / 3));
     }
     EXPECT_EQ(Uniform("GPUSkinningSelection", "pickBase"), std::vector<float>{5.f});
     // Numbering is switched off again for the selection overlays that share the program.
     EXPECT_EQ(Uniform("GPUSkinningSelection", "pickPolygons"), std::vector<float>{0.f});
-    std::vector<Record> polygonStream;
-    for (const Record& r : _device->RecordsOf(CRecordingMeshDevice::Attribute))
-      if (r.unit == 3) polygonStream.push_back(r);
-    ASSERT_EQ(polygonStream.size(), 2u);
-    EXPECT_EQ(polygonStream[0].buffer, _mesh->DrawCaches().RenderNames().PolygonBuffer);
-    EXPECT_EQ(polygonStream[0].count, 2);
-    EXPECT_EQ(polygonStream[1].buffer, 0u);
+    const std::vector<Record> elements = _device->RecordsOf(CRecordingMeshDevice::ElementBufferBind);
+    ASSERT_EQ(elements.size(), 1u);
+    EXPECT_EQ(elements[0].buffer, _mesh->DrawCaches().RenderNames().TriangleElementBuffer);
+    // The table goes to the card once while the mesh's arrays stay the same.
+    const std::vector<Record> tables = _device->RecordsOf(CRecordingMeshDevice::IntegerTextureBufferUpload);
+    if (&c == &cases[0]) {
+      ASSERT_EQ(tables.size(), 1u);
+      EXPECT_EQ(tables[0].unit, 12);
+      EXPECT_EQ(tables[0].values, table);
+    } else {
+      EXPECT_TRUE(tables.empty());
+    }
   }
   _device->Clear();
   unsigned id = 0;
@@ -218,7 +238,7 @@ TEST_F(MeshRenderingTest, PickDrawsRunsOfAcceptedPolygonsNumberedFromTheCounter)
   EXPECT_EQ(id, 32u);
   EXPECT_TRUE(Draws("GPUSkinningSelection").empty());
   // Hidden vertices: only the visible polygons are numbered (hiding a vertex of ring 0 hides its
-  // two quads), and the stream numbers the visible list.
+  // two quads), and the table numbers the visible list.
   std::vector<uint32_t> hide(_mesh->GetVertexArray().size(), 0);
   hide[0] = 1;
   SetMemberValue(_mesh, CMesh::__SavedSelectedVerticesToHide, hide);
@@ -226,11 +246,130 @@ TEST_F(MeshRenderingTest, PickDrawsRunsOfAcceptedPolygonsNumberedFromTheCounter)
   SetMemberValue(_character, CCharacter::__HiddenVerticesCounter, 1u);
   Finalize();
   id = 0;
+  _device->Clear();
   _mesh->RenderPick(id, nullptr);
   EXPECT_EQ(id, 30u);
-  const std::vector<Vec2f>& ordinals = _mesh->DrawCaches().Render().PolygonOrdinals;
-  ASSERT_EQ(ordinals.size(), 180u);
-  EXPECT_EQ(ordinals[6 * 29], Vec2f(29.f, 0.f));
+  const std::vector<Record> tables = _device->RecordsOf(CRecordingMeshDevice::IntegerTextureBufferUpload);
+  ASSERT_EQ(tables.size(), 1u);
+  ASSERT_EQ(tables[0].values.size(), 60u);
+  EXPECT_EQ(tables[0].values[2 * 29], 29.f);
+}
+
+// The shared stream draws the very triangles of the drawn stream: every corner's shared vertex is
+// at its render vertex's position, with hidden vertices and with corners naming no vertex.
+TEST_F(MeshRenderingTest, SharedVerticesDrawTheTrianglesOfTheDrawnStream) {
+  const auto sameTriangles = [](CMesh* mesh) {
+    const meshdraw::RenderArrays& render = mesh->DrawCaches().Render();
+    ASSERT_EQ(render.TriangleElements.size(), render.Positions.size());
+    ASSERT_EQ(render.TrianglePolygons.size() * 3, render.Positions.size());
+    for (size_t r = 0; r < render.Positions.size(); ++r) {
+      ASSERT_LT(render.TriangleElements[r], render.SharedPositions.size());
+      EXPECT_EQ(render.SharedPositions[render.TriangleElements[r]], render.Positions[r]) << r;
+    }
+    EXPECT_EQ(render.SharedElementFloats.size(), render.SharedPositions.size());
+    EXPECT_EQ(render.SharedFullVertexFloats.size(), render.SharedPositions.size());
+  };
+  {
+    SCOPED_TRACE("whole");
+    sameTriangles(_mesh);
+    // Without hidden vertices the shared stream is the vertex list.
+    EXPECT_EQ(_mesh->DrawCaches().Render().SharedPositions, _mesh->GetVertexArray());
+  }
+  {
+    SCOPED_TRACE("hidden");
+    std::vector<uint32_t> hide(_mesh->GetVertexArray().size(), 0);
+    hide[1] = 1;
+    SetMemberValue(_mesh, CMesh::__SavedSelectedVerticesToHide, hide);
+    SetMemberValue(_character, CCharacter::__HiddenVerticesCounter, 1u);
+    Finalize();
+    sameTriangles(_mesh);
+    // Each visible vertex names its full number for the targets' offsets: vertex 0, then 2 on.
+    const std::vector<float>& full = _mesh->DrawCaches().Render().SharedFullVertexFloats;
+    ASSERT_EQ(full.size(), _mesh->GetVertexArray().size() - 1);
+    EXPECT_EQ(full[0], 0.f);
+    EXPECT_EQ(full[1], 2.f);
+    EXPECT_EQ(full.back(), static_cast<float>(_mesh->GetVertexArray().size() - 1));
+  }
+  {
+    SCOPED_TRACE("corner past the vertices");
+    CMesh* broken = NewMesh("Broken", 3, {{0, 1, 2}, {0, 2, 7}});
+    sameTriangles(broken);
+    const meshdraw::RenderArrays& render = broken->DrawCaches().Render();
+    // One more vertex at the origin takes the corner: no index runs past the stream.
+    ASSERT_EQ(render.SharedPositions.size(), 4u);
+    EXPECT_EQ(render.SharedPositions[3], Vec4f(0.f, 0.f, 0.f, 1.f));
+    EXPECT_EQ(render.TriangleElements[5], 3u);
+    EXPECT_EQ(render.SharedVertexIndices[3], 0xFFFFFFFFu);
+  }
+}
+
+// While the pick reads a few pixels, a mesh drawn in its rest shape draws only the triangles that
+// may reach them, within the runs of accepted polygons; a skinned one draws every triangle. The
+// counter gives the same identifiers either way.
+TEST_F(MeshRenderingTest, PickOfAFewPixelsDrawsTheTrianglesThatReachThem) {
+  // A strip of eight quads 0.2 wide from x = -0.8 on the screen, drawn in a window of 80 x 80
+  // pixels: quad q covers pixels 8 + 8 q to 16 + 8 q. Its vertices are placed where the engine's
+  // product sends them there.
+  std::vector<std::vector<uint32_t>> quads;
+  for (uint32_t q = 0; q < 8; ++q) quads.push_back({q, q + 1, 10 + q, 9 + q});
+  CMesh* strip = NewMesh("Strip", 18, quads);
+  const Mat4f back = glm::inverse(CRenderEngine::Get()->ComputeModelViewProjectionMatrix());
+  std::vector<Vec4f> vertices;
+  for (float y : {-0.1f, 0.1f})
+    for (int i = 0; i <= 8; ++i) {
+      const Vec4f p = back * Vec4f(-0.8f + 0.2f * static_cast<float>(i), y, 0.5f, 1.f);
+      vertices.emplace_back(Vec3f(p) / p.w, 1.f);
+    }
+  strip->SetVertexArray(vertices);
+  Finalize();
+  _device->Viewport[0] = _device->Viewport[1] = 0;
+  _device->Viewport[2] = _device->Viewport[3] = 80;
+  struct Run {
+    int firstTriangle, triangles;
+  };
+  struct Case {
+    const char* name;
+    int region[4];
+    std::vector<unsigned> rejected;
+    std::vector<Run> runs;
+  };
+  const Case cases[] = {
+      {"one pixel", {37, 40, 1, 1}, {}, {{6, 2}}},
+      {"its quad rejected", {37, 40, 1, 1}, {3}, {}},
+      {"a block", {20, 40, 30, 1}, {}, {{2, 10}}},
+      {"a block with a rejected quad", {20, 40, 30, 1}, {3}, {{2, 4}, {8, 4}}},
+      {"off the strip", {40, 70, 1, 1}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CViewRenderer::SetPickRegion(c.region[0], c.region[1], c.region[2], c.region[3]);
+    _device->Clear();
+    unsigned id = 3;
+    const Reject predicate(c.rejected);
+    strip->RenderPick(id, &predicate);
+    EXPECT_EQ(id, 3u + 8u);
+    const std::vector<Record> draws = Draws("GPUSkinningSelection");
+    ASSERT_EQ(draws.size(), c.runs.size());
+    for (size_t k = 0; k < draws.size(); ++k) {
+      EXPECT_EQ(draws[k].first, 3 * c.runs[k].firstTriangle);
+      EXPECT_EQ(draws[k].count, 3 * c.runs[k].triangles);
+    }
+  }
+  // The skinned cylinder is deformed on the card: all of it is drawn.
+  CViewRenderer::SetPickRegion(37, 40, 1, 1);
+  _device->Clear();
+  unsigned id = 0;
+  _mesh->RenderPick(id, nullptr);
+  const std::vector<Record> draws = Draws("GPUSkinningSelection");
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].count, 192);
+  // Without a region every accepted triangle is drawn.
+  CViewRenderer::ClearPickRegion();
+  _device->Clear();
+  id = 0;
+  strip->RenderPick(id, nullptr);
+  ASSERT_EQ(Draws("GPUSkinningSelection").size(), 1u);
+  EXPECT_EQ(Draws("GPUSkinningSelection")[0].count, 48);
 }
 
 TEST_F(MeshRenderingTest, PolygonsOfOneOrTwoCornersTakeAnIdButNoTriangle) {
@@ -245,19 +384,7 @@ TEST_F(MeshRenderingTest, PolygonsOfOneOrTwoCornersTakeAnIdButNoTriangle) {
   ASSERT_EQ(draws.size(), 1u);
   EXPECT_EQ(draws[0].first, 0);
   EXPECT_EQ(draws[0].count, 9);
-  std::vector<Vec2f> expected(3, Vec2f(1.f, 0.f));
-  expected.insert(expected.end(), 6, Vec2f(3.f, 0.f));
-  EXPECT_EQ(mixed->DrawCaches().Render().PolygonOrdinals, expected);
-}
-
-// Past 65,535 polygons the ordinal's high half carries on: both halves stay exact in a float.
-TEST_F(MeshRenderingTest, PolygonOrdinalsSplitIntoExactHalves) {
-  const std::vector<std::vector<uint32_t>> polygons(65538, std::vector<uint32_t>{0, 1, 2});
-  CMesh* many = NewMesh("Many", 3, polygons);
-  const std::vector<Vec2f>& ordinals = many->DrawCaches().Render().PolygonOrdinals;
-  ASSERT_EQ(ordinals.size(), 3u * 65538u);
-  EXPECT_EQ(ordinals[3 * 65535], Vec2f(65535.f, 0.f));
-  EXPECT_EQ(ordinals[3 * 65537 + 2], Vec2f(1.f, 1.f));
+  EXPECT_EQ(mixed->DrawCaches().Render().TrianglePolygons, (std::vector<uint32_t>{1, 3, 3}));
 }
 
 TEST_F(MeshRenderingTest, ABlendshapePreviewNeverSkinsOnTheCard) {

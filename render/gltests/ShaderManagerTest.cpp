@@ -59,7 +59,7 @@ TEST_F(ShaderManagerTest, SamplersAreBoundToTheirUnits) {
       EXPECT_EQ(unit, sampler.unit) << CShaderManager::ProgramNames[p] << " " << sampler.name;
     }
   }
-  EXPECT_EQ(seen.size(), 12u);
+  EXPECT_EQ(seen.size(), 13u);
   auto* skin =
       static_cast<COpenGLShaderManager::ProgramInfo*>(manager->GetProgram(CShaderManager::GPUSkinning));
   EXPECT_NE(skin->GetUniformLocation(CAtom("normalMap")), -1);
