@@ -284,7 +284,6 @@ bool DeformedBox(const VertexBlocks& blocks, const VertexBlocks::Block& block,
   return std::isfinite(low.x + low.y + low.z + high.x + high.y + high.z);
 }
 
-
 // The screen bounds (x0..x1, y0..y1, depth z0..z1) of the box low..high projected by `screen`
 // with the pixel offset (left, top), its eight corners taken four at a time: each corner is the
 // centre's image plus or minus the images of the three half extents, added in that order. False

@@ -273,8 +273,8 @@ TEST(VertexPickBlocksBuildTest, BlocksCoverEveryVertexOnceWithItsJoints) {
   // Each block's runs of indices, at every level, are its vertices.
   for (const VertexBlocks* built : {&blocks, &nested})
     for (const VertexBlocks::Block& block : built->blocks) {
-      std::vector<uint32_t> fromRuns, fromOrder(built->order.begin() + block.first,
-                                                built->order.begin() + block.first + block.count);
+      std::vector<uint32_t> fromRuns,
+          fromOrder(built->order.begin() + block.first, built->order.begin() + block.first + block.count);
       for (uint32_t r = block.firstRun; r < block.firstRun + block.runCount; ++r)
         for (uint32_t k = 0; k < built->runs[r].second; ++k) fromRuns.push_back(built->runs[r].first + k);
       std::sort(fromRuns.begin(), fromRuns.end());
