@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+
+#include <xmmintrin.h>
 #include <limits>
 
 namespace vertexpick {
@@ -24,6 +27,17 @@ uint32_t Spread(uint32_t v) {
 
 bool Finite(const Vec4f& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
+}
+
+// Appends to `runs` the runs of consecutive indices of `indices` (sorted here, no repeats).
+void AppendRuns(std::vector<uint32_t>& indices, std::vector<std::pair<uint32_t, uint32_t>>& runs) {
+  std::sort(indices.begin(), indices.end());
+  for (size_t i = 0; i < indices.size();) {
+    size_t j = i + 1;
+    while (j < indices.size() && indices[j] == indices[j - 1] + 1) ++j;
+    runs.emplace_back(indices[i], uint32_t(j - i));
+    i = j;
+  }
 }
 
 // Margins that keep a bound's answer on the safe side of the rounding of the per-vertex path.
@@ -99,7 +113,7 @@ VertexBlocks BuildVertexBlocks(const std::vector<Vec4f>& vertices,
   }
   out.influenceFirst[count] = uint32_t(out.influences.size());
 
-  std::vector<uint32_t> joints;
+  std::vector<uint32_t> joints, indices;
   for (size_t first = 0; first < count; first += blockSize) {
     VertexBlocks::Block block;
     block.first = uint32_t(first);
@@ -131,6 +145,10 @@ VertexBlocks BuildVertexBlocks(const std::vector<Vec4f>& vertices,
     block.firstJoint = uint32_t(out.joints.size());
     block.jointCount = uint32_t(joints.size());
     out.joints.insert(out.joints.end(), joints.begin(), joints.end());
+    indices.assign(out.order.begin() + first, out.order.begin() + first + block.count);
+    block.firstRun = uint32_t(out.runs.size());
+    AppendRuns(indices, out.runs);
+    block.runCount = uint32_t(out.runs.size()) - block.firstRun;
     // Each joint's share of every vertex's weight (a joint listed twice for a vertex adds up).
     std::vector<float> lowShare(joints.size(), std::numeric_limits<float>::max()),
         highShare(joints.size(), 0.f);
@@ -197,6 +215,9 @@ VertexBlocks BuildVertexBlocks(const std::vector<Vec4f>& vertices,
       block.firstJoint = uint32_t(out.joints.size());
       block.jointCount = uint32_t(joints.size());
       out.joints.insert(out.joints.end(), joints.begin(), joints.end());
+      // Its children's runs, which follow one another.
+      block.firstRun = out.blocks[c].firstRun;
+      block.runCount = out.blocks[cEnd - 1].firstRun + out.blocks[cEnd - 1].runCount - block.firstRun;
       out.shareLow.insert(out.shareLow.end(), lowShare.begin(), lowShare.end());
       out.shareHigh.insert(out.shareHigh.end(), highShare.begin(), highShare.end());
       out.blocks.push_back(block);
@@ -263,6 +284,45 @@ bool DeformedBox(const VertexBlocks& blocks, const VertexBlocks::Block& block,
   return std::isfinite(low.x + low.y + low.z + high.x + high.y + high.z);
 }
 
+// The screen bounds (x0..x1, y0..y1, depth z0..z1) of the box low..high projected by `screen`
+// with the pixel offset (left, top), its eight corners taken four at a time: each corner is the
+// centre's image plus or minus the images of the three half extents, added in that order. False
+// when a corner lies behind or beside the eye, where the division magnifies rounding.
+bool ProjectBox(const glm::mat4& screen, const Vec3f& low, const Vec3f& high, int left, int top, float& x0,
+                float& y0, float& z0, float& x1, float& y1, float& z1) {
+  const Vec3f centre = 0.5f * (low + high), half = 0.5f * (high - low);
+  const glm::vec4 middle = screen * glm::vec4(centre, 1.f);
+  const glm::vec4 ax = screen[0] * half.x, ay = screen[1] * half.y, az = screen[2] * half.z;
+  // Corner c takes +ax when c & 1, +ay when c & 2, +az when c & 4; lanes hold corners 0..3 and
+  // 4..7.
+  const __m128 sx = _mm_setr_ps(-1.f, 1.f, -1.f, 1.f), sy = _mm_setr_ps(-1.f, -1.f, 1.f, 1.f);
+  __m128 lo[4], hi[4];
+  for (int i = 0; i < 4; ++i) {
+    const __m128 partial = _mm_add_ps(_mm_add_ps(_mm_set1_ps(middle[i]), _mm_mul_ps(sx, _mm_set1_ps(ax[i]))),
+                                      _mm_mul_ps(sy, _mm_set1_ps(ay[i])));
+    lo[i] = _mm_sub_ps(partial, _mm_set1_ps(az[i]));
+    hi[i] = _mm_add_ps(partial, _mm_set1_ps(az[i]));
+  }
+  const __m128 sign = _mm_set1_ps(-0.f), nearW = _mm_set1_ps(1e-6f), wide = _mm_set1_ps(1e4f);
+  for (const __m128* p : {lo, hi}) {
+    const __m128 spread = _mm_add_ps(_mm_andnot_ps(sign, p[0]), _mm_andnot_ps(sign, p[1]));
+    const __m128 fine = _mm_and_ps(_mm_cmpgt_ps(p[3], nearW), _mm_cmplt_ps(spread, _mm_mul_ps(wide, p[3])));
+    if (_mm_movemask_ps(fine) != 0xF) return false;
+  }
+  auto bounds = [](__m128 a, __m128 b, float offset, float& least, float& most) {
+    __m128 mn = _mm_min_ps(a, b), mx = _mm_max_ps(a, b);
+    mn = _mm_min_ps(mn, _mm_movehl_ps(mn, mn));
+    mx = _mm_max_ps(mx, _mm_movehl_ps(mx, mx));
+    mn = _mm_min_ss(mn, _mm_shuffle_ps(mn, mn, 1));
+    mx = _mm_max_ss(mx, _mm_shuffle_ps(mx, mx, 1));
+    least = _mm_cvtss_f32(mn) + offset;
+    most = _mm_cvtss_f32(mx) + offset;
+  };
+  bounds(_mm_div_ps(lo[0], lo[3]), _mm_div_ps(hi[0], hi[3]), float(left), x0, x1);
+  bounds(_mm_div_ps(lo[1], lo[3]), _mm_div_ps(hi[1], hi[3]), float(top), y0, y1);
+  bounds(_mm_div_ps(lo[2], lo[3]), _mm_div_ps(hi[2], hi[3]), 0.f, z0, z1);
+  return true;
+}
 }  // namespace
 
 bool PickMeshFrontAndBack(CMesh& mesh, const glm::mat4& screen, int left, int top, const Region& region,
@@ -305,24 +365,8 @@ bool PickMeshFrontAndBack(CMesh& mesh, const glm::mat4& screen, int left, int to
     pending.pop_back();
     Vec3f low = block.low, high = block.high;
     bool bounded = !block.exact && (!skin || DeformedBox(*blocks, block, matrices, low, high));
-    float x0 = std::numeric_limits<float>::infinity(), y0 = x0, z0 = x0;
-    float x1 = -x0, y1 = -x0, z1 = -x0;
-    // Each corner as the centre's image plus or minus the images of the three half extents.
-    const Vec3f centre = 0.5f * (low + high), half = 0.5f * (high - low);
-    const glm::vec4 middle = screen * glm::vec4(centre, 1.f);
-    const glm::vec4 ax = screen[0] * half.x, ay = screen[1] * half.y, az = screen[2] * half.z;
-    for (int c = 0; c < 8 && bounded; ++c) {
-      const glm::vec4 p = middle + (c & 1 ? ax : -ax) + (c & 2 ? ay : -ay) + (c & 4 ? az : -az);
-      // Behind or beside the eye, where the division magnifies rounding: no bounds.
-      if (!(p.w > 1e-6f) || !(std::abs(p.x) + std::abs(p.y) < 1e4f * p.w)) {
-        bounded = false;
-        break;
-      }
-      const float x = p.x / p.w + float(left), y = p.y / p.w + float(top), z = p.z / p.w;
-      x0 = std::min(x0, x), x1 = std::max(x1, x);
-      y0 = std::min(y0, y), y1 = std::max(y1, y);
-      z0 = std::min(z0, z), z1 = std::max(z1, z);
-    }
+    float x0 = 0.f, y0 = 0.f, z0 = 0.f, x1 = 0.f, y1 = 0.f, z1 = 0.f;
+    if (bounded) bounded = ProjectBox(screen, low, high, left, top, x0, y0, z0, x1, y1, z1);
     if (bounded && (x1 < float(region.left) - kPixelMargin || x0 > float(region.right) + kPixelMargin ||
                     y1 < float(region.top) - kPixelMargin || y0 > float(region.bottom) + kPixelMargin ||
                     z0 > 1.f + kDepthMargin))
@@ -333,7 +377,11 @@ bool PickMeshFrontAndBack(CMesh& mesh, const glm::mat4& screen, int left, int to
                         (!lasso || lasso->CoversRect(int(x0 - kPixelMargin), int(y0 - kPixelMargin),
                                                      int(x1 + kPixelMargin), int(y1 + kPixelMargin)));
     if (inside) {
-      for (uint32_t k = 0; k < block.count; ++k) bits[blocks->order[block.first + k]] = true;
+      // Whole runs of indices, a word at a time where a run covers one.
+      for (uint32_t r = block.firstRun; r < block.firstRun + block.runCount; ++r) {
+        const auto start = bits.begin() + blocks->runs[r].first;
+        std::fill(start, start + blocks->runs[r].second, true);
+      }
       test.any = test.any || block.count > 0;
       continue;
     }

@@ -13,6 +13,7 @@
 #include "objectmodel/ValueTypes.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class CMesh;
@@ -32,12 +33,17 @@ struct VertexBlocks {
     // Its smaller blocks, blocks[firstChild, firstChild + childCount), which share its vertices
     // among them; none for the smallest.
     uint32_t firstChild = 0, childCount = 0;
+    // Its vertices' indices as runs of consecutive indices, runs[firstRun, firstRun + runCount):
+    // a block taken whole sets its bits run by run. The smallest blocks' runs, in increasing
+    // order within each, follow one another as the blocks do; a larger block's are its children's.
+    uint32_t firstRun = 0, runCount = 0;
   };
   // Every block, the smallest first; the largest, which together hold every vertex, from
   // firstLargest on.
   std::vector<Block> blocks;
   uint32_t firstLargest = 0;
   std::vector<uint32_t> order;
+  std::vector<std::pair<uint32_t, uint32_t>> runs;  // (first index, length)
   // The vertices' bind positions and influences in `order`, so that the blocks tested vertex by
   // vertex read them in sequence: the influences of order[k] are influences[influenceFirst[k],
   // influenceFirst[k + 1]); weighted[k] is 0 for a vertex past the weights (or without weights).

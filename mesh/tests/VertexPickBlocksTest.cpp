@@ -6,6 +6,7 @@
 #include "mesh/VertexPickBlocks.h"
 
 #include "mesh/Mesh.h"
+#include "mesh/MeshDrawCaches.h"
 #include "mesh/tests/MeshTestSupport.h"
 #include "objectmodel/AccessorBase.h"
 #include "scene/Character.h"
@@ -16,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -170,6 +173,44 @@ TEST_F(VertexPickBlocksTest, BlocksThatCannotBeBoundedAreTestedVertexByVertex) {
   }
 }
 
+TEST_F(VertexPickBlocksTest, BlocksTakenWholeSetTheBitsOfTheirVerticesWhateverTheirIndices) {
+  // The grid's vertices renumbered: shuffled, so that a block's indices lie far apart, and in the
+  // blocks' own order, so that each block's indices follow one another across words of bits.
+  const std::vector<Vec4f> vertices = _mesh->GetVertexArray();
+  const std::vector<CVertexWeightArray> weights = _mesh->GetSkinWeightArray();
+  std::vector<uint32_t> shuffled(vertices.size());
+  std::iota(shuffled.begin(), shuffled.end(), 0u);
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(6));
+  const std::vector<uint32_t> blockOrder = _mesh->DrawCaches().PickBlocks().order;
+  const struct {
+    const char* name;
+    const std::vector<uint32_t>& from;  // new vertex i is old vertex from[i]
+    bool oneRunPerBlock;
+  } cases[] = {{"shuffled", shuffled, false}, {"in block order", blockOrder, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Vec4f> renumbered(vertices.size());
+    std::vector<CVertexWeightArray> renumberedWeights(vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i) {
+      renumbered[i] = vertices[c.from[i]];
+      renumberedWeights[i] = weights[c.from[i]];
+    }
+    _mesh->SetVertexArray(renumbered);
+    SetWeights(renumberedWeights);
+    const VertexBlocks& blocks = _mesh->DrawCaches().PickBlocks();
+    for (const VertexBlocks::Block& block : blocks.blocks)
+      if (block.childCount == 0) {
+        ASSERT_EQ(block.runCount == 1, c.oneRunPerBlock || block.count == 1);
+      }
+    // The whole view, then a middle part of it: whole blocks and blocks tested vertex by vertex.
+    _picked = 0;
+    ExpectSamePick(MakeRegion({-50, -50}, {kWidth + 50, kHeight + 50}, {}, 10), {});
+    EXPECT_EQ(_picked, vertices.size());
+    ExpectSamePick(MakeRegion({90, 30}, {230, 160}, {}, 10), {});
+    ExpectSamePicks(5);
+  }
+}
+
 TEST_F(VertexPickBlocksTest, AnUnskinnedMeshIsPickedWhereItsVerticesAre) {
   _mesh->SetSkinned(false);
   Finalize();
@@ -229,6 +270,17 @@ TEST(VertexPickBlocksBuildTest, BlocksCoverEveryVertexOnceWithItsJoints) {
     covered += block.count;
   }
   EXPECT_EQ(covered, 1000u);
+  // Each block's runs of indices, at every level, are its vertices.
+  for (const VertexBlocks* built : {&blocks, &nested})
+    for (const VertexBlocks::Block& block : built->blocks) {
+      std::vector<uint32_t> fromRuns,
+          fromOrder(built->order.begin() + block.first, built->order.begin() + block.first + block.count);
+      for (uint32_t r = block.firstRun; r < block.firstRun + block.runCount; ++r)
+        for (uint32_t k = 0; k < built->runs[r].second; ++k) fromRuns.push_back(built->runs[r].first + k);
+      std::sort(fromRuns.begin(), fromRuns.end());
+      std::sort(fromOrder.begin(), fromOrder.end());
+      EXPECT_EQ(fromRuns, fromOrder);
+    }
 }
 
 }  // namespace
