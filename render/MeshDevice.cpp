@@ -62,20 +62,8 @@ class COpenGLMeshDevice : public CMeshDevice {
     if (QOpenGLFunctions_3_3_Core* gl = GLF()) gl->glDisableVertexAttribArray(location);
   }
   unsigned CreateTextureBuffer(int unit) override {
-    QOpenGLFunctions_3_3_Core* gl = GLF();
-    if (!gl) return 0;
-    GLuint buffer = 0, texture = 0;
-    gl->glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-    gl->glGenBuffers(1, &buffer);
-    gl->glBindBuffer(GL_TEXTURE_BUFFER, buffer);
-    gl->glGenTextures(1, &texture);
-    gl->glBindTexture(GL_TEXTURE_BUFFER, texture);
-    gl->glTexBuffer(GL_TEXTURE_BUFFER, GL_R32F, buffer);
     const float zeros[4] = {0.f, 0.f, 0.f, 0.f};
-    gl->glBufferData(GL_TEXTURE_BUFFER, sizeof(zeros), zeros, GL_DYNAMIC_DRAW);
-    gl->glBindBuffer(GL_TEXTURE_BUFFER, 0);
-    gl->glActiveTexture(GL_TEXTURE0);
-    return buffer;
+    return CreateBufferTexture(unit, GL_R32F, zeros, sizeof(zeros));
   }
   void UploadTextureBuffer(unsigned buffer, int, const float* data, size_t elements,
                            size_t elementFloats) override {
@@ -96,20 +84,8 @@ class COpenGLMeshDevice : public CMeshDevice {
     gl->glBindBuffer(GL_TEXTURE_BUFFER, 0);
   }
   unsigned CreateIntegerTextureBuffer(int unit) override {
-    QOpenGLFunctions_3_3_Core* gl = GLF();
-    if (!gl) return 0;
-    GLuint buffer = 0, texture = 0;
-    gl->glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-    gl->glGenBuffers(1, &buffer);
-    gl->glBindBuffer(GL_TEXTURE_BUFFER, buffer);
-    gl->glGenTextures(1, &texture);
-    gl->glBindTexture(GL_TEXTURE_BUFFER, texture);
-    gl->glTexBuffer(GL_TEXTURE_BUFFER, GL_R32UI, buffer);
     const uint32_t zero = 0;
-    gl->glBufferData(GL_TEXTURE_BUFFER, sizeof(zero), &zero, GL_DYNAMIC_DRAW);
-    gl->glBindBuffer(GL_TEXTURE_BUFFER, 0);
-    gl->glActiveTexture(GL_TEXTURE0);
-    return buffer;
+    return CreateBufferTexture(unit, GL_R32UI, &zero, sizeof(zero));
   }
   void UploadIntegerTextureBuffer(unsigned buffer, int, const uint32_t* data, size_t count) override {
     QOpenGLFunctions_3_3_Core* gl = GLF();
@@ -184,6 +160,24 @@ class COpenGLMeshDevice : public CMeshDevice {
   }
 
  private:
+  // A buffer with a texture of `format` over it, bound on texture `unit` (where the shaders read it),
+  // holding `bytes` of `initial` until the first upload.
+  unsigned CreateBufferTexture(int unit, GLenum format, const void* initial, size_t bytes) {
+    QOpenGLFunctions_3_3_Core* gl = GLF();
+    if (!gl) return 0;
+    GLuint buffer = 0, texture = 0;
+    gl->glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    gl->glGenBuffers(1, &buffer);
+    gl->glBindBuffer(GL_TEXTURE_BUFFER, buffer);
+    gl->glGenTextures(1, &texture);
+    gl->glBindTexture(GL_TEXTURE_BUFFER, texture);
+    gl->glTexBuffer(GL_TEXTURE_BUFFER, format, buffer);
+    gl->glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(bytes), initial, GL_DYNAMIC_DRAW);
+    gl->glBindBuffer(GL_TEXTURE_BUFFER, 0);
+    gl->glActiveTexture(GL_TEXTURE0);
+    return buffer;
+  }
+
   std::vector<float> _zeros;
   std::mutex _mutex;
   std::vector<unsigned> _vertexArraysToDelete;

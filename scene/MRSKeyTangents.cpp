@@ -1,5 +1,6 @@
 #include "scene/MRSKeyTangents.h"
 
+#include "scene/QuatMath.h"
 #include "scene/internal/KeyComposers.h"
 
 #include <glm/ext/quaternion_common.hpp>
@@ -28,28 +29,6 @@ Quatf SegmentLog(const Quatf& a, const Quatf& b, CQuatSegmentLogMemo* memo) {
   return log;
 }
 
-// The Kochanek–Bartels combination of the two segment logarithms (tension 0, bias 0); `out`
-// selects the outgoing weights. The same operations, in the same order, as the rotation adapter's.
-Quatf CombineLogs(const Quatf& d01, const Quatf& d12, float t0, float t1, float t2, float span, float continuity,
-                  bool out) {
-  const float tension = 0.f;
-  const float bias = 0.f;
-  const float absC = std::fabs(continuity);
-  const float ratio = out ? (t2 - t1) / span : (t1 - t0) / span;
-  const float o = absC * 0.5f + (1.f - absC) * ratio;
-  const float oneMinusT = 1.f - tension;
-  const float c01 = out ? (1.f + continuity) : (1.f - continuity);
-  const float c12 = out ? (1.f - continuity) : (1.f + continuity);
-  const float w01 = oneMinusT * c01 * (1.f + bias);
-  const float w12 = oneMinusT * c12 * (1.f - bias);
-  Quatf r;
-  r.x = o * (w01 * d01.x + w12 * d12.x);
-  r.y = o * (w01 * d01.y + w12 * d12.y);
-  r.z = o * (w01 * d01.z + w12 * d12.z);
-  r.w = o * (w01 * d01.w + w12 * d12.w);
-  return r;
-}
-
 void RotationTangents(const Quatf& q0, const Quatf& q1In, const Quatf& q2In, float t0, float t1, float t2,
                       const CMRSTangentSide& sideIn, const CMRSTangentSide& sideOut, Quatf& in, Quatf& out,
                       CQuatSegmentLogMemo* memo) {
@@ -70,8 +49,8 @@ void RotationTangents(const Quatf& q0, const Quatf& q1In, const Quatf& q2In, flo
   if (glm::dot(q1, q2) < 0.f) q2 = -q2;
   const Quatf d01 = SegmentLog(q0, q1, memo);
   const Quatf d12 = SegmentLog(q1, q2, memo);
-  if (computeIn) in = CombineLogs(d01, d12, t0, t1, t2, span, sideIn.continuity, false);
-  if (computeOut) out = CombineLogs(d01, d12, t0, t1, t2, span, sideOut.continuity, true);
+  if (computeIn) in = quatmath::CombineTangentLogs(d01, d12, t0, t1, t2, 0.f, sideIn.continuity, 0.f, false);
+  if (computeOut) out = quatmath::CombineTangentLogs(d01, d12, t0, t1, t2, 0.f, sideOut.continuity, 0.f, true);
 }
 
 // The factors of a float channel's Kochanek–Bartels tangent (tension 0, bias 0) that depend on the

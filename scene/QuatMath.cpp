@@ -45,20 +45,7 @@ Quatf QuatTangent(const Quatf& q0, float t0, float t1, float t2, const Quatf& q1
   if (glm::dot(q1, q2) < 0.f) q2 = -q2;
   const Quatf d01 = glm::log(glm::conjugate(q0) * q1);
   const Quatf d12 = glm::log(glm::conjugate(q1) * q2);
-  const float absC = std::fabs(continuity);
-  const float ratio = out ? (t2 - t1) / span : (t1 - t0) / span;
-  const float o = absC * 0.5f + (1.f - absC) * ratio;
-  const float oneMinusT = 1.f - tension;
-  const float c01 = out ? (1.f + continuity) : (1.f - continuity);
-  const float c12 = out ? (1.f - continuity) : (1.f + continuity);
-  const float w01 = oneMinusT * c01 * (1.f + bias);
-  const float w12 = oneMinusT * c12 * (1.f - bias);
-  Quatf r;
-  r.x = o * (w01 * d01.x + w12 * d12.x);
-  r.y = o * (w01 * d01.y + w12 * d12.y);
-  r.z = o * (w01 * d01.z + w12 * d12.z);
-  r.w = o * (w01 * d01.w + w12 * d12.w);
-  return r;
+  return quatmath::CombineTangentLogs(d01, d12, t0, t1, t2, tension, continuity, bias, out);
 }
 
 // Four floats in one SSE register (the compilers' vector extension).
@@ -134,3 +121,26 @@ Quatf QuatHermiteInterpolate(const Quatf& q0, const Quatf& q1, const Quatf& m0, 
   const Quatf b = q1 * QuatExp((d - m1) * 0.5f);
   return glm::mix(glm::mix(q0, q1, s), glm::mix(a, b, s), 2.f * s * (1.f - s));
 }
+
+namespace quatmath {
+
+Quatf CombineTangentLogs(const Quatf& d01, const Quatf& d12, float t0, float t1, float t2, float tension,
+                         float continuity, float bias, bool out) {
+  const float span = t2 - t0;
+  const float absC = std::fabs(continuity);
+  const float ratio = out ? (t2 - t1) / span : (t1 - t0) / span;
+  const float o = absC * 0.5f + (1.f - absC) * ratio;
+  const float oneMinusT = 1.f - tension;
+  const float c01 = out ? (1.f + continuity) : (1.f - continuity);
+  const float c12 = out ? (1.f - continuity) : (1.f + continuity);
+  const float w01 = oneMinusT * c01 * (1.f + bias);
+  const float w12 = oneMinusT * c12 * (1.f - bias);
+  Quatf r;
+  r.x = o * (w01 * d01.x + w12 * d12.x);
+  r.y = o * (w01 * d01.y + w12 * d12.y);
+  r.z = o * (w01 * d01.z + w12 * d12.z);
+  r.w = o * (w01 * d01.w + w12 * d12.w);
+  return r;
+}
+
+}  // namespace quatmath

@@ -42,4 +42,10 @@ namespace quatmath {
 constexpr float kUnitSquaredLow = 0x1.fffd64p-1f;
 constexpr float kUnitSquaredHigh = 0x1.00014ep+0f;
 
+// The Kochanek–Bartels combination of the two segment logarithms d01 = log(conj(q0)·q1) and
+// d12 = log(conj(q1)·q2) into q1's tangent; `out` selects the outgoing weights. The caller has
+// already refused neighbours closer than 1e-5 in time.
+Quatf CombineTangentLogs(const Quatf& d01, const Quatf& d12, float t0, float t1, float t2, float tension,
+                         float continuity, float bias, bool out);
+
 }  // namespace quatmath

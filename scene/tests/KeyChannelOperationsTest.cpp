@@ -16,24 +16,6 @@ using namespace keymathtest;
 
 namespace {
 
-// The seven channel floats and the rotation, compared by their bits (NaN payloads and signed zeros
-// included).
-testing::AssertionResult SameBits(const CMRSKey& expected, const CMRSKey& actual) {
-  const float e[10] = {expected.translationX, expected.translationY, expected.translationZ,
-                       expected.rotation.x,   expected.rotation.y,   expected.rotation.z,
-                       expected.rotation.w,   expected.scaleX,       expected.scaleY,
-                       expected.scaleZ};
-  const float a[10] = {actual.translationX, actual.translationY, actual.translationZ, actual.rotation.x,
-                       actual.rotation.y,   actual.rotation.z,   actual.rotation.w,   actual.scaleX,
-                       actual.scaleY,       actual.scaleZ};
-  for (int i = 0; i < 10; ++i)
-    if (std::memcmp(&e[i], &a[i], sizeof(float)) != 0)
-      return testing::AssertionFailure()
-             << "float " << i << " (t x, y, z, q x, y, z, w, s x, y, z): expected " << e[i] << ", actual "
-             << a[i];
-  return testing::AssertionSuccess();
-}
-
 const std::vector<CKeyAdapterBase*>& Adapters() {
   return CMRSKey::AdaptersList;
 }

@@ -5,6 +5,8 @@
 
 #include <glm/ext/quaternion_geometric.hpp>
 
+#include <cstring>
+
 namespace keymathtest {
 
 namespace {
@@ -37,6 +39,22 @@ CMRSKey KeyGenerator::Key() {
   const Quatf r = UnitQuat();
   const Vec3f s(Uniform(0.2f, 3.f), Uniform(0.2f, 3.f), Uniform(0.2f, 3.f));
   return CMRSKey(t, r, s);
+}
+
+testing::AssertionResult SameBits(const CMRSKey& expected, const CMRSKey& actual) {
+  const float e[10] = {expected.translationX, expected.translationY, expected.translationZ,
+                       expected.rotation.x,   expected.rotation.y,   expected.rotation.z,
+                       expected.rotation.w,   expected.scaleX,       expected.scaleY,
+                       expected.scaleZ};
+  const float a[10] = {actual.translationX, actual.translationY, actual.translationZ, actual.rotation.x,
+                       actual.rotation.y,   actual.rotation.z,   actual.rotation.w,   actual.scaleX,
+                       actual.scaleY,       actual.scaleZ};
+  for (int i = 0; i < 10; ++i)
+    if (std::memcmp(&e[i], &a[i], sizeof(float)) != 0)
+      return testing::AssertionFailure()
+             << "float " << i << " (t x, y, z, q x, y, z, w, s x, y, z): expected " << e[i] << ", actual "
+             << a[i];
+  return testing::AssertionSuccess();
 }
 
 }  // namespace keymathtest

@@ -88,4 +88,8 @@ class KeyGenerator {
   std::mt19937 _engine;
 };
 
+// The seven channel floats and the rotation, compared by their bits (NaN payloads and signed zeros
+// included).
+testing::AssertionResult SameBits(const CMRSKey& expected, const CMRSKey& actual);
+
 }  // namespace keymathtest

@@ -18,22 +18,6 @@ using namespace keymathtest;
 
 namespace {
 
-testing::AssertionResult SameBits(const CMRSKey& expected, const CMRSKey& actual) {
-  const float e[10] = {expected.translationX, expected.translationY, expected.translationZ,
-                       expected.rotation.x,   expected.rotation.y,   expected.rotation.z,
-                       expected.rotation.w,   expected.scaleX,       expected.scaleY,
-                       expected.scaleZ};
-  const float a[10] = {actual.translationX, actual.translationY, actual.translationZ, actual.rotation.x,
-                       actual.rotation.y,   actual.rotation.z,   actual.rotation.w,   actual.scaleX,
-                       actual.scaleY,       actual.scaleZ};
-  for (int i = 0; i < 10; ++i)
-    if (std::memcmp(&e[i], &a[i], sizeof(float)) != 0)
-      return testing::AssertionFailure()
-             << "float " << i << " (t x, y, z, q x, y, z, w, s x, y, z): expected " << e[i] << ", actual "
-             << a[i];
-  return testing::AssertionSuccess();
-}
-
 // What the adapters give, one side and one group at a time, starting from the stored tangents.
 void AdapterTangents(const CMRSKey& p, const CMRSKey& c, const CMRSKey& x, float t0, float t1, float t2,
                      const CMRSTangentSide* sideIn, const CMRSTangentSide* sideOut, CMRSKey& in, CMRSKey& out) {
