@@ -33,13 +33,11 @@ void KeyMRSReaderConsideringSpaces::Convert(CMRSKey& key, int keyIndex, CObject3
   if (_hooks) _hooks->ConvertKeyToNewSpace(key, keyIndex, space, nullptr);
 }
 
-void KeyMRSReaderConsideringSpaces::TimesAndValues(int index, bool fromPreviousSpace, int& previousTime,
-                                                   int& time, int& nextTime, CMRSKey& previous,
-                                                   CMRSKey& current, CMRSKey& next) const {
-  const std::vector<SpaceKeyData>& keys = *_keys;
-  const SpaceKeyData& p = keys[static_cast<size_t>(index - _first)];
-  const SpaceKeyData& c = keys[static_cast<size_t>(index - _first + 1)];
-  const SpaceKeyData& x = keys[static_cast<size_t>(index - _first + 2)];
+// The times of key `index` and its neighbours; on a looping track the first key's previous time and
+// the last key's next time come from the loop's other end.
+void KeyMRSReaderConsideringSpaces::Times(int index, const SpaceKeyData& p, const SpaceKeyData& c,
+                                          const SpaceKeyData& x, int& previousTime, int& time,
+                                          int& nextTime) const {
   const std::vector<CAnimStackKey>& t = GetTimes();
   const int n = static_cast<int>(t.size());
   previousTime = p.time;
@@ -50,6 +48,16 @@ void KeyMRSReaderConsideringSpaces::TimesAndValues(int index, bool fromPreviousS
     if (index == 0) previousTime = t[n - 2].Time - loopLength;
     if (index == n - 2) nextTime = t[n - 1].Time;
   }
+}
+
+void KeyMRSReaderConsideringSpaces::TimesAndValues(int index, bool fromPreviousSpace, int& previousTime,
+                                                   int& time, int& nextTime, CMRSKey& previous,
+                                                   CMRSKey& current, CMRSKey& next) const {
+  const std::vector<SpaceKeyData>& keys = *_keys;
+  const SpaceKeyData& p = keys[static_cast<size_t>(index - _first)];
+  const SpaceKeyData& c = keys[static_cast<size_t>(index - _first + 1)];
+  const SpaceKeyData& x = keys[static_cast<size_t>(index - _first + 2)];
+  Times(index, p, c, x, previousTime, time, nextTime);
   previous = p.value;
   current = c.value;
   next = x.value;
@@ -78,16 +86,7 @@ bool KeyMRSReaderConsideringSpaces::TimesAndValuesInOneSpace(int index, int& pre
   const SpaceKeyData& c = keys[static_cast<size_t>(index - _first + 1)];
   const SpaceKeyData& x = keys[static_cast<size_t>(index - _first + 2)];
   if (p.space != c.space || x.space != c.space) return false;
-  const std::vector<CAnimStackKey>& t = GetTimes();
-  const int n = static_cast<int>(t.size());
-  previousTime = p.time;
-  time = c.time;
-  nextTime = x.time;
-  if (IsLooping() && n > 1) {
-    const int loopLength = t[n - 1].Time - t[0].Time;
-    if (index == 0) previousTime = t[n - 2].Time - loopLength;
-    if (index == n - 2) nextTime = t[n - 1].Time;
-  }
+  Times(index, p, c, x, previousTime, time, nextTime);
   previous = &p.value;
   current = &c.value;
   next = &x.value;

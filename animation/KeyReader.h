@@ -88,6 +88,8 @@ class KeyMRSReaderConsideringSpaces : public KeyReaderBase {
 
  private:
   void Convert(CMRSKey& key, int keyIndex, CObject3D* space) const;
+  void Times(int index, const SpaceKeyData& p, const SpaceKeyData& c, const SpaceKeyData& x, int& previousTime,
+             int& time, int& nextTime) const;
 
   const std::vector<SpaceKeyData>* _keys;
   const MRSTrackHooks* _hooks;
