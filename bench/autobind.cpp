@@ -339,7 +339,7 @@ void BM_DefaultBindingAgainstBlender(benchmark::State& state) {
   // Our joint rows by JointArray index.
   std::map<uint32_t, size_t> rowOf;
   for (size_t j = 0; j < rig.indices.size(); ++j) rowOf[rig.indices[j]] = j;
-  size_t agree = 0, compared = 0;
+  size_t agree = 0, compared = 0, oursSingle = 0, blendersSingle = 0;
   double difference = 0.0;
   for (const CMesh* mesh : bodyMeshes)
     for (const CVertexWeightArray& list : mesh->GetSkinWeightArray()) {
@@ -356,12 +356,16 @@ void BM_DefaultBindingAgainstBlender(benchmark::State& state) {
       std::istringstream words(line);
       std::string name;
       double weight = 0.0;
+      size_t blendersCount = 0;
       while (words >> name >> weight) {
         const size_t row = std::stoul(name.substr(1));
         if (row < blenders.size()) blenders[row] += weight;
         blendersTotal += weight;
+        ++blendersCount;
       }
       ++compared;
+      oursSingle += list.WeightArray.size() == 1;
+      blendersSingle += blendersCount == 1;
       if (oursTotal <= 0.0 || blendersTotal <= 0.0) continue;
       double l1 = 0.0;
       size_t oursBest = 0, blendersBest = 0;
@@ -379,12 +383,18 @@ void BM_DefaultBindingAgainstBlender(benchmark::State& state) {
   state.counters["blender_seconds"] = blender;
   state.counters["dominant_agreement_pct"] = compared ? 100.0 * static_cast<double>(agree) / compared : 0.0;
   state.counters["mean_abs_difference"] = compared ? difference / static_cast<double>(compared) : 0.0;
+  // How concentrated each side's weights are: the share of vertices with a single joint.
+  const auto share = [compared](size_t part) {
+    return compared ? 100.0 * static_cast<double>(part) / static_cast<double>(compared) : 0.0;
+  };
+  state.counters["ours_single_joint_pct"] = share(oursSingle);
+  state.counters["blender_single_joint_pct"] = share(blendersSingle);
   std::printf(
       "At most %d influences: Blender automatic weights %.2f s; dominant joint agrees on %.2f %% of %zu "
-      "vertices, mean absolute difference %.4f\n",
-      static_cast<int>(state.range(0)), blender,
-      compared ? 100.0 * static_cast<double>(agree) / compared : 0.0, compared,
-      compared ? difference / static_cast<double>(compared) : 0.0);
+      "vertices, mean absolute difference %.4f; one joint only on %.1f %% of our vertices, %.1f %% of "
+      "Blender's\n",
+      static_cast<int>(state.range(0)), blender, share(agree), compared,
+      compared ? difference / static_cast<double>(compared) : 0.0, share(oursSingle), share(blendersSingle));
   rig.document->Destroy();
 }
 BENCHMARK(BM_DefaultBindingAgainstBlender)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
@@ -436,7 +446,7 @@ void BM_PackingTheInfluences(benchmark::State& state) {
   const SkinData& d = Data();
   for (auto _ : state) {
     CActionBindSkinEx::PackedWeights packed = CActionBindSkinEx::PackWeights(d.weights, kMillion);
-    benchmark::DoNotOptimize(packed.entries.data());
+    benchmark::DoNotOptimize(packed.joints.data());
   }
 }
 BENCHMARK(BM_PackingTheInfluences)->Unit(benchmark::kMillisecond);

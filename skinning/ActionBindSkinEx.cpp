@@ -39,6 +39,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 CUserActionInfo<CActionBindSkinEx> CActionBindSkinEx::ActionInfo("CActionBindSkinEx", 0);
 
@@ -55,32 +58,43 @@ using skinning::Progress;
 using skinning::SceneOf;
 using skinning::TakesPart;
 
-// Runs work(i) for i in [0, count) on the worker threads; each index is handled once, by one
-// thread, so results written per index do not depend on the thread count. `between` runs on the
-// calling thread after every finished block (progress).
-void ParallelFor(size_t count, const std::function<void(size_t)>& work,
+// The number of threads ParallelFor runs `count` items on.
+unsigned WorkersFor(size_t count) {
+  return static_cast<unsigned>(
+      std::min<size_t>(CActionBindSkinEx::ThreadCount(), std::max<size_t>(count, 1)));
+}
+
+// Runs work(i, worker) for i in [0, count) on WorkersFor(count) threads, `worker` numbering the
+// thread (for its scratch memory); each index is handled once, by one thread, so results written
+// per index do not depend on the thread count. `between` runs on the calling thread after every
+// finished block (progress).
+void ParallelFor(size_t count, const std::function<void(size_t, unsigned)>& work,
                  const std::function<void(size_t)>& between = nullptr) {
-  unsigned threads = CActionBindSkinEx::ThreadCount();
-  threads = static_cast<unsigned>(std::min<size_t>(threads, std::max<size_t>(count, 1)));
+  const unsigned threads = WorkersFor(count);
   if (threads <= 1) {
     for (size_t i = 0; i < count; ++i) {
-      work(i);
+      work(i, 0);
       if (between) between(i + 1);
     }
     return;
   }
   std::atomic<size_t> next{0}, done{0};
-  auto run = [&] {
+  auto run = [&](unsigned worker) {
     for (size_t i = next++; i < count; i = next++) {
-      work(i);
+      work(i, worker);
       ++done;
     }
   };
   std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(run);
-  run();
+  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(run, t);
+  run(0);
   for (std::thread& thread : pool) thread.join();
   if (between) between(count);
+}
+
+// Whether the fit refits vertex v: it takes part and has a rigid joint.
+bool IsFitted(const std::vector<uint32_t>& flags, const std::vector<CVertexWeightArray>& rigid, uint32_t v) {
+  return TakesPart(flags, v) && v < rigid.size() && !rigid[v].WeightArray.empty();
 }
 
 CCharacter* CurrentCharacter() {
@@ -260,10 +274,22 @@ void CActionBindSkinEx::PublicExecute(uint32_t count, CCharacter* character, std
   }
   std::vector<Pose> poses;
   CreatePoseMatrices(binds, parents, poses);
+  // The fit of a vertex reads its place in the poses of the joints near its rigid joint only (each
+  // list in increasing order).
+  ReadLists wanted(jointCount);
+  {
+    std::vector<uint32_t> near;
+    for (uint32_t v = 0; v < rest.size(); ++v) {
+      if (!IsFitted(weldedFlags, rigid, v)) continue;
+      GetNearJointArray(rigid[v].WeightArray.front().BoneIndex, table, near);
+      for (uint32_t k : near)
+        if (k < jointCount) wanted[k].push_back(v);
+    }
+  }
   const float total = static_cast<float>(_sNbPosesPerJoint * jointCount * meshes.size());
   const float mushRange = static_cast<float>(poses.size()) * _sCreatingPosePercent / total;
   SkinAndMushPoses(poses, rest, rigid, deltas, neighbours, polygonLists, vertexIArray, polygons,
-                   smoothMethods, faceIterations, bodyIterations, 0.f, mushRange);
+                   smoothMethods, faceIterations, bodyIterations, 0.f, mushRange, &wanted);
 
   std::vector<uint32_t> indexList(jointCount);
   for (size_t j = 0; j < jointCount; ++j) indexList[j] = static_cast<uint32_t>(j);
@@ -272,7 +298,7 @@ void CActionBindSkinEx::PublicExecute(uint32_t count, CCharacter* character, std
     std::vector<CVertexWeightArray>& smooth = accessor.Array();
     smooth.resize(rest.size());
     UpdateWeights(poses, rest, smooth, rigid, table, indexList, Mat4f(1.f), weldedFlags, nbMaxJoints,
-                  mushRange, _sSSDPercent);
+                  mushRange, _sSSDPercent, &wanted);
     poses.clear();
     poses.shrink_to_fit();
     // Clean-ups in the welded numbering, then spread to every vertex through the weld map.
@@ -373,13 +399,20 @@ CActionBindSkinEx::PackedWeights CActionBindSkinEx::PackWeights(
   packed.first.resize(vertices + 1);
   size_t count = 0;
   for (size_t v = 0; v < vertices && v < weights.size(); ++v) count += weights[v].WeightArray.size();
-  packed.entries.reserve(count);
+  packed.joints.reserve(count);
+  packed.weights.reserve(count);
   for (size_t v = 0; v < vertices; ++v) {
-    packed.first[v] = static_cast<uint32_t>(packed.entries.size());
+    packed.first[v] = static_cast<uint32_t>(packed.joints.size());
     if (v < weights.size())
-      for (const CVertexWeight& w : weights[v].WeightArray) packed.entries.push_back({w.BoneIndex, w.Weight});
+      for (const CVertexWeight& w : weights[v].WeightArray) {
+        const uint16_t joint = w.BoneIndex < PackedWeights::kNoJoint ? static_cast<uint16_t>(w.BoneIndex)
+                                                                     : PackedWeights::kNoJoint;
+        packed.joints.push_back(joint);
+        packed.weights.push_back(w.Weight);
+        packed.jointEnd = std::max<uint32_t>(packed.jointEnd, joint + 1u);
+      }
   }
-  packed.first[vertices] = static_cast<uint32_t>(packed.entries.size());
+  packed.first[vertices] = static_cast<uint32_t>(packed.joints.size());
   return packed;
 }
 
@@ -391,36 +424,54 @@ void CActionBindSkinEx::SkinVertices(const std::vector<Vec4f>& rest,
 
 namespace {
 
-// One vertex of a linear-blend skin: its influences [begin, end) summed in list order, so that the
-// bits do not depend on which thread or which pass skins it. Each product and sum is the one the
-// scalar matrix product makes ((c0 x + c1 y) + (c2 z + c3 w)), four lanes at a time.
 #if defined(__GNUC__)
 #define POM_ALWAYS_INLINE inline __attribute__((always_inline))
 #else
 #define POM_ALWAYS_INLINE inline
 #endif
 
-POM_ALWAYS_INLINE void SkinVertex(const Vec4f& p, const CActionBindSkinEx::PackedWeights::Influence* entries,
-                                  uint32_t begin, uint32_t end, const Mat4f* matrix, size_t joints,
-                                  Vec4f& out) {
-#if defined(__SSE2__)
-  const __m128 px = _mm_set1_ps(p.x), py = _mm_set1_ps(p.y), pz = _mm_set1_ps(p.z), pw = _mm_set1_ps(p.w);
-  __m128 sum = _mm_setzero_ps();
+// What one skinning pass reads: the packed influences and one matrix per joint. Joints at or past
+// `joints` (and kNoJoint) are left out of a vertex's sum.
+struct SkinInput {
+  const uint32_t* first;
+  const uint16_t* joints;
+  const float* weights;
+  const Mat4f* matrix;
+  uint32_t jointCount;
+};
+
+SkinInput InputOf(const CActionBindSkinEx::PackedWeights& packed, const std::vector<Mat4f>& matrices) {
+  // kNoJoint must never name a matrix.
+  const size_t usable = std::min<size_t>(matrices.size(), CActionBindSkinEx::PackedWeights::kNoJoint);
+  return {packed.first.data(), packed.joints.data(), packed.weights.data(), matrices.data(),
+          static_cast<uint32_t>(usable)};
+}
+
+// One vertex of a linear-blend skin, four lanes at a time: the matrix columns c0..c3 are summed
+// over the influences in list order (0 + w0 M0, then + w1 M1, ...), then the vertex is
+// (c0 x + c1 y) + (c2 z + c3 w). No influence (or a total weight near 0) leaves the vertex in
+// place; a total of exactly 1 divides by nothing (the division by 1 is exact). Every other
+// implementation below makes the same operations in the same order, without fused multiply-adds,
+// so the bits never depend on which one runs.
+POM_ALWAYS_INLINE void SkinVertex(const Vec4f& p, const SkinInput& in, uint32_t v, Vec4f& out) {
+  const uint32_t begin = in.first[v], end = in.first[v + 1];
   float total = 0.f;
-  // A point's w of 1 leaves the last column as it is: the product by 1 is skipped, same bits.
-  const bool point = p.w == 1.f;
+#if defined(__SSE2__)
+  __m128 c0 = _mm_setzero_ps(), c1 = c0, c2 = c0, c3 = c0;
   for (uint32_t k = begin; k < end; ++k) {
-    const CActionBindSkinEx::PackedWeights::Influence w = entries[k];
-    if (w.joint >= joints) continue;
-    const float* m = &matrix[w.joint][0][0];
-    const __m128 last = point ? _mm_loadu_ps(m + 12) : _mm_mul_ps(_mm_loadu_ps(m + 12), pw);
-    const __m128 moved =
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(m), px), _mm_mul_ps(_mm_loadu_ps(m + 4), py)),
-                   _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(m + 8), pz), last));
-    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(w.weight), moved));
-    total += w.weight;
+    const uint32_t joint = in.joints[k];
+    if (joint >= in.jointCount) continue;
+    const float* m = &in.matrix[joint][0][0];
+    const __m128 w = _mm_set1_ps(in.weights[k]);
+    c0 = _mm_add_ps(c0, _mm_mul_ps(w, _mm_loadu_ps(m)));
+    c1 = _mm_add_ps(c1, _mm_mul_ps(w, _mm_loadu_ps(m + 4)));
+    c2 = _mm_add_ps(c2, _mm_mul_ps(w, _mm_loadu_ps(m + 8)));
+    c3 = _mm_add_ps(c3, _mm_mul_ps(w, _mm_loadu_ps(m + 12)));
+    total += in.weights[k];
   }
-  // Weights summing to exactly 1 divide by nothing (the division by 1 is exact).
+  const __m128 sum =
+      _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(p.x)), _mm_mul_ps(c1, _mm_set1_ps(p.y))),
+                 _mm_add_ps(_mm_mul_ps(c2, _mm_set1_ps(p.z)), _mm_mul_ps(c3, _mm_set1_ps(p.w))));
   if (begin == end || std::fabs(total) < 1e-5f)
     out = p;
   else if (total == 1.f)
@@ -428,35 +479,83 @@ POM_ALWAYS_INLINE void SkinVertex(const Vec4f& p, const CActionBindSkinEx::Packe
   else
     _mm_storeu_ps(&out.x, _mm_div_ps(sum, _mm_set1_ps(total)));
 #else
-  Vec4f sum(0.f);
-  float total = 0.f;
+  Mat4f blended(0.f);
   for (uint32_t k = begin; k < end; ++k) {
-    const CActionBindSkinEx::PackedWeights::Influence w = entries[k];
-    if (w.joint >= joints) continue;
-    sum += w.weight * (matrix[w.joint] * p);
-    total += w.weight;
+    const uint32_t joint = in.joints[k];
+    if (joint >= in.jointCount) continue;
+    for (int c = 0; c < 4; ++c) blended[c] = blended[c] + in.weights[k] * in.matrix[joint][c];
+    total += in.weights[k];
   }
-  out = begin == end || std::fabs(total) < 1e-5f ? p : sum / total;
+  const Vec4f sum = (blended[0] * p.x + blended[1] * p.y) + (blended[2] * p.z + blended[3] * p.w);
+  out = begin == end || std::fabs(total) < 1e-5f ? p : total == 1.f ? sum : sum / total;
 #endif
 }
 
-void SkinRange(const Vec4f* rest, const CActionBindSkinEx::PackedWeights::Influence* entries,
-               const uint32_t* first, size_t vertices, const Mat4f* matrix, size_t joints, Vec4f* out) {
-  for (size_t v = 0; v < vertices; ++v)
-    SkinVertex(rest[v], entries, first[v], first[v + 1], matrix, joints, out[v]);
+void SkinRange(const Vec4f* rest, const SkinInput& in, size_t vertices, Vec4f* out) {
+  for (size_t v = 0; v < vertices; ++v) SkinVertex(rest[v], in, static_cast<uint32_t>(v), out[v]);
 }
 
 #if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__)
-#define POM_SKIN_AVX
-// The same operations in the VEX encoding, where a product reads its matrix column straight from
-// memory and the weight is broadcast in one load: fewer instructions, the same bits (no fused
-// multiply-add is allowed in this target).
-__attribute__((target("avx"))) void SkinRangeAvx(const Vec4f* rest,
-                                                 const CActionBindSkinEx::PackedWeights::Influence* entries,
-                                                 const uint32_t* first, size_t vertices, const Mat4f* matrix,
-                                                 size_t joints, Vec4f* out) {
-  for (size_t v = 0; v < vertices; ++v)
-    SkinVertex(rest[v], entries, first[v], first[v + 1], matrix, joints, out[v]);
+#define POM_SKIN_AVX512
+// The same code in the VEX encoding, where a product reads its matrix column straight from memory:
+// fewer instructions, the same bits (this target has no fused multiply-add).
+__attribute__((target("avx"))) void SkinRangeAvx(const Vec4f* rest, const SkinInput& in, size_t vertices,
+                                                 Vec4f* out) {
+  for (size_t v = 0; v < vertices; ++v) SkinVertex(rest[v], in, static_cast<uint32_t>(v), out[v]);
+}
+
+// Sixteen-lane products and sums for the kernel below, written as the rounding forms so that the
+// compiler never fuses a product and a sum into one multiply-add (which this target has): the
+// same bits as the four-lane code. The zero-masking forms keep every lane and leave none undefined.
+constexpr __mmask16 kAllLanes = 0xFFFF;
+#define POM_MUL16(a, b) _mm512_maskz_mul_round_ps(kAllLanes, (a), (b), _MM_FROUND_CUR_DIRECTION)
+#define POM_ADD16(a, b) _mm512_maskz_add_round_ps(kAllLanes, (a), (b), _MM_FROUND_CUR_DIRECTION)
+
+// The same operations sixteen lanes at a time: a joint's whole matrix is one register, so a vertex
+// costs one product and one sum per influence, then the four column products and their two sums.
+__attribute__((target("avx512f"))) void SkinRangeAvx512(const Vec4f* rest, const SkinInput& input,
+                                                        size_t vertices, uint32_t jointEnd, Vec4f* out) {
+  const uint32_t* const first = input.first;
+  const uint16_t* const joints = input.joints;
+  const float* const weights = input.weights;
+  const float* const matrices = &input.matrix[0][0][0];
+  const uint32_t jointCount = input.jointCount;
+  // Every joint index names a matrix: no influence is tested.
+  const bool allJoints = jointEnd <= jointCount;
+  const __m512i spread = _mm512_set_epi32(3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0);
+  for (size_t v = 0; v < vertices; ++v) {
+    const uint32_t begin = first[v], end = first[v + 1];
+    __m512 blended = _mm512_setzero_ps();
+    float total = 0.f;
+    for (uint32_t k = begin; k < end; ++k) {
+      if (!allJoints && joints[k] >= jointCount) continue;
+      const __m512 matrix = _mm512_loadu_ps(matrices + 16 * static_cast<size_t>(joints[k]));
+      blended = POM_ADD16(blended, POM_MUL16(_mm512_set1_ps(weights[k]), matrix));
+      total += weights[k];
+    }
+    const __m128 p = _mm_loadu_ps(&rest[v].x);
+    // Lanes c0 x | c1 y | c2 z | c3 w, then (c0 x + c1 y) and (c2 z + c3 w), then their sum.
+    const __m512 products =
+        POM_MUL16(blended, _mm512_maskz_permutexvar_ps(kAllLanes, spread, _mm512_zextps128_ps512(p)));
+    const __m512 pairs = POM_ADD16(
+        products, _mm512_maskz_shuffle_f32x4(kAllLanes, products, products, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m128 sum = _mm512_maskz_extractf32x4_ps(
+        0xF, POM_ADD16(pairs, _mm512_maskz_shuffle_f32x4(kAllLanes, pairs, pairs, _MM_SHUFFLE(1, 0, 3, 2))),
+        0);
+    if (begin == end || std::fabs(total) < 1e-5f)
+      out[v] = rest[v];
+    else if (total == 1.f)
+      _mm_storeu_ps(&out[v].x, sum);
+    else
+      _mm_storeu_ps(&out[v].x, _mm_div_ps(sum, _mm_set1_ps(total)));
+  }
+}
+#undef POM_MUL16
+#undef POM_ADD16
+
+bool HasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f");
+  return has;
 }
 
 bool HasAvx() {
@@ -480,29 +579,26 @@ inline void SmoothStepOfVertex(const std::vector<Vec4f>& positions,
 void CActionBindSkinEx::SkinVertices(const std::vector<Vec4f>& rest, const PackedWeights& weights,
                                      const std::vector<Mat4f>& matrices, std::vector<Vec4f>& out) {
   out.resize(rest.size());
-  const size_t joints = matrices.size();
   const size_t vertices = std::min(rest.size(), weights.first.empty() ? 0 : weights.first.size() - 1);
-  const Mat4f* matrix = matrices.data();
-  const PackedWeights::Influence* entries = weights.entries.data();
-  const uint32_t* first = weights.first.data();
-#if defined(POM_SKIN_AVX)
-  if (HasAvx()) {
-    SkinRangeAvx(rest.data(), entries, first, vertices, matrix, joints, out.data());
-  } else
+  const SkinInput in = InputOf(weights, matrices);
+#if defined(POM_SKIN_AVX512)
+  if (HasAvx512())
+    SkinRangeAvx512(rest.data(), in, vertices, weights.jointEnd, out.data());
+  else if (HasAvx())
+    SkinRangeAvx(rest.data(), in, vertices, out.data());
+  else
 #endif
-    SkinRange(rest.data(), entries, first, vertices, matrix, joints, out.data());
+    SkinRange(rest.data(), in, vertices, out.data());
   std::copy(rest.begin() + static_cast<std::ptrdiff_t>(vertices), rest.end(),
             out.begin() + static_cast<std::ptrdiff_t>(vertices));
 }
 
-void CActionBindSkinEx::SkinAndMushPoses(std::vector<Pose>& poses, const std::vector<Vec4f>& rest,
-                                         const std::vector<CVertexWeightArray>& rigid,
-                                         const std::vector<Vec4f>& deltas, const NeighbourLists& neighbours,
-                                         const NeighbourLists& polygonLists,
-                                         const std::vector<uint32_t>& vertexIArray,
-                                         const std::vector<CPolygon>& polygons,
-                                         const std::vector<int32_t>& smoothMethods, float faceIterations,
-                                         float bodyIterations, float progressStart, float progressRange) {
+void CActionBindSkinEx::SkinAndMushPoses(
+    std::vector<Pose>& poses, const std::vector<Vec4f>& rest, const std::vector<CVertexWeightArray>& rigid,
+    const std::vector<Vec4f>& deltas, const NeighbourLists& neighbours, const NeighbourLists& polygonLists,
+    const std::vector<uint32_t>& vertexIArray, const std::vector<CPolygon>& polygons,
+    const std::vector<int32_t>& smoothMethods, float faceIterations, float bodyIterations,
+    float progressStart, float progressRange, const ReadLists* wanted) {
   const size_t count = poses.size(), n = rest.size();
   const PackedWeights packed = PackWeights(rigid, n);
   // A pose turns one joint and its subtree; every other joint keeps the identity. The skin, the
@@ -543,69 +639,152 @@ void CActionBindSkinEx::SkinAndMushPoses(std::vector<Pose>& poses, const std::ve
           if (corner < vertexIArray.size() && vertexIArray[corner] < n) f(vertexIArray[corner]);
   };
 
+  const int32_t lastStep = static_cast<int32_t>(stepCount);
+  // Each thread's working memory, made once and reused by every pose it computes (fresh memory for
+  // every pose costs more than the pose's work).
+  struct Scratch {
+    std::vector<int32_t> readUntil, joined;
+    std::vector<uint8_t> isWanted, mushed;
+    std::vector<Vec4f> current, next;
+    std::vector<uint32_t> reached, computed, ring, further, mush;
+  };
+  std::vector<Scratch> scratches(WorkersFor(count));
   ParallelFor(
       count,
-      [&](size_t c) {
+      [&](size_t c, unsigned worker) {
         KeepNormalPriority();
         Pose& pose = poses[c];
+        const size_t joint = c / _sNbPosesPerJoint;
         std::vector<bool> turned(pose.jointMatrices.size());
         for (size_t j = 0; j < turned.size(); ++j) turned[j] = pose.jointMatrices[j] != Mat4f(1.f);
-        // 0: untouched; 1: computed through the smoothing; 2: only its delta mush is computed.
-        std::vector<uint8_t> mark(n, 0);
-        std::vector<Vec4f> current(n), next;
-        std::vector<uint32_t> reached;
-        for (uint32_t v = 0; v < n; ++v)
+        Scratch& scratch = scratches[worker];
+        // The last smoothing step whose place of a vertex is read (-1: none). Without wanted lists,
+        // every place of every step; with them, the frames of the joint's wanted vertices read
+        // places after the last step, and each step reads one ring further than the step after it.
+        std::vector<int32_t>& readUntil = scratch.readUntil;
+        std::vector<uint8_t>& isWanted = scratch.isWanted;
+        readUntil.assign(n, wanted ? -1 : lastStep);
+        isWanted.assign(n, wanted ? 0 : 1);
+        static const std::vector<uint32_t> kNoVertex;
+        const std::vector<uint32_t>& wantedHere =
+            wanted && joint < wanted->size() ? (*wanted)[joint] : kNoVertex;
+        if (wanted) {
+          std::vector<uint32_t>& ring = scratch.ring;
+          std::vector<uint32_t>& further = scratch.further;
+          ring.clear();
+          for (uint32_t v : wantedHere)
+            if (v < n) {
+              isWanted[v] = 1;
+              frameReads(v, [&](uint32_t u) {
+                if (readUntil[u] < 0) {
+                  readUntil[u] = lastStep;
+                  ring.push_back(u);
+                }
+              });
+            }
+          for (int32_t t = lastStep - 1; t >= 0 && !ring.empty(); --t) {
+            further.clear();
+            for (uint32_t v : ring)
+              for (uint32_t u : listOf(neighbours, v))
+                if (u < n && readUntil[u] < 0) {
+                  readUntil[u] = t;
+                  further.push_back(u);
+                }
+            ring.swap(further);
+          }
+        }
+        // The step at which a vertex starts to differ from the unmoved mesh (-1: never, or never
+        // read). `reached` lists those vertices by step; each is computed at every step it is read.
+        std::vector<int32_t>& joined = scratch.joined;
+        joined.assign(n, -1);
+        // (Places are written before they are read: the buffers keep their size and are not cleared.)
+        std::vector<Vec4f>& current = scratch.current;
+        std::vector<Vec4f>& next = scratch.next;
+        if (current.size() < n) current.resize(n);
+        if (next.size() < n) next.resize(n);
+        std::vector<uint32_t>& reached = scratch.reached;
+        std::vector<uint32_t>& computed = scratch.computed;
+        reached.clear();
+        const SkinInput in = InputOf(packed, pose.jointMatrices);
+        for (uint32_t v = 0; v < n; ++v) {
+          if (readUntil[v] < 0) continue;
           for (uint32_t k = packed.first[v]; k < packed.first[v + 1]; ++k)
-            if (packed.entries[k].joint < turned.size() && turned[packed.entries[k].joint]) {
+            if (packed.joints[k] < in.jointCount && turned[packed.joints[k]]) {
               reached.push_back(v);
-              mark[v] = 1;
-              SkinVertex(rest[v], packed.entries.data(), packed.first[v], packed.first[v + 1],
-                         pose.jointMatrices.data(), pose.jointMatrices.size(), current[v]);
+              joined[v] = 0;
+              SkinVertex(rest[v], in, v, current[v]);
               break;
             }
+        }
         size_t ringBegin = 0;
-        for (size_t t = 1; t <= stepCount; ++t) {
-          // The step reaches one ring further: its new vertices, and the neighbours the step reads,
-          // hold the unmoved mesh's previous step.
+        for (int32_t t = 1; t <= lastStep; ++t) {
+          // The step reaches one ring further (among the vertices read at this step). Every place
+          // the step reads that was not computed at the previous step is the unmoved mesh's.
+          const std::vector<Vec4f>& before = unmoved[static_cast<size_t>(t - 1)];
           const size_t ringEnd = reached.size();
           for (size_t r = ringBegin; r < ringEnd; ++r)
             for (uint32_t u : listOf(neighbours, reached[r]))
-              if (u < n && !mark[u]) {
-                mark[u] = 1;
-                reached.push_back(u);
+              if (u < n && joined[u] < 0) {
+                if (readUntil[u] >= t) {
+                  joined[u] = t;
+                  reached.push_back(u);
+                } else if (readUntil[u] == t - 1) {
+                  current[u] = before[u];
+                }
               }
           for (size_t r = ringEnd; r < reached.size(); ++r) {
             const uint32_t v = reached[r];
-            current[v] = unmoved[t - 1][v];
+            current[v] = before[v];
             for (uint32_t u : listOf(neighbours, v))
-              if (u < n && !mark[u]) current[u] = unmoved[t - 1][u];
+              if (u < n && joined[u] < 0) current[u] = before[u];
           }
           ringBegin = ringEnd;
-          next.resize(reached.size());
-          for (size_t r = 0; r < reached.size(); ++r)
-            SmoothStepOfVertex(current, neighbours, iterations, plan.steps[t - 1], reached[r], next[r]);
-          for (size_t r = 0; r < reached.size(); ++r) current[reached[r]] = next[r];
+          computed.clear();
+          for (uint32_t v : reached)
+            if (readUntil[v] >= t) computed.push_back(v);
+          for (size_t r = 0; r < computed.size(); ++r)
+            SmoothStepOfVertex(current, neighbours, iterations, plan.steps[static_cast<size_t>(t - 1)],
+                               computed[r], next[r]);
+          for (size_t r = 0; r < computed.size(); ++r) current[computed[r]] = next[r];
         }
-        // The delta mush of every vertex whose frame reads a reached one.
-        const size_t smoothed = reached.size();
-        for (size_t r = 0; r < smoothed; ++r)
-          frameReads(reached[r], [&](uint32_t u) {
-            if (!mark[u]) {
-              mark[u] = 2;
-              reached.push_back(u);
-            }
+        // The delta mush of every wanted vertex whose frame reads a moved place (the frame relation
+        // is symmetric: v reads u when u reads v); the other places of its frame are unmoved.
+        auto moved = [&](uint32_t u) { return joined[u] >= 0 && readUntil[u] >= lastStep; };
+        std::vector<uint8_t>& mushed = scratch.mushed;
+        mushed.assign(n, 0);
+        std::vector<uint32_t>& mush = scratch.mush;
+        mush.clear();
+        for (uint32_t v : reached)
+          if (moved(v))
+            frameReads(v, [&](uint32_t u) {
+              if (isWanted[u] && !mushed[u]) {
+                mushed[u] = 1;
+                mush.push_back(u);
+              }
+            });
+        for (uint32_t v : mush)
+          frameReads(v, [&](uint32_t u) {
+            if (!moved(u)) current[u] = unmoved[stepCount][u];
           });
-        for (size_t r = smoothed; r < reached.size(); ++r)
-          frameReads(reached[r], [&](uint32_t u) {
-            if (mark[u] != 1) current[u] = unmoved[stepCount][u];
-          });
-        pose.positions = unmovedMushed;
-        for (uint32_t v : reached) {
+        // `next` is free after the smoothing steps: it takes the mushed places.
+        for (uint32_t v : mush) {
           if (v >= deltas.size()) continue;
           Vec4f place = current[v];
           CMeshFn::UnsmoothByVertex(v, current, deltas[v], polygonLists, neighbours, vertexIArray, polygons,
                                     place);
-          pose.positions[v] = place;
+          next[v] = place;
+        }
+        // Every vertex (or the wanted ones, in their list's order) takes its mushed place.
+        const auto placeOf = [&](uint32_t v) {
+          return mushed[v] && v < deltas.size() ? next[v] : unmovedMushed[v];
+        };
+        pose.positions.clear();
+        if (wanted) {
+          pose.positions.reserve(wantedHere.size());
+          for (uint32_t v : wantedHere) pose.positions.push_back(v < n ? placeOf(v) : Vec4f(0.f));
+        } else {
+          pose.positions.reserve(n);
+          for (uint32_t v = 0; v < n; ++v) pose.positions.push_back(placeOf(v));
         }
       },
       [&](size_t done) {
@@ -631,16 +810,27 @@ void CActionBindSkinEx::GetNearJointArray(uint32_t joint, const DistanceTable& t
 void CActionBindSkinEx::BuildSystem(const std::vector<Pose>& poses, const std::vector<Vec4f>& rest,
                                     uint32_t vertex, const std::vector<uint32_t>& candidates,
                                     const Mat4f& targetMatrix, const Vec4f& centre, std::vector<double>& A,
-                                    std::vector<double>& b) {
+                                    std::vector<double>& b, const ReadLists* wanted) {
   const size_t n = candidates.size(), columns = 18 * n;
   A.assign(n * columns, 0.0);
   b.assign(columns, 0.0);
   const Vec4f& P = rest[vertex];
   for (size_t i = 0; i < 6 * n; ++i) {
     const size_t entry = _sNbPosesPerJoint * candidates[i / 6] + i % 6;
-    if (entry >= poses.size() || poses[entry].positions.size() <= vertex) continue;
+    if (entry >= poses.size()) continue;
+    // The vertex's place in the pose: at its index, or at its rank in the joint's read list.
+    size_t at = vertex;
+    if (wanted) {
+      const size_t joint = candidates[i / 6];
+      if (joint >= wanted->size()) continue;
+      const std::vector<uint32_t>& list = (*wanted)[joint];
+      const auto found = std::lower_bound(list.begin(), list.end(), vertex);
+      if (found == list.end() || *found != vertex) continue;
+      at = static_cast<size_t>(found - list.begin());
+    }
     const Pose& pose = poses[entry];
-    const Vec4f target = targetMatrix * pose.positions[vertex];
+    if (pose.positions.size() <= at) continue;
+    const Vec4f target = targetMatrix * pose.positions[at];
     for (int d = 0; d < 3; ++d)
       b[3 * i + d] = static_cast<double>(target[d]) - static_cast<double>(centre[d]);
     for (size_t k = 0; k < n; ++k) {
@@ -700,17 +890,18 @@ void CActionBindSkinEx::UpdateWeights(const std::vector<Pose>& poses, const std:
                                       const std::vector<CVertexWeightArray>& rigid,
                                       const DistanceTable& table, const std::vector<uint32_t>& indexList,
                                       const Mat4f& targetMatrix, const std::vector<uint32_t>& flags,
-                                      uint32_t nbMaxJoints, float progressStart, float progressRange) {
+                                      uint32_t nbMaxJoints, float progressStart, float progressRange,
+                                      const ReadLists* wanted) {
   const Vec4f centre = GetZeroMeanVector(rest, targetMatrix);
   out.resize(std::max(out.size(), rest.size()));
   std::vector<uint32_t> work;
   for (uint32_t v = 0; v < rest.size(); ++v)
-    if (TakesPart(flags, v) && v < rigid.size() && !rigid[v].WeightArray.empty()) work.push_back(v);
+    if (IsFitted(flags, rigid, v)) work.push_back(v);
   const size_t blocks = std::max<size_t>(1, std::min<size_t>(work.size(), 256));
   const size_t perBlock = (work.size() + blocks - 1) / std::max<size_t>(blocks, 1);
   ParallelFor(
       blocks,
-      [&](size_t block) {
+      [&](size_t block, unsigned) {
         KeepNormalPriority();
         std::vector<uint32_t> candidates;
         std::vector<double> A, b;
@@ -718,7 +909,7 @@ void CActionBindSkinEx::UpdateWeights(const std::vector<Pose>& poses, const std:
           const uint32_t v = work[i];
           GetNearJointArray(rigid[v].WeightArray.front().BoneIndex, table, candidates);
           if (candidates.empty()) continue;
-          BuildSystem(poses, rest, v, candidates, targetMatrix, centre, A, b);
+          BuildSystem(poses, rest, v, candidates, targetMatrix, centre, A, b, wanted);
           const std::vector<double> w = SolveSystem(A, b, candidates.size());
           CVertexWeightArray chosen;
           out[v] = ChooseWeights(w, candidates, indexList, nbMaxJoints, chosen) ? chosen : rigid[v];

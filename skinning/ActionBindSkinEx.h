@@ -35,13 +35,16 @@ class CActionBindSkinEx : public CUserAction {
 
   // One pose of the stack: the merged mesh's vertices (rigidly skinned, then delta-mushed) and, per
   // joint of the character's JointArray, the scene-space matrix taking its bind place to its place
-  // in the pose.
+  // in the pose. When the stack is made for read lists (below), a pose of joint j holds only the
+  // vertices of list j, in the list's order.
   struct Pose {
     std::vector<Vec4f> positions;
     std::vector<Mat4f> jointMatrices;
   };
   using NeighbourLists = std::vector<std::vector<uint32_t>>;
   using DistanceTable = std::vector<std::vector<uint32_t>>;
+  // Per joint, in increasing order, the vertices whose places in that joint's poses the fit reads.
+  using ReadLists = std::vector<std::vector<uint32_t>>;
 
   // Parameter: the character (CCharacter*).
   void Execute(const CParamListBase& params, CParamList** results) override;
@@ -73,27 +76,32 @@ class CActionBindSkinEx : public CUserAction {
   static void CreatePoseMatrices(const std::vector<Mat4f>& binds, const std::vector<uint32_t>& parents,
                                  std::vector<Pose>& poses);
   // The vertices of every pose: linear-blend skinning with the rigid weights (fixed summation
-  // order), then delta mush.
+  // order), then delta mush. With read lists, a pose of joint j holds the vertices of wanted[j]
+  // alone, in the list's order: the fit reads nothing else, and a pose then computes only what
+  // those vertices depend on.
   static void SkinAndMushPoses(std::vector<Pose>& poses, const std::vector<Vec4f>& rest,
                                const std::vector<CVertexWeightArray>& rigid, const std::vector<Vec4f>& deltas,
                                const NeighbourLists& neighbours, const NeighbourLists& polygonLists,
                                const std::vector<uint32_t>& vertexIArray,
                                const std::vector<CPolygon>& polygons,
                                const std::vector<int32_t>& smoothMethods, float faceIterations,
-                               float bodyIterations, float progressStart, float progressRange);
-  // The influences of every vertex in one contiguous array, packed once before the pose loop skins
-  // the same weights hundreds of times: vertex v's influences are entries[first[v]] up to
-  // entries[first[v + 1]], in list order.
+                               float bodyIterations, float progressStart, float progressRange,
+                               const ReadLists* wanted = nullptr);
+  // The influences of every vertex in two contiguous arrays, packed once before the pose loop skins
+  // the same weights hundreds of times: vertex v's influences are joints[k] and weights[k] for k
+  // from first[v] up to first[v + 1], in list order. A joint index is 16 bits (6 bytes an influence
+  // instead of 8); an index that does not fit is kNoJoint, which no skin uses.
   struct PackedWeights {
-    struct Influence {
-      uint32_t joint;
-      float weight;
-    };
+    static constexpr uint16_t kNoJoint = 0xFFFF;
     std::vector<uint32_t> first;
-    std::vector<Influence> entries;
+    std::vector<uint16_t> joints;
+    std::vector<float> weights;
+    uint32_t jointEnd = 0;  // one past the largest joint index
   };
   static PackedWeights PackWeights(const std::vector<CVertexWeightArray>& weights, size_t vertices);
-  // Linear-blend skinning of `rest` by `matrices` (one per joint) into `out`.
+  // Linear-blend skinning of `rest` by `matrices` (one per joint) into `out`. A vertex's matrix is
+  // the weighted sum of its joints' matrices (in list order), then applied to the vertex; the bits
+  // do not depend on the instruction set used, the thread or the pass.
   static void SkinVertices(const std::vector<Vec4f>& rest, const std::vector<CVertexWeightArray>& weights,
                            const std::vector<Mat4f>& matrices, std::vector<Vec4f>& out);
   static void SkinVertices(const std::vector<Vec4f>& rest, const PackedWeights& weights,
@@ -106,11 +114,13 @@ class CActionBindSkinEx : public CUserAction {
                             const std::vector<CVertexWeightArray>& rigid, const DistanceTable& table,
                             const std::vector<uint32_t>& indexList, const Mat4f& targetMatrix,
                             const std::vector<uint32_t>& flags, uint32_t nbMaxJoints, float progressStart,
-                            float progressRange);
-  // The system of one vertex: candidate joints, A (n rows, 18 n columns, row-major) and b.
+                            float progressRange, const ReadLists* wanted = nullptr);
+  // The system of one vertex: candidate joints, A (n rows, 18 n columns, row-major) and b. With
+  // read lists, the poses hold the places the lists name (see SkinAndMushPoses).
   static void BuildSystem(const std::vector<Pose>& poses, const std::vector<Vec4f>& rest, uint32_t vertex,
                           const std::vector<uint32_t>& candidates, const Mat4f& targetMatrix,
-                          const Vec4f& centre, std::vector<double>& A, std::vector<double>& b);
+                          const Vec4f& centre, std::vector<double>& A, std::vector<double>& b,
+                          const ReadLists* wanted = nullptr);
   // The solution w of (A A^T) w = A b (LDLT), for A with n rows as BuildSystem makes it.
   static std::vector<double> SolveSystem(const std::vector<double>& A, const std::vector<double>& b,
                                          size_t n);

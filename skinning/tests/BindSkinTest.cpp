@@ -39,6 +39,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -562,7 +563,8 @@ TEST(BindSkinFitTest, TheLoopRulesUseTheToleranceAndAThirdOfTheLoop) {
 
 // The pose loop computes in each pose only the vertices its turned joints reach and takes the rest
 // from the mesh with no joint turned: every pose must hold the bits of skinning, smoothing and
-// unsmoothing the whole mesh in that pose.
+// unsmoothing the whole mesh in that pose. Given the vertices each joint's poses are read for, a
+// pose computes only what those depend on, and they must hold the same bits.
 TEST_F(BindSkinExTest, EachPoseHoldsTheBitsOfMushingTheWholeMesh) {
   // A long tube: the top joint's poses reach only its upper part.
   CMesh* tube = Tube("Long", 41, 0.f, 0.1f, _character);
@@ -583,27 +585,83 @@ TEST_F(BindSkinExTest, EachPoseHoldsTheBitsOfMushingTheWholeMesh) {
     std::vector<int32_t> methods;
   } cases[] = {
       {0.5f, 5.f, {0, 0, 0}}, {0.5f, 5.f, {0, 1, 2}}, {2.5f, 3.25f, {1, 0, 0}}, {0.f, 0.f, {0, 0, 0}}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "face " << c.face << ", body " << c.body);
-    std::vector<Vec4f> deltas;
-    CMeshFn::GetDelta(rest, rigid, c.face, c.body, neighbours, polygonLists, tube->GetVertexIArray(),
-                      c.methods, tube->GetPolygonArray(), deltas);
-    std::vector<CActionBindSkinEx::Pose> poses;
-    CActionBindSkinEx::CreatePoseMatrices(binds, parents, poses);
-    CActionBindSkinEx::SkinAndMushPoses(poses, rest, rigid, deltas, neighbours, polygonLists,
-                                        tube->GetVertexIArray(), tube->GetPolygonArray(), c.methods, c.face,
-                                        c.body, 0.f, 70.f);
-    for (size_t p = 0; p < poses.size(); ++p) {
-      std::vector<Vec4f> whole;
-      CActionBindSkinEx::SkinVertices(rest, rigid, poses[p].jointMatrices, whole);
-      CMeshFn::Smooth(whole, rigid, neighbours, c.methods, c.face, c.body);
-      CMeshFn::Unsmooth(whole, deltas, polygonLists, neighbours, tube->GetVertexIArray(),
-                        tube->GetPolygonArray());
-      ASSERT_EQ(poses[p].positions.size(), whole.size());
-      for (size_t v = 0; v < whole.size(); ++v)
-        ASSERT_EQ(std::memcmp(&poses[p].positions[v], &whole[v], sizeof(Vec4f)), 0)
-            << "pose " << p << ", vertex " << v;
+  // Read lists: J0's poses for a band below the joint J1 (rings 14 to 17), J1's for a band across
+  // it and a few vertices near the top, J2's for nothing.
+  std::vector<std::vector<uint32_t>> wanted(3);
+  for (uint32_t v = 14 * kSegments; v < 18 * kSegments; ++v) wanted[0].push_back(v);
+  for (uint32_t v = 17 * kSegments; v < 24 * kSegments; v += 3) wanted[1].push_back(v);
+  for (uint32_t v : {35u * kSegments, 39u * kSegments + 5}) wanted[1].push_back(v);
+  for (const auto& c : cases)
+    for (const bool restricted : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << "face " << c.face << ", body " << c.body << (restricted ? ", read lists" : ""));
+      std::vector<Vec4f> deltas;
+      CMeshFn::GetDelta(rest, rigid, c.face, c.body, neighbours, polygonLists, tube->GetVertexIArray(),
+                        c.methods, tube->GetPolygonArray(), deltas);
+      std::vector<CActionBindSkinEx::Pose> poses;
+      CActionBindSkinEx::CreatePoseMatrices(binds, parents, poses);
+      CActionBindSkinEx::SkinAndMushPoses(poses, rest, rigid, deltas, neighbours, polygonLists,
+                                          tube->GetVertexIArray(), tube->GetPolygonArray(), c.methods, c.face,
+                                          c.body, 0.f, 70.f, restricted ? &wanted : nullptr);
+      for (size_t p = 0; p < poses.size(); ++p) {
+        std::vector<Vec4f> whole;
+        CActionBindSkinEx::SkinVertices(rest, rigid, poses[p].jointMatrices, whole);
+        CMeshFn::Smooth(whole, rigid, neighbours, c.methods, c.face, c.body);
+        CMeshFn::Unsmooth(whole, deltas, polygonLists, neighbours, tube->GetVertexIArray(),
+                          tube->GetPolygonArray());
+        // With read lists, a pose holds the vertices of its joint's list, in order.
+        std::vector<uint32_t> held(whole.size());
+        for (uint32_t v = 0; v < held.size(); ++v) held[v] = v;
+        if (restricted) held = wanted[p / 6];
+        ASSERT_EQ(poses[p].positions.size(), held.size());
+        for (size_t i = 0; i < held.size(); ++i)
+          ASSERT_EQ(std::memcmp(&poses[p].positions[i], &whole[held[i]], sizeof(Vec4f)), 0)
+              << "pose " << p << ", vertex " << held[i];
+      }
     }
+}
+
+// The skinning of the pose loop: influences without a matrix are left out of a vertex (the total
+// weight too), a vertex without influences or with a total weight near 0 stays where it is, and a
+// total other than 1 is divided out.
+TEST(BindSkinFitTest, TheSkinLeavesOutJointsWithoutMatricesAndDividesByTheTotalWeight) {
+  const std::vector<Mat4f> matrices = {glm::translate(Mat4f(1.f), Vec3f(1.f, 0.f, 0.f)),
+                                       glm::rotate(Mat4f(1.f), 1.f, Vec3f(0.f, 0.f, 1.f))};
+  const Vec4f p(0.5f, 2.f, -1.f, 1.f);
+  const Vec4f moved0 = matrices[0] * p, moved1 = matrices[1] * p;
+  const struct {
+    const char* name;
+    std::vector<CVertexWeight> weights;
+    Vec4f expected;
+  } cases[] = {
+      {"no influence", {}, p},
+      {"only joints without a matrix", {CVertexWeight(2, 0.5f), CVertexWeight(70000, 0.5f)}, p},
+      {"a joint without a matrix", {CVertexWeight(5, 0.3f), CVertexWeight(1, 0.7f)}, moved1},
+      {"weights summing to 2", {CVertexWeight(0, 1.f), CVertexWeight(1, 1.f)}, 0.5f * (moved0 + moved1)},
+      {"weights summing to 0", {CVertexWeight(0, 1.f), CVertexWeight(1, -1.f)}, p},
+      {"four influences",
+       {CVertexWeight(0, 0.25f), CVertexWeight(1, 0.25f), CVertexWeight(1, 0.25f), CVertexWeight(0, 0.25f)},
+       0.5f * (moved0 + moved1)},
+  };
+  // Each case on its own and all in one pass (the pass skins many vertices at a time).
+  std::vector<Vec4f> rest;
+  std::vector<CVertexWeightArray> weights;
+  for (const auto& c : cases) {
+    rest.push_back(p);
+    weights.emplace_back();
+    weights.back().WeightArray = c.weights;
+  }
+  std::vector<Vec4f> together;
+  CActionBindSkinEx::SkinVertices(rest, weights, matrices, together);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const std::vector<Vec4f> one = {p};
+    const std::vector<CVertexWeightArray> itsWeights = {weights[i]};
+    std::vector<Vec4f> alone;
+    CActionBindSkinEx::SkinVertices(one, itsWeights, matrices, alone);
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(std::memcmp(&alone[0], &together[i], sizeof(Vec4f)), 0);
+    for (int d = 0; d < 4; ++d) EXPECT_NEAR(together[i][d], cases[i].expected[d], 1e-5f);
   }
 }
 
