@@ -103,19 +103,29 @@ void CAnimTrackMRS::InitListsOrNotAndSetDefaultValues(bool create, uint32_t firs
     KeyElementsAccessor keys(this, __KeyList);
     KeyListAccessor in(this, __TInList);
     KeyListAccessor out(this, __TOutList);
+    // The classes are read once for the whole range: a new track makes a key, two tangents and a
+    // tangent list per entry, and a class accessor costs about as much as the making of a key.
+    const CSmartStructRegBase* keyClass = CKeyMRS::SmartStructReg();
+    const CSmartStructRegBase* listClass = CTangentInfoListMRS::SmartStructReg();
     for (uint32_t i = first; i < first + count; ++i) {
       if (i >= keys.Array().size()) break;
       keys.MarkElement(i);
       in.MarkElement(i);
       out.MarkElement(i);
       tangents.MarkElement(i);
+      CKeyMRS* key = nullptr;
       if (create) {
-        keys.Array()[i].Reset(NewKeyMRS());
-        if (i < in.Array().size()) in.Array()[i].Reset(NewKeyMRS());
-        if (i < out.Array().size()) out.Array()[i].Reset(NewKeyMRS());
-        if (i < tangents.Array().size()) tangents.Array()[i].Reset(NewTangentInfoListMRS());
+        key = static_cast<CKeyMRS*>(keyClass->CreateValue());
+        keys.Array()[i].Reset(key);
+        if (i < in.Array().size()) in.Array()[i].Reset(static_cast<CKeyMRS*>(keyClass->CreateValue()));
+        if (i < out.Array().size()) out.Array()[i].Reset(static_cast<CKeyMRS*>(keyClass->CreateValue()));
+        if (i < tangents.Array().size())
+          tangents.Array()[i].Reset(static_cast<CTangentInfoListBase*>(listClass->CreateValue()));
+      } else {
+        CKeyBase* held = keys.Array()[i].Get();
+        if (CAnimTrackMRS::IsKeyOfKind(held, keyClass)) key = static_cast<CKeyMRS*>(held);
       }
-      if (CKeyMRS* key = AsKeyMRS(keys.Array()[i])) key->SetTrackMRS(this);
+      if (key) key->SetTrackMRS(this);
     }
   }
   if (count == 0) return;

@@ -88,8 +88,12 @@ CCharacter::CCharacter() {
 CCharacter::~CCharacter() = default;
 
 CCharacter* CCharacter::FindCharacter(const CDataObject* object) {
+  if (!object) return nullptr;
+  // The class registration is read once: its accessor costs more than the test of one ancestor, and
+  // the walk passes every joint above a deep one, several times for each object put in a skeleton.
+  const CDataObjectRegBase* characterClass = ClassReg();
   for (const CDataObject* current = object; current; current = current->GetParent())
-    if (current->IsKindOf(ClassReg())) return static_cast<CCharacter*>(const_cast<CDataObject*>(current));
+    if (current->IsKindOf(characterClass)) return static_cast<CCharacter*>(const_cast<CDataObject*>(current));
   return nullptr;
 }
 
