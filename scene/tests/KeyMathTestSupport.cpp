@@ -5,6 +5,7 @@
 
 #include <glm/ext/quaternion_geometric.hpp>
 
+#include <cmath>
 #include <cstring>
 
 namespace keymathtest {
@@ -49,11 +50,15 @@ testing::AssertionResult SameBits(const CMRSKey& expected, const CMRSKey& actual
   const float a[10] = {actual.translationX, actual.translationY, actual.translationZ, actual.rotation.x,
                        actual.rotation.y,   actual.rotation.z,   actual.rotation.w,   actual.scaleX,
                        actual.scaleY,       actual.scaleZ};
-  for (int i = 0; i < 10; ++i)
+  for (int i = 0; i < 10; ++i) {
+    // The sign of a NaN that arithmetic makes is not fixed: the compiler may order or vectorise the
+    // same formula differently per build, so any two NaNs match.
+    if (std::isnan(e[i]) && std::isnan(a[i])) continue;
     if (std::memcmp(&e[i], &a[i], sizeof(float)) != 0)
       return testing::AssertionFailure()
              << "float " << i << " (t x, y, z, q x, y, z, w, s x, y, z): expected " << e[i] << ", actual "
              << a[i];
+  }
   return testing::AssertionSuccess();
 }
 

@@ -88,8 +88,8 @@ class KeyGenerator {
   std::mt19937 _engine;
 };
 
-// The seven channel floats and the rotation, compared by their bits (NaN payloads and signed zeros
-// included).
+// The seven channel floats and the rotation, compared by their bits (signed zeros included; any NaN
+// matches any NaN, whose sign and payload the build's instruction order decides).
 testing::AssertionResult SameBits(const CMRSKey& expected, const CMRSKey& actual);
 
 }  // namespace keymathtest
