@@ -66,27 +66,37 @@ void* CFBXImportCallback::AddMesh(void* parent, const QString& name, void* handl
   for (int i = 0; i < vertexCount; ++i)
     vertices[i] = Vec4f(V3(table.GetVertex(handle, static_cast<unsigned>(i))), 1.f);
 
-  const int polygonCount = std::max(0, table.GetPolygonCount(handle));
-  std::vector<CPolygon> polygons(static_cast<size_t>(polygonCount));
+  // The polygons come in one call: a large mesh has millions of corners. The library's arrays are
+  // released before the layers are read.
+  std::vector<CPolygon> polygons;
   std::vector<uint32_t> corners;
-  corners.reserve(static_cast<size_t>(polygonCount) * 4);
   size_t badCorners = 0;
-  for (int p = 0; p < polygonCount; ++p) {
-    const int size = std::max(0, table.GetPolygonSize(handle, static_cast<unsigned>(p)));
-    CPolygon& polygon = polygons[p];
-    polygon.IndexArray.resize(static_cast<size_t>(size));
-    for (int j = 0; j < size; ++j) {
-      polygon.IndexArray[j] = static_cast<uint32_t>(corners.size());
-      const int vertex = table.GetVertexIndex(handle, static_cast<unsigned>(p), static_cast<unsigned>(j));
-      if (vertex < 0 || vertex >= vertexCount) {
-        ++badCorners;
-        corners.push_back(0);
-      } else {
-        corners.push_back(static_cast<uint32_t>(vertex));
+  {
+    ArrayOwner<int> sizes, fileCorners, polygonMaterials;
+    unsigned long polygonCount = 0, fileCornerCount = 0;
+    if (!table.ImportPolygons(handle, sizes.data, fileCorners.data, polygonMaterials.data, polygonCount,
+                              fileCornerCount))
+      polygonCount = fileCornerCount = 0;
+    // Each polygon is built in one pass over fresh memory (reserved, not first filled with zeros).
+    polygons.reserve(polygonCount);
+    corners.reserve(fileCornerCount);
+    for (size_t p = 0; p < polygonCount; ++p) {
+      CPolygon& polygon = polygons.emplace_back();
+      polygon.IndexArray.resize(static_cast<size_t>(sizes.data[p]));
+      for (uint32_t& index : polygon.IndexArray) {
+        index = static_cast<uint32_t>(corners.size());
+        const int vertex = fileCorners.data[corners.size()];
+        if (vertex < 0 || vertex >= vertexCount) {
+          ++badCorners;
+          corners.push_back(0);
+        } else {
+          corners.push_back(static_cast<uint32_t>(vertex));
+        }
       }
+      const int material = polygonMaterials.data[p];
+      polygon.MatIndex =
+          static_cast<uint32_t>(material) < meshMaterials ? static_cast<uint32_t>(material) : 0u;
     }
-    const int material = table.GetPolygonMaterial(handle, static_cast<unsigned>(p));
-    polygon.MatIndex = static_cast<uint32_t>(material) < meshMaterials ? static_cast<uint32_t>(material) : 0u;
   }
   if (badCorners)
     Warn(QStringLiteral("Mesh %1: %2 polygon corners name no control point and were set to the first one.")

@@ -180,9 +180,15 @@ bool MergeSharedValuesBySorting(std::vector<T>& values, std::vector<uint32_t>& i
     uint32_t value = 0;
   };
   std::vector<uint8_t> used(values.size(), 0);
+  size_t usedCount = 0;
   for (uint32_t index : indices)
-    if (index < values.size()) used[index] = 1;
+    if (index < values.size() && !used[index]) {
+      used[index] = 1;
+      ++usedCount;
+    }
+  // Reserved at once: grown entry by entry, a large layer's list would be copied again and again.
   std::vector<Entry> order;
+  order.reserve(usedCount);
   for (uint32_t v = 0; v < values.size(); ++v) {
     if (!used[v]) continue;
     Entry entry;

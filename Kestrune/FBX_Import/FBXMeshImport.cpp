@@ -59,29 +59,69 @@ int GetPolygonSize(void* mesh, unsigned int polygon) {
   return AsMesh(mesh)->GetPolygonSize(static_cast<int>(polygon));
 }
 
-int GetPolygonMaterial(void* mesh, unsigned int polygon) {
-  if (!mesh) return -1;
-  const FbxGeometryElementMaterial* element = AsMesh(mesh)->GetElementMaterial(0);
-  if (!element) return -1;
-  const FbxLayerElementArrayTemplate<int>& indices = element->GetIndexArray();
+// The material index of a polygon through the mesh's first material element.
+int PolygonMaterial(const FbxGeometryElementMaterial& element, unsigned int polygon) {
+  const FbxLayerElementArrayTemplate<int>& indices = element.GetIndexArray();
   // One index for all polygons: every polygon takes it.
-  if (element->GetMappingMode() == FbxLayerElement::eAllSame)
+  if (element.GetMappingMode() == FbxLayerElement::eAllSame)
     return indices.GetCount() > 0 ? indices.GetAt(0) : -1;
   if (polygon >= static_cast<unsigned int>(indices.GetCount())) return -1;
   return indices.GetAt(static_cast<int>(polygon));
 }
 
+int GetPolygonMaterial(void* mesh, unsigned int polygon) {
+  if (!mesh) return -1;
+  const FbxGeometryElementMaterial* element = AsMesh(mesh)->GetElementMaterial(0);
+  return element ? PolygonMaterial(*element, polygon) : -1;
+}
+
+// Polygon `polygon`'s corners run from `begin` to `end` of the mesh's polygon vertices; false when
+// they do not lie inside them (every corner of the polygon then reads -1).
+bool PolygonCorners(const FbxMesh& mesh, size_t polygon, int64_t& begin, int64_t& end) {
+  const std::vector<int>& starts = mesh.PolygonStarts();
+  const int64_t cornerCount = static_cast<int64_t>(mesh.PolygonVertices().size());
+  begin = starts[polygon];
+  end = polygon + 1 < starts.size() ? starts[polygon + 1] : cornerCount;
+  return begin >= 0 && end <= cornerCount;
+}
+
 // Called once per corner of every mesh: reads the polygon starts and corners directly.
 int GetVertexIndex(void* mesh, unsigned int polygon, unsigned int corner) {
-  if (!mesh) return -1;
-  const std::vector<int>& starts = AsMesh(mesh)->PolygonStarts();
-  const std::vector<int>& corners = AsMesh(mesh)->PolygonVertices();
-  if (polygon >= starts.size()) return -1;
-  const int64_t begin = starts[polygon];
-  const int64_t end =
-      polygon + 1 < starts.size() ? starts[polygon + 1] : static_cast<int64_t>(corners.size());
-  if (begin < 0 || end > static_cast<int64_t>(corners.size()) || int64_t(corner) >= end - begin) return -1;
-  return corners[static_cast<size_t>(begin + corner)];
+  if (!mesh || polygon >= AsMesh(mesh)->PolygonStarts().size()) return -1;
+  int64_t begin = 0, end = 0;
+  if (!PolygonCorners(*AsMesh(mesh), polygon, begin, end) || int64_t(corner) >= end - begin) return -1;
+  return AsMesh(mesh)->PolygonVertices()[static_cast<size_t>(begin + corner)];
+}
+
+bool ImportPolygons(void* mesh, int*& sizes, int*& corners, int*& materials, unsigned long& polygonCount,
+                    unsigned long& cornerCount) {
+  const FbxMesh* m = AsMesh(mesh);
+  if (!m) return false;
+  const std::vector<int>& vertices = m->PolygonVertices();
+  const size_t count = m->PolygonStarts().size();
+  sizes = new int[count];
+  size_t total = 0;
+  for (size_t p = 0; p < count; ++p) {
+    sizes[p] = std::max(0, m->GetPolygonSize(static_cast<int>(p)));
+    total += static_cast<size_t>(sizes[p]);
+  }
+  corners = new int[total];
+  materials = new int[count];
+  size_t n = 0;
+  for (size_t p = 0; p < count; ++p) {
+    const int size = sizes[p];
+    int64_t begin = 0, end = 0;
+    const bool inside = PolygonCorners(*m, p, begin, end);
+    for (int j = 0; j < size; ++j, ++n)
+      corners[n] = inside && j < end - begin ? vertices[static_cast<size_t>(begin + j)] : -1;
+  }
+  // The material element is found once for all polygons.
+  const FbxGeometryElementMaterial* element = m->GetElementMaterial(0);
+  for (size_t p = 0; p < count; ++p)
+    materials[p] = element ? PolygonMaterial(*element, static_cast<unsigned int>(p)) : -1;
+  polygonCount = static_cast<unsigned long>(count);
+  cornerCount = static_cast<unsigned long>(n);
+  return true;
 }
 
 FbxNode* FirstNode(void* mesh) {
@@ -345,5 +385,5 @@ int ImportSmoothings(void* mesh, unsigned int& layerCount, int*& values, unsigne
 const FBXMeshImportTable FBXMeshImport = {
     GetVertexSize,  GetVertex,        GetPolygonCount,       GetPolygonSize,    GetPolygonMaterial,
     GetVertexIndex, GetMaterialCount, GetMaterial,           ImportNormals,     ImportSmoothings,
-    ImportColors,   ImportUVs,        ImportNormalsByCorner, ImportUVsByCorner,
+    ImportColors,   ImportUVs,        ImportNormalsByCorner, ImportUVsByCorner, ImportPolygons,
 };

@@ -46,6 +46,13 @@ struct FBXMeshImportTable {
                                 unsigned int*& indices, unsigned long& indexCount);
   bool (*ImportUVsByCorner)(void* mesh, unsigned int& layerCount, const char**& layerNames, Vector2*& uvs,
                             unsigned long& valueCount, unsigned int*& indices, unsigned long& indexCount);
+  // Every polygon in one call, as GetPolygonSize, GetVertexIndex and GetPolygonMaterial give them
+  // one at a time: `sizes` holds each polygon's corner count (a negative size as 0), `corners` the
+  // control point of each of those corners, polygon after polygon (-1 where GetVertexIndex gives
+  // -1), and `materials` each polygon's material index. False, with nothing allocated, for a null
+  // mesh.
+  bool (*ImportPolygons)(void* mesh, int*& sizes, int*& corners, int*& materials, unsigned long& polygonCount,
+                         unsigned long& cornerCount);
 };
 
 // The application's scene settings, for the frame-rate check and the writer.
@@ -154,7 +161,7 @@ struct AnimationInfoInterface {
   void* (*GetCameraTarget)(void* animation, unsigned int joint);
 };
 
-static_assert(sizeof(FBXMeshImportTable) == 14 * sizeof(void*), "FBXMeshImportTable layout");
+static_assert(sizeof(FBXMeshImportTable) == 15 * sizeof(void*), "FBXMeshImportTable layout");
 static_assert(sizeof(SceneInfoInterface) == 6 * sizeof(void*), "SceneInfoInterface layout");
 static_assert(sizeof(NodeInfoInterface) == 13 * sizeof(void*), "NodeInfoInterface layout");
 static_assert(sizeof(MeshInfoInterface) == 41 * sizeof(void*) &&

@@ -1,6 +1,7 @@
 // The exported mesh accessor table over the meshes of the generated layer scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -52,6 +53,45 @@ TEST_F(MeshAccessors, PointsPolygonsAndMaterials) {
   EXPECT_EQ(callback.FindMaterial("MatA")->handle, m.GetMaterial(layers, 0));
   EXPECT_EQ(callback.FindMaterial("MatB")->handle, m.GetMaterial(layers, 1));
   EXPECT_EQ(nullptr, m.GetMaterial(layers, 2));
+}
+
+// The polygons read in one call are those read one polygon and one corner at a time, for every
+// mesh of the generated files (material by polygon, one for all, none).
+TEST(MeshAccessorsPolygons, InOneCallAsOneAtATime) {
+  const FBXMeshImportTable& m = FBXMeshImport;
+  for (const char* file : {"meshes.fbx", "cornerlayers.fbx"}) {
+    SCOPED_TRACE(file);
+    RecordingCallback callback;
+    ASSERT_NE(nullptr, ImportAndWalk(GeneratedFolder() + file, callback));
+    size_t meshes = 0;
+    for (const Created& created : callback.created) {
+      if (!created.mesh) continue;
+      SCOPED_TRACE(created.name.toStdString());
+      ++meshes;
+      int *sizes = nullptr, *corners = nullptr, *materials = nullptr;
+      unsigned long polygonCount = 0, cornerCount = 0;
+      ASSERT_TRUE(m.ImportPolygons(created.mesh, sizes, corners, materials, polygonCount, cornerCount));
+      std::unique_ptr<int[]> s(sizes), c(corners), mt(materials);
+      ASSERT_EQ(static_cast<unsigned long>(m.GetPolygonCount(created.mesh)), polygonCount);
+      unsigned long n = 0;
+      for (unsigned p = 0; p < polygonCount; ++p) {
+        EXPECT_EQ(std::max(0, m.GetPolygonSize(created.mesh, p)), sizes[p]) << p;
+        EXPECT_EQ(m.GetPolygonMaterial(created.mesh, p), materials[p]) << p;
+        for (int j = 0; j < sizes[p]; ++j, ++n) {
+          ASSERT_LT(n, cornerCount);
+          EXPECT_EQ(m.GetVertexIndex(created.mesh, p, static_cast<unsigned>(j)), corners[n]) << p << "/" << j;
+        }
+      }
+      EXPECT_EQ(n, cornerCount);
+    }
+    EXPECT_GE(meshes, 2u);
+    DeleteImporter();
+  }
+  int *sizes = nullptr, *corners = nullptr, *materials = nullptr;
+  unsigned long polygonCount = 7, cornerCount = 7;
+  EXPECT_FALSE(m.ImportPolygons(nullptr, sizes, corners, materials, polygonCount, cornerCount));
+  EXPECT_EQ(nullptr, sizes);
+  EXPECT_EQ(7u, polygonCount);
 }
 
 TEST_F(MeshAccessors, NormalLayersByCornerRunFromZeroInEachLayer) {

@@ -61,6 +61,22 @@ const FBXMeshImportTable kMeshTable = {
     // No by-corner readers: the fake's layers, astray entries included, go the expanding way.
     nullptr,
     nullptr,
+    // Every polygon at once, from the lists the entries above read one at a time.
+    [](void* m, int*& sizes, int*& corners, int*& materials, unsigned long& polygonCount,
+       unsigned long& cornerCount) {
+      std::vector<int> polygonSizes, polygonCorners, polygonMaterials;
+      for (size_t p = 0; p < M(m).polygons.size(); ++p) {
+        polygonSizes.push_back(int(M(m).polygons[p].size()));
+        polygonCorners.insert(polygonCorners.end(), M(m).polygons[p].begin(), M(m).polygons[p].end());
+        polygonMaterials.push_back(p < M(m).polygonMaterials.size() ? M(m).polygonMaterials[p] : -1);
+      }
+      sizes = Copy(polygonSizes);
+      corners = Copy(polygonCorners);
+      materials = Copy(polygonMaterials);
+      polygonCount = polygonSizes.size();
+      cornerCount = polygonCorners.size();
+      return true;
+    },
 };
 
 void WriteColumns(const Mat4f& m, Vector4* columns) {
