@@ -383,27 +383,39 @@ std::vector<uint32_t> MRSKeysOfMovedTimes(const std::vector<int32_t>& before,
     return keys;
   }
   // Times up to 2^24 convert to floats exactly: their differences, the only way a tangent reads
-  // them, are then the same wherever the keys lie.
+  // them, are then the same wherever the keys lie. One pass over every entry (a layer-wide edit asks
+  // this of each of its tracks): whether any time moved, and whether all of them are exact.
   constexpr int64_t kExact = int64_t(1) << 24;
   bool moved = false;
   bool exact = true;
   for (size_t e = 0; e < n; ++e) {
-    moved = moved || before[e] != after[e].Time;
-    exact = exact && std::abs(int64_t(before[e])) <= kExact && std::abs(int64_t(after[e].Time)) <= kExact;
+    const int64_t was = before[e];
+    const int64_t is = after[e].Time;
+    moved |= was != is;
+    exact &= uint64_t(was + kExact) <= uint64_t(2 * kExact) && uint64_t(is + kExact) <= uint64_t(2 * kExact);
   }
   if (!moved) return keys;
+  if (!exact) {
+    for (size_t k = 0; k < m; ++k) {
+      const bool recompute = k == 0 || k + 1 == m || before[k - 1] != after[k - 1].Time ||
+                             before[k] != after[k].Time || before[k + 1] != after[k + 1].Time;
+      if (recompute) keys.push_back(static_cast<uint32_t>(k));
+    }
+    return keys;
+  }
+  // Key k is listed when the gap from entry k - 1 to k or from k to k + 1 changed: the gap into
+  // each entry is compared once, carried from one key to the next.
   auto gapChanged = [&](size_t e) {  // the gap from entry e - 1 to entry e
     return int64_t(after[e].Time) - after[e - 1].Time != int64_t(before[e]) - before[e - 1];
   };
-  auto entryMoved = [&](size_t e) { return before[e] != after[e].Time; };
-  for (size_t k = 0; k < m; ++k) {
-    bool recompute = k == 0 || k + 1 == m;
-    if (!recompute && exact)
-      recompute = gapChanged(k) || gapChanged(k + 1);
-    else if (!recompute)
-      recompute = entryMoved(k - 1) || entryMoved(k) || entryMoved(k + 1);
-    if (recompute) keys.push_back(static_cast<uint32_t>(k));
+  keys.push_back(0);
+  bool into = m > 1 && gapChanged(1);  // the gap into key k, for k = 1 on
+  for (size_t k = 1; k + 1 < m; ++k) {
+    const bool out = gapChanged(k + 1);
+    if (into || out) keys.push_back(static_cast<uint32_t>(k));
+    into = out;
   }
+  if (m > 1) keys.push_back(static_cast<uint32_t>(m - 1));
   return keys;
 }
 

@@ -8,6 +8,29 @@
 #include <cstring>
 #include <utility>
 
+namespace {
+
+// Makes room in the compact slots `slots` (CArrayElementsRecord::Slots) for at least `count` slots
+// of `slotTargets` targets and `slotData` bytes: twice as many when it runs out, so that a step that
+// writes thousands of keys copies each value into room already there instead of growing both
+// buffers by one slot at a time. The room past the slots in use is cut by TrimSlots once the record
+// is complete.
+template <class Slots>
+void GrowSlots(Slots& slots, size_t count, uint32_t slotTargets, uint32_t slotData) {
+  if (slots.targets.size() < count * slotTargets)
+    slots.targets.resize(std::max(count * slotTargets, slots.targets.size() * 2), nullptr);
+  if (slots.data.size() < count * slotData) slots.data.resize(std::max(count * slotData, slots.data.size() * 2));
+}
+
+// Cuts the buffers of `slots` to the slots in use, for the compact form `form` (null: none).
+template <class Slots>
+void TrimSlots(Slots& slots, const CArrayElementCompactForm* form) {
+  slots.targets.resize(form ? slots.count * form->GetTargetCount() : 0);
+  slots.data.resize(form ? slots.count * form->GetDataSize() : 0);
+}
+
+}  // namespace
+
 CArrayElementsRecord::CArrayElementsRecord(const CArrayElementOps& ops, uint32_t count)
     : _ops(&ops), _formerCount(count) {}
 
@@ -88,8 +111,7 @@ void CArrayElementsRecord::KeepElement(const void* array, uint32_t index, uint32
     const uint32_t slotTargets = form->GetTargetCount();
     const uint32_t slotData = form->GetDataSize();
     const size_t slot = slots.count;
-    slots.targets.resize((slot + 1) * slotTargets, nullptr);
-    slots.data.resize((slot + 1) * slotData);
+    GrowSlots(slots, slot + 1, slotTargets, slotData);
     CRefTarget** targets = slots.targets.data() + slot * slotTargets;
     if (form->Save(element, targets, slots.data.data() + slot * slotData)) {
       for (uint32_t t = 0; t < slotTargets; ++t) HoldTarget(targets[t]);
@@ -97,9 +119,6 @@ void CArrayElementsRecord::KeepElement(const void* array, uint32_t index, uint32
       value.compact = true;
       ++slots.count;
       compact = true;
-    } else {
-      slots.targets.resize(slot * slotTargets);
-      slots.data.resize(slot * slotData);
     }
   }
   if (!compact) {
@@ -333,6 +352,7 @@ bool CArrayElementsRecord::Compress(void* array) {
       _kept.swap(remaining);
     } else {
       if (_store) _store->ShrinkToFit();
+      TrimSlots(_slots, _ops->GetCompactForm());
       _slots.targets.shrink_to_fit();
       _slots.data.shrink_to_fit();
     }
@@ -412,6 +432,7 @@ void CArrayElementsRecord::Revert(void* array, bool keepInverse) {
 
   FreeKept();
   _store = store;
+  TrimSlots(slots, _ops->GetCompactForm());
   _slots = std::move(slots);
   _kept.swap(kept);
   _former.swap(former);

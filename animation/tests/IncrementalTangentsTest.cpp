@@ -152,6 +152,9 @@ TEST(IncrementalTangents, MovedTimesReachOnlyTheKeysBesideAChangedGap) {
        {0, 10, kFar + 1, kFar + 11, kFar + 21, kFar + 31},
        {0, 1, 2, 3, 4}},
       {"another entry count", {0, 10, 20, 30}, {0, 10, 20, 30, 40}, {0, 1, 2, 3}},
+      {"one key, its closing entry moved", {0, 10}, {0, 12}, {0}},
+      {"two keys, the closing entry moved", {0, 10, 20}, {0, 10, 25}, {0, 1}},
+      {"the first gap widened", {0, 10, 20, 30, 40, 50}, {0, 11, 21, 31, 41, 51}, {0, 1, 4}},
   };
   for (const MovedTimesCase& test : cases) {
     SCOPED_TRACE(test.name);
