@@ -126,16 +126,41 @@ class FBXAnimImport : public AnimImport {
   bool IsAdditive() const { return _additive; }
   void SetAdditive(bool additive) { _additive = additive; }
   const TrackMap& GetTracks() const { return _tracks; }
-  TrackMap& GetTracks() { return _tracks; }
+  // Whoever changes the map may move or erase the last key's tracks: the shortcut to them is
+  // forgotten.
+  TrackMap& GetTracks() {
+    _last = LastTracks();
+    return _tracks;
+  }
   bool HasKeys() const { return !_tracks.empty(); }
 
  private:
+  // The tracks of the object the last key went to. The library hands out a node's keys one after
+  // another, so nearly every key finds its tracks here instead of searching the map. A copy starts
+  // without it: it would point into the other collector's map.
+  struct LastTracks {
+    void* object = nullptr;
+    Tracks* tracks = nullptr;
+    LastTracks() = default;
+    LastTracks(const LastTracks&) {}
+    LastTracks& operator=(const LastTracks&) {
+      object = nullptr;
+      tracks = nullptr;
+      return *this;
+    }
+  };
+
   void Store(void* object, unsigned channel, double seconds, float value) {
-    _tracks[object][channel].Set(static_cast<float>(seconds), value);
+    if (!_last.tracks || _last.object != object) {
+      _last.tracks = &_tracks[object];
+      _last.object = object;
+    }
+    (*_last.tracks)[channel].Set(static_cast<float>(seconds), value);
   }
 
   QString _name;
   TrackMap _tracks;
+  LastTracks _last;
   float _opacity = 1.f;
   bool _additive = false;
 };

@@ -78,6 +78,34 @@ TEST(FBXAnimImportTest, KeysKeepTheLaterValueAtOneFloatTimeAndConvertWeightsAndS
   }
 }
 
+// Keys go to their own object's tracks whatever the order objects come in, also after the tracks
+// were moved out of the collector (as the split per character does) and in a copy of it.
+TEST(FBXAnimImportTest, KeysReachTheirObjectAfterOtherObjectsMovesAndCopies) {
+  FBXAnimImport collector;
+  int a = 0, b = 0;
+  collector.AddTransKeyX(&a, 0.0, 1.f);
+  collector.AddTransKeyX(&b, 0.0, 2.f);
+  collector.AddTransKeyY(&a, 0.0, 3.f);
+  EXPECT_EQ(collector.GetTracks().at(&a)[FBXAnimImport::TransX].at(0.f), 1.f);
+  EXPECT_EQ(collector.GetTracks().at(&a)[FBXAnimImport::TransY].at(0.f), 3.f);
+  EXPECT_EQ(collector.GetTracks().at(&b)[FBXAnimImport::TransX].size(), 1u);
+
+  FBXAnimImport::TrackMap moved;
+  moved.insert(collector.GetTracks().extract(&a));
+  collector.AddTransKeyZ(&a, 0.0, 4.f);
+  EXPECT_TRUE(moved.at(&a)[FBXAnimImport::TransZ].empty());
+  // Copies made right after a key: their keys stay in the copies.
+  FBXAnimImport copy(collector);
+  copy.AddTransKeyZ(&a, 1.0, 5.f);
+  FBXAnimImport assigned;
+  assigned = collector;
+  assigned.AddTransKeyZ(&a, 2.0, 6.f);
+  EXPECT_EQ(collector.GetTracks().at(&a)[FBXAnimImport::TransZ].size(), 1u);
+  EXPECT_EQ(collector.GetTracks().at(&a)[FBXAnimImport::TransZ].at(0.f), 4.f);
+  EXPECT_EQ(copy.GetTracks().at(&a)[FBXAnimImport::TransZ].at(1.f), 5.f);
+  EXPECT_EQ(assigned.GetTracks().at(&a)[FBXAnimImport::TransZ].at(2.f), 6.f);
+}
+
 TEST(FBXAnimImportTest, KeyTimesFallOnTheNearestFrameNegativeOnesToo) {
   const float l = 1.f / 30.f;
   const struct {

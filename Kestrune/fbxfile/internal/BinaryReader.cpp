@@ -1,7 +1,7 @@
 // Binary FBX reader. The whole file is in memory; records are walked once, strings are copied
 // into the document's arena, raw arrays are copied and compressed (zlib format) arrays inflated straight into
-// their final storage (large ones on the shared worker pool once the walk is done), unless the reading
-// asked for them to stay packed in the file's bytes for UnpackArray. Every count is checked against the
+// their final storage on the shared worker pool once the walk is done (large ones one by one, small
+// ones in runs), unless the reading asked for them to stay packed in the file's bytes for UnpackArray. Every count is checked against the
 // bytes that remain before anything is allocated.
 #include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
@@ -29,6 +29,10 @@ constexpr size_t kHeaderSize = 27;
 // deflate cannot expand better than about 1032:1; a declared size beyond that is a lie.
 constexpr uint64_t kMaxInflateRatio = 1032;
 constexpr size_t kDeferInflateBytes = 256 * 1024;
+// Small arrays (an animation curve's times and values, a few kilobytes each) are inflated in runs
+// of consecutive arrays of about this many bytes in all, one run a job: a file of thousands of
+// curves keeps the pool's threads busy without paying a job's start for every array.
+constexpr size_t kSmallInflateRunBytes = 256 * 1024;
 
 template <typename T>
 T Load(const uint8_t* p) {
@@ -53,8 +57,9 @@ struct InflateJob {
   size_t srcSize;
   uint8_t* dst;
   size_t dstSize;
-  uint64_t offset;   // of the array's type byte, for messages
-  std::string what;  // node and property, for messages
+  uint64_t offset;        // of the array's type byte, for messages
+  std::string_view node;  // the record's name (in the file's bytes) and the property's index, for messages
+  uint32_t index;
 };
 
 // Inflates a zlib stream into exactly dstSize bytes with libdeflate, which decodes the same
@@ -340,12 +345,7 @@ class BinaryReader {
         } else {
           uint8_t* dst = static_cast<uint8_t*>(arena_.Allocate(bytes, 64));
           out = Property::MakeView(type, dst, count);
-          if (bytes >= kDeferInflateBytes) {
-            deferred_.push_back({src, stored, dst, size_t(bytes), at, where()});
-          } else {
-            const std::string err = Inflate(decompressor_.d, src, stored, dst, bytes);
-            if (!err.empty()) return Failed(at, where() + ": " + err);
-          }
+          deferred_.push_back({src, stored, dst, size_t(bytes), at, node, index});
         }
         p += 12 + uint64_t(stored);
         return true;
@@ -360,28 +360,53 @@ class BinaryReader {
     return {digits[v >> 4], digits[v & 15]};
   }
 
+  // Inflates the arrays the walk put aside. A large array is a job of its own, inflated by ISA-L;
+  // consecutive small ones form runs of about kSmallInflateRunBytes, each run a job inflated by
+  // libdeflate, which starts faster. The first damaged array in file order is reported.
   bool RunDeferredInflation() {
     if (deferred_.empty()) return true;
     std::vector<std::string> errors(deferred_.size());
-    std::vector<size_t> order(deferred_.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    // Each job: the range [first, last) of deferred_ it inflates, and its bytes.
+    struct Job {
+      size_t first, last, bytes;
+    };
+    std::vector<Job> jobs;
+    for (size_t i = 0; i < deferred_.size(); ++i) {
+      const size_t bytes = deferred_[i].dstSize;
+      const bool large = bytes >= kDeferInflateBytes;
+      if (large || jobs.empty() || jobs.back().bytes >= kSmallInflateRunBytes ||
+          deferred_[jobs.back().first].dstSize >= kDeferInflateBytes)
+        jobs.push_back({i, i, 0});
+      jobs.back().last = i + 1;
+      jobs.back().bytes += bytes;
+    }
     // Largest first so that threads finish together.
-    std::sort(order.begin(), order.end(),
-              [&](size_t a, size_t b) { return deferred_[a].dstSize > deferred_[b].dstSize; });
+    std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.bytes > b.bytes; });
     // On the process's shared pool: the threads are there already, and no read takes more of
     // them than the pool has.
     WorkerPool::Shared().Run(
-        order.size(),
+        jobs.size(),
         [&](size_t k) {
-          const InflateJob& j = deferred_[order[k]];
-          Decompressor fallback;
-          const std::unique_ptr<inflate_state> state(new inflate_state);  // large: kept off the stack
-          errors[order[k]] = InflateLarge(fallback, *state, j.src, j.srcSize, j.dst, j.dstSize);
+          const Job& job = jobs[k];
+          Decompressor decompressor;
+          if (job.last - job.first == 1 && deferred_[job.first].dstSize >= kDeferInflateBytes) {
+            const InflateJob& j = deferred_[job.first];
+            const std::unique_ptr<inflate_state> state(new inflate_state);  // large: kept off the stack
+            errors[job.first] = InflateLarge(decompressor, *state, j.src, j.srcSize, j.dst, j.dstSize);
+            return;
+          }
+          for (size_t i = job.first; i < job.last; ++i) {
+            const InflateJob& j = deferred_[i];
+            errors[i] = Inflate(decompressor.d, j.src, j.srcSize, j.dst, j.dstSize);
+          }
         },
         options_.parallelDecompression);
-    // Report the first damaged array in file order.
     for (size_t i = 0; i < deferred_.size(); ++i)
-      if (!errors[i].empty()) return Failed(deferred_[i].offset, deferred_[i].what + ": " + errors[i]);
+      if (!errors[i].empty()) {
+        const InflateJob& j = deferred_[i];
+        return Failed(j.offset, "property " + std::to_string(j.index) + " of '" + std::string(j.node) +
+                                    "': " + errors[i]);
+      }
     return true;
   }
 
@@ -394,7 +419,6 @@ class BinaryReader {
   bool wide_ = false;
   uint32_t headerSize_ = 13;
   std::vector<InflateJob> deferred_;
-  Decompressor decompressor_;
   bool mayPack_;
 };
 

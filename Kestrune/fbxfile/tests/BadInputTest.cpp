@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Kestrune/fbxfile/Compare.h"
 #include "Kestrune/fbxfile/Document.h"
 #include "Kestrune/fbxfile/FbxFile.h"
 #include "Kestrune/fbxfile/Node.h"
@@ -184,6 +185,40 @@ TEST(BadBinary, DamagedLargeCompressedArraysGiveErrorsThatSayWhatAndWhere) {
       EXPECT_NE(st.message.find("at byte offset " + std::to_string(p)), std::string::npos) << st.message;
       EXPECT_NE(doc.Find("Keep"), nullptr);
     }
+  }
+}
+
+// Small compressed arrays inflate after the walk in runs of consecutive arrays, several runs side by
+// side: a file of many read back exactly, and of two damaged ones in different runs the first in the
+// file is reported, whichever run finishes first.
+TEST(BadBinary, ManySmallCompressedArraysReadExactlyAndTheFirstDamageIsReported) {
+  Document source;
+  std::vector<double> values(2000);  // 16 kB each: about 16 arrays to a run
+  for (int a = 0; a < 200; ++a) {
+    for (size_t i = 0; i < values.size(); ++i) values[i] = std::sin(double(i) * 0.01 + a) * 100.0;
+    source.Root().AddChild("Curve" + std::to_string(a))->AddDoubleArray(values.data(), uint32_t(values.size()));
+  }
+  std::string clean;
+  ASSERT_TRUE(WriteFbxMemory(source, clean).ok);
+  const size_t early = FirstPropertyOf(clean, "Curve37"), late = FirstPropertyOf(clean, "Curve150");
+  ASSERT_EQ(GetU32(clean, early + 5), 1u) << "the arrays must be compressed";
+  std::string damaged = clean;
+  damaged[late + 13] = 0x12;
+  damaged[early + 13] = 0x12;
+  for (bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel ? "parallel" : "serial");
+    ReadOptions options;
+    options.parallelDecompression = parallel;
+    Document again;
+    const ReadStatus st = ReadFbxMemory(clean.data(), clean.size(), again, options);
+    ASSERT_TRUE(st.ok) << st.message;
+    EXPECT_EQ(CompareTrees(source.Root(), again.Root(), CompareMode::Exact), "");
+    Document doc;
+    const ReadStatus bad = ReadFbxMemory(damaged.data(), damaged.size(), doc, options);
+    ASSERT_FALSE(bad.ok);
+    EXPECT_NE(bad.message.find("property 0 of 'Curve37': compressed data is damaged"), std::string::npos)
+        << bad.message;
+    EXPECT_NE(bad.message.find("at byte offset " + std::to_string(early)), std::string::npos) << bad.message;
   }
 }
 
