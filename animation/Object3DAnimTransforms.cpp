@@ -32,11 +32,14 @@ struct AnimTransformMemo {
 thread_local std::unique_ptr<AnimTransformMemo> t_memo;
 
 CAnimation* AnimationOf(const CAnimStack* stack) {
-  return stack ? dynamic_cast<CAnimation*>(stack->GetParent()) : nullptr;
+  return stack ? stack->GetAnimation() : nullptr;
 }
 
 CAnimTrackMRS* TrackMRS(const CObject3D* node, const CAnimStack* stack) {
-  return stack ? dynamic_cast<CAnimTrackMRS*>(node->GetTrack(stack)) : nullptr;
+  // A test of the class registration: cheaper than a dynamic_cast on this path, which the
+  // controllers' updates take for every object of every chain at every key.
+  CAnimTrackBase* track = stack ? node->GetTrack(stack) : nullptr;
+  return track && track->IsKindOf(CAnimTrackMRS::ClassReg()) ? static_cast<CAnimTrackMRS*>(track) : nullptr;
 }
 
 // The time of entry `keyIndex` of the stack (0 outside its time array).

@@ -8,12 +8,15 @@
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
+#include "animation/SpaceLookupMemo.h"
 #include "animation/internal/SpaceChainDepth.h"
 #include "objectmodel/Dummy.h"
 #include "scene/Character.h"
 #include "scene/Controller3D.h"
 
 #include <algorithm>
+#include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -28,8 +31,12 @@ CObject3D* DefaultSpace(const CObject3D* node) {
 // which never answers for the node.
 CAnimTrackMRS* VisibleTrack(const CObject3D* node, const CAnimStack* stack) {
   if (!stack || !(stack->GetFlags() & CAnimStack::FlagVisible)) return nullptr;
-  auto* track = dynamic_cast<CAnimTrackMRS*>(node->GetTrack(stack));
-  return track && track->GetTarget() == node ? track : nullptr;
+  // A test of the class registration: cheaper than a dynamic_cast on this path, which every space
+  // lookup takes for each layer it walks.
+  CAnimTrackBase* track = node->GetTrack(stack);
+  return track && track->GetTarget() == node && track->IsKindOf(CAnimTrackMRS::ClassReg())
+             ? static_cast<CAnimTrackMRS*>(track)
+             : nullptr;
 }
 
 // Whether `stack` holds a visible track of the node; if so, `space` is the space the track gives at
@@ -58,7 +65,67 @@ CObject3D* SpaceFromStacks(const CObject3D* node, const std::vector<const CAnimS
   return fallback;
 }
 
+// The space of `node` at `frame` of `animation`: SpaceFromStacks over the animation's
+// move/rotate/scale stacks less the first `excluded`.
+CObject3D* WalkSpaceFromFrame(const CObject3D* node, CAnimation* animation, unsigned frame,
+                              unsigned& isDefault, const CAnimStack* excluded) {
+  // Walked in place: the controllers' updates ask this for every key of every chain, and a list made on
+  // every call cost more than the walk.
+  CObject3D* fallback = DefaultSpace(node);
+  isDefault = 1;
+  bool skipped = false;
+  const CReferenceArray<CAnimStack>& list = animation->GetStackList();
+  const CDataObjectRegBase* mrs = CAnimStack::ClassReg();
+  for (size_t i = 0; i < list.GetCount(); ++i) {
+    const CAnimStack* stack = list.GetAt(i);
+    if (!stack || !stack->IsClassOf(mrs)) continue;
+    if (excluded && !skipped && stack == excluded) {
+      skipped = true;
+      continue;
+    }
+    CObject3D* space = nullptr;
+    if (StackSpace(node, stack, frame, space, isDefault)) return space;
+  }
+  return fallback;
+}
+
+// The spaces kept by the outermost CSpaceLookupMemo of the thread, by node, animation and frame,
+// with the lookup's default flag.
+struct SpaceLookupMemo {
+  struct Key {
+    const CObject3D* node;
+    const CAnimation* animation;
+    unsigned frame;
+    bool operator==(const Key& other) const {
+      return node == other.node && animation == other.animation && frame == other.frame;
+    }
+  };
+  struct KeyHash {
+    size_t operator()(const Key& key) const {
+      const size_t a = std::hash<const void*>()(key.node);
+      const size_t b = std::hash<const void*>()(key.animation);
+      return a ^ (b * 0x9E3779B97F4A7C15ull) ^ (size_t(key.frame) * 0xC2B2AE3D27D4EB4Full);
+    }
+  };
+  struct Found {
+    CObject3D* space;
+    unsigned isDefault;
+  };
+  std::unordered_map<Key, Found, KeyHash> spaces;
+  int depth = 0;
+};
+thread_local std::unique_ptr<SpaceLookupMemo> t_spaceMemo;
+
 }  // namespace
+
+CSpaceLookupMemo::CSpaceLookupMemo() {
+  if (!t_spaceMemo) t_spaceMemo = std::make_unique<SpaceLookupMemo>();
+  ++t_spaceMemo->depth;
+}
+
+CSpaceLookupMemo::~CSpaceLookupMemo() {
+  if (--t_spaceMemo->depth == 0) t_spaceMemo.reset();
+}
 
 CObject3D* CObject3D::GetSpaceFromFrameFromStackList(const std::vector<const CAnimStack*>& stacks,
                                                      unsigned frame, unsigned& isDefault) const {
@@ -73,25 +140,18 @@ CObject3D* CObject3D::GetSpaceFromFrame(CAnimation* animation, unsigned frame, C
 CObject3D* CObject3D::GetSpaceFromFrame(CAnimation* animation, unsigned frame, unsigned& isDefault,
                                         CAnimStack* excluded) const {
   if (!animation) return DefaultSpace(this);
-  // SpaceFromStacks over the animation's move/rotate/scale stacks less the first `excluded`, walked
-  // in place: the controllers' updates ask this for every key of every chain, and a list made on
-  // every call cost more than the walk.
-  CObject3D* fallback = DefaultSpace(this);
-  isDefault = 1;
-  bool skipped = false;
-  const CReferenceArray<CAnimStack>& list = animation->GetStackList();
-  const CDataObjectRegBase* mrs = CAnimStack::ClassReg();
-  for (size_t i = 0; i < list.GetCount(); ++i) {
-    const CAnimStack* stack = list.GetAt(i);
-    if (!stack || !stack->IsClassOf(mrs)) continue;
-    if (excluded && !skipped && stack == excluded) {
-      skipped = true;
-      continue;
+  if (t_spaceMemo && !excluded) {
+    const SpaceLookupMemo::Key key{this, animation, frame};
+    const auto found = t_spaceMemo->spaces.find(key);
+    if (found != t_spaceMemo->spaces.end()) {
+      isDefault = found->second.isDefault;
+      return found->second.space;
     }
-    CObject3D* space = nullptr;
-    if (StackSpace(this, stack, frame, space, isDefault)) return space;
+    CObject3D* space = WalkSpaceFromFrame(this, animation, frame, isDefault, nullptr);
+    t_spaceMemo->spaces.emplace(key, SpaceLookupMemo::Found{space, isDefault});
+    return space;
   }
-  return fallback;
+  return WalkSpaceFromFrame(this, animation, frame, isDefault, excluded);
 }
 
 CObject3D* CObject3D::GetSpaceFromFrameFromParticularStack(CAnimation* animation, unsigned frame,

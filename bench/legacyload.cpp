@@ -5,6 +5,7 @@
 // and 2,000 first-generation IK tracks (ten layers of three keys, one track per controller and
 // layer), stamped 19.2.0.0; its load converts every controller and track. The baseline loads the
 // document that load leaves, saved by this version: the same rig and keys in the present classes.
+// Before timing, both are loaded and saved again, and the two saves must hold the same bytes.
 //
 // The loop check walks 20 characters of 5 animations of 3 layers of 50 keys (15,000 key times);
 // the baseline runs as many check-mode evaluations of the scene at its own frame, in the animation
@@ -156,7 +157,26 @@ const Documents& Bytes() {
   return documents;
 }
 
+// Both loads must leave the same document: each is saved again and the bytes compared.
+bool LoadsAgree() {
+  static const bool agree = [] {
+    const auto resaved = [](const QByteArray& bytes, const QString& name) {
+      CFileObject* document = LoadBytes(bytes);
+      const QByteArray saved = SaveBytes(document, name);
+      Release(document);
+      return saved;
+    };
+    const QByteArray fromOld = resaved(Bytes().old, QStringLiteral("old-resaved.pom"));
+    return !fromOld.isEmpty() && fromOld == resaved(Bytes().current, QStringLiteral("current-resaved.pom"));
+  }();
+  return agree;
+}
+
 void BM_LoadOlderDocument(benchmark::State& state) {
+  if (!LoadsAgree()) {
+    state.SkipWithError("the older document's load and the current one's differ");
+    return;
+  }
   const QByteArray& bytes = Bytes().old;
   for (auto _ : state) {
     CFileObject* document = LoadBytes(bytes);
@@ -168,6 +188,10 @@ void BM_LoadOlderDocument(benchmark::State& state) {
 BENCHMARK(BM_LoadOlderDocument)->Unit(benchmark::kMillisecond);
 
 void BM_LoadCurrentDocument(benchmark::State& state) {
+  if (!LoadsAgree()) {
+    state.SkipWithError("the older document's load and the current one's differ");
+    return;
+  }
   const QByteArray& bytes = Bytes().current;
   for (auto _ : state) {
     CFileObject* document = LoadBytes(bytes);

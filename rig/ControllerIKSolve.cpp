@@ -38,6 +38,13 @@ Quatf InverseRotation(const Quatf& q) {
   return glm::conjugate(q) / lengthSquared;
 }
 
+// `object`'s move/rotate/scale track in `stack`, or null; the class registration is tested, which
+// costs less than a dynamic_cast for every object of the chain at every key solved.
+CAnimTrackMRS* MRSTrackOf(const CObject3D* object, const CAnimStack* stack) {
+  CAnimTrackBase* track = object ? object->GetTrack(stack) : nullptr;
+  return track && track->IsKindOf(CAnimTrackMRS::ClassReg()) ? static_cast<CAnimTrackMRS*>(track) : nullptr;
+}
+
 // Writes `value` into key `keyIndex` of `track`, marked in the running action's undo step.
 void WriteKey(CAnimTrackMRS* track, unsigned keyIndex, const CMRSKey& value) {
   assert(IsFinite(value) && "a solved key is finite");
@@ -81,7 +88,7 @@ void CControllerIK::Solve(CAnimTrackMRS* track, const CKeyIK& key, unsigned keyI
       Quatf accumulated = base.rotation;
       for (size_t i = 0; i + 1 < chain.GetCount(); ++i) {
         CObject3D* object = chain.GetAt(i);
-        auto* objectTrack = object ? dynamic_cast<CAnimTrackMRS*>(object->GetTrack(stack)) : nullptr;
+        CAnimTrackMRS* objectTrack = MRSTrackOf(object, stack);
         const CKeyMRS* objectKey = objectTrack ? objectTrack->GetKeyMRS(keyIndex) : nullptr;
         if (!objectKey) continue;
         accumulated =
@@ -107,7 +114,7 @@ void CControllerIK::Solve(CAnimTrackMRS* track, const CKeyIK& key, unsigned keyI
 
   for (size_t i = 0; i < out.size() && i < chain.GetCount(); ++i) {
     CObject3D* object = chain.GetAt(i);
-    auto* objectTrack = object ? dynamic_cast<CAnimTrackMRS*>(object->GetTrack(stack)) : nullptr;
+    CAnimTrackMRS* objectTrack = MRSTrackOf(object, stack);
     const CKeyMRS* objectKey = objectTrack ? objectTrack->GetKeyMRS(keyIndex) : nullptr;
     if (!objectKey) continue;
     CMRSKey newKey = objectKey->GetMRS();

@@ -9,6 +9,7 @@
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
+#include "animation/SpaceLookupMemo.h"
 #include "objectmodel/UndoRedoManager.h"
 #include "rig/AnimTrackIK_VK.h"
 #include "rig/KeyIK.h"
@@ -24,9 +25,10 @@ namespace {
 using KeyElementsAccessor = CArrayAccessorTrackElements<CSmartPointer<CKeyBase>>;
 
 // `object`'s move/rotate/scale track in `stack`, or null: objects without one are neither read nor
-// written by the pass.
+// written by the pass. The class registration is tested, which costs less than a dynamic_cast.
 CAnimTrackMRS* MRSTrackOf(const CObject3D* object, const CAnimStack* stack) {
-  return object && stack ? dynamic_cast<CAnimTrackMRS*>(object->GetTrack(stack)) : nullptr;
+  CAnimTrackBase* track = object && stack ? object->GetTrack(stack) : nullptr;
+  return track && track->IsKindOf(CAnimTrackMRS::ClassReg()) ? static_cast<CAnimTrackMRS*>(track) : nullptr;
 }
 
 // The running action's record of the keys written into `track`'s "KeyList", looked up only.
@@ -77,6 +79,9 @@ void CControllerIK::SubUpdate(CAnimTrackMRS* track, bool fromResolve) {
   CAnimStack* stack = ik->GetAnimStack();
   if (!stack) return;
   const UpdateGuard guard(ik);
+  // The pass writes key values only, never a key's space: each object's space at each key is
+  // walked out once.
+  const CSpaceLookupMemo spaces;
   const uint32_t pending = ik->GetUpdateRequests();
 
   std::vector<unsigned> dirty;

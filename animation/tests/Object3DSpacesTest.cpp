@@ -2,12 +2,15 @@
 // collected above a node, across characters.
 
 #include "animation/AnimStackSpaceSwitching.h"
+#include "animation/SpaceLookupMemo.h"
 #include "scene/Controller3D.h"
 #include "animation/tests/SpaceSwitchFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -61,6 +64,43 @@ TEST_F(ObjectSpacesTest, FirstVisibleLayerWithATrackDecides) {
   unsigned untouched = 7;
   EXPECT_EQ(_hand->GetSpaceFromFrame(nullptr, 15, untouched, nullptr), _spine);
   EXPECT_EQ(untouched, 7u);
+}
+
+TEST_F(ObjectSpacesTest, AMemoAnswersEveryLookupAsTheWalkDoesWhileItLives) {
+  // The hand switches to the prop from 10 in the bottom layer; the spine has a track without a space.
+  SetKey(_hand, _bottom, 1, Move(0.f, 0.f, 0.f), _prop);
+  SetKey(_spine, _top, 1, Move(1.f, 0.f, 0.f));
+  Finalize();
+  struct Lookup {
+    CObject3D* node;
+    unsigned frame;
+    CAnimStack* excluded;
+  };
+  const Lookup lookups[] = {{_hand, 5, nullptr},  {_hand, 15, nullptr}, {_hand, 15, _bottom},
+                            {_spine, 15, nullptr}, {_prop, 15, nullptr}, {_hip, 0, nullptr}};
+  const auto ask = [this](const Lookup& lookup) {
+    unsigned isDefault = 7;
+    CObject3D* space = lookup.node->GetSpaceFromFrame(_walk, lookup.frame, isDefault, lookup.excluded);
+    return std::make_pair(space, isDefault);
+  };
+  std::vector<std::pair<CObject3D*, unsigned>> walked;
+  for (const Lookup& lookup : lookups) walked.push_back(ask(lookup));
+  EXPECT_EQ(walked[1].first, _prop);
+  EXPECT_EQ(walked[2].first, _spine);
+  {
+    const CSpaceLookupMemo outer;
+    const CSpaceLookupMemo inner;
+    // Asked twice, in both orders: a kept answer never stands for another lookup.
+    for (int pass = 0; pass < 2; ++pass)
+      for (size_t i = 0; i < std::size(lookups); ++i) {
+        const size_t at = pass == 0 ? i : std::size(lookups) - 1 - i;
+        EXPECT_EQ(ask(lookups[at]), walked[at]) << "lookup " << at << ", pass " << pass;
+      }
+  }
+  // Once the memo is gone a changed space is seen.
+  SetKey(_hand, _bottom, 1, Move(0.f, 0.f, 0.f), _root);
+  Finalize();
+  EXPECT_EQ(_hand->GetSpaceFromFrame(_walk, 15, nullptr), _root);
 }
 
 TEST_F(ObjectSpacesTest, OneLayerAtAFrameOrAKey) {
