@@ -17,6 +17,7 @@
 #include "app/actions/UserActionManager.h"
 #include "app/preferences/TimelinePreferences.h"
 #include "objectmodel/FileObject.h"
+#include "objectmodel/ModelChanges.h"
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
 #include "render/RenderingFont.h"
@@ -463,7 +464,20 @@ void CTimelineDialog::OnRefresh() {
         _scrollControl->SetScrollPos(0, i + 1 - page);
     }
   }
-  Invalidate();
+  // The window draws its rows, keys and clock from the objects: it is drawn again when they or
+  // the shown frame changed. Its own changes (layout, scrolling, presses) invalidate it where
+  // they happen.
+  Shown shown;
+  shown.modelChanges = ModelChangeCount();
+  if (_scene) {
+    shown.frame = _scene->GetCurrentTimeOnTimeLine();
+    PlaybackFrame(_scene, shown.frame);
+  }
+  if (!_shownValid || !(shown == _shown)) {
+    _shownValid = true;
+    _shown = shown;
+    Invalidate();
+  }
 }
 
 // ---- Drawing ----

@@ -192,6 +192,15 @@ class CTimelineDialog : public CRenderDialog {
   const CAnimation* _followedAnimation = nullptr;
   // The scene's frame rate at the last refresh: playback stops when it changes.
   uint32_t _followedFrameRate = 0;
+  // What the window was last drawn from: the count of changes made to the objects it reads and
+  // the frame it showed. A refresh that finds both unchanged leaves its picture as it is.
+  struct Shown {
+    uint64_t modelChanges = 0;
+    int frame = 0;
+    bool operator==(const Shown& o) const { return modelChanges == o.modelChanges && frame == o.frame; }
+  };
+  bool _shownValid = false;
+  Shown _shown;
 
   ETimelineDragMode _dragMode = DragNone;
   CAnimStack* _pressedStack = nullptr;

@@ -1,9 +1,11 @@
 // The matching window's drop (run under xvfb-run): 200 source rows, 200 targets in the stock, none
 // paired by name. One iteration drops ten selected stock targets onto the rows with the mouse
 // (press, the start-drag distance, moves over the target column, release), which runs the drop, the
-// matching pass, the hierarchy check and the stock sort, then draws the frame. BM_RepaintOnly draws
-// the same frame alone; BM_DropTenRows reports its cost against a 16.7 ms frame and as a ratio to
-// that repaint.
+// matching pass, the hierarchy check and the stock sort, then draws the frame (checked first to give
+// the picture a whole frame gives; the drop selects the dropped objects in the scene, so the host
+// draws it whole). BM_RepaintOnly draws the window's repaint alone, which the host draws only where
+// the window lies; BM_DropTenRows reports its cost against a 16.7 ms frame and as a ratio to that
+// repaint, and BM_DropTenRowsWholeFrame the same drop with the frame asked whole.
 #include "app/workspace/WorkspaceManager.h"
 #include "bench/support/BenchGLHost.h"
 #include "exchange/MatchingDialog.h"
@@ -17,10 +19,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QMouseEvent>
 
 #include <benchmark/benchmark.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -121,38 +125,65 @@ void BM_RepaintOnly(benchmark::State& state) {
   s.host->doneCurrent();
 }
 
-void BM_DropTenRows(benchmark::State& state) {
+// The dialog filled again, its frame drawn, the first ten stock rows selected; the press and
+// release points of their drop onto the fourth row.
+std::pair<QPoint, QPoint> PrepareDrop(Setup& s) {
+  CSloughToTargetDialogStockList* stock = s.dialog->GetStockList();
+  s.dialog->Initialize(CLocalString(636), CLocalString(638), s.sources, CLocalString(639), s.targets,
+                       CLocalString(640), true);
+  s.host->makeCurrent();
+  pombench::DrawFrame(s.host);
+  std::vector<unsigned> first(kDropped);
+  for (unsigned i = 0; i < unsigned(kDropped); ++i) first[i] = i;
+  stock->SelectDataArray(first);
+  return {RowAt(stock, 0), RowAt(s.dialog->GetTargetList(), 3)};
+}
+
+// The drop with the mouse: press, the start-drag distance, moves over the target column, release.
+void Drop(Setup& s, QPoint from, QPoint to) {
+  const int step = QApplication::startDragDistance() + 2;
+  Send(s.host, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  Send(s.host, QEvent::MouseMove, from + QPoint(step, 0), Qt::NoButton, Qt::LeftButton);
+  Send(s.host, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+  Send(s.host, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+  Send(s.host, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+// The frame after a drop as the host draws it and as a whole frame draws it: the same, pixel for
+// pixel. (The drop selects the dropped objects in the scene, so the host draws that frame whole.)
+bool FrameMatchesWholeFrame(Setup& s) {
+  const auto [from, to] = PrepareDrop(s);
+  s.host->doneCurrent();
+  Drop(s, from, to);
+  const QImage drawn = s.host->grabFramebuffer();
+  s.host->Invalidate();
+  const QImage whole = s.host->grabFramebuffer();
+  return !drawn.isNull() && drawn == whole;
+}
+
+void DropTenRows(benchmark::State& state, bool wholeFrame) {
   Setup& s = Get();
   if (!s.dialog) {
     state.SkipWithError("no OpenGL 3.3 core context");
     return;
   }
-  CSloughToTargetDialogStockList* stock = s.dialog->GetStockList();
-  CSloughToTargetDialogTargetList* column = s.dialog->GetTargetList();
-  std::vector<unsigned> first(kDropped);
-  for (unsigned i = 0; i < unsigned(kDropped); ++i) first[i] = i;
-  const int step = QApplication::startDragDistance() + 2;
+  if (!FrameMatchesWholeFrame(s)) {
+    state.SkipWithError("the drop's frame differs from a whole frame");
+    return;
+  }
   QElapsedTimer wall;
   double elapsed = 0;
   int64_t landed = 0;
+  const int partialBefore = s.host->GetPartialFrameCount();
   for (auto _ : state) {
     state.PauseTiming();
-    s.dialog->Initialize(CLocalString(636), CLocalString(638), s.sources, CLocalString(639), s.targets,
-                         CLocalString(640), true);
-    s.host->makeCurrent();
-    pombench::DrawFrame(s.host);
-    stock->SelectDataArray(first);
-    const QPoint from = RowAt(stock, 0);
-    const QPoint to = RowAt(column, 3);
+    const auto [from, to] = PrepareDrop(s);
     state.ResumeTiming();
     wall.restart();
-    Send(s.host, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    Send(s.host, QEvent::MouseMove, from + QPoint(step, 0), Qt::NoButton, Qt::LeftButton);
-    Send(s.host, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
-    Send(s.host, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-    Send(s.host, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    Drop(s, from, to);
     // The host's own event handling may leave its context; the frame is drawn in it.
     s.host->makeCurrent();
+    if (wholeFrame) s.host->Invalidate();
     pombench::DrawFrame(s.host);
     elapsed += double(wall.nsecsElapsed()) / 1e6;
     state.PauseTiming();
@@ -161,6 +192,9 @@ void BM_DropTenRows(benchmark::State& state) {
     state.ResumeTiming();
   }
   if (landed != int64_t(kDropped) * state.iterations()) state.SkipWithError("the drop did not land ten rows");
+  // Half the frames drawn are the drops' (the other half show the refilled dialog).
+  state.counters["partial_frames"] = double(s.host->GetPartialFrameCount() - partialBefore) /
+                                     double(std::max<int64_t>(1, 2 * state.iterations()));
   const double perDrop = elapsed / double(std::max<int64_t>(1, state.iterations()));
   s.host->makeCurrent();
   const double repaint = RepaintMs(s, 50);
@@ -170,7 +204,16 @@ void BM_DropTenRows(benchmark::State& state) {
   state.counters["ratio_to_repaint"] = repaint > 0 ? perDrop / repaint : 0;
 }
 
+void BM_DropTenRows(benchmark::State& state) {
+  DropTenRows(state, false);
+}
+
+void BM_DropTenRowsWholeFrame(benchmark::State& state) {
+  DropTenRows(state, true);
+}
+
 BENCHMARK(BM_RepaintOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DropTenRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DropTenRowsWholeFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/DataObjectRegistration.h"
+#include "objectmodel/ModelChanges.h"
 #include "objectmodel/ObjectModelHooks.h"
 #include "objectmodel/RefTarget.h"
 #include "objectmodel/SerializerStaticBase.h"
@@ -331,21 +332,25 @@ void ForEachDependant(Dependants* dependants, const CAtom& name, F&& tell) {
 }  // namespace
 
 void CDataObject::NotifyOnAdd(const CAtom& name, uint32_t index, uint32_t count) {
+  NoteModelChange();
   OnAdd(name, index, count);
   ForEachDependant(_arrayDependants, name, [&](CDataObject* d) { d->OnDepAdd(this, name, index, count); });
 }
 
 void CDataObject::NotifyOnRemove(const CAtom& name, uint32_t index, uint32_t count) {
+  NoteModelChange();
   OnRemove(name, index, count);
   ForEachDependant(_arrayDependants, name, [&](CDataObject* d) { d->OnDepRemove(this, name, index, count); });
 }
 
 void CDataObject::NotifyOnReorder(const CAtom& name, const std::vector<uint32_t>& order) {
+  NoteModelChange();
   OnReorder(name, order);
   ForEachDependant(_arrayDependants, name, [&](CDataObject* d) { d->OnDepReorder(this, name, order); });
 }
 
 void CDataObject::NotifyOnReorderRCP(const CAtom& name, const std::vector<uint32_t>& sources) {
+  NoteModelChange();
   OnReorderRCP(name, sources);
   ForEachDependant(_arrayDependants, name, [&](CDataObject* d) { d->OnDepReorderRCP(this, name, sources); });
 }
@@ -353,6 +358,7 @@ void CDataObject::NotifyOnReorderRCP(const CAtom& name, const std::vector<uint32
 // ---- Member change reporting and computed members ------------------------------------------
 
 void CDataObject::MemberChange(const CAtom& name, CChunk* oldValue) {
+  NoteModelChange();
   if (!_fileRoot || IsDocumentLoading()) return;
   OnMemberChanged(name, oldValue);
   CSubscriptorRegistry::OnMemberChange(_fileRoot, this, name);

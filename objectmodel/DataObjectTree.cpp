@@ -6,6 +6,7 @@
 #include "objectmodel/DataObjectContentReg.h"
 #include "objectmodel/DataObjectMap.h"
 #include "objectmodel/DataObjectRegBase.h"
+#include "objectmodel/ModelChanges.h"
 #include "objectmodel/ObjectModelHooks.h"
 #include "objectmodel/RefTarget.h"
 #include "objectmodel/ReferenceArray.h"
@@ -61,6 +62,7 @@ void CDataObject::DetachWithNotices() {
 }
 
 void CDataObject::NotifyHierarchyChanged(CDataObject* object) {
+  NoteModelChange();
   for (CDataObject* ancestor = this; ancestor; ancestor = ancestor->_parent) {
     if (ancestor->_refTarget) ancestor->_refTarget->NotifyHierarchyChanged(object);
     ancestor->OnHierarchyChanged();
@@ -173,6 +175,7 @@ void CDataObject::NotifyPreDeletion() {
 }
 
 void CDataObject::NotifyDeletion(bool withHooks) {
+  NoteModelChange();
   if (_refTarget) _refTarget->NotifyDeletion();
   for (CDataObject* child : GetChildren()) child->NotifyDeletion(withHooks);
   if (!withHooks) return;

@@ -1,4 +1,5 @@
 #include "objectmodel/NotifyDispatcher.h"
+#include "objectmodel/ModelChanges.h"
 
 #include "objectmodel/SingletonDestruction.h"
 #include "objectmodel/Subscription.h"
@@ -61,6 +62,7 @@ bool CNotifyDispatcher::Send(const CAtom& atom) {
 }
 
 void CNotifyDispatcher::Post(const CAtom& atom) {
+  NoteModelChange();
   _posted.insert(atom.GetId());
 }
 

@@ -4,6 +4,7 @@
 
 #include "objectmodel/Atom.h"
 #include "objectmodel/PooledStorage.h"
+#include "render/FrameClip.h"
 #include "render/GLFunctions.h"
 #include "render/Img.h"
 #include "render/OpenGLLineDrawer.h"
@@ -412,7 +413,50 @@ void COpenGLRenderEngine::UploadModelViewProjection() {
                             glm::value_ptr(mvp));
 }
 
-void COpenGLRenderEngine::SetScissorRect(const QRectangle& rect, bool scaleByPixelRatio) {
+namespace {
+
+bool s_frameClipOn = false;
+QRectangle s_frameClip;
+// The clip as the window frame's scissor box, put back when an off-screen target is left.
+GLint s_frameClipBox[4] = {};
+
+// The frame clip cuts what is drawn on the window's frame, never on an off-screen target.
+bool FrameClipApplies(const CRenderEngine& engine) {
+  return s_frameClipOn && !engine._currentContext;
+}
+
+}  // namespace
+
+void SetFrameClip(const QRectangle& rect) {
+  s_frameClipOn = false;
+  if (CRenderEngine* engine = CRenderEngine::GetOrNot()) engine->SetScissorRect(rect, false);
+  s_frameClip = rect;
+  s_frameClipOn = true;
+  if (QOpenGLFunctions_3_3_Core* gl = GLF()) gl->glGetIntegerv(GL_SCISSOR_BOX, s_frameClipBox);
+}
+
+void SuspendFrameClip() {
+  if (s_frameClipOn) GLF()->glDisable(GL_SCISSOR_TEST);
+}
+
+void ResumeFrameClip() {
+  if (!s_frameClipOn) return;
+  QOpenGLFunctions_3_3_Core* gl = GLF();
+  gl->glScissor(s_frameClipBox[0], s_frameClipBox[1], s_frameClipBox[2], s_frameClipBox[3]);
+  gl->glEnable(GL_SCISSOR_TEST);
+}
+
+void ClearFrameClip() {
+  s_frameClipOn = false;
+  if (CRenderEngine* engine = CRenderEngine::GetOrNot()) engine->DisableScissorRect();
+}
+
+bool HasFrameClip() {
+  return s_frameClipOn;
+}
+
+void COpenGLRenderEngine::SetScissorRect(const QRectangle& asked, bool scaleByPixelRatio) {
+  const QRectangle rect = FrameClipApplies(*this) ? asked.Intersected(s_frameClip) : asked;
   const int r = scaleByPixelRatio ? GetRenderHostInfo().pixelRatio : 1;
   int w = (rect.right - rect.left + 1) * r;
   int h = (rect.bottom - rect.top + 1) * r;
@@ -423,6 +467,10 @@ void COpenGLRenderEngine::SetScissorRect(const QRectangle& rect, bool scaleByPix
 }
 
 void COpenGLRenderEngine::DisableScissorRect() {
+  if (FrameClipApplies(*this)) {
+    SetScissorRect(s_frameClip, false);
+    return;
+  }
   GLF()->glDisable(GL_SCISSOR_TEST);
 }
 

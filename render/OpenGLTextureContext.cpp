@@ -1,5 +1,6 @@
 #include "render/OpenGLTextureContext.h"
 
+#include "render/FrameClip.h"
 #include "render/GLFunctions.h"
 #include "render/OpenGLRenderEngine.h"
 #include "render/RenderHost.h"
@@ -70,6 +71,7 @@ COpenGLTextureContext::~COpenGLTextureContext() {
 
 void COpenGLTextureContext::BeginDraw() {
   QOpenGLFunctions_3_3_Core* gl = GLF();
+  SuspendFrameClip();
   gl->glBindFramebuffer(GL_FRAMEBUFFER, _multisampledFramebuffer);
   gl->glDrawBuffer(GL_COLOR_ATTACHMENT0);
   gl->glViewport(0, 0, _rect.Width(), _rect.Height());
@@ -87,4 +89,5 @@ void COpenGLTextureContext::EndDraw() {
   gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, host.framebuffer);
   gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, host.framebuffer);
   gl->glBindFramebuffer(GL_FRAMEBUFFER, host.framebuffer);
+  ResumeFrameClip();
 }

@@ -4,6 +4,7 @@
 #include "ui/core/ControlGroup.h"
 #include "ui/core/DragAutoScroll.h"
 #include "ui/core/DragContentManager.h"
+#include "ui/core/FrameDamage.h"
 #include "ui/core/RenderControl.h"
 #include "ui/core/RenderControlRoot.h"
 
@@ -34,6 +35,7 @@ CControlHost::~CControlHost() {
   delete _root;
   _root = nullptr;
   delete _dragImage;
+  framedamage::Forget(*this);
 }
 
 void CControlHost::SetDragImage(CTextureContext* image) {
@@ -71,7 +73,8 @@ void CControlHost::SetFocus(CRenderControl* control) {
     target->Invalidate();
     target->OnGetFocus();
   }
-  Invalidate();
+  // The controls that lost and took the focus asked for their windows to be redrawn.
+  _invalid = true;
 }
 
 void CControlHost::SetCapture(CCaptureInterface* holder) {
@@ -139,7 +142,7 @@ bool CControlHost::IsPendingDestruction(const CRenderControl* control) const {
 
 void CControlHost::AddPendingDestruction(CRenderControl* control) {
   if (control && control != _root && !IsPendingDestruction(control)) _pending.push_back(control);
-  ++_treeChanges;
+  framedamage::NoteTreeChange(*this);
 }
 
 void CControlHost::DestroyControls() {
@@ -362,7 +365,7 @@ void CControlHost::SetScrollBarSizes(int thickness, int minimumThumb) {
 }
 
 void CControlHost::HandleControlDestruction(CRenderControl* control) {
-  ++_treeChanges;
+  framedamage::NoteTreeChange(*this);
   if (_focus == control) _focus = nullptr;
   _capture.erase(std::remove_if(_capture.begin(), _capture.end(),
                                 [&](CCaptureInterface* holder) {

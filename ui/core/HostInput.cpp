@@ -7,6 +7,7 @@
 #include "ui/core/ControlHost.h"
 #include "ui/core/DragAutoScroll.h"
 #include "ui/core/DragContentManager.h"
+#include "ui/core/FrameDamage.h"
 #include "ui/core/GLHostHooks.h"
 #include "ui/core/RenderControl.h"
 #include "ui/core/RenderControlRoot.h"
@@ -316,6 +317,9 @@ void CHostInput::TreatMouseMove(unsigned flags, QPoint point) {
   }
   CRenderControl* hovered = _host.GetHover();
   if (target != hovered) {
+    // Either may be drawn lit while hovered.
+    if (hovered) framedamage::NoteWindow(*hovered);
+    if (target) framedamage::NoteWindow(*target);
     if (hovered) hovered->OnMouseLeave(target);
     _host.SetHover(target);
   }

@@ -5,6 +5,7 @@
 #include "render/RenderEngine.h"
 #include "render/ShaderManager.h"
 #include "render/ShaderProgram.h"
+#include "ui/core/FrameDamage.h"
 #include "ui/core/RenderControlRoot.h"
 
 #include <glm/glm.hpp>
@@ -62,21 +63,21 @@ CRenderControl::~CRenderControl() {
   }
   if (_host) {
     _host->HandleControlDestruction(this);
-    _host->Invalidate();
+    RequestRepaint();
   }
   for (CRenderControl* ancestor = _parent; ancestor; ancestor = ancestor->_parent) {
     if (!ancestor->_dirty) {
       ancestor->_dirty = true;
       ancestor->OnInvalidate();
     }
-    RequestRepaint();
   }
   while (!_children.empty()) delete _children.back();
   delete _textureContext;
 }
 
+// The frame redraws the window holding this control.
 void CRenderControl::RequestRepaint() const {
-  if (_host) _host->Invalidate();
+  framedamage::NoteRepaint(*this);
 }
 
 void CRenderControl::DestroyWindow() {
@@ -88,7 +89,7 @@ void CRenderControl::DestroyWindow() {
   for (CRenderControl* child : children) child->DestroyWindow();
   OnDestroy();
   _host->AddPendingDestruction(this);
-  _host->Invalidate();
+  RequestRepaint();
   if (_host->GetModalTop() == this) _host->PopModal();
 }
 
@@ -168,8 +169,9 @@ bool CRenderControl::IsCursorHoverDescendants() const {
 }
 
 void CRenderControl::SetLocalRect(QRectangle const& rect) {
-  if (_host && rect != _localRect) _host->NoteTreeChange();
+  const bool moved = _host && rect != _localRect;
   _localRect = rect;
+  if (moved) framedamage::NoteLayout(*this);
   _clientRect = QRectangle(0, 0, rect.right - rect.left, rect.bottom - rect.top);
   if (_style & StyleBordered) {
     _clientRect = QRectangle(1, 1, _clientRect.right - 1, _clientRect.bottom - 1);
@@ -235,8 +237,8 @@ void CRenderControl::Invalidate() {
       c->_dirty = true;
       c->OnInvalidate();
     }
-    c->RequestRepaint();
   }
+  RequestRepaint();
 }
 
 void CRenderControl::InvalidateHierarchy() {
@@ -396,6 +398,7 @@ void CRenderControl::Refresh() {
     if (!_textureContext) return;
   }
   _dirty = false;
+  framedamage::NoteWindow(*this);
   engine->_currentContext = _textureContext;
   _textureContext->BeginDraw();
   struct EndDrawing {

@@ -11,10 +11,12 @@
 #include "app/workspace/WorkspaceHooks.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "objectmodel/Atom.h"
+#include "objectmodel/ModelChanges.h"
 #include "objectmodel/MouseCycle.h"
 #include "objectmodel/RefOwner.h"
 #include "objectmodel/Reference.h"
 #include "render/DrawingContext.h"
+#include "render/FrameClip.h"
 #include "render/InterfaceDrawEngine.h"
 #include "render/PerfFeedback.h"
 #include "render/RenderEngine.h"
@@ -33,6 +35,7 @@
 #include "ui/core/ControlHost.h"
 #include "ui/core/CurveboardStub.h"
 #include "ui/core/DragPicture.h"
+#include "ui/core/FrameDamage.h"
 #include "ui/core/GLHostHooks.h"
 #include "ui/core/HostInput.h"
 #include "ui/core/HostServices.h"
@@ -83,6 +86,32 @@ glm::mat4 InterfaceView(float w, float h) {
   view[3][1] = 1.f;
   view[3][2] = 1.f;
   return view;
+}
+
+// The smallest rectangle holding both (an empty one adds nothing).
+QRectangle United(const QRectangle& a, const QRectangle& b) {
+  if (a.IsEmpty()) return b;
+  if (b.IsEmpty()) return a;
+  return QRectangle(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                    std::max(a.bottom, b.bottom));
+}
+
+// Pixels around a window's controls that its drawing may reach (outlines, text shadows, borders
+// drawn outside a rectangle).
+constexpr int kWindowMargin = 4;
+// A partial frame is drawn only while the changed area stays below this share of the window.
+constexpr double kPartialShareLimit = 0.6;
+
+bool ShownWithHUD(const CRenderControl& control, bool showHUD) {
+  return control.IsVisible() && (showHUD || !control.GetHideWhenHidingHUD());
+}
+
+// The area a window's shown controls cover, its own rectangle and every shown descendant's.
+QRectangle ShownBounds(const CRenderControl& control, bool showHUD) {
+  QRectangle bounds = control.GetWindowRect();
+  for (const CRenderControl* child : control.GetChildren())
+    if (ShownWithHUD(*child, showHUD)) bounds = United(bounds, ShownBounds(*child, showHUD));
+  return bounds;
 }
 
 // The default view background (no colours preferences).
@@ -297,6 +326,42 @@ struct CCustomControlGL::Impl {
   QString oldTooltip;
   QOpenGLFramebufferObject* framebuffer = nullptr;
   int framebufferSamples = 0;
+  // What the last frame drew, so that the next one can draw only what changed. A window is a
+  // child of the control tree's root; `bounds` is the area its shown controls covered.
+  struct DrawnWindow {
+    const CRenderControl* control = nullptr;
+    QRectangle bounds;
+    bool shown = false;
+  };
+  std::vector<DrawnWindow> drawnWindows;
+  // The framebuffer holds the last frame's whole picture.
+  bool pictureKept = false;
+  // A repaint request of the host itself (it names no window).
+  bool wholeRequested = true;
+  // The count of changes to the objects when the last frame ended.
+  uint64_t modelChanges = 0;
+  // What the tool drawn in the views was drawn from.
+  struct ToolLook {
+    bool overInterface = false;
+    int viewManipMode = 0;
+    bool cameraManipulating = false;
+    bool pressHitMesh = false;
+    bool curveFront = false;
+    QPoint pointer;
+    bool operator==(const ToolLook& o) const {
+      return overInterface == o.overInterface && viewManipMode == o.viewManipMode &&
+             cameraManipulating == o.cameraManipulating && pressHitMesh == o.pressHitMesh &&
+             curveFront == o.curveFront && pointer == o.pointer;
+    }
+  } toolLook;
+  // Where the last frame drew the picture of dragged rows (empty without one).
+  QRectangle dragPicture;
+  int partialFrames = 0;
+  QRectangle lastDrawn;
+  // The widget framebuffer the last frame was copied to, and the area drawn since that the widget
+  // framebuffer has not received.
+  unsigned presentedTo = 0;
+  QRectangle unpresented;
 };
 
 CCustomControlGL::CCustomControlGL(QWidget* parent) : QOpenGLWidget(parent), _d(new Impl) {
@@ -494,6 +559,7 @@ bool CCustomControlGL::GetShowHUD() const {
 
 void CCustomControlGL::Invalidate() {
   _d->needsRepaint = true;
+  _d->wholeRequested = true;
 }
 
 bool CCustomControlGL::NeedsRepaint() const {
@@ -519,6 +585,14 @@ void CCustomControlGL::NeedUpdateRender() {
 
 int CCustomControlGL::GetFrameCount() const {
   return _d->frames;
+}
+
+int CCustomControlGL::GetPartialFrameCount() const {
+  return _d->partialFrames;
+}
+
+QRectangle CCustomControlGL::GetLastDrawnRect() const {
+  return _d->lastDrawn;
 }
 
 unsigned CCustomControlGL::framebufferId(bool) const {
@@ -572,6 +646,7 @@ void CCustomControlGL::ensureFBOs() {
   if (size.isEmpty()) return;
   _d->framebuffer = new QOpenGLFramebufferObject(size, format);
   _d->framebufferSamples = _d->framebuffer->format().samples();
+  _d->pictureKept = false;
 }
 
 void CCustomControlGL::initializeGL() {
@@ -680,6 +755,7 @@ void CCustomControlGL::UpdateSize(QRectangle const& rect) {
   delete _d->picking3D;
   _d->pickingInterface = _d->picking3D = nullptr;
   _d->lastPick.valid = false;
+  _d->pictureKept = false;
   if (!engine || rect.IsEmpty()) return;
   _d->pickingInterface = engine->BuildPickingContext(rect);
   _d->picking3D = engine->BuildPickingContext(
@@ -697,9 +773,21 @@ void CCustomControlGL::paintGL() {
   QOpenGLFunctions_3_3_Core* gl = GL();
   const qreal ratio = devicePixelRatioF();
   const int w = static_cast<int>(width() * ratio), h = static_cast<int>(height() * ratio);
+  // The widget's framebuffer keeps what was copied to it: after a partial frame only the area it
+  // drew is copied, unless the widget's framebuffer is not the one the last frame went to.
+  const QRectangle drawn = _d->unpresented;
+  const bool sameTarget = _d->presentedTo == defaultFramebufferObject();
+  const bool partial = sameTarget && ratio == 1.0 && (drawn.Width() != w || drawn.Height() != h);
+  _d->presentedTo = defaultFramebufferObject();
+  _d->unpresented = QRectangle();
   gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, _d->framebuffer->handle());
   gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
-  gl->glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  if (!partial) {
+    gl->glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  } else if (!drawn.IsEmpty()) {
+    const int x0 = drawn.left, y0 = h - 1 - drawn.bottom, x1 = drawn.right + 1, y1 = h - drawn.top;
+    gl->glBlitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
   gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   gl->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
@@ -726,11 +814,20 @@ void CCustomControlGL::Render() {
     engine->SetViewport(R, true);
     if (_d->progressBar) _d->progressBar->RenderContents();
     if (_d->logBar) _d->logBar->RenderContents();
+    // The next frame draws the whole picture again.
+    _d->pictureKept = false;
+    _d->lastDrawn = R;
+    _d->unpresented = R;
     return;
   }
   CleanControls();
   const CGLHostHooks& hooks = GLHostHooks();
-  if (hooks.prepareFrame) hooks.prepareFrame(hooks.currentFrame ? hooks.currentFrame() : 0);
+  if (hooks.prepareFrame) {
+    // The frame's own preparation (the document's frame, the drawing transforms) changes nothing
+    // that was not counted already.
+    CUncountedModelChanges uncounted;
+    hooks.prepareFrame(hooks.currentFrame ? hooks.currentFrame() : 0);
+  }
   if (!_d->viewBackground[0]) {
     for (CTextureContext*& background : _d->viewBackground)
       background = engine->BuildTextureContext(QRectangle(0, 0, 3, h - 1), 7, 0);
@@ -744,6 +841,15 @@ void CCustomControlGL::Render() {
   CleanControls();
   root->RefreshAll();
 
+  QRectangle clip;
+  const bool partial = PlanPartialFrame(clip);
+  _d->lastDrawn = partial ? clip : R;
+  _d->unpresented = United(_d->unpresented, _d->lastDrawn);
+  if (partial) {
+    ++_d->partialFrames;
+    engine->SetViewport(R, true);
+    SetFrameClip(clip);
+  }
   engine->Clear();
   engine->EnableDepthTest(true);
   engine->SetViewport(R, true);
@@ -797,7 +903,111 @@ void CCustomControlGL::Render() {
     _d->longClickTimerId = 0;
     _d->longClickFired = false;
   }
+  if (partial) ClearFrameClip();
+  _d->pictureKept = true;
+  _d->modelChanges = ModelChangeCount();
   CPerfFeedback::Get()->AddFrame();
+}
+
+bool CCustomControlGL::PlanPartialFrame(QRectangle& clip) {
+  Impl& d = *_d;
+  CControlHost& host = *d.host;
+  const int w = width(), h = height();
+  const QRectangle R(0, 0, w - 1, h - 1);
+  const bool showHUD = host.GetShowHUD();
+  // The windows as this frame draws them.
+  std::vector<Impl::DrawnWindow> windows;
+  const std::vector<CRenderControl*>& children = GetRoot()->GetChildren();
+  windows.reserve(children.size());
+  for (const CRenderControl* child : children) {
+    Impl::DrawnWindow window;
+    window.control = child;
+    window.shown = ShownWithHUD(*child, showHUD);
+    if (window.shown) {
+      const QRectangle b = ShownBounds(*child, showHUD);
+      window.bounds = QRectangle(b.left - kWindowMargin, b.top - kWindowMargin, b.right + kWindowMargin,
+                                 b.bottom + kWindowMargin)
+                          .Intersected(R);
+    }
+    windows.push_back(window);
+  }
+  std::vector<Impl::DrawnWindow> before;
+  before.swap(d.drawnWindows);
+  d.drawnWindows = windows;
+
+  const framedamage::Damage damage = framedamage::Take(host);
+  const CHostInput& input = *d.input;
+  const CGLHostHooks& hooks = GLHostHooks();
+  Impl::ToolLook look;
+  look.overInterface = host._overInterface;
+  look.viewManipMode = input._viewManipMode;
+  look.cameraManipulating = input._cameraManipulating;
+  look.pressHitMesh = input._pressHitMesh;
+  look.curveFront = hooks.drawCurveFront && hooks.drawCurveFront();
+  // Over the views the tool may follow the pointer.
+  if (!look.overInterface) GetCursorPos(&look.pointer);
+  const bool toolChanged = !(look == d.toolLook);
+  d.toolLook = look;
+  // The picture of dragged rows follows the pointer: where it was and where it goes are redrawn.
+  QRectangle dragPicture;
+  if (const CTextureContext* picture = host.GetDragImage()) {
+    QPoint pointer;
+    GetCursorPos(&pointer);
+    const QRectangle size = picture->GetDrawingRect();
+    dragPicture =
+        QRectangle(pointer.x(), pointer.y(), pointer.x() + size.Width() - 1, pointer.y() + size.Height() - 1);
+  }
+  const QRectangle dragPictureBefore = d.dragPicture;
+  d.dragPicture = dragPicture;
+  const bool wholeRequested = d.wholeRequested;
+  d.wholeRequested = false;
+
+  // Anything that may change what the views or the tool show, or that leaves the kept picture
+  // unusable, draws the whole frame: changes to the objects since the last frame, or made while
+  // the windows refreshed, may show in the views.
+  const bool objectsChanged = ModelChangeCount() != d.modelChanges;
+  if (!d.pictureKept || wholeRequested || damage.whole || toolChanged || d.longClickFired || objectsChanged ||
+      GetPlayMode() != 0 || devicePixelRatioF() != 1.0)
+    return false;
+
+  // The area each changed window covered in the last frame and covers in this one. Windows keep
+  // their stacking order unless one of them asked for a repaint (a window brought to the front
+  // does): another change of order draws the whole frame.
+  auto noted = [&damage](const CRenderControl* control) {
+    return std::find(damage.windows.begin(), damage.windows.end(), control) != damage.windows.end();
+  };
+  auto find = [](const std::vector<Impl::DrawnWindow>& list, const CRenderControl* control) {
+    return std::find_if(list.begin(), list.end(),
+                        [control](const Impl::DrawnWindow& w) { return w.control == control; });
+  };
+  QRectangle area = United(dragPictureBefore, dragPicture);
+  std::vector<const CRenderControl*> keptOrderBefore, keptOrderNow;
+  for (const Impl::DrawnWindow& now : windows) {
+    auto was = find(before, now.control);
+    if (was == before.end()) {
+      if (now.shown) area = United(area, now.bounds);
+      continue;
+    }
+    const bool changed = was->shown != now.shown || was->bounds != now.bounds || noted(now.control);
+    if (changed) {
+      if (was->shown) area = United(area, was->bounds);
+      if (now.shown) area = United(area, now.bounds);
+    } else {
+      keptOrderNow.push_back(now.control);
+    }
+  }
+  for (const Impl::DrawnWindow& was : before) {
+    auto now = find(windows, was.control);
+    if (now == windows.end()) {
+      if (was.shown) area = United(area, was.bounds);
+    } else if (std::find(keptOrderNow.begin(), keptOrderNow.end(), was.control) != keptOrderNow.end()) {
+      keptOrderBefore.push_back(was.control);
+    }
+  }
+  if (keptOrderBefore != keptOrderNow) return false;
+  clip = area.Intersected(R);
+  const double share = clip.IsEmpty() ? 0.0 : double(clip.Width()) * clip.Height() / (double(w) * h);
+  return share < kPartialShareLimit;
 }
 
 void CCustomControlGL::SetBackgroundColors() {

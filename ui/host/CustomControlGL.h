@@ -84,10 +84,21 @@ class CCustomControlGL : public QOpenGLWidget {
   bool NeedsRepaint() const;
   // The render-timer tick: asks Qt for a repaint when invalidated (or playing).
   void NeedUpdateRender();
-  // Draws one frame into the bound framebuffer.
+  // Draws one frame into the bound framebuffer. The framebuffer keeps the previous frame's
+  // picture: when only windows of the control tree changed since (a window moved, shown, hidden,
+  // opened, closed or asking for a repaint), the frame draws everything as usual but clipped to the
+  // area they covered before and cover now. It draws the whole picture after a repaint request
+  // that names no window (the 3D views, the host's own requests), a change of the objects, a
+  // resize, during playback, when the tool drawn in the views may look different, and when most
+  // of the window changed. The picture of dragged rows is redrawn where it was and where it goes.
   void Render();
   // Frames drawn since creation.
   int GetFrameCount() const;
+  // Frames drawn only where something changed, over the picture the previous frame left (see
+  // Render), and the area the last frame drew: the whole widget for a whole frame, empty when
+  // nothing shown had changed.
+  int GetPartialFrameCount() const;
+  QRectangle GetLastDrawnRect() const;
   // The multisampled framebuffer's handle, or the widget's default framebuffer without one.
   unsigned framebufferId(bool unused = false) const;
   // The sample count of the multisampled framebuffer (0 before it exists).
@@ -199,6 +210,8 @@ class CCustomControlGL : public QOpenGLWidget {
   void FillViewBackground(bool dimmed);
   unsigned eventToNFlags(QInputEvent* event) const;
   void AfterMouseMove();
+  // The area this frame draws, from what changed since the previous one: false for a whole frame.
+  bool PlanPartialFrame(QRectangle& clip);
 
   std::unique_ptr<Impl> _d;
 };

@@ -26,6 +26,7 @@
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
 #include "scene/Scene.h"
+#include "shell/tests/program/PartialFrames.h"
 #include "tests/support/FileDialogAnswers.h"
 #include "tests/support/ScreenshotCompare.h"
 #include "ui/controls/ContextMenu.h"
@@ -208,6 +209,29 @@ TEST_F(AppMenuSession, TheLogoMenuListsThirtyOfFortyFiveStepsAndUndoesFiveFromTh
   Key(Qt::Key_Escape);
   Click(InView(0, 0.5f, 0.5f));
   Frame();
+}
+
+// Opening the menu, its "Undo" list and closing them redraw only where the menus lie, over the
+// picture the frames before left; each time the window looks as a whole frame draws it.
+TEST_F(AppMenuSession, TheMenuOpensAndClosesInPartialFramesThatMatchWholeOnes) {
+  ASSERT_NE(Open(WriteCharacterDocument("partial.pom", 0)), nullptr);
+  auto* hip = dynamic_cast<CJoint*>(Find(JointNames[0]));
+  ASSERT_NE(hip, nullptr);
+  for (int i = 1; i <= 3; ++i) Edit([&] { hip->SetName(CAtom(QStringLiteral("Step%1").arg(i))); });
+  // The pointer comes onto the logo first: the tool drawn in the views changes as it leaves them.
+  Move(Centre(Logo()->GetWindowRect()), Qt::NoButton);
+  Frame();
+  int partial = _host->GetPartialFrameCount();
+  CMainMenu* menu = OpenMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(PartialFramesMatchAWholeFrame(_host, partial)) << "the menu opened";
+  partial = _host->GetPartialFrameCount();
+  ASSERT_NE(HoverSubMenu(menu, 13), nullptr);
+  EXPECT_TRUE(PartialFramesMatchAWholeFrame(_host, partial)) << "the Undo list opened";
+  partial = _host->GetPartialFrameCount();
+  Click(Centre(Logo()->GetWindowRect()));
+  EXPECT_TRUE(PartialFramesMatchAWholeFrame(_host, partial)) << "both closed";
+  EXPECT_EQ(Logo()->GetMenu(), nullptr);
 }
 
 TEST_F(AppMenuSession, TheModeButtonSwitchesAndLeavingRiggingAsksItsQuestions) {

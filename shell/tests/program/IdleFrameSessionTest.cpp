@@ -1,6 +1,6 @@
-// Idle frames in the running program: the docked windows of the rigging and the animation layouts
-// keep their cached pictures while nothing changes, so that a frame in which nothing happened
-// redraws none of them; a renamed character redraws the character bank.
+// Idle frames in the running program: the docked windows of the rigging and the animation layouts,
+// the time line among them, keep their cached pictures while nothing changes, so that a frame in
+// which nothing happened redraws none of them; a renamed character redraws the character bank.
 #include "shell/tests/program/UserSession.h"
 
 #include "animeditors/TimelineDialog.h"
@@ -40,9 +40,7 @@ class IdleFrameSession : public UserSession {
     _host->doneCurrent();
     std::vector<std::string> redrawn;
     for (CRenderControl* window : CachedWindows())
-      // The time line follows the clock and is drawn in every frame.
-      if (window->IsDirty() && !dynamic_cast<CTimelineDialog*>(window))
-        redrawn.push_back(typeid(*window).name());
+      if (window->IsDirty()) redrawn.push_back(typeid(*window).name());
     return redrawn;
   }
 };
@@ -53,6 +51,12 @@ TEST_F(IdleFrameSession, IdleFramesRedrawNoDockedWindowOfEitherLayout) {
     ASSERT_NE(Open(WriteCharacterDocument(QStringLiteral("idle%1.pom").arg(context), context)), nullptr);
     for (int i = 0; i < 3; ++i) Frame();
     EXPECT_GE(CachedWindows().size(), 8u) << "the layout's docked windows";
+    if (context == 1) {
+      const std::vector<CRenderControl*> windows = CachedWindows();
+      EXPECT_TRUE(std::any_of(windows.begin(), windows.end(), [](CRenderControl* w) {
+        return dynamic_cast<CTimelineDialog*>(w);
+      })) << "the animation layout's time line";
+    }
     for (int frame = 0; frame < 2; ++frame) {
       EXPECT_EQ(RefreshAndListRedrawn(), std::vector<std::string>{}) << "idle frame " << frame;
       Frame();

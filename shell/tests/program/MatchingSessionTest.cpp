@@ -3,6 +3,7 @@
 // user drags targets between the stock and the target column with the mouse, and the stamp button
 // retargets. Weights copied from one character and pasted onto another whose joints have other
 // names open "WEIGHT PASTE INFLUENCE MATCHING", whose "Paste weights" writes them as paired.
+#include "shell/tests/program/PartialFrames.h"
 #include "shell/tests/program/UserSession.h"
 
 #include "animeditors/AnimBankDialog.h"
@@ -364,6 +365,38 @@ TEST_F(MatchingSession, TargetsAreDraggedBetweenTheStockAndTheRows) {
   Click(RowAt(sources, 1));
   EXPECT_EQ(Selected(), "Torso");
   EXPECT_EQ(Named(able, "Torso")->IsLastSelected(), true);
+}
+
+// Rows dropped and the window dragged by its frame redraw only where the window lies, over the
+// picture the frames before left; each time the window looks as a whole frame draws it.
+TEST_F(MatchingSession, DropsAndMovesDrawPartialFramesThatMatchWholeOnes) {
+  Edit([&] { AddCharacter("Able", {"Pelvis", "Torso", "Collar", "Skull"}); });
+  CPOANImportDialog* dialog = OpenFromTheBank();
+  ASSERT_NE(dialog, nullptr);
+  CloseAdvice();
+  CSloughToTargetDialogTargetList* column = dialog->GetTargetList();
+  CSloughToTargetDialogStockList* stock = dialog->GetStockList();
+  ASSERT_EQ(dialog->Targets(), std::vector<CDataObject*>(4, nullptr));
+
+  int partial = _host->GetPartialFrameCount();
+  DragRows(RowAt(stock, 0), RowAt(column, 2));
+  EXPECT_NE(dialog->Targets()[2], nullptr) << "the row took the dropped target";
+  EXPECT_TRUE(PartialFramesMatchAWholeFrame(_host, partial)) << "rows dropped";
+
+  const QRectangle before = dialog->GetWindowRect();
+  const QPoint grip = PointOn(dialog, dialog);
+  ASSERT_NE(grip, QPoint(-1, -1));
+  partial = _host->GetPartialFrameCount();
+  Move(grip, Qt::NoButton);
+  Press(Qt::LeftButton, grip);
+  for (int i = 1; i <= 4; ++i) {
+    Move(grip + QPoint(-12 * i, 9 * i), Qt::LeftButton);
+    Frame();
+  }
+  EXPECT_NE(dialog->GetWindowRect(), before) << "the window follows the pointer";
+  EXPECT_TRUE(PartialFramesMatchAWholeFrame(_host, partial)) << "the window moved";
+  Release(Qt::LeftButton, grip + QPoint(-48, 36));
+  Frame();
 }
 
 TEST_F(MatchingSession, TheStampRetargetsEachTimeIntoAFolderOfItsOwn) {
