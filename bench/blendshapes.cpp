@@ -100,7 +100,8 @@ void BM_FrameCache(benchmark::State& state) {
   Faces faces(1, keys);
   CAnimTrackBlendshape* track = faces.controllers[0]->GetBlendshapeTrack(faces.stack);
   const int frames = int(track->GetNbFrames(faces.stack));
-  // The slopes are computed once, as they stay valid while only the cache is dropped.
+  // The slopes and the track's flat copy of its keys are made once, as they stay valid while the
+  // keys do not change: each iteration computes every frame from that copy.
   track->GetCache(faces.stack);
   for (auto _ : state) {
     auto cache = track->BuildFrameList(frames, faces.stack->GetTimeArray(), false);
