@@ -475,6 +475,8 @@ const FrameList<Pair>* CAnimTrackBlendshape::GetCache(const CAnimStack* stack) {
   DoUpdateMemberValue(__TInList);
   DoUpdateMemberValue(__TOutList);
   _cache = BuildFrameList(static_cast<int>(frames), stack->GetTimeArray(), stack->IsLooping());
+  // No later build reads this copy: whatever drops the frame cache drops the copy too.
+  _keyCopy.reset();
   _cacheFirstTime = stack->GetTimeArraySize() > 0 ? stack->Time(0) : 0;
   _cacheLoop = stack->IsLooping();
   return _cache.get();

@@ -22,8 +22,9 @@ class FrameList;
 // first read and dropped by CleanCache whenever the track or its layer's times change. A layer of more
 // than MaxCachedFrames frames keeps none: each read evaluates its frame from the keys. Also not
 // stored: a flat copy of what the curve reads of each key (values, tangent modes, slopes), so that
-// building frames reads consecutive memory instead of the keys' own objects; built on first read and
-// dropped with the frame cache and whenever the slopes are recomputed.
+// reads of a layer too long to cache and repeated builds of frames read consecutive memory instead
+// of the keys' own objects; built on first use, dropped with the frame cache, whenever the slopes
+// are recomputed and once the frame cache is built from it.
 class CAnimTrackBlendshape : public CAnimTrackBase, public BlendshapeTrackReader {
   POM_DATA_OBJECT(CAnimTrackBlendshape)
 
