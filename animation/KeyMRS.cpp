@@ -77,8 +77,12 @@ class CKeyMRSCompactForm : public CArrayElementCompactForm {
   // The key held by `element` when it is of class CKeyMRS itself, else null.
   static const CKeyMRS* Covered(const void* element) {
     const CKeyBase* key = static_cast<const CSmartPointer<CKeyBase>*>(element)->Get();
-    return key && key->SmartStructRegVirtual() == CKeyMRS::SmartStructReg() ? static_cast<const CKeyMRS*>(key)
-                                                                           : nullptr;
+    return key && key->SmartStructRegVirtual() == KeyClass() ? static_cast<const CKeyMRS*>(key) : nullptr;
+  }
+  // The registration of CKeyMRS, looked up once (the lookup is called for every key kept or compared).
+  static const CSmartStructRegBase* KeyClass() {
+    static const CSmartStructRegBase* const keyClass = CKeyMRS::SmartStructReg();
+    return keyClass;
   }
   // The members of "Key" in their stored order.
   static void ToFloats(const CMRSKey& key, float* values) {
@@ -139,7 +143,8 @@ CKeyMRS& CKeyMRS::operator=(const CKeyMRS& other) {
 CKeyMRS::~CKeyMRS() = default;
 
 CSmartStructRegBase* CKeyMRS::SmartStructRegVirtual() const {
-  return SmartStructReg();
+  // Asked for every key a pass over a track visits: the registration made is read directly.
+  return _smartStructReg ? _smartStructReg : SmartStructReg();
 }
 
 void CKeyMRS::SetMRS(const CMRSKey& value) {

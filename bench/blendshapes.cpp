@@ -1,8 +1,8 @@
 // Blendshape tracks and the face-controller drag.
 //
 // - The frame cache of one face controller's track of 1,000 and of 10,000 keys (key k at frame 3 k,
-//   both axes keyed, mixed tangent types): built anew every iteration, so the time is that of
-//   BuildFrameList over the whole layer. The cache is linear in the frames: ten times the keys
+//   both axes keyed, mixed tangent types): built anew every iteration from the track's flat copy
+//   of its keys, so the time is that of BuildFrameList over the whole layer. The cache is linear in the frames: ten times the keys
 //   should cost at most eleven times as much. The counter "ns_per_frame" divides by the frames.
 // - One step of a face-controller drag on 20 selected face controllers with 100 selected keys each:
 //   the open undo step is undone (every move starts from the drag's start), the change is written
@@ -100,7 +100,9 @@ void BM_FrameCache(benchmark::State& state) {
   Faces faces(1, keys);
   CAnimTrackBlendshape* track = faces.controllers[0]->GetBlendshapeTrack(faces.stack);
   const int frames = int(track->GetNbFrames(faces.stack));
-  // The slopes are computed once, as they stay valid while only the cache is dropped.
+  // The slopes are brought up to date once; the first build gathers the track's flat copy of its
+  // keys, which later builds reuse while the keys do not change: the time is that of computing every
+  // frame from that copy.
   track->GetCache(faces.stack);
   for (auto _ : state) {
     auto cache = track->BuildFrameList(frames, faces.stack->GetTimeArray(), false);

@@ -76,6 +76,14 @@ Pair PairOf(const CKeyBlendshape* key) {
   return key ? Pair{key->GetValue(0), key->GetValue(1)} : Pair{0.f, 0.f};
 }
 
+// The range of each axis: what `controller` admits, or -1 to 1 without one.
+void ReadAxisRange(const CBlendshapeController* controller, BlendshapeCurveInputs& inputs) {
+  inputs.lower = {-1.f, -1.f};
+  inputs.upper = {1.f, 1.f};
+  if (controller)
+    for (unsigned k = 0; k < 2; ++k) controller->GetAxisRange(k, inputs.lower[k], inputs.upper[k]);
+}
+
 }  // namespace
 
 CAnimTrackBlendshape::CAnimTrackBlendshape() = default;
@@ -182,8 +190,6 @@ void CAnimTrackBlendshape::ReadCurveInputs(const CAnimStack& stack, BlendshapeCu
   inputs.modes.clear();
   inputs.slopesIn.clear();
   inputs.slopesOut.clear();
-  inputs.lower = {-1.f, -1.f};
-  inputs.upper = {1.f, 1.f};
   const uint32_t n = stack.GetTimeArraySize();
   inputs.loop = stack.IsLooping();
   inputs.times.reserve(n);
@@ -204,14 +210,29 @@ void CAnimTrackBlendshape::ReadCurveInputs(const CAnimStack& stack, BlendshapeCu
     inputs.slopesOut.push_back(i < GetTOutList().size() ? PairOf(AsKeyBlendshape(GetTOutList()[i]))
                                                         : Pair{0.f, 0.f});
   }
-  if (const CBlendshapeController* controller = GetController()) {
-    for (unsigned k = 0; k < 2; ++k) controller->GetAxisRange(k, inputs.lower[k], inputs.upper[k]);
+  ReadAxisRange(GetController(), inputs);
+}
+
+BlendshapeCurveInputs& CAnimTrackBlendshape::CopiedCurveInputs(const CAnimStack& stack) {
+  if (!_keyCopy) _keyCopy = std::make_unique<BlendshapeCurveInputs>();
+  BlendshapeCurveInputs& inputs = *_keyCopy;
+  if (inputs.values.size() != stack.GetTimeArraySize()) {
+    ReadCurveInputs(stack, inputs);
+    return inputs;
   }
+  // The controller's range follows its channels' shapes, which the track does not hear of.
+  ReadAxisRange(GetController(), inputs);
+  inputs.loop = stack.IsLooping();
+  inputs.times.clear();
+  for (uint32_t i = 0; i < stack.GetTimeArraySize(); ++i) inputs.times.push_back(stack.Time(i));
+  return inputs;
 }
 
 void CAnimTrackBlendshape::UpdateMemberValue(const CMemberAtomBase& member) {
   CAnimTrackBase::UpdateMemberValue(member);
   if (&member != &__TInList) return;
+  // The slopes below are rewritten in the keys: the copy of them is out of date.
+  _keyCopy.reset();
   // Both lists are rewritten together (readers bring "TInList" up to date before "TOutList").
   const CAnimStack* stack = GetAnimStack();
   if (!stack || stack->GetTimeArraySize() < 2 || GetKeyCount() != stack->GetTimeArraySize()) return;
@@ -417,6 +438,7 @@ float CAnimTrackBlendshape::GetInterpolChannelValue(CAnimStack* stack, unsigned 
 
 void CAnimTrackBlendshape::CleanCache() {
   _cache.reset();
+  _keyCopy.reset();
   CAnimTrackBase::CleanCache();
 }
 
@@ -436,10 +458,7 @@ std::unique_ptr<FrameList<Pair>> CAnimTrackBlendshape::BuildFrameList(int frameC
   DoUpdateMemberValue(__TOutList);
   const CAnimStack* stack = GetAnimStack();
   if (!stack) return list;
-  // The inputs of a long track are large: each thread reuses its lists from one build to the next
-  // rather than taking and returning that memory every time.
-  thread_local BlendshapeCurveInputs inputs;
-  ReadCurveInputs(*stack, inputs);
+  BlendshapeCurveInputs& inputs = CopiedCurveInputs(*stack);
   inputs.loop = loop;
   inputs.times.clear();
   for (const CAnimStackKey& time : times) inputs.times.push_back(time.Time);
@@ -456,6 +475,8 @@ const FrameList<Pair>* CAnimTrackBlendshape::GetCache(const CAnimStack* stack) {
   DoUpdateMemberValue(__TInList);
   DoUpdateMemberValue(__TOutList);
   _cache = BuildFrameList(static_cast<int>(frames), stack->GetTimeArray(), stack->IsLooping());
+  // No later build reads this copy: whatever drops the frame cache drops the copy too.
+  _keyCopy.reset();
   _cacheFirstTime = stack->GetTimeArraySize() > 0 ? stack->Time(0) : 0;
   _cacheLoop = stack->IsLooping();
   return _cache.get();
@@ -481,7 +502,7 @@ CKeyBlendshape CAnimTrackBlendshape::GetInterpolValue(const CAnimStack* stack, i
   // A layer too long to cache: the frame alone, from the keys.
   DoUpdateMemberValue(__TInList);
   DoUpdateMemberValue(__TOutList);
-  const BlendshapeCurveInputs inputs = ReadCurveInputs(*stack);
+  const BlendshapeCurveInputs& inputs = CopiedCurveInputs(*stack);
   const size_t frames = blendshapecurve::FrameCount(inputs.times, inputs.loop);
   CKeyBlendshape value;
   if (frames == 0) return value;

@@ -20,7 +20,11 @@ class FrameList;
 //
 // Not stored: the frame cache, one key per frame of the layer (entry i at frame Time(0) + i), built on
 // first read and dropped by CleanCache whenever the track or its layer's times change. A layer of more
-// than MaxCachedFrames frames keeps none: each read evaluates its frame from the keys.
+// than MaxCachedFrames frames keeps none: each read evaluates its frame from the keys. Also not
+// stored: a flat copy of what the curve reads of each key (values, tangent modes, slopes), so that
+// reads of a layer too long to cache and repeated builds of frames read consecutive memory instead
+// of the keys' own objects; built on first use, dropped with the frame cache, whenever the slopes
+// are recomputed and once the frame cache is built from it.
 class CAnimTrackBlendshape : public CAnimTrackBase, public BlendshapeTrackReader {
   POM_DATA_OBJECT(CAnimTrackBlendshape)
 
@@ -139,10 +143,16 @@ class CAnimTrackBlendshape : public CAnimTrackBase, public BlendshapeTrackReader
   BlendshapeCurveInputs ReadCurveInputs(const CAnimStack& stack) const;
   // The same into `inputs`, whose lists keep their capacity.
   void ReadCurveInputs(const CAnimStack& stack, BlendshapeCurveInputs& inputs) const;
+  // The curve's inputs from the key copy, built from the keys of `stack`'s entries when absent or of
+  // another length; the times, loop and range are written anew (times and loop from `stack` unless
+  // the caller overwrites them). Valid until the next call, CleanCache or a recompute of the slopes.
+  BlendshapeCurveInputs& CopiedCurveInputs(const CAnimStack& stack);
   // Writes one clipboard element into key `key` with the channels of `mask`, limited by the target.
   void PasteElement(unsigned key, const ObjectKeyDataElementBase* element, unsigned mask);
 
   std::unique_ptr<FrameList<BlendshapeCurveInputs::Pair>> _cache;
+  // The key copy of CopiedCurveInputs, or null.
+  std::unique_ptr<BlendshapeCurveInputs> _keyCopy;
   int32_t _cacheFirstTime = 0;
   bool _cacheLoop = false;
 };

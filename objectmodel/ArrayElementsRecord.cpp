@@ -9,26 +9,20 @@
 #include <utility>
 
 namespace {
+// At most this many values are made room for ahead of time (a very long array of which a step
+// writes a few elements does not reserve its whole length).
+constexpr size_t kMaxReservedValues = size_t(1) << 16;
 
-// Makes room in the compact slots `slots` (CArrayElementsRecord::Slots) for at least `count` slots
-// of `slotTargets` targets and `slotData` bytes: twice as many when it runs out, so that a step that
-// writes thousands of keys copies each value into room already there instead of growing both
-// buffers by one slot at a time. The room past the slots in use is cut by TrimSlots once the record
-// is complete.
-template <class Slots>
-void GrowSlots(Slots& slots, size_t count, uint32_t slotTargets, uint32_t slotData) {
-  if (slots.targets.size() < count * slotTargets)
-    slots.targets.resize(std::max(count * slotTargets, slots.targets.size() * 2), nullptr);
-  if (slots.data.size() < count * slotData) slots.data.resize(std::max(count * slotData, slots.data.size() * 2));
-}
-
-// Cuts the buffers of `slots` to the slots in use, for the compact form `form` (null: none).
+// Frees the spare slots past the `slots.count` used ones (slots of `targets` targets and `data` bytes).
 template <class Slots>
 void TrimSlots(Slots& slots, const CArrayElementCompactForm* form) {
-  slots.targets.resize(form ? slots.count * form->GetTargetCount() : 0);
-  slots.data.resize(form ? slots.count * form->GetDataSize() : 0);
+  const size_t targets = form ? form->GetTargetCount() : 0;
+  const size_t data = form ? form->GetDataSize() : 0;
+  slots.targets.resize(std::min(slots.targets.size(), slots.count * targets));
+  slots.data.resize(std::min(slots.data.size(), slots.count * data));
+  slots.targets.shrink_to_fit();
+  slots.data.shrink_to_fit();
 }
-
 }  // namespace
 
 CArrayElementsRecord::CArrayElementsRecord(const CArrayElementOps& ops, uint32_t count)
@@ -54,7 +48,7 @@ void CArrayElementsRecord::FreeValues(CChunk*& store, Slots& slots, std::vector<
     store = nullptr;
   }
   slots = Slots();
-  kept.clear();
+  std::vector<Kept>().swap(kept);
 }
 
 void CArrayElementsRecord::FreeKept() {
@@ -111,8 +105,16 @@ void CArrayElementsRecord::KeepElement(const void* array, uint32_t index, uint32
     const uint32_t slotTargets = form->GetTargetCount();
     const uint32_t slotData = form->GetDataSize();
     const size_t slot = slots.count;
-    GrowSlots(slots, slot + 1, slotTargets, slotData);
+    if (slots.targets.size() < (slot + 1) * slotTargets || slots.data.size() < (slot + 1) * slotData) {
+      // The slots past the count are spare room, made in one go: the room reserved ahead (see
+      // KeepIfUnchanged), else twice the slots used so far; TrimSlots gives them back.
+      size_t room = slotData > 0 ? slots.data.capacity() / slotData : slots.targets.capacity() / std::max(slotTargets, 1u);
+      if (room < slot + 1) room = std::max<size_t>(slot + 1, 2 * slot);
+      slots.targets.resize(room * slotTargets, nullptr);
+      slots.data.resize(room * slotData);
+    }
     CRefTarget** targets = slots.targets.data() + slot * slotTargets;
+    // A value the form does not cover writes nothing into its slot, which stays spare.
     if (form->Save(element, targets, slots.data.data() + slot * slotData)) {
       for (uint32_t t = 0; t < slotTargets; ++t) HoldTarget(targets[t]);
       value.offset = static_cast<uint32_t>(slot);
@@ -162,6 +164,18 @@ void CArrayElementsRecord::KeepIfUnchanged(const void* array, uint32_t index, bo
     // Written again: the element may hold its former value once more.
     const_cast<Kept*>(kept)->differs = false;
     return;
+  }
+  if (_kept.capacity() == 0) {
+    // The first value the step keeps from this array. Steps that write one element mostly write the
+    // ones after it too (a pass over every key of a track), so the table and the compact slots are
+    // sized once for the rest of the array: each later value costs a copy, not a growth that moves
+    // every value kept so far. The closing of the step (Compress) trims what stayed unused.
+    const size_t expected = std::min<size_t>(std::max<size_t>(CurrentCount() - index, 1), kMaxReservedValues);
+    _kept.reserve(expected);
+    if (const CArrayElementCompactForm* form = _ops->GetCompactForm()) {
+      _slots.targets.reserve(expected * form->GetTargetCount());
+      _slots.data.reserve(expected * form->GetDataSize());
+    }
   }
   KeepElement(array, index, static_cast<uint32_t>(former), _store, _slots, _kept);
   if (differs) {
@@ -322,7 +336,7 @@ bool CArrayElementsRecord::Compress(void* array) {
       if (_store) CChunk::Free(_store);
       _store = nullptr;
       _slots = Slots();
-      _kept.clear();
+      std::vector<Kept>().swap(_kept);
     } else if (remaining.size() != _kept.size() || (_store && _store->GetLength() > keptBytes + keptBytes / 2)) {
       // The history keeps the values that remain, packed into buffers of their size.
       CChunk* packed = keptBytes > 0 || remaining.size() > keptSlots ? CChunk::Create() : nullptr;
@@ -352,9 +366,8 @@ bool CArrayElementsRecord::Compress(void* array) {
       _kept.swap(remaining);
     } else {
       if (_store) _store->ShrinkToFit();
-      TrimSlots(_slots, _ops->GetCompactForm());
-      _slots.targets.shrink_to_fit();
-      _slots.data.shrink_to_fit();
+      TrimSlots(_slots, form);
+      _kept.shrink_to_fit();
     }
   }
   if (_identity) return !_kept.empty() || size != _formerCount;
@@ -395,6 +408,11 @@ void CArrayElementsRecord::Revert(void* array, bool keepInverse) {
   } else if (_identity) {
     // Only elements written in place: the inverse keeps those same elements' current values.
     kept.reserve(_kept.size());
+    if (const CArrayElementCompactForm* form = _ops->GetCompactForm()) {
+      const size_t compact = GetCompactValueCount();
+      slots.targets.reserve(compact * form->GetTargetCount());
+      slots.data.reserve(compact * form->GetDataSize());
+    }
     for (const Kept& value : _kept)
       if (value.former < size) KeepElement(array, value.former, value.former, store, slots, kept);
   } else {
@@ -405,6 +423,7 @@ void CArrayElementsRecord::Revert(void* array, bool keepInverse) {
         KeepElement(array, i, i, store, slots, kept);
     }
   }
+  TrimSlots(slots, _ops->GetCompactForm());
   std::vector<int64_t> former;
   bool identity = _identity;
   if (!identity) {
@@ -432,7 +451,6 @@ void CArrayElementsRecord::Revert(void* array, bool keepInverse) {
 
   FreeKept();
   _store = store;
-  TrimSlots(slots, _ops->GetCompactForm());
   _slots = std::move(slots);
   _kept.swap(kept);
   _former.swap(former);

@@ -160,11 +160,16 @@ void CActionRecomputeAnimationsAndUpdateRefPoseOld::UpdateTrack(CAnimTrackMRS* t
                                                                 const CMRSKey& n) {
   CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> keys(track, CAnimTrackBase::__KeyList);
   const CAnimTrackBase::KeyList& list = track->GetKeyList();
+  // The keys of a track are of class CKeyMRS itself (loading checks it): those are told by their
+  // class alone, and only others go through the general kind check.
+  const CSmartStructRegBase* keyClass = CKeyMRS::SmartStructReg();
   for (uint32_t k = 0; k < track->GetKeyCount(); ++k) {
     // Keys of long lists lie far apart in memory: the ones a few steps on are fetched while this
     // one is computed and recorded, instead of each waiting for its own cache misses.
     if (k + kKeysAhead < list.size()) PrefetchKey(list[k + kKeysAhead].Get());
-    CKeyMRS* key = track->GetKeyMRS(k);
+    CKeyBase* entry = list[k].Get();
+    CKeyMRS* key = entry && entry->SmartStructRegVirtual() == keyClass ? static_cast<CKeyMRS*>(entry)
+                                                                        : track->GetKeyMRS(k);
     if (!key) continue;
     keys.MarkElement(k);
     CMRSKey absolute;

@@ -193,6 +193,41 @@ TEST_F(BlendshapeKeysTest, FramesOutsideTheCacheWrapInALoopAndStopAtTheEndsOther
   EXPECT_EQ(track->GetInterpolValue(single, 100)._values, (std::vector<float>{0.25f, 0.75f}));
 }
 
+// A layer too long to cache evaluates each read from the track's copy of its keys: every edit of the
+// keys (value, tangent type, undo) and of the controller's range shows in the next read.
+TEST_F(BlendshapeKeysTest, ALayerTooLongToCacheReadsEachEditOfItsKeys) {
+  CBlendshapeFaceController* brow = FaceController("Brow");
+  Connect(Channel(brow, Up), Shape("Raise"));
+  Connect(Channel(brow, Right), Shape("Right"));
+  constexpr int32_t far = CAnimTrackBlendshape::MaxCachedFrames;
+  CAnimStack* stack = Layer({0, far, 2 * far}, {brow});
+  CAnimTrackBlendshape* track = Track(brow, stack);
+  ASSERT_NE(track, nullptr);
+  Key(track, 0, 0.2f, 0.4f);
+  Key(track, 1, 0.6f, 0.8f);
+  Finalize("Keys");
+  ASSERT_EQ(track->GetCache(stack), nullptr);
+  const auto at = [&](int frame) { return track->GetInterpolValue(stack, frame)._values; };
+  EXPECT_EQ(at(far), (std::vector<float>{0.6f, 0.8f}));
+  const std::vector<float> curve = at(far / 2);
+  EXPECT_GT(curve[0], 0.2f);
+
+  Key(track, 1, 0.5f, 0.7f);
+  Finalize("Write");
+  EXPECT_EQ(at(far), (std::vector<float>{0.5f, 0.7f}));
+  track->SetTangentOutType(0, 13, 5);
+  Finalize("Stepped");
+  EXPECT_EQ(at(far / 2)[0], 0.2f);
+  Undo(track);
+  Undo(track);
+  EXPECT_EQ(at(far), (std::vector<float>{0.6f, 0.8f}));
+  EXPECT_EQ(at(far / 2), curve);
+  // Without an up shape the vertical axis admits nothing above 0.
+  Connect(Channel(brow, Up), nullptr);
+  Finalize("Disconnect");
+  EXPECT_EQ(at(far)[1], 0.f);
+}
+
 TEST_F(BlendshapeKeysTest, ASteppedOutgoingTangentHoldsTheKeyUntilTheNextKey) {
   CBlendshapeFaceController* brow = FaceController("Brow");
   Connect(Channel(brow, Up), Shape("Raise"));

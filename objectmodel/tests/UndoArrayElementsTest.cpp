@@ -237,6 +237,40 @@ TEST_P(UndoArrayElements, UndoAndRedoRestoreTheArrayFromWhatTheStepKept) {
   }
 }
 
+// A pass that writes every element of a long array one after the other (the record sizes its
+// values once, at the first write, for the rest of the array), starting halfway so that the first
+// half is kept before values already kept; in the mixed mode the odd values written are refused by
+// the compact form and the inverse kept by undo mixes both forms. Undo and redo, twice, give
+// each state back exactly.
+TEST_P(UndoArrayElements, APassOverEveryElementOfALongArrayUndoesExactly) {
+  constexpr uint32_t kCount = 1000;
+  _doc->SetUndoSuspended(true);
+  Values before(kCount);
+  for (uint32_t i = 0; i < kCount; ++i) before[i] = int(2 * i);
+  _probe->_values = before;
+  _doc->SetUndoSuspended(false);
+  {
+    ElementsAccessor accessor(_probe, CElementsProbe::__Values);
+    for (uint32_t n = 0; n < kCount; ++n) {
+      const uint32_t i = (n + kCount / 2) % kCount;
+      accessor.MarkElement(i);
+      accessor.Array()[i] = before[i] + int(i % 3);
+    }
+  }
+  ASSERT_NE(Record(), nullptr);
+  EXPECT_EQ(Record()->GetKeptValueCount(), kCount);
+  EXPECT_EQ(Record()->GetCompactValueCount(), GetParam() == Form::Serialized ? 0u : kCount);
+  ASSERT_TRUE(Finalize());
+  const Values after = _probe->_values;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Manager()->Undo(_doc);
+    EXPECT_EQ(_probe->_values, before);
+    Manager()->Redo(_doc);
+    EXPECT_EQ(_probe->_values, after);
+  }
+}
+
 TEST_P(UndoArrayElements, WritingTheFormerValuesBackLeavesNoStep) {
   {
     ElementsAccessor accessor(_probe, CElementsProbe::__Values);
