@@ -122,10 +122,7 @@ std::vector<std::pair<uint16_t, std::vector<Voxel>>> Bones(const VoxelManager& m
 using Nearest = VoxelManager::NearestGrid;
 
 Nearest Fresh(const VoxelManager& m) {
-  const VoxelManager::NearestJoint initial(0xFFFF, std::numeric_limits<float>::max());
-  return Nearest(m.GetNbVoxelX(),
-                 std::vector<std::vector<VoxelManager::NearestJoint>>(
-                     m.GetNbVoxelY(), std::vector<VoxelManager::NearestJoint>(m.GetNbVoxelZ(), initial)));
+  return m.NewNearestGrid();
 }
 
 // The walk from one bone cell at a time: a wave of improved cells in hash sets until none improves.
@@ -134,12 +131,12 @@ void PerSeedWalk(const VoxelManager& m, const std::vector<std::pair<uint16_t, st
   const uint32_t nx = m.GetNbVoxelX(), ny = m.GetNbVoxelY(), nz = m.GetNbVoxelZ();
   for (const auto& bone : bones)
     for (const Voxel& seed : bone.second) {
-      nearest[size_t(seed.x)][size_t(seed.y)][size_t(seed.z)] = {bone.first, 0.f};
+      nearest[m.IndexOf(m.At(uint32_t(seed.x), uint32_t(seed.y), uint32_t(seed.z)))] = {bone.first, 0.f};
       std::unordered_set<const Voxel*> current{&m.At(uint32_t(seed.x), uint32_t(seed.y), uint32_t(seed.z))},
           next;
       while (!current.empty()) {
         for (const Voxel* c : current) {
-          const float d = nearest[size_t(c->x)][size_t(c->y)][size_t(c->z)].second;
+          const float d = nearest[m.IndexOf(*c)].distance;
           for (int x = std::max(0, c->x - 1); x <= std::min(int(nx) - 1, c->x + 1); ++x)
             for (int y = std::max(0, c->y - 1); y <= std::min(int(ny) - 1, c->y + 1); ++y)
               for (int z = std::max(0, c->z - 1); z <= std::min(int(nz) - 1, c->z + 1); ++z) {
@@ -148,8 +145,8 @@ void PerSeedWalk(const VoxelManager& m, const std::vector<std::pair<uint16_t, st
                 const float candidate = std::fabs(std::sqrt(float(std::abs(x - c->x) + std::abs(y - c->y) +
                                                                   std::abs(z - c->z)))) +
                                         d;
-                auto& there = nearest[size_t(x)][size_t(y)][size_t(z)];
-                if (there.second > candidate) {
+                auto& there = nearest[m.IndexOf(n)];
+                if (there.distance > candidate) {
                   there = {bone.first, candidate};
                   next.insert(&n);
                 }
@@ -178,11 +175,9 @@ void CheckSameDistances() {
     Nearest flood = Fresh(m), walk = Fresh(m);
     m.PropagateNearest(bones, flood, 0.f, 1.f);
     PerSeedWalk(m, bones, walk);
-    for (size_t x = 0; x < flood.size(); ++x)
-      for (size_t y = 0; y < flood[x].size(); ++y)
-        for (size_t z = 0; z < flood[x][y].size(); ++z)
-          if (std::fabs(flood[x][y][z].second - walk[x][y][z].second) > 1e-3f)
-            throw std::runtime_error("the flood and the walk disagree");
+    for (size_t at = 0; at < flood.size(); ++at)
+      if (std::fabs(flood[at].distance - walk[at].distance) > 1e-3f)
+        throw std::runtime_error("the flood and the walk disagree");
     return true;
   }();
   benchmark::DoNotOptimize(checked);
@@ -195,7 +190,7 @@ void BM_NearestJointsFlood(benchmark::State& state) {
   for (auto _ : state) {
     Nearest nearest = Fresh(m);
     m.PropagateNearest(bones, nearest, 0.f, 1.f);
-    benchmark::DoNotOptimize(nearest[0][0][0]);
+    benchmark::DoNotOptimize(nearest[0]);
   }
   state.counters["cells"] = double(m.GetNbVoxelX()) * m.GetNbVoxelY() * m.GetNbVoxelZ();
 }
@@ -208,7 +203,7 @@ void BM_NearestJointsPerSeedWalk(benchmark::State& state) {
   for (auto _ : state) {
     Nearest nearest = Fresh(m);
     PerSeedWalk(m, bones, nearest);
-    benchmark::DoNotOptimize(nearest[0][0][0]);
+    benchmark::DoNotOptimize(nearest[0]);
   }
 }
 BENCHMARK(BM_NearestJointsPerSeedWalk)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -279,9 +279,7 @@ void CActionBindSkin::VoxelRigidSkinning(CCharacter* character, CMesh* merged, s
   uint32_t nx = 0, ny = 0, nz = 0;
   std::vector<Vec4f> positions;
   voxels->ComputeVoxels(*merged, _sBuildingPercent, nx, ny, nz, positions, 0);
-  VoxelManager::NearestGrid grid(
-      nx, std::vector<std::vector<VoxelManager::NearestJoint>>(
-              ny, std::vector<VoxelManager::NearestJoint>(nz, VoxelManager::NearestJoint(0xFFFF, kLargest))));
+  VoxelManager::NearestGrid grid = voxels->NewNearestGrid();
   voxels->ComputeVoxelsNearestJoints(*character, *merged, joints, grid, _sBuildingPercent,
                                      _sSearchingNearestPercent);
   const CCharacterPose* pose = merged->GetBindPose();
@@ -296,9 +294,8 @@ void CActionBindSkin::VoxelRigidSkinning(CCharacter* character, CMesh* merged, s
     const Vec4f& p = positions[i];
     uint32_t joint = kNoJoint;
     if (nx && ny && nz) {
-      const Voxel* cell = voxels->GetVoxelFromPosition(Vec3f(p), true);
-      const VoxelManager::NearestJoint& nearest = grid[cell->x][cell->y][cell->z];
-      if (nearest.second != kLargest) joint = nearest.first;
+      const VoxelManager::NearestJoint& nearest = grid[voxels->IndexOfPosition(Vec3f(p), true)];
+      if (nearest.distance != kLargest) joint = nearest.joint;
     }
     if (joint == kNoJoint) {
       float best = kLargest;

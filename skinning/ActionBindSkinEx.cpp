@@ -31,10 +31,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <functional>
-#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -51,46 +48,12 @@ constexpr int kTextSmoothFinished =
     1007;  // "Skinning / Smooth processing finished successfully in %1 seconds."
 constexpr uint32_t kUnreachable = 0xFFFFFFFFu;
 
-std::atomic<unsigned> gThreadCount{0};
-
 using skinning::KeepNormalPriority;
+using skinning::ParallelFor;
 using skinning::Progress;
 using skinning::SceneOf;
 using skinning::TakesPart;
-
-// The number of threads ParallelFor runs `count` items on.
-unsigned WorkersFor(size_t count) {
-  return static_cast<unsigned>(
-      std::min<size_t>(CActionBindSkinEx::ThreadCount(), std::max<size_t>(count, 1)));
-}
-
-// Runs work(i, worker) for i in [0, count) on WorkersFor(count) threads, `worker` numbering the
-// thread (for its scratch memory); each index is handled once, by one thread, so results written
-// per index do not depend on the thread count. `between` runs on the calling thread after every
-// finished block (progress).
-void ParallelFor(size_t count, const std::function<void(size_t, unsigned)>& work,
-                 const std::function<void(size_t)>& between = nullptr) {
-  const unsigned threads = WorkersFor(count);
-  if (threads <= 1) {
-    for (size_t i = 0; i < count; ++i) {
-      work(i, 0);
-      if (between) between(i + 1);
-    }
-    return;
-  }
-  std::atomic<size_t> next{0}, done{0};
-  auto run = [&](unsigned worker) {
-    for (size_t i = next++; i < count; i = next++) {
-      work(i, worker);
-      ++done;
-    }
-  };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(run, t);
-  run(0);
-  for (std::thread& thread : pool) thread.join();
-  if (between) between(count);
-}
+using skinning::WorkersFor;
 
 // Whether the fit refits vertex v: it takes part and has a rigid joint.
 bool IsFitted(const std::vector<uint32_t>& flags, const std::vector<CVertexWeightArray>& rigid, uint32_t v) {
@@ -112,13 +75,11 @@ Mat4f Turn(int axis, bool positive) {
 }  // namespace
 
 void CActionBindSkinEx::SetThreadCount(unsigned threads) {
-  gThreadCount = threads;
+  skinning::SetThreadCount(threads);
 }
 
 unsigned CActionBindSkinEx::ThreadCount() {
-  const unsigned set = gThreadCount.load();
-  if (set) return set;
-  return std::max(1u, std::thread::hardware_concurrency());
+  return skinning::ThreadCount();
 }
 
 uint32_t CActionBindSkinEx::GetMeshArrayAndVerticesArray(CCharacter* character, std::vector<CMesh*>& meshes,

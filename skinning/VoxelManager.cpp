@@ -10,6 +10,7 @@
 #include "scene/Character.h"
 #include "scene/Joint.h"
 #include "scene/Transform.h"
+#include "skinning/internal/BindSupport.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -19,9 +20,11 @@
 #include <glm/geometric.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <queue>
 #include <random>
 
@@ -41,6 +44,12 @@ void AdviseHugePages(void* data, size_t bytes) {
   const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
   const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
   if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// Whether `bytes` of values are worth 2 MiB pages (then also aligned to them).
+constexpr size_t kHugePage = size_t{2} << 20;
+bool WantsHugePages(size_t bytes) {
+  return bytes >= 2 * kHugePage;
 }
 
 // Resolutions of the "VoxelAccuracy" preference: rough (and anything unknown), balanced, accurate.
@@ -99,6 +108,31 @@ Vec4f GlobalPosition(const Mat4f& characterGlobal, const CObject3D& object) {
 }
 
 }  // namespace
+
+template <class T>
+void VoxelArray<T>::Resize(size_t count) {
+  if (count > _capacity) {
+    Release();
+    if (count > std::numeric_limits<size_t>::max() / sizeof(T) - kHugePage) throw std::bad_alloc();
+    const size_t bytes = count * sizeof(T);
+    void* block = nullptr;
+    if (WantsHugePages(bytes)) {
+      block = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) & ~(kHugePage - 1));
+      if (block) AdviseHugePages(block, bytes);
+    } else {
+      block = std::malloc(std::max<size_t>(bytes, 1));
+    }
+    if (!block) throw std::bad_alloc();
+    _data = static_cast<T*>(block);
+    _capacity = count;
+  }
+  _size = count;
+}
+
+template class VoxelArray<Voxel>;
+template class VoxelArray<NearestJoint>;
+template class VoxelArray<VoxelManager::DirectionRecord>;
+template class VoxelArray<uint8_t>;
 
 VoxelManager* VoxelManager::Get() {
   if (!_Instance) _Instance = new VoxelManager();
@@ -168,33 +202,45 @@ void VoxelManager::ComputeVoxelSize(const std::vector<Vec4f>& vertices, uint32_t
   _countZ = countZ;
 }
 
-void VoxelManager::GetMinAndMaxProjectionOnAxis(const std::vector<Vec3f>& points, const Vec3f& axis,
-                                                float& min, float& max) {
+namespace {
+
+void ProjectionRange(const Vec3f* points, size_t count, const Vec3f& axis, float& min, float& max) {
   min = kFloatMax;
   max = -kFloatMax;
-  for (const Vec3f& p : points) {
-    const float d = glm::dot(p, axis);
+  for (size_t i = 0; i < count; ++i) {
+    const float d = glm::dot(points[i], axis);
     if (d < min) min = d;
     if (d > max) max = d;
   }
 }
 
-bool VoxelManager::IsIntersecting(const Vec3f& boxMin, const Vec3f& boxMax, const std::vector<Vec3f>& points,
-                                  const Vec3f& normal) {
-  if (points.size() < 3) return false;
+}  // namespace
+
+void VoxelManager::GetMinAndMaxProjectionOnAxis(const std::vector<Vec3f>& points, const Vec3f& axis,
+                                                float& min, float& max) {
+  ProjectionRange(points.data(), points.size(), axis, min, max);
+}
+
+namespace {
+
+// The separating-axis test of IsIntersecting on `count` points (a triangle's three corners).
+bool TriangleOverlapsBox(const Vec3f& boxMin, const Vec3f& boxMax, const Vec3f* points, size_t count,
+                         const Vec3f& normal) {
+  if (count < 3) return false;
   float tMin = 0.f, tMax = 0.f, bMin = 0.f, bMax = 0.f;
   for (int a = 0; a < 3; ++a) {
     Vec3f axis(0.f);
     axis[a] = 1.f;
-    GetMinAndMaxProjectionOnAxis(points, axis, tMin, tMax);
+    ProjectionRange(points, count, axis, tMin, tMax);
     if (tMax < boxMin[a] || tMin > boxMax[a]) return false;
   }
-  const std::vector<Vec3f> corners = {{boxMin.x, boxMin.y, boxMin.z}, {boxMax.x, boxMin.y, boxMin.z},
-                                      {boxMin.x, boxMax.y, boxMin.z}, {boxMax.x, boxMax.y, boxMin.z},
-                                      {boxMin.x, boxMin.y, boxMax.z}, {boxMax.x, boxMin.y, boxMax.z},
-                                      {boxMin.x, boxMax.y, boxMax.z}, {boxMax.x, boxMax.y, boxMax.z}};
+  // On the stack: this test runs for every cell of every triangle's box.
+  const Vec3f corners[8] = {{boxMin.x, boxMin.y, boxMin.z}, {boxMax.x, boxMin.y, boxMin.z},
+                            {boxMin.x, boxMax.y, boxMin.z}, {boxMax.x, boxMax.y, boxMin.z},
+                            {boxMin.x, boxMin.y, boxMax.z}, {boxMax.x, boxMin.y, boxMax.z},
+                            {boxMin.x, boxMax.y, boxMax.z}, {boxMax.x, boxMax.y, boxMax.z}};
   const float plane = glm::dot(normal, points[0]);
-  GetMinAndMaxProjectionOnAxis(corners, normal, bMin, bMax);
+  ProjectionRange(corners, 8, normal, bMin, bMax);
   if (plane > bMax || plane < bMin) return false;
   const Vec3f edges[3] = {points[0] - points[1], points[1] - points[2], points[2] - points[0]};
   for (const Vec3f& edge : edges)
@@ -202,11 +248,18 @@ bool VoxelManager::IsIntersecting(const Vec3f& boxMin, const Vec3f& boxMax, cons
       Vec3f boxAxis(0.f);
       boxAxis[a] = 1.f;
       const Vec3f axis = glm::cross(edge, boxAxis);
-      GetMinAndMaxProjectionOnAxis(corners, axis, bMin, bMax);
-      GetMinAndMaxProjectionOnAxis(points, axis, tMin, tMax);
+      ProjectionRange(corners, 8, axis, bMin, bMax);
+      ProjectionRange(points, count, axis, tMin, tMax);
       if (bMax < tMin || tMax < bMin) return false;
     }
   return true;
+}
+
+}  // namespace
+
+bool VoxelManager::IsIntersecting(const Vec3f& boxMin, const Vec3f& boxMax, const std::vector<Vec3f>& points,
+                                  const Vec3f& normal) {
+  return TriangleOverlapsBox(boxMin, boxMax, points.data(), points.size(), normal);
 }
 
 void VoxelManager::ComputeTriangleNormal(const uint32_t corners[3], const std::vector<Vec4f>& positions,
@@ -235,57 +288,101 @@ Voxel::PolygonState VoxelManager::GetPolygoneState(const DirectionRecord& record
   return static_cast<Voxel::PolygonState>((record >> shift) & 3u);
 }
 
-void VoxelManager::SetVoxelPolygonStateFromPolygonNormal(Voxel& /*voxel*/, DirectionRecord& record, char axis,
-                                                         bool increasing, Vec3f normal) {
+namespace {
+
+// Merges a triangle's facing into one field of a direction record (see
+// SetVoxelPolygonStateFromPolygonNormal): the field only grows, 0 to 1 (enters) to 2 (leaves), so
+// the triangles of a cell may merge in any order.
+void MergeFacing(VoxelManager::DirectionRecord& record, char axis, bool increasing, const Vec3f& normal) {
   Vec3f reference(0.f);
   reference[axis == 'x' ? 0 : axis == 'y' ? 1 : 2] = increasing ? -1.f : 1.f;
-  const Voxel::PolygonState current = GetPolygoneState(record, axis, increasing);
+  const Voxel::PolygonState current = VoxelManager::GetPolygoneState(record, axis, increasing);
   // A dot product that is not a number fails the test: the triangle counts as leaving.
   const bool enters = current <= Voxel::PolygonEnter && glm::dot(reference, normal) >= 0.f;
-  SetPolygoneState(record, axis, increasing, enters ? Voxel::PolygonEnter : Voxel::PolygonLeave);
+  VoxelManager::SetPolygoneState(record, axis, increasing, enters ? Voxel::PolygonEnter : Voxel::PolygonLeave);
+}
+
+// One step of a scan pass on a cell's state (UpdateVoxel's rule), with the previous cell's state
+// and record.
+template <class State, class PreviousState>
+void ScanStep(State& state, VoxelManager::DirectionRecord record, PreviousState& previous,
+              VoxelManager::DirectionRecord& previousRecord, char axis, bool increasing, bool& inside) {
+  if (state == Voxel::Useless && (inside || previous == Voxel::Surface)) {
+    if (VoxelManager::GetPolygoneState(previousRecord, axis, increasing) == Voxel::PolygonLeave) {
+      inside = false;
+    } else {
+      state = Voxel::Interior;
+      inside = true;
+    }
+  }
+  previous = state;
+  previousRecord = record;
+}
+
+// CleanVoxelFill on the `count` cells of a pass, stateOf(i) giving the state of the i-th visited.
+template <class StateOf>
+void CleanFill(size_t count, StateOf stateOf) {
+  if (count == 0 || stateOf(count - 1) == Voxel::Useless) return;
+  for (size_t i = count; i-- > 0;) {
+    auto& state = stateOf(i);
+    if (state == Voxel::Surface) break;
+    state = Voxel::Useless;
+  }
+}
+
+}  // namespace
+
+void VoxelManager::SetVoxelPolygonStateFromPolygonNormal(Voxel& /*voxel*/, DirectionRecord& record, char axis,
+                                                         bool increasing, Vec3f normal) {
+  MergeFacing(record, axis, increasing, normal);
 }
 
 void VoxelManager::UpdateVoxel(Voxel& voxel, DirectionRecord& record, Voxel& previous,
                                DirectionRecord& previousRecord, char axis, bool increasing, bool& inside) {
-  if (voxel.state == Voxel::Useless && (inside || previous.state == Voxel::Surface)) {
-    if (GetPolygoneState(previousRecord, axis, increasing) == Voxel::PolygonLeave) {
-      inside = false;
-    } else {
-      voxel.state = Voxel::Interior;
-      inside = true;
-    }
-  }
+  int32_t previousState = previous.state;
+  ScanStep(voxel.state, record, previousState, previousRecord, axis, increasing, inside);
   previous = voxel;
-  previousRecord = record;
 }
 
 void VoxelManager::CleanVoxelFill(std::vector<Voxel*>& list) {
-  if (list.empty() || list.back()->state == Voxel::Useless) return;
-  for (auto it = list.rbegin(); it != list.rend(); ++it) {
-    if ((*it)->state == Voxel::Surface) break;
-    (*it)->state = Voxel::Useless;
-  }
+  CleanFill(list.size(), [&list](size_t i) -> int32_t& { return list[i]->state; });
 }
 
 void VoxelManager::ClearVoxelArrayArrayArray() {
-  std::vector<Voxel>().swap(_cells);
+  _states.Release();
+  _cells.Release();
+}
+
+const VoxelArray<Voxel>& VoxelManager::Cells() const {
+  if (_cells.empty() && !_states.empty()) {
+    _cells.Resize(_states.size());
+    skinning::WorkTeam team(skinning::WorkersFor(_countX));
+    team.Run(_countX, 1, [this](size_t begin, size_t end, unsigned) {
+      for (uint32_t x = static_cast<uint32_t>(begin); x < end; ++x)
+        for (uint32_t y = 0; y < _countY; ++y)
+          for (uint32_t z = 0; z < _countZ; ++z) {
+            const size_t at = Index(x, y, z);
+            new (&_cells[at]) Voxel{static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z),
+                                    static_cast<int32_t>(_states[at])};
+          }
+    });
+  }
+  return _cells;
 }
 
 void VoxelManager::ScanLine(size_t first, size_t stride, uint32_t count, char axis,
-                            std::vector<DirectionRecord>& records, std::vector<Voxel*>& visited) {
+                            const VoxelArray<DirectionRecord>& records) {
   for (int direction = 0; direction < 2; ++direction) {
     const bool increasing = direction == 0;
-    visited.clear();
-    const size_t start = increasing ? first : first + stride * (count - 1);
-    Voxel previous = _cells[start];
-    DirectionRecord previousRecord = records[start];
+    auto place = [&](size_t i) { return increasing ? first + stride * i : first + stride * (count - 1 - i); };
+    uint8_t previous = _states[place(0)];
+    DirectionRecord previousRecord = records[place(0)];
     bool inside = false;
     for (uint32_t i = 0; i < count; ++i) {
-      const size_t at = increasing ? first + stride * i : first + stride * (count - 1 - i);
-      UpdateVoxel(_cells[at], records[at], previous, previousRecord, axis, increasing, inside);
-      visited.push_back(&_cells[at]);
+      const size_t at = place(i);
+      ScanStep(_states[at], records[at], previous, previousRecord, axis, increasing, inside);
     }
-    CleanVoxelFill(visited);
+    CleanFill(count, [&](size_t i) -> uint8_t& { return _states[place(i)]; });
   }
 }
 
@@ -307,24 +404,21 @@ void VoxelManager::ComputeVoxels(const CMesh& mesh, float progressEnd, uint32_t&
   float ox = 0.f, oy = 0.f, oz = 0.f;
   ComputeVoxelSize(sizing, static_cast<uint32_t>(resolution), ox, oy, oz, countX, countY, countZ, _length);
   const size_t total = static_cast<size_t>(countX) * countY * countZ;
-  // The previous grid's storage is kept when the new grid fits in it (pages already in memory are
-  // cheaper than new ones); the cells are written once, in storage order, which Index follows.
-  if (_cells.capacity() < total) {
-    ClearVoxelArrayArrayArray();
-    _cells.reserve(total);
-    AdviseHugePages(_cells.data(), total * sizeof(Voxel));
-  } else {
-    _cells.clear();
-  }
-  for (uint32_t x = 0; x < countX; ++x)
-    for (uint32_t y = 0; y < countY; ++y)
-      for (uint32_t z = 0; z < countZ; ++z)
-        _cells.push_back(
-            Voxel{static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z), Voxel::Useless});
-  std::vector<DirectionRecord> records;
-  records.reserve(total);
-  AdviseHugePages(records.data(), total * sizeof(DirectionRecord));
-  records.resize(total);
+  // The work is shared by the binding's threads in ways that give the same grid as one thread:
+  // cells and records are written per x slab, a cell's marks merge by a maximum (any order gives
+  // the same), and the lines of one scan pass touch disjoint cells.
+  skinning::WorkTeam team(skinning::WorkersFor(countX));
+  _cells.Release();
+  _states.Resize(total);
+  VoxelArray<DirectionRecord> records;
+  records.Resize(total);
+  const size_t slabCells = static_cast<size_t>(countY) * countZ;
+  team.Run(countX, 1, [&](size_t begin, size_t end, unsigned) {
+    for (size_t at = begin * slabCells; at < end * slabCells; ++at) {
+      new (&_states[at]) uint8_t(Voxel::Useless);
+      new (&records[at]) DirectionRecord(0);
+    }
+  });
 
   readable.DoUpdateMemberValue(CMesh::__VertexIArray);
   if (!polygons) {
@@ -334,74 +428,114 @@ void VoxelManager::ComputeVoxels(const CMesh& mesh, float progressEnd, uint32_t&
   const std::vector<uint32_t>& vertexIArray = mesh.GetVertexIArray();
   const Vec3f origin = GetOrigin();
   const uint32_t counts[3] = {countX, countY, countZ};
-  std::vector<Vec3f> points(3);
+  // The triangles (fans of the polygons, in order) with their normals and cell ranges; corners and
+  // boxes are read again from the vertices where cells are marked (less memory to fill here).
+  struct Triangle {
+    uint32_t vertex[3];
+    Vec3f normal;
+    uint32_t first[3], last[3];
+  };
   const size_t polygonCount = polygons->size();
+  size_t fans = 0;
+  for (const CPolygon& polygon : *polygons) fans += polygon.IndexArray.size() > 2 ? polygon.IndexArray.size() - 2 : 0;
+  std::vector<Triangle> triangles;
+  triangles.reserve(fans);
+  auto cornersOf = [&vertices](const Triangle& triangle, Vec3f points[3], Vec3f& low, Vec3f& high) {
+    for (int i = 0; i < 3; ++i) points[i] = Vec3f(vertices[triangle.vertex[i]]);
+    low = glm::min(points[0], glm::min(points[1], points[2]));
+    high = glm::max(points[0], glm::max(points[1], points[2]));
+  };
   for (size_t p = 0; p < polygonCount; ++p) {
     const std::vector<uint32_t>& corners = (*polygons)[p].IndexArray;
     for (size_t k = 2; k < corners.size(); ++k) {
       const uint32_t fan[3] = {corners[0], corners[k - 1], corners[k]};
+      Triangle triangle;
       bool valid = true;
       for (int i = 0; i < 3; ++i) {
         const uint32_t vertex = fan[i] < vertexIArray.size() ? vertexIArray[fan[i]] : 0xFFFFFFFFu;
         valid = valid && vertex < vertices.size();
-        if (valid) points[static_cast<size_t>(i)] = Vec3f(vertices[vertex]);
+        triangle.vertex[i] = vertex;
       }
       if (!valid) continue;  // a corner naming no vertex: nothing to mark
-      Vec3f normal;
-      ComputeTriangleNormal(fan, vertices, vertexIArray, normal);
-      const Vec3f low = glm::min(points[0], glm::min(points[1], points[2]));
-      const Vec3f high = glm::max(points[0], glm::max(points[1], points[2]));
-      uint32_t first[3], last[3];
+      ComputeTriangleNormal(fan, vertices, vertexIArray, triangle.normal);
+      Vec3f points[3], low, high;
+      cornersOf(triangle, points, low, high);
       bool inGrid = true;
       for (int a = 0; a < 3; ++a) {
         if (!std::isfinite(low[a]) || !std::isfinite(high[a])) inGrid = false;
         if (!inGrid) break;
-        CellRange(low[a], high[a], origin[a], _length, counts[a], first[a], last[a]);
-        if (first[a] >= counts[a]) inGrid = false;
+        CellRange(low[a], high[a], origin[a], _length, counts[a], triangle.first[a], triangle.last[a]);
+        if (triangle.first[a] >= counts[a]) inGrid = false;
       }
-      if (!inGrid) continue;
-      auto overlaps = [&](int a, uint32_t i) {
-        const float cellLow = static_cast<float>(i) * _length + origin[a];
-        const float cellHigh = static_cast<float>(i + 1) * _length + origin[a];
-        return cellLow <= high[a] && cellHigh >= low[a];
-      };
-      for (uint32_t i = first[0]; i <= last[0]; ++i) {
-        if (!overlaps(0, i)) continue;
-        for (uint32_t j = first[1]; j <= last[1]; ++j) {
-          if (!overlaps(1, j)) continue;
-          for (uint32_t l = first[2]; l <= last[2]; ++l) {
-            if (!overlaps(2, l)) continue;
-            const Vec3f boxMin =
-                origin + Vec3f(static_cast<float>(i), static_cast<float>(j), static_cast<float>(l)) * _length;
-            const Vec3f boxMax = origin + Vec3f(static_cast<float>(i + 1), static_cast<float>(j + 1),
-                                                static_cast<float>(l + 1)) *
-                                              _length;
-            if (!IsIntersecting(boxMin, boxMax, points, normal)) continue;
-            const size_t at = Index(i, j, l);
-            Voxel& cell = _cells[at];
-            cell.state = Voxel::Surface;
-            for (char axis : {'x', 'y', 'z'})
-              for (bool increasing : {true, false})
-                SetVoxelPolygonStateFromPolygonNormal(cell, records[at], axis, increasing, normal);
+      if (inGrid) triangles.push_back(triangle);
+    }
+    if ((p & 1023) == 0 || p + 1 == polygonCount)
+      Progress(progressEnd * 0.125f * (static_cast<float>(p) / static_cast<float>(polygonCount)));
+  }
+  // Each slab of x cells marks the cells of the triangles that reach it.
+  const uint32_t slabWidth = std::max<uint32_t>(1, countX / (8 * team.Size()));
+  std::vector<std::vector<uint32_t>> slabs((countX + slabWidth - 1) / slabWidth);
+  for (uint32_t t = 0; t < triangles.size(); ++t)
+    for (uint32_t slab = triangles[t].first[0] / slabWidth; slab <= triangles[t].last[0] / slabWidth; ++slab)
+      slabs[slab].push_back(t);
+  std::atomic<size_t> marked{0};
+  team.Run(slabs.size(), 1, [&](size_t begin, size_t end, unsigned) {
+    for (size_t slab = begin; slab < end; ++slab) {
+      const uint32_t slabFirst = static_cast<uint32_t>(slab) * slabWidth;
+      const uint32_t slabLast = std::min(slabFirst + slabWidth, countX) - 1;
+      for (uint32_t t : slabs[slab]) {
+        const Triangle& triangle = triangles[t];
+        Vec3f points[3], low, high;
+        cornersOf(triangle, points, low, high);
+        auto overlaps = [&](int a, uint32_t i) {
+          const float cellLow = static_cast<float>(i) * _length + origin[a];
+          const float cellHigh = static_cast<float>(i + 1) * _length + origin[a];
+          return cellLow <= high[a] && cellHigh >= low[a];
+        };
+        const uint32_t iFirst = std::max(triangle.first[0], slabFirst);
+        const uint32_t iLast = std::min(triangle.last[0], slabLast);
+        for (uint32_t i = iFirst; i <= iLast; ++i) {
+          if (!overlaps(0, i)) continue;
+          for (uint32_t j = triangle.first[1]; j <= triangle.last[1]; ++j) {
+            if (!overlaps(1, j)) continue;
+            for (uint32_t l = triangle.first[2]; l <= triangle.last[2]; ++l) {
+              if (!overlaps(2, l)) continue;
+              const Vec3f boxMin =
+                  origin + Vec3f(static_cast<float>(i), static_cast<float>(j), static_cast<float>(l)) * _length;
+              const Vec3f boxMax = origin + Vec3f(static_cast<float>(i + 1), static_cast<float>(j + 1),
+                                                  static_cast<float>(l + 1)) *
+                                                _length;
+              if (!TriangleOverlapsBox(boxMin, boxMax, points, 3, triangle.normal)) continue;
+              const size_t at = Index(i, j, l);
+              _states[at] = Voxel::Surface;
+              for (char axis : {'x', 'y', 'z'})
+                for (bool increasing : {true, false}) MergeFacing(records[at], axis, increasing, triangle.normal);
+            }
           }
         }
       }
+      const size_t done = ++marked;
+      if (team.Size() == 1)
+        Progress(progressEnd * (0.125f + 0.125f * static_cast<float>(done) / static_cast<float>(slabs.size())));
     }
-    if ((p & 1023) == 0 || p + 1 == polygonCount)
-      Progress(progressEnd * 0.25f * (static_cast<float>(p) / static_cast<float>(polygonCount)));
-  }
+  });
+  Progress(progressEnd * 0.25f);
 
-  std::vector<Voxel*> visited;
-  visited.reserve(std::max({countX, countY, countZ}));
-  for (uint32_t y = 0; y < countY; ++y)
-    for (uint32_t z = 0; z < countZ; ++z)
-      ScanLine(Index(0, y, z), static_cast<size_t>(countY) * countZ, countX, 'x', records, visited);
+  // The scan passes, whole lines on one thread each.
+  team.Run(countY, 1, [&](size_t begin, size_t end, unsigned) {
+    for (uint32_t y = static_cast<uint32_t>(begin); y < end; ++y)
+      for (uint32_t z = 0; z < countZ; ++z) ScanLine(Index(0, y, z), slabCells, countX, 'x', records);
+  });
   Progress(progressEnd * 0.5f);
-  for (uint32_t x = 0; x < countX; ++x)
-    for (uint32_t z = 0; z < countZ; ++z) ScanLine(Index(x, 0, z), countZ, countY, 'y', records, visited);
+  team.Run(countX, 1, [&](size_t begin, size_t end, unsigned) {
+    for (uint32_t x = static_cast<uint32_t>(begin); x < end; ++x)
+      for (uint32_t z = 0; z < countZ; ++z) ScanLine(Index(x, 0, z), countZ, countY, 'y', records);
+  });
   Progress(progressEnd * 0.75f);
-  for (uint32_t x = 0; x < countX; ++x)
-    for (uint32_t y = 0; y < countY; ++y) ScanLine(Index(x, y, 0), 1, countZ, 'z', records, visited);
+  team.Run(countX, 1, [&](size_t begin, size_t end, unsigned) {
+    for (uint32_t x = static_cast<uint32_t>(begin); x < end; ++x)
+      for (uint32_t y = 0; y < countY; ++y) ScanLine(Index(x, y, 0), 1, countZ, 'z', records);
+  });
   Progress(progressEnd);
 }
 
@@ -433,7 +567,7 @@ bool VoxelManager::IsBoneInAABB(const Vec4f& start, const Vec4f& end, const Vec3
 
 void VoxelManager::SearchSegmentVoxels(const Vec4f& start, const std::vector<Vec4f>& ends,
                                        std::vector<Voxel>& cells) const {
-  if (_cells.empty()) return;
+  if (IsEmpty()) return;
   Vec3f low(start), high(start);
   for (const Vec4f& end : ends) {
     low = glm::min(low, Vec3f(end));
@@ -457,7 +591,8 @@ void VoxelManager::SearchSegmentVoxels(const Vec4f& start, const std::vector<Vec
             Vec3f(static_cast<float>(x + 1), static_cast<float>(y + 1), static_cast<float>(z + 1)) * _length;
         for (const Vec4f& end : ends)
           if (IsBoneInAABB(start, end, boxMin, boxMax)) {
-            cells.push_back(_cells[Index(x, y, z)]);
+            cells.push_back(Voxel{static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z),
+                                  static_cast<int32_t>(_states[Index(x, y, z)])});
             break;
           }
       }
@@ -484,33 +619,49 @@ void VoxelManager::SearchBoneVoxelArray(const CCharacter& character, const CJoin
   SearchSegmentVoxels(start, ends, cells);
 }
 
+VoxelManager::NearestGrid VoxelManager::NewNearestGrid() const {
+  NearestGrid nearest;
+  nearest.Resize(_states.size());
+  const size_t slab = static_cast<size_t>(_countY) * _countZ;
+  skinning::WorkTeam team(skinning::WorkersFor(_countX));
+  team.Run(_countX, 1, [&](size_t begin, size_t end, unsigned) {
+    for (size_t at = begin * slab; at < end * slab; ++at) new (&nearest[at]) NearestJoint();
+  });
+  return nearest;
+}
+
+namespace {
+
+// A cell waiting in the flood's queue with the distance it had when queued. Grids hold fewer than
+// 2^31 cells (their resolution is a signed 32-bit count).
+struct Queued {
+  uint32_t at;
+  float distance;
+};
+
+}  // namespace
+
 void VoxelManager::PropagateNearest(const std::vector<std::pair<uint16_t, std::vector<Voxel>>>& bones,
                                     NearestGrid& nearest, float progressStart, float progressRange) {
-  if (_cells.empty()) return;
+  if (IsEmpty() || nearest.size() != _states.size()) return;
   static const float kStep[4] = {0.f, 1.f, std::sqrt(2.f), std::sqrt(3.f)};
-  using Item = std::pair<float, size_t>;
   // The flood's queue in buckets of whole distances: a step adds at least 1, so no cell of a
   // bucket can shorten another cell of the same bucket, and the cells of a bucket may be settled in
   // any order. Every cell ends with the same distance as when cells are settled one by one in
-  // order of distance, without the cost of keeping a heap ordered.
-  std::vector<std::vector<Item>> buckets;
-  auto push = [&buckets](float distance, size_t at) {
+  // order of distance, without the cost of keeping a heap ordered. The buckets keep their memory
+  // from joint to joint. (Sharing a wavefront between threads gives the same grid but costs more
+  // processor time than it saves: the wavefronts are a few thousand cells, and the threads write
+  // into the same cache lines.)
+  std::vector<std::vector<Queued>> buckets;
+  size_t lastFilled = 0;
+  auto push = [&buckets, &lastFilled](float distance, size_t at) {
     const size_t bucket = static_cast<size_t>(distance);
     if (bucket >= buckets.size()) buckets.resize(bucket + 1);
-    buckets[bucket].emplace_back(distance, at);
+    buckets[bucket].push_back(Queued{static_cast<uint32_t>(at), distance});
+    lastFilled = std::max(lastFilled, bucket);
   };
-  // The grid's answers in storage order while the floods run (one flat array instead of three
-  // levels of vectors), written back at the end.
   const size_t countZ = _countZ, countYZ = static_cast<size_t>(_countY) * _countZ;
-  std::vector<NearestJoint> flat(_cells.size());
-  std::vector<uint8_t> useless(_cells.size());
-  for (uint32_t x = 0; x < _countX; ++x)
-    for (uint32_t y = 0; y < _countY; ++y)
-      for (uint32_t z = 0; z < _countZ; ++z) {
-        const size_t at = Index(x, y, z);
-        flat[at] = nearest[x][y][z];
-        useless[at] = _cells[at].state == Voxel::Useless;
-      }
+  std::vector<Queued> settling;
   int counter = 0;
   for (const auto& bone : bones) {
     // The action worker is brought back to normal priority before each joint.
@@ -521,23 +672,22 @@ void VoxelManager::PropagateNearest(const std::vector<std::pair<uint16_t, std::v
     // Every bone cell of the joint starts at 0 at once; a Dijkstra flood from all of them gives
     // each cell its shortest path from the nearest of them, and a cell is taken from an earlier
     // joint only by a strictly shorter path.
+    lastFilled = 0;
     for (const Voxel& seed : bone.second) {
       const size_t at =
           Index(static_cast<uint32_t>(seed.x), static_cast<uint32_t>(seed.y), static_cast<uint32_t>(seed.z));
-      flat[at] = NearestJoint(bone.first, 0.f);
+      nearest[at] = NearestJoint(bone.first, 0.f);
       push(0.f, at);
     }
-    std::vector<Item> settling;
-    for (size_t bucket = 0; bucket < buckets.size(); ++bucket) {
+    for (size_t bucket = 0; bucket <= lastFilled && bucket < buckets.size(); ++bucket) {
       settling.clear();
       settling.swap(buckets[bucket]);
-      for (const Item& item : settling) {
-        const size_t at = item.second;
-        const NearestJoint& here = flat[at];
-        if (here.first != bone.first || here.second != item.first) continue;  // stale entry
-        const float base = here.second;
-        const uint32_t cz = static_cast<uint32_t>(at % countZ),
-                       cy = static_cast<uint32_t>((at / countZ) % _countY),
+      for (const Queued& item : settling) {
+        const size_t at = item.at;
+        const NearestJoint here = nearest[at];
+        if (here.joint != bone.first || here.distance != item.distance) continue;  // stale entry
+        const float base = here.distance;
+        const uint32_t cz = static_cast<uint32_t>(at % countZ), cy = static_cast<uint32_t>((at / countZ) % _countY),
                        cx = static_cast<uint32_t>(at / countYZ);
         const uint32_t x0 = cx == 0 ? 0 : cx - 1, x1 = std::min(cx + 1, _countX - 1);
         const uint32_t y0 = cy == 0 ? 0 : cy - 1, y1 = std::min(cy + 1, _countY - 1);
@@ -548,10 +698,10 @@ void VoxelManager::PropagateNearest(const std::vector<std::pair<uint16_t, std::v
             const int bent = (x != cx) + (y != cy);
             for (uint32_t z = z0; z <= z1; ++z) {
               const size_t next = row + z;
-              if (useless[next]) continue;
+              if (_states[next] == Voxel::Useless) continue;
               const float candidate = kStep[bent + (z != cz)] + base;
-              NearestJoint& there = flat[next];
-              if (there.second > candidate) {
+              NearestJoint& there = nearest[next];
+              if (there.distance > candidate) {
                 there = NearestJoint(bone.first, candidate);
                 push(candidate, next);
               }
@@ -559,14 +709,10 @@ void VoxelManager::PropagateNearest(const std::vector<std::pair<uint16_t, std::v
           }
       }
     }
-    buckets.clear();
     Progress(progressStart +
              progressRange * (static_cast<float>(counter) / static_cast<float>(bones.size())));
     ++counter;
   }
-  for (uint32_t x = 0; x < _countX; ++x)
-    for (uint32_t y = 0; y < _countY; ++y)
-      for (uint32_t z = 0; z < _countZ; ++z) nearest[x][y][z] = flat[Index(x, y, z)];
 }
 
 void VoxelManager::ComputeVoxelsNearestJoints(const CCharacter& character, const CMesh& mesh,
@@ -590,7 +736,7 @@ void VoxelManager::ComputeVoxelsNearestJoints(const CCharacter& character, const
 
 void VoxelManager::RenderVoxelArrayArrayArray() {
   CRenderEngine* engine = CRenderEngine::GetOrNot();
-  if (_cells.empty() || !engine) return;
+  if (IsEmpty() || !engine) return;
   CShaderManager* manager = CShaderManager::Get();
   CShaderProgram* program = manager ? manager->GetProgram(QStringLiteral("defaultShaderColor")) : nullptr;
   if (!program) return;
@@ -604,7 +750,7 @@ void VoxelManager::RenderVoxelArrayArrayArray() {
     for (const Vec3f* p : {&a, &b, &c, &a, &c, &d}) engine->AddVertexAndColor(*p);
   };
   size_t batched = 0;
-  for (const Voxel& cell : _cells) {
+  for (const Voxel& cell : Cells()) {
     if (cell.state != Voxel::Surface) continue;
     const Vec3f p0 = origin + Vec3f(cell.x, cell.y, cell.z) * _length;
     const Vec3f p1 = p0 + Vec3f(_length);

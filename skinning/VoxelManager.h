@@ -9,6 +9,10 @@
 #include "objectmodel/ValueTypes.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -33,14 +37,92 @@ struct Voxel {
   bool operator==(const Voxel& other) const { return x == other.x && y == other.y && z == other.z; }
 };
 
+// A flat array of plain values as large as a voxel grid (tens of millions of cells). Resize leaves
+// the values unwritten, so that several threads can write them first: the kernel then provides
+// and clears the fresh pages on all of them instead of on one thread, which dominates filling a new
+// grid. The memory is kept when a later Resize fits in it.
+template <class T>
+class VoxelArray {
+  static_assert(std::is_trivially_copyable<T>::value && std::is_trivially_destructible<T>::value,
+                "cells are plain values");
+
+ public:
+  VoxelArray() = default;
+  VoxelArray(const VoxelArray& other) { *this = other; }
+  VoxelArray& operator=(const VoxelArray& other) {
+    if (this != &other) {
+      Resize(other._size);
+      for (size_t i = 0; i < _size; ++i) new (_data + i) T(other._data[i]);
+    }
+    return *this;
+  }
+  VoxelArray(VoxelArray&& other) noexcept { Swap(other); }
+  VoxelArray& operator=(VoxelArray&& other) noexcept {
+    VoxelArray gone;
+    gone.Swap(other);
+    Swap(gone);
+    return *this;
+  }
+  ~VoxelArray() { std::free(_data); }
+
+  bool empty() const { return _size == 0; }
+  size_t size() const { return _size; }
+  T* data() { return _data; }
+  const T* data() const { return _data; }
+  T& operator[](size_t i) { return _data[i]; }
+  const T& operator[](size_t i) const { return _data[i]; }
+  T* begin() { return _data; }
+  T* end() { return _data + _size; }
+  const T* begin() const { return _data; }
+  const T* end() const { return _data + _size; }
+  bool operator==(const VoxelArray& other) const {
+    if (_size != other._size) return false;
+    for (size_t i = 0; i < _size; ++i)
+      if (!(_data[i] == other._data[i])) return false;
+    return true;
+  }
+
+  // Room for `count` values, unwritten: each must be written (placement new) before it is read.
+  void Resize(size_t count);
+  // Frees the memory.
+  void Release() {
+    std::free(_data);
+    _data = nullptr;
+    _size = _capacity = 0;
+  }
+
+ private:
+  void Swap(VoxelArray& other) noexcept {
+    std::swap(_data, other._data);
+    std::swap(_size, other._size);
+    std::swap(_capacity, other._capacity);
+  }
+
+  T* _data = nullptr;
+  size_t _size = 0, _capacity = 0;
+};
+
+// The nearest joint of one cell: its JointArray index and the path length in cells (0xFFFF and the
+// largest float: no joint reached the cell).
+struct NearestJoint {
+  uint16_t joint = 0xFFFF;
+  float distance = std::numeric_limits<float>::max();
+
+  NearestJoint() = default;
+  NearestJoint(uint16_t jointIndex, float length) : joint(jointIndex), distance(length) {}
+  bool operator==(const NearestJoint& other) const {
+    return joint == other.joint && distance == other.distance;
+  }
+};
+
 class VoxelManager {
  public:
   // Twelve bits (in two bytes, kept only while voxelising): x increasing, x decreasing, y
   // increasing, y decreasing, z increasing, z decreasing, two bits each.
   using DirectionRecord = uint16_t;
-  // Per cell of the grid (same indexing), the nearest joint's index and the path length in cells.
-  using NearestJoint = std::pair<uint16_t, float>;
-  using NearestGrid = std::vector<std::vector<std::vector<NearestJoint>>>;
+  using NearestJoint = ::NearestJoint;
+  // Per cell of the grid, at the cell's IndexOf, its nearest joint.
+  using NearestGrid = VoxelArray<NearestJoint>;
 
   static VoxelManager* Get();
   static VoxelManager* GetOrNot();
@@ -51,7 +133,8 @@ class VoxelManager {
   // the positions), marks the cells the triangles overlap and fills the enclosed ones by scan
   // passes along X, Y and Z. Progress runs up to `progressEnd` percent. `polygons` replaces the
   // mesh's polygon list (indexing its corner list). A mesh without vertices leaves an empty grid
-  // with no cells.
+  // with no cells. The work is shared by the binding's threads (CActionBindSkinEx::ThreadCount);
+  // the grid does not depend on their number.
   void ComputeVoxels(const CMesh& mesh, float progressEnd, uint32_t& countX, uint32_t& countY,
                      uint32_t& countZ, std::vector<Vec4f>& vertices, int32_t resolution,
                      const std::vector<Vec4f>* sizeVertices = nullptr,
@@ -93,9 +176,17 @@ class VoxelManager {
   uint32_t GetNbVoxelY() const { return _countY; }
   uint32_t GetNbVoxelZ() const { return _countZ; }
   Vec3f GetOrigin() const { return Vec3f(_originX, _originY, _originZ); }
-  bool IsEmpty() const { return _cells.empty(); }
+  bool IsEmpty() const { return _states.empty(); }
   // The cell (x, y, z); the indices must lie in the grid.
-  const Voxel& At(uint32_t x, uint32_t y, uint32_t z) const { return _cells[Index(x, y, z)]; }
+  const Voxel& At(uint32_t x, uint32_t y, uint32_t z) const { return Cells()[Index(x, y, z)]; }
+  // The place of a cell of the grid in storage order (x, then y, then z): its entry in a
+  // NearestGrid.
+  size_t IndexOf(const Voxel& cell) const {
+    return Index(static_cast<uint32_t>(cell.x), static_cast<uint32_t>(cell.y), static_cast<uint32_t>(cell.z));
+  }
+  // The storage place of the cell holding `position` (see GetVoxelFromPosition); the grid must not
+  // be empty.
+  size_t IndexOfPosition(Vec3f position, bool clamp) const;
 
   // Whether the bone from `start` to `end` passes through the closed box (see the source).
   static bool IsBoneInAABB(const Vec4f& start, const Vec4f& end, const Vec3f& boxMin, const Vec3f& boxMax);
@@ -106,10 +197,12 @@ class VoxelManager {
   // The cells of the bone from `start` to each end point (the geometry of SearchBoneVoxelArray).
   void SearchSegmentVoxels(const Vec4f& start, const std::vector<Vec4f>& ends,
                            std::vector<Voxel>& cells) const;
+  // A nearest-joint grid for the current grid, every cell at (0xFFFF, the largest float).
+  NearestGrid NewNearestGrid() const;
   // Geodesic nearest joints: every non-useless cell reachable from a bone through non-useless cells
   // gets the joint with the shortest path (steps 1, sqrt 2, sqrt 3 in cell units) and its length;
-  // ties go to the joint processed first in a fixed-seed shuffle of `joints`. `nearest` has the
-  // grid's shape and holds the caller's initial values.
+  // ties go to the joint processed first in a fixed-seed shuffle of `joints`. `nearest` has one
+  // entry per cell and holds the caller's initial values.
   void ComputeVoxelsNearestJoints(const CCharacter& character, const CMesh& mesh,
                                   std::vector<CJoint*>& joints, NearestGrid& nearest, float progressStart,
                                   float progressRange);
@@ -171,11 +264,17 @@ class VoxelManager {
   size_t Index(uint32_t x, uint32_t y, uint32_t z) const {
     return (static_cast<size_t>(x) * _countY + y) * _countZ + z;
   }
-  void ScanLine(size_t first, size_t stride, uint32_t count, char axis, std::vector<DirectionRecord>& records,
-                std::vector<Voxel*>& visited);
+  void ScanLine(size_t first, size_t stride, uint32_t count, char axis,
+                const VoxelArray<DirectionRecord>& records);
+  // The cells, made from the states on the first query that needs them (the binding never does).
+  const VoxelArray<Voxel>& Cells() const;
 
   static VoxelManager* _Instance;
-  std::vector<Voxel> _cells;  // grid[x][y][z] at Index(x, y, z); addresses stable until the next grid
+  // The grid: each cell's state at Index(x, y, z), one byte each, and the cells themselves (their
+  // indices and state) for the queries that hold cells, made when first asked for; their addresses
+  // stay valid until the next grid.
+  VoxelArray<uint8_t> _states;
+  mutable VoxelArray<Voxel> _cells;
   float _length = 0.f;
   float _originX = 0.f, _originY = 0.f, _originZ = 0.f;
   uint32_t _countX = 0, _countY = 0, _countZ = 0;

@@ -16,11 +16,15 @@ constexpr float kLargest = std::numeric_limits<float>::max();
 }  // namespace
 
 const Voxel* VoxelManager::GetVoxel(int32_t x, int32_t y, int32_t z) const {
-  return &_cells[Index(static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(z))];
+  return &Cells()[Index(static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(z))];
 }
 
 const Voxel* VoxelManager::GetVoxelFromPosition(Vec3f position, bool clamp) const {
-  if (_cells.empty()) return nullptr;
+  if (IsEmpty()) return nullptr;
+  return &Cells()[IndexOfPosition(position, clamp)];
+}
+
+size_t VoxelManager::IndexOfPosition(Vec3f position, bool clamp) const {
   const float origin[3] = {_originX, _originY, _originZ};
   const uint32_t counts[3] = {_countX, _countY, _countZ};
   uint32_t index[3];
@@ -31,7 +35,7 @@ const Voxel* VoxelManager::GetVoxelFromPosition(Vec3f position, bool clamp) cons
     // Truncation toward zero; a position outside the grid is brought to its edge cell.
     index[a] = cell > 0.f ? std::min(static_cast<uint32_t>(cell), counts[a] - 1) : 0u;
   }
-  return &_cells[Index(index[0], index[1], index[2])];
+  return Index(index[0], index[1], index[2]);
 }
 
 Vec3f VoxelManager::GetApproximatePosition(const Voxel* cell) const {
@@ -88,7 +92,7 @@ bool OnLine(const Voxel& start, const Voxel& n, char axis) {
 void VoxelManager::GetNonUselessVoxelsInRadius(VoxelSet& result, const Voxel* center, float radius,
                                                bool shellOnly, bool useDirection,
                                                const Vec3f* direction) const {
-  if (!center || _cells.empty()) return;
+  if (!center || IsEmpty()) return;
   const Vec3f origin = GetApproximatePosition(center);
   const float half = _length * 0.5f;
   Flood(*this, center,
@@ -112,7 +116,7 @@ void VoxelManager::GetNonUselessVoxelsInRadius(VoxelSet& result, const Voxel* ce
 
 void VoxelManager::GetNonUselessVoxelsApproximationIntersectionPlane(VoxelSet& result, const Voxel* center,
                                                                      const Vec3f& normal) const {
-  if (!center || _cells.empty()) return;
+  if (!center || IsEmpty()) return;
   const Vec3f origin = GetApproximatePosition(center);
   Flood(*this, center,
         [&](const Voxel*, const Voxel* n, VoxelSet& visited, std::deque<const Voxel*>& frontier) {
@@ -130,7 +134,7 @@ void VoxelManager::GetNonUselessVoxelsApproximationIntersectionPlane(VoxelSet& r
 
 void VoxelManager::GetVoxelsInLine(VoxelSet& result, const Voxel* start, char axis, float before, float after,
                                    bool nonUselessOnly) const {
-  if (!start || _cells.empty()) return;
+  if (!start || IsEmpty()) return;
   const int a = axis == 'x' ? 0 : axis == 'y' ? 1 : 2;
   const float c = GetApproximatePosition(start)[a];
   const float low = c - before, high = c + after;
@@ -187,7 +191,7 @@ const Voxel* VoxelManager::GetClosestNonUselessVoxelInSphere(const Voxel& start)
 
 void VoxelManager::GetLocalMaximumsVoxelsInADirection(const Voxel* start, const Vec3f& direction,
                                                       VoxelList& maxima) const {
-  if (!start || _cells.empty()) return;
+  if (!start || IsEmpty()) return;
   const Vec3f origin = GetApproximatePosition(start);
   std::deque<const Voxel*> frontier{start};
   VoxelSet visited;

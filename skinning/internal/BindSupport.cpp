@@ -75,6 +75,116 @@ void DropLockedSkins(std::vector<CMesh*>& meshes, std::vector<uint32_t>& flags, 
   meshes = std::move(kept);
 }
 
+namespace {
+std::atomic<unsigned> gThreadCount{0};
+}  // namespace
+
+void SetThreadCount(unsigned threads) {
+  gThreadCount = threads;
+}
+
+unsigned ThreadCount() {
+  const unsigned set = gThreadCount.load();
+  if (set) return set;
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+WorkTeam::WorkTeam(unsigned threads) {
+  for (unsigned worker = 1; worker < threads; ++worker) _helpers.emplace_back(&WorkTeam::Serve, this, worker);
+}
+
+WorkTeam::~WorkTeam() {
+  {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _stop = true;
+  }
+  _wake.notify_all();
+  for (std::thread& helper : _helpers) helper.join();
+}
+
+void WorkTeam::Run(size_t count, size_t grain, const Work& work) {
+  if (count == 0) return;
+  grain = std::max<size_t>(grain, 1);
+  if (_helpers.empty()) {
+    for (size_t begin = 0; begin < count; begin += grain) work(begin, std::min(count, begin + grain), 0);
+    return;
+  }
+  const size_t ranges = (count + grain - 1) / grain;
+  uint32_t loop = 0;
+  {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _work = &work;
+    _count = count;
+    _grain = grain;
+    _completed = 0;
+    loop = ++_loop;
+    _next = static_cast<uint64_t>(loop) << 32;
+  }
+  _wake.notify_all();
+  Share(0, loop, count, grain, work);
+  std::unique_lock<std::mutex> lock(_mutex);
+  _finished.wait(lock, [&] { return _completed.load() == ranges; });
+}
+
+void WorkTeam::Serve(unsigned worker) {
+  uint32_t seen = 0;
+  for (;;) {
+    const Work* work = nullptr;
+    size_t count = 0, grain = 1;
+    {
+      std::unique_lock<std::mutex> lock(_mutex);
+      _wake.wait(lock, [&] { return _stop || _loop != seen; });
+      if (_stop) return;
+      seen = _loop;
+      work = _work;
+      count = _count;
+      grain = _grain;
+    }
+    Share(worker, seen, count, grain, *work);
+  }
+}
+
+void WorkTeam::Share(unsigned worker, uint32_t loop, size_t count, size_t grain, const Work& work) {
+  const size_t ranges = (count + grain - 1) / grain;
+  for (;;) {
+    uint64_t next = _next.load();
+    size_t begin = 0, end = 0;
+    do {
+      begin = static_cast<size_t>(next & 0xFFFFFFFFu);
+      // A later loop has begun (this one is over) or nothing is left.
+      if (static_cast<uint32_t>(next >> 32) != loop || begin >= count) return;
+      end = std::min(count, begin + grain);
+    } while (!_next.compare_exchange_weak(next, (static_cast<uint64_t>(loop) << 32) | end));
+    // The range is taken: the loop's caller waits for it, so `work` stays valid.
+    work(begin, end, worker);
+    if (++_completed == ranges) {
+      std::lock_guard<std::mutex> lock(_mutex);
+      _finished.notify_all();
+    }
+  }
+}
+
+unsigned WorkersFor(size_t count) {
+  return static_cast<unsigned>(std::min<size_t>(ThreadCount(), std::max<size_t>(count, 1)));
+}
+
+void ParallelFor(size_t count, const std::function<void(size_t, unsigned)>& work,
+                 const std::function<void(size_t)>& between) {
+  const unsigned threads = WorkersFor(count);
+  if (threads <= 1) {
+    for (size_t i = 0; i < count; ++i) {
+      work(i, 0);
+      if (between) between(i + 1);
+    }
+    return;
+  }
+  WorkTeam team(threads);
+  team.Run(count, 1, [&work](size_t begin, size_t end, unsigned worker) {
+    for (size_t i = begin; i < end; ++i) work(i, worker);
+  });
+  if (between) between(count);
+}
+
 void PostFinished(int textId, long long elapsedMs) {
   if (CLogProgressManager* log = CLogProgressManager::GetOrNot())
     log->PostLogMessage(

@@ -403,21 +403,32 @@ TEST_F(BindSkinExTest, AJointLimitOfOneOrSmoothingOffOnEveryJointCopiesTheRigidW
   }
 }
 
+// The rigid binding by voxels (voxelisation and flood) and the refinement, on one thread and on
+// four: the same bits.
 TEST_F(BindSkinExTest, ThreadedAndSingleThreadedRunsGiveTheSameBits) {
-  CMesh* tube = BoundTube();
-  std::vector<std::vector<CVertexWeightArray>> results;
+  SetAlgorithm(1);
+  CMesh* tube = Tube("Body", 17, 0.f, 0.25f, _character);
+  std::vector<std::vector<CVertexWeightArray>> rigid, smooth;
   for (unsigned threads : {1u, 4u}) {
     CActionBindSkinEx::SetThreadCount(threads);
+    BindRigid({tube});
+    rigid.push_back(tube->GetRigidSkinWeightArray());
     Refine({tube});
-    results.push_back(tube->GetSkinWeightArray());
+    smooth.push_back(tube->GetSkinWeightArray());
   }
-  ASSERT_EQ(results[0].size(), results[1].size());
-  for (size_t v = 0; v < results[0].size(); ++v) {
-    SCOPED_TRACE(v);
-    ASSERT_EQ(results[0][v].WeightArray.size(), results[1][v].WeightArray.size());
-    for (size_t i = 0; i < results[0][v].WeightArray.size(); ++i) {
-      EXPECT_EQ(results[0][v].WeightArray[i].BoneIndex, results[1][v].WeightArray[i].BoneIndex);
-      EXPECT_EQ(results[0][v].WeightArray[i].Weight, results[1][v].WeightArray[i].Weight);
+  for (const auto* results : {&rigid, &smooth}) {
+    SCOPED_TRACE(results == &rigid ? "rigid" : "smooth");
+    ASSERT_EQ((*results)[0].size(), tube->GetVertexArray().size());
+    ASSERT_EQ((*results)[0].size(), (*results)[1].size());
+    for (size_t v = 0; v < (*results)[0].size(); ++v) {
+      SCOPED_TRACE(v);
+      const auto& one = (*results)[0][v].WeightArray;
+      const auto& four = (*results)[1][v].WeightArray;
+      ASSERT_EQ(one.size(), four.size());
+      for (size_t i = 0; i < one.size(); ++i) {
+        EXPECT_EQ(one[i].BoneIndex, four[i].BoneIndex);
+        EXPECT_EQ(one[i].Weight, four[i].Weight);
+      }
     }
   }
 }

@@ -1,12 +1,13 @@
 // The voxeliser: surface, inside and outside cells of closed, inverted and open cubes against the
 // geometry, the grid's size for each accuracy and for flat meshes, its progress, the bone cells,
 // the geodesic nearest joints against a Python Dijkstra and the inside cells against Blender's ray
-// parity.
+// parity, and the same grid and nearest joints from one thread and from several.
 #include "app/preferences/Preferences.h"
 #include "app/preferences/SkinWorkshopPreferences.h"
 #include "app/services/LogProgressManager.h"
 #include "mesh/tests/MeshTestSupport.h"
 #include "objectmodel/AccessorBase.h"
+#include "skinning/ActionBindSkinEx.h"
 #include "skinning/VoxelManager.h"
 #include "skinning/tests/VoxelTestSupport.h"
 
@@ -19,6 +20,8 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <array>
+#include <set>
 #include <cmath>
 #include <limits>
 
@@ -236,6 +239,47 @@ TEST_F(VoxelManagerTest, BonesCoverTheCellsTheyCrossFromTheirStart) {
   }
 }
 
+// A block of cubes with a notch, voxelised and flooded from three bones on one thread and on four:
+// the same states and the same nearest joints, bit for bit. Its cross-section of thousands of cells
+// makes wavefronts large enough for the threads to share them.
+TEST_F(VoxelManagerTest, ThreadedAndSingleThreadedRunsGiveTheSameGridAndNearestJoints) {
+  std::set<std::array<int, 3>> cubes;
+  for (int x = 0; x < 3; ++x)
+    for (int y = 0; y < 3; ++y)
+      for (int z = 0; z < 3; ++z)
+        if (!(x == 1 && y == 2)) cubes.insert({x, y, z});
+  const CMesh* block = MeshOf(CubeFaces(cubes, 1.f));
+  const Vec4f starts[3] = {Vec4f(0.5f, 0.5f, 0.5f, 1), Vec4f(2.5f, 2.5f, 1.5f, 1), Vec4f(0.5f, 2.5f, 2.5f, 1)};
+  const Vec4f ends[3] = {Vec4f(2.5f, 0.5f, 0.5f, 1), Vec4f(2.5f, 0.5f, 2.5f, 1), Vec4f(0.5f, 1.5f, 2.5f, 1)};
+  std::vector<std::vector<uint8_t>> states;
+  std::vector<VoxelManager::NearestGrid> nearest;
+  for (unsigned threads : {1u, 4u}) {
+    CActionBindSkinEx::SetThreadCount(threads);
+    VoxelManager* m = Voxelise(block, 400000);
+    states.emplace_back();
+    for (uint32_t x = 0; x < m->GetNbVoxelX(); ++x)
+      for (uint32_t y = 0; y < m->GetNbVoxelY(); ++y)
+        for (uint32_t z = 0; z < m->GetNbVoxelZ(); ++z) states.back().push_back(uint8_t(m->At(x, y, z).state));
+    std::vector<std::pair<uint16_t, std::vector<Voxel>>> bones(3);
+    for (int b = 0; b < 3; ++b) {
+      bones[size_t(b)].first = uint16_t(b);
+      m->SearchSegmentVoxels(starts[b], {ends[b]}, bones[size_t(b)].second);
+    }
+    nearest.push_back(m->NewNearestGrid());
+    m->PropagateNearest(bones, nearest.back(), 0.f, 10.f);
+  }
+  CActionBindSkinEx::SetThreadCount(0);
+  ASSERT_GT(std::count(states[0].begin(), states[0].end(), uint8_t(Voxel::Interior)), 100000);
+  EXPECT_TRUE(states[0] == states[1]);
+  size_t reached = 0, differing = 0;
+  for (size_t at = 0; at < nearest[0].size(); ++at) {
+    reached += nearest[0][at].joint != 0xFFFF;
+    differing += !(nearest[0][at] == nearest[1][at]);
+  }
+  EXPECT_GT(reached, 100000u);
+  EXPECT_EQ(differing, 0u);
+}
+
 // The grid's states, the joints' bone cells and the search's result, against a Python Dijkstra.
 TEST_F(VoxelManagerTest, NearestJointsEqualAPythonDijkstra) {
   // A 20-cell cube of cells: a 2 x 1 x 1 block of cubes in a widened box.
@@ -255,8 +299,9 @@ TEST_F(VoxelManagerTest, NearestJointsEqualAPythonDijkstra) {
     ASSERT_FALSE(bones[size_t(b)].second.empty()) << b;
   }
   const VoxelManager::NearestJoint initial(0xFFFF, std::numeric_limits<float>::max());
-  VoxelManager::NearestGrid nearest(nx, std::vector<std::vector<VoxelManager::NearestJoint>>(
-                                            ny, std::vector<VoxelManager::NearestJoint>(nz, initial)));
+  VoxelManager::NearestGrid nearest = m->NewNearestGrid();
+  ASSERT_EQ(nearest.size(), size_t(nx) * ny * nz);
+  for (const VoxelManager::NearestJoint& cell : nearest) ASSERT_EQ(cell, initial);
   VoxelManager::NearestGrid again = nearest;
   m->PropagateNearest(bones, nearest, 0.f, 10.f);
   m->PropagateNearest(bones, again, 0.f, 10.f);
@@ -325,16 +370,16 @@ TEST_F(VoxelManagerTest, NearestJointsEqualAPythonDijkstra) {
     for (uint32_t y = 0; y < ny; ++y)
       for (uint32_t z = 0; z < nz; ++z) {
         const QStringList fields = lines[int((x * ny + y) * nz + z)].split(' ');
-        const VoxelManager::NearestJoint& got = nearest[x][y][z];
+        const VoxelManager::NearestJoint& got = nearest[m->IndexOf(m->At(x, y, z))];
         if (fields[0] == "none") {
           ASSERT_EQ(got, initial) << x << " " << y << " " << z;
           continue;
         }
         ++reached;
-        ASSERT_NEAR(got.second, fields[1].toDouble(), 1e-4) << x << " " << y << " " << z;
+        ASSERT_NEAR(got.distance, fields[1].toDouble(), 1e-4) << x << " " << y << " " << z;
         if (fields[2].toDouble() > 1e-3) {
           ++decided;
-          ASSERT_EQ(got.first, fields[0].toUInt()) << x << " " << y << " " << z;
+          ASSERT_EQ(got.joint, fields[0].toUInt()) << x << " " << y << " " << z;
         }
       }
   EXPECT_GT(reached, 1000);
