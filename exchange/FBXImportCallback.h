@@ -160,8 +160,11 @@ class CFBXImportCallback : public FBXImporterCallback {
 
   // Building helpers (FbxImportAnimations.cpp).
   CAnimation* CreateAnimationFor(CCharacter* character, const QString& path);
+  // The frame of each key, in key order.
+  void KeyFrames(const FBXAnimImport::Keys& keys, std::vector<int32_t>& frames) const;
+  // `frames` gets the distinct frames of the keys whose frames are `keyFrames`, `found` their stack.
   void FindInStackerConfMap(StackerConfMap::iterator& found, FrameSet& frames,
-                            const FBXAnimImport::Keys& keys, StackerConfMap& conf) const;
+                            const std::vector<int32_t>& keyFrames, StackerConfMap& conf) const;
   AnimStackInfo& FindOrCreateStack(CAnimation* animation, const FrameSet& frames, StackerConfMap& conf);
   void CreateTrackWithAutomaticLayer(CAnimation* animation, CObject3D* object,
                                      const FBXAnimImport::Keys& keys, unsigned bits, StackerConfMap& conf);

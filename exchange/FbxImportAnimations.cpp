@@ -72,10 +72,10 @@ CObject3D* CameraTargetOf(const CObject3D* camera) {
 
 // The file's cameras look along their X axis, the application's along -Z: a camera's rotation keys
 // take the same turn as its imported transform.
-Quatf KeyRotation(const CObject3D* object, float x, float y, float z) {
+Quatf KeyRotation(bool camera, float x, float y, float z) {
   static const Vec3f turn(0.f, -90.f, 0.f);
-  const Mat4f m = fbximport::ComposeLocalMatrix(Vec3f(0.f), Vec3f(x, y, z), Vec3f(1.f),
-                                                IsCamera(object) ? &turn : nullptr);
+  const Mat4f m =
+      fbximport::ComposeLocalMatrix(Vec3f(0.f), Vec3f(x, y, z), Vec3f(1.f), camera ? &turn : nullptr);
   return glm::normalize(glm::quat_cast(glm::mat3(m)));
 }
 
@@ -201,14 +201,19 @@ CAnimation* CFBXImportCallback::CreateAnimationFor(CCharacter* character, const 
   return animation;
 }
 
-void CFBXImportCallback::FindInStackerConfMap(StackerConfMap::iterator& found, FrameSet& frames,
-                                              const Keys& keys, StackerConfMap& conf) const {
+void CFBXImportCallback::KeyFrames(const Keys& keys, std::vector<int32_t>& frames) const {
   frames.clear();
   frames.reserve(keys.size());
+  for (const auto& key : keys) frames.push_back(Frame(key.first));
+}
+
+void CFBXImportCallback::FindInStackerConfMap(StackerConfMap::iterator& found, FrameSet& frames,
+                                              const std::vector<int32_t>& keyFrames, StackerConfMap& conf) const {
+  frames.clear();
+  frames.reserve(keyFrames.size());
   // Keys come in time order and a later time never falls on an earlier frame, so the frames arrive
   // ascending; keys sharing a frame give it once.
-  for (const auto& key : keys) {
-    const int32_t frame = Frame(key.first);
+  for (const int32_t frame : keyFrames) {
     if (frames.empty() || frame > frames.back()) {
       frames.push_back(frame);
     } else if (frame < frames.back()) {
@@ -258,7 +263,9 @@ void CFBXImportCallback::CreateTrackWithAutomaticLayer(CAnimation* animation, CO
   if (keys.empty()) return;
   StackerConfMap::iterator found;
   FrameSet frames;
-  FindInStackerConfMap(found, frames, keys, conf);
+  std::vector<int32_t> keyFrames;
+  KeyFrames(keys, keyFrames);
+  FindInStackerConfMap(found, frames, keyFrames, conf);
   AnimStackInfo& info = found != conf.end() ? found->second : FindOrCreateStack(animation, frames, conf);
   if (!info.stack) return;
   info.objects[object] |= bits;
@@ -271,11 +278,14 @@ void CFBXImportCallback::CreateTrackWithAutomaticLayer(CAnimation* animation, CO
     uint32_t c = 0;
     bool any = false;
     int32_t last = 0;
+    auto frame = keyFrames.begin();
     for (const auto& [time, value] : keys) {
-      const int32_t frame = Frame(time);
-      if (any && frame == last) continue;
+      if (any && *frame == last) {
+        ++frame;
+        continue;
+      }
       any = true;
-      last = frame;
+      last = *frame++;
       camera->SetFOVValue(CCameraAnimated::FOVChannel, info.stack, c++, value);
     }
     return;
@@ -291,11 +301,14 @@ void CFBXImportCallback::CreateTrackWithAutomaticLayer(CAnimation* animation, CO
     uint32_t c = 0;
     bool any = false;
     int32_t last = 0;
+    auto frame = keyFrames.begin();
     for (const auto& [time, value] : keys) {
-      const int32_t frame = Frame(time);
-      if (any && frame == last) continue;
+      if (any && *frame == last) {
+        ++frame;
+        continue;
+      }
       any = true;
-      last = frame;
+      last = *frame++;
       if (c >= track->GetKeyCount()) break;
       accessor.MarkElement(c);
       if (mrs) {
@@ -320,22 +333,25 @@ void CFBXImportCallback::CreateRotateTrackWithAutomaticLayer(CAnimation* animati
   if (x.empty()) return;
   FrameSet frames;
   std::vector<Quatf> rotations;
-  auto yi = y.begin();
-  auto zi = z.begin();
+  std::vector<int32_t> yFrames, zFrames;
+  KeyFrames(y, yFrames);
+  KeyFrames(z, zFrames);
+  const bool camera = IsCamera(object);
+  size_t yi = 0, zi = 0;
   bool used = false;
   int32_t lastUsed = 0;
   for (const auto& [time, angle] : x) {
     const int32_t frame = Frame(time);
-    while (yi != y.end() && Frame(yi->first) < frame) ++yi;
-    while (zi != z.end() && Frame(zi->first) < frame) ++zi;
-    if (yi == y.end() || zi == z.end()) break;
-    if (Frame(yi->first) != frame || Frame(zi->first) != frame) continue;
+    while (yi < yFrames.size() && yFrames[yi] < frame) ++yi;
+    while (zi < zFrames.size() && zFrames[zi] < frame) ++zi;
+    if (yi == yFrames.size() || zi == zFrames.size()) break;
+    if (yFrames[yi] != frame || zFrames[zi] != frame) continue;
     if (used && frame == lastUsed) continue;
     used = true;
     lastUsed = frame;
     // Ascending: x's keys come in time order and a frame already used is skipped.
     frames.push_back(frame);
-    rotations.push_back(KeyRotation(object, angle, yi->second, zi->second));
+    rotations.push_back(KeyRotation(camera, angle, (y.begin() + yi)->second, (z.begin() + zi)->second));
     ++yi;
     ++zi;
   }
@@ -373,7 +389,9 @@ void CFBXImportCallback::CreateTracksOnLayersWhereTargetIsAnimated(CAnimation*, 
     if (keys.empty()) continue;
     StackerConfMap::iterator found;
     FrameSet frames;
-    FindInStackerConfMap(found, frames, keys, conf);
+    std::vector<int32_t> keyFrames;
+    KeyFrames(keys, keyFrames);
+    FindInStackerConfMap(found, frames, keyFrames, conf);
     if (found == conf.end() || !found->second.stack) continue;
     CAnimStack* stack = found->second.stack;
     stack->CleanTrackList();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "Kestrune/FBX_Import/CameraFieldOfView.h"
 #include "Kestrune/Kestrune/ExchangeCallbacks.h"
 #include "Kestrune/Kestrune/internal/LibraryCall.h"
+#include "Kestrune/fbxfile/WorkerPool.h"
 #include "Kestrune/fbxsdk/FbxAnimEvaluator.h"
 #include "Kestrune/fbxsdk/FbxAnimLayer.h"
 #include "Kestrune/fbxsdk/FbxAnimStack.h"
@@ -48,6 +50,41 @@ void ForEachChannel(FbxNode* node, Visit visit) {
     for (int c = 0; c < blendShape->GetBlendShapeChannelCount(); ++c)
       if (FbxBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(c)) visit(channel);
   }
+}
+
+// One node's local transforms at its key times, as the merged reading hands them out.
+struct NodeSampling {
+  FbxNode* node;
+  const TimeList* times;
+  std::unique_ptr<FbxLocalTransformSampler> sampler;  // made on the reading's thread
+  // Per time: translation, rotation and scaling on X, Y and Z.
+  std::vector<float> values;
+};
+
+// Samples in one batch at most (about 9 MB of values), and at least for the pool to take part.
+constexpr size_t kSamplesPerBatch = size_t(1) << 18;
+constexpr size_t kThreadedSamples = 2048;
+
+// Fills each sampling's values, the nodes side by side on the file layer's shared pool (a small
+// batch on this thread alone): every job touches only its own sampler and values, and reads curves.
+void SampleNodes(std::vector<NodeSampling>& batch, size_t samples) {
+  fbxfile::WorkerPool::Shared().Run(
+      batch.size(),
+      [&batch](size_t i) {
+        NodeSampling& sampling = batch[i];
+        sampling.values.resize(9 * sampling.times->size());
+        float* v = sampling.values.data();
+        for (const FbxTime& t : *sampling.times) {
+          const TRS sample = DecomposeLocalTransform(sampling.sampler->Evaluate(t));
+          for (int c = 0; c < 3; ++c) {
+            v[c] = static_cast<float>(sample.translation[c]);
+            v[3 + c] = static_cast<float>(sample.rotation[c]);
+            v[6 + c] = static_cast<float>(sample.scaling[c]);
+          }
+          v += 9;
+        }
+      },
+      samples >= kThreadedSamples);
 }
 
 }  // namespace
@@ -92,35 +129,50 @@ void MyFBXImporter::EnumAnimationsMergeLayers() {
         });
     }
 
-    // Each (node, time) pair is sampled exactly once, when its keys go out: no sample is kept,
-    // so memory follows the keys of the file, not the product of nodes and distinct times. The
-    // sampler gives what the evaluator gives, with the node's curves and constants looked up once
-    // and each curve's key found from the previous time.
-    for (FbxNode* node : skeletonNodes) {
-      void* handle = HandleOf(node);
-      if (!handle || !anim) continue;
-      FbxCamera* camera = node->GetCamera();
-      const TimeList& nodeTimes = times.nodes[node];
-      if (nodeTimes.empty()) continue;
-      FbxLocalTransformSampler sampler(node, FbxNode::eSourcePivot);
-      for (const FbxTime& t : nodeTimes) {
-        const TRS sample = DecomposeLocalTransform(sampler.Evaluate(t));
-        const double seconds = t.GetSecondDouble();
-        anim->AddTransKeyX(handle, seconds, static_cast<float>(sample.translation[0]));
-        anim->AddTransKeyY(handle, seconds, static_cast<float>(sample.translation[1]));
-        anim->AddTransKeyZ(handle, seconds, static_cast<float>(sample.translation[2]));
-        anim->AddRotationKeyX(handle, seconds, static_cast<float>(sample.rotation[0]));
-        anim->AddRotationKeyY(handle, seconds, static_cast<float>(sample.rotation[1]));
-        anim->AddRotationKeyZ(handle, seconds, static_cast<float>(sample.rotation[2]));
-        anim->AddScaleKeyX(handle, seconds, static_cast<float>(sample.scaling[0]));
-        anim->AddScaleKeyY(handle, seconds, static_cast<float>(sample.scaling[1]));
-        anim->AddScaleKeyZ(handle, seconds, static_cast<float>(sample.scaling[2]));
-        if (camera) {
-          const double value = evaluator->GetPropertyValue<FbxDouble>(GetFOVProperty(camera), t);
-          anim->AddFOVKey(handle, seconds, ConvertToPomeliaFOV(camera, static_cast<float>(value)));
+    // Each (node, time) pair is sampled exactly once. The sampler gives what the evaluator gives,
+    // with the node's curves and constants looked up once and each curve's key found from the
+    // previous time. Nodes are sampled side by side on the worker pool in batches of bounded size,
+    // so memory follows the keys of the file, not the product of nodes and distinct times; the
+    // keys then go out one node after another in the order of the nodes, as one thread would give
+    // them.
+    std::vector<NodeSampling> batch;
+    size_t batchSamples = 0;
+    const auto deliver = [&]() {
+      SampleNodes(batch, batchSamples);
+      for (const NodeSampling& sampling : batch) {
+        void* handle = HandleOf(sampling.node);
+        FbxCamera* camera = sampling.node->GetCamera();
+        const float* v = sampling.values.data();
+        for (const FbxTime& t : *sampling.times) {
+          const double seconds = t.GetSecondDouble();
+          anim->AddTransKeyX(handle, seconds, v[0]);
+          anim->AddTransKeyY(handle, seconds, v[1]);
+          anim->AddTransKeyZ(handle, seconds, v[2]);
+          anim->AddRotationKeyX(handle, seconds, v[3]);
+          anim->AddRotationKeyY(handle, seconds, v[4]);
+          anim->AddRotationKeyZ(handle, seconds, v[5]);
+          anim->AddScaleKeyX(handle, seconds, v[6]);
+          anim->AddScaleKeyY(handle, seconds, v[7]);
+          anim->AddScaleKeyZ(handle, seconds, v[8]);
+          v += 9;
+          if (camera) {
+            const double value = evaluator->GetPropertyValue<FbxDouble>(GetFOVProperty(camera), t);
+            anim->AddFOVKey(handle, seconds, ConvertToPomeliaFOV(camera, static_cast<float>(value)));
+          }
         }
       }
+      batch.clear();
+      batchSamples = 0;
+    };
+    for (FbxNode* node : skeletonNodes) {
+      if (!HandleOf(node) || !anim) continue;
+      const TimeList& nodeTimes = times.nodes[node];
+      if (nodeTimes.empty()) continue;
+      batch.push_back({node, &nodeTimes, std::make_unique<FbxLocalTransformSampler>(node, FbxNode::eSourcePivot), {}});
+      batchSamples += nodeTimes.size();
+      if (batchSamples >= kSamplesPerBatch) deliver();
     }
+    if (!batch.empty()) deliver();
 
     for (FbxNode* node : blendshapeNodes)
       ForEachChannel(node, [&](FbxBlendShapeChannel* channel) {

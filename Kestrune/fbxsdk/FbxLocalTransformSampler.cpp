@@ -12,12 +12,12 @@
 namespace fbxsdk {
 
 FbxLocalTransformSampler::FbxLocalTransformSampler(FbxNode* node, FbxNode::EPivotSet set) {
-  if (!node) return;
   // The static input carries everything that does not change with time; the animated vectors
   // replace its translation, rotation and scaling at each time.
-  mStatic = node->GetLocalTransformInput(FBXSDK_TIME_INFINITE, set);
-  mPre = ComposeEulerRotation(mStatic.preRotation, eEulerXYZ);
-  mPostInverse = ComposeEulerRotation(mStatic.postRotation, eEulerXYZ).Inverse();
+  if (node) mStatic = node->GetLocalTransformInput(FBXSDK_TIME_INFINITE, set);
+  mComposer.emplace(mStatic, ComposeEulerRotation(mStatic.preRotation, eEulerXYZ),
+                    ComposeEulerRotation(mStatic.postRotation, eEulerXYZ).Inverse());
+  if (!node) return;
   Prepare(node->LclTranslation, mVectors[0]);
   Prepare(node->LclRotation, mVectors[1]);
   Prepare(node->LclScaling, mVectors[2]);
@@ -67,6 +67,18 @@ void FbxLocalTransformSampler::Blend(Animated& vector, const FbxTime& time, FbxV
   for (int c = 0; c < vector.components; ++c) {
     std::vector<Source>& sources = vector.sources[c];
     const int count = static_cast<int>(sources.size());
+    if (count == 1) {
+      // One layer: BlendLayerValues' first step, base + w * (value - base), taken here.
+      Source& source = sources[0];
+      const FbxLayerContribution& layer = source.contribution;
+      double result = vector.base[c];
+      if (layer.present && !layer.muted) {
+        const double value = source.curve ? source.curve->Evaluate(time, &source.hint) : layer.value;
+        result += std::clamp(layer.weight, 0.0, 1.0) * (value - result);
+      }
+      numbers[c] = result;
+      continue;
+    }
     std::vector<FbxLayerContribution> heap;
     FbxLayerContribution* layers = contributions;
     if (count > 8) {
@@ -84,13 +96,11 @@ void FbxLocalTransformSampler::Blend(Animated& vector, const FbxTime& time, FbxV
 }
 
 FbxAMatrix FbxLocalTransformSampler::Evaluate(const FbxTime& time) {
-  FbxLocalTransformInput in = mStatic;
-  if (time != FBXSDK_TIME_INFINITE) {
-    FbxVector4* values[3] = {&in.translation, &in.rotation, &in.scaling};
+  FbxVector4 values[3] = {mStatic.translation, mStatic.rotation, mStatic.scaling};
+  if (time != FBXSDK_TIME_INFINITE)
     for (int v = 0; v < 3; ++v)
-      if (mVectors[v].animated) Blend(mVectors[v], time, *values[v]);
-  }
-  return ComputeLocalTransform(in, mPre, mPostInverse);
+      if (mVectors[v].animated) Blend(mVectors[v], time, values[v]);
+  return mComposer->Compose(values[0], values[1], values[2]);
 }
 
 }  // namespace fbxsdk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "Kestrune/fbxsdk/FbxAMatrix.h"
@@ -49,7 +50,7 @@ class FbxLocalTransformSampler {
   static void Blend(Animated& vector, const FbxTime& time, FbxVector4& out);
 
   FbxLocalTransformInput mStatic;
-  FbxAMatrix mPre, mPostInverse;
+  std::optional<FbxLocalTransformComposer> mComposer;  // made in the constructor
   Animated mVectors[3];  // translation, rotation, scaling
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace fbxsdk {
 namespace {
@@ -62,6 +63,51 @@ FbxAMatrix Scaling(const FbxVector4& s) {
   FbxAMatrix m;
   for (int i = 0; i < 3; ++i) m.mData[i][i] = s[i];
   return m;
+}
+
+// Whether `m` has no translation and a plain last row and column (0, 0, 0, 1): its products with
+// other such matrices stay within the 3 x 3 part.
+bool IsPureRotationPart(const FbxAMatrix& m) {
+  for (int i = 0; i < 3; ++i)
+    if (m.mData[3][i] != 0.0 || m.mData[i][3] != 0.0) return false;
+  return m.mData[3][3] == 1.0;
+}
+
+void CopyRotationPart(const FbxAMatrix& m, double (&out)[3][3]) {
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) out[r][c] = m.mData[r][c];
+}
+
+// The 3 x 3 part of a * b for matrices of the kind above, with FbxAMatrix::operator*'s sums in its
+// order (its fourth terms are zeros).
+void Multiply3(const double (&a)[3][3], const double (&b)[3][3], double (&out)[3][3]) {
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) out[r][c] = (b[r][0] * a[0][c] + b[r][1] * a[1][c]) + b[r][2] * a[2][c];
+}
+
+// AxisRotation's 3 x 3 part.
+void AxisRotation3(int axis, double degrees, double (&m)[3][3]) {
+  const double a = degrees * kDegToRad;
+  const double c = std::cos(a), s = std::sin(a);
+  for (int r = 0; r < 3; ++r)
+    for (int k = 0; k < 3; ++k) m[r][k] = r == k ? 1.0 : 0.0;
+  const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+  m[u][u] = c;
+  m[v][u] = -s;
+  m[u][v] = s;
+  m[v][v] = c;
+}
+
+// ComposeEulerRotation's 3 x 3 part, with the same products.
+void ComposeEuler3(const FbxVector4& degrees, EFbxRotationOrder order, double (&out)[3][3]) {
+  int i, j, k;
+  OrderAxes(order, i, j, k);
+  double ri[3][3], rj[3][3], rk[3][3], kj[3][3];
+  AxisRotation3(i, degrees[i], ri);
+  AxisRotation3(j, degrees[j], rj);
+  AxisRotation3(k, degrees[k], rk);
+  Multiply3(rk, rj, kj);
+  Multiply3(kj, ri, out);
 }
 
 }  // namespace
@@ -137,10 +183,93 @@ FbxAMatrix ComputeLocalTransform(const FbxLocalTransformInput& in) {
 
 FbxAMatrix ComputeLocalTransform(const FbxLocalTransformInput& in, const FbxAMatrix& pre,
                                  const FbxAMatrix& postInverse) {
-  const FbxAMatrix rotation = ComputeLocalRotation(in, pre, postInverse);
-  return Translation(in.translation) * Translation(in.rotationOffset) * Translation(in.rotationPivot) *
-         rotation * Translation(-in.rotationPivot) * Translation(in.scalingOffset) *
-         Translation(in.scalingPivot) * Scaling(in.scaling) * Translation(-in.scalingPivot);
+  return FbxLocalTransformComposer(in, pre, postInverse).Compose(in.translation, in.rotation, in.scaling);
+}
+
+FbxLocalTransformComposer::FbxLocalTransformComposer(const FbxLocalTransformInput& fixed, const FbxAMatrix& pre,
+                                                     const FbxAMatrix& postInverse)
+    : mFixed(fixed), mPre(pre), mPostInverse(postInverse) {
+  const auto zero = [](const FbxVector4& v) { return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0; };
+  const auto finite = [](const FbxVector4& v) {
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+  };
+  mRotationOffset = !zero(fixed.rotationOffset);
+  mRotationPivot = !zero(fixed.rotationPivot);
+  mScalingOffset = !zero(fixed.scalingOffset);
+  mScalingPivot = !zero(fixed.scalingPivot);
+  mShortcut = finite(fixed.rotationOffset) && finite(fixed.rotationPivot) && finite(fixed.scalingOffset) &&
+              finite(fixed.scalingPivot);
+  if (fixed.rotationActive) {
+    mShortcut = mShortcut && IsPureRotationPart(pre) && IsPureRotationPart(postInverse);
+    mPreIdentity = pre == FbxAMatrix();
+    mPostIdentity = postInverse == FbxAMatrix();
+  }
+  CopyRotationPart(pre, mPre3);
+  CopyRotationPart(postInverse, mPost3);
+}
+
+FbxAMatrix FbxLocalTransformComposer::Compose(const FbxVector4& translation, const FbxVector4& rotation,
+                                              const FbxVector4& scaling) const {
+  if (mShortcut) {
+    // The product T * Roff * Rp * Q * Rp^-1 * Soff * Sp * S * Sp^-1, taken left to right, keeps Q's
+    // 3 x 3 part until S scales its rows, and its translation row is T + Roff + Rp followed by each
+    // later translation u carried through the rows: ((u0 * q0 + u1 * q1) + u2 * q2) + p. These are
+    // the product's own operations in its order; the left-out factors only add zeros.
+    double q[3][3];
+    if (!mFixed.rotationActive) {
+      ComposeEuler3(rotation, eEulerXYZ, q);
+    } else {
+      double e[3][3];
+      ComposeEuler3(rotation, mFixed.rotationOrder, e);
+      if (mPreIdentity)
+        std::memcpy(q, e, sizeof q);
+      else
+        Multiply3(mPre3, e, q);
+      if (!mPostIdentity) {
+        std::memcpy(e, q, sizeof q);
+        Multiply3(e, mPost3, q);
+      }
+    }
+    double p[3] = {translation[0], translation[1], translation[2]};
+    const auto add = [&p](const FbxVector4& u) {
+      for (int c = 0; c < 3; ++c) p[c] = u[c] + p[c];
+    };
+    const auto carry = [&p](const FbxVector4& u, const double (&m)[3][3]) {
+      for (int c = 0; c < 3; ++c) p[c] = ((u[0] * m[0][c] + u[1] * m[1][c]) + u[2] * m[2][c]) + p[c];
+    };
+    if (mRotationOffset) add(mFixed.rotationOffset);
+    if (mRotationPivot) add(mFixed.rotationPivot);
+    if (mRotationPivot) carry(-mFixed.rotationPivot, q);
+    if (mScalingOffset) carry(mFixed.scalingOffset, q);
+    if (mScalingPivot) carry(mFixed.scalingPivot, q);
+    if (scaling[0] != 1.0 || scaling[1] != 1.0 || scaling[2] != 1.0)
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) q[r][c] = scaling[r] * q[r][c];
+    if (mScalingPivot) carry(-mFixed.scalingPivot, q);
+
+    // A product's sums start from +0, so its zeros are never negative: neither are these.
+    FbxAMatrix out;
+    bool finite = true;
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) {
+        out.mData[r][c] = q[r][c] + 0.0;
+        finite = finite && std::isfinite(q[r][c]);
+      }
+      out.mData[3][r] = p[r] + 0.0;
+      finite = finite && std::isfinite(p[r]);
+    }
+    // A value beyond the doubles, or a NaN, spreads through the whole product (0 * inf): that
+    // product is the answer.
+    if (finite) return out;
+  }
+  FbxLocalTransformInput in = mFixed;
+  in.translation = translation;
+  in.rotation = rotation;
+  in.scaling = scaling;
+  const FbxAMatrix q = ComputeLocalRotation(in, mPre, mPostInverse);
+  return Translation(in.translation) * Translation(in.rotationOffset) * Translation(in.rotationPivot) * q *
+         Translation(-in.rotationPivot) * Translation(in.scalingOffset) * Translation(in.scalingPivot) *
+         Scaling(in.scaling) * Translation(-in.scalingPivot);
 }
 
 FbxAMatrix ComputeGlobalTransform(const FbxAMatrix& parentGlobal, const FbxVector4& parentLocalScaling,

@@ -52,6 +52,31 @@ FbxAMatrix ComputeLocalTransform(const FbxLocalTransformInput& in);
 // evaluates one node at many times: the result is identical.
 FbxAMatrix ComputeLocalTransform(const FbxLocalTransformInput& in, const FbxAMatrix& pre,
                                  const FbxAMatrix& postInverse);
+// A node's local transform at many times, when only its translation, rotation and scaling change:
+// the offsets, pivots, rotation order and the pre and post rotation matrices are taken once. Each
+// result is bit for bit the product ComputeLocalTransform forms, but factors that change nothing
+// (zero offsets and pivots, identity pre and post rotations, unit scaling) are left out and the
+// rotation is composed on its 3 x 3 part; inputs or results that are not finite, and pre or post
+// matrices that are not pure rotations, take the whole product.
+class FbxLocalTransformComposer {
+ public:
+  // `fixed` gives everything but the translation, rotation and scaling; `pre` and `postInverse` as
+  // for ComputeLocalTransform below.
+  FbxLocalTransformComposer(const FbxLocalTransformInput& fixed, const FbxAMatrix& pre,
+                            const FbxAMatrix& postInverse);
+
+  FbxAMatrix Compose(const FbxVector4& translation, const FbxVector4& rotation,
+                     const FbxVector4& scaling) const;
+
+ private:
+  FbxLocalTransformInput mFixed;
+  FbxAMatrix mPre, mPostInverse;
+  double mPre3[3][3], mPost3[3][3];
+  bool mShortcut = false;  // false: always the whole product
+  bool mPreIdentity = false, mPostIdentity = false;
+  bool mRotationOffset = false, mRotationPivot = false, mScalingOffset = false, mScalingPivot = false;
+};
+
 // Rpre * R * Rpost^-1: the pure rotation of the local transform.
 FbxAMatrix ComputeLocalRotation(const FbxLocalTransformInput& in);
 FbxAMatrix ComputeLocalRotation(const FbxLocalTransformInput& in, const FbxAMatrix& pre,

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "AnimationRecording.h"
 
@@ -141,6 +143,39 @@ TEST_F(MergedReading, NoLayerCallsAndNothingWithoutACollector) {
   importer->EnumAnimationsMergeLayers();
   EXPECT_EQ(2, std::count_if(refusing.log.begin(), refusing.log.end(),
                              [](const std::string& op) { return op.rfind("CreateAnim", 0) == 0; }));
+}
+
+// anim_many.fbx's 2,000 joints are sampled side by side: the keys still go out a joint at a time,
+// in the joints' order, nine per time in time order, each with the joint's own values.
+TEST(MergedReadingManyNodes, KeysGoOutOneNodeAfterAnotherAsOneThreadWouldGiveThem) {
+  constexpr int kJoints = 2000, kKeys = 50;
+  AnimRecordingCallback callback;
+  FBXImporter* importer = ImportAndWalk(AnimationFolder() + "anim_many.fbx", callback);
+  ASSERT_NE(nullptr, importer);
+  importer->EnumAnimationsMergeLayers();
+  DeleteImporter();
+  ASSERT_EQ(1u, callback.anims.size());
+  const std::vector<AnimCall>& calls = callback.anims[0].calls;
+  ASSERT_EQ(size_t(kJoints) * kKeys * 9, calls.size());
+  const float still[9] = {0, 0, 0, 0, 0, 0, 1, 1, 1};
+  size_t at = 0;
+  for (int j = 0; j < kJoints; ++j) {
+    const void* joint = HandleOf(callback, ("j" + std::to_string(j)).c_str());
+    ASSERT_NE(nullptr, joint);
+    double last = -1.0;
+    for (int k = 0; k < kKeys; ++k) {
+      const double seconds = calls[at].seconds;
+      EXPECT_LT(last, seconds) << "joint " << j;
+      last = seconds;
+      for (int c = 0; c < 9; ++c, ++at) {
+        const AnimCall& call = calls[at];
+        ASSERT_EQ(joint, call.target) << "joint " << j << " key " << k;
+        ASSERT_EQ(kTransformOps[c], call.op);
+        EXPECT_EQ(seconds, call.seconds);
+        EXPECT_EQ(c == 0 ? float(k) : still[c], call.value) << "joint " << j << " key " << k << " " << call.op;
+      }
+    }
+  }
 }
 
 // A reading started from inside another (here from its progress report) is refused: it would

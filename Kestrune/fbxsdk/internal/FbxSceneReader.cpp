@@ -418,7 +418,8 @@ class SceneBuilder {
                          JobMessages& messages);
   bool ReadShape(FbxShape* shape, const Node* record, std::string_view name);
   void ReadCluster(FbxCluster* cluster, const Node* record);
-  void ReadCurve(FbxAnimCurve* curve, const Node* record);
+  // Touches only the curve and reads only the record: curves are read side by side.
+  static void ReadCurve(FbxAnimCurve* curve, const Node* record);
   void ReadCurveNode(FbxAnimCurveNode* node, const Node* record);
   bool Connect(const fbxfile::Connection& c);
   void ReadPoses();
@@ -445,6 +446,9 @@ class SceneBuilder {
   std::unordered_map<FbxBlendShapeChannel*, std::vector<double>> mFullWeights;
   std::vector<FbxCluster*> mClusters;
   std::vector<const Node*> mPoseRecords;
+  // The curves' keys, read side by side once every object exists: each job fills one curve from its
+  // own record.
+  ParallelJobs mCurveJobs;
 };
 
 void SceneBuilder::ReadSettings() {
@@ -939,7 +943,10 @@ bool SceneBuilder::CreateObject(const Node* record) {
     return true;
   } else if (type == "AnimationCurve") {
     FbxAnimCurve* curve = FbxAnimCurve::Create(mScene, name.c_str());
-    ReadCurve(curve, record);
+    const Node* keyTimes = record->FindChild("KeyTime");
+    const Property* times = keyTimes && keyTimes->PropertyCount() ? &keyTimes->Prop(0) : nullptr;
+    const size_t keys = times && times->IsArray() ? (times->IsPacked() ? times->PackedCount() : times->Count()) : 0;
+    mCurveJobs.Add([curve, record] { ReadCurve(curve, record); }, 4 * keys);
     mObjects[id] = curve;
     return true;
   }
@@ -1193,6 +1200,7 @@ bool SceneBuilder::Build() {
       if (++done % 4096 == 0 && !Progress(50.0f + 40.0f * done / std::max(total, 1u))) return false;
     }
   }
+  mCurveJobs.Run();
   for (const fbxfile::Connection& c : mIndex.Connections())
     if (!Connect(c)) return false;
   if (!CheckDepth()) return false;

@@ -2,6 +2,11 @@
 // worked out by hand.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
 #include "Kestrune/fbxsdk/TransformMath.h"
 #include "TestHelpers.h"
 
@@ -150,6 +155,136 @@ TEST(LocalTransform, PivotsOffsetsAndPrePostRotation) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_VEC_NEAR(c.expected, ComputeLocalTransform(c.in).MultT(c.point), kEps);
+  }
+}
+
+// The local transform as the plain product of its eleven factors, left to right.
+FbxAMatrix LocalByProducts(const FbxLocalTransformInput& in, const FbxAMatrix& pre, const FbxAMatrix& postInverse) {
+  const auto move = [](const FbxVector4& t) {
+    FbxAMatrix m;
+    m.SetT(t);
+    return m;
+  };
+  FbxAMatrix scale;
+  for (int i = 0; i < 3; ++i) scale.mData[i][i] = in.scaling[i];
+  const FbxAMatrix rotation = in.rotationActive
+                                  ? pre * ComposeEulerRotation(in.rotation, in.rotationOrder) * postInverse
+                                  : ComposeEulerRotation(in.rotation, eEulerXYZ);
+  return move(in.translation) * move(in.rotationOffset) * move(in.rotationPivot) * rotation *
+         move(-in.rotationPivot) * move(in.scalingOffset) * move(in.scalingPivot) * scale *
+         move(-in.scalingPivot);
+}
+
+TEST(LocalTransform, ShortenedProductEqualsTheWholeProductBitForBit) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    FbxLocalTransformInput in;
+    const FbxAMatrix* postInverse = nullptr;  // instead of the post-rotation's inverse
+  };
+  std::vector<Case> cases;
+  const auto add = [&cases](const char* name, auto change) {
+    Case c{name, {}};
+    change(c.in);
+    cases.push_back(c);
+  };
+  add("identity", [](FbxLocalTransformInput&) {});
+  add("translation and rotation only", [](FbxLocalTransformInput& in) {
+    in.translation = FbxVector4(1.25, -3.5, 1e-7);
+    in.rotation = FbxVector4(33.3, -71.9, 150.2);
+  });
+  add("negative zeros everywhere", [](FbxLocalTransformInput& in) {
+    in.translation = FbxVector4(-0.0, -0.0, -0.0);
+    in.rotation = FbxVector4(-0.0, 180.0, -0.0);
+    in.rotationPivot = FbxVector4(-0.0, -0.0, -0.0);
+    in.scaling = FbxVector4(-1.0, 1.0, -0.0);
+  });
+  add("every factor, mirrored scaling", [](FbxLocalTransformInput& in) {
+    in.translation = FbxVector4(0.1, 0.2, 0.3);
+    in.rotation = FbxVector4(10.1, 20.2, 30.3);
+    in.scaling = FbxVector4(-2.5, 0.3, 7.0);
+    in.rotationOffset = FbxVector4(0.7, -0.1, 3.3);
+    in.rotationPivot = FbxVector4(-1.1, 2.2, 0.01);
+    in.scalingOffset = FbxVector4(0.5, 0.0, -0.25);
+    in.scalingPivot = FbxVector4(9.9, -8.8, 7.7);
+    in.preRotation = FbxVector4(-90, 12.5, 0.3);
+    in.postRotation = FbxVector4(45, 0, -33);
+    in.rotationOrder = eEulerZXY;
+  });
+  for (int order = eEulerXYZ; order <= eSphericXYZ; ++order)
+    add("each rotation order with a pre-rotation", [order](FbxLocalTransformInput& in) {
+      in.rotation = FbxVector4(91.0, -44.4, 269.5);
+      in.preRotation = FbxVector4(0, 0, 90);
+      in.rotationOrder = static_cast<EFbxRotationOrder>(order);
+    });
+  add("rotation inactive ignores pre and post", [](FbxLocalTransformInput& in) {
+    in.rotation = FbxVector4(5, 6, 7);
+    in.preRotation = FbxVector4(30, 0, 0);
+    in.postRotation = FbxVector4(0, 40, 0);
+    in.rotationActive = false;
+    in.rotationOrder = eEulerYZX;
+  });
+  add("gimbal lock and a collapsed axis", [](FbxLocalTransformInput& in) {
+    in.rotation = FbxVector4(30, 90, -30);
+    in.scaling = FbxVector4(1, 0, 1);
+    in.scalingPivot = FbxVector4(0, 1, 0);
+  });
+  add("translations that cancel", [](FbxLocalTransformInput& in) {
+    in.translation = FbxVector4(1e16, -3, 0.5);
+    in.rotationOffset = FbxVector4(-1e16, 3, -0.5);
+    in.rotationPivot = FbxVector4(1, 1, 1);
+  });
+  add("overflow to infinity", [](FbxLocalTransformInput& in) {
+    in.translation = FbxVector4(1.7e308, 0, 0);
+    in.rotationOffset = FbxVector4(1.7e308, 0, 0);
+  });
+  add("scaling overflows", [](FbxLocalTransformInput& in) {
+    in.scaling = FbxVector4(1e300, 1, 1);
+    in.scalingPivot = FbxVector4(1e10, 0, 0);
+  });
+  add("infinite translation", [inf](FbxLocalTransformInput& in) { in.translation = FbxVector4(inf, 0, 0); });
+  add("NaN rotation", [nan](FbxLocalTransformInput& in) { in.rotation = FbxVector4(0, nan, 0); });
+  add("infinite scaling pivot", [inf](FbxLocalTransformInput& in) { in.scalingPivot = FbxVector4(0, 0, -inf); });
+  // A post-rotation inverse whose last element is not exactly 1 scales the translation in the whole
+  // product.
+  static FbxAMatrix loose = ComposeEulerRotation(FbxVector4(0, 0, 30), eEulerXYZ);
+  loose.mData[3][3] = 0.9999999999999999;
+  add("post-rotation inverse with w below 1", [](FbxLocalTransformInput& in) {
+    in.translation = FbxVector4(3, 4, 5);
+    in.rotation = FbxVector4(1, 2, 3);
+  });
+  cases.back().postInverse = &loose;
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FbxAMatrix pre = ComposeEulerRotation(c.in.preRotation, eEulerXYZ);
+    const FbxAMatrix post =
+        c.postInverse ? *c.postInverse : ComposeEulerRotation(c.in.postRotation, eEulerXYZ).Inverse();
+    const FbxAMatrix expected = LocalByProducts(c.in, pre, post);
+    const FbxLocalTransformComposer composer(c.in, pre, post);
+    const FbxAMatrix results[] = {ComputeLocalTransform(c.in, pre, post),
+                                  composer.Compose(c.in.translation, c.in.rotation, c.in.scaling)};
+    for (const FbxAMatrix& got : results)
+      for (int e = 0; e < 16; ++e) {
+        const double a = expected.Buffer()[e], b = got.Buffer()[e];
+        // NaNs match any NaN; every other value, the sign of zero included, bit for bit.
+        if (std::isnan(a) && std::isnan(b)) continue;
+        EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a)) << "element " << e << ": " << b << ", expected " << a;
+      }
+  }
+  // A composer serves many times: the same answers as a fresh one each time.
+  FbxLocalTransformInput fixed = cases[3].in;
+  const FbxAMatrix pre = ComposeEulerRotation(fixed.preRotation, eEulerXYZ);
+  const FbxAMatrix post = ComposeEulerRotation(fixed.postRotation, eEulerXYZ).Inverse();
+  const FbxLocalTransformComposer composer(fixed, pre, post);
+  for (int i = 0; i < 50; ++i) {
+    fixed.translation = FbxVector4(i * 0.37, -i * 1.1, 2.0);
+    fixed.rotation = FbxVector4(i * 7.3, i * -3.1, 45.0 + i);
+    fixed.scaling = FbxVector4(1.0, 1.0 + i * 0.01, i % 5 == 0 ? 1.0 : -1.0);
+    const FbxAMatrix expected = LocalByProducts(fixed, pre, post);
+    const FbxAMatrix got = composer.Compose(fixed.translation, fixed.rotation, fixed.scaling);
+    EXPECT_EQ(0, std::memcmp(expected.Buffer(), got.Buffer(), 16 * sizeof(double))) << "sample " << i;
   }
 }
 
