@@ -797,6 +797,13 @@ bool CAnimTrackMRS::TargetOverridesAnInterval(const CAnimStack& stack) const {
 const FrameList<CMRSKey>* CAnimTrackMRS::GetCache(const CAnimStack* stack) {
   if (_valueCache) return _valueCache.get();
   if (!stack) return nullptr;
+  if (_uncachedData) {
+    // The inputs a read of one frame kept (GetInterpolValue): the list is built from them, as it
+    // would have been at that read.
+    _valueCache = BuildMRSTrackFrameWindow(*this, *stack, *_uncachedData, _uncachedFrames, 0, _uncachedFrames);
+    _uncachedData.reset();
+    return _valueCache.get();
+  }
   const int frames = FrameCountOf(*this, *stack);
   CObject3D* target = GetTarget();
   if (frames > MaxCachedFrames) {
@@ -822,6 +829,44 @@ const FrameList<CMRSKey>* CAnimTrackMRS::GetCache(const CAnimStack* stack) {
 const CMRSKey* CAnimTrackMRS::GetInterpolValue(const CAnimStack* stack, int frame) {
   static const CMRSKey identity;
   if (!stack) return &identity;
+  // Before the list is built, for a layer of 1 to MaxCachedFrames frames whose target has no
+  // constraint and whose keys name no space (no frame is overwritten, no key re-expressed through
+  // another object): the first read keeps the keys and tangents, as _uncachedData, and computes its
+  // own frame alone (a controller's update reads one frame of a track it has just written, and the
+  // list is dropped again when its step closes); a read of another frame builds the list from those
+  // same inputs (GetCache). Every value is the one the list built at the first read would hold.
+  if (!_valueCache) {
+    if (!_uncachedData) {
+      const int frames = FrameCountOf(*this, *stack);
+      CObject3D* target = GetTarget();
+      bool alone = stack->GetTimeArraySize() > 0 && frames > 0 && frames <= MaxCachedFrames &&
+                   !(target && target->GetConstraint());
+      for (uint32_t k = 0; alone && k < GetKeyCount(); ++k)
+        if (const CKeyMRS* key = GetKeyMRS(k); key && key->GetSpace()) alone = false;
+      if (alone) {
+        _uncachedData = std::make_unique<MRSTrackData>(ReadMRSTrackDataWithTangents(*this, *stack));
+        _uncachedFrames = frames;
+        _window.reset();
+        const CKeyMRS* first = GetKeyMRS(0);
+        _valueWithoutFrame = first ? first->GetMRS() : CMRSKey();
+        for (CObject3D* space : _uncachedData->spaces) alone = alone && !space;
+      }
+      if (!alone) GetCache(stack);
+    }
+    if (!_valueCache && stack->GetTimeArraySize() == 0) return &_valueWithoutFrame;
+    if (!_valueCache) {
+      const int64_t entry = FrameListEntryIndex(frame, stack->Time(0), static_cast<size_t>(_uncachedFrames),
+                                                stack->IsLooping());
+      if (!_window) {
+        // No key names a space: the walk re-expresses no key and needs no hooks into the target.
+        _window = BuildMRSFrameWindow(_uncachedFrames, *_uncachedData, nullptr, entry, 1);
+        _windowFirst = entry;
+      }
+      if (entry == _windowFirst) return &_window->values[0];
+      // Another frame: the whole list, from the same inputs. The value handed out for the first
+      // frame stays allocated until CleanCache.
+    }
+  }
   const FrameList<CMRSKey>* cache = GetCache(stack);
   if (stack->GetTimeArraySize() == 0) return &_valueWithoutFrame;
   if (!cache->values.empty()) {

@@ -45,7 +45,8 @@ CMRSKey CAnimTrackMRS::ValueForElement(CAnimStack* stack, int frame) {
   // The value the per-frame cache gives, without building the whole cache for one frame when it
   // is not there: the key about to be written drops it anyway. Frames the target's constraint takes
   // over come from the cache, which holds the constraint's values.
-  if (_valueCache || !stack || TargetOverridesAnInterval(*stack)) return *GetInterpolValue(stack, frame);
+  if (_valueCache || _uncachedData || !stack || TargetOverridesAnInterval(*stack))
+    return *GetInterpolValue(stack, frame);
   const int frames = static_cast<int>(GetNbFrames(stack));
   if (frames <= 0 || stack->GetTimeArraySize() == 0) {
     const CKeyMRS* first = GetKeyMRS(0);

@@ -4,6 +4,7 @@
 
 #include "animation/AnimStack.h"
 #include "animation/AnimStackKey.h"
+#include "animation/AnimTrackElementsAccessor.h"
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
 #include "animation/FrameList.h"
@@ -283,6 +284,81 @@ TEST_F(LongLayerTest, WindowsGiveTheValuesOfTheWholeList) {
         break;
       }
     }
+  }
+}
+
+// Before a track's per-frame list is built, the first read of a frame computes that frame alone;
+// every later read, and the list itself, give the values the list built at that first read holds,
+// also when keys are written before them in the same step (as a controller's update pass writes
+// keys it has just read, and the list is dropped only when the step closes). A track whose keys
+// name a space builds its list at the first read.
+class OneFrameReadTest : public scenetest::SceneKeysFixture {};
+
+TEST_F(OneFrameReadTest, ReadsGiveTheListBuiltAtTheFirstRead) {
+  CCharacter* character = NewCharacter("Walker");
+  CJoint* hip = Make<CJoint>("Hip", character);
+  CJoint* knee = Make<CJoint>("Knee", hip);
+  auto* animation = Make<CAnimation>("Walk", character->GetAnimDummy());
+  struct ReadCase {
+    const char* name;
+    bool loop;
+    bool spaced;
+    // The frame read first, then the frames read after the keys were written.
+    int32_t first;
+    std::vector<int32_t> later;
+  };
+  const std::vector<ReadCase> cases = {
+      {"looping, the closing entry first", true, false, 20, {20, 0, 5, 20, 13}},
+      {"not looping, inside a segment", false, false, 7, {7, 7, 19, 0, 25}},
+      {"before the first key", false, false, -4, {-4, 3}},
+      {"keys naming a space", true, true, 20, {20, 5}},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CAnimStack* stack = NewKeyedLayer(animation, {0, 10, 20}, {knee});
+    if (c.loop) stack->ModifyFlags(CAnimStack::FlagLoop, 0);
+    CAnimTrackMRS* track = TrackIn(stack, knee);
+    for (uint32_t key = 0; key < 3; ++key) {
+      track->SetValue(key, TrackTypeMRS::TranslateX, float(key) * 4.f - 1.f);
+      track->SetValue(key, TrackTypeMRS::RotateZ, 15.f * float(key + 1));
+    }
+    track->SetTangentOutType(1, TrackTypeIndexMRS::ScaleX, CTangentInfo::Stepped);
+    if (c.spaced)
+      if (CKeyMRS* key = track->GetKeyMRS(1)) key->SetSpace(character);
+    Finalize("Keys");
+    const auto whole = track->BuildFrameList(*stack);
+    ASSERT_EQ(whole->values.size(), size_t(c.loop ? 21 : 11));
+    const auto entryOf = [&](int32_t frame) {
+      return size_t(FrameListEntryIndex(frame, stack->Time(0), whole->values.size(), c.loop));
+    };
+    const CMRSKey* firstRead = track->GetInterpolValue(stack, c.first);
+    EXPECT_TRUE(SameBytes(*firstRead, whole->values[entryOf(c.first)]));
+    // Every key written in the open step: nothing drops the track's values until the step closes.
+    {
+      CArrayAccessorTrackElements<CSmartPointer<CKeyBase>> keys(track, CAnimTrackBase::__KeyList);
+      for (uint32_t key = 0; key < 3; ++key) {
+        keys.MarkElement(key);
+        CMRSKey value = track->GetKeyMRS(key)->GetMRS();
+        value.translationX += 100.f;
+        value.scaleY = 3.f;
+        track->GetKeyMRS(key)->SetMRS(value);
+      }
+    }
+    for (const int32_t frame : c.later) {
+      SCOPED_TRACE(frame);
+      EXPECT_TRUE(SameBytes(*track->GetInterpolValue(stack, frame), whole->values[entryOf(frame)]));
+    }
+    const FrameList<CMRSKey>* list = track->GetCache(stack);
+    ASSERT_EQ(list->values.size(), whole->values.size());
+    for (size_t entry = 0; entry < list->values.size(); ++entry)
+      EXPECT_TRUE(SameBytes(list->values[entry], whole->values[entry])) << entry;
+    // The value handed out by the first read is still there.
+    EXPECT_TRUE(SameBytes(*firstRead, whole->values[entryOf(c.first)]));
+    Finalize("Written");
+    // The closed step dropped the values: a read now sees the written keys.
+    const auto written = track->BuildFrameList(*stack);
+    EXPECT_TRUE(SameBytes(*track->GetInterpolValue(stack, c.first), written->values[entryOf(c.first)]));
+    EXPECT_FALSE(SameBytes(written->values[entryOf(c.first)], whole->values[entryOf(c.first)]));
   }
 }
 
