@@ -7,6 +7,7 @@
 #include "blendshapes/BlendshapeController.h"
 #include "blendshapes/BlendshapeInfoBlendshape.h"
 #include "mesh/Edge.h"
+#include "mesh/LargeArrays.h"
 #include "mesh/Mesh.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
@@ -20,7 +21,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -33,6 +39,63 @@ template <class T>
 struct ArrayOwner {
   T* data = nullptr;
   ~ArrayOwner() { delete[] data; }
+};
+
+// From this many polygons on, a mesh's arrays are read and built by several threads.
+constexpr int kParallelPolygons = 1 << 16;
+
+// Runs the jobs, each once, and returns when all have finished: side by side when `parallel` (the
+// first on the calling thread, the others on threads of their own), else one after the other. The
+// jobs must touch only data no other job touches. The first exception a job threw is thrown again
+// once all have finished.
+void RunSideBySide(const std::vector<std::function<void()>>& jobs, bool parallel) {
+  std::vector<std::exception_ptr> errors(jobs.size());
+  auto run = [&](size_t i) {
+    try {
+      jobs[i]();
+    } catch (...) {
+      errors[i] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (size_t i = 1; i < jobs.size(); ++i) {
+    try {
+      if (parallel) {
+        threads.emplace_back(run, i);
+        continue;
+      }
+    } catch (const std::system_error&) {
+      // No thread to be had: the job runs here.
+    }
+    run(i);
+  }
+  if (!jobs.empty()) run(0);
+  for (std::thread& thread : threads) thread.join();
+  for (const std::exception_ptr& error : errors)
+    if (error) std::rethrow_exception(error);
+}
+
+// Every layer of one kind that maps by corner, as the library gives them: the values converted and
+// merged, the indices of every corner of each layer.
+template <class V>
+struct ByCornerLayers {
+  bool read = false;
+  unsigned layers = 0;
+  unsigned long indexCount = 0;
+  ArrayOwner<const char*> names;  // the layers' names (UVs)
+  std::vector<V> values;
+  std::vector<uint32_t> indices;
+
+  // Takes the library's `count` values through `convert` and its indexCount indices, then merges
+  // equal values.
+  template <class S, class Convert>
+  void Take(const S* from, size_t count, const unsigned* fromIndices, Convert convert) {
+    largearrays::ReserveFresh(values, count);
+    for (size_t i = 0; i < count; ++i) values.push_back(convert(from[i]));
+    largearrays::ReserveFresh(indices, indexCount);
+    indices.assign(fromIndices, fromIndices + indexCount);
+    MergeEqualValues(values, indices);
+  }
 };
 
 }  // namespace
@@ -61,43 +124,89 @@ void* CFBXImportCallback::AddMesh(void* parent, const QString& name, void* handl
   }
   const uint32_t meshMaterials = static_cast<uint32_t>(mesh->GetMaterialArray().GetCount());
 
-  const int vertexCount = std::max(0, table.GetVertexSize(handle));
-  std::vector<Vec4f> vertices(static_cast<size_t>(vertexCount));
-  for (int i = 0; i < vertexCount; ++i)
-    vertices[i] = Vec4f(V3(table.GetVertex(handle, static_cast<unsigned>(i))), 1.f);
+  // Layers that map by corner are read as the file keeps them and merged at once, as
+  // OptimizeMeshes would merge them: the values that the file shares through an index array are
+  // converted and compared once instead of once per corner. Normals are read so only without
+  // blendshapes, whose normal offsets follow the unmerged normals. On a large mesh they are read
+  // while the polygons are built.
+  ByCornerLayers<Vec4f> normalsByCorner;
+  ByCornerLayers<Vec2f> uvsByCorner;
+  // Asked here: the jobs below call only the library's mesh readers, which change nothing.
+  const bool normalsByCornerWanted = table.ImportNormalsByCorner && _queries->blendshapeCount(handle) <= 0;
+  auto readNormalsByCorner = [&] {
+    if (!normalsByCornerWanted) return;
+    ArrayOwner<Vector4> values;
+    ArrayOwner<unsigned> indices;
+    unsigned long valueCount = 0;
+    normalsByCorner.read = table.ImportNormalsByCorner(handle, values.data, valueCount, indices.data,
+                                                       normalsByCorner.indexCount);
+    if (normalsByCorner.read)
+      normalsByCorner.Take(values.data, valueCount, indices.data,
+                           [](const Vector4& n) { return Vec4f(V3(n), 0.f); });
+  };
+  auto readUVsByCorner = [&] {
+    if (!table.ImportUVsByCorner) return;
+    ArrayOwner<Vector2> values;
+    ArrayOwner<unsigned> indices;
+    unsigned long valueCount = 0;
+    uvsByCorner.read = table.ImportUVsByCorner(handle, uvsByCorner.layers, uvsByCorner.names.data,
+                                               values.data, valueCount, indices.data, uvsByCorner.indexCount);
+    if (uvsByCorner.read)
+      uvsByCorner.Take(values.data, valueCount, indices.data,
+                       [](const Vector2& uv) { return Vec2f(uv.x, uv.y); });
+  };
 
-  // The polygons come in one call: a large mesh has millions of corners. The library's arrays are
-  // released before the layers are read.
+  const int vertexCount = std::max(0, table.GetVertexSize(handle));
+  // The large arrays below are taken in fresh memory on huge pages (mesh/LargeArrays.h).
+  std::vector<Vec4f> vertices;
   std::vector<CPolygon> polygons;
   std::vector<uint32_t> corners;
   size_t badCorners = 0;
-  {
+  // The polygons come in one call: a large mesh has millions of corners.
+  auto readPolygons = [&](bool parallel) {
+    largearrays::ReserveFresh(vertices, static_cast<size_t>(vertexCount));
+    for (int i = 0; i < vertexCount; ++i)
+      vertices.emplace_back(V3(table.GetVertex(handle, static_cast<unsigned>(i))), 1.f);
     ArrayOwner<int> sizes, fileCorners, polygonMaterials;
     unsigned long polygonCount = 0, fileCornerCount = 0;
     if (!table.ImportPolygons(handle, sizes.data, fileCorners.data, polygonMaterials.data, polygonCount,
                               fileCornerCount))
       polygonCount = fileCornerCount = 0;
-    // Each polygon is built in one pass over fresh memory (reserved, not first filled with zeros).
-    polygons.reserve(polygonCount);
-    corners.reserve(fileCornerCount);
-    for (size_t p = 0; p < polygonCount; ++p) {
-      CPolygon& polygon = polygons.emplace_back();
-      polygon.IndexArray.resize(static_cast<size_t>(sizes.data[p]));
-      for (uint32_t& index : polygon.IndexArray) {
-        index = static_cast<uint32_t>(corners.size());
-        const int vertex = fileCorners.data[corners.size()];
-        if (vertex < 0 || vertex >= vertexCount) {
-          ++badCorners;
-          corners.push_back(0);
-        } else {
-          corners.push_back(static_cast<uint32_t>(vertex));
+    polygons = largearrays::Filled(polygonCount, CPolygon());
+    corners = largearrays::Filled(fileCornerCount, 0u);
+    // Polygons [begin, end), whose corners start at corner `first`; answers how many corners name
+    // no control point (they are set to the first one).
+    auto build = [&](size_t begin, size_t end, size_t first) {
+      size_t bad = 0, c = first;
+      for (size_t p = begin; p < end; ++p) {
+        CPolygon& polygon = polygons[p];
+        polygon.IndexArray.resize(static_cast<size_t>(sizes.data[p]));
+        for (uint32_t& index : polygon.IndexArray) {
+          index = static_cast<uint32_t>(c);
+          const int vertex = fileCorners.data[c];
+          corners[c++] = vertex < 0 || vertex >= vertexCount ? 0u : static_cast<uint32_t>(vertex);
+          if (vertex < 0 || vertex >= vertexCount) ++bad;
         }
+        const int material = polygonMaterials.data[p];
+        polygon.MatIndex =
+            static_cast<uint32_t>(material) < meshMaterials ? static_cast<uint32_t>(material) : 0u;
       }
-      const int material = polygonMaterials.data[p];
-      polygon.MatIndex =
-          static_cast<uint32_t>(material) < meshMaterials ? static_cast<uint32_t>(material) : 0u;
-    }
-  }
+      return bad;
+    };
+    // Each polygon's corners are a list of their own: a million polygons are a million small
+    // allocations, each first writing fresh memory. Two threads take half of them each.
+    const size_t half = parallel ? polygonCount / 2 : polygonCount;
+    size_t halfCorners = 0;
+    for (size_t p = 0; p < half; ++p) halfCorners += static_cast<size_t>(sizes.data[p]);
+    size_t badSecond = 0;
+    RunSideBySide({[&] { badCorners = build(0, half, 0); },
+                   [&] { badSecond = build(half, polygonCount, halfCorners); }},
+                  parallel);
+    badCorners += badSecond;
+  };
+  const bool parallel = table.GetPolygonCount(handle) >= kParallelPolygons;
+  RunSideBySide({[&] { readPolygons(parallel); }, readNormalsByCorner, readUVsByCorner}, parallel);
+
   if (badCorners)
     Warn(QStringLiteral("Mesh %1: %2 polygon corners name no control point and were set to the first one.")
              .arg(name)
@@ -112,26 +221,13 @@ void* CFBXImportCallback::AddMesh(void* parent, const QString& name, void* handl
   };
   size_t skipped = 0;
 
-  // Normals (w 0) and colours, per corner. Layers that map by corner are read as the file keeps
-  // them and merged at once, as OptimizeMeshes would merge them: the values that the file shares
-  // through an index array are converted and compared once instead of once per corner. Normals are
-  // read so only without blendshapes, whose normal offsets follow the unmerged normals.
+  // Normals (w 0) and colours, per corner.
   bool normalsRead = false;
-  if (table.ImportNormalsByCorner && _queries->blendshapeCount(handle) <= 0) {
-    unsigned long valueCount = 0, indexCount = 0;
-    ArrayOwner<Vector4> values;
-    ArrayOwner<unsigned> indices;
-    if (table.ImportNormalsByCorner(handle, values.data, valueCount, indices.data, indexCount) &&
-        indexCount == cornerCount) {
-      std::vector<Vec4f> outValues(valueCount);
-      for (size_t i = 0; i < valueCount; ++i) outValues[i] = Vec4f(V3(values.data[i]), 0.f);
-      std::vector<uint32_t> outIndices(indices.data, indices.data + indexCount);
-      MergeEqualValues(outValues, outIndices);
-      SetMemberValue(mesh, CMesh::__NormalLayersCount, 1u);
-      SetMemberValue(mesh, CMesh::__NormalArray, std::move(outValues));
-      SetMemberValue(mesh, CMesh::__NormalIArray, std::move(outIndices));
-      normalsRead = true;
-    }
+  if (normalsByCorner.read && normalsByCorner.indexCount == cornerCount) {
+    SetMemberValue(mesh, CMesh::__NormalLayersCount, 1u);
+    SetMemberValue(mesh, CMesh::__NormalArray, std::move(normalsByCorner.values));
+    SetMemberValue(mesh, CMesh::__NormalIArray, std::move(normalsByCorner.indices));
+    normalsRead = true;
   }
   if (!normalsRead) {
     unsigned layers = 0;
@@ -166,28 +262,15 @@ void* CFBXImportCallback::AddMesh(void* parent, const QString& name, void* handl
     SetMemberValue(mesh, CMesh::__ColorIArray, std::move(outIndices));
   }
   bool uvsRead = false;
-  if (table.ImportUVsByCorner) {
-    unsigned layers = 0;
-    unsigned long valueCount = 0, indexCount = 0;
-    ArrayOwner<const char*> names;
-    ArrayOwner<Vector2> values;
-    ArrayOwner<unsigned> indices;
-    if (table.ImportUVsByCorner(handle, layers, names.data, values.data, valueCount, indices.data,
-                                indexCount) &&
-        indexCount == cornerCount * layers) {
-      std::vector<QString> layerNames(layers);
-      for (unsigned k = 0; k < layers; ++k)
-        layerNames[k] = names.data[k] ? QString::fromUtf8(names.data[k]) : QString();
-      std::vector<Vec2f> outValues(valueCount);
-      for (size_t i = 0; i < valueCount; ++i) outValues[i] = Vec2f(values.data[i].x, values.data[i].y);
-      std::vector<uint32_t> outIndices(indices.data, indices.data + indexCount);
-      MergeEqualValues(outValues, outIndices);
-      SetMemberValue(mesh, CMesh::__UVLayersCount, uint32_t(layers));
-      SetMemberValue(mesh, CMesh::__UVLayersNameArray, std::move(layerNames));
-      SetMemberValue(mesh, CMesh::__UVArray, std::move(outValues));
-      SetMemberValue(mesh, CMesh::__UVIArray, std::move(outIndices));
-      uvsRead = true;
-    }
+  if (uvsByCorner.read && uvsByCorner.indexCount == cornerCount * uvsByCorner.layers) {
+    std::vector<QString> layerNames(uvsByCorner.layers);
+    for (unsigned k = 0; k < uvsByCorner.layers; ++k)
+      layerNames[k] = uvsByCorner.names.data[k] ? QString::fromUtf8(uvsByCorner.names.data[k]) : QString();
+    SetMemberValue(mesh, CMesh::__UVLayersCount, uint32_t(uvsByCorner.layers));
+    SetMemberValue(mesh, CMesh::__UVLayersNameArray, std::move(layerNames));
+    SetMemberValue(mesh, CMesh::__UVArray, std::move(uvsByCorner.values));
+    SetMemberValue(mesh, CMesh::__UVIArray, std::move(uvsByCorner.indices));
+    uvsRead = true;
   }
   if (!uvsRead) {
     unsigned layers = 0;

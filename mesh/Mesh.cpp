@@ -7,6 +7,7 @@
 #include "blendshapes/BlendshapeController.h"
 #include "blendshapes/BlendshapeFace.h"
 #include "blendshapes/BlendshapeFaceController.h"
+#include "mesh/LargeArrays.h"
 #include "mesh/MeshDrawCaches.h"
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/ArrayAccessor.h"
@@ -188,7 +189,7 @@ bool MergeSharedValuesBySorting(std::vector<T>& values, std::vector<uint32_t>& i
     }
   // Reserved at once: grown entry by entry, a large layer's list would be copied again and again.
   std::vector<Entry> order;
-  order.reserve(usedCount);
+  largearrays::ReserveFresh(order, usedCount);
   for (uint32_t v = 0; v < values.size(); ++v) {
     if (!used[v]) continue;
     Entry entry;
@@ -209,9 +210,9 @@ bool MergeSharedValuesBySorting(std::vector<T>& values, std::vector<uint32_t>& i
   std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
     return a.first != b.first ? a.first < b.first : a.second < b.second;
   });
-  std::vector<uint32_t> rank(values.size(), 0);
+  std::vector<uint32_t> rank = largearrays::Filled(values.size(), 0u);
   std::vector<T> merged;
-  merged.reserve(order.size());
+  largearrays::ReserveFresh(merged, order.size());
   for (size_t k = 0; k < order.size(); ++k) {
     if (k == 0 || order[k].first != order[k - 1].first || order[k].second != order[k - 1].second) {
       T value = values[order[k].value];

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Kestrune/FBX_Import/NodeKinds.h"
+#include "Kestrune/fbxfile/internal/PageMemory.h"
 #include "Kestrune/fbxsdk/FbxMesh.h"
 #include "Kestrune/fbxsdk/FbxNode.h"
 
@@ -24,6 +25,18 @@ template <class T>
 T* NewArray(const std::vector<T>& values) {
   T* array = new T[values.size()];
   for (size_t i = 0; i < values.size(); ++i) array[i] = values[i];
+  return array;
+}
+
+// A new array of n values for the caller, who releases it with delete[]. A large one is laid out
+// on huge pages: the arrays of a mesh of a million polygons are megabytes each, and fresh memory
+// costs a page fault for every 4 kB first written.
+template <class T>
+T* NewLargeArray(size_t n) {
+  using fbxfile::internal::PageMemory;
+  const size_t capacity = std::max(n, PageMemory::AllocatorRequest(n * sizeof(T)) / sizeof(T));
+  T* array = new T[capacity];
+  PageMemory::AdviseHugePages(array, n * sizeof(T), capacity * sizeof(T));
   return array;
 }
 
@@ -99,14 +112,14 @@ bool ImportPolygons(void* mesh, int*& sizes, int*& corners, int*& materials, uns
   if (!m) return false;
   const std::vector<int>& vertices = m->PolygonVertices();
   const size_t count = m->PolygonStarts().size();
-  sizes = new int[count];
+  sizes = NewLargeArray<int>(count);
   size_t total = 0;
   for (size_t p = 0; p < count; ++p) {
     sizes[p] = std::max(0, m->GetPolygonSize(static_cast<int>(p)));
     total += static_cast<size_t>(sizes[p]);
   }
-  corners = new int[total];
-  materials = new int[count];
+  corners = NewLargeArray<int>(total);
+  materials = NewLargeArray<int>(count);
   size_t n = 0;
   for (size_t p = 0; p < count; ++p) {
     const int size = sizes[p];
@@ -173,8 +186,8 @@ int ReadLayers(const FbxMesh& mesh, unsigned int layerCount, ElementOf element, 
   for (unsigned int l = 0; l < layerCount; ++l)
     if (const auto* e = element(static_cast<int>(l)))
       total += static_cast<size_t>(std::max(0, ValueCount(mesh, *e)));
-  values = new Value[total];
-  indices = new unsigned int[total];
+  values = NewLargeArray<Value>(total);
+  indices = NewLargeArray<unsigned int>(total);
   size_t n = 0;
   int code = 0;
   for (unsigned int l = 0; l < layerCount; ++l) {
@@ -218,8 +231,8 @@ bool ReadLayersByCorner(const FbxMesh& mesh, unsigned int layerCount, ElementOf 
   }
   const size_t corners = mesh.PolygonVertices().size();
   using Direct = typename std::decay_t<decltype(element(0)->GetDirectArray().Values())>::value_type;
-  values = new Value[directTotal];
-  indices = new unsigned int[corners * layerCount];
+  values = NewLargeArray<Value>(directTotal);
+  indices = NewLargeArray<unsigned int>(corners * layerCount);
   // A position outside the direct array reads the element's default value, kept once as value 0.
   values[0] = convert(Direct());
   size_t next = 1, n = 0;

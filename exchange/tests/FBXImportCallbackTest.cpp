@@ -277,6 +277,55 @@ TEST_F(FBXImportCallbackTest, LayerEntriesThatDoNotFitAreSkippedWithAWarning) {
   EXPECT_EQ(Warnings().size(), 2u);
 }
 
+// A mesh large enough to be built by several threads comes out as a small one does: each
+// polygon's corner numbers run on from the polygon before, each corner names its file control
+// point (those naming none, some at the first polygons of the later threads' shares, become the
+// first point, counted in one warning), and per-corner normals follow the corners.
+TEST_F(FBXImportCallbackTest, ALargeMeshIsBuiltCornerByCornerAcrossThreads) {
+  fakefbx::Mesh grid;
+  const int points = 1000;
+  for (int i = 0; i < points; ++i) grid.points.emplace_back(float(i), 0.f, 0.f, 1.f);
+  const size_t polygonCount = 70001;
+  for (size_t p = 0; p < polygonCount; ++p) {
+    std::vector<int> polygon(3 + p % 3);
+    for (size_t c = 0; c < polygon.size(); ++c) polygon[c] = int((p * 7 + c) % points);
+    grid.polygons.push_back(polygon);
+  }
+  for (size_t p : {size_t(0), polygonCount / 4, polygonCount / 2, polygonCount / 2 + 1, polygonCount - 1})
+    grid.polygons[p][0] = p % 2 ? points : -1;
+  grid.normalCode = 1;
+  grid.normalLayers = 1;
+  for (const std::vector<int>& polygon : grid.polygons)
+    for (size_t c = 0; c < polygon.size(); ++c) {
+      grid.normalIndices.push_back(static_cast<unsigned>(grid.normals.size()));
+      grid.normals.emplace_back(float(grid.normals.size()), 0.f, 1.f, 0.f);
+    }
+  CMesh* mesh = AddMesh(grid);
+  ASSERT_EQ(mesh->GetPolygonArray().size(), polygonCount);
+  const std::vector<uint32_t>& corners = mesh->GetVertexIArray();
+  ASSERT_EQ(corners.size(), grid.normals.size());
+  const std::vector<uint32_t>& normalOf = mesh->GetNormalIArray();
+  ASSERT_EQ(normalOf.size(), corners.size());
+  uint32_t c = 0;
+  size_t mismatches = 0;
+  for (size_t p = 0; p < polygonCount; ++p) {
+    const CPolygon& polygon = mesh->GetPolygonArray()[p];
+    mismatches += polygon.IndexArray.size() != grid.polygons[p].size() || polygon.MatIndex != 0;
+    for (size_t j = 0; j < polygon.IndexArray.size() && j < grid.polygons[p].size(); ++j, ++c) {
+      const int file = grid.polygons[p][j];
+      mismatches += polygon.IndexArray[j] != c;
+      mismatches += corners[c] != (file < 0 || file >= points ? 0u : uint32_t(file));
+      mismatches += normalOf[c] >= mesh->GetNormalArray().size() ||
+                    mesh->GetNormalArray()[normalOf[c]] != Vec4f(float(c), 0.f, 1.f, 0.f);
+    }
+  }
+  EXPECT_EQ(mismatches, 0u);
+  EXPECT_EQ(c, corners.size());
+  const std::vector<QString> warnings = Warnings();
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(warnings[0].contains(QStringLiteral(" 5 polygon corners"))) << warnings[0].toStdString();
+}
+
 // ---- materials and textures ----
 
 TEST_F(FBXImportCallbackTest, MaterialsShareTexturesAndTakeOnlyImageFiles) {
