@@ -257,7 +257,8 @@ class CAnimTrackBase : public CDataObject {
   void RegisterWithStack();
   void UnregisterFromStack();
 
-  CReference<CObject3D> _target;
+  // The track's object: the track hears its deletion, not the moves below it.
+  CReference<CObject3D> _target{nullptr, CReferenceBase::ValueNotices::Heard, CReferenceBase::HierarchyNotices::Ignored};
   uint32_t _channelMask = 0;
   KeyList _keyList;
   KeyList _tInList;

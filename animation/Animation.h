@@ -99,9 +99,10 @@ class CAnimation : public CDataObject {
   void OnFileLoaded() override;
 
  private:
-  CReferenceArray<CAnimStack> _stackList{this};
-  CReference<CAnimStack> _currentStack{this};
-  CReferenceArray<CAnimStack> _selectedStackList{this};
+  // Tracks are put under the stacks one by one: the layer lists hear no hierarchy notices.
+  CReferenceArray<CAnimStack> _stackList{this, CReferenceBase::ValueNotices::Heard, CReferenceBase::HierarchyNotices::Ignored};
+  CReference<CAnimStack> _currentStack{this, CReferenceBase::ValueNotices::Heard, CReferenceBase::HierarchyNotices::Ignored};
+  CReferenceArray<CAnimStack> _selectedStackList{this, CReferenceBase::ValueNotices::Heard, CReferenceBase::HierarchyNotices::Ignored};
   int32_t _currentTime = 0;
   CTimeBarInfo _timeBarInfo;
   CCurveboardInfo _curveboardInfo;

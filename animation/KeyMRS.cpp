@@ -121,14 +121,14 @@ const CKeyMRSCompactForm& s_keyMRSCompactForm = *new CKeyMRSCompactForm;
 }  // namespace
 
 CKeyMRS::CKeyMRS()
-    : _space(this, CReferenceBase::ValueNotices::Ignored),
-      _trackMRS(this, CReferenceBase::ValueNotices::Ignored) {}
+    : _space(this, CReferenceBase::ValueNotices::Ignored, CReferenceBase::HierarchyNotices::Ignored),
+      _trackMRS(this, CReferenceBase::ValueNotices::Ignored, CReferenceBase::HierarchyNotices::Ignored) {}
 
 CKeyMRS::CKeyMRS(const CKeyMRS& other)
     : CKeyBase(other),
       CRefOwner(),
-      _space(this, CReferenceBase::ValueNotices::Ignored),
-      _trackMRS(this, CReferenceBase::ValueNotices::Ignored) {}
+      _space(this, CReferenceBase::ValueNotices::Ignored, CReferenceBase::HierarchyNotices::Ignored),
+      _trackMRS(this, CReferenceBase::ValueNotices::Ignored, CReferenceBase::HierarchyNotices::Ignored) {}
 
 CKeyMRS& CKeyMRS::operator=(const CKeyMRS& other) {
   if (this == &other) return *this;

@@ -2,11 +2,16 @@
 //
 // - BM_RetargetCommand: the retargeting command (aligned mode) carries a 1,000-key walk of a
 //   100-joint character (joint i under joint (i - 1) / 2, every joint keyed at every frame) onto a
-//   copy with five extra joints inside its chains, so five chain nodes. One run.
-// - BM_GlmLoop: what the command cannot do with less: per node (the 100 joints and the five chain
-//   nodes) and key, one compose of a key, one product with the parent's matrix and one decompose.
+//   copy with extra joints inside its chains, so four chain nodes (joint 77, the fifth listed, has
+//   no child to split from). One run.
+// - BM_GlmLoop: what the command cannot do with less: per node of the target (the 100 joints and
+//   the chain nodes) and key, one compose of the source key on its reference pose, one
+//   product with the inverse of the reference and one decompose, which gives the target's key (the
+//   reference poses only translate and the sizes agree, so a matched joint keeps its source's
+//   rotation and a chain node its rest).
 // Both report nanoseconds per key (keys = joints x frames); the command's ratio to the loop is
-// printed at the end.
+// printed at the end. Before timing, each checks that the command's keys, from a first run of the
+// command, and the loop's agree: every channel within 1e-5 (a rotation up to its sign).
 // - BM_MatchingPass: the name matching of 200 sources against 200 targets whose names differ in
 //   case, separator and side writing, with its hierarchy check; BM_ExactNameHashing pairs the same
 //   lists by hashing exact names.
@@ -38,6 +43,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -47,10 +53,10 @@ constexpr size_t kJoints = 100;
 constexpr uint32_t kFrames = 1000;
 // Joints below which the target gets one extra joint, halfway to their first child.
 constexpr size_t kSplit[] = {3, 10, 21, 40, 77};
-constexpr size_t kNodes = kJoints + sizeof(kSplit) / sizeof(kSplit[0]);
 constexpr int kRows = 200;
 
 double g_command = 0, g_loop = 0;
+constexpr float kTolerance = 1e-5f;
 
 void EnsureApplication() {
   static int argc = 1;
@@ -145,8 +151,118 @@ Retargeting& Scene() {
   return made;
 }
 
+// The target's nodes in the order of its tree, each with its source joint (-1 for a chain node),
+// and the translation of its reference pose.
+struct TargetNode {
+  CDataObject* joint = nullptr;
+  int source = -1;
+  Vec3f offset{0.f};
+};
+
+std::vector<TargetNode> TargetNodes(const Retargeting& r) {
+  std::vector<TargetNode> nodes;
+  std::vector<CDataObject*> pending{r.targets[0]};
+  while (!pending.empty()) {
+    CDataObject* joint = pending.back();
+    pending.pop_back();
+    TargetNode node;
+    node.joint = joint;
+    const auto found = std::find(r.targets.begin(), r.targets.end(), joint);
+    node.source = found == r.targets.end() ? -1 : int(found - r.targets.begin());
+    node.offset = static_cast<CJoint*>(joint)->GetRefPoseLTK().GetTranslation();
+    nodes.push_back(node);
+    for (CDataObject* child : joint->GetChildren()) pending.push_back(child);
+  }
+  return nodes;
+}
+
+// The loop's work for every key: out[node * kFrames + frame].
+void GlmRetarget(const std::vector<TargetNode>& nodes, const std::vector<CMRSKey>& sourceKeys,
+                 const std::vector<Mat4f>& inverseRefs, std::vector<CMRSKey>& out) {
+  const CMRSKey rest;
+  for (uint32_t k = 0; k < kFrames; ++k)
+    for (size_t n = 0; n < nodes.size(); ++n) {
+      const CMRSKey& key = nodes[n].source < 0 ? rest : sourceKeys[size_t(nodes[n].source) * kFrames + k];
+      const Mat4f local = glm::scale(glm::translate(Mat4f(1.f), nodes[n].offset + key.GetTranslation()) *
+                                         glm::mat4_cast(key.rotation),
+                                     key.GetScale());
+      Vec3f scale, translation, skew;
+      Quatf rotation;
+      glm::vec4 perspective;
+      glm::decompose(inverseRefs[n] * local, scale, rotation, translation, skew, perspective);
+      out[n * kFrames + k] = CMRSKey(translation, rotation, scale);
+    }
+}
+
+struct GlmInputs {
+  std::vector<TargetNode> nodes;
+  std::vector<CMRSKey> sourceKeys;
+  std::vector<Mat4f> inverseRefs;
+};
+
+GlmInputs MakeGlmInputs(const Retargeting& r) {
+  GlmInputs inputs;
+  inputs.nodes = TargetNodes(r);
+  inputs.sourceKeys.resize(kJoints * kFrames);
+  for (size_t j = 0; j < kJoints; ++j)
+    for (uint32_t k = 0; k < kFrames; ++k) inputs.sourceKeys[j * kFrames + k] = KeyOf(j, k);
+  for (const TargetNode& node : inputs.nodes)
+    inputs.inverseRefs.push_back(glm::inverse(glm::translate(Mat4f(1.f), node.offset)));
+  return inputs;
+}
+
+float Difference(const CMRSKey& a, const CMRSKey& b) {
+  const float sign = glm::dot(a.rotation, b.rotation) < 0.f ? -1.f : 1.f;
+  const Quatf q = a.rotation - sign * b.rotation;
+  float d = std::max({std::abs(q.x), std::abs(q.y), std::abs(q.z), std::abs(q.w)});
+  for (const Vec3f& v : {a.GetTranslation() - b.GetTranslation(), a.GetScale() - b.GetScale()})
+    d = std::max({d, std::abs(v.x), std::abs(v.y), std::abs(v.z)});
+  return d;
+}
+
+// Runs the command once and compares the keys it gives the target with the loop's. Empty when
+// they agree, else what differs.
+std::string CheckAgreement() {
+  static const std::string verdict = [] {
+    Retargeting& r = Scene();
+    CActionPastePOAN::PublicExecute(&r.sources, &r.targets, true, true, true);
+    CUndoRedoManager::Get()->FinalizeAction(CAtom("Paste"), 0);
+    auto* character = static_cast<CCharacter*>(r.targets[0]->GetParent());
+    std::vector<CAnimation*> animations;
+    if (CDataObject* folder = character->GetAnimDummy()) folder->GetChildrenOfKindRec(animations);
+    if (animations.size() != 1 || animations[0]->GetStackList().GetCount() != 1)
+      return std::string("the command did not make one animation of one layer");
+    CAnimStack* stack = animations[0]->GetStackList()[0];
+    const GlmInputs inputs = MakeGlmInputs(r);
+    std::vector<CMRSKey> out(inputs.nodes.size() * kFrames);
+    GlmRetarget(inputs.nodes, inputs.sourceKeys, inputs.inverseRefs, out);
+    float worst = 0.f;
+    for (size_t n = 0; n < inputs.nodes.size(); ++n) {
+      // A chain node without a track stays at its reference pose: the rest key.
+      auto* track = dynamic_cast<CAnimTrackMRS*>(static_cast<CJoint*>(inputs.nodes[n].joint)->GetTrack(stack));
+      if (track ? track->GetKeyCount() < kFrames : inputs.nodes[n].source >= 0)
+        return "no track of " + inputs.nodes[n].joint->GetName().GetName().toStdString();
+      for (uint32_t k = 0; k < kFrames; ++k) {
+        const CKeyMRS* key = track ? track->GetKeyMRS(k) : nullptr;
+        const float d = track && !key ? 1.f : Difference(key ? key->GetMRS() : CMRSKey(), out[n * kFrames + k]);
+        worst = std::max(worst, d);
+        if (d > kTolerance)
+          return "key " + std::to_string(k) + " of " + inputs.nodes[n].joint->GetName().GetName().toStdString() +
+                 " differs by " + std::to_string(d);
+      }
+    }
+    std::printf("retargeting: the command's keys and the loop's agree, largest difference %.2g\n", double(worst));
+    return std::string();
+  }();
+  return verdict;
+}
+
 void BM_RetargetCommand(benchmark::State& state) {
   Retargeting& r = Scene();
+  if (const std::string verdict = CheckAgreement(); !verdict.empty()) {
+    state.SkipWithError(verdict.c_str());
+    return;
+  }
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     CActionPastePOAN::PublicExecute(&r.sources, &r.targets, true, true, true);
@@ -160,28 +276,15 @@ void BM_RetargetCommand(benchmark::State& state) {
 BENCHMARK(BM_RetargetCommand)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_GlmLoop(benchmark::State& state) {
-  std::vector<CMRSKey> keys(kNodes * kFrames);
-  std::vector<int> parent(kNodes);
-  for (size_t n = 0; n < kNodes; ++n) {
-    parent[n] = n == 0 ? -1 : int((n - 1) / 2);
-    for (uint32_t k = 0; k < kFrames; ++k) keys[n * kFrames + k] = KeyOf(n % kJoints, k);
+  if (const std::string verdict = CheckAgreement(); !verdict.empty()) {
+    state.SkipWithError(verdict.c_str());
+    return;
   }
-  std::vector<Mat4f> world(kNodes);
-  std::vector<CMRSKey> out(kNodes * kFrames);
+  const GlmInputs inputs = MakeGlmInputs(Scene());
+  std::vector<CMRSKey> out(inputs.nodes.size() * kFrames);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    for (uint32_t k = 0; k < kFrames; ++k)
-      for (size_t n = 0; n < kNodes; ++n) {
-        const CMRSKey& key = keys[n * kFrames + k];
-        const Mat4f local = glm::scale(
-            glm::translate(Mat4f(1.f), key.GetTranslation()) * glm::mat4_cast(key.rotation), key.GetScale());
-        world[n] = parent[n] < 0 ? local : world[size_t(parent[n])] * local;
-        Vec3f scale, translation, skew;
-        Quatf rotation;
-        glm::vec4 perspective;
-        glm::decompose(world[n], scale, rotation, translation, skew, perspective);
-        out[n * kFrames + k] = CMRSKey(translation, rotation, scale);
-      }
+    GlmRetarget(inputs.nodes, inputs.sourceKeys, inputs.inverseRefs, out);
     benchmark::DoNotOptimize(out.data());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds);

@@ -19,16 +19,19 @@ void CRefTarget::Free() {
   ss_alloc<CRefTarget>::Storage().deallocate(this, 1);
 }
 
+static void EraseSorted(std::vector<CReferenceBase*>& refs, CReferenceBase* reference) {
+  auto it = std::lower_bound(refs.begin(), refs.end(), reference);
+  if (it != refs.end() && *it == reference) refs.erase(it);
+}
+
 void CRefTarget::UnregisterRef(CRefTarget* target, CReferenceBase* reference) {
   if (!target) return;
   auto it = std::lower_bound(target->_refs.begin(), target->_refs.end(), reference);
   if (it != target->_refs.end() && *it == reference) {
     target->_refs.erase(it);
     ++target->_removals;
-    if (reference->HearsValueNotices()) {
-      auto heard = std::lower_bound(target->_valueRefs.begin(), target->_valueRefs.end(), reference);
-      if (heard != target->_valueRefs.end() && *heard == reference) target->_valueRefs.erase(heard);
-    }
+    if (reference->HearsValueNotices()) EraseSorted(target->_valueRefs, reference);
+    if (reference->HearsHierarchyNotices()) EraseSorted(target->_hierarchyRefs, reference);
   }
   if (target->IsUnused()) target->Free();
 }
@@ -60,6 +63,8 @@ void CRefTarget::RegisterRef(CReferenceBase* reference) {
   _refs.insert(it, reference);
   if (reference->HearsValueNotices())
     _valueRefs.insert(std::lower_bound(_valueRefs.begin(), _valueRefs.end(), reference), reference);
+  if (reference->HearsHierarchyNotices())
+    _hierarchyRefs.insert(std::lower_bound(_hierarchyRefs.begin(), _hierarchyRefs.end(), reference), reference);
 }
 
 bool CRefTarget::HasRef(const CReferenceBase* reference) const {
@@ -122,7 +127,7 @@ static void TellOwnerAndProxies(const CRefTarget& target, CReferenceBase* refere
 
 void CRefTarget::NotifyHierarchyChanged(CDataObject* moved) {
   CDataObject* object = _object;
-  ForEachRef(_refs, [this, object, moved](CReferenceBase* reference) {
+  ForEachRef(_hierarchyRefs, [this, object, moved](CReferenceBase* reference) {
     TellOwnerAndProxies(*this, reference,
                         [&](CRefOwner* owner) { owner->OnHierarchyChanged(object, moved); });
   });

@@ -38,6 +38,8 @@ class CRefTarget {
   const std::vector<CReferenceBase*>& GetRefs() const { return _refs; }
   // Those of them that hear value notices (CReferenceBase::HearsValueNotices), in the same order.
   const std::vector<CReferenceBase*>& GetValueNoticeRefs() const { return _valueRefs; }
+  // Those that hear hierarchy notices (CReferenceBase::HearsHierarchyNotices), in the same order.
+  const std::vector<CReferenceBase*>& GetHierarchyNoticeRefs() const { return _hierarchyRefs; }
 
   // The object, or null once it was destroyed.
   CDataObject* GetObject() const { return _object; }
@@ -73,8 +75,8 @@ class CRefTarget {
   // drop references (their own or others) from inside a notice.
   void NotifyPreDeletion();
   void NotifyDeletion();
-  // Each reference's owner hears OnHierarchyChanged(object, moved), then the owners of the proxies
-  // attached to that reference.
+  // Each reference that hears hierarchy notices: its owner hears OnHierarchyChanged(object, moved),
+  // then the owners of the proxies attached to that reference.
   void NotifyHierarchyChanged(CDataObject* moved);
   void NotifyValueChanged(const CAtom& name);
   void NotifyValueAccessed(const CAtom& name);
@@ -84,13 +86,15 @@ class CRefTarget {
   ~CRefTarget() = default;
   bool IsUnused() const { return !_object && _refs.empty() && !_held && _undoHolds == 0; }
   void Free();
-  // Calls `tell` for each element of `refs` (_refs or _valueRefs) still bound when its turn comes.
+  // Calls `tell` for each element of `refs` (_refs, _valueRefs or _hierarchyRefs) still bound when
+  // its turn comes.
   template <class F>
   void ForEachRef(const std::vector<CReferenceBase*>& refs, F&& tell);
 
   CDataObject* _object;
   std::vector<CReferenceBase*> _refs;
   std::vector<CReferenceBase*> _valueRefs;
+  std::vector<CReferenceBase*> _hierarchyRefs;
   bool _held = false;
   uint32_t _undoHolds = 0;
   // References removed from the set so far (wrapping): walks look references up again only when

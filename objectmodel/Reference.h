@@ -9,8 +9,9 @@ class CRefTarget;
 // A reference to at most one data object (untyped part of CReference<T>).
 class CReferenceSingleBase : public CReferenceBase {
  public:
-  explicit CReferenceSingleBase(CRefOwner* owner = nullptr, ValueNotices valueNotices = ValueNotices::Heard)
-      : CReferenceBase(owner, valueNotices) {}
+  explicit CReferenceSingleBase(CRefOwner* owner = nullptr, ValueNotices valueNotices = ValueNotices::Heard,
+                                HierarchyNotices hierarchyNotices = HierarchyNotices::Heard)
+      : CReferenceBase(owner, valueNotices, hierarchyNotices) {}
   // Same owner and same target as `other`; no proxies.
   CReferenceSingleBase(const CReferenceSingleBase& other);
   CReferenceSingleBase& operator=(const CReferenceSingleBase&) = delete;
@@ -46,8 +47,9 @@ class CReference : public CReferenceSingleBase {
  public:
   using TargetType = T;
 
-  explicit CReference(CRefOwner* owner = nullptr, ValueNotices valueNotices = ValueNotices::Heard)
-      : CReferenceSingleBase(owner, valueNotices) {}
+  explicit CReference(CRefOwner* owner = nullptr, ValueNotices valueNotices = ValueNotices::Heard,
+                      HierarchyNotices hierarchyNotices = HierarchyNotices::Heard)
+      : CReferenceSingleBase(owner, valueNotices, hierarchyNotices) {}
   CReference(const CReference& other) = default;
   // Binds to the same target as `other` (this reference keeps its owner and proxies).
   CReference& operator=(const CReference& other) {

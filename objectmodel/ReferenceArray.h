@@ -13,7 +13,9 @@ class CRefTarget;
 // elements hold it, and leaves it when the last such element goes.
 class CReferenceArrayBase : public CReferenceBase {
  public:
-  explicit CReferenceArrayBase(CRefOwner* owner = nullptr) : CReferenceBase(owner) {}
+  explicit CReferenceArrayBase(CRefOwner* owner = nullptr, ValueNotices valueNotices = ValueNotices::Heard,
+                               HierarchyNotices hierarchyNotices = HierarchyNotices::Heard)
+      : CReferenceBase(owner, valueNotices, hierarchyNotices) {}
   // Same owner and same targets as `other`; no proxies.
   CReferenceArrayBase(const CReferenceArrayBase& other);
   CReferenceArrayBase& operator=(const CReferenceArrayBase&) = delete;
@@ -66,7 +68,9 @@ class CReferenceArray : public CReferenceArrayBase {
  public:
   using TargetType = T;
 
-  explicit CReferenceArray(CRefOwner* owner = nullptr) : CReferenceArrayBase(owner) {}
+  explicit CReferenceArray(CRefOwner* owner = nullptr, ValueNotices valueNotices = ValueNotices::Heard,
+                           HierarchyNotices hierarchyNotices = HierarchyNotices::Heard)
+      : CReferenceArrayBase(owner, valueNotices, hierarchyNotices) {}
   CReferenceArray(const CReferenceArray& other) = default;
   CReferenceArray& operator=(const CReferenceArray& other) {
     AssignTargets(other);

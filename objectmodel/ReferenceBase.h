@@ -19,12 +19,23 @@ class CReferenceBase {
   // the target and so cost nothing for targets that many such references name (a track named by
   // each of its keys). Fixed for the reference's life.
   enum class ValueNotices : bool { Heard, Ignored };
+  // Whether the owner and the proxies of a reference hear that a target gained or lost a
+  // descendant (OnHierarchyChanged). That notice goes to the references of every ancestor of a
+  // moved object, for each move: a reference whose owner does nothing with it (a controller list, a
+  // track's object, a key's track) is made with Ignored, and a target skips it in that notice.
+  // Fixed for the reference's life.
+  enum class HierarchyNotices : bool { Heard, Ignored };
 
-  explicit CReferenceBase(CRefOwner* owner = nullptr, ValueNotices valueNotices = ValueNotices::Heard)
-      : _owner(owner), _hearsValueNotices(valueNotices == ValueNotices::Heard) {}
-  // Copies the owner and whether value notices are heard, not the proxies.
+  explicit CReferenceBase(CRefOwner* owner = nullptr, ValueNotices valueNotices = ValueNotices::Heard,
+                          HierarchyNotices hierarchyNotices = HierarchyNotices::Heard)
+      : _owner(owner),
+        _hearsValueNotices(valueNotices == ValueNotices::Heard),
+        _hearsHierarchyNotices(hierarchyNotices == HierarchyNotices::Heard) {}
+  // Copies the owner and which notices are heard, not the proxies.
   CReferenceBase(const CReferenceBase& other)
-      : _owner(other._owner), _hearsValueNotices(other._hearsValueNotices) {}
+      : _owner(other._owner),
+        _hearsValueNotices(other._hearsValueNotices),
+        _hearsHierarchyNotices(other._hearsHierarchyNotices) {}
   CReferenceBase& operator=(const CReferenceBase&) = delete;
   // Detaches the attached proxies without notice (they then follow nothing).
   virtual ~CReferenceBase();
@@ -37,6 +48,7 @@ class CReferenceBase {
   CRefOwner* GetOwner() const { return _owner; }
   void SetOwner(CRefOwner* owner) { _owner = owner; }
   bool HearsValueNotices() const { return _hearsValueNotices; }
+  bool HearsHierarchyNotices() const { return _hearsHierarchyNotices; }
 
   // Tells the owner of each attached proxy, in order, that the reference was re-targeted.
   void OnTargetChanged();
@@ -52,6 +64,7 @@ class CReferenceBase {
 
   CRefOwner* _owner;
   const bool _hearsValueNotices;
+  const bool _hearsHierarchyNotices;
   // Rarely used: allocated with the first proxy.
   std::vector<CRefProxyBase*>* _proxies = nullptr;
 };

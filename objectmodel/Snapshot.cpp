@@ -479,17 +479,25 @@ std::vector<bool>* CSnapshot::GetTrackElementsArray(CDataObject* object, const C
 
 void CSnapshot::SortInvalidMembers() {
   // Ancestors before descendants; entries of destroyed objects last. The order of unrelated
-  // objects is kept.
-  std::vector<std::pair<size_t, InvalidMember>> keyed;
-  keyed.reserve(_invalidMembers.size());
+  // objects is kept. Depths are small integers: the entries are placed by counting them per depth
+  // (stable, linear in the entries and the deepest depth), not by comparisons.
+  const size_t count = _invalidMembers.size();
+  if (count < 2) return;
+  std::vector<size_t> depthOf(count);
+  size_t deepest = 0;
   DepthTable depths;
-  for (const InvalidMember& entry : _invalidMembers) {
-    const CDataObject* object = entry.target->GetObject();
-    keyed.emplace_back(object ? depths.DepthOf(object) : SIZE_MAX, entry);
+  for (size_t i = 0; i < count; ++i) {
+    const CDataObject* object = _invalidMembers[i].target->GetObject();
+    depthOf[i] = object ? depths.DepthOf(object) : SIZE_MAX;
+    if (object) deepest = std::max(deepest, depthOf[i]);
   }
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (size_t i = 0; i < keyed.size(); ++i) _invalidMembers[i] = keyed[i].second;
+  // Slot deepest + 1 takes the destroyed objects' entries.
+  std::vector<size_t> start(deepest + 3, 0);
+  for (size_t i = 0; i < count; ++i) ++start[std::min(depthOf[i], deepest + 1) + 1];
+  for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+  std::vector<InvalidMember> sorted(count);
+  for (size_t i = 0; i < count; ++i) sorted[start[std::min(depthOf[i], deepest + 1)]++] = _invalidMembers[i];
+  _invalidMembers.swap(sorted);
 }
 
 void CSnapshot::NotifyMemberChanges() {

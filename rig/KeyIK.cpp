@@ -17,8 +17,9 @@ POM_MEMBER(CKeyIK, RenderKey, RenderKey, 0);
 POM_MEMBER(CKeyIK, TargetControllerIK, _targetControllerIK, 0);
 POM_SMART_STRUCT_SERIALIZER(CKeyIK, "CKeyIK");
 
-// The key ignores its controller's member notices: every key of the track names it.
-CKeyIK::CKeyIK() : _targetControllerIK(this, CReferenceBase::ValueNotices::Ignored) {}
+// The key ignores its controller's member and hierarchy notices: every key of the track names it.
+CKeyIK::CKeyIK()
+    : _targetControllerIK(this, CReferenceBase::ValueNotices::Ignored, CReferenceBase::HierarchyNotices::Ignored) {}
 
 CKeyIK::CKeyIK(const CKeyIK& other)
     : CKeyMRS(other),
@@ -27,7 +28,7 @@ CKeyIK::CKeyIK(const CKeyIK& other)
       PoleAngle(other.PoleAngle),
       RefPoleAngle(other.RefPoleAngle),
       RenderKey(other.RenderKey),
-      _targetControllerIK(this, CReferenceBase::ValueNotices::Ignored) {
+      _targetControllerIK(this, CReferenceBase::ValueNotices::Ignored, CReferenceBase::HierarchyNotices::Ignored) {
   MRS() = other.CKeyMRS::GetMRS();
   _targetControllerIK.Assign(other._targetControllerIK.Get());
 }

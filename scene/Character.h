@@ -203,9 +203,11 @@ class CCharacter : public CObject3D {
   // Every layer below the character drops its track list, rebuilt by controller index on use.
   void CleanTrackLists();
 
-  CReferenceArray<CObject3D> _controllers;
+  // The controller lists hear no hierarchy notices: every move in a skeleton would tell them once
+  // for each ancestor of the moved object, and the character keeps them through its own hooks.
+  CReferenceArray<CObject3D> _controllers{nullptr, CReferenceBase::ValueNotices::Heard, CReferenceBase::HierarchyNotices::Ignored};
   CReference<CAnimation> _currentAnim;
-  CReferenceArray<CJoint> _jointArray;
+  CReferenceArray<CJoint> _jointArray{nullptr, CReferenceBase::ValueNotices::Heard, CReferenceBase::HierarchyNotices::Ignored};
   CReference<CCharacterPose> _currentPose;
   CReference<CCharacterPose> _refPose;
   CReference<CCharacterPose> _refPoseOld;
@@ -221,7 +223,7 @@ class CCharacter : public CObject3D {
   float _highDensityDistance = 0.f;
 
   // The controllers as last numbered: those that leave the array lose their index.
-  CReferenceArray<CObject3D> _numbered;
+  CReferenceArray<CObject3D> _numbered{nullptr, CReferenceBase::ValueNotices::Heard, CReferenceBase::HierarchyNotices::Ignored};
   // The names of the objects whose owning character this is, by base name; kept by the objects.
   mutable std::unique_ptr<CControllerNameIndex> _nameIndex;
 };

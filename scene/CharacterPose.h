@@ -105,7 +105,7 @@ class CCharacterPose : public CDataObject, public CAccessorSubscriptor {
   // The character whose "Controllers" the pose is registered with. A reference, not an address:
   // the character may be destroyed while the pose lives on elsewhere (a pose moved out of it by
   // undo), and a character re-created by undo is another object that holds no registration.
-  CReference<CCharacter> _followed;
+  CReference<CCharacter> _followed{nullptr, CReferenceBase::ValueNotices::Heard, CReferenceBase::HierarchyNotices::Ignored};
   // Between OnAfterConstruction and OnBeforeDestruction: the pose follows its character.
   bool _following = false;
 };

@@ -6,6 +6,7 @@
 #include "objectmodel/RefOwner.h"
 #include "objectmodel/RefProxy.h"
 #include "objectmodel/RefTarget.h"
+#include "objectmodel/ReferenceArray.h"
 
 #include <algorithm>
 #include <memory>
@@ -149,6 +150,42 @@ TEST_F(Reference, ReferencesIgnoringValueNotices) {
   ASSERT_GE(deaf.heard.size(), 2u);
   EXPECT_EQ(std::vector<std::string>(deaf.heard.begin(), deaf.heard.begin() + 2),
             (std::vector<std::string>{"pre Watched", "deleted Watched"}));
+  EXPECT_EQ(copy.Get(), nullptr);
+}
+
+// A reference (single or array) that ignores hierarchy notices, with its copies and proxies, still
+// hears every other notice; leaving the target takes it out of the target's sets.
+TEST_F(Reference, ReferencesIgnoringHierarchyNotices) {
+  CTestNode* watched = Make<CTestNode>("Watched");
+  CRecordingOwner hearing, deaf, follower;
+  CReference<CTestNode> heard(&hearing);
+  auto ignoring = std::make_unique<CReference<CTestNode>>(&deaf, CReferenceBase::ValueNotices::Heard,
+                                                          CReferenceBase::HierarchyNotices::Ignored);
+  CReferenceArray<CTestNode> list(&deaf, CReferenceBase::ValueNotices::Heard,
+                                  CReferenceBase::HierarchyNotices::Ignored);
+  *ignoring = watched;
+  heard = watched;
+  list.Insert(0, watched);
+  CRefProxy<CReference<CTestNode>> proxy(&follower, ignoring.get());
+  CReference<CTestNode> copy(*ignoring);
+  EXPECT_FALSE(copy.HearsHierarchyNotices());
+  EXPECT_TRUE(copy.HearsValueNotices());
+  CRefTarget* target = watched->GetRefTarget();
+  EXPECT_EQ(target->GetRefs().size(), 4u);
+  EXPECT_EQ(target->GetHierarchyNoticeRefs(), std::vector<CReferenceBase*>{&heard});
+
+  Make<CDummy>("Moved", watched);
+  SetMemberValue(watched, CTestNode::__NoUndoValue, 3.f);
+  EXPECT_EQ(hearing.heard,
+            (std::vector<std::string>{"hierarchy Watched Moved", "changed Watched.NoUndoValue"}));
+  EXPECT_EQ(deaf.heard, std::vector<std::string>(3, "changed Watched.NoUndoValue"));
+  EXPECT_EQ(follower.heard, std::vector<std::string>{"changed Watched.NoUndoValue"});
+
+  heard.Clear();
+  EXPECT_TRUE(target->GetHierarchyNoticeRefs().empty());
+  deaf.heard.clear();
+  watched->Erase();
+  EXPECT_EQ(std::count(deaf.heard.begin(), deaf.heard.end(), "deleted Watched"), 3);
   EXPECT_EQ(copy.Get(), nullptr);
 }
 

@@ -481,6 +481,28 @@ TEST_F(UndoRedo, ChainAddedInOneStepIsToldOnceAndRecomputedParentsFirst) {
   EXPECT_EQ(chain.back()->_level, static_cast<int>(names.size()) - 1);
 }
 
+// Recomputed by depth, and in the order they were marked within one depth.
+TEST_F(UndoRedo, StaleMembersAreRecomputedByDepthThenInMarkingOrder) {
+  std::vector<std::string> log;
+  CAncestorProbe::log = &log;
+  CAncestorProbe* root = Add<CAncestorProbe>("Root", nullptr);
+  CAncestorProbe* a = Add<CAncestorProbe>("A", root);
+  CAncestorProbe* b = Add<CAncestorProbe>("B", root);
+  CAncestorProbe* a1 = Add<CAncestorProbe>("A1", a);
+  CAncestorProbe* b1 = Add<CAncestorProbe>("B1", b);
+  ASSERT_TRUE(Finalize("Tree"));
+  log.clear();
+  for (CAncestorProbe* probe : {b1, a1, b, a, root}) probe->InvalidateMember(CAncestorProbe::__Level);
+  Finalize("Mark");  // the levels come out as they were: the step may be empty
+  CAncestorProbe::log = nullptr;
+
+  std::vector<std::string> levels;
+  for (const std::string& entry : log)
+    if (entry.rfind("level ", 0) == 0) levels.push_back(entry.substr(6));
+  EXPECT_EQ(levels, (std::vector<std::string>{"Root", "B", "A", "B1", "A1"}));
+  EXPECT_EQ(b1->_level, 2);
+}
+
 // ---- history length and saved state ----
 
 TEST_F(UndoRedo, TrimmingToTheSizeLimitKeepsADocumentSavedEmptyModified) {
