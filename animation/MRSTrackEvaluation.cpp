@@ -213,6 +213,11 @@ bool IsAutoIK(uint32_t mode) {
          ((mode & CTangentInfo::OutMask) >> 4) == CTangentInfo::AutoIK;
 }
 
+bool HasCustomSide(uint32_t mode) {
+  return (mode & CTangentInfo::InMask) == CTangentInfo::Custom ||
+         ((mode & CTangentInfo::OutMask) >> 4) == CTangentInfo::Custom;
+}
+
 }  // namespace
 
 void ComputeMRSTangents(MRSTrackData& data, const MRSTrackHooks* hooks) {
@@ -286,15 +291,22 @@ void ComputeMRSTangentsOfKeys(MRSTrackData& data, const MRSTrackHooks* hooks,
 
 void MRSTangentInputs::NoteEntry(size_t entry, int sign) {
   uint32_t words = 0;
+  uint32_t custom = 0;
   if (modes.size() >= (entry + 1) * kChannels)
-    for (uint32_t c = 0; c < kChannels; ++c) words += IsAutoIK(modes[entry * kChannels + c]) ? 1u : 0u;
+    for (uint32_t c = 0; c < kChannels; ++c) {
+      const uint32_t mode = modes[entry * kChannels + c];
+      words += IsAutoIK(mode) ? 1u : 0u;
+      custom += HasCustomSide(mode) ? 1u : 0u;
+    }
   const uint32_t spaced = entry < spaces.size() && spaces[entry] ? 1u : 0u;
   if (sign > 0) {
     spacedEntries += spaced;
     autoIKWords += words;
+    customWords += custom;
   } else {
     spacedEntries -= std::min(spacedEntries, spaced);
     autoIKWords -= std::min(autoIKWords, words);
+    customWords -= std::min(customWords, custom);
   }
 }
 
@@ -354,6 +366,36 @@ std::vector<uint32_t> MRSKeysOfChangedEntries(const MRSTangentInputs& inputs,
   // where no key has a space or such a type, which is the common case, the keys are not searched
   // for them.
   const bool hooks = inputs.hooks && (inputs.spacedEntries != 0 || inputs.autoIKWords != 0);
+  if (!hooks) {
+    // Then only the differing entries list keys, mostly a few or none (an edit of the times alone,
+    // which reaches every track of the layer): entry e lists keys e - 1, e and e + 1, and across
+    // the borders of a looping layer entries m - 1 and m list key 0, entry 0 key m - 1. The
+    // entries are found a word of flags at a time.
+    auto add = [&keys, m](size_t k) {
+      if (k < m) keys.push_back(static_cast<uint32_t>(k));
+    };
+    for (size_t e = 0; e < n;) {
+      if (e + 8 <= n) {
+        uint64_t word;
+        std::memcpy(&word, differs.data() + e, sizeof word);
+        if (word == 0) {
+          e += 8;
+          continue;
+        }
+      }
+      if (differs[e]) {
+        if (e > 0) add(e - 1);
+        add(e);
+        add(e + 1);
+        if (loop && (e + 1 == m || e == m)) add(0);
+        if (loop && e == 0) add(m - 1);
+      }
+      ++e;
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+  }
   for (size_t k = 0; k < m; ++k) {
     bool recompute = differs[k] || differs[k + 1] || (k > 0 && differs[k - 1]);
     if (loop && k == 0) recompute = recompute || differs[m - 1] || differs[m];

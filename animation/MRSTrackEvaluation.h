@@ -68,9 +68,12 @@ struct MRSTangentInputs {
   // no key asks the hooks, and the keys are not searched for such keys.
   uint32_t spacedEntries = 0;
   uint32_t autoIKWords = 0;
+  // The number of mode words with a Custom side, kept the same way: where it and autoIKWords are 0
+  // no key keeps a stored tangent, and the keys are not searched for one.
+  uint32_t customWords = 0;
 
-  // Adds (`sign` 1) or takes away (-1) entry `entry`'s part of spacedEntries and autoIKWords:
-  // taken away before the entry is written, added after.
+  // Adds (`sign` 1) or takes away (-1) entry `entry`'s part of spacedEntries, autoIKWords and
+  // customWords: taken away before the entry is written, added after.
   void NoteEntry(size_t entry, int sign);
 
   // `count` new entries at `index` (clamped to the size), flagged changed with the entry before

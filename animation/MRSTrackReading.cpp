@@ -8,6 +8,7 @@
 #include "scene/Object3D.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <memory>
 
@@ -111,6 +112,29 @@ void ReadInputEntry(const CAnimTrackMRS& track, const CAnimStack& stack, bool sp
   inputs.changed[entry] = 0;
 }
 
+// MRSKeysOfMovedTimes(before, after), the last answer kept for the next call on the same times:
+// an edit of a layer's times brings each of its tracks here in turn, each with the same times of
+// before (the layer's, as they were at the last computation) and after, so the layer's first track
+// compares the gaps and the others only compare the times with the kept ones.
+std::vector<uint32_t> KeysOfMovedTimesForTheLayer(const std::vector<int32_t>& before,
+                                                  const std::vector<CAnimStackKey>& after) {
+  struct Kept {
+    std::vector<int32_t> before;
+    std::vector<int32_t> after;
+    std::vector<uint32_t> keys;
+  };
+  thread_local Kept kept;
+  bool same = kept.before == before && kept.after.size() == after.size();
+  for (size_t e = 0; same && e < after.size(); ++e) same = kept.after[e] == after[e].Time;
+  if (!same) {
+    kept.keys = MRSKeysOfMovedTimes(before, after);
+    kept.before = before;
+    kept.after.resize(after.size());
+    for (size_t e = 0; e < after.size(); ++e) kept.after[e] = after[e].Time;
+  }
+  return kept.keys;
+}
+
 }  // namespace
 
 void RecomputeMRSTrackTangents(const CAnimTrackMRS& track, const CAnimStack& stack,
@@ -144,13 +168,19 @@ void RecomputeMRSTrackTangents(const CAnimTrackMRS& track, const CAnimStack& sta
     // Only the flagged entries are read again; the times, which lie together in the layer's array,
     // are taken as they are.
     const std::vector<CAnimStackKey>& times = stack.GetTimeArray();
-    moved = MRSKeysOfMovedTimes(inputs->times, times);
-    for (uint32_t e = 0; e < n; ++e) {
-      differs[e] = inputs->changed[e] != 0;
-      if (differs[e])
-        ReadInputEntry(track, stack, spaces, e, *inputs);
-      else
-        inputs->times[e] = times[e].Time;
+    moved = KeysOfMovedTimesForTheLayer(inputs->times, times);
+    for (uint32_t e = 0; e < n; ++e) inputs->times[e] = times[e].Time;
+    for (uint32_t e = 0; e < n; ++e) differs[e] = inputs->changed[e] != 0 ? 1 : 0;
+    // Mostly none or a few are flagged: whole words of flags are skipped.
+    for (uint32_t e = 0; e < n;) {
+      uint64_t word = 0;
+      if (e + 8 <= n) std::memcpy(&word, differs.data() + e, sizeof word);
+      if (e + 8 <= n && word == 0) {
+        e += 8;
+        continue;
+      }
+      if (differs[e]) ReadInputEntry(track, stack, spaces, e, *inputs);
+      ++e;
     }
   } else {
     // Each entry is compared with the one kept, which a differing entry replaces. The keys and
@@ -159,7 +189,7 @@ void RecomputeMRSTrackTangents(const CAnimTrackMRS& track, const CAnimStack& sta
     const CAnimTrackBase::KeyList& keyList = track.GetKeyList();
     const CAnimTrackBase::TangentInfoList& modeLists = track.GetTangentInfoArray();
     constexpr uint32_t kAhead = 8;
-    moved = MRSKeysOfMovedTimes(inputs->times, stack.GetTimeArray());
+    moved = KeysOfMovedTimesForTheLayer(inputs->times, stack.GetTimeArray());
     for (uint32_t e = 0; e < n; ++e) {
       if (e + 2 * kAhead < keyList.size()) {
         const char* key = reinterpret_cast<const char*>(keyList[e + 2 * kAhead].Get());
@@ -206,9 +236,11 @@ void RecomputeMRSTrackTangents(const CAnimTrackMRS& track, const CAnimStack& sta
   // them, or an automatic IK side, which the target may resolve to Custom: every other side is
   // written whole.
   auto keeps = [](uint32_t type) { return type == CTangentInfo::Custom || type == CTangentInfo::AutoIK; };
+  // Most tracks have no such side at all: their keys are not searched.
+  const bool anyKept = inputs->customWords != 0 || inputs->autoIKWords != 0;
   for (uint32_t k : keys) {
     bool custom = false;
-    for (uint32_t c = 0; c < kChannels && !custom; ++c) {
+    for (uint32_t c = 0; anyKept && c < kChannels && !custom; ++c) {
       const uint32_t mode = inputs->modes[static_cast<size_t>(k) * kChannels + c];
       custom = keeps(mode & CTangentInfo::InMask) || keeps((mode & CTangentInfo::OutMask) >> 4);
     }

@@ -9,9 +9,11 @@
 #include <utility>
 
 namespace {
-// At most this many values are made room for ahead of time (a very long array of which a step
-// writes a few elements does not reserve its whole length).
-constexpr size_t kMaxReservedValues = size_t(1) << 16;
+// At most this many values are made room for at the first value a step keeps from an array; past
+// them the room doubles as values come. A step that writes a few hundred of a thousand keys (the
+// tangents beside moved keys) then neither asks the heap for room for the whole array nor touches
+// it, and a pass over every key still grows its room a handful of times.
+constexpr size_t kFirstReservedValues = 16;
 
 // Frees the spare slots past the `slots.count` used ones (slots of `targets` targets and `data` bytes).
 template <class Slots>
@@ -106,10 +108,14 @@ void CArrayElementsRecord::KeepElement(const void* array, uint32_t index, uint32
     const uint32_t slotData = form->GetDataSize();
     const size_t slot = slots.count;
     if (slots.targets.size() < (slot + 1) * slotTargets || slots.data.size() < (slot + 1) * slotData) {
-      // The slots past the count are spare room, made in one go: the room reserved ahead (see
-      // KeepIfUnchanged), else twice the slots used so far; TrimSlots gives them back.
-      size_t room = slotData > 0 ? slots.data.capacity() / slotData : slots.targets.capacity() / std::max(slotTargets, 1u);
-      if (room < slot + 1) room = std::max<size_t>(slot + 1, 2 * slot);
+      // The slots past the count are spare room, made twice as many as the slots used so far
+      // (within the room reserved ahead, see KeepIfUnchanged, when there is some): the room is
+      // cleared as it is made, so room reserved for the rest of a long array that the step never
+      // writes is never touched. TrimSlots gives back what stays unused.
+      size_t room = std::max<size_t>({slot + 1, 2 * slot, 8});
+      const size_t reserved =
+          slotData > 0 ? slots.data.capacity() / slotData : slots.targets.capacity() / std::max(slotTargets, 1u);
+      if (reserved > slot) room = std::min(room, reserved);
       slots.targets.resize(room * slotTargets, nullptr);
       slots.data.resize(room * slotData);
     }
@@ -166,11 +172,10 @@ void CArrayElementsRecord::KeepIfUnchanged(const void* array, uint32_t index, bo
     return;
   }
   if (_kept.capacity() == 0) {
-    // The first value the step keeps from this array. Steps that write one element mostly write the
-    // ones after it too (a pass over every key of a track), so the table and the compact slots are
-    // sized once for the rest of the array: each later value costs a copy, not a growth that moves
-    // every value kept so far. The closing of the step (Compress) trims what stayed unused.
-    const size_t expected = std::min<size_t>(std::max<size_t>(CurrentCount() - index, 1), kMaxReservedValues);
+    // The first value the step keeps from this array: the table and the compact slots start with
+    // room for a few values (no more than the rest of the array) and double from there. The closing
+    // of the step (Compress) trims what stayed unused.
+    const size_t expected = std::min<size_t>(std::max<size_t>(CurrentCount() - index, 1), kFirstReservedValues);
     _kept.reserve(expected);
     if (const CArrayElementCompactForm* form = _ops->GetCompactForm()) {
       _slots.targets.reserve(expected * form->GetTargetCount());
@@ -198,9 +203,21 @@ void CArrayElementsRecord::OnWriteChanging(const void* array, uint32_t index) {
 
 void CArrayElementsRecord::OnInsert(uint32_t index, uint32_t count) {
   if (_retired || count == 0) return;
-  Materialize();
-  index = std::min<uint32_t>(index, static_cast<uint32_t>(_former.size()));
-  _former.insert(_former.begin() + index, count, -1);
+  if (_identity) {
+    // The table of positions is made with the inserted elements in place, in one pass (a key
+    // inserted into a layer makes one for every list of every track).
+    index = std::min(index, _formerCount);
+    std::vector<int64_t> former;
+    former.reserve(size_t(_formerCount) + count);
+    for (uint32_t i = 0; i < index; ++i) former.push_back(i);
+    former.insert(former.end(), count, -1);
+    for (uint32_t i = index; i < _formerCount; ++i) former.push_back(i);
+    _former.swap(former);
+    _identity = false;
+  } else {
+    index = std::min<uint32_t>(index, static_cast<uint32_t>(_former.size()));
+    _former.insert(_former.begin() + index, count, -1);
+  }
   _firstNew = _newElements == 0 ? index : std::min<size_t>(_firstNew, index);
   _newElements += count;
 }

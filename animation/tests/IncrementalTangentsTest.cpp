@@ -168,6 +168,36 @@ TEST(IncrementalTangents, MovedTimesReachOnlyTheKeysBesideAChangedGap) {
   }
 }
 
+// The keys listed for any pattern of differing entries, without hooks, against the rule read key
+// by key: a key is listed when its entry or a neighbour's differs, in a looping layer key 0 also
+// when entry m - 1 or m does, and key m - 1 when entry 0 does. Lengths around the 8-entry words the
+// flags are read in, with few and many entries differing.
+TEST(IncrementalTangents, ChangedEntriesListTheKeysBesideEachDifferingEntry) {
+  std::mt19937 random(42);
+  for (size_t n : {2, 3, 7, 8, 9, 16, 17, 41}) {
+    for (bool loop : {false, true}) {
+      std::vector<int32_t> times;
+      for (size_t e = 0; e < n; ++e) times.push_back(static_cast<int32_t>(e) * 10);
+      const MRSTangentInputs inputs = MRSTangentInputsOf(LayerData(times, loop), false);
+      for (int round = 0; round < 100; ++round) {
+        std::vector<uint8_t> differs(n, 0);
+        const uint32_t odds = round % 2 == 0 ? 12 : 2;
+        for (uint8_t& flag : differs) flag = random() % odds == 0 ? 1 : 0;
+        const size_t m = n - 1;
+        std::vector<uint32_t> expected;
+        for (size_t k = 0; k < m; ++k) {
+          bool listed = differs[k] || differs[k + 1] || (k > 0 && differs[k - 1]);
+          if (loop && k == 0) listed = listed || differs[m - 1] || differs[m];
+          if (loop && k + 1 == m) listed = listed || differs[0];
+          if (listed) expected.push_back(static_cast<uint32_t>(k));
+        }
+        SCOPED_TRACE(::testing::Message() << n << " entries, loop " << loop << ", round " << round);
+        EXPECT_EQ(MRSKeysOfChangedEntries(inputs, differs), expected);
+      }
+    }
+  }
+}
+
 class IncrementalTangentsTest : public scenetest::SceneKeysFixture {
  public:
   void SetUp() override {
