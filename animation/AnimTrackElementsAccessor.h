@@ -39,6 +39,14 @@ class CArrayAccessorTrackElements : public CArrayElementsAccessor<T> {
       stale->OnWrite(&this->Array(), index);
     if (_bits && index < _bits->size()) (*_bits)[index] = true;
   }
+  // MarkElement for a write of the element's value part alone, with other bits than it holds
+  // (CArrayElementsRecord::OnWriteValueChanging): the step keeps that part only.
+  void MarkElementValueChanging(uint32_t index) {
+    CArrayElementsAccessor<T>::MarkElementValueChanging(index);
+    if (CArrayElementsRecord* stale = StaleRecord(); stale && index < this->Array().size())
+      stale->OnWriteValueChanging(&this->Array(), index);
+    if (_bits && index < _bits->size()) (*_bits)[index] = true;
+  }
   // Records elements 0 to `index` as changed.
   void MarkElementsUpTo(uint32_t index) {
     for (uint32_t i = 0; i <= index && i < this->Array().size(); ++i) MarkElement(i);

@@ -28,7 +28,8 @@ POM_MEMBER(CKeyMRS, TrackMRS, _trackMRS, 0);
 // space and track. Keys of derived classes (and empty pointers) keep the serialized form.
 class CKeyMRSCompactForm : public CArrayElementCompactForm {
  public:
-  CKeyMRSCompactForm() : CArrayElementCompactForm(2, sizeof(Saved)) {}
+  // The value part is the ten floats of "Key".
+  CKeyMRSCompactForm() : CArrayElementCompactForm(2, sizeof(Saved), offsetof(Saved, values), sizeof(float) * kFloats) {}
 
   bool Save(const void* element, CRefTarget** targets, void* data) const override {
     const CKeyMRS* key = Covered(element);
@@ -65,6 +66,21 @@ class CKeyMRSCompactForm : public CArrayElementCompactForm {
     CSmartPointer<CKeyBase> key;
     Load(&key, targets, data);
     serializer.Write(&key, chunk);
+  }
+  bool SaveValue(const void* element, void* value) const override {
+    const CKeyMRS* key = Covered(element);
+    if (!key) return false;
+    float values[kFloats];
+    ToFloats(key->_key, values);
+    std::memcpy(value, values, sizeof values);
+    return true;
+  }
+  void LoadValue(void* element, const void* value) const override {
+    auto* key = const_cast<CKeyMRS*>(Covered(element));
+    if (!key) return;
+    float values[kFloats];
+    std::memcpy(values, value, sizeof values);
+    FromFloats(values, key->_key);
   }
 
  private:

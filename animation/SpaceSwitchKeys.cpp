@@ -144,12 +144,19 @@ void CAnimStack::ComputeWarningFrameList() {
     std::map<unsigned, std::vector<const CAnimStack*>> frames;
     std::vector<const CAnimStack*> stacks;
     animation->GetMRSStackList(stacks);
+    // This layer's times are in ascending order: each frame is looked up by halves (a frame of this
+    // layer itself is always keyed here), not by a walk from the start.
+    const auto keyedHere = [this](int32_t time) {
+      const auto at = std::lower_bound(_timeArray.begin(), _timeArray.end(), time,
+                                       [](const CAnimStackKey& key, int32_t t) { return key.Time < t; });
+      return at != _timeArray.end() && at->Time == time;
+    };
     for (const CAnimStack* stack : stacks) {
+      if (stack == this) continue;
       const uint32_t n = stack->GetTimeArraySize();
       for (uint32_t i = 0; i + 1 < n; ++i) {
         const int32_t time = stack->Time(i);
-        int index = 0;
-        if (GetFrameKeyIndexIfExistingIncludingLoopIndex(time, index, true)) continue;
+        if (keyedHere(time)) continue;
         if (!stack->IsASwitchKey(time, nullptr)) continue;
         std::vector<const CAnimStack*>& list = frames[static_cast<unsigned>(time)];
         if (list.empty() || list.back() != stack) list.push_back(stack);

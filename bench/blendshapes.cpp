@@ -4,6 +4,8 @@
 //   both axes keyed, mixed tangent types): built anew every iteration from the track's flat copy
 //   of its keys, so the time is that of BuildFrameList over the whole layer. The cache is linear in the frames: ten times the keys
 //   should cost at most eleven times as much. The counter "ns_per_frame" divides by the frames.
+// - The same after an edit, the program's path for a cached layer: one key written in a step of its
+//   own, the step closed, and the frame cache read again (rebuilt, its slopes brought up to date).
 // - One step of a face-controller drag on 20 selected face controllers with 100 selected keys each:
 //   the open undo step is undone (every move starts from the drag's start), the change is written
 //   into every key (each limited by its controller and recorded for undo) and the member changes
@@ -34,6 +36,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -113,6 +116,39 @@ void BM_FrameCache(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameCache)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// The program's path for a cached layer after an edit: one key written (the middle one, in a step
+// of its own), the step closed, then the frame cache read again, which rebuilds it (the slopes
+// brought up to date first). The frames are checked against a build from the keys before timing.
+void BM_FrameCacheAfterEdit(benchmark::State& state) {
+  const auto keys = static_cast<uint32_t>(state.range(0));
+  Faces faces(1, keys);
+  CAnimTrackBlendshape* track = faces.controllers[0]->GetBlendshapeTrack(faces.stack);
+  const int frames = int(track->GetNbFrames(faces.stack));
+  const uint32_t edited = keys / 2;
+  float value = 0.f;
+  const auto edit = [&] {
+    value = value > 0.5f ? -0.5f : value + 0.01f;
+    track->SetValue(edited, 0x2000u, value);
+    Finalize("Edit");
+    return track->GetCache(faces.stack);
+  };
+  track->GetCache(faces.stack);
+  for (int round = 0; round < 3; ++round) {
+    const FrameList<BlendshapeCurveInputs::Pair>* cache = edit();
+    // A build that gathers every key afresh (the track's copies dropped).
+    track->CleanCache();
+    const auto fresh = track->BuildFrameList(frames, faces.stack->GetTimeArray(), false);
+    if (!cache || std::memcmp(cache->values.data(), fresh->values.data(), fresh->values.size() * sizeof fresh->values[0]) != 0) {
+      state.SkipWithError("the frames rebuilt after an edit differ from a build from the keys");
+      return;
+    }
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(edit());
+  state.counters["ns_per_frame"] = benchmark::Counter(
+      double(frames) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FrameCacheAfterEdit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 void BM_DragStep(benchmark::State& state) {
   constexpr uint32_t kKeys = 100;
   Faces faces(20, kKeys);
@@ -133,7 +169,9 @@ BENCHMARK(BM_DragStep)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   const int result = benchsupport::RunWithMedianRatios(
-      argc, argv, {{"frame cache, ten times the keys", "BM_FrameCache/10000", "BM_FrameCache/1000"}});
+      argc, argv,
+      {{"frame cache, ten times the keys", "BM_FrameCache/10000", "BM_FrameCache/1000"},
+       {"frame cache after an edit, ten times the keys", "BM_FrameCacheAfterEdit/10000", "BM_FrameCacheAfterEdit/1000"}});
   CMRSKeyStaticsManager::Release();
   return result;
 }

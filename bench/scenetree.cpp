@@ -6,8 +6,9 @@
 // once per refresh, so a page should cost about the same whatever lies below its rows. Goal: at
 // most 1.5 times.
 //
-// The conversion of the keys after a reference-pose change, 50 joints × 100 layers × 100 keys,
-// against a plain glm loop of the same math on the same number of keys. Goal: at most 3 times.
+// The conversion of the keys after a reference-pose change, 50 joints × 100 layers × 101 keys,
+// against a plain glm loop of the same math on the same keys (it first checks that the recompute
+// of the document writes what the loop computes). Goal: at most 3 times.
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
@@ -44,7 +45,11 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -154,6 +159,7 @@ BENCHMARK(BM_TreePickPage10000)->Unit(benchmark::kMicrosecond);
 constexpr int kControllers = 50;
 constexpr int kLayers = 100;
 constexpr int kKeys = 100;
+constexpr size_t kKeyCount = size_t(kControllers) * kLayers * (kKeys + 1);
 
 CMRSKey OldReference(int j) {
   return CMRSKey(Vec3f(float(j), 2.f, 0.f), glm::normalize(Quatf(0.9f, 0.1f, 0.2f, 0.f)), Vec3f(1.f));
@@ -161,10 +167,18 @@ CMRSKey OldReference(int j) {
 CMRSKey NewReference(int j) {
   return CMRSKey(Vec3f(float(j) + 3.f, 0.f, 1.f), glm::normalize(Quatf(0.8f, 0.f, 0.3f, 0.1f)), Vec3f(2.f));
 }
+// The value of key k of controller j in layer l before the conversion: every key differs.
+CMRSKey SeedKey(int l, int j, int k) {
+  return CMRSKey(Vec3f(0.01f * float(k), 0.1f * float(j), 0.001f * float(l)),
+                 glm::normalize(Quatf(1.f, 0.01f * float(k), 0.02f * float(j), 0.005f * float(l))),
+                 Vec3f(1.f + 0.001f * float(k), 1.f, 1.f + 0.002f * float(j)));
+}
 
 struct KeyedDocument {
   CFileObject* root = nullptr;
   CCharacter* character = nullptr;
+  std::vector<CJoint*> joints;
+  std::vector<CAnimStack*> layers;
   KeyedDocument() {
     CDataObjectContentRegManager::FinalizeAll();
     CMRSKey::BuildAdaptersList();
@@ -173,7 +187,6 @@ struct KeyedDocument {
     scene->SetParent(root);
     character = CCharacter::Create_();
     character->SetParent(scene);
-    std::vector<CJoint*> joints;
     for (int j = 0; j < kControllers; ++j)
       joints.push_back(MakeJoint(QStringLiteral("J%1").arg(j), character));
     CAnimation* animation = CAnimation::Create_();
@@ -186,7 +199,14 @@ struct KeyedDocument {
       for (uint32_t i = 0; i <= uint32_t(kKeys); ++i) layer->TimeArraySetKeyTime(i, int32_t(i));
       for (CJoint* joint : joints) CAnimTrackMRS::Create_()->SetupAdditionalInfo(layer, joint);
       layer->CleanTrackList();
+      layers.push_back(layer);
     }
+    for (int l = 0; l < kLayers; ++l)
+      for (int j = 0; j < kControllers; ++j) {
+        CAnimTrackMRS* track = Track(l, j);
+        for (int k = 0; k <= kKeys; ++k) track->GetKeyMRS(uint32_t(k))->SetMRS(SeedKey(l, j, k));
+        track->CleanCache();
+      }
     std::vector<Mat4f> ref = character->GetRefPose()->GetMatrices();
     std::vector<Mat4f> old = character->GetRefPoseOld() ? character->GetRefPoseOld()->GetMatrices() : ref;
     for (int j = 0; j < kControllers; ++j) {
@@ -199,6 +219,21 @@ struct KeyedDocument {
     CUndoRedoManager::Get()->FinalizeAction(CAtom("New"), 0);
   }
   ~KeyedDocument() { root->Destroy(); }
+
+  // The track of joint j in layer l.
+  CAnimTrackMRS* Track(int l, int j) const {
+    const std::vector<CAnimTrackBase*>& tracks = *layers[size_t(l)]->GetTrackList();
+    return static_cast<CAnimTrackMRS*>(tracks[size_t(joints[size_t(j)]->GetControllerIndex())]);
+  }
+  // Every key's value, layer by layer, joint by joint, key by key (the plain loop's order).
+  std::vector<CMRSKey> Keys() const {
+    std::vector<CMRSKey> keys;
+    keys.reserve(kKeyCount);
+    for (int l = 0; l < kLayers; ++l)
+      for (int j = 0; j < kControllers; ++j)
+        for (int k = 0; k <= kKeys; ++k) keys.push_back(Track(l, j)->GetKeyMRS(uint32_t(k))->GetMRS());
+    return keys;
+  }
 };
 
 void BM_RecomputeAnimation(benchmark::State& state) {
@@ -213,7 +248,7 @@ void BM_RecomputeAnimation(benchmark::State& state) {
     CUndoRedoManager::Get()->UndoCurrent(document.root);
     state.ResumeTiming();
   }
-  state.counters["keys"] = double(kControllers) * kLayers * (kKeys + 1);
+  state.counters["keys"] = double(kKeyCount);
 }
 BENCHMARK(BM_RecomputeAnimation)->Unit(benchmark::kMillisecond);
 
@@ -223,28 +258,92 @@ struct PlainKey {
   glm::vec3 s{1.f};
 };
 
-void BM_RecomputePlainGlmLoop(benchmark::State& state) {
-  std::vector<PlainKey> keys(size_t(kControllers) * kLayers * (kKeys + 1));
-  std::vector<PlainKey> o(kControllers), n(kControllers);
-  for (int j = 0; j < kControllers; ++j) {
-    const CMRSKey a = OldReference(j), b = NewReference(j);
-    o[size_t(j)] = {a.GetTranslation(), a.rotation, a.GetScale()};
-    n[size_t(j)] = {b.GetTranslation(), b.rotation, b.GetScale()};
-  }
-  for (auto _ : state) {
-    for (size_t i = 0; i < keys.size(); ++i) {
-      const size_t j = (i / (kKeys + 1)) % kControllers;
-      PlainKey& k = keys[i];
-      const glm::vec3 at = o[j].t + k.t;
-      const glm::quat ar = o[j].r * k.r;
-      const glm::vec3 as = o[j].s * k.s;
-      const glm::quat ninv = glm::conjugate(n[j].r) / glm::dot(n[j].r, n[j].r);
-      k.t = at - n[j].t;
-      k.r = ninv * ar;
-      k.s = as / n[j].s;
+// The keys before the conversion, in the document's order, and the old and new reference of each
+// controller.
+struct PlainKeys {
+  std::vector<PlainKey> keys;
+  std::vector<PlainKey> o, n;
+  PlainKeys() : o(kControllers), n(kControllers) {
+    keys.reserve(kKeyCount);
+    for (int l = 0; l < kLayers; ++l)
+      for (int j = 0; j < kControllers; ++j)
+        for (int k = 0; k <= kKeys; ++k) {
+          const CMRSKey seed = SeedKey(l, j, k);
+          keys.push_back({seed.GetTranslation(), seed.rotation, seed.GetScale()});
+        }
+    for (int j = 0; j < kControllers; ++j) {
+      const CMRSKey a = OldReference(j), b = NewReference(j);
+      o[size_t(j)] = {a.GetTranslation(), a.rotation, a.GetScale()};
+      n[size_t(j)] = {b.GetTranslation(), b.rotation, b.GetScale()};
     }
+  }
+};
+
+// The conversion in plain glm: each key taken to the old reference's space, then expressed under
+// the new reference (translation and scale per channel, rotation n⁻¹·o·k).
+void PlainPass(std::vector<PlainKey>& keys, const std::vector<PlainKey>& o, const std::vector<PlainKey>& n) {
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const size_t j = (i / (kKeys + 1)) % kControllers;
+    PlainKey& k = keys[i];
+    const glm::vec3 at = o[j].t + k.t;
+    const glm::quat ar = o[j].r * k.r;
+    const glm::vec3 as = o[j].s * k.s;
+    const glm::quat ninv = glm::conjugate(n[j].r) / glm::dot(n[j].r, n[j].r);
+    k.t = at - n[j].t;
+    k.r = ninv * ar;
+    k.s = as / n[j].s;
+  }
+}
+
+// Whether the recompute of the document writes what the plain loop computes (within 1e-4 per
+// channel, the references going through matrices on the document's side; a rotation and its
+// negation are the same), and changes every key.
+bool BothSidesAgree(std::string& why) {
+  KeyedDocument document;
+  const std::vector<CMRSKey> before = document.Keys();
+  CActionRecomputeAnimationsAndUpdateRefPoseOld::RecomputeAnimation(document.character);
+  const std::vector<CMRSKey> written = document.Keys();
+  CUndoRedoManager::Get()->UndoCurrent(document.root);
+  PlainKeys plain;
+  PlainPass(plain.keys, plain.o, plain.n);
+  if (written.size() != plain.keys.size()) {
+    why = "the document and the plain loop have different key counts";
+    return false;
+  }
+  for (size_t i = 0; i < written.size(); ++i) {
+    const CMRSKey& a = written[i];
+    const PlainKey& b = plain.keys[i];
+    const float sign = glm::dot(a.rotation, b.r) < 0.f ? -1.f : 1.f;
+    float error = 0.f;
+    for (int c = 0; c < 3; ++c) {
+      error = std::max(error, std::abs(a.GetTranslation()[c] - b.t[c]));
+      error = std::max(error, std::abs(a.GetScale()[c] - b.s[c]));
+    }
+    for (int c = 0; c < 4; ++c) error = std::max(error, std::abs(a.rotation[c] - sign * b.r[c]));
+    if (!(error <= 1e-4f) || std::memcmp(&a, &before[i], sizeof a) == 0) {
+      why = "key " + std::to_string(i) + " differs from the plain loop's by " + std::to_string(error);
+      return false;
+    }
+  }
+  return true;
+}
+
+void BM_RecomputePlainGlmLoop(benchmark::State& state) {
+  std::string why;
+  if (!BothSidesAgree(why)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  const PlainKeys start;
+  std::vector<PlainKey> keys = start.keys;
+  for (auto _ : state) {
+    PlainPass(keys, start.o, start.n);
     benchmark::DoNotOptimize(keys.data());
     benchmark::ClobberMemory();
+    // Every pass starts from the same keys, as every recompute of the document does.
+    state.PauseTiming();
+    keys = start.keys;
+    state.ResumeTiming();
   }
   state.counters["keys"] = double(keys.size());
 }

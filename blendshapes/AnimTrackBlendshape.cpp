@@ -13,7 +13,9 @@
 #include "objectmodel/ArrayElementsRecord.h"
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/FileObject.h"
+#include "objectmodel/Snapshot.h"
 #include "objectmodel/UndoRedoManager.h"
+#include "objectmodel/UndoRedoStack.h"
 
 #include <QString>
 
@@ -185,41 +187,45 @@ BlendshapeCurveInputs CAnimTrackBlendshape::ReadCurveInputs(const CAnimStack& st
 }
 
 void CAnimTrackBlendshape::ReadCurveInputs(const CAnimStack& stack, BlendshapeCurveInputs& inputs) const {
-  inputs.times.clear();
-  inputs.values.clear();
-  inputs.modes.clear();
-  inputs.slopesIn.clear();
-  inputs.slopesOut.clear();
   const uint32_t n = stack.GetTimeArraySize();
   inputs.loop = stack.IsLooping();
+  inputs.times.clear();
   inputs.times.reserve(n);
-  inputs.values.reserve(n);
-  inputs.modes.reserve(n);
-  inputs.slopesIn.reserve(n);
-  inputs.slopesOut.reserve(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    inputs.times.push_back(stack.Time(i));
-    inputs.values.push_back(PairOf(GetKeyBlendshape(i)));
-    const CTangentInfoListBase* list = GetTangentInfoList(i);
-    std::array<uint32_t, 2> modes{CTangentInfo::DefaultMode, CTangentInfo::DefaultMode};
-    for (unsigned k = 0; list && k < 2 && k < list->GetChannelCount(); ++k)
-      modes[k] = list->TangentInfoChannels[k].TangentMode;
-    inputs.modes.push_back(modes);
-    inputs.slopesIn.push_back(i < GetTInList().size() ? PairOf(AsKeyBlendshape(GetTInList()[i]))
-                                                      : Pair{0.f, 0.f});
-    inputs.slopesOut.push_back(i < GetTOutList().size() ? PairOf(AsKeyBlendshape(GetTOutList()[i]))
-                                                        : Pair{0.f, 0.f});
-  }
+  for (uint32_t i = 0; i < n; ++i) inputs.times.push_back(stack.Time(i));
+  inputs.values.resize(n);
+  inputs.modes.resize(n);
+  inputs.slopesIn.resize(n);
+  inputs.slopesOut.resize(n);
+  for (uint32_t i = 0; i < n; ++i) ReadCurveEntry(i, inputs);
   ReadAxisRange(GetController(), inputs);
 }
 
+void CAnimTrackBlendshape::ReadCurveEntry(uint32_t i, BlendshapeCurveInputs& inputs) const {
+  inputs.values[i] = PairOf(GetKeyBlendshape(i));
+  const CTangentInfoListBase* list = GetTangentInfoList(i);
+  std::array<uint32_t, 2> modes{CTangentInfo::DefaultMode, CTangentInfo::DefaultMode};
+  for (unsigned k = 0; list && k < 2 && k < list->GetChannelCount(); ++k)
+    modes[k] = list->TangentInfoChannels[k].TangentMode;
+  inputs.modes[i] = modes;
+  inputs.slopesIn[i] = i < GetTInList().size() ? PairOf(AsKeyBlendshape(GetTInList()[i])) : Pair{0.f, 0.f};
+  inputs.slopesOut[i] = i < GetTOutList().size() ? PairOf(AsKeyBlendshape(GetTOutList()[i])) : Pair{0.f, 0.f};
+}
+
 BlendshapeCurveInputs& CAnimTrackBlendshape::CopiedCurveInputs(const CAnimStack& stack) {
-  if (!_keyCopy) _keyCopy = std::make_unique<BlendshapeCurveInputs>();
-  BlendshapeCurveInputs& inputs = *_keyCopy;
+  if (!_keyCopy) _keyCopy = std::make_unique<KeyCopy>();
+  BlendshapeCurveInputs& inputs = _keyCopy->inputs;
+  std::vector<uint8_t>& changed = _keyCopy->changed;
   if (inputs.values.size() != stack.GetTimeArraySize()) {
     ReadCurveInputs(stack, inputs);
+    changed.assign(inputs.values.size(), 0);
     return inputs;
   }
+  // Entries that steps changed since the copy was made are read again from their keys.
+  for (size_t i = 0; i < changed.size(); ++i)
+    if (changed[i]) {
+      ReadCurveEntry(static_cast<uint32_t>(i), inputs);
+      changed[i] = 0;
+    }
   // The controller's range follows its channels' shapes, which the track does not hear of.
   ReadAxisRange(GetController(), inputs);
   inputs.loop = stack.IsLooping();
@@ -231,23 +237,30 @@ BlendshapeCurveInputs& CAnimTrackBlendshape::CopiedCurveInputs(const CAnimStack&
 void CAnimTrackBlendshape::UpdateMemberValue(const CMemberAtomBase& member) {
   CAnimTrackBase::UpdateMemberValue(member);
   if (&member != &__TInList) return;
-  // The slopes below are rewritten in the keys: the copy of them is out of date.
-  _keyCopy.reset();
   // Both lists are rewritten together (readers bring "TInList" up to date before "TOutList").
   const CAnimStack* stack = GetAnimStack();
   if (!stack || stack->GetTimeArraySize() < 2 || GetKeyCount() != stack->GetTimeArraySize()) return;
-  BlendshapeCurveInputs inputs = ReadCurveInputs(*stack);
+  // The slopes are computed in the key copy, which holds the keys' slopes until then and the written
+  // ones after: only the slopes that change are read from their keys and written.
+  BlendshapeCurveInputs& inputs = CopiedCurveInputs(*stack);
+  const std::vector<Pair> formerIn = inputs.slopesIn;
+  const std::vector<Pair> formerOut = inputs.slopesOut;
   blendshapecurve::ComputeSlopes(inputs);
   for (bool incoming : {true, false}) {
     const CMemberArrayStructAtom<CSmartPointer<CKeyBase>>& list = incoming ? __TInList : __TOutList;
-    const std::vector<Pair>& computed = incoming ? inputs.slopesIn : inputs.slopesOut;
+    std::vector<Pair>& computed = incoming ? inputs.slopesIn : inputs.slopesOut;
+    const std::vector<Pair>& former = incoming ? formerIn : formerOut;
     KeyListAccessor accessor(this, list);
     CArrayElementsRecord* stale = StaleElementsRecord(*this, list);
     std::vector<CSmartPointer<CKeyBase>>& keys = accessor.Array();
-    // Only the slopes that change are written, each announced to the undo step.
-    for (uint32_t i = 0; i < computed.size() && i < keys.size(); ++i) {
-      CKeyBlendshape* slope = AsKeyBlendshape(keys[i]);
-      if (!slope || (slope->GetValue(0) == computed[i][0] && slope->GetValue(1) == computed[i][1])) continue;
+    for (uint32_t i = 0; i < computed.size(); ++i) {
+      if (former[i][0] == computed[i][0] && former[i][1] == computed[i][1]) continue;
+      CKeyBlendshape* slope = i < keys.size() ? AsKeyBlendshape(keys[i]) : nullptr;
+      if (!slope) {
+        // No slope key to take it: the copy keeps what the list holds.
+        computed[i] = former[i];
+        continue;
+      }
       if (stale) stale->OnWrite(&keys, i);
       accessor.MarkElement(i);
       slope->SetValue(0, computed[i][0], false, nullptr);
@@ -442,6 +455,62 @@ void CAnimTrackBlendshape::CleanCache() {
   CAnimTrackBase::CleanCache();
 }
 
+bool CAnimTrackBlendshape::FlagChangedEntries(const CAtom& name, std::vector<uint8_t>& changed) const {
+  const CMemberAtomBase* lists[] = {&__KeyList, &__TInList, &__TOutList, &__TangentInfoArray};
+  const CMemberAtomBase* const* member =
+      std::find_if(std::begin(lists), std::end(lists), [&](const CMemberAtomBase* m) { return m->GetNameAtom() == name; });
+  if (member == std::end(lists)) return false;
+  // Only the step that reports its own changes as it closes knows which entries they were.
+  if (!IsInDocument() || IsDocumentLoading() || IsDocumentUndoSuspended() ||
+      (GetObjectFlags() & (CDataObject::ObjectFlagAddedInOpenStep | CDataObject::ObjectFlagBeingDestroyed)))
+    return false;
+  const CUndoRedoStack* history = CUndoRedoManager::Get()->GetStack(GetFileRootObject());
+  const CSnapshot* step = history ? history->GetOpenSnapshot() : nullptr;
+  if (!step || !step->IsNotifying() || step->RecordsMemberWhole(this, **member)) return false;
+  const CArrayElementsRecord* record = step->FindElementRecord(this, **member);
+  return !record || record->MarkChangedElements(changed);
+}
+
+void CAnimTrackBlendshape::OnMemberChanged(const CAtom& name, CChunk* oldValue) {
+  // The base drops the frame cache and the key copy; a change of the lists that the closing step
+  // tells entry by entry keeps the copy, those entries to be read again from their keys.
+  std::unique_ptr<KeyCopy> copy = std::move(_keyCopy);
+  CAnimTrackBase::OnMemberChanged(name, oldValue);
+  if (copy && !_keyCopy && copy->changed.size() == GetKeyCount() && FlagChangedEntries(name, copy->changed))
+    _keyCopy = std::move(copy);
+}
+
+void CAnimTrackBlendshape::OnUndoMemberChange(const CAtom& name, CChunk* oldValue) {
+  CAnimTrackBase::OnUndoMemberChange(name, oldValue);
+  // Undo restores the lists without telling which entries.
+  _keyCopy.reset();
+}
+
+void CAnimTrackBlendshape::OnAdd(const CAtom& name, uint32_t index, uint32_t count) {
+  CAnimTrackBase::OnAdd(name, index, count);
+  _keyCopy.reset();
+}
+
+void CAnimTrackBlendshape::OnRemove(const CAtom& name, uint32_t index, uint32_t count) {
+  CAnimTrackBase::OnRemove(name, index, count);
+  _keyCopy.reset();
+}
+
+void CAnimTrackBlendshape::OnReorder(const CAtom& name, const std::vector<uint32_t>& order) {
+  CAnimTrackBase::OnReorder(name, order);
+  _keyCopy.reset();
+}
+
+void CAnimTrackBlendshape::OnReorderRCP(const CAtom& name, const std::vector<uint32_t>& sources) {
+  CAnimTrackBase::OnReorderRCP(name, sources);
+  _keyCopy.reset();
+}
+
+void CAnimTrackBlendshape::OnParentChanged(CDataObject* oldParent) {
+  CAnimTrackBase::OnParentChanged(oldParent);
+  _keyCopy.reset();
+}
+
 std::unique_ptr<FrameList<Pair>> CAnimTrackBlendshape::BuildFrameList(int frameCount,
                                                                       const std::vector<CAnimStackKey>& times,
                                                                       bool loop) {
@@ -474,9 +543,8 @@ const FrameList<Pair>* CAnimTrackBlendshape::GetCache(const CAnimStack* stack) {
   // Bringing the keys' slopes up to date may drop the caches: they come first.
   DoUpdateMemberValue(__TInList);
   DoUpdateMemberValue(__TOutList);
+  // The key copy stays for the rebuild after the next edit (see OnMemberChanged).
   _cache = BuildFrameList(static_cast<int>(frames), stack->GetTimeArray(), stack->IsLooping());
-  // No later build reads this copy: whatever drops the frame cache drops the copy too.
-  _keyCopy.reset();
   _cacheFirstTime = stack->GetTimeArraySize() > 0 ? stack->Time(0) : 0;
   _cacheLoop = stack->IsLooping();
   return _cache.get();

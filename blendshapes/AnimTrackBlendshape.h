@@ -23,8 +23,11 @@ class FrameList;
 // than MaxCachedFrames frames keeps none: each read evaluates its frame from the keys. Also not
 // stored: a flat copy of what the curve reads of each key (values, tangent modes, slopes), so that
 // reads of a layer too long to cache and repeated builds of frames read consecutive memory instead
-// of the keys' own objects; built on first use, dropped with the frame cache, whenever the slopes
-// are recomputed and once the frame cache is built from it.
+// of the keys' own objects; built on first use and kept with the frame cache. A change of the
+// lists that the closing undo step reports entry by entry (a key written, its slopes recomputed)
+// keeps the copy, and the next use reads those entries again; the slopes are recomputed in the
+// copy. Anything else that drops the frame cache (CleanCache), undo, insertions, removals and moves
+// of entries, and a new layer drop the copy.
 class CAnimTrackBlendshape : public CAnimTrackBase, public BlendshapeTrackReader {
   POM_DATA_OBJECT(CAnimTrackBlendshape)
 
@@ -95,6 +98,14 @@ class CAnimTrackBlendshape : public CAnimTrackBase, public BlendshapeTrackReader
 
   // ---- Cache ----
   void CleanCache() override;
+  // Keep the key copy in step with the lists (see the class comment).
+  void OnMemberChanged(const CAtom& name, CChunk* oldValue) override;
+  void OnUndoMemberChange(const CAtom& name, CChunk* oldValue) override;
+  void OnAdd(const CAtom& name, uint32_t index, uint32_t count) override;
+  void OnRemove(const CAtom& name, uint32_t index, uint32_t count) override;
+  void OnReorder(const CAtom& name, const std::vector<uint32_t>& order) override;
+  void OnReorderRCP(const CAtom& name, const std::vector<uint32_t>& sources) override;
+  void OnParentChanged(CDataObject* oldParent) override;
   // A new frame list of `frameCount` values (0, 0) for the layer times `times`: with two entries key
   // 0's values; otherwise the curve of the keys (blendshapecurve::BuildFrames) with the controller's
   // range.
@@ -143,6 +154,11 @@ class CAnimTrackBlendshape : public CAnimTrackBase, public BlendshapeTrackReader
   BlendshapeCurveInputs ReadCurveInputs(const CAnimStack& stack) const;
   // The same into `inputs`, whose lists keep their capacity.
   void ReadCurveInputs(const CAnimStack& stack, BlendshapeCurveInputs& inputs) const;
+  // Entry `i` of the values, modes and slopes of `inputs` (sized for the layer) from the lists.
+  void ReadCurveEntry(uint32_t i, BlendshapeCurveInputs& inputs) const;
+  // Sets changed[i] for each entry of list `name` that the open undo step inserted or wrote, while it
+  // reports its changes as it closes; false when no such step can tell (or `name` is no list).
+  bool FlagChangedEntries(const CAtom& name, std::vector<uint8_t>& changed) const;
   // The curve's inputs from the key copy, built from the keys of `stack`'s entries when absent or of
   // another length; the times, loop and range are written anew (times and loop from `stack` unless
   // the caller overwrites them). Valid until the next call, CleanCache or a recompute of the slopes.
@@ -151,8 +167,13 @@ class CAnimTrackBlendshape : public CAnimTrackBase, public BlendshapeTrackReader
   void PasteElement(unsigned key, const ObjectKeyDataElementBase* element, unsigned mask);
 
   std::unique_ptr<FrameList<BlendshapeCurveInputs::Pair>> _cache;
-  // The key copy of CopiedCurveInputs, or null.
-  std::unique_ptr<BlendshapeCurveInputs> _keyCopy;
+  // The key copy of CopiedCurveInputs and, per entry, whether a step changed it since it was read.
+  struct KeyCopy {
+    BlendshapeCurveInputs inputs;
+    std::vector<uint8_t> changed;
+  };
+  // Null when there is none.
+  std::unique_ptr<KeyCopy> _keyCopy;
   int32_t _cacheFirstTime = 0;
   bool _cacheLoop = false;
 };

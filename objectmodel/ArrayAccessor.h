@@ -148,6 +148,12 @@ class CArrayElementsAccessor : public CArrayAccessor<T> {
     CArrayElementsRecord* record = this->GetElementsRecord();
     if (record && index < this->Array().size()) record->OnWriteChanging(&this->Array(), index);
   }
+  // Announces a write of element `index`'s value part alone, with other bits than it holds
+  // (CArrayElementsRecord::OnWriteValueChanging).
+  void MarkElementValueChanging(uint32_t index) {
+    CArrayElementsRecord* record = this->GetElementsRecord();
+    if (record && index < this->Array().size()) record->OnWriteValueChanging(&this->Array(), index);
+  }
   // Reports a rebuild of the array made without ReorderRCP (see CArrayElementsRecord::OnRebuild),
   // before it is made.
   void ReportRebuild(const std::vector<uint32_t>& sources) {

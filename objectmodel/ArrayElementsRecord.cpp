@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -14,6 +15,10 @@ namespace {
 // tangents beside moved keys) then neither asks the heap for room for the whole array nor touches
 // it, and a pass over every key still grows its room a handful of times.
 constexpr size_t kFirstReservedValues = 16;
+// A run of value parts (a pass writing the values of every key of a list) reserves room for the
+// rest of the list, at most this many values; reserving touches no memory, so a short run costs
+// nothing for the room it does not use.
+constexpr size_t kMaxReservedValues = size_t(1) << 16;
 
 // Frees the spare slots past the `slots.count` used ones (slots of `targets` targets and `data` bytes).
 template <class Slots>
@@ -55,13 +60,120 @@ void CArrayElementsRecord::FreeValues(CChunk*& store, Slots& slots, std::vector<
 
 void CArrayElementsRecord::FreeKept() {
   FreeValues(_store, _slots, _kept);
+  std::vector<unsigned char>().swap(_values);
+  _runCount = 0;
 }
 
 size_t CArrayElementsRecord::GetCompactValueCount() const {
-  return static_cast<size_t>(std::count_if(_kept.begin(), _kept.end(), [](const Kept& value) { return value.compact; }));
+  return _runCount + static_cast<size_t>(std::count_if(_kept.begin(), _kept.end(), [](const Kept& value) {
+           return value.compact || value.valueOnly;
+         }));
+}
+
+size_t CArrayElementsRecord::GetValuePartCount() const {
+  return _runCount + static_cast<size_t>(std::count_if(_kept.begin(), _kept.end(),
+                                                       [](const Kept& value) { return value.valueOnly; }));
+}
+
+void CArrayElementsRecord::ExpandRun() {
+  if (_runCount == 0) return;
+  // _kept is empty while the block lasts.
+  _kept.reserve(_kept.size() + _runCount);
+  for (uint32_t n = 0; n < _runCount; ++n) {
+    Kept value{};
+    value.former = _runFirst + n;
+    value.offset = n;
+    value.valueOnly = true;
+    value.differs = _runDiffers;
+    _kept.push_back(value);
+  }
+  _runCount = 0;
+}
+
+void CArrayElementsRecord::InsertKept(std::vector<Kept>& kept, const Kept& value) {
+  // Elements are mostly written in ascending order: the value then goes last.
+  if (kept.empty() || kept.back().former < value.former) {
+    kept.push_back(value);
+    return;
+  }
+  const auto at = std::lower_bound(kept.begin(), kept.end(), value.former,
+                                   [](const Kept& entry, uint32_t f) { return entry.former < f; });
+  kept.insert(at, value);
+}
+
+bool CArrayElementsRecord::SaveToSlot(const void* element, Slots& slots, uint32_t& slot) const {
+  const CArrayElementCompactForm* form = _ops->GetCompactForm();
+  if (!form) return false;
+  const uint32_t slotTargets = form->GetTargetCount();
+  const uint32_t slotData = form->GetDataSize();
+  const size_t at = slots.count;
+  if (slots.targets.size() < (at + 1) * slotTargets || slots.data.size() < (at + 1) * slotData) {
+    // The slots past the count are spare room, made twice as many as the slots used so far
+    // (within the room reserved ahead, see KeepIfUnchanged, when there is some): the room is
+    // cleared as it is made, so room reserved for the rest of a long array that the step never
+    // writes is never touched. TrimSlots gives back what stays unused.
+    size_t room = std::max<size_t>({at + 1, 2 * at, 8});
+    const size_t reserved =
+        slotData > 0 ? slots.data.capacity() / slotData : slots.targets.capacity() / std::max(slotTargets, 1u);
+    if (reserved > at) room = std::min(room, reserved);
+    slots.targets.resize(room * slotTargets, nullptr);
+    slots.data.resize(room * slotData);
+  }
+  CRefTarget** targets = slots.targets.data() + at * slotTargets;
+  // A value the form does not cover writes nothing into its slot, which stays spare.
+  if (!form->Save(element, targets, slots.data.data() + at * slotData)) return false;
+  for (uint32_t t = 0; t < slotTargets; ++t) HoldTarget(targets[t]);
+  slot = static_cast<uint32_t>(at);
+  ++slots.count;
+  return true;
+}
+
+bool CArrayElementsRecord::KeepValuePart(const void* array, uint32_t index, uint32_t former,
+                                         std::vector<unsigned char>& values, std::vector<Kept>& kept) const {
+  const CArrayElementCompactForm* form = _ops->GetCompactForm();
+  const uint32_t size = form ? form->GetValueSize() : 0;
+  if (size == 0) return false;
+  const size_t at = values.size();
+  values.resize(at + size);
+  if (!form->SaveValue(_ops->GetElement(const_cast<void*>(array), index), values.data() + at)) {
+    values.resize(at);
+    return false;
+  }
+  Kept value{};
+  value.former = former;
+  value.offset = static_cast<uint32_t>(at / size);
+  value.valueOnly = true;
+  InsertKept(kept, value);
+  return true;
+}
+
+bool CArrayElementsRecord::WithFormerPart(void* array, uint32_t index, uint32_t slot,
+                                          const std::function<void(const void*)>& use) const {
+  const CArrayElementCompactForm* form = _ops->GetCompactForm();
+  void* element = _ops->GetElement(array, index);
+  std::vector<unsigned char> current(form->GetValueSize());
+  if (!form->SaveValue(element, current.data())) return false;
+  // The element holds its former value but for the value part, kept here: it takes that part back
+  // for the time of the call.
+  form->LoadValue(element, _values.data() + size_t(slot) * form->GetValueSize());
+  use(element);
+  form->LoadValue(element, current.data());
+  return true;
+}
+
+void CArrayElementsRecord::KeepWholeValue(const void* array, uint32_t index, Kept& value) {
+  std::vector<Kept> whole;
+  const bool kept = WithFormerPart(const_cast<void*>(array), index, value.offset, [&](const void*) {
+    KeepElement(array, index, value.former, _store, _slots, whole);
+  });
+  if (!kept || whole.empty()) return;
+  const bool differs = value.differs;
+  value = whole.front();
+  value.differs = differs;
 }
 
 void CArrayElementsRecord::Materialize() {
+  ExpandRun();
   if (!_identity) return;
   _former.resize(_formerCount);
   for (uint32_t i = 0; i < _formerCount; ++i) _former[i] = i;
@@ -93,7 +205,9 @@ const CArrayElementsRecord::Kept* CArrayElementsRecord::FindKept(uint32_t former
 std::vector<uint8_t> CArrayElementsRecord::KeptFlags() const {
   std::vector<uint8_t> flags(_formerCount, 0);
   for (const Kept& value : _kept)
-    if (value.former < _formerCount) flags[value.former] = 1;
+    if (value.former < _formerCount) flags[value.former] = value.valueOnly ? 2 : 1;
+  for (uint32_t n = 0; n < _runCount; ++n)
+    if (_runFirst + n < _formerCount) flags[_runFirst + n] = 2;
   return flags;
 }
 
@@ -102,34 +216,12 @@ void CArrayElementsRecord::KeepElement(const void* array, uint32_t index, uint32
   Kept value{};
   value.former = former;
   const void* element = _ops->GetElement(const_cast<void*>(array), index);
-  bool compact = false;
-  if (const CArrayElementCompactForm* form = _ops->GetCompactForm()) {
-    const uint32_t slotTargets = form->GetTargetCount();
-    const uint32_t slotData = form->GetDataSize();
-    const size_t slot = slots.count;
-    if (slots.targets.size() < (slot + 1) * slotTargets || slots.data.size() < (slot + 1) * slotData) {
-      // The slots past the count are spare room, made twice as many as the slots used so far
-      // (within the room reserved ahead, see KeepIfUnchanged, when there is some): the room is
-      // cleared as it is made, so room reserved for the rest of a long array that the step never
-      // writes is never touched. TrimSlots gives back what stays unused.
-      size_t room = std::max<size_t>({slot + 1, 2 * slot, 8});
-      const size_t reserved =
-          slotData > 0 ? slots.data.capacity() / slotData : slots.targets.capacity() / std::max(slotTargets, 1u);
-      if (reserved > slot) room = std::min(room, reserved);
-      slots.targets.resize(room * slotTargets, nullptr);
-      slots.data.resize(room * slotData);
-    }
-    CRefTarget** targets = slots.targets.data() + slot * slotTargets;
-    // A value the form does not cover writes nothing into its slot, which stays spare.
-    if (form->Save(element, targets, slots.data.data() + slot * slotData)) {
-      for (uint32_t t = 0; t < slotTargets; ++t) HoldTarget(targets[t]);
-      value.offset = static_cast<uint32_t>(slot);
-      value.compact = true;
-      ++slots.count;
-      compact = true;
-    }
-  }
-  if (!compact) {
+  uint32_t slot = 0;
+  const bool compact = SaveToSlot(element, slots, slot);
+  if (compact) {
+    value.offset = slot;
+    value.compact = true;
+  } else {
     if (!store) store = CChunk::Create();
     value.offset = store->GetLength();
     value.firstTarget = static_cast<uint32_t>(store->GetWrittenTargets().size());
@@ -140,18 +232,16 @@ void CArrayElementsRecord::KeepElement(const void* array, uint32_t index, uint32
     value.targetCount = static_cast<uint32_t>(targets.size()) - value.firstTarget;
     for (uint32_t t = 0; t < value.targetCount; ++t) HoldTarget(targets[value.firstTarget + t]);
   }
-  // Elements are mostly written in ascending order: the value then goes last.
-  if (kept.empty() || kept.back().former < former) {
-    kept.push_back(value);
-    return;
-  }
-  const auto at = std::lower_bound(kept.begin(), kept.end(), former,
-                                   [](const Kept& entry, uint32_t f) { return entry.former < f; });
-  kept.insert(at, value);
+  InsertKept(kept, value);
 }
 
 void CArrayElementsRecord::ReadKept(void* array, uint32_t index, const Kept& value) const {
   void* element = _ops->GetElement(array, index);
+  if (value.valueOnly) {
+    const CArrayElementCompactForm* form = _ops->GetCompactForm();
+    form->LoadValue(element, _values.data() + size_t(value.offset) * form->GetValueSize());
+    return;
+  }
   if (value.compact) {
     const CArrayElementCompactForm* form = _ops->GetCompactForm();
     form->Load(element, _slots.targets.data() + size_t(value.offset) * form->GetTargetCount(),
@@ -166,7 +256,10 @@ void CArrayElementsRecord::KeepIfUnchanged(const void* array, uint32_t index, bo
   if (index >= CurrentCount()) return;
   const int64_t former = FormerOf(index);
   if (former < 0) return;
+  // The element may change whole: a value part kept for it is not enough any more.
+  ExpandRun();
   if (const Kept* kept = FindKept(static_cast<uint32_t>(former))) {
+    if (kept->valueOnly) KeepWholeValue(array, index, *const_cast<Kept*>(kept));
     // Written again: the element may hold its former value once more.
     const_cast<Kept*>(kept)->differs = false;
     return;
@@ -198,6 +291,53 @@ void CArrayElementsRecord::OnWrite(const void* array, uint32_t index) {
 
 void CArrayElementsRecord::OnWriteChanging(const void* array, uint32_t index) {
   if (_retired) return;
+  KeepIfUnchanged(array, index, true);
+}
+
+void CArrayElementsRecord::OnWriteValueChanging(const void* array, uint32_t index) {
+  if (_retired || index >= CurrentCount()) return;
+  const CArrayElementCompactForm* form = _ops->GetCompactForm();
+  const uint32_t size = form ? form->GetValueSize() : 0;
+  const int64_t former = FormerOf(index);
+  if (former < 0) return;
+  if (size == 0) {
+    KeepIfUnchanged(array, index, true);
+    return;
+  }
+  const auto f = static_cast<uint32_t>(former);
+  if (_identity && _kept.empty()) {
+    if (InRun(f)) {
+      // Written again: the value may be its former one once more.
+      _runDiffers = false;
+      return;
+    }
+    if (_runCount == 0 || f == _runFirst + _runCount) {
+      if (_runCount == 0 && _values.capacity() == 0) {
+        // Sized once for the rest of the array, as KeepIfUnchanged does for whole values.
+        _values.reserve(std::min<size_t>(std::max<size_t>(CurrentCount() - index, 1), kMaxReservedValues) * size);
+      }
+      const size_t at = _values.size();
+      _values.resize(at + size);
+      if (form->SaveValue(_ops->GetElement(const_cast<void*>(array), index), _values.data() + at)) {
+        if (_runCount == 0) {
+          _runFirst = f;
+          _runDiffers = true;
+        }
+        ++_runCount;
+        return;
+      }
+      _values.resize(at);
+    }
+  }
+  ExpandRun();
+  if (const Kept* kept = FindKept(f)) {
+    const_cast<Kept*>(kept)->differs = false;
+    return;
+  }
+  if (KeepValuePart(array, index, f, _values, _kept)) {
+    const_cast<Kept*>(FindKept(f))->differs = true;
+    return;
+  }
   KeepIfUnchanged(array, index, true);
 }
 
@@ -267,9 +407,10 @@ std::vector<int64_t> CArrayElementsRecord::SourcesOfFormer() const {
   std::vector<int64_t> sources(_formerCount, -1);
   const std::vector<uint8_t> kept = KeptFlags();
   const size_t count = CurrentCount();
+  // An element whose value part alone is kept goes back itself, its part restored after.
   for (size_t i = 0; i < count; ++i) {
     const int64_t former = FormerOf(i);
-    if (former >= 0 && former < static_cast<int64_t>(_formerCount) && !kept[static_cast<size_t>(former)])
+    if (former >= 0 && former < static_cast<int64_t>(_formerCount) && kept[static_cast<size_t>(former)] != 1)
       sources[static_cast<size_t>(former)] = static_cast<int64_t>(i);
   }
   return sources;
@@ -279,11 +420,21 @@ void CArrayElementsRecord::WriteFormerValue(void* array, CChunk& chunk) const {
   chunk.WriteRaw(_formerCount);
   const std::vector<int64_t> sources = SourcesOfFormer();
   CSerializerStaticBase* serializer = _ops->GetElementSerializer();
+  const CArrayElementCompactForm* form = _ops->GetCompactForm();
   auto next = _kept.begin();
   for (uint32_t i = 0; i < _formerCount; ++i) {
     while (next != _kept.end() && next->former < i) ++next;
-    if (next != _kept.end() && next->former == i && next->compact) {
-      const CArrayElementCompactForm* form = _ops->GetCompactForm();
+    const bool part = InRun(i) || (next != _kept.end() && next->former == i && next->valueOnly);
+    if (part && sources[i] >= 0) {
+      // The element that holds the rest of the former value writes it with the kept part.
+      const auto at = static_cast<uint32_t>(sources[i]);
+      if (!WithFormerPart(array, at, InRun(i) ? i - _runFirst : next->offset,
+                          [&](const void* element) { serializer->Write(element, chunk); }))
+        serializer->Write(_ops->GetElement(array, at), chunk);
+    } else if (part) {
+      // The element went without a report: nothing holds the rest of its value (as for an
+      // untouched element without source below).
+    } else if (next != _kept.end() && next->former == i && next->compact) {
       form->Write(_slots.targets.data() + size_t(next->offset) * form->GetTargetCount(),
                   _slots.data.data() + size_t(next->offset) * form->GetDataSize(), *serializer, chunk);
     } else if (next != _kept.end() && next->former == i)
@@ -296,6 +447,16 @@ void CArrayElementsRecord::WriteFormerValue(void* array, CChunk& chunk) const {
 bool CArrayElementsRecord::Compress(void* array) {
   if (_retired) return false;
   const uint32_t size = _ops->GetSize(array);
+  if (_runCount > 0) {
+    // A block whose every value part was announced as changing, and none written again, is kept
+    // as it stands, without a comparison per element.
+    if (_runDiffers && size == _formerCount) {
+      _values.resize(size_t(_runCount) * _ops->GetCompactForm()->GetValueSize());
+      _values.shrink_to_fit();
+      return true;
+    }
+    ExpandRun();
+  }
   if (!_kept.empty()) {
     // Only elements with a kept value can hold their former bytes again: each is compared with the
     // current element that holds it (when one does).
@@ -310,11 +471,14 @@ bool CArrayElementsRecord::Compress(void* array) {
     const CArrayElementCompactForm* form = _ops->GetCompactForm();
     const uint32_t slotTargets = form ? form->GetTargetCount() : 0;
     const uint32_t slotData = form ? form->GetDataSize() : 0;
+    const uint32_t valueSize = form ? form->GetValueSize() : 0;
+    std::vector<unsigned char> currentValue(valueSize);
     CChunk current;
     std::vector<Kept> remaining;
     remaining.reserve(_kept.size());
     size_t keptBytes = 0;
     size_t keptSlots = 0;
+    size_t keptParts = 0;
     for (const Kept& value : _kept) {
       const int64_t at = _identity ? (value.former < size ? static_cast<int64_t>(value.former) : -1)
                                    : (value.former < _formerCount ? currentOf[value.former] : -1);
@@ -323,7 +487,10 @@ bool CArrayElementsRecord::Compress(void* array) {
       bool same = false;
       if (at >= 0 && !value.differs) {
         const void* element = _ops->GetElement(array, static_cast<uint32_t>(at));
-        if (value.compact) {
+        if (value.valueOnly) {
+          same = form->SaveValue(element, currentValue.data()) &&
+                 std::memcmp(currentValue.data(), _values.data() + size_t(value.offset) * valueSize, valueSize) == 0;
+        } else if (value.compact) {
           same = form->Holds(element, slotTargetsAt, _slots.data.data() + size_t(value.offset) * slotData);
         } else {
           current.Clear();
@@ -334,7 +501,9 @@ bool CArrayElementsRecord::Compress(void* array) {
         }
       }
       if (same) {
-        if (value.compact)
+        if (value.valueOnly) {
+          // No targets held.
+        } else if (value.compact)
           for (uint32_t t = 0; t < slotTargets; ++t) ReleaseTarget(slotTargetsAt[t]);
         else
           for (uint32_t t = 0; t < value.targetCount; ++t)
@@ -343,7 +512,9 @@ bool CArrayElementsRecord::Compress(void* array) {
         remaining.push_back(value);
         // A later closing of the same record compares again.
         remaining.back().differs = false;
-        if (value.compact)
+        if (value.valueOnly)
+          ++keptParts;
+        else if (value.compact)
           ++keptSlots;
         else
           keptBytes += value.length;
@@ -354,13 +525,23 @@ bool CArrayElementsRecord::Compress(void* array) {
       _store = nullptr;
       _slots = Slots();
       std::vector<Kept>().swap(_kept);
-    } else if (remaining.size() != _kept.size() || (_store && _store->GetLength() > keptBytes + keptBytes / 2)) {
+      std::vector<unsigned char>().swap(_values);
+    } else if (remaining.size() != _kept.size() || (_store && _store->GetLength() > keptBytes + keptBytes / 2) ||
+               _values.size() != keptParts * valueSize) {
       // The history keeps the values that remain, packed into buffers of their size.
-      CChunk* packed = keptBytes > 0 || remaining.size() > keptSlots ? CChunk::Create() : nullptr;
+      CChunk* packed = keptBytes > 0 || remaining.size() > keptSlots + keptParts ? CChunk::Create() : nullptr;
       Slots slots;
       slots.targets.reserve(keptSlots * slotTargets);
       slots.data.reserve(keptSlots * slotData);
+      std::vector<unsigned char> values;
+      values.reserve(keptParts * valueSize);
       for (Kept& value : remaining) {
+        if (value.valueOnly) {
+          const size_t from = size_t(value.offset) * valueSize;
+          value.offset = static_cast<uint32_t>(values.size() / valueSize);
+          values.insert(values.end(), _values.begin() + long(from), _values.begin() + long(from + valueSize));
+          continue;
+        }
         if (value.compact) {
           const size_t from = value.offset;
           slots.targets.insert(slots.targets.end(), _slots.targets.begin() + long(from * slotTargets),
@@ -380,6 +561,7 @@ bool CArrayElementsRecord::Compress(void* array) {
       if (_store) CChunk::Free(_store);
       _store = packed;
       _slots = std::move(slots);
+      _values.swap(values);
       _kept.swap(remaining);
     } else {
       if (_store) _store->ShrinkToFit();
@@ -412,14 +594,19 @@ void CArrayElementsRecord::Revert(void* array, bool keepInverse) {
     Materialize();
     _former.resize(size, -1);
   }
+  if (_runCount > 0 && RevertRun(array, keepInverse)) return;
+  ExpandRun();
   const std::vector<int64_t> sources = SourcesOfFormer();
 
   // The inverse: every current element that does not go back untouched keeps its value (held
   // before the rebuild lets its references go), and each restored position remembers where its
   // element came from.
+  // An element whose value part alone is kept keeps its current value part in the inverse too
+  // (whole when the form no longer covers it).
   CChunk* store = nullptr;
   Slots slots;
   std::vector<Kept> kept;
+  std::vector<unsigned char> values;
   if (!keepInverse) {
     // Nothing to keep.
   } else if (_identity) {
@@ -431,13 +618,15 @@ void CArrayElementsRecord::Revert(void* array, bool keepInverse) {
       slots.data.reserve(compact * form->GetDataSize());
     }
     for (const Kept& value : _kept)
-      if (value.former < size) KeepElement(array, value.former, value.former, store, slots, kept);
+      if (value.former < size && !(value.valueOnly && KeepValuePart(array, value.former, value.former, values, kept)))
+        KeepElement(array, value.former, value.former, store, slots, kept);
   } else {
     const std::vector<uint8_t> flags = KeptFlags();
     for (uint32_t i = 0; i < size; ++i) {
       const int64_t former = _former[i];
-      if (former < 0 || (former < static_cast<int64_t>(_formerCount) && flags[static_cast<size_t>(former)]))
-        KeepElement(array, i, i, store, slots, kept);
+      const uint8_t flag = former >= 0 && former < static_cast<int64_t>(_formerCount) ? flags[static_cast<size_t>(former)] : 0;
+      if (former >= 0 && flag == 0) continue;
+      if (!(flag == 2 && KeepValuePart(array, i, i, values, kept))) KeepElement(array, i, i, store, slots, kept);
     }
   }
   TrimSlots(slots, _ops->GetCompactForm());
@@ -459,21 +648,47 @@ void CArrayElementsRecord::Revert(void* array, bool keepInverse) {
   // Elements written in place only: each serialized value is read back into a default element
   // where it stands, as a rebuild would leave it, without moving the others; a compact value goes
   // back into the element itself (Load keeps an element of the value's class).
+  // An element whose value part alone is kept is back in its place after the rebuild: the part goes
+  // into it.
   if (!_identity) _ops->Rebuild(array, sources);
   for (const Kept& value : _kept) {
     if (value.former >= _formerCount) continue;
-    if (_identity && !value.compact) _ops->ResetElement(array, value.former);
+    if (_identity && !value.compact && !value.valueOnly) _ops->ResetElement(array, value.former);
     ReadKept(array, value.former, value);
   }
 
   FreeKept();
   _store = store;
   _slots = std::move(slots);
+  _values.swap(values);
   _kept.swap(kept);
   _former.swap(former);
   _identity = identity;
   _formerCount = size;
   CountNewElements();
+}
+
+bool CArrayElementsRecord::RevertRun(void* array, bool keepInverse) {
+  const CArrayElementCompactForm* form = _ops->GetCompactForm();
+  const size_t size = form->GetValueSize();
+  if (!_identity || !_kept.empty() || _runFirst + _runCount > _ops->GetSize(array)) return false;
+  // The inverse is the block of the same elements' current value parts (each of them differs from
+  // the one restored when the step's did).
+  std::vector<unsigned char> current;
+  if (keepInverse) {
+    current.resize(size_t(_runCount) * size);
+    for (uint32_t n = 0; n < _runCount; ++n)
+      if (!form->SaveValue(_ops->GetElement(array, _runFirst + n), current.data() + n * size)) return false;
+  }
+  for (uint32_t n = 0; n < _runCount; ++n)
+    form->LoadValue(_ops->GetElement(array, _runFirst + n), _values.data() + n * size);
+  if (keepInverse) {
+    _values.swap(current);
+  } else {
+    std::vector<unsigned char>().swap(_values);
+    _runCount = 0;
+  }
+  return true;
 }
 
 void CArrayElementsRecord::Restore(void* array) {
@@ -492,6 +707,8 @@ bool CArrayElementsRecord::MarkChangedElements(std::vector<uint8_t>& flags) cons
   if (_identity) {
     for (const Kept& value : _kept)
       if (value.former < count) flags[value.former] = 1;
+    for (uint32_t n = 0; n < _runCount; ++n)
+      if (_runFirst + n < count) flags[_runFirst + n] = 1;
     return true;
   }
   if (_kept.empty()) {

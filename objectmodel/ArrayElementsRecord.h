@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -14,14 +15,23 @@ class CSerializerStaticBase;
 // value as the reference targets it names and a block of bytes, copied in one go, instead of the
 // element's serialized stream, and puts it back into the element where it stands. Elements the
 // form does not cover (another class, none) keep the serialized form.
+//
+// A form may also name a value part: bytes [valueOffset, valueOffset + valueSize) of the plain data
+// (a key's animated value, without its id or references). A writer that changes nothing else of an
+// element announces a value write (CArrayElementsRecord::OnWriteValueChanging), and the record then
+// keeps only that part while the element object stays where the step can find it.
 class CArrayElementCompactForm {
  public:
-  CArrayElementCompactForm(uint32_t targetCount, uint32_t dataSize) : _targetCount(targetCount), _dataSize(dataSize) {}
+  CArrayElementCompactForm(uint32_t targetCount, uint32_t dataSize, uint32_t valueOffset = 0, uint32_t valueSize = 0)
+      : _targetCount(targetCount), _dataSize(dataSize), _valueOffset(valueOffset), _valueSize(valueSize) {}
   virtual ~CArrayElementCompactForm() = default;
 
   // The number of reference targets and the bytes of plain data of every value (fixed).
   uint32_t GetTargetCount() const { return _targetCount; }
   uint32_t GetDataSize() const { return _dataSize; }
+  // Where the value part lies in the plain data, and its size (0: the form has none).
+  uint32_t GetValueOffset() const { return _valueOffset; }
+  uint32_t GetValueSize() const { return _valueSize; }
 
   // Writes the value of `element` into `targets` (GetTargetCount, null for none) and `data`
   // (GetDataSize bytes, unaligned: copied with memcpy); false, with nothing written, when the form does not cover it.
@@ -35,10 +45,18 @@ class CArrayElementCompactForm {
   // Writes the saved value with `serializer` (the element's), as the element holding it would be.
   virtual void Write(CRefTarget* const* targets, const void* data, CSerializerStaticBase& serializer,
                      CChunk& chunk) const = 0;
+  // Writes the value part of `element` into `value` (GetValueSize bytes, unaligned), as Save would
+  // write it into the plain data; false, with nothing written, when the form does not cover it.
+  virtual bool SaveValue(const void* /*element*/, void* /*value*/) const { return false; }
+  // Gives `element` the saved value part, leaving the rest of it alone; nothing when the form does
+  // not cover the element.
+  virtual void LoadValue(void* /*element*/, const void* /*value*/) const {}
 
  private:
   uint32_t _targetCount;
   uint32_t _dataSize;
+  uint32_t _valueOffset;
+  uint32_t _valueSize;
 };
 
 // Untyped access to the vector behind an array member, for undo records that keep single
@@ -93,6 +111,12 @@ class CArrayElementsRecord {
   // yet, the closing of the step keeps its former value without serializing the element again to
   // compare. A later write of the element in the same step takes that back.
   void OnWriteChanging(const void* array, uint32_t index);
+  // Element `index` is about to have its value part (CArrayElementCompactForm) written with other
+  // bits, and nothing else of it: the record keeps that part alone while the element object stays
+  // in the array (a later write, removal or move of the element keeps its whole former value then).
+  // Consecutive elements written so in a step that only writes form one block of value parts,
+  // with no entry per element. Without a value part in the form, an OnWriteChanging.
+  void OnWriteValueChanging(const void* array, uint32_t index);
   // `count` elements were inserted at `index`.
   void OnInsert(uint32_t index, uint32_t count);
   // `count` elements from `index` are about to be removed.
@@ -125,10 +149,12 @@ class CArrayElementsRecord {
   bool MarkChangedElements(std::vector<uint8_t>& flags) const;
 
   uint32_t GetFormerCount() const { return _formerCount; }
-  // Number of former elements whose value the record keeps.
-  size_t GetKeptValueCount() const { return _kept.size(); }
-  // Number of those values kept in the element type's compact form.
+  // Number of former elements whose value (or value part) the record keeps.
+  size_t GetKeptValueCount() const { return _kept.size() + _runCount; }
+  // Number of those values kept in the element type's compact form (whole or its value part).
   size_t GetCompactValueCount() const;
+  // Number of those values of which only the value part is kept.
+  size_t GetValuePartCount() const;
 
  private:
   // Where the kept value of one former element lies: in _store, or in _slots when it is compact.
@@ -145,6 +171,9 @@ class CArrayElementsRecord {
     bool differs;
     // Kept in the compact form: the slot holds the targets, then the plain data.
     bool compact;
+    // Only the value part is kept, at slot `offset` of _values: the element object that held the
+    // former element is still in the array (where _former says) with all but that part unchanged.
+    bool valueOnly;
   };
   // The values kept in the compact form: slot n has the targets from n * GetTargetCount() and the
   // data from n * GetDataSize().
@@ -160,12 +189,31 @@ class CArrayElementsRecord {
   size_t CurrentCount() const { return _identity ? _formerCount : _former.size(); }
   // Turns the implicit identity table into an explicit one, before a change that moves elements.
   void Materialize();
-  // The kept value of former element `former`, or null.
+  // The kept value of former element `former` in _kept, or null (the block is not searched).
   const Kept* FindKept(uint32_t former) const;
-  bool IsKept(uint32_t former) const { return FindKept(former) != nullptr; }
+  bool InRun(uint32_t former) const { return former - _runFirst < _runCount; }
+  bool IsKept(uint32_t former) const { return InRun(former) || FindKept(former) != nullptr; }
+  // Turns the block of value parts into entries of _kept, before any other change of the record.
+  void ExpandRun();
+  // Keeps the whole former value of the element at current position `index` that `value` keeps the
+  // value part of (the element then holds the rest of its former value).
+  void KeepWholeValue(const void* array, uint32_t index, Kept& value);
+  // Calls `use` on element `index` of `array` while it holds the value part kept at `slot` of
+  // _values instead of its own (put back after); false, without the call, when the form does not
+  // cover the element.
+  bool WithFormerPart(void* array, uint32_t index, uint32_t slot, const std::function<void(const void*)>& use) const;
+  // Saves `element` into a new compact slot of `slots` (its targets held); false, with nothing
+  // kept, when the form does not cover it.
+  bool SaveToSlot(const void* element, Slots& slots, uint32_t& slot) const;
+  // Keeps the value part of element `index` as that of former element `former` in `values` and
+  // `kept`; false, with nothing kept, when the form does not cover it.
+  bool KeepValuePart(const void* array, uint32_t index, uint32_t former, std::vector<unsigned char>& values,
+                     std::vector<Kept>& kept) const;
+  // Puts a kept entry in place in `kept`, in order of former position.
+  static void InsertKept(std::vector<Kept>& kept, const Kept& value);
   // The former element of each current one is this element itself when it has no kept value.
   bool IsUnchanged(int64_t former) const { return former >= 0 && !IsKept(static_cast<uint32_t>(former)); }
-  // One byte per former element: 1 when its value is kept.
+  // One byte per former element: 1 when its whole value is kept, 2 when its value part is.
   std::vector<uint8_t> KeptFlags() const;
   // Serializes element `index` of `array` as the kept value of former element `former` into
   // `store` and `kept` (kept in order of former position), holding the targets it names.
@@ -182,6 +230,9 @@ class CArrayElementsRecord {
   void FreeValues(CChunk*& store, Slots& slots, std::vector<Kept>& kept) const;
   void FreeKept();
 
+  // Revert of a record that is a block of value parts alone: false, with nothing changed, when it
+  // is not (or an element no longer takes its part).
+  bool RevertRun(void* array, bool keepInverse);
   // Puts the array back as recorded; with `keepInverse`, keeps what undoes that in turn (Apply),
   // else keeps nothing (Restore).
   void Revert(void* array, bool keepInverse);
@@ -210,5 +261,15 @@ class CArrayElementsRecord {
   // a written key costs a copy of its plain data, with no stream and no call per field.
   Slots _slots;
   std::vector<Kept> _kept;
+  // Value parts kept (GetValueSize bytes each), for entries marked valueOnly and for the block.
+  std::vector<unsigned char> _values;
+  // The block: former elements [_runFirst, _runFirst + _runCount) keep their value parts in slots 0
+  // to _runCount - 1 of _values, without entries. It exists only while the step wrote nothing but
+  // those elements' value parts, one after the other (_identity, _kept empty): a pass over every key
+  // of a list then costs a copy of each value part.
+  uint32_t _runFirst = 0;
+  uint32_t _runCount = 0;
+  // Each value of the block was announced as changing and not written again since.
+  bool _runDiffers = false;
   bool _retired = false;
 };

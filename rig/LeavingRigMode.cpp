@@ -5,6 +5,7 @@
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
 #include "animation/KeyMRS.h"
+#include "animation/MRSTrackEvaluation.h"
 #include "app/actions/ParamList.h"
 #include "app/actions/ParamListBase.h"
 #include "app/actions/Parameter.h"
@@ -171,11 +172,14 @@ void CActionRecomputeAnimationsAndUpdateRefPoseOld::UpdateTrack(CAnimTrackMRS* t
     CKeyMRS* key = entry && entry->SmartStructRegVirtual() == keyClass ? static_cast<CKeyMRS*>(entry)
                                                                         : track->GetKeyMRS(k);
     if (!key) continue;
-    keys.MarkElement(k);
     CMRSKey absolute;
     absolute.Compose(o, key->GetMRS());
     CMRSKey value = key->GetMRS();
     CMRSKey::ComputeKey(value, absolute, n, kAllChannels);
+    // Only the key's value changes (its id, space and track stay): the undo step keeps that part,
+    // and nothing for a key the conversion leaves as it was.
+    if (MRSSameBits(value, key->GetMRS())) continue;
+    keys.MarkElementValueChanging(k);
     key->SetMRS(value);
   }
   track->CleanCache();

@@ -192,6 +192,81 @@ TEST_F(KeyListUndo, UndoAndRedoGiveEveryListBackExactly) {
   }
 }
 
+TEST_F(KeyListUndo, WritesOfKeyValuesAloneUndoExactlyWhateverFollowsThem) {
+  // A pass that announces writes of the keys' values alone (a reference-pose conversion) keeps
+  // those values only; a later whole write, a removal or a move of such a key in the same step
+  // keeps its whole former key. Undo gives every key back in its own object, space and id included.
+  using Accessor = CArrayAccessorTrackElements<CSmartPointer<CKeyBase>>;
+  const auto writeValues = [](KeyListUndo& t, std::initializer_list<uint32_t> keys) {
+    CAnimTrackMRS* hip = TrackIn(t._stack, t._hip);
+    Accessor accessor(hip, CAnimTrackBase::__KeyList);
+    for (uint32_t key : keys) {
+      CKeyMRS* written = hip->GetKeyMRS(key);
+      CMRSKey value = written->GetMRS();
+      value.translationZ += 10.f;
+      value.rotation = glm::normalize(Quatf(0.9f, 0.1f * float(key + 1), 0.f, 0.f));
+      accessor.MarkElementValueChanging(key);
+      written->SetMRS(value);
+    }
+    hip->CleanCache();
+  };
+  const std::vector<KeyEdit> edits = {
+      {"every key of the hip", [&](KeyListUndo& t) { writeValues(t, {0, 1, 2, 3}); }, 4},
+      {"then the key in the prop's space written whole",
+       [&](KeyListUndo& t) {
+         writeValues(t, {0, 1, 2, 3});
+         CAnimTrackMRS* hip = TrackIn(t._stack, t._hip);
+         Accessor accessor(hip, CAnimTrackBase::__KeyList);
+         accessor.MarkElement(1);
+         hip->GetKeyMRS(1)->SetSpace(nullptr);
+         hip->GetKeyMRS(1)->SetKeyId(77);
+       },
+       4},
+      {"then the key in the prop's space removed",
+       [&](KeyListUndo& t) {
+         writeValues(t, {0, 1, 2});
+         t._stack->TimeArrayRemoveKey(1, 1);
+       },
+       -1},
+      {"then a key moved past its neighbour",
+       [&](KeyListUndo& t) {
+         writeValues(t, {2, 0, 1});
+         t._stack->TimeArraySetKeyTime(0, 25);
+       },
+       -1},
+  };
+  const LayerState before = State();
+  for (const bool serialized : {false, true}) {
+    SerializedKeyValues form(serialized);
+    for (const KeyEdit& edit : edits) {
+      SCOPED_TRACE(std::string(edit.name) + (serialized ? ", serialized" : ", compact"));
+      edit.edit(*this);
+      if (edit.keptHipKeys >= 0) {
+        const CArrayElementsRecord* record = OpenRecord(_hip, CAnimTrackBase::__KeyList);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->GetKeptValueCount(), static_cast<size_t>(edit.keptHipKeys));
+      }
+      Finalize("Edit");
+      const LayerState after = State();
+      ASSERT_FALSE(after == before);
+      const CKeyBase* last = TrackIn(_stack, _hip)->GetKeyList()[3].Get();
+      for (int round = 0; round < 2; ++round) {
+        Undo(_stack);
+        EXPECT_TRUE(State() == before);
+        EXPECT_EQ(TrackIn(_stack, _hip)->GetKeyMRS(1)->GetSpace(), _prop);
+        // A key whose value part alone is kept goes back into its own object.
+        if (!serialized && edit.keptHipKeys >= 0) {
+          EXPECT_EQ(TrackIn(_stack, _hip)->GetKeyList()[3].Get(), last);
+        }
+        Redo(_stack);
+        EXPECT_TRUE(State() == after);
+      }
+      Undo(_stack);
+      EXPECT_TRUE(State() == before);
+    }
+  }
+}
+
 TEST_F(KeyListUndo, UndoPutsAWrittenKeyBackInPlaceStillFollowingItsSpace) {
   // The written key keeps its object, its id and its registrations: undo re-binds its space, whose
   // erasure then reaches it, and undoing the erasure gives it back.

@@ -16,6 +16,7 @@
 #include "scene/SymmetricalInfo.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 #include <string>
@@ -226,6 +227,67 @@ TEST_F(BlendshapeKeysTest, ALayerTooLongToCacheReadsEachEditOfItsKeys) {
   Connect(Channel(brow, Up), nullptr);
   Finalize("Disconnect");
   EXPECT_EQ(at(far)[1], 0.f);
+}
+
+TEST_F(BlendshapeKeysTest, TheFramesRebuiltAfterEachEditAreThoseOfTheKeys) {
+  // The track keeps the flat copy of its keys between builds and reads again only the entries each
+  // step changed: after every edit below, the cache rebuilt on the next read equals a build from
+  // the keys themselves (the copies dropped first).
+  CBlendshapeFaceController* brow = FaceController("Brow");
+  Connect(Channel(brow, Up), Shape("Raise"));
+  Connect(Channel(brow, Down), Shape("Lower"));
+  Connect(Channel(brow, Right), Shape("Right"));
+  Connect(Channel(brow, Left), Shape("Left"));
+  std::vector<int32_t> times;
+  for (int32_t k = 0; k <= 40; ++k) times.push_back(3 * k);
+  CAnimStack* stack = Layer(times, {brow});
+  CAnimTrackBlendshape* track = Track(brow, stack);
+  ASSERT_NE(track, nullptr);
+  for (unsigned k = 0; k < 40; ++k) Key(track, k, 0.9f * std::sin(0.4f * float(k)), 0.8f * std::cos(0.3f * float(k)));
+  Finalize("Keys");
+  struct Edit {
+    const char* name;
+    std::function<void()> edit;
+  };
+  const std::vector<Edit> edits = {
+      {"a key written", [&] { track->SetValue(20, 0x2000u, 0.25f); }},
+      {"both values of the first key", [&] { Key(track, 0, -0.5f, 0.5f); }},
+      {"a tangent made linear", [&] { track->SetTangentOutType(10, 13, 1); }},
+      {"a tangent made stepped and a key written",
+       [&] {
+         track->SetTangentInType(30, 14, 5);
+         track->SetValue(29, 0x4000u, -0.75f);
+       }},
+      {"a slope written by hand",
+       [&] {
+         track->SetTangentOutType(5, 13, 15);
+         std::vector<float> values(15, 0.f);
+         values[13] = 2.f;
+         track->BuildTangentKeyFromChannelValues(5, false, values);
+       }},
+      {"undo", [&] { Undo(track); }},
+      {"redo", [&] { Redo(track); }},
+      {"a key removed", [&] { stack->TimeArrayRemoveKey(12, 1); }},
+      {"a key added from a frame", [&] { stack->CopyFrameToKey(40, 13, true); }},
+  };
+  track->GetCache(stack);
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    edit.edit();
+    Finalize("Edit");
+    const FrameList<BlendshapeCurveInputs::Pair>* cache = track->GetCache(stack);
+    ASSERT_NE(cache, nullptr);
+    const std::vector<BlendshapeCurveInputs::Pair> rebuilt = cache->values;
+    track->CleanCache();
+    const auto fresh = track->BuildFrameList(int(track->GetNbFrames(stack)), stack->GetTimeArray(), stack->IsLooping());
+    ASSERT_EQ(rebuilt.size(), fresh->values.size());
+    for (size_t f = 0; f < rebuilt.size(); ++f) {
+      ASSERT_EQ(rebuilt[f][0], fresh->values[f][0]) << "frame " << f;
+      ASSERT_EQ(rebuilt[f][1], fresh->values[f][1]) << "frame " << f;
+    }
+    // The next edit starts from a cache built with a copy, as in the program.
+    track->GetCache(stack);
+  }
 }
 
 TEST_F(BlendshapeKeysTest, ASteppedOutgoingTangentHoldsTheKeyUntilTheNextKey) {

@@ -2,7 +2,8 @@
 // inserted, removed, moved or wrote, and undo and redo give the array back exactly, also when the
 // step mixes element edits with whole-member writes, a mouse drag restores it, or the object is
 // erased in the same step. Every case runs with the values kept serialized, in a compact form, and
-// in both (the compact form refusing odd values).
+// in both (the compact form refusing odd values). Writes of an element's value part alone (the low
+// half of the int for the compact form) keep that part only, or the whole value without a form.
 #include "objectmodel/AccessorBase.h"
 #include "objectmodel/Chunk.h"
 #include "objectmodel/SerializerStaticBase.h"
@@ -53,11 +54,12 @@ CUndoRedoManager* Manager() {
 // How the records keep the probe's former values.
 enum class Form { Serialized, Compact, Mixed };
 
-// The compact form of an int: its four bytes. In the mixed mode it refuses odd values, which stay
-// serialized beside the compact ones of the same record.
+// The compact form of an int: its four bytes, of which the low two are the value part. In the mixed
+// mode it refuses odd values whole, which stay serialized beside the compact ones of the same record.
 class CIntCompactForm : public CArrayElementCompactForm {
  public:
-  explicit CIntCompactForm(bool refuseOdd) : CArrayElementCompactForm(0, sizeof(int)), _refuseOdd(refuseOdd) {}
+  explicit CIntCompactForm(bool refuseOdd)
+      : CArrayElementCompactForm(0, sizeof(int), 0, sizeof(uint16_t)), _refuseOdd(refuseOdd) {}
   bool Save(const void* element, CRefTarget**, void* data) const override {
     const int value = *static_cast<const int*>(element);
     if (_refuseOdd && value % 2 != 0) return false;
@@ -76,10 +78,29 @@ class CIntCompactForm : public CArrayElementCompactForm {
     std::memcpy(&value, data, sizeof value);
     serializer.Write(&value, chunk);
   }
+  // Every int takes a value part (a form covers elements by their kind, not their value).
+  bool SaveValue(const void* element, void* value) const override {
+    const int whole = *static_cast<const int*>(element);
+    const auto low = static_cast<uint16_t>(whole & 0xFFFF);
+    std::memcpy(value, &low, sizeof low);
+    return true;
+  }
+  void LoadValue(void* element, const void* value) const override {
+    uint16_t low = 0;
+    std::memcpy(&low, value, sizeof low);
+    int& whole = *static_cast<int*>(element);
+    whole = (whole & ~0xFFFF) | int(low);
+  }
 
  private:
   bool _refuseOdd;
 };
+
+// Writes the low half of element i alone (other bits than it holds), announced as such.
+void WriteLow(CArrayElementsAccessor<int>& a, uint32_t i, int low) {
+  a.MarkElementValueChanging(i);
+  a.Array()[i] = (a.Array()[i] & ~0xFFFF) | low;
+}
 
 class UndoArrayElements : public ::testing::TestWithParam<Form> {
  protected:
@@ -237,37 +258,157 @@ TEST_P(UndoArrayElements, UndoAndRedoRestoreTheArrayFromWhatTheStepKept) {
   }
 }
 
+struct ValueEditCase {
+  const char* name;
+  std::function<void(ElementsAccessor&)> edit;
+  Values after;
+  // Former values the step keeps, and how many of them as value parts with a compact form.
+  size_t kept;
+  size_t parts;
+};
+
+TEST_P(UndoArrayElements, WritesOfValuePartsUndoExactlyWhateverFollowsThem) {
+  const std::vector<ValueEditCase> cases = {
+      {"every element in order",
+       [](ElementsAccessor& a) {
+         for (uint32_t i = 0; i < 5; ++i) WriteLow(a, i, 100 + int(i));
+       },
+       {100, 101, 102, 103, 104}, 5, 5},
+      {"then one of them written whole",
+       [](ElementsAccessor& a) {
+         for (uint32_t i = 0; i < 5; ++i) WriteLow(a, i, 100 + int(i));
+         a.MarkElement(2);
+         a.Array()[2] = 0x30007;
+       },
+       {100, 101, 0x30007, 103, 104}, 5, 4},
+      {"then one of them removed and the rest reversed",
+       [](ElementsAccessor& a) {
+         for (uint32_t i = 0; i < 5; ++i) WriteLow(a, i, 100 + int(i));
+         a.Remove(1, 1);
+         a.Reorder({3, 2, 1, 0});
+       },
+       {104, 103, 102, 100}, 5, 4},
+      {"then an element inserted before them",
+       [](ElementsAccessor& a) {
+         WriteLow(a, 1, 7);
+         WriteLow(a, 2, 8);
+         a.Insert(0, 1);
+         a.Array()[0] = 0x50000;
+       },
+       {0x50000, 10, 7, 8, 40, 50}, 2, 2},
+      {"out of order, one of them back to its value",
+       [](ElementsAccessor& a) {
+         WriteLow(a, 3, 103);
+         WriteLow(a, 1, 101);
+         WriteLow(a, 2, 102);
+         WriteLow(a, 3, 40);
+       },
+       {10, 101, 102, 40, 50}, 3, 3},
+      {"after a whole write of another element and of the same one",
+       [](ElementsAccessor& a) {
+         a.MarkElement(1);
+         a.Array()[1] = 0x10014;
+         WriteLow(a, 1, 21);
+         WriteLow(a, 2, 31);
+       },
+       {10, 0x10015, 31, 40, 50}, 2, 1},
+  };
+  const Values before = _probe->_values;
+  for (const ValueEditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      ElementsAccessor accessor(_probe, CElementsProbe::__Values);
+      c.edit(accessor);
+    }
+    ASSERT_NE(Record(), nullptr);
+    EXPECT_EQ(Record()->GetKeptValueCount(), c.kept);
+    // Without a form every value is kept whole (serialized); the former values are all even.
+    EXPECT_EQ(Record()->GetValuePartCount(), GetParam() == Form::Serialized ? 0u : c.parts);
+    ASSERT_TRUE(Finalize());
+    EXPECT_EQ(_probe->_values, c.after);
+    for (int round = 0; round < 2; ++round) {
+      Manager()->Undo(_doc);
+      EXPECT_EQ(_probe->_values, before);
+      Manager()->Redo(_doc);
+      EXPECT_EQ(_probe->_values, c.after);
+    }
+    Manager()->Undo(_doc);
+    EXPECT_FALSE(Manager()->CanUndo(_doc));
+  }
+}
+
+TEST_P(UndoArrayElements, ValuePartsWrittenBackOrRecordedWholeLaterLeaveTheRightStep) {
+  // Every part written back to its former bits: no step.
+  {
+    ElementsAccessor accessor(_probe, CElementsProbe::__Values);
+    for (uint32_t i = 0; i < 5; ++i) WriteLow(accessor, i, 1);
+    for (uint32_t i = 0; i < 5; ++i) WriteLow(accessor, i, 10 * int(i + 1));
+  }
+  EXPECT_FALSE(Finalize());
+  EXPECT_FALSE(Manager()->CanUndo(_doc));
+  // Parts, then the member recorded whole in the same step: its value from before the step is made
+  // of the elements holding the rest and the parts kept.
+  _doc->SetUndoSuspended(true);
+  _probe->_values = {0x10000, 0x20002, 0x30004};
+  _doc->SetUndoSuspended(false);
+  {
+    ElementsAccessor accessor(_probe, CElementsProbe::__Values);
+    WriteLow(accessor, 1, 9);
+    WriteLow(accessor, 2, 8);
+  }
+  {
+    CArrayAccessor<int> plain(_probe, CElementsProbe::__Values);
+    plain.Array().push_back(70);
+  }
+  EXPECT_EQ(Record(), nullptr);
+  ASSERT_TRUE(Finalize());
+  EXPECT_EQ(_probe->_values, (Values{0x10000, 0x20009, 0x30008, 70}));
+  Manager()->Undo(_doc);
+  EXPECT_EQ(_probe->_values, (Values{0x10000, 0x20002, 0x30004}));
+  Manager()->Redo(_doc);
+  EXPECT_EQ(_probe->_values, (Values{0x10000, 0x20009, 0x30008, 70}));
+}
+
 // A pass that writes every element of a long array one after the other (the record sizes its
 // values once, at the first write, for the rest of the array), starting halfway so that the first
 // half is kept before values already kept; in the mixed mode the odd values written are refused by
 // the compact form and the inverse kept by undo mixes both forms. Undo and redo, twice, give
 // each state back exactly.
+// The pass writes whole values, then value parts alone (a block of parts, then parts before it).
 TEST_P(UndoArrayElements, APassOverEveryElementOfALongArrayUndoesExactly) {
   constexpr uint32_t kCount = 1000;
-  _doc->SetUndoSuspended(true);
-  Values before(kCount);
-  for (uint32_t i = 0; i < kCount; ++i) before[i] = int(2 * i);
-  _probe->_values = before;
-  _doc->SetUndoSuspended(false);
-  {
-    ElementsAccessor accessor(_probe, CElementsProbe::__Values);
-    for (uint32_t n = 0; n < kCount; ++n) {
-      const uint32_t i = (n + kCount / 2) % kCount;
-      accessor.MarkElement(i);
-      accessor.Array()[i] = before[i] + int(i % 3);
+  for (const bool parts : {false, true}) {
+    SCOPED_TRACE(parts ? "value parts" : "whole values");
+    _doc->SetUndoSuspended(true);
+    Values before(kCount);
+    for (uint32_t i = 0; i < kCount; ++i) before[i] = int(2 * i) + (parts ? 0x10000 : 0);
+    _probe->_values = before;
+    _doc->SetUndoSuspended(false);
+    {
+      ElementsAccessor accessor(_probe, CElementsProbe::__Values);
+      for (uint32_t n = 0; n < kCount; ++n) {
+        const uint32_t i = (n + kCount / 2) % kCount;
+        if (parts) {
+          WriteLow(accessor, i, (before[i] & 0xFFFF) + 1 + int(i % 3));
+        } else {
+          accessor.MarkElement(i);
+          accessor.Array()[i] = before[i] + int(i % 3);
+        }
+      }
     }
-  }
-  ASSERT_NE(Record(), nullptr);
-  EXPECT_EQ(Record()->GetKeptValueCount(), kCount);
-  EXPECT_EQ(Record()->GetCompactValueCount(), GetParam() == Form::Serialized ? 0u : kCount);
-  ASSERT_TRUE(Finalize());
-  const Values after = _probe->_values;
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round);
-    Manager()->Undo(_doc);
-    EXPECT_EQ(_probe->_values, before);
-    Manager()->Redo(_doc);
-    EXPECT_EQ(_probe->_values, after);
+    ASSERT_NE(Record(), nullptr);
+    EXPECT_EQ(Record()->GetKeptValueCount(), kCount);
+    EXPECT_EQ(Record()->GetCompactValueCount(), GetParam() == Form::Serialized ? 0u : kCount);
+    EXPECT_EQ(Record()->GetValuePartCount(), GetParam() == Form::Serialized || !parts ? 0u : kCount);
+    ASSERT_TRUE(Finalize());
+    const Values after = _probe->_values;
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      Manager()->Undo(_doc);
+      EXPECT_EQ(_probe->_values, before);
+      Manager()->Redo(_doc);
+      EXPECT_EQ(_probe->_values, after);
+    }
   }
 }
 
