@@ -313,7 +313,8 @@ void CArrayElementsRecord::OnWriteValueChanging(const void* array, uint32_t inde
     }
     if (_runCount == 0 || f == _runFirst + _runCount) {
       if (_runCount == 0 && _values.capacity() == 0) {
-        // Sized once for the rest of the array, as KeepIfUnchanged does for whole values.
+        // Sized once for the rest of the array (whole values start small and double, see
+        // KeepIfUnchanged; a run of value parts is a pass over the list and takes it whole).
         _values.reserve(std::min<size_t>(std::max<size_t>(CurrentCount() - index, 1), kMaxReservedValues) * size);
       }
       const size_t at = _values.size();
