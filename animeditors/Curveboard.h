@@ -240,6 +240,10 @@ class CCurveboard : public CRenderControl, public CRefOwner {
   // of as OpenGL lines (tests and benchmarks set it to draw the same curves either way).
   static size_t GetImageMinSegments();
   static void SetImageMinSegments(size_t count);
+  // Passes that showed the curves as an image, and how many of those drew the image (the others
+  // reused the image of an earlier pass that sent the same segments): tests and benchmarks.
+  static unsigned GetCurveImagesShown();
+  static unsigned GetCurveImagesDrawn();
 
  private:
   // Rebuilds the cache and the shown tracks (OnRefresh while dirty and visible).

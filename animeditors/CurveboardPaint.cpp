@@ -29,7 +29,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <type_traits>
 
 namespace {
 
@@ -117,6 +119,57 @@ void DrawLinesNow(const std::vector<Vertex>& vertices, EPrimitive primitive, flo
 // segments go to the driver as lines.
 size_t CpuRasterMinSegments = 4096;
 
+// The last images the curves were drawn into, each with the segments, area and samples it was drawn
+// from. The viewport pass and the normal pass each send the same segments frame after frame while
+// neither the curves nor the mapping change (a repaint of the whole window, a pick, the 3D views
+// redrawn): such a pass reuses its image instead of drawing every segment again. Equal inputs give
+// equal pixels, so a reused image is the one drawing would give.
+struct RasterImage {
+  std::vector<curveraster::Segment> segments;
+  curveraster::Area area;
+  std::vector<float> samples;
+  std::vector<uint32_t> image;
+  uint64_t lastUse = 0;
+};
+
+static_assert(sizeof(curveraster::Segment) == 4 * sizeof(float) + 2 * sizeof(RGBAi) &&
+                  std::is_trivially_copyable<curveraster::Segment>::value,
+              "segments are compared byte by byte");
+
+bool SameInputs(const RasterImage& kept, const std::vector<curveraster::Segment>& segments,
+                const curveraster::Area& area, const std::vector<float>& samples) {
+  return kept.area.left == area.left && kept.area.top == area.top && kept.area.width == area.width &&
+         kept.area.height == area.height && kept.samples == samples &&
+         kept.segments.size() == segments.size() &&
+         std::memcmp(kept.segments.data(), segments.data(), segments.size() * sizeof(curveraster::Segment)) == 0;
+}
+
+// Images shown and images drawn (the others were reused), for tests and benchmarks.
+unsigned g_imagesShown = 0, g_imagesDrawn = 0;
+
+// The image of `segments` over `area`: one kept from an earlier pass with the same inputs, else
+// drawn now in place of the least recently used one. `segments` is left empty or unspecified.
+const std::vector<uint32_t>& RasterisedImage(std::vector<curveraster::Segment>& segments,
+                                             const curveraster::Area& area, const std::vector<float>& samples) {
+  static RasterImage kept[2];
+  static uint64_t uses = 0;
+  ++uses;
+  ++g_imagesShown;
+  for (RasterImage& image : kept) {
+    if (!SameInputs(image, segments, area, samples)) continue;
+    image.lastUse = uses;
+    return image.image;
+  }
+  RasterImage& oldest = kept[0].lastUse <= kept[1].lastUse ? kept[0] : kept[1];
+  oldest.segments.swap(segments);
+  oldest.area = area;
+  oldest.samples = samples;
+  oldest.lastUse = uses;
+  ++g_imagesDrawn;
+  curveraster::Rasterise(oldest.segments, area, samples, oldest.image, true);
+  return oldest.image;
+}
+
 // Draws the thin segments `vertices` (two per segment) through an image made on the CPU and
 // uploaded as one texture. False, drawing nothing, where the image could not stand for the lines:
 // no OpenGL context or program, blending off, or pass coordinates that are not whole pixels of
@@ -173,7 +226,9 @@ bool DrawThinLinesAsImage(const std::vector<Vertex>& vertices) {
       samples.push_back(1.f - position[1]);
     }
   }
-  std::vector<curveraster::Segment> segments;
+  // Reused from pass to pass: hundreds of thousands of segments are not allocated anew each time.
+  static std::vector<curveraster::Segment> segments;
+  segments.clear();
   segments.reserve(vertices.size() / 2);
   for (size_t i = 0; i + 1 < vertices.size(); i += 2) {
     const glm::vec4 a = world * glm::vec4(vertices[i].x, vertices[i].y, 0.f, 1.f);
@@ -181,8 +236,7 @@ bool DrawThinLinesAsImage(const std::vector<Vertex>& vertices) {
     segments.push_back({a.x, a.y, b.x, b.y, vertices[i].color, vertices[i + 1].color});
   }
   const curveraster::Area area{left, top, right - left, bottom - top};
-  static std::vector<uint32_t> image;
-  curveraster::Rasterise(segments, area, samples, image, true);
+  const std::vector<uint32_t>& image = RasterisedImage(segments, area, samples);
   const unsigned texture =
       engine->TexImage2D(unsigned(area.width), unsigned(area.height), ETextureFormat::RGBA, image.data());
   if (!texture) return true;
@@ -324,15 +378,26 @@ struct PassBatch {
 // The batch of the pass being painted or picked, or null: elements are then drawn at once.
 PassBatch* g_batch = nullptr;
 
+// The storage of the thin segments, kept between passes (emptied): a pass of hundreds of curves
+// gathers about a million vertices, which would otherwise be allocated and faulted in anew.
+std::vector<Vertex>& SpareThin() {
+  static std::vector<Vertex> spare;
+  return spare;
+}
+
 // Opens the batch of a pass and draws it when the pass ends (one at a time: the GUI thread paints).
 class PassScope {
  public:
   // `nearScissorOnly`: what lies wholly outside the interface scissor rectangle is not drawn.
-  explicit PassScope(bool nearScissorOnly = false) : _nearScissorOnly(nearScissorOnly) { g_batch = &_batch; }
+  explicit PassScope(bool nearScissorOnly = false) : _nearScissorOnly(nearScissorOnly) {
+    _batch.thin.swap(SpareThin());
+    g_batch = &_batch;
+  }
   ~PassScope() {
     g_batch = nullptr;
     if (_nearScissorOnly) _batch.KeepNearScissor();
     _batch.Flush();
+    SpareThin().swap(_batch.thin);
   }
   PassScope(const PassScope&) = delete;
   PassScope& operator=(const PassScope&) = delete;
@@ -486,6 +551,14 @@ size_t CCurveboard::GetImageMinSegments() {
 
 void CCurveboard::SetImageMinSegments(size_t count) {
   CpuRasterMinSegments = count;
+}
+
+unsigned CCurveboard::GetCurveImagesShown() {
+  return g_imagesShown;
+}
+
+unsigned CCurveboard::GetCurveImagesDrawn() {
+  return g_imagesDrawn;
 }
 
 void CCurveboard::SubPaint(bool viewportPass) {

@@ -8,11 +8,17 @@
 //   the cache saves a repaint; the goal is 10 times. Before timing, both sides run once and must
 //   agree on every translation and scale vertex.
 // - The rebuild of the cache (100 tracks sampled at every frame), in ms.
-// - A frame of the host (the views and the curve editor's viewport and normal passes) followed by
-//   a pick of the interface at a point of the curve editor: against the 16.7 ms of a 60 Hz frame.
+// - A whole frame of the host (the views and the curve editor's viewport and normal passes) followed
+//   by a pick of the interface at a point of the curve editor: against the 16.7 ms of a 60 Hz frame.
+//   Nothing changes between frames, as when the whole window is repainted or the 3D views change.
+// - The same with the curve editor's value window moved by a pixel before every frame, as a pan of
+//   the editor does: every curve is drawn anew.
+// Each frame line also gives the process's CPU time per frame (process_cpu_ms): the driver's
+// rasteriser threads and the curve image's bands included.
 #include "animation/AnimStack.h"
 #include "animation/AnimTrackMRS.h"
 #include "animation/Animation.h"
+#include "animation/CurveboardInfo.h"
 #include "animation/KeyMRS.h"
 #include "animeditors/Curveboard.h"
 #include "app/selection/Selection.h"
@@ -37,6 +43,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -155,6 +162,19 @@ struct Vertex {
   float x, y;
 };
 
+// The CPU time of the whole process so far, in ms.
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Sets the counter of the process's CPU time per iteration since `startMs`.
+void CountProcessCpu(benchmark::State& state, double startMs) {
+  if (state.iterations() > 0)
+    state.counters["process_cpu_ms"] = (ProcessCpuMs() - startMs) / double(state.iterations());
+}
+
 // The vertices of every shown curve at `times`, read from the cache.
 void VerticesFromCache(const CCurveboard& curves, const std::vector<float>& times,
                        std::vector<Vertex>& vertices) {
@@ -267,16 +287,31 @@ void BM_CurveCacheRebuild(benchmark::State& state) {
   }
 }
 
-void BM_CurvesFrameAndPickLayout2(benchmark::State& state) {
+// Whole frames each followed by a pick; `pan`: the value window moves a pixel first.
+void FramesAndPicks(benchmark::State& state, bool pan) {
   Bench& bench = Setup();
   if (!Ready(state, bench)) return;
   QRectangle area;
   bench.curves->GetDockRect(area, false);
+  CAnimation* animation = bench.curves->GetAnimation();
+  const CCurveboardInfo window = animation->GetCurveboardInfo();
+  const float pixel = 1.f / std::fabs(bench.curves->GetMapping().sy);
   bench.host->makeCurrent();
   auto* gl = bench.host->context()->versionFunctions<QOpenGLFunctions_3_3_Core>();
   int i = 0;
+  const double cpu = ProcessCpuMs();
   for (auto _ : state) {
+    if (pan) {
+      CCurveboardInfo moved = window;
+      // Never back to a window of the last few frames, whose picture might still be kept.
+      const float by = float(i % 64) * pixel;
+      moved.min += by;
+      moved.max += by;
+      SetMemberValue(animation, CAnimation::__CurveboardInfo, moved);
+    }
     gl->glBindFramebuffer(GL_FRAMEBUFFER, bench.host->framebufferId());
+    // The whole frame: without a repaint request the host would redraw only what changed (nothing).
+    bench.host->Invalidate();
     bench.host->Render();
     // A new point each time, so that the pick pass runs.
     unsigned part = 0;
@@ -284,7 +319,17 @@ void BM_CurvesFrameAndPickLayout2(benchmark::State& state) {
     benchmark::DoNotOptimize(bench.host->InterfacePick(point, part));
     gl->glFinish();
   }
+  CountProcessCpu(state, cpu);
   bench.host->doneCurrent();
+  SetMemberValue(animation, CAnimation::__CurveboardInfo, window);
+}
+
+void BM_CurvesFrameAndPickLayout2(benchmark::State& state) {
+  FramesAndPicks(state, false);
+}
+
+void BM_CurvesFrameAndPickLayout2Panned(benchmark::State& state) {
+  FramesAndPicks(state, true);
 }
 
 // The two halves of the frame above, apart: the host's frame alone, and the pick alone (the frame
@@ -294,11 +339,15 @@ void BM_CurvesFrameLayout2(benchmark::State& state) {
   if (!Ready(state, bench)) return;
   bench.host->makeCurrent();
   auto* gl = bench.host->context()->versionFunctions<QOpenGLFunctions_3_3_Core>();
+  const double cpu = ProcessCpuMs();
   for (auto _ : state) {
     gl->glBindFramebuffer(GL_FRAMEBUFFER, bench.host->framebufferId());
+    // The whole frame: without a repaint request the host would redraw only what changed (nothing).
+    bench.host->Invalidate();
     bench.host->Render();
     gl->glFinish();
   }
+  CountProcessCpu(state, cpu);
   bench.host->doneCurrent();
 }
 
@@ -312,12 +361,14 @@ void BM_CurvesPickLayout2(benchmark::State& state) {
   gl->glBindFramebuffer(GL_FRAMEBUFFER, bench.host->framebufferId());
   bench.host->Render();
   int i = 0;
+  const double cpu = ProcessCpuMs();
   for (auto _ : state) {
     unsigned part = 0;
     const QPoint point((area.left + area.right) / 2 + (i++ % 2), (area.top + area.bottom) / 2);
     benchmark::DoNotOptimize(bench.host->InterfacePick(point, part));
     gl->glFinish();
   }
+  CountProcessCpu(state, cpu);
   bench.host->doneCurrent();
 }
 
@@ -329,11 +380,15 @@ void BM_CurvesFrameLayout2NoChannels(benchmark::State& state) {
   SetMemberValue(bench.scene, CScene::__CurveboardChannelDisplay, uint32_t(0));
   bench.host->makeCurrent();
   auto* gl = bench.host->context()->versionFunctions<QOpenGLFunctions_3_3_Core>();
+  const double cpu = ProcessCpuMs();
   for (auto _ : state) {
     gl->glBindFramebuffer(GL_FRAMEBUFFER, bench.host->framebufferId());
+    // The whole frame: without a repaint request the host would redraw only what changed (nothing).
+    bench.host->Invalidate();
     bench.host->Render();
     gl->glFinish();
   }
+  CountProcessCpu(state, cpu);
   bench.host->doneCurrent();
   SetMemberValue(bench.scene, CScene::__CurveboardChannelDisplay, display);
 }
@@ -342,6 +397,7 @@ BENCHMARK(BM_CurveVerticesFromCache)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CurveVerticesEvaluatedPerVertex)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CurveCacheRebuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurvesFrameAndPickLayout2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurvesFrameAndPickLayout2Panned)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurvesFrameLayout2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurvesPickLayout2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurvesFrameLayout2NoChannels)->Unit(benchmark::kMillisecond);

@@ -110,7 +110,9 @@ QString COpenGLRenderEngine::GetHardwareInfo() {
 void COpenGLRenderEngine::Clear() {
   QOpenGLFunctions_3_3_Core* gl = GLF();
   gl->glDepthMask(GL_TRUE);
-  gl->glClear(GL_DEPTH_BUFFER_BIT);
+  // Nothing draws with a stencil test, so the stencil bits are cleared with the depth: a software
+  // driver then writes whole depth-stencil values instead of keeping the stencil bits of each sample.
+  gl->glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 void COpenGLRenderEngine::Clear(const RGBAi& c) {

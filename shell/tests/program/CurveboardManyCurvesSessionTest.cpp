@@ -18,6 +18,7 @@
 #include "scene/Object3D.h"
 #include "scene/Scene.h"
 #include "tests/support/ScreenshotCompare.h"
+#include "ui/host/CustomControlGL.h"
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,36 @@ TEST_F(ManyCurvesSession, TheCurveEditorDrawsAndPicksThousandsOfCurveSegments) {
   for (uint32_t k = 0; k + 1 < kKeys; ++k)
     EXPECT_EQ(selection->GetSelectionArray()[k][1], k == 3 ? 1u << TrackTypeIndexMRS::TranslateX : 0u)
         << "key " << k;
+}
+
+// A whole repaint with nothing changed shows the curves' image of the frame before without drawing
+// it again, and the same picture; a moved key draws it anew with the curve moved, and the key put
+// back shows the first picture again.
+TEST_F(ManyCurvesSession, ARepaintReusesTheCurvesImageUntilTheCurvesChange) {
+  OpenManyCurves("kept.pom", JointNames.size());
+  if (HasFatalFailure()) return;
+  const QRect box(area.left, area.top, area.Width(), area.Height());
+  auto wholeFrame = [&] {
+    _host->Invalidate();
+    return Frame().copy(box);
+  };
+  const QImage first = wholeFrame();
+  const unsigned shown = CCurveboard::GetCurveImagesShown(), drawn = CCurveboard::GetCurveImagesDrawn();
+  const QImage again = wholeFrame();
+  EXPECT_GT(CCurveboard::GetCurveImagesShown(), shown);
+  EXPECT_EQ(CCurveboard::GetCurveImagesDrawn(), drawn);
+  EXPECT_EQ(again, first);
+
+  // Key 5 of the hip's x curve raised: the image is drawn again and the curve's pixels move.
+  auto* track = dynamic_cast<CAnimTrackMRS*>(hip->GetTrack(board->GetStack()));
+  ASSERT_NE(track, nullptr);
+  const float value = KeyValue(0, TrackTypeIndexMRS::TranslateX, 5);
+  Edit([&] { track->SetValue(5, 1u << TrackTypeIndexMRS::TranslateX, value - 30.f); });
+  const QImage moved = wholeFrame();
+  EXPECT_GT(CCurveboard::GetCurveImagesDrawn(), drawn);
+  EXPECT_NE(moved, first);
+  Edit([&] { track->SetValue(5, 1u << TrackTypeIndexMRS::TranslateX, value); });
+  EXPECT_EQ(wholeFrame(), first);
 }
 
 // The curves of two joints (18 curves, a few thousand segments) drawn as OpenGL lines and as the
