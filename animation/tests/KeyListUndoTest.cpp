@@ -39,6 +39,8 @@ struct LayerState {
 const CMemberAtomBase* const kLists[] = {&CAnimTrackBase::__KeyList, &CAnimTrackBase::__TInList,
                                          &CAnimTrackBase::__TOutList, &CAnimTrackBase::__TangentInfoArray};
 
+struct KeyEdit;
+
 class KeyListUndo : public scenetest::SceneKeysFixture {
  protected:
   void SetUp() override {
@@ -83,6 +85,8 @@ class KeyListUndo : public scenetest::SceneKeysFixture {
     return step ? step->FindElementRecord(TrackIn(_stack, object), member) : nullptr;
   }
 
+  LayerState RunEditAndClose(const KeyEdit& edit, bool countCompact);
+
   // Open to the edits of the test table.
  public:
   CCharacter* _character = nullptr;
@@ -115,6 +119,27 @@ struct KeyEdit {
   // Former hip keys the step keeps; -1: not checked.
   int keptHipKeys;
 };
+
+// Runs one edit of a table, checks how many former hip keys its open step keeps (and how many of
+// them in the compact form when asked), closes the step and returns the layer as the edit left it.
+LayerState KeyListUndo::RunEditAndClose(const KeyEdit& edit, bool countCompact) {
+  edit.edit(*this);
+  if (edit.keptHipKeys >= 0) {
+    const CArrayElementsRecord* record = OpenRecord(_hip, CAnimTrackBase::__KeyList);
+    EXPECT_NE(record, nullptr);
+    if (record) {
+      EXPECT_EQ(record->GetKeptValueCount(), static_cast<size_t>(edit.keptHipKeys));
+      if (countCompact) {
+        const bool serialized =
+            CArrayElementOpsT<CSmartPointer<CKeyBase>>::Instance().GetCompactForm() == nullptr;
+        EXPECT_EQ(record->GetCompactValueCount(),
+                  serialized ? 0u : static_cast<size_t>(edit.keptHipKeys));
+      }
+    }
+  }
+  Finalize("Edit");
+  return State();
+}
 
 TEST_F(KeyListUndo, UndoAndRedoGiveEveryListBackExactly) {
   const std::vector<KeyEdit> edits = {
@@ -171,15 +196,7 @@ TEST_F(KeyListUndo, UndoAndRedoGiveEveryListBackExactly) {
   SerializedKeyValues form(serialized);
   for (const KeyEdit& edit : edits) {
     SCOPED_TRACE(std::string(edit.name) + (serialized ? ", serialized" : ", compact"));
-    edit.edit(*this);
-    if (edit.keptHipKeys >= 0) {
-      const CArrayElementsRecord* record = OpenRecord(_hip, CAnimTrackBase::__KeyList);
-      ASSERT_NE(record, nullptr);
-      EXPECT_EQ(record->GetKeptValueCount(), static_cast<size_t>(edit.keptHipKeys));
-      EXPECT_EQ(record->GetCompactValueCount(), serialized ? 0u : static_cast<size_t>(edit.keptHipKeys));
-    }
-    Finalize("Edit");
-    const LayerState after = State();
+    const LayerState after = RunEditAndClose(edit, true);
     ASSERT_FALSE(after == before);
     Undo(_stack);
     EXPECT_TRUE(State() == before);
@@ -240,14 +257,7 @@ TEST_F(KeyListUndo, WritesOfKeyValuesAloneUndoExactlyWhateverFollowsThem) {
     SerializedKeyValues form(serialized);
     for (const KeyEdit& edit : edits) {
       SCOPED_TRACE(std::string(edit.name) + (serialized ? ", serialized" : ", compact"));
-      edit.edit(*this);
-      if (edit.keptHipKeys >= 0) {
-        const CArrayElementsRecord* record = OpenRecord(_hip, CAnimTrackBase::__KeyList);
-        ASSERT_NE(record, nullptr);
-        EXPECT_EQ(record->GetKeptValueCount(), static_cast<size_t>(edit.keptHipKeys));
-      }
-      Finalize("Edit");
-      const LayerState after = State();
+      const LayerState after = RunEditAndClose(edit, false);
       ASSERT_FALSE(after == before);
       const CKeyBase* last = TrackIn(_stack, _hip)->GetKeyList()[3].Get();
       for (int round = 0; round < 2; ++round) {
