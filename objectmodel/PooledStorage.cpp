@@ -4,8 +4,13 @@
 
 #include <sanitizer/asan_interface.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
+#include <map>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 
@@ -15,6 +20,66 @@
   ASAN_POISON_MEMORY_REGION(reinterpret_cast<char*>(block) + sizeof(FreeBlock), (size) - sizeof(FreeBlock))
 #define POM_UNPOISON(block, size) ASAN_UNPOISON_MEMORY_REGION(block, size)
 
+namespace {
+
+// The chunks of every storage are cut from 2 MB slabs that ask the system for huge pages. A chunk
+// is written whole when it is linked, so each of its sixteen 4 kB pages would cost a page fault
+// (far more than writing the page under a hypervisor); a huge page costs one fault for 32 chunks.
+// A slab goes back to the heap when its last chunk is released. Storages of different size
+// classes may add chunks from different threads, so the slabs are shared under a lock.
+class ChunkSlabs {
+ public:
+  static constexpr size_t SlabSize = size_t(2) << 20;
+  static constexpr uint32_t ChunksPerSlab = static_cast<uint32_t>(SlabSize / ss_storage::ChunkSize);
+  static_assert(ChunksPerSlab == 32, "one bit a chunk in a 32-bit word");
+
+  char* Take() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    for (auto& [base, used] : _slabs) {
+      if (used == ~uint32_t(0)) continue;
+      const uint32_t index = static_cast<uint32_t>(__builtin_ctz(~used));
+      used |= uint32_t(1) << index;
+      return base + size_t(index) * ss_storage::ChunkSize;
+    }
+    // A heap failure propagates as std::bad_alloc.
+    char* base = static_cast<char*>(::operator new(SlabSize, std::align_val_t(SlabSize)));
+    // Only advice: without the feature the slab stays on small pages.
+    madvise(base, SlabSize, MADV_HUGEPAGE);
+    try {
+      _slabs.emplace(base, uint32_t(1));
+    } catch (...) {
+      ::operator delete(base, std::align_val_t(SlabSize));
+      throw;
+    }
+    return base;
+  }
+
+  void Give(char* chunk) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    char* base = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(chunk) & ~(uintptr_t(SlabSize) - 1));
+    const auto found = _slabs.find(base);
+    assert(found != _slabs.end());
+    if (found == _slabs.end()) return;
+    found->second &= ~(uint32_t(1) << ((chunk - base) / ss_storage::ChunkSize));
+    if (found->second != 0) return;
+    _slabs.erase(found);
+    ::operator delete(base, std::align_val_t(SlabSize));
+  }
+
+ private:
+  std::mutex _mutex;
+  // Slab start -> one bit a chunk handed out, lowest address first.
+  std::map<char*, uint32_t> _slabs;
+};
+
+// Never destroyed: storages living in other singletons give their chunks back at exit.
+ChunkSlabs& Slabs() {
+  static ChunkSlabs* slabs = new ChunkSlabs;
+  return *slabs;
+}
+
+}  // namespace
+
 ss_storage::ss_storage(size_t blockSize) : _blockSize(blockSize) {
   assert(blockSize >= 2 * sizeof(void*) && blockSize <= ChunkSize && (blockSize & (blockSize - 1)) == 0);
 }
@@ -22,14 +87,18 @@ ss_storage::ss_storage(size_t blockSize) : _blockSize(blockSize) {
 ss_storage::~ss_storage() {
   for (char* chunk : _chunks) {
     POM_UNPOISON(chunk, ChunkSize);
-    ::operator delete(chunk);
+    Slabs().Give(chunk);
   }
 }
 
 void ss_storage::AddChunk() {
-  // A heap failure propagates as std::bad_alloc.
-  char* chunk = static_cast<char*>(::operator new(ChunkSize));
-  _chunks.push_back(chunk);
+  char* chunk = Slabs().Take();
+  try {
+    _chunks.push_back(chunk);
+  } catch (...) {
+    Slabs().Give(chunk);
+    throw;
+  }
   // Link the chunk's blocks in address order, so that the first block is handed out first.
   const size_t count = GetBlocksPerChunk();
   FreeBlock* prev = nullptr;
@@ -104,7 +173,7 @@ void ss_storage::garbage_collection() {
       if (block->next) block->next->prev = block->prev;
     }
     POM_UNPOISON(it->start, ChunkSize);
-    ::operator delete(it->start);
+    Slabs().Give(it->start);
     _chunks.erase(std::find(_chunks.begin(), _chunks.end(), it->start));
   }
 }

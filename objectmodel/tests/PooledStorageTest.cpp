@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -207,6 +208,47 @@ TEST(PooledStorage, ThrowingConstructorReturnsItsBlock) {
   void* again = storage.allocate_one();
   EXPECT_EQ(again, probe);
   storage.deallocate(again, 1);
+}
+
+// Storages share the memory their chunks are cut from. Two storages fill more chunks than one
+// slab of memory holds, side by side on two threads: no block of one lies in a chunk of the other,
+// a storage's collection leaves the other's data alone, and freed room is taken again.
+TEST(PooledStorage, StoragesOnTwoThreadsKeepTheirChunksApart) {
+  constexpr size_t kChunks = 40;
+  ss_storage first(kBlock), second(kBlock);
+  std::vector<void*> firstBlocks, secondBlocks;
+  auto fill = [](ss_storage& storage, std::vector<void*>& blocks, int mark) {
+    blocks = FillChunks(storage, kChunks);
+    for (void* b : blocks) std::memset(b, mark, kBlock);
+  };
+  std::thread other(fill, std::ref(first), std::ref(firstBlocks), 0x11);
+  fill(second, secondBlocks, 0x22);
+  other.join();
+  ASSERT_EQ(first.GetChunkCount(), kChunks);
+  ASSERT_EQ(second.GetChunkCount(), kChunks);
+
+  std::set<void*> all(firstBlocks.begin(), firstBlocks.end());
+  all.insert(secondBlocks.begin(), secondBlocks.end());
+  EXPECT_EQ(all.size(), 2 * kChunks * kPerChunk);
+  auto holds = [](const std::vector<void*>& blocks, unsigned char mark) {
+    for (void* b : blocks) {
+      const auto* bytes = static_cast<const unsigned char*>(b);
+      if (!std::all_of(bytes, bytes + kBlock, [mark](unsigned char c) { return c == mark; })) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(holds(firstBlocks, 0x11));
+  EXPECT_TRUE(holds(secondBlocks, 0x22));
+
+  // The first storage gives back every chunk; the second takes as many again, which may reuse them.
+  for (void* b : firstBlocks) first.deallocate(b, 1);
+  first.garbage_collection();
+  EXPECT_EQ(first.GetChunkCount(), 0u);
+  std::vector<void*> more = FillChunks(second, kChunks);
+  for (void* b : more) std::memset(b, 0x33, kBlock);
+  EXPECT_EQ(second.GetChunkCount(), 2 * kChunks);
+  EXPECT_TRUE(holds(secondBlocks, 0x22));
+  EXPECT_TRUE(holds(more, 0x33));
 }
 
 }  // namespace
