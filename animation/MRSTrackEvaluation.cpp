@@ -111,9 +111,9 @@ void ComputeKeyTangents(const KeyMRSReaderConsideringSpaces& reader, const std::
             memo.out[a].kind = CMRSTangentSide::Keep;
           } else {
             const bool flat =
-                outType == CTangentInfo::Clamped &&
-                (adapter.Distance(*c, *x) < kClampedDistance ||
-                 (inType == CTangentInfo::Clamped && tc != tp && adapter.Distance(*c, *p) < kClampedDistance));
+                outType == CTangentInfo::Clamped && (adapter.Distance(*c, *x) < kClampedDistance ||
+                                                     (inType == CTangentInfo::Clamped && tc != tp &&
+                                                      adapter.Distance(*c, *p) < kClampedDistance));
             memo.out[a].kind = flat ? CMRSTangentSide::Flat : CMRSTangentSide::Compute;
             memo.out[a].continuity = Continuity(outType);
           }
@@ -121,9 +121,9 @@ void ComputeKeyTangents(const KeyMRSReaderConsideringSpaces& reader, const std::
             memo.in[a].kind = CMRSTangentSide::Keep;
           } else {
             const bool flat =
-                inType == CTangentInfo::Clamped &&
-                (adapter.Distance(*p, *c) < kClampedDistance ||
-                 (outType == CTangentInfo::Clamped && tc != tn && adapter.Distance(*c, *x) < kClampedDistance));
+                inType == CTangentInfo::Clamped && (adapter.Distance(*p, *c) < kClampedDistance ||
+                                                    (outType == CTangentInfo::Clamped && tc != tn &&
+                                                     adapter.Distance(*c, *x) < kClampedDistance));
             memo.in[a].kind = flat ? CMRSTangentSide::Flat : CMRSTangentSide::Compute;
             memo.in[a].continuity = Continuity(inType);
           }
@@ -371,9 +371,13 @@ std::vector<uint32_t> MRSKeysOfChangedEntries(const MRSTangentInputs& inputs,
     // which reaches every track of the layer): entry e lists keys e - 1, e and e + 1, and across
     // the borders of a looping layer entries m - 1 and m list key 0, entry 0 key m - 1. The
     // entries are found a word of flags at a time.
+    // Entries come in ascending order and each lists keys from e - 1 on, so the keys come sorted
+    // and a repeat is the last key listed; only the loop's keys across the border come out of
+    // order, and are put in place at the end.
     auto add = [&keys, m](size_t k) {
-      if (k < m) keys.push_back(static_cast<uint32_t>(k));
+      if (k < m && (keys.empty() || keys.back() < k)) keys.push_back(static_cast<uint32_t>(k));
     };
+    bool first = false, last = false;
     for (size_t e = 0; e < n;) {
       if (e + 8 <= n) {
         uint64_t word;
@@ -387,13 +391,16 @@ std::vector<uint32_t> MRSKeysOfChangedEntries(const MRSTangentInputs& inputs,
         if (e > 0) add(e - 1);
         add(e);
         add(e + 1);
-        if (loop && (e + 1 == m || e == m)) add(0);
-        if (loop && e == 0) add(m - 1);
+        if (loop && (e + 1 == m || e == m)) first = true;
+        if (loop && e == 0) last = true;
       }
       ++e;
     }
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    for (const size_t k : {size_t(0), m - 1}) {
+      if (!(k == 0 ? first : last) || k >= m) continue;
+      const auto at = std::lower_bound(keys.begin(), keys.end(), static_cast<uint32_t>(k));
+      if (at == keys.end() || *at != k) keys.insert(at, static_cast<uint32_t>(k));
+    }
     return keys;
   }
   for (size_t k = 0; k < m; ++k) {
