@@ -85,6 +85,9 @@ class FBXAnimImport : public AnimImport {
   explicit FBXAnimImport(const QString& name = QString()) : _name(name) {}
   FBXAnimImport(const FBXAnimImport&) = default;
   FBXAnimImport& operator=(const FBXAnimImport&) = default;
+  // A move takes the keys without copying them (a vector of collectors growing moves them all).
+  FBXAnimImport(FBXAnimImport&&) = default;
+  FBXAnimImport& operator=(FBXAnimImport&&) = default;
   ~FBXAnimImport() = default;
 
   void AddTransKeyX(void* node, double seconds, float value) override { Store(node, TransX, seconds, value); }

@@ -166,11 +166,19 @@ class CFBXImportCallback : public FBXImporterCallback {
   void FindInStackerConfMap(StackerConfMap::iterator& found, FrameSet& frames,
                             const std::vector<int32_t>& keyFrames, StackerConfMap& conf) const;
   AnimStackInfo& FindOrCreateStack(CAnimation* animation, const FrameSet& frames, StackerConfMap& conf);
+  // One object's key frames and rotations, computed apart from the scene (side by side for many
+  // objects), and the key values its channels write, held until they are written once per key.
+  struct PreparedKeys;
+  struct PendingKeys;
+  void PrepareKeys(const FBXAnimImport::Tracks& tracks, bool camera, PreparedKeys& prepared) const;
+  static void WritePendingKeys(PendingKeys& pending);
   void CreateTrackWithAutomaticLayer(CAnimation* animation, CObject3D* object,
-                                     const FBXAnimImport::Keys& keys, unsigned bits, StackerConfMap& conf);
+                                     const FBXAnimImport::Keys& keys, const PreparedKeys& prepared,
+                                     unsigned channel, unsigned bits, StackerConfMap& conf,
+                                     PendingKeys& pending);
   void CreateRotateTrackWithAutomaticLayer(CAnimation* animation, CObject3D* object,
-                                           const FBXAnimImport::Keys& x, const FBXAnimImport::Keys& y,
-                                           const FBXAnimImport::Keys& z, StackerConfMap& conf);
+                                           const PreparedKeys& prepared, StackerConfMap& conf,
+                                           PendingKeys& pending);
   void CreateTracksOnLayersWhereTargetIsAnimated(CAnimation* animation, CObject3D* dependent,
                                                  CObject3D* source, const FBXAnimImport::Tracks& sourceTracks,
                                                  StackerConfMap& conf);

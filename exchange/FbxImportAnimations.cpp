@@ -29,7 +29,11 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -126,6 +130,37 @@ CMRSKey RelativeKey(const CMRSKey& value, const CMRSKey& reference) {
   return out;
 }
 
+// Keys of a collector from which its objects are prepared on more than one thread.
+constexpr size_t kKeysPerShare = 50000;
+
+// Runs job(i) for every i below `count`, in `shares` contiguous runs: the first on the calling
+// thread, the others on threads of their own (or here when no thread can be had). Jobs must touch
+// only their own data. Returns when every run has finished, throwing again the first exception.
+template <class Job>
+void RunInShares(size_t count, size_t shares, const Job& job) {
+  shares = std::max<size_t>(1, std::min(shares, count));
+  std::vector<std::exception_ptr> errors(shares);
+  auto run = [&](size_t share) {
+    try {
+      for (size_t i = count * share / shares; i < count * (share + 1) / shares; ++i) job(i);
+    } catch (...) {
+      errors[share] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (size_t share = 1; share < shares; ++share) {
+    try {
+      threads.emplace_back(run, share);
+    } catch (const std::system_error&) {
+      run(share);
+    }
+  }
+  run(0);
+  for (std::thread& thread : threads) thread.join();
+  for (const std::exception_ptr& error : errors)
+    if (error) std::rethrow_exception(error);
+}
+
 void Post(const QString& text, CLogProgressManager::ELogMode mode, bool queued) {
   CLogProgressManager::Get()->PostLogMessage(text, mode, queued);
 }
@@ -207,8 +242,10 @@ void CFBXImportCallback::KeyFrames(const Keys& keys, std::vector<int32_t>& frame
   for (const auto& key : keys) frames.push_back(Frame(key.first));
 }
 
-void CFBXImportCallback::FindInStackerConfMap(StackerConfMap::iterator& found, FrameSet& frames,
-                                              const std::vector<int32_t>& keyFrames, StackerConfMap& conf) const {
+namespace {
+
+// The distinct frames of keys whose frames are `keyFrames`, ascending.
+void DistinctFrames(const std::vector<int32_t>& keyFrames, std::vector<int32_t>& frames) {
   frames.clear();
   frames.reserve(keyFrames.size());
   // Keys come in time order and a later time never falls on an earlier frame, so the frames arrive
@@ -221,6 +258,14 @@ void CFBXImportCallback::FindInStackerConfMap(StackerConfMap::iterator& found, F
       frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
     }
   }
+}
+
+}  // namespace
+
+void CFBXImportCallback::FindInStackerConfMap(StackerConfMap::iterator& found, FrameSet& frames,
+                                              const std::vector<int32_t>& keyFrames,
+                                              StackerConfMap& conf) const {
+  DistinctFrames(keyFrames, frames);
   found = conf.find(frames);
 }
 
@@ -257,16 +302,103 @@ CAnimTrackBase* CFBXImportCallback::CreateTrackIfNonExistent(CAnimStack* stack, 
 
 // ---- Merged layers ----
 
+struct CFBXImportCallback::PreparedKeys {
+  // Per channel, the frame of each key (empty for a channel without keys) and the distinct frames.
+  std::array<std::vector<int32_t>, FBXAnimImport::ChannelCount> keyFrames;
+  std::array<FrameSet, FBXAnimImport::ChannelCount> frames;
+  // The frames where X, Y and Z rotation keys meet, ascending, and the rotation at each.
+  FrameSet rotationFrames;
+  std::vector<Quatf> rotations;
+};
+
+// The values the channels of one object give its move/rotate/scale tracks, gathered so that each
+// key is read and written once instead of once per channel.
+struct CFBXImportCallback::PendingKeys {
+  struct Track {
+    CAnimTrackMRS* track = nullptr;
+    std::vector<CKeyMRS*> keys;
+    std::vector<CMRSKey> values;
+    std::vector<uint8_t> written;
+  };
+  std::vector<Track> tracks;
+
+  // The held values of `track`, read from its keys the first time.
+  Track& Of(CAnimTrackMRS* track) {
+    for (Track& held : tracks)
+      if (held.track == track) return held;
+    Track& held = tracks.emplace_back();
+    held.track = track;
+    const uint32_t count = track->GetKeyCount();
+    held.keys.resize(count);
+    held.values.resize(count);
+    held.written.assign(count, 0);
+    for (uint32_t i = 0; i < count; ++i) {
+      held.keys[i] = track->GetKeyMRS(i);
+      if (held.keys[i]) held.values[i] = held.keys[i]->GetMRS();
+    }
+    return held;
+  }
+};
+
+void CFBXImportCallback::PrepareKeys(const FBXAnimImport::Tracks& tracks, bool camera,
+                                     PreparedKeys& prepared) const {
+  for (unsigned channel = 0; channel < FBXAnimImport::ChannelCount; ++channel) {
+    KeyFrames(tracks[channel], prepared.keyFrames[channel]);
+    DistinctFrames(prepared.keyFrames[channel], prepared.frames[channel]);
+  }
+  // A rotation key needs all three angles at its frame; the first X key of a frame is taken.
+  const Keys& x = tracks[FBXAnimImport::RotX];
+  const Keys& y = tracks[FBXAnimImport::RotY];
+  const Keys& z = tracks[FBXAnimImport::RotZ];
+  const std::vector<int32_t>& xFrames = prepared.keyFrames[FBXAnimImport::RotX];
+  const std::vector<int32_t>& yFrames = prepared.keyFrames[FBXAnimImport::RotY];
+  const std::vector<int32_t>& zFrames = prepared.keyFrames[FBXAnimImport::RotZ];
+  FrameSet& frames = prepared.rotationFrames;
+  frames.clear();
+  prepared.rotations.clear();
+  size_t xi = 0, yi = 0, zi = 0;
+  bool used = false;
+  int32_t lastUsed = 0;
+  for (const auto& [time, angle] : x) {
+    const int32_t frame = xFrames[xi++];
+    while (yi < yFrames.size() && yFrames[yi] < frame) ++yi;
+    while (zi < zFrames.size() && zFrames[zi] < frame) ++zi;
+    if (yi == yFrames.size() || zi == zFrames.size()) break;
+    if (yFrames[yi] != frame || zFrames[zi] != frame) continue;
+    if (used && frame == lastUsed) continue;
+    used = true;
+    lastUsed = frame;
+    // Ascending: x's keys come in time order and a frame already used is skipped.
+    frames.push_back(frame);
+    prepared.rotations.push_back(
+        KeyRotation(camera, angle, (y.begin() + yi)->second, (z.begin() + zi)->second));
+    ++yi;
+    ++zi;
+  }
+}
+
+void CFBXImportCallback::WritePendingKeys(PendingKeys& pending) {
+  for (PendingKeys::Track& held : pending.tracks) {
+    {
+      KeyListAccessor accessor(held.track, CAnimTrackBase::__KeyList);
+      for (uint32_t i = 0; i < held.values.size(); ++i) {
+        if (!held.written[i]) continue;
+        accessor.MarkElement(i);
+        if (held.keys[i]) held.keys[i]->SetMRS(held.values[i]);
+      }
+    }
+    held.track->CleanCache();
+  }
+  pending.tracks.clear();
+}
+
 void CFBXImportCallback::CreateTrackWithAutomaticLayer(CAnimation* animation, CObject3D* object,
-                                                       const Keys& keys, unsigned bits,
-                                                       StackerConfMap& conf) {
+                                                       const Keys& keys, const PreparedKeys& prepared,
+                                                       unsigned channel, unsigned bits, StackerConfMap& conf,
+                                                       PendingKeys& pending) {
   if (keys.empty()) return;
-  StackerConfMap::iterator found;
-  FrameSet frames;
-  std::vector<int32_t> keyFrames;
-  KeyFrames(keys, keyFrames);
-  FindInStackerConfMap(found, frames, keyFrames, conf);
-  AnimStackInfo& info = found != conf.end() ? found->second : FindOrCreateStack(animation, frames, conf);
+  const std::vector<int32_t>& keyFrames = prepared.keyFrames[channel];
+  AnimStackInfo& info = FindOrCreateStack(animation, prepared.frames[channel], conf);
   if (!info.stack) return;
   info.objects[object] |= bits;
   CAnimTrackBase* track = CreateTrackIfNonExistent(info.stack, object, bits);
@@ -294,10 +426,8 @@ void CFBXImportCallback::CreateTrackWithAutomaticLayer(CAnimation* animation, CO
   auto* mrs = dynamic_cast<CAnimTrackMRS*>(track);
   auto* shapes = mrs ? nullptr : dynamic_cast<CAnimTrackBlendshape*>(track);
   if (!mrs && !shapes) return;
-  const CMRSKey reference = mrs ? object->GetRefPoseLTK() : CMRSKey();
-  const CBlendshapeController* controller = shapes ? shapes->GetController() : nullptr;
-  {
-    KeyListAccessor accessor(track, CAnimTrackBase::__KeyList);
+  // The first key of each frame is taken, in order.
+  auto forEachKey = [&keys, &keyFrames](auto&& write) {
     uint32_t c = 0;
     bool any = false;
     int32_t last = 0;
@@ -309,53 +439,41 @@ void CFBXImportCallback::CreateTrackWithAutomaticLayer(CAnimation* animation, CO
       }
       any = true;
       last = *frame++;
-      if (c >= track->GetKeyCount()) break;
-      accessor.MarkElement(c);
-      if (mrs) {
-        CKeyMRS* key = mrs->GetKeyMRS(c);
-        if (key) {
-          CMRSKey v = key->GetMRS();
-          if (float* channel = Channel(v, bits)) *channel = Relative(bits, value, reference);
-          key->SetMRS(v);
-        }
-      } else if (CKeyBlendshape* key = shapes->GetKeyBlendshape(c)) {
-        key->SetValueFromTrackType(bits, value, controller);
-      }
+      if (!write(c, value)) break;
       ++c;
     }
+  };
+  if (mrs) {
+    const CMRSKey reference = object->GetRefPoseLTK();
+    PendingKeys::Track& held = pending.Of(mrs);
+    forEachKey([&](uint32_t c, float value) {
+      if (c >= held.values.size()) return false;
+      held.written[c] = 1;
+      if (held.keys[c])
+        if (float* channel = Channel(held.values[c], bits)) *channel = Relative(bits, value, reference);
+      return true;
+    });
+    return;
+  }
+  const CBlendshapeController* controller = shapes->GetController();
+  {
+    KeyListAccessor accessor(track, CAnimTrackBase::__KeyList);
+    forEachKey([&](uint32_t c, float value) {
+      if (c >= track->GetKeyCount()) return false;
+      accessor.MarkElement(c);
+      if (CKeyBlendshape* key = shapes->GetKeyBlendshape(c))
+        key->SetValueFromTrackType(bits, value, controller);
+      return true;
+    });
   }
   track->CleanCache();
 }
 
 void CFBXImportCallback::CreateRotateTrackWithAutomaticLayer(CAnimation* animation, CObject3D* object,
-                                                             const Keys& x, const Keys& y, const Keys& z,
-                                                             StackerConfMap& conf) {
-  if (x.empty()) return;
-  FrameSet frames;
-  std::vector<Quatf> rotations;
-  std::vector<int32_t> yFrames, zFrames;
-  KeyFrames(y, yFrames);
-  KeyFrames(z, zFrames);
-  const bool camera = IsCamera(object);
-  size_t yi = 0, zi = 0;
-  bool used = false;
-  int32_t lastUsed = 0;
-  for (const auto& [time, angle] : x) {
-    const int32_t frame = Frame(time);
-    while (yi < yFrames.size() && yFrames[yi] < frame) ++yi;
-    while (zi < zFrames.size() && zFrames[zi] < frame) ++zi;
-    if (yi == yFrames.size() || zi == zFrames.size()) break;
-    if (yFrames[yi] != frame || zFrames[zi] != frame) continue;
-    if (used && frame == lastUsed) continue;
-    used = true;
-    lastUsed = frame;
-    // Ascending: x's keys come in time order and a frame already used is skipped.
-    frames.push_back(frame);
-    rotations.push_back(KeyRotation(camera, angle, (y.begin() + yi)->second, (z.begin() + zi)->second));
-    ++yi;
-    ++zi;
-  }
-  if (!used) return;
+                                                             const PreparedKeys& prepared,
+                                                             StackerConfMap& conf, PendingKeys& pending) {
+  const FrameSet& frames = prepared.rotationFrames;
+  if (frames.empty()) return;
   AnimStackInfo& info = FindOrCreateStack(animation, frames, conf);
   if (!info.stack) return;
   info.objects[object] |= TrackTypeMRS::RotateXYZ;
@@ -363,18 +481,11 @@ void CFBXImportCallback::CreateRotateTrackWithAutomaticLayer(CAnimation* animati
       dynamic_cast<CAnimTrackMRS*>(CreateTrackIfNonExistent(info.stack, object, TrackTypeMRS::RotateXYZ));
   if (!mrs) return;
   const Quatf inverse = glm::inverse(object->GetRefPoseLTK().rotation);
-  {
-    KeyListAccessor accessor(mrs, CAnimTrackBase::__KeyList);
-    for (uint32_t i = 0; i < rotations.size() && i < mrs->GetKeyCount(); ++i) {
-      accessor.MarkElement(i);
-      CKeyMRS* key = mrs->GetKeyMRS(i);
-      if (!key) continue;
-      CMRSKey v = key->GetMRS();
-      v.rotation = inverse * rotations[i];
-      key->SetMRS(v);
-    }
+  PendingKeys::Track& held = pending.Of(mrs);
+  for (uint32_t i = 0; i < prepared.rotations.size() && i < held.values.size(); ++i) {
+    held.written[i] = 1;
+    if (held.keys[i]) held.values[i].rotation = inverse * prepared.rotations[i];
   }
-  mrs->CleanCache();
 }
 
 void CFBXImportCallback::CreateTracksOnLayersWhereTargetIsAnimated(CAnimation*, CObject3D* dependent,
@@ -455,30 +566,52 @@ void CFBXImportCallback::CreateAnimsMergeLayers() {
     if (!character) continue;
     CAnimation* animation = CreateAnimationFor(character, collector.GetName());
     if (!animation) continue;
-    StackerConfMap conf;
+    // The objects' key frames and rotations touch nothing of the scene: they are computed side by
+    // side on the shared pool, then the tracks are made one object after another.
+    struct Entry {
+      CObject3D* object;
+      const FBXAnimImport::Tracks* tracks;
+      bool camera;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(collector.GetTracks().size());
+    size_t keyCount = 0;
     for (const auto& [handle, tracks] : collector.GetTracks()) {
       auto* object = static_cast<CObject3D*>(handle);
       if (!object) continue;
-      const bool camera = IsCamera(object);
+      entries.push_back({object, &tracks, IsCamera(object)});
+      for (const Keys& keys : tracks.channels) keyCount += keys.size();
+    }
+    std::vector<PreparedKeys> prepared(entries.size());
+    const size_t shares = std::min<size_t>(
+        {3, std::max(1u, std::thread::hardware_concurrency()), 1 + keyCount / kKeysPerShare});
+    RunInShares(entries.size(), shares, [this, &entries, &prepared](size_t i) {
+      PrepareKeys(*entries[i].tracks, entries[i].camera, prepared[i]);
+    });
+    StackerConfMap conf;
+    PendingKeys pending;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      CObject3D* object = entries[i].object;
+      const FBXAnimImport::Tracks& tracks = *entries[i].tracks;
+      const PreparedKeys& keys = prepared[i];
+      const bool camera = entries[i].camera;
       const bool target = !camera && IsCameraTarget(object);
+      auto channel = [&](unsigned index, unsigned bits) {
+        CreateTrackWithAutomaticLayer(animation, object, tracks[index], keys, index, bits, conf, pending);
+      };
       if (camera || target || object->IsKindOf(CJoint::ClassReg())) {
-        CreateTrackWithAutomaticLayer(animation, object, tracks[FBXAnimImport::TransX],
-                                      TrackTypeMRS::TranslateX, conf);
-        CreateTrackWithAutomaticLayer(animation, object, tracks[FBXAnimImport::TransY],
-                                      TrackTypeMRS::TranslateY, conf);
-        CreateTrackWithAutomaticLayer(animation, object, tracks[FBXAnimImport::TransZ],
-                                      TrackTypeMRS::TranslateZ, conf);
-        CreateRotateTrackWithAutomaticLayer(animation, object, tracks[FBXAnimImport::RotX],
-                                            tracks[FBXAnimImport::RotY], tracks[FBXAnimImport::RotZ], conf);
-        CreateTrackWithAutomaticLayer(animation, object, tracks[FBXAnimImport::ScaleX], TrackTypeMRS::ScaleX,
-                                      conf);
-        CreateTrackWithAutomaticLayer(animation, object, tracks[FBXAnimImport::ScaleY], TrackTypeMRS::ScaleY,
-                                      conf);
-        CreateTrackWithAutomaticLayer(animation, object, tracks[FBXAnimImport::ScaleZ], TrackTypeMRS::ScaleZ,
-                                      conf);
+        channel(FBXAnimImport::TransX, TrackTypeMRS::TranslateX);
+        channel(FBXAnimImport::TransY, TrackTypeMRS::TranslateY);
+        channel(FBXAnimImport::TransZ, TrackTypeMRS::TranslateZ);
+        CreateRotateTrackWithAutomaticLayer(animation, object, keys, conf, pending);
+        channel(FBXAnimImport::ScaleX, TrackTypeMRS::ScaleX);
+        channel(FBXAnimImport::ScaleY, TrackTypeMRS::ScaleY);
+        channel(FBXAnimImport::ScaleZ, TrackTypeMRS::ScaleZ);
+        // The move/rotate/scale keys are written before the field of view and the target's
+        // tracks, which may read them.
+        WritePendingKeys(pending);
         if (camera) {
-          CreateTrackWithAutomaticLayer(animation, object, tracks[FBXAnimImport::FieldOfView],
-                                        CCameraAnimated::FOVChannelBit, conf);
+          channel(FBXAnimImport::FieldOfView, CCameraAnimated::FOVChannelBit);
           if (CObject3D* cameraTarget = CameraTargetOf(object)) {
             CreateTracksOnLayersWhereTargetIsAnimated(animation, cameraTarget, object, tracks, conf);
             auto* chain = dynamic_cast<CController3D*>(cameraTarget);
@@ -493,8 +626,7 @@ void CFBXImportCallback::CreateAnimsMergeLayers() {
                                                     conf);
         }
       } else if (object->IsKindOf(CBlendshapeController::ClassReg())) {
-        CreateTrackWithAutomaticLayer(animation, object, tracks[FBXAnimImport::ShapeWeight],
-                                      CKeyBlendshape::VerticalBit, conf);
+        channel(FBXAnimImport::ShapeWeight, CKeyBlendshape::VerticalBit);
       } else {
         _unsupportedKeys = true;
       }

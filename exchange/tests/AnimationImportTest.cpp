@@ -441,4 +441,61 @@ TEST_F(AnimationImportTest, AnAnimatedCameraTakesItsTargetAndAimAlongWithTheTarg
   for (uint32_t k = 0; k < 2; ++k) EXPECT_TRUE(aimTrack->GetKeyIK(k)->IsLocked()) << k;
 }
 
+// Enough keys that the joints' key frames and rotations are prepared on several threads: every
+// joint's keys still reach its own track, relative to its own reference pose, and a joint keyed on
+// other frames gets its own layer.
+TEST_F(AnimationImportTest, ManyJointsKeyedAtEveryFrameGetTheirOwnKeys) {
+  constexpr int kJoints = 12;
+  constexpr int kFrames = 1000;
+  CJoint* root = Bone(nullptr, QStringLiteral("Root"));
+  std::vector<CJoint*> joints;
+  for (int j = 0; j < kJoints; ++j)
+    joints.push_back(Bone(root, QStringLiteral("J%1").arg(j), Vector4(float(j), 0, 0, 1)));
+  AnimImport* anim = _callback->CreateAnim(QStringLiteral("Dance"));
+  for (int j = 0; j < kJoints; ++j) {
+    // The last joint is keyed on even frames only.
+    const int step = j + 1 == kJoints ? 2 : 1;
+    for (int f = 0; f < kFrames; f += step) {
+      const double t = f / 30.0;
+      anim->AddTransKeyX(joints[j], t, float(j * 1000 + f));
+      anim->AddTransKeyY(joints[j], t, float(-f));
+      anim->AddTransKeyZ(joints[j], t, 0.f);
+      anim->AddRotationKeyX(joints[j], t, 0.f);
+      anim->AddRotationKeyY(joints[j], t, 0.f);
+      anim->AddRotationKeyZ(joints[j], t, float(f % 360));
+      anim->AddScaleKeyX(joints[j], t, 2.f);
+      anim->AddScaleKeyY(joints[j], t, 1.f);
+      anim->AddScaleKeyZ(joints[j], t, float(j + 1));
+    }
+  }
+  _callback->CreateAnimsMergeLayers();
+  CAnimation* dance = CCharacter::FindCharacter(root)->GetCurrentAnim();
+  ASSERT_NE(dance, nullptr);
+  ASSERT_EQ(dance->GetStackList().GetCount(), 2u);
+  for (int j = 0; j < kJoints; ++j) {
+    SCOPED_TRACE(j);
+    const int step = j + 1 == kJoints ? 2 : 1;
+    CAnimTrackMRS* track = nullptr;
+    for (uint32_t i = 0; i < 2 && !track; ++i) {
+      CAnimStack* stack = dance->GetStackList()[i];
+      if (stack->GetTimeArraySize() == uint32_t(kFrames / step + 1)) track = TrackOf(stack, joints[j]);
+    }
+    ASSERT_NE(track, nullptr);
+    ASSERT_EQ(track->GetKeyCount(), uint32_t(kFrames / step + 1));
+    for (int k = 0; k < kFrames / step; k += 97) {
+      SCOPED_TRACE(k);
+      const int f = k * step;
+      const CMRSKey key = track->GetKeyMRS(uint32_t(k))->GetMRS();
+      EXPECT_FLOAT_EQ(key.translationX, float(j * 1000 + f - j));
+      EXPECT_FLOAT_EQ(key.translationY, float(-f));
+      EXPECT_FLOAT_EQ(key.translationZ, 0.f);
+      const Quatf expected = glm::angleAxis(glm::radians(float(f % 360)), Vec3f(0, 0, 1));
+      EXPECT_NEAR(std::fabs(glm::dot(key.rotation, expected)), 1.f, 1e-5f);
+      EXPECT_FLOAT_EQ(key.scaleX, 2.f);
+      EXPECT_FLOAT_EQ(key.scaleY, 1.f);
+      EXPECT_FLOAT_EQ(key.scaleZ, float(j + 1));
+    }
+  }
+}
+
 }  // namespace
