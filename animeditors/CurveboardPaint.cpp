@@ -130,8 +130,39 @@ struct RasterImage {
   curveraster::Area area;
   std::vector<float> samples;
   std::vector<uint32_t> image;
+  // The parts of the image that hold a pixel not wholly transparent: tiles of `DrawnTile` pixels
+  // (fewer at the right and bottom edges), runs of them along a row as one rectangle, in image
+  // pixels. Only these are drawn: the rest, blended, would leave the target as it is.
+  std::vector<QRectangle> drawn;
   uint64_t lastUse = 0;
 };
+
+constexpr int DrawnTile = 16;
+
+std::vector<QRectangle> DrawnParts(const std::vector<uint32_t>& image, const curveraster::Area& area) {
+  std::vector<QRectangle> parts;
+  const int columns = (area.width + DrawnTile - 1) / DrawnTile;
+  std::vector<bool> used(size_t(std::max(0, columns)));
+  for (int top = 0; top < area.height; top += DrawnTile) {
+    const int bottom = std::min(area.height, top + DrawnTile);
+    std::fill(used.begin(), used.end(), false);
+    for (int y = top; y < bottom; ++y) {
+      const uint32_t* row = image.data() + size_t(y) * size_t(area.width);
+      for (int x = 0; x < area.width; ++x)
+        if (row[x] >> 24) used[size_t(x / DrawnTile)] = true;
+    }
+    for (int c = 0; c < columns;) {
+      if (!used[size_t(c)]) {
+        ++c;
+        continue;
+      }
+      const int first = c;
+      while (c < columns && used[size_t(c)]) ++c;
+      parts.emplace_back(first * DrawnTile, top, std::min(area.width, c * DrawnTile) - 1, bottom - 1);
+    }
+  }
+  return parts;
+}
 
 static_assert(sizeof(curveraster::Segment) == 4 * sizeof(float) + 2 * sizeof(RGBAi) &&
                   std::is_trivially_copyable<curveraster::Segment>::value,
@@ -159,10 +190,9 @@ unsigned g_imagesShown = 0, g_imagesDrawn = 0;
 // The image of `segments` and then `squares` over `area`: one kept from an earlier pass with the
 // same inputs, else drawn now in place of the least recently used one. `segments` and `squares` are
 // left empty or unspecified.
-const std::vector<uint32_t>& RasterisedImage(std::vector<curveraster::Segment>& segments,
-                                             std::vector<curveraster::Square>& squares,
-                                             const curveraster::Area& area,
-                                             const std::vector<float>& samples) {
+const RasterImage& RasterisedImage(std::vector<curveraster::Segment>& segments,
+                                   std::vector<curveraster::Square>& squares, const curveraster::Area& area,
+                                   const std::vector<float>& samples) {
   static RasterImage kept[2];
   static uint64_t uses = 0;
   ++uses;
@@ -170,7 +200,7 @@ const std::vector<uint32_t>& RasterisedImage(std::vector<curveraster::Segment>& 
   for (RasterImage& image : kept) {
     if (!SameInputs(image, segments, squares, area, samples)) continue;
     image.lastUse = uses;
-    return image.image;
+    return image;
   }
   RasterImage& oldest = kept[0].lastUse <= kept[1].lastUse ? kept[0] : kept[1];
   oldest.segments.swap(segments);
@@ -180,7 +210,8 @@ const std::vector<uint32_t>& RasterisedImage(std::vector<curveraster::Segment>& 
   oldest.lastUse = uses;
   ++g_imagesDrawn;
   curveraster::Rasterise(oldest.segments, area, samples, oldest.image, true, oldest.squares);
-  return oldest.image;
+  oldest.drawn = DrawnParts(oldest.image, area);
+  return oldest;
 }
 
 // Draws the thin segments `vertices` (two per segment) through an image made on the CPU and
@@ -273,17 +304,37 @@ bool DrawThinLinesAsImage(const std::vector<Vertex>& vertices, std::vector<Verte
   }
   const bool baked = !rects.empty();
   const curveraster::Area area{left, top, right - left, bottom - top};
-  const std::vector<uint32_t>& image = RasterisedImage(segments, rects, area, samples);
+  const RasterImage& image = RasterisedImage(segments, rects, area, samples);
   if (baked) squares->clear();
-  const unsigned texture =
-      engine->TexImage2D(unsigned(area.width), unsigned(area.height), ETextureFormat::RGBA, image.data());
+  if (image.drawn.empty()) return true;
+  const unsigned texture = engine->TexImage2D(unsigned(area.width), unsigned(area.height),
+                                              ETextureFormat::RGBA, image.image.data());
   if (!texture) return true;
   engine->SetTextureFilterMode(texture, false, CRenderEngine::FilterNearest);
   engine->PushWorldMatrix();
   engine->GetWorldMatrix() = glm::mat4(1.f);
   engine->SetColor(CRenderEngine::_colorReset);
   engine->SetTexture(0, texture);
-  engine->DrawRectUV(QRectangle(left, top, right - 1, bottom - 1), 0.f, 1.f, 0.f, 1.f);
+  // The drawn parts, one draw: each maps its pixels to the same texels as one quad over the area
+  // would (nearest texels, pixel centres on texel centres).
+  CShaderProgram* program = manager->GetProgram(CShaderManager::DefaultShaderUV);
+  program->Activate();
+  engine->UploadModelViewProjection();
+  const float w = float(area.width), h = float(area.height);
+  for (const QRectangle& part : image.drawn) {
+    const float l = float(left + part.left), t = float(top + part.top), r = float(left + part.right + 1),
+                b = float(top + part.bottom + 1);
+    const float u0 = float(part.left) / w, u1 = float(part.right + 1) / w;
+    const float v0 = float(part.top) / h, v1 = float(part.bottom + 1) / h;
+    engine->AddVertexAndTextureAndColor({l, t, 0.f}, {u0, v0});
+    engine->AddVertexAndTextureAndColor({r, t, 0.f}, {u1, v0});
+    engine->AddVertexAndTextureAndColor({r, b, 0.f}, {u1, v1});
+    engine->AddVertexAndTextureAndColor({r, b, 0.f}, {u1, v1});
+    engine->AddVertexAndTextureAndColor({l, b, 0.f}, {u0, v1});
+    engine->AddVertexAndTextureAndColor({l, t, 0.f}, {u0, v0});
+  }
+  engine->Draw(EPrimitive::Triangles);
+  program->Deactivate();
   engine->SetTexture(0, 0);
   engine->PopWorldMatrix();
   engine->ReleaseTexture(texture);
