@@ -126,55 +126,102 @@ size_t CpuRasterMinSegments = 4096;
 // equal pixels, so a reused image is the one drawing would give.
 struct RasterImage {
   std::vector<curveraster::Segment> segments;
+  std::vector<curveraster::Square> squares;
   curveraster::Area area;
   std::vector<float> samples;
   std::vector<uint32_t> image;
+  // The parts of the image that hold a pixel not wholly transparent: tiles of `DrawnTile` pixels
+  // (fewer at the right and bottom edges), runs of them along a row as one rectangle, in image
+  // pixels. Only these are drawn: the rest, blended, would leave the target as it is.
+  std::vector<QRectangle> drawn;
   uint64_t lastUse = 0;
 };
+
+constexpr int DrawnTile = 16;
+
+std::vector<QRectangle> DrawnParts(const std::vector<uint32_t>& image, const curveraster::Area& area) {
+  std::vector<QRectangle> parts;
+  const int columns = (area.width + DrawnTile - 1) / DrawnTile;
+  std::vector<bool> used(size_t(std::max(0, columns)));
+  for (int top = 0; top < area.height; top += DrawnTile) {
+    const int bottom = std::min(area.height, top + DrawnTile);
+    std::fill(used.begin(), used.end(), false);
+    for (int y = top; y < bottom; ++y) {
+      const uint32_t* row = image.data() + size_t(y) * size_t(area.width);
+      for (int x = 0; x < area.width; ++x)
+        if (row[x] >> 24) used[size_t(x / DrawnTile)] = true;
+    }
+    for (int c = 0; c < columns;) {
+      if (!used[size_t(c)]) {
+        ++c;
+        continue;
+      }
+      const int first = c;
+      while (c < columns && used[size_t(c)]) ++c;
+      parts.emplace_back(first * DrawnTile, top, std::min(area.width, c * DrawnTile) - 1, bottom - 1);
+    }
+  }
+  return parts;
+}
 
 static_assert(sizeof(curveraster::Segment) == 4 * sizeof(float) + 2 * sizeof(RGBAi) &&
                   std::is_trivially_copyable<curveraster::Segment>::value,
               "segments are compared byte by byte");
+static_assert(sizeof(curveraster::Square) == 4 * sizeof(int) + sizeof(RGBAi) &&
+                  std::is_trivially_copyable<curveraster::Square>::value,
+              "squares are compared byte by byte");
+
+template <typename T>
+bool SameBytes(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
 
 bool SameInputs(const RasterImage& kept, const std::vector<curveraster::Segment>& segments,
-                const curveraster::Area& area, const std::vector<float>& samples) {
+                const std::vector<curveraster::Square>& squares, const curveraster::Area& area,
+                const std::vector<float>& samples) {
   return kept.area.left == area.left && kept.area.top == area.top && kept.area.width == area.width &&
-         kept.area.height == area.height && kept.samples == samples &&
-         kept.segments.size() == segments.size() &&
-         std::memcmp(kept.segments.data(), segments.data(), segments.size() * sizeof(curveraster::Segment)) == 0;
+         kept.area.height == area.height && kept.samples == samples && SameBytes(kept.segments, segments) &&
+         SameBytes(kept.squares, squares);
 }
 
 // Images shown and images drawn (the others were reused), for tests and benchmarks.
 unsigned g_imagesShown = 0, g_imagesDrawn = 0;
 
-// The image of `segments` over `area`: one kept from an earlier pass with the same inputs, else
-// drawn now in place of the least recently used one. `segments` is left empty or unspecified.
-const std::vector<uint32_t>& RasterisedImage(std::vector<curveraster::Segment>& segments,
-                                             const curveraster::Area& area, const std::vector<float>& samples) {
+// The image of `segments` and then `squares` over `area`: one kept from an earlier pass with the
+// same inputs, else drawn now in place of the least recently used one. `segments` and `squares` are
+// left empty or unspecified.
+const RasterImage& RasterisedImage(std::vector<curveraster::Segment>& segments,
+                                   std::vector<curveraster::Square>& squares, const curveraster::Area& area,
+                                   const std::vector<float>& samples) {
   static RasterImage kept[2];
   static uint64_t uses = 0;
   ++uses;
   ++g_imagesShown;
   for (RasterImage& image : kept) {
-    if (!SameInputs(image, segments, area, samples)) continue;
+    if (!SameInputs(image, segments, squares, area, samples)) continue;
     image.lastUse = uses;
-    return image.image;
+    return image;
   }
   RasterImage& oldest = kept[0].lastUse <= kept[1].lastUse ? kept[0] : kept[1];
   oldest.segments.swap(segments);
+  oldest.squares.swap(squares);
   oldest.area = area;
   oldest.samples = samples;
   oldest.lastUse = uses;
   ++g_imagesDrawn;
-  curveraster::Rasterise(oldest.segments, area, samples, oldest.image, true);
-  return oldest.image;
+  curveraster::Rasterise(oldest.segments, area, samples, oldest.image, true, oldest.squares);
+  oldest.drawn = DrawnParts(oldest.image, area);
+  return oldest;
 }
 
 // Draws the thin segments `vertices` (two per segment) through an image made on the CPU and
 // uploaded as one texture. False, drawing nothing, where the image could not stand for the lines:
 // no OpenGL context or program, blending off, or pass coordinates that are not whole pixels of
-// the target.
-bool DrawThinLinesAsImage(const std::vector<Vertex>& vertices) {
+// the target. `squares` (six vertices each, as `FillSquare` gathers them), when given, are to be
+// drawn right after the lines: where they all lie on whole pixels they go into the same image, over
+// the lines, and are emptied. Drawn one by one, thousands of blended key squares cost a software
+// driver far more than compositing their few pixels here.
+bool DrawThinLinesAsImage(const std::vector<Vertex>& vertices, std::vector<Vertex>* squares) {
   CRenderEngine* engine = CRenderEngine::GetOrNot();
   QOpenGLFunctions_3_3_Core* gl = GLF();
   CShaderManager* manager = CShaderManager::Get();
@@ -235,17 +282,59 @@ bool DrawThinLinesAsImage(const std::vector<Vertex>& vertices) {
     const glm::vec4 b = world * glm::vec4(vertices[i + 1].x, vertices[i + 1].y, 0.f, 1.f);
     segments.push_back({a.x, a.y, b.x, b.y, vertices[i].color, vertices[i + 1].color});
   }
+  static std::vector<curveraster::Square> rects;
+  rects.clear();
+  if (squares) {
+    rects.reserve(squares->size() / 6);
+    for (size_t i = 0; i + 5 < squares->size(); i += 6) {
+      const Vertex& lt = (*squares)[i];
+      const Vertex& rb = (*squares)[i + 2];
+      const glm::vec4 a = world * glm::vec4(lt.x, lt.y, 0.f, 1.f);
+      const glm::vec4 b = world * glm::vec4(rb.x, rb.y, 0.f, 1.f);
+      const float l = std::round(a.x), t = std::round(a.y), r = std::round(b.x), bt = std::round(b.y);
+      // Off whole pixels (or not a number, or far out) a square is left to the driver, with all the
+      // others so that their order stays.
+      if (!near(a.x, l) || !near(a.y, t) || !near(b.x, r) || !near(b.y, bt) || !(std::fabs(l) < 1e8f) ||
+          !(std::fabs(t) < 1e8f) || !(std::fabs(r) < 1e8f) || !(std::fabs(bt) < 1e8f)) {
+        rects.clear();
+        break;
+      }
+      rects.push_back({int(l), int(t), int(r), int(bt), lt.color});
+    }
+  }
+  const bool baked = !rects.empty();
   const curveraster::Area area{left, top, right - left, bottom - top};
-  const std::vector<uint32_t>& image = RasterisedImage(segments, area, samples);
-  const unsigned texture =
-      engine->TexImage2D(unsigned(area.width), unsigned(area.height), ETextureFormat::RGBA, image.data());
+  const RasterImage& image = RasterisedImage(segments, rects, area, samples);
+  if (baked) squares->clear();
+  if (image.drawn.empty()) return true;
+  const unsigned texture = engine->TexImage2D(unsigned(area.width), unsigned(area.height),
+                                              ETextureFormat::RGBA, image.image.data());
   if (!texture) return true;
   engine->SetTextureFilterMode(texture, false, CRenderEngine::FilterNearest);
   engine->PushWorldMatrix();
   engine->GetWorldMatrix() = glm::mat4(1.f);
   engine->SetColor(CRenderEngine::_colorReset);
   engine->SetTexture(0, texture);
-  engine->DrawRectUV(QRectangle(left, top, right - 1, bottom - 1), 0.f, 1.f, 0.f, 1.f);
+  // The drawn parts, one draw: each maps its pixels to the same texels as one quad over the area
+  // would (nearest texels, pixel centres on texel centres).
+  CShaderProgram* program = manager->GetProgram(CShaderManager::DefaultShaderUV);
+  program->Activate();
+  engine->UploadModelViewProjection();
+  const float w = float(area.width), h = float(area.height);
+  for (const QRectangle& part : image.drawn) {
+    const float l = float(left + part.left), t = float(top + part.top), r = float(left + part.right + 1),
+                b = float(top + part.bottom + 1);
+    const float u0 = float(part.left) / w, u1 = float(part.right + 1) / w;
+    const float v0 = float(part.top) / h, v1 = float(part.bottom + 1) / h;
+    engine->AddVertexAndTextureAndColor({l, t, 0.f}, {u0, v0});
+    engine->AddVertexAndTextureAndColor({r, t, 0.f}, {u1, v0});
+    engine->AddVertexAndTextureAndColor({r, b, 0.f}, {u1, v1});
+    engine->AddVertexAndTextureAndColor({r, b, 0.f}, {u1, v1});
+    engine->AddVertexAndTextureAndColor({l, b, 0.f}, {u0, v1});
+    engine->AddVertexAndTextureAndColor({l, t, 0.f}, {u0, v0});
+  }
+  engine->Draw(EPrimitive::Triangles);
+  program->Deactivate();
   engine->SetTexture(0, 0);
   engine->PopWorldMatrix();
   engine->ReleaseTexture(texture);
@@ -338,7 +427,9 @@ struct PassBatch {
   }
 
   void Flush() {
-    if (thin.size() / 2 < CpuRasterMinSegments || !DrawThinLinesAsImage(thin))
+    // The squares come right after the thin lines when no wide line lies between them.
+    if (thin.size() / 2 < CpuRasterMinSegments ||
+        !DrawThinLinesAsImage(thin, thick.empty() ? &squares : nullptr))
       DrawLinesNow(thin, EPrimitive::Lines, 1.f);
     for (const auto& [key, segments] : thick)
       DrawLinesNow(segments, EPrimitive::Lines, key.first, key.second);

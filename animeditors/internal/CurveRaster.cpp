@@ -329,7 +329,7 @@ void Straighten(uint32_t& pixel) {
 }  // namespace
 
 void Rasterise(const std::vector<Segment>& segments, const Area& area, const std::vector<float>& samples,
-               std::vector<uint32_t>& image, bool straight) {
+               std::vector<uint32_t>& image, bool straight, const std::vector<Square>& squares) {
   image.assign(size_t(std::max(0, area.width)) * size_t(std::max(0, area.height)), 0u);
   if (area.width <= 0 || area.height <= 0) return;
   BandPool& pool = BandPool::Get();
@@ -366,6 +366,20 @@ void Rasterise(const std::vector<Segment>& segments, const Area& area, const std
         Multisampled(segments[i], band, samples);
       else
         SingleSampled(segments[i], band);
+    }
+    for (const Square& square : squares) {
+      const int x0 = std::max(square.left, band.Left()), x1 = std::min(square.right, band.Right());
+      const int y0 = std::max(square.top, band.Top()), y1 = std::min(square.bottom, band.Bottom());
+      if (x0 >= x1 || y0 >= y1) continue;
+      const Source source(square.color, 1.f);
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+          if (!multisampled) {
+            source.Over(band.At(x, y));
+            continue;
+          }
+          for (size_t k = 0; k < count; ++k) source.Over(band.Sample(x, y, k));
+        }
     }
     // A pixel is the mean of its samples, as a multisampled target resolves.
     if (multisampled)

@@ -26,6 +26,13 @@ struct Segment {
   RGBAi a, b;
 };
 
+// A filled rectangle of whole pixels, [left, right) × [top, bottom): it covers every sample of
+// those pixels, as a rectangle drawn as two triangles on pixel edges does.
+struct Square {
+  int left, top, right, bottom;
+  RGBAi color;
+};
+
 struct Area {
   int left = 0, top = 0, width = 0, height = 0;
 };
@@ -34,10 +41,11 @@ struct Area {
 // single-sampled target. `image` is resized to the area and receives its pixels row by row from the
 // top, each as premultiplied red, green, blue, alpha bytes (little-endian 0xAABBGGRR). The columns
 // are split over worker threads; the result does not depend on their number.
+// `squares` are composited after every segment, in their order (the keys drawn over the curves).
 // `straight`: the pixels are then written as straight (not premultiplied) colours, for a target
 // blended with "source alpha, one minus source alpha": drawing the image over it gives what drawing
 // the segments one by one with that blending gives.
 void Rasterise(const std::vector<Segment>& segments, const Area& area, const std::vector<float>& samples,
-               std::vector<uint32_t>& image, bool straight = false);
+               std::vector<uint32_t>& image, bool straight = false, const std::vector<Square>& squares = {});
 
 }  // namespace curveraster

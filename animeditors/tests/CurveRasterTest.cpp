@@ -182,4 +182,51 @@ TEST(CurveRaster, BandsAndThreadsChangeNoPixel) {
   }
 }
 
+std::set<std::pair<int, int>> Block(int left, int top, int right, int bottom) {
+  std::set<std::pair<int, int>> pixels;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) pixels.insert({x, y});
+  return pixels;
+}
+
+// Squares cover whole pixels, every sample of them, over all the segments whatever their order in
+// the list, later squares over earlier ones; cut at the image's edges and across its bands.
+TEST(CurveRaster, SquaresCoverWholePixelsOverTheSegments) {
+  const Area area{-3, -2, 100, 12};
+  const Segment line{-3.f, 4.5f, 97.f, 4.5f, Red, Red};  // row 4
+  const curveraster::Square blue{2, 3, 5, 6, Blue};
+  constexpr uint32_t RedPixel = 0xFF0000FFu, BluePixel = 0xFFFF0000u;
+  for (const std::vector<float>& samples : {std::vector<float>(), FourSamples}) {
+    SCOPED_TRACE(samples.empty() ? "single-sampled" : "multisampled");
+    std::vector<uint32_t> image;
+    curveraster::Rasterise({line}, area, samples, image, false, {blue});
+    std::set<std::pair<int, int>> expected = Row(4, -3, 96);
+    for (const auto& p : Block(2, 3, 5, 6)) expected.insert(p);
+    EXPECT_EQ(Covered(image, area), expected);
+    for (const auto& p : Block(2, 3, 5, 6)) EXPECT_EQ(Pixel(image, area, p.first, p.second), BluePixel);
+    EXPECT_EQ(Pixel(image, area, 5, 4), RedPixel) << "the right edge is outside";
+    EXPECT_EQ(Pixel(image, area, 1, 4), RedPixel);
+
+    // Across a band's edge (column 64 of the area) and out of the top of the image; a later square
+    // over an earlier one.
+    curveraster::Rasterise({}, area, samples, image, false,
+                           {{55, -9, 70, 3, Red}, {58, 0, 63, 8, Blue}, {200, 0, 210, 5, Red}});
+    expected = Block(55, -2, 70, 3);
+    for (const auto& p : Block(58, 0, 63, 8)) expected.insert(p);
+    EXPECT_EQ(Covered(image, area), expected);
+    EXPECT_EQ(Pixel(image, area, 60, 1), BluePixel);
+    EXPECT_EQ(Pixel(image, area, 65, 1), RedPixel);
+
+    // Half-transparent: blended over the line, straight colour where it stands alone.
+    curveraster::Rasterise({line}, area, samples, image, true, {{2, 3, 5, 6, {0, 0, 255, 128}}});
+    uint32_t p = Pixel(image, area, 3, 4);
+    EXPECT_NEAR(double(p & 0xFFu), 127, 2);
+    EXPECT_NEAR(double((p >> 16) & 0xFFu), 128, 2);
+    EXPECT_EQ(p >> 24, 255u);
+    p = Pixel(image, area, 3, 3);
+    EXPECT_NEAR(double((p >> 16) & 0xFFu), 255, 2);
+    EXPECT_NEAR(double(p >> 24), 128, 2);
+  }
+}
+
 }  // namespace
