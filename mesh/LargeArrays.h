@@ -15,8 +15,9 @@ namespace largearrays {
 size_t AllocatorRequest(size_t bytes);
 
 // Asks for huge pages over the whole 2 MB pages of a fresh block of `capacity` bytes at `data`
-// from a general allocator. Only advice: small blocks, and systems without the feature, are left
-// as they are; the contents stay.
+// from a general allocator, the first one at once when the allocator's bookkeeping lies in it.
+// Only advice: small blocks, and systems without the feature, are left as they are; the contents
+// stay.
 void AdviseHugePages(void* data, size_t capacity);
 
 // Empties `values` and gives it room for `count` values in fresh memory, on huge pages when that

@@ -227,7 +227,7 @@ bool ReadLayersByCorner(const FbxMesh& mesh, unsigned int layerCount, ElementOf 
   for (unsigned int l = 0; l < layerCount; ++l) {
     const auto* e = element(static_cast<int>(l));
     if (!e || e->GetMappingMode() != FbxLayerElement::eByPolygonVertex) return false;
-    directTotal += e->GetDirectArray().Values().size();
+    directTotal += static_cast<size_t>(e->GetDirectArray().GetCount());
   }
   const size_t corners = mesh.PolygonVertices().size();
   using Direct = typename std::decay_t<decltype(element(0)->GetDirectArray().Values())>::value_type;
@@ -239,27 +239,33 @@ bool ReadLayersByCorner(const FbxMesh& mesh, unsigned int layerCount, ElementOf 
   std::vector<unsigned int> valueOf;
   for (unsigned int l = 0; l < layerCount; ++l) {
     const auto* e = element(static_cast<int>(l));
-    const auto& direct = e->GetDirectArray().Values();
+    const auto& direct = e->GetDirectArray();
+    const size_t directCount = static_cast<size_t>(direct.GetCount());
     const auto mode = e->GetReferenceMode();
     // Direct values read in corner order write their value numbers straight into the corners.
-    const bool inPlace = mode == FbxLayerElement::eDirect && direct.size() <= corners;
+    const bool inPlace = mode == FbxLayerElement::eDirect && directCount <= corners;
     unsigned int* numbers = inPlace ? indices + n : nullptr;
     if (!inPlace) {
-      valueOf.resize(direct.size());
+      valueOf.resize(directCount);
       numbers = valueOf.data();
     }
-    size_t last = 0;
-    for (size_t j = 0; j < direct.size(); ++j) {
-      const Value value = convert(direct[j]);
-      if (last == 0 || std::memcmp(&value, &values[last], sizeof(Value)) != 0) {
-        last = next++;
-        values[last] = value;
+    size_t last = 0, j = 0;
+    // An array the reader left packed (a large file's normals) is converted as it is unpacked,
+    // piece by piece, without being stored as the library's values first.
+    direct.ReadPieces([&](const Direct* piece, size_t count) {
+      for (size_t k = 0; k < count && j < directCount; ++k, ++j) {
+        const Value value = convert(piece[k]);
+        if (last == 0 || std::memcmp(&value, &values[last], sizeof(Value)) != 0) {
+          last = next++;
+          values[last] = value;
+        }
+        numbers[j] = static_cast<unsigned int>(last);
       }
-      numbers[j] = static_cast<unsigned int>(last);
-    }
+    });
+    std::fill(numbers + j, numbers + directCount, 0u);  // values a source did not give read the default
     if (inPlace) {
       // Corners past the direct array read the default value.
-      std::fill(indices + n + direct.size(), indices + n + corners, 0u);
+      std::fill(indices + n + directCount, indices + n + corners, 0u);
       n += corners;
       continue;
     }
@@ -271,7 +277,7 @@ bool ReadLayersByCorner(const FbxMesh& mesh, unsigned int layerCount, ElementOf 
                                : mode == FbxLayerElement::eIndexToDirect
                                    ? (i < refs.size() ? static_cast<int64_t>(refs[i]) : 0)
                                    : 0;
-      indices[n] = position >= 0 && static_cast<size_t>(position) < direct.size()
+      indices[n] = position >= 0 && static_cast<size_t>(position) < directCount
                        ? valueOf[static_cast<size_t>(position)]
                        : 0u;
     }

@@ -48,6 +48,8 @@ class Document {
   // Keeps `bytes` (the file that was read) as long as the document holds arrays left packed in
   // them (Property::IsPacked); Clear drops them.
   void KeepBytes(std::shared_ptr<const void> bytes) { bytes_ = std::move(bytes); }
+  // The bytes kept: a reader that keeps arrays packed beyond the document's life keeps them too.
+  const std::shared_ptr<const void>& KeptBytes() const { return bytes_; }
 
   internal::Arena& Arena() { return *arena_; }
 

@@ -52,7 +52,8 @@ class Property {
   // arrays). The caller keeps `data` alive; used by readers and by Node, which own the memory.
   static Property MakeView(PropertyType type, const void* data, uint32_t count);
   // An array left packed as it is in the file, described by `packed` (the reader's, kept by the
-  // document). Used by the binary reader only.
+  // document). Used by the binary reader, and by readers that keep such an array (with the file's
+  // bytes) beyond the document.
   static Property MakePacked(PropertyType type, const void* packed);
 
   PropertyType Type() const { return type_; }

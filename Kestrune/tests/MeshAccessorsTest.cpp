@@ -295,6 +295,47 @@ TEST(MeshAccessorsByCorner, GiveEachCornerTheExpandedReadersValue) {
   DeleteImporter();
 }
 
+// A large binary file's normals, which the library keeps packed until they are needed, read as
+// stored give every corner the value the expanding reader gives it, and the file's values.
+TEST(MeshAccessorsByCorner, NormalsLeftPackedReadAsTheExpandingReaderGivesThem) {
+  RecordingCallback callback;
+  ASSERT_NE(nullptr, ImportAndWalk(GeneratedFolder() + "densecorners.fbx", callback));
+  ASSERT_NE(nullptr, callback.Find("Dense"));
+  void* mesh = callback.Find("Dense")->mesh;
+  const FBXMeshImportTable& m = FBXMeshImport;
+  const unsigned long corners = 18000;
+  // Read as stored first, while the normals are still packed.
+  unsigned long valueCount = 0, indexCount = 0;
+  Vector4* normals = nullptr;
+  unsigned* normalIndices = nullptr;
+  ASSERT_TRUE(m.ImportNormalsByCorner(mesh, normals, valueCount, normalIndices, indexCount));
+  std::unique_ptr<Vector4[]> n(normals);
+  std::unique_ptr<unsigned[]> ni(normalIndices);
+  ASSERT_EQ(corners, indexCount);
+  // Runs of 100 equal normals in the first half are one value each; the second half all differ.
+  EXPECT_EQ(1u + 90u + 9000u, valueCount);
+
+  unsigned layers = 0;
+  unsigned long count = 0;
+  Vector4* expanded = nullptr;
+  unsigned* expandedIndices = nullptr;
+  ASSERT_EQ(1, m.ImportNormals(mesh, layers, expanded, count, expandedIndices));
+  std::unique_ptr<Vector4[]> e(expanded);
+  std::unique_ptr<unsigned[]> ei(expandedIndices);
+  ASSERT_EQ(corners, count);
+  size_t differences = 0;
+  for (unsigned long k = 0; k < corners; ++k) {
+    const Vector4 file = k < corners / 2 ? Vector4(0.f, 0.f, k / 100 % 2 ? 1.f : -1.f, 0.f)
+                                         : Vector4(static_cast<float>(0.001 * k),
+                                                   static_cast<float>(1.0 / (k + 1)), 0.5f, 0.f);
+    differences += normalIndices[k] >= valueCount ||
+                   std::memcmp(&expanded[k], &normals[normalIndices[k]], sizeof(Vector4)) != 0 ||
+                   std::memcmp(&expanded[k], &file, sizeof(Vector4)) != 0;
+  }
+  EXPECT_EQ(0u, differences);
+  DeleteImporter();
+}
+
 TEST_F(MeshAccessors, NullMeshGivesEmptyArraysAndTouchesNoCount) {
   unsigned int layerCount = 7;
   unsigned long count = 7;

@@ -51,6 +51,24 @@ void Advise(uintptr_t begin, uintptr_t end) {
 #endif
 }
 
+// Linux's request to back a range with huge pages at once (from 6.1 on; older systems refuse it).
+#ifdef MADV_COLLAPSE
+constexpr int kCollapse = MADV_COLLAPSE;
+#else
+constexpr int kCollapse = 25;
+#endif
+
+// Backs the huge page at `begin` with a huge page now. A general allocator writes its bookkeeping
+// into the first page of a fresh block before the block can be advised, and a huge page that
+// already has one small page stays in small pages: 512 page faults instead of one.
+void Collapse(uintptr_t begin) {
+#ifdef MADV_HUGEPAGE
+  madvise(reinterpret_cast<void*>(begin), PageMemory::kHugePageBytes, kCollapse);  // advice only
+#else
+  (void)begin;
+#endif
+}
+
 }  // namespace
 
 void* PageMemory::Allocate(size_t bytes) {
@@ -93,6 +111,7 @@ void PageMemory::AdviseHugePages(void* data, size_t used, size_t capacity) {
   uintptr_t end = HugeEnd(begin, first + used - begin);
   if (end > limit) end = first + used;
   Advise(begin, RoundDown(end, kHugePageBytes));
+  if (begin < first && begin + kHugePageBytes <= RoundDown(end, kHugePageBytes)) Collapse(begin);
 }
 
 }  // namespace fbxfile::internal

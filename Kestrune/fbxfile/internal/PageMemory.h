@@ -29,8 +29,9 @@ class PageMemory {
   static size_t AllocatorRequest(size_t bytes);
   // Asks for huge pages over the first `used` bytes of a fresh buffer of `capacity` bytes at
   // `data` from a general allocator: the whole 2 MB pages inside it, counting the allocator's few
-  // bytes of bookkeeping on either side as the buffer's own. Only advice; small buffers, and
-  // systems without the feature, are left as they are.
+  // bytes of bookkeeping on either side as the buffer's own; a first huge page that holds that
+  // bookkeeping (already written) is backed by a huge page at once. Only advice; small buffers,
+  // and systems without the feature, are left as they are.
   static void AdviseHugePages(void* data, size_t used, size_t capacity);
 };
 

@@ -6,17 +6,21 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
 
+#include "Kestrune/fbxfile/Document.h"
 #include "Kestrune/fbxfile/DocumentIndex.h"
 #include "Kestrune/fbxfile/FbxFile.h"
 #include "Kestrune/fbxfile/GlobalSettings.h"
 #include "Kestrune/fbxfile/Node.h"
+#include "Kestrune/fbxfile/internal/PackedArray.h"
 #include "Kestrune/fbxfile/internal/PageMemory.h"
 #include "Kestrune/fbxsdk/FbxAnimCurve.h"
 #include "Kestrune/fbxsdk/FbxAnimCurveNode.h"
@@ -144,6 +148,8 @@ class NumberArray {
     std::memcpy(&f, &bits, 4);
     return f;
   }
+  // The property of an array still packed in the file's bytes, else null.
+  const Property* PackedProperty() const { return IsPacked() ? mProp : nullptr; }
   // The numbers as a double array when they are stored as one, else null.
   const double* Doubles() const { return mProp ? mProp->Doubles() : nullptr; }
   // The numbers as a 32-bit integer array when they are stored as one, else null.
@@ -170,6 +176,26 @@ class NumberArray {
   Node* mNode = nullptr;
   std::shared_ptr<const Owned> mOwned;  // the unpacked numbers of a packed array
   std::string mError;
+};
+
+// An array left packed in the file's bytes, kept with them once the document is gone: an object
+// that keeps it unpacks it when its values are needed.
+class KeptArray {
+ public:
+  KeptArray(const Property& packed, std::shared_ptr<const void> bytes)
+      : mPacked(*static_cast<const fbxfile::internal::PackedArray*>(packed.PackedData())),
+        mType(packed.Type()),
+        mBytes(std::move(bytes)) {}
+  // As fbxfile::UnpackArray: the numbers to `sink` piece by piece in whole units of `unitBytes`;
+  // an empty string or what is wrong with the packed data.
+  std::string UnpackTo(size_t unitBytes, const std::function<void(const void*, size_t)>& sink) const {
+    return fbxfile::UnpackArray(Property::MakePacked(mType, &mPacked), unitBytes, sink);
+  }
+
+ private:
+  fbxfile::internal::PackedArray mPacked;  // points into mBytes
+  PropertyType mType;
+  std::shared_ptr<const void> mBytes;
 };
 
 // Empties `out` and gives it room for n values in fresh memory, on huge pages where the system
@@ -413,6 +439,12 @@ class SceneBuilder {
   void ApplyProperties(FbxObject* object, const Node* record);
   void ApplyP(FbxObject* object, const Node* p, bool fromTemplate);
   bool ReadMesh(FbxMesh* mesh, const Node* record, std::string_view name);
+  // A large mesh's normals (one per corner, as doubles) are most of its numbers: when the file
+  // left them packed and gives no W, `element` keeps them packed with the file's bytes, to be
+  // unpacked when they are needed (FbxLayerElementArrayTemplate::SetPacked), and a job added to
+  // `jobs` checks them now. False when they are to be read at once.
+  bool KeepNormalsPacked(FbxLayerElementNormal* element, const NumberArray& normals, const NumberArray& w,
+                         ParallelJobs& jobs, JobMessages& messages);
   // Creates the geometry's layer elements; their arrays are filled by jobs added to `jobs`.
   void ReadLayerElements(FbxGeometryBase* geometry, const Node* record, ParallelJobs& jobs,
                          JobMessages& messages);
@@ -623,6 +655,42 @@ bool SceneBuilder::ReadMesh(FbxMesh* mesh, const Node* record, std::string_view 
   return true;
 }
 
+bool SceneBuilder::KeepNormalsPacked(FbxLayerElementNormal* element, const NumberArray& normals,
+                                     const NumberArray& w, ParallelJobs& jobs, JobMessages& messages) {
+  const Property* packed = normals.PackedProperty();
+  if (!packed || !mDoc.KeptBytes() || normals.Type() != PropertyType::DoubleArray || normals.Size() % 3 != 0 ||
+      w.Size() != 0)
+    return false;
+  constexpr size_t kGroupBytes = 3 * sizeof(double);
+  auto kept = std::make_shared<const KeptArray>(*packed, mDoc.KeptBytes());
+  element->GetDirectArray().SetPacked(normals.Size() / 3, [kept](const auto& sink) {
+    // Converted a few thousand at a time, in the order of the file.
+    std::vector<FbxVector4> piece;
+    piece.reserve(4096);
+    kept->UnpackTo(kGroupBytes, [&](const void* data, size_t bytes) {
+      const auto* p = static_cast<const unsigned char*>(data);
+      for (size_t at = 0; at < bytes; at += kGroupBytes) {
+        double v[3];
+        std::memcpy(v, p + at, kGroupBytes);
+        piece.emplace_back(v[0], v[1], v[2], 0.0);
+        if (piece.size() == piece.capacity() || at + kGroupBytes >= bytes) {
+          sink(piece.data(), piece.size());
+          piece.clear();
+        }
+      }
+    });
+  });
+  // Damage is looked for now, so that a damaged file fails as when the normals are read at once.
+  std::string* message = messages.Slot();
+  jobs.Add(
+      [kept, message] {
+        const std::string error = kept->UnpackTo(kGroupBytes, [](const void*, size_t) {});
+        if (!error.empty()) *message = "Normals: " + error;
+      },
+      normals.Size());
+  return true;
+}
+
 void SceneBuilder::ReadLayerElements(FbxGeometryBase* geometry, const Node* record, ParallelJobs& jobs,
                                      JobMessages& messages) {
   // Elements of each kind in the order of their layer index.
@@ -670,6 +738,10 @@ void SceneBuilder::ReadLayerElements(FbxGeometryBase* geometry, const Node* reco
       setup(n);
       const NumberArray w = ChildArray(e, "NormalsW");
       if (!w.Error().empty()) messages.Slot()->assign("NormalsW: " + w.Error());
+      if (KeepNormalsPacked(n, PackedChildArray(e, "Normals"), w, jobs, messages)) {
+        readIndex(n->GetIndexArray(), "NormalsIndex");
+        continue;
+      }
       add(&n->GetDirectArray().Values(), "Normals",
           [w](std::vector<FbxVector4>& values, const NumberArray& a) {
             const std::string error = FillGroups(values, a, 3, [&w](const double* v, size_t i) {

@@ -371,7 +371,21 @@ TEST_F(Importing, LargeMeshesReadTheSameWhateverTheArrayTypes) {
     const FbxGeometryElementNormal* n = mesh->GetElementNormal(0);
     const FbxGeometryElementUV* u = mesh->GetElementUV(0);
     ASSERT_TRUE(n && u);
+    // The normals stay packed in the file's bytes until they are needed; read piece by piece they
+    // are the file's, and reading them so stores nothing.
+    ASSERT_TRUE(n->GetDirectArray().IsPacked());
+    ASSERT_EQ(static_cast<int>(polygons.size()), n->GetDirectArray().GetCount());
+    size_t read = 0, pieceDifferences = 0;
+    n->GetDirectArray().ReadPieces([&](const FbxVector4* piece, size_t count) {
+      for (size_t k = 0; k < count; ++k, ++read)
+        pieceDifferences += read >= polygons.size() ||
+                            piece[k] != FbxVector4(normals[3 * read], normals[3 * read + 1], normals[3 * read + 2], 0.0);
+    });
+    EXPECT_EQ(polygons.size(), read);
+    EXPECT_EQ(0u, pieceDifferences);
+    EXPECT_TRUE(n->GetDirectArray().IsPacked());
     ASSERT_EQ(polygons.size(), n->GetDirectArray().Values().size());
+    EXPECT_FALSE(n->GetDirectArray().IsPacked());
     ASSERT_EQ(uvIndex.size(), u->GetIndexArray().Values().size());
     ASSERT_EQ(uvs.size() / 2, u->GetDirectArray().Values().size());
     for (size_t i = 0; i < polygons.size(); i += 997) {

@@ -2,6 +2,10 @@
 // edited through their interfaces; path texts.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "Kestrune/fbxsdk/FbxAnimCurve.h"
 #include "Kestrune/fbxsdk/FbxCluster.h"
 #include "Kestrune/fbxsdk/FbxIOSettings.h"
@@ -223,6 +227,48 @@ TEST_F(ObjectModel, CurveKeysStayOrdered) {
   EXPECT_FALSE(curve->KeyRemove(5));
   curve->KeySetValue(9, 1.0f);  // ignored
   EXPECT_EQ(0.0f, curve->KeyGetValue(9));
+}
+
+// A packed array counts its values without unpacking them, unpacks them once for any other use
+// (a source that gives more values than it announced is cut), and reads piece by piece without
+// storing anything.
+TEST(LayerElementArray, PackedValuesUnpackOnceWhenUsed) {
+  int calls = 0;
+  auto source = [&calls](const FbxLayerElementArrayTemplate<int>::Sink& sink) {
+    ++calls;
+    const int first[] = {1, 2}, second[] = {3, 4, 5};
+    sink(first, 2);
+    sink(second, 3);
+  };
+  struct Case {
+    const char* use;
+    void (*apply)(FbxLayerElementArrayTemplate<int>&);
+    std::vector<int> after;
+  } cases[] = {
+      {"GetAt", [](FbxLayerElementArrayTemplate<int>& a) { EXPECT_EQ(4, a.GetAt(3)); }, {1, 2, 3, 4}},
+      {"Add", [](FbxLayerElementArrayTemplate<int>& a) { EXPECT_EQ(4, a.Add(9)); }, {1, 2, 3, 4, 9}},
+      {"SetAt", [](FbxLayerElementArrayTemplate<int>& a) { EXPECT_TRUE(a.SetAt(0, 7)); }, {7, 2, 3, 4}},
+      {"Resize", [](FbxLayerElementArrayTemplate<int>& a) { a.Resize(2); }, {1, 2}},
+      {"Clear", [](FbxLayerElementArrayTemplate<int>& a) { a.Clear(); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.use);
+    calls = 0;
+    FbxLayerElementArrayTemplate<int> array;
+    array.Add(-1);
+    array.SetPacked(4, source);
+    EXPECT_TRUE(array.IsPacked());
+    EXPECT_EQ(4, array.GetCount());
+    std::vector<int> pieces;
+    array.ReadPieces([&pieces](const int* values, size_t count) { pieces.insert(pieces.end(), values, values + count); });
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5}), pieces);  // as the source gives them
+    EXPECT_TRUE(array.IsPacked());
+    c.apply(array);
+    EXPECT_FALSE(array.IsPacked());
+    EXPECT_EQ(c.after, array.Values());
+    EXPECT_EQ(c.after, std::as_const(array).Values());
+    EXPECT_EQ(c.use == std::string("Clear") ? 1 : 2, calls);
+  }
 }
 
 TEST(FbxPathUtils, JoinsCleansAndSplits) {

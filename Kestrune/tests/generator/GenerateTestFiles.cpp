@@ -104,9 +104,9 @@ int AsciiWriter(FbxManager* manager) {
 
 // Writes the scene as ASCII FBX, then replaces each `patches` pair's first text by its second.
 bool Write(FbxManager* manager, FbxScene* scene, const std::string& path,
-           std::initializer_list<std::pair<std::string, std::string>> patches = {}) {
+           std::initializer_list<std::pair<std::string, std::string>> patches = {}, bool binary = false) {
   FbxExporter* exporter = FbxExporter::Create(manager, "");
-  if (!exporter->Initialize(path.c_str(), AsciiWriter(manager)) || !exporter->Export(scene)) {
+  if (!exporter->Initialize(path.c_str(), binary ? -1 : AsciiWriter(manager)) || !exporter->Export(scene)) {
     std::cerr << path << ": " << exporter->GetStatus().GetErrorString() << "\n";
     return false;
   }
@@ -330,6 +330,31 @@ bool CornerLayers(FbxManager* manager, const std::string& folder) {
   return Write(manager, scene, folder + "/cornerlayers.fbx");
 }
 
+// A binary file whose mesh has enough corners for its normals to stay packed in the file's bytes
+// when read: 6,000 triangles of a strip, their normals by polygon vertex in runs of equal values
+// and in values that all differ.
+bool DenseCorners(FbxManager* manager, const std::string& folder) {
+  FbxScene* scene = NewScene(manager);
+  FbxNode* node = FbxNode::Create(scene, "Dense");
+  scene->GetRootNode()->AddChild(node);
+  FbxMesh* mesh = FbxMesh::Create(scene, "Dense");
+  const int triangles = 6000;
+  mesh->InitControlPoints(triangles + 2);
+  for (int i = 0; i < triangles + 2; ++i) mesh->SetControlPointAt(FbxVector4(i / 2, i % 2, 0), i);
+  for (int t = 0; t < triangles; ++t) {
+    mesh->BeginPolygon();
+    for (int c : {t, t + 1, t + 2}) mesh->AddPolygon(c);
+    mesh->EndPolygon();
+  }
+  node->SetNodeAttribute(mesh);
+  FbxGeometryElementNormal* normals = mesh->CreateElementNormal();
+  normals->SetMappingMode(FbxLayerElement::eByPolygonVertex);
+  for (int c = 0; c < 3 * triangles; ++c)
+    normals->GetDirectArray().Add(c < 3 * triangles / 2 ? FbxVector4(0, 0, c / 100 % 2 ? 1.0 : -1.0, 0)
+                                                        : FbxVector4(0.001 * c, 1.0 / (c + 1), 0.5, 0));
+  return Write(manager, scene, folder + "/densecorners.fbx", {}, true);
+}
+
 FbxFileTexture* Texture(FbxScene* scene, const char* name, const std::string& stored, const char* relative) {
   FbxFileTexture* texture = FbxFileTexture::Create(scene, name);
   texture->SetFileName(stored.c_str());
@@ -466,7 +491,7 @@ int main(int argc, char** argv) {
   const std::string folder = argv[1];
   FbxManager* manager = FbxManager::Create();
   const bool ok = Hierarchy(manager, folder) && MeshLayers(manager, folder) &&
-                  CornerLayers(manager, folder) && Materials(manager, folder) && Skins(manager, folder) &&
+                  CornerLayers(manager, folder) && DenseCorners(manager, folder) && Materials(manager, folder) && Skins(manager, folder) &&
                   FrameRates(manager, folder);
   manager->Destroy();
   return ok ? 0 : 1;
