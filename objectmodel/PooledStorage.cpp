@@ -4,8 +4,13 @@
 
 #include <sanitizer/asan_interface.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
+#include <map>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 
@@ -15,6 +20,67 @@
   ASAN_POISON_MEMORY_REGION(reinterpret_cast<char*>(block) + sizeof(FreeBlock), (size) - sizeof(FreeBlock))
 #define POM_UNPOISON(block, size) ASAN_UNPOISON_MEMORY_REGION(block, size)
 
+namespace {
+
+// Chunks are carved from 2 MB slabs, aligned on 2 MB and advised onto huge pages. A document of a
+// hundred thousand keys fills thousands of chunks, and fresh memory costs a page fault for each
+// 4 kB first written (under a hypervisor far more than writing the page itself); on a huge page a
+// slab costs one. A slab is given back to the heap when its last chunk is released, so a slab
+// with one chunk in use holds its 2 MB. Storages of different block sizes may be used by
+// different threads: the slabs are shared under a lock, taken once per chunk.
+class ChunkSlabs {
+ public:
+  static constexpr size_t SlabSize = size_t(2) << 20;
+  static constexpr size_t ChunksPerSlab = SlabSize / ss_storage::ChunkSize;
+  static_assert(ChunksPerSlab <= 32, "a slab's free chunks are the bits of a 32-bit word");
+
+  static ChunkSlabs& Get() {
+    // Never destroyed: storages may release chunks from static destructors.
+    static ChunkSlabs* slabs = new ChunkSlabs;
+    return *slabs;
+  }
+
+  char* Take() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    auto slab = _slabs.find(_hint);
+    if (slab == _slabs.end() || slab->second == 0)
+      slab = std::find_if(_slabs.begin(), _slabs.end(), [](const auto& s) { return s.second != 0; });
+    if (slab == _slabs.end()) {
+      void* memory = nullptr;
+      // A heap failure propagates as std::bad_alloc, as the heap's own would.
+      if (posix_memalign(&memory, SlabSize, SlabSize) != 0 || !memory) throw std::bad_alloc();
+      madvise(memory, SlabSize, MADV_HUGEPAGE);  // only advice: without huge pages, small pages
+      slab = _slabs.emplace(static_cast<char*>(memory), kAllFree).first;
+    }
+    _hint = slab->first;
+    // The lowest free chunk first, so that a fresh slab is filled in address order.
+    const unsigned index = unsigned(__builtin_ctz(slab->second));
+    slab->second &= ~(1u << index);
+    return slab->first + index * ss_storage::ChunkSize;
+  }
+
+  void Give(char* chunk) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    char* base = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(chunk) & ~uintptr_t(SlabSize - 1));
+    const auto slab = _slabs.find(base);
+    assert(slab != _slabs.end());
+    slab->second |= 1u << ((chunk - base) / ss_storage::ChunkSize);
+    if (slab->second != kAllFree) return;
+    std::free(slab->first);
+    if (_hint == slab->first) _hint = nullptr;
+    _slabs.erase(slab);
+  }
+
+ private:
+  static constexpr uint32_t kAllFree = uint32_t((uint64_t(1) << ChunksPerSlab) - 1);
+  std::mutex _mutex;
+  // Each slab's base with its free chunks, bit i for the chunk at offset i * ChunkSize.
+  std::map<char*, uint32_t> _slabs;
+  char* _hint = nullptr;
+};
+
+}  // namespace
+
 ss_storage::ss_storage(size_t blockSize) : _blockSize(blockSize) {
   assert(blockSize >= 2 * sizeof(void*) && blockSize <= ChunkSize && (blockSize & (blockSize - 1)) == 0);
 }
@@ -22,13 +88,13 @@ ss_storage::ss_storage(size_t blockSize) : _blockSize(blockSize) {
 ss_storage::~ss_storage() {
   for (char* chunk : _chunks) {
     POM_UNPOISON(chunk, ChunkSize);
-    ::operator delete(chunk);
+    ChunkSlabs::Get().Give(chunk);
   }
 }
 
 void ss_storage::AddChunk() {
   // A heap failure propagates as std::bad_alloc.
-  char* chunk = static_cast<char*>(::operator new(ChunkSize));
+  char* chunk = ChunkSlabs::Get().Take();
   _chunks.push_back(chunk);
   // Link the chunk's blocks in address order, so that the first block is handed out first.
   const size_t count = GetBlocksPerChunk();
@@ -104,7 +170,7 @@ void ss_storage::garbage_collection() {
       if (block->next) block->next->prev = block->prev;
     }
     POM_UNPOISON(it->start, ChunkSize);
-    ::operator delete(it->start);
+    ChunkSlabs::Get().Give(it->start);
     _chunks.erase(std::find(_chunks.begin(), _chunks.end(), it->start));
   }
 }
