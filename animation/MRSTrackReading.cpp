@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -221,7 +222,15 @@ void RecomputeMRSTrackTangents(const CAnimTrackMRS& track, const CAnimStack& sta
   // Without a key per entry the spaces are all read as null: the next computation compares
   // everything again, as the spaces come back with the keys.
   inputs->rescan = !spaces;
-  keys = MRSKeysOfChangedEntries(*inputs, differs);
+  if (fresh) {
+    // Every entry is new, so every key is listed (as MRSKeysOfChangedEntries lists them when all
+    // differ), without gathering each key from three entries and sorting them: a new track of a
+    // thousand keys would sort three thousand.
+    keys.resize(n >= 2 ? n - 1 : 0);
+    std::iota(keys.begin(), keys.end(), 0u);
+  } else {
+    keys = MRSKeysOfChangedEntries(*inputs, differs);
+  }
   if (!moved.empty()) {
     std::vector<uint32_t> both;
     both.reserve(keys.size() + moved.size());

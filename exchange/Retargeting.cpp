@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <stdexcept>
 
@@ -325,14 +326,6 @@ struct TangentTurn {
   Quatf q;
   float sizeRatio;
 };
-// True when `a` holds the same tangent modes as `b`, in a list of the same class.
-bool SameModes(const CTangentInfoListBase* a, const CTangentInfoListBase* b) {
-  if (!a || !b || a->SmartStructRegVirtual() != b->SmartStructRegVirtual()) return false;
-  if (a->GetChannelCount() != b->GetChannelCount()) return false;
-  for (uint32_t c = 0; c < a->GetChannelCount(); ++c)
-    if (a->TangentInfoChannels[c].TangentMode != b->TangentInfoChannels[c].TangentMode) return false;
-  return true;
-}
 
 void CopyTangents(const CAnimTrackMRS* source, CAnimTrackMRS* target, const KeyWalk& walk,
                   const TangentTurn* turn) {
@@ -340,20 +333,32 @@ void CopyTangents(const CAnimTrackMRS* source, CAnimTrackMRS* target, const KeyW
   if (!source || !target || j >= target->GetKeyCount()) return;
   const CTangentInfoListBase* modes = source->GetTangentInfoList(j);
   if (!modes) return;
-  if (!SameModes(target->GetTangentInfoList(j), modes)) {
+  // Which sides have a Custom channel: most keys have none, and nothing is carried over then.
+  const std::vector<CTangentInfo>& channels = modes->TangentInfoChannels;
+  const size_t typed = std::min<size_t>(channels.size(), TrackTypeIndexMRS::MRSTypesCount);
+  // Custom is the type of all four bits set: a side's type plus one carries into bit 4.
+  static_assert(CTangentInfo::Custom == 0xF && CTangentInfo::InMask == 0xF && CTangentInfo::OutMask == 0xF0);
+  uint32_t customIn = 0, customOut = 0;
+  for (size_t c = 0; c < typed; ++c) {
+    const uint32_t mode = channels[c].TangentMode;
+    customIn |= ((mode & CTangentInfo::InMask) + 1) >> 4;
+    customOut |= (((mode & CTangentInfo::OutMask) >> 4) + 1) >> 4;
+  }
+  const bool customSide[2] = {customIn != 0, customOut != 0};
+  // The target's list takes a copy unless it holds the same modes in a list of the same class.
+  static_assert(sizeof(CTangentInfo) == sizeof(uint32_t), "a channel's info is its mode word alone");
+  const CTangentInfoListBase* current = target->GetTangentInfoList(j);
+  const bool same = current && current->TangentInfoChannels.size() == channels.size() &&
+                    (channels.empty() || std::memcmp(current->TangentInfoChannels.data(), channels.data(),
+                                                     channels.size() * sizeof(CTangentInfo)) == 0);
+  if (!same || current->SmartStructRegVirtual() != modes->SmartStructRegVirtual()) {
     TangentListAccessor tangents(target, CAnimTrackBase::__TangentInfoArray);
     if (j >= tangents.Array().size()) return;
     tangents.MarkElement(j);
     tangents.Array()[j].Reset(modes->CreateCopy());
   }
   for (const bool in : {true, false}) {
-    // Most keys have no Custom tangent on a side: nothing to carry over there.
-    bool anyCustom = false;
-    for (unsigned c = 0; c < TrackTypeIndexMRS::MRSTypesCount && !anyCustom; ++c)
-      anyCustom = c < modes->GetChannelCount() &&
-                  (in ? modes->TangentInfoChannels[c].GetInType() : modes->TangentInfoChannels[c].GetOutType()) ==
-                      CTangentInfo::Custom;
-    if (!anyCustom) continue;
+    if (!customSide[in ? 0 : 1]) continue;
     const CKeyMRS* stored = in ? source->GetTInKey(j) : source->GetTOutKey(j);
     if (!stored) continue;
     CMRSKey tangent = stored->GetMRS();
@@ -424,6 +429,10 @@ struct RetargetStep {
   bool parentWrote = true;  // the step above writes its key: this one starts from the identity
   Mode mode = Carry;
   Mat4f nodeMatrix{1.f};
+  // The reference transforms composed since the last write, which no key changes: worked out
+  // once for the stack, with the reference key that a written key is taken against.
+  Mat4f accumulated{1.f};
+  CMRSKey reference;
   Mat4f back{1.f};      // aligned: the inverse of the target reference above, since the last write
   Quatf q{1.f, 0.f, 0.f, 0.f};
   Quatf inherited{1.f, 0.f, 0.f, 0.f};
@@ -509,6 +518,11 @@ void PlanNode(StepBuild& build, RetargetNode* node, int parent, bool parentWrote
   if (const auto source = node->sourceTracks.find(build.record); source != node->sourceTracks.end())
     step.sourceTrack = dynamic_cast<const CAnimTrackMRS*>(source->second);
   const bool writes = step.mode != RetargetStep::Carry;
+  step.accumulated = parentWrote ? step.nodeMatrix : build.steps[size_t(parent)].accumulated * step.nodeMatrix;
+  if (step.mode == RetargetStep::Local)
+    step.reference = CMRSKey::Decompose(step.accumulated);
+  else if (step.mode == RetargetStep::Aligned)
+    step.reference = CMRSKey::Decompose(step.back * step.accumulated);
   build.steps.push_back(step);
   const int index = int(build.steps.size() - 1);
   for (const auto& child : node->children)
@@ -516,9 +530,9 @@ void PlanNode(StepBuild& build, RetargetNode* node, int parent, bool parentWrote
              writes ? false : pending);
 }
 
-// Per step of one key: the matrices and translation flag it hands to the steps below it.
+// Per step of one key: the animated transform and translation flag it hands to the steps below it.
 struct StepState {
-  Mat4f a{1.f}, b{1.f};
+  Mat4f b{1.f};
   bool translation = false;
 };
 
@@ -530,30 +544,30 @@ void RetargetKeyAt(const std::vector<RetargetStep>& steps, std::vector<StepState
     StepState& out = state[i];
     const StepState* in = step.parentWrote ? nullptr : &state[size_t(step.parent)];
     bool translation = in ? in->translation : false;
-    Mat4f a = in ? in->a * step.nodeMatrix : step.nodeMatrix;
-    Mat4f b = in ? in->b * step.nodeMatrix : step.nodeMatrix;
+    Mat4f b;
     if (step.keys && j < step.keys->size()) {
       const CMRSKey& k = (*step.keys)[j];
       if (!NearZero(0.01f * glm::length(k.GetTranslation()))) translation = true;
       const Mat4f keyed = k.ComputeValue(node->key, kAll).Compose();
       b = in ? in->b * keyed : keyed;
+    } else {
+      b = in ? in->b * step.nodeMatrix : step.nodeMatrix;
     }
     if (step.mode == RetargetStep::Carry) {
-      out.a = a;
       out.b = b;
       out.translation = translation;
       continue;
     }
     CMRSKey key;
     if (step.mode == RetargetStep::Local) {
-      CMRSKey::ComputeKey(key, b, CMRSKey::Decompose(a), kAll);
+      CMRSKey::ComputeKey(key, b, step.reference, kAll);
       if (!(walk.record->flags & CAnimStack::FlagAdditive) && node->object) {
         key.rotation = glm::inverse(step.targetRef.rotation) * step.sourceRef.rotation * key.rotation;
         key.SetTranslation(key.GetTranslation() + step.sourceRef.GetTranslation() -
                            step.targetRef.GetTranslation());
       }
     } else {
-      CMRSKey::ComputeKey(key, step.back * b, CMRSKey::Decompose(step.back * a), kAll);
+      CMRSKey::ComputeKey(key, step.back * b, step.reference, kAll);
       key.rotation = step.q * key.rotation * glm::inverse(step.q);
       key.SetScale(EvenScale(key));
       key.SetTranslation(translation ? walk.sizeRatio * (step.inherited * key.GetTranslation()) : Vec3f(0.f));

@@ -159,6 +159,57 @@ TEST(PooledStorage, GarbageCollectionKeepsChunksInUseAndReleasesFreeOnes) {
   }
 }
 
+// Storages of different block sizes take their chunks from the same larger pieces of memory:
+// chunks released by one storage's collection are taken again by another, and no chunk is ever
+// handed to two storages or given back while one of its blocks is in use (AddressSanitizer reports
+// a write to memory given back).
+TEST(PooledStorage, StoragesTakingChunksInTurnKeepEachOthersData) {
+  ss_storage small(kBlock);
+  ss_storage large(ss_storage::ChunkSize);  // one block per chunk
+  std::vector<void*> smallBlocks, largeBlocks;
+  // Seventy chunks taken in turn, more than one piece of memory holds.
+  for (int i = 0; i < 35; ++i) {
+    for (void* b : FillChunks(small, 1)) smallBlocks.push_back(b);
+    largeBlocks.push_back(large.allocate_one());
+  }
+  const auto fill = [](const std::vector<void*>& blocks, size_t size, int salt) {
+    for (size_t i = 0; i < blocks.size(); ++i) std::memset(blocks[i], int((i + size_t(salt)) & 0xff), size);
+  };
+  const auto holds = [](const std::vector<void*>& blocks, size_t size, int salt) {
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      const unsigned char* bytes = static_cast<const unsigned char*>(blocks[i]);
+      if (!std::all_of(bytes, bytes + size, [&](unsigned char c) { return c == ((i + size_t(salt)) & 0xff); }))
+        return false;
+    }
+    return true;
+  };
+  fill(smallBlocks, kBlock, 1);
+  fill(largeBlocks, ss_storage::ChunkSize, 2);
+  EXPECT_TRUE(holds(smallBlocks, kBlock, 1));
+
+  // The small storage gives its chunks back; the large one takes as many again, in their place.
+  for (void* b : smallBlocks) small.deallocate(b, 1);
+  small.garbage_collection();
+  EXPECT_EQ(small.GetChunkCount(), 0u);
+  std::vector<void*> more;
+  for (int i = 0; i < 35; ++i) more.push_back(large.allocate_one());
+  fill(more, ss_storage::ChunkSize, 3);
+  EXPECT_TRUE(holds(largeBlocks, ss_storage::ChunkSize, 2));
+  std::set<void*> chunks(largeBlocks.begin(), largeBlocks.end());
+  chunks.insert(more.begin(), more.end());
+  EXPECT_EQ(chunks.size(), 70u);
+
+  // The first half given back and collected; the rest stays whole and writable.
+  for (void* b : largeBlocks) large.deallocate(b, 1);
+  large.garbage_collection();
+  EXPECT_EQ(large.GetChunkCount(), 35u);
+  EXPECT_TRUE(holds(more, ss_storage::ChunkSize, 3));
+  fill(more, ss_storage::ChunkSize, 4);
+  for (void* b : more) large.deallocate(b, 1);
+  large.garbage_collection();
+  EXPECT_EQ(large.GetChunkCount(), 0u);
+}
+
 TEST(PooledStorage, GarbageCollectionOfAStorageWithoutChunksDoesNothing) {
   ss_storage storage(kBlock);
   storage.garbage_collection();
