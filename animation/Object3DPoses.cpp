@@ -17,6 +17,8 @@
 #include "scene/TransformMatrixAccess.h"
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -33,6 +35,48 @@ bool InAnimationContext(const CDataObject* object) {
 // The object's slot in `pose`, or its "LTM" when there is no pose or no slot.
 Mat4f SlotOrLTM(const CCharacterPose* pose, const CObject3D* object) {
   return pose ? pose->GetMatrixOrLTM(object) : object->GetLTM();
+}
+
+// CMRSKey::Decompose(m) for the rig keys of `object`, remembered per thread with the matrix they
+// came from: the controllers' updates ask for the rig keys of the same few objects at every key
+// they solve, and decomposing a matrix costs several times more than comparing one. A slot
+// answers only for the same matrix bits, so whatever changed the pose or the object is seen, and
+// the answer is the decomposition's own.
+CMRSKey DecomposeRigMatrix(const CObject3D* object, const Mat4f& m) {
+  // Plain values, so that the thread's table needs no construction guard.
+  struct Slot {
+    const CObject3D* object;
+    float matrix[16];
+    float translation[3];
+    float rotation[4];
+    float scale[3];
+  };
+  static_assert(sizeof(Mat4f) == sizeof(float[16]), "a matrix is sixteen floats");
+  constexpr unsigned SlotBits = 7;
+  static thread_local Slot t_slots[1u << SlotBits];
+  const uint64_t hash = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object)) * 0x9E3779B97F4A7C15ull;
+  Slot& slot = t_slots[hash >> (64 - SlotBits)];
+  CMRSKey key;
+  if (slot.object == object && std::memcmp(slot.matrix, &m, sizeof m) == 0) {
+    key.translationX = slot.translation[0];
+    key.translationY = slot.translation[1];
+    key.translationZ = slot.translation[2];
+    key.rotation = Quatf(slot.rotation[3], slot.rotation[0], slot.rotation[1], slot.rotation[2]);
+    key.scaleX = slot.scale[0];
+    key.scaleY = slot.scale[1];
+    key.scaleZ = slot.scale[2];
+    return key;
+  }
+  key = CMRSKey::Decompose(m);
+  slot.object = object;
+  std::memcpy(slot.matrix, &m, sizeof m);
+  const float translation[3] = {key.translationX, key.translationY, key.translationZ};
+  const float rotation[4] = {key.rotation.x, key.rotation.y, key.rotation.z, key.rotation.w};
+  const float scale[3] = {key.scaleX, key.scaleY, key.scaleZ};
+  std::memcpy(slot.translation, translation, sizeof translation);
+  std::memcpy(slot.rotation, rotation, sizeof rotation);
+  std::memcpy(slot.scale, scale, sizeof scale);
+  return key;
 }
 
 // A global transform from the chain of 3D parents, each level's local key given by `localKey`.
@@ -140,7 +184,7 @@ CMRSKey CObject3D::GetUsefulLTK(const CCharacter* character) const {
     else if (const CCharacterPose* bind = character->FindBindPose())
       pose = bind;
   }
-  return CMRSKey::Decompose(SlotOrLTM(pose, this));
+  return DecomposeRigMatrix(this, SlotOrLTM(pose, this));
 }
 
 Transform CObject3D::GetUsefulGTT() const {
@@ -162,7 +206,7 @@ CMRSKey CObject3D::GetUsefulLTKFromStack(bool useBindPose) const {
 CMRSKey CObject3D::GetUsefulLTKFromStack(const CCharacter* character, bool useBindPose) const {
   if (!character || _controllerIndex < 0) return CMRSKey::Decompose(_ltm);
   const CCharacterPose* bind = useBindPose ? character->FindBindPose() : nullptr;
-  return CMRSKey::Decompose(SlotOrLTM(bind ? bind : character->GetRefPose(), this));
+  return DecomposeRigMatrix(this, SlotOrLTM(bind ? bind : character->GetRefPose(), this));
 }
 
 namespace {

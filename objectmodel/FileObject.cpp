@@ -7,6 +7,7 @@
 #include "objectmodel/SmartStructReg.h"
 #include "objectmodel/Stream.h"
 #include "objectmodel/UndoRedoManager.h"
+#include "objectmodel/UnrecordedErasures.h"
 #include "objectmodel/internal/AtomicFileReplace.h"
 
 #include <QDateTime>
@@ -309,6 +310,10 @@ void CFileObject::LoadChildren(CStream& stream, CDataObject* parent, int depth,
 
 void CFileObject::NotifyFileLoaded() {
   CDataObject::NotifyFileLoaded();
+  // A document with nothing to undo is being opened: its history starts after the load (the
+  // opening command keeps no undo step), so what the upgrades erase is not recorded for undo. Those
+  // records would write out every converted object of an older document, only to be thrown away.
+  const CUnrecordedErasures erasures(CUndoRedoManager::Get()->CanUndo(this) ? nullptr : this);
   // Over a copy, so that a step registering another cannot disturb the walk.
   for (UpgradeFunction upgrade : GetUpgradeSteps()) upgrade(*this);
 }

@@ -9,6 +9,9 @@
 #include "objectmodel/SingletonDestruction.h"
 #include "objectmodel/Snapshot.h"
 #include "objectmodel/UndoRedoStack.h"
+#include "objectmodel/UnrecordedErasures.h"
+
+#include <algorithm>
 
 #include <iterator>
 
@@ -29,7 +32,29 @@ bool RecordsHierarchy(const CDataObject* root) {
            (CDataObject::ObjectFlagDocumentLoading | CDataObject::ObjectFlagUndoSuspended));
 }
 
+// The documents whose erasures are not recorded (CUnrecordedErasures), one entry per live guard.
+std::vector<const CDataObject*>& UnrecordedErasureDocuments() {
+  static std::vector<const CDataObject*> documents;
+  return documents;
+}
+
 }  // namespace
+
+CUnrecordedErasures::CUnrecordedErasures(const CDataObject* document) : _document(document) {
+  if (_document) UnrecordedErasureDocuments().push_back(_document);
+}
+
+CUnrecordedErasures::~CUnrecordedErasures() {
+  if (!_document) return;
+  std::vector<const CDataObject*>& documents = UnrecordedErasureDocuments();
+  const auto found = std::find(documents.rbegin(), documents.rend(), _document);
+  if (found != documents.rend()) documents.erase(std::next(found).base());
+}
+
+bool CUnrecordedErasures::Covers(const CDataObject* document) {
+  const std::vector<const CDataObject*>& documents = UnrecordedErasureDocuments();
+  return !documents.empty() && std::find(documents.begin(), documents.end(), document) != documents.end();
+}
 
 CUndoRedoManager* CUndoRedoManager::Get() {
   if (!_Instance) _Instance = new CUndoRedoManager;
@@ -125,7 +150,7 @@ void CUndoRedoManager::OnObjectReparent(CDataObject* object, CDataObject* previo
 
 void CUndoRedoManager::OnObjectRemoved(CDataObject* object) {
   CDataObject* root = object->GetFileRootObject();
-  if (!root || !RecordsHierarchy(root)) return;
+  if (!root || !RecordsHierarchy(root) || CUnrecordedErasures::Covers(root)) return;
   CUndoRedoStack* stack = GetOrCreateStack(root);
   // An object without parent is a document root or outside the tree: nothing puts it back.
   if (!IsUndone(object) || !object->GetParent()) return;

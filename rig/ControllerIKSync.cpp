@@ -313,11 +313,23 @@ void CControllerIK::InvalidateAll(CAnimStack* stack) {
 void CControllerIK::InvalidateAll(CAnimTrackIK_VK* track) {
   CAnimStack* stack = track ? track->GetAnimStack() : nullptr;
   if (!stack || _invalidating) return;
+  const CReferenceArray<CObject3D>& chain = GetJointsString();
+  // Marking a member already out of date does nothing: when every member below is, so is the whole
+  // call. Each written IK track of a controller marks the tracks of all its layers, so in a step
+  // that writes many layers the same marks come back once per layer.
+  const auto stale = [](const CAnimTrackBase* marked, const CMemberAtomBase& member) {
+    return marked->IsMemberInvalid(member);
+  };
+  bool allStale = stale(track, CAnimTrackBase::__KeyList) && stale(track, CAnimTrackBase::__TInList) &&
+                  stale(track, CAnimTrackBase::__TOutList);
+  for (size_t j = 0; allStale && j < chain.GetCount(); ++j)
+    if (const CAnimTrackMRS* chainTrack = MRSTrackOf(chain.GetAt(j), stack))
+      allStale = stale(chainTrack, CAnimTrackBase::__KeyList);
+  if (allStale) return;
   // Each mark tells the marked track, whose notices come back here: they are left to this loop.
   _invalidating = true;
   track->InvalidateMember(CAnimTrackBase::__KeyList);
   track->InvalidateAllTangentMembers();
-  const CReferenceArray<CObject3D>& chain = GetJointsString();
   for (size_t j = 0; j < chain.GetCount(); ++j)
     if (CAnimTrackMRS* chainTrack = MRSTrackOf(chain.GetAt(j), stack))
       chainTrack->InvalidateMember(CAnimTrackBase::__KeyList);

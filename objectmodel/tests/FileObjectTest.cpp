@@ -1,6 +1,10 @@
+#include "objectmodel/AccessorBase.h"
 #include "objectmodel/BufferStream.h"
 #include "objectmodel/FileObject.h"
 #include "objectmodel/FileStream.h"
+#include "objectmodel/Snapshot.h"
+#include "objectmodel/UndoRedoManager.h"
+#include "objectmodel/UndoRedoStack.h"
 #include "objectmodel/internal/AtomicFileReplace.h"
 #include "objectmodel/tests/PersistenceFixtures.h"
 
@@ -306,6 +310,65 @@ TEST_F(FileObjectTest, UpgradeStepsRunOnceEachInOrderAfterEveryLoad) {
   s_upgradeCalls.clear();
   current->NotifyFileLoaded();
   EXPECT_TRUE(s_upgradeCalls.empty());
+}
+
+// An upgrade step that erases the nodes named "Gone" and counts up every other node.
+void EraseGoneNodes(CFileObject& document) {
+  for (CPersistNode* node : Nodes(&document)) {
+    if (node->GetName() == CAtom("Gone"))
+      node->Erase();
+    else
+      SetMemberValue(node, CPersistNode::__Count, node->count + 1);
+  }
+}
+
+TEST_F(FileObjectTest, UpgradesOfAnOpenedDocumentRecordNoErasureOnceItHasHistoryTheyDo) {
+  CFileObject* source = NewDocument();
+  for (const char* name : {"Stay", "Gone"}) {
+    CPersistNode* node = CPersistNode::Create_();
+    node->ChangeParent(source);
+    node->SetName(CAtom(name));
+  }
+  CFileObject* opened = NewDocument();
+  LoadBytes(opened, SaveToBytes(source, _folder + "upgrade.pom"));
+  CUndoRedoManager* undo = CUndoRedoManager::Get();
+  undo->FinalizeAction(CAtom("Before"), 0);
+  ASSERT_TRUE(CFileObject::RegisterUpgradeStep(CFileObject::UpgradeOrderScene, &EraseGoneNodes));
+  const auto openStep = [undo](CFileObject* document) {
+    CUndoRedoStack* history = undo->GetStack(document);
+    return history ? history->GetOpenSnapshot() : nullptr;
+  };
+
+  // Nothing to undo: the erasure leaves no record; the other writes of the step are recorded and
+  // reported as usual.
+  opened->NotifyFileLoaded();
+  ASSERT_EQ(Nodes(opened).size(), 1u);
+  const CSnapshot* step = openStep(opened);
+  ASSERT_NE(step, nullptr);
+  EXPECT_EQ(step->GetHierarchyChangeCount(), 0u);
+  EXPECT_EQ(step->GetMemberChangeCount(), 1u);
+  undo->FinalizeAction(CAtom("Open"), CUndoRedoManager::ActionFlagNoUndoStep);
+  EXPECT_FALSE(undo->CanUndo(opened));
+  EXPECT_EQ(Nodes(opened).front()->count, 1);
+
+  // With an edit to undo, the same step's erasure is recorded and undone.
+  CPersistNode* gone = CPersistNode::Create_();
+  gone->SetParent(opened);
+  gone->SetName(CAtom("Gone"));
+  undo->FinalizeAction(CAtom("Add"), 0);
+  ASSERT_TRUE(undo->CanUndo(opened));
+  opened->NotifyFileLoaded();
+  step = openStep(opened);
+  ASSERT_NE(step, nullptr);
+  EXPECT_EQ(step->GetHierarchyChangeCount(), 1u);
+  undo->FinalizeAction(CAtom("Upgrade"), 0);
+  ASSERT_EQ(Nodes(opened).size(), 1u);
+  undo->Undo(opened);
+  EXPECT_EQ(Nodes(opened).size(), 2u);
+  EXPECT_EQ(Nodes(opened).front()->count, 1);
+
+  CFileObject::UnregisterUpgradeStep(&EraseGoneNodes);
+  undo->FinalizeAction(CAtom("After"), 0);
 }
 
 TEST_F(FileObjectTest, ObjectsFromFullNames) {
