@@ -159,6 +159,14 @@ void RecomputeMRSTrackTangents(const CAnimTrackMRS& track, const CAnimStack& sta
     inputs = std::make_unique<MRSTangentInputs>();
     inputs->loop = stack.IsLooping();
     inputs->hooks = hooks != nullptr;
+    // Room for a few more entries: the inputs follow the keys inserted into the layer, and a list
+    // without room would be copied whole into a new allocation at the next insertion.
+    const size_t room = size_t(n) + n / 16 + 4;
+    inputs->times.reserve(room);
+    inputs->values.reserve(room);
+    inputs->spaces.reserve(room);
+    inputs->changed.reserve(room);
+    inputs->modes.reserve(room * kChannels);
     inputs->times.resize(n);
     inputs->values.resize(n);
     inputs->spaces.resize(n);

@@ -45,6 +45,7 @@ class CArrayElementOpsT : public CArrayElementOps {
   }
   void Rebuild(void* array, const std::vector<int64_t>& sources) const override {
     std::vector<T>& elements = *static_cast<std::vector<T>*>(array);
+    if (RebuildInPlace(elements, sources)) return;
     std::vector<T> rebuilt(sources.size());
     for (size_t i = 0; i < sources.size(); ++i)
       if (sources[i] >= 0 && static_cast<size_t>(sources[i]) < elements.size())
@@ -53,6 +54,30 @@ class CArrayElementOpsT : public CArrayElementOps {
   }
 
  private:
+  // Rebuild without a second array when the sources keep their order (insertions and removals
+  // undone): elements moving to the front go first, front to back, then those moving to the back,
+  // back to front, so that none is overwritten before it moves. False, with nothing done, when a
+  // source repeats, goes back or is out of range.
+  static bool RebuildInPlace(std::vector<T>& elements, const std::vector<int64_t>& sources) {
+    const size_t n = sources.size();
+    int64_t last = -1;
+    for (int64_t source : sources)
+      if (source >= 0) {
+        if (source <= last || static_cast<size_t>(source) >= elements.size()) return false;
+        last = source;
+      }
+    if (elements.size() < n) elements.resize(n);
+    for (size_t i = 0; i < n; ++i)
+      if (sources[i] > static_cast<int64_t>(i)) elements[i] = std::move(elements[static_cast<size_t>(sources[i])]);
+    for (size_t i = n; i-- > 0;)
+      if (sources[i] >= 0 && sources[i] < static_cast<int64_t>(i))
+        elements[i] = std::move(elements[static_cast<size_t>(sources[i])]);
+    for (size_t i = 0; i < n; ++i)
+      if (sources[i] < 0) elements[i] = T();
+    elements.resize(n);
+    return true;
+  }
+
   mutable CSerializerStaticBase* _serializer = nullptr;
 };
 

@@ -174,13 +174,97 @@ void CArrayElementsRecord::KeepWholeValue(const void* array, uint32_t index, Kep
 
 void CArrayElementsRecord::Materialize() {
   ExpandRun();
+  if (_pieced) {
+    std::vector<int64_t> former(CurrentCount());
+    for (const Piece& piece : _pieces)
+      for (uint32_t i = 0; i < piece.length; ++i)
+        former[piece.current + i] = piece.former < 0 ? -1 : piece.former + i;
+    _former.swap(former);
+    std::vector<Piece>().swap(_pieces);
+    _pieced = false;
+    return;
+  }
   if (!_identity) return;
   _former.resize(_formerCount);
   for (uint32_t i = 0; i < _formerCount; ++i) _former[i] = i;
   _identity = false;
 }
 
+void CArrayElementsRecord::MakePieces() {
+  if (!_identity) return;
+  _pieces.clear();
+  if (_formerCount > 0) _pieces.push_back(Piece{0, _formerCount, 0});
+  _identity = false;
+  _pieced = true;
+}
+
+int64_t CArrayElementsRecord::PieceFormerOf(size_t index) const {
+  const auto after = std::upper_bound(_pieces.begin(), _pieces.end(), index,
+                                      [](size_t i, const Piece& piece) { return i < piece.current; });
+  if (after == _pieces.begin()) return -1;
+  const Piece& piece = *(after - 1);
+  if (index - piece.current >= piece.length || piece.former < 0) return -1;
+  return piece.former + static_cast<int64_t>(index - piece.current);
+}
+
+int64_t CArrayElementsRecord::PieceCurrentOf(uint32_t former) const {
+  // The former positions ascend from piece to piece; new pieces are passed over.
+  size_t low = 0, high = _pieces.size();
+  while (low < high) {
+    size_t mid = (low + high) / 2;
+    size_t probe = mid;
+    while (probe < high && _pieces[probe].former < 0) ++probe;
+    if (probe == high) {
+      high = mid;
+      continue;
+    }
+    const Piece& piece = _pieces[probe];
+    if (former < piece.former)
+      high = mid;
+    else if (former >= piece.former + piece.length)
+      low = probe + 1;
+    else
+      return piece.current + (former - piece.former);
+  }
+  return -1;
+}
+
+void CArrayElementsRecord::Pack() {
+  if (_identity || _pieced) return;
+  std::vector<Piece> pieces;
+  int64_t lastFormer = -1;
+  const size_t limit = 8 + _former.size() / 16;
+  for (size_t i = 0; i < _former.size(); ++i) {
+    const int64_t former = _former[i];
+    if (!pieces.empty()) {
+      Piece& piece = pieces.back();
+      if (former < 0 ? piece.former < 0 : piece.former >= 0 && former == piece.former + piece.length) {
+        ++piece.length;
+        if (former >= 0) lastFormer = former;
+        continue;
+      }
+    }
+    // A former element out of order (a reorder) keeps the explicit table, as do many pieces.
+    if ((former >= 0 && former <= lastFormer) || pieces.size() >= limit) return;
+    if (former >= 0) lastFormer = former;
+    pieces.push_back(Piece{static_cast<uint32_t>(i), 1, former});
+  }
+  _pieces.swap(pieces);
+  std::vector<int64_t>().swap(_former);
+  _pieced = true;
+}
+
 void CArrayElementsRecord::CountNewElements() {
+  if (_pieced) {
+    _newElements = 0;
+    _firstNew = 0;
+    for (const Piece& piece : _pieces)
+      if (piece.former < 0) {
+        if (_newElements == 0) _firstNew = piece.current;
+        _newElements += piece.length;
+      }
+    return;
+  }
   _newElements = _identity ? 0 : static_cast<size_t>(std::count(_former.begin(), _former.end(), int64_t(-1)));
   _firstNew = 0;
 }
@@ -188,6 +272,8 @@ void CArrayElementsRecord::CountNewElements() {
 void CArrayElementsRecord::Retire() {
   FreeKept();
   _former.clear();
+  std::vector<Piece>().swap(_pieces);
+  _pieced = false;
   _identity = true;
   _newElements = 0;
   _firstNew = 0;
@@ -344,17 +430,29 @@ void CArrayElementsRecord::OnWriteValueChanging(const void* array, uint32_t inde
 
 void CArrayElementsRecord::OnInsert(uint32_t index, uint32_t count) {
   if (_retired || count == 0) return;
-  if (_identity) {
-    // The table of positions is made with the inserted elements in place, in one pass (a key
-    // inserted into a layer makes one for every list of every track).
-    index = std::min(index, _formerCount);
-    std::vector<int64_t> former;
-    former.reserve(size_t(_formerCount) + count);
-    for (uint32_t i = 0; i < index; ++i) former.push_back(i);
-    former.insert(former.end(), count, -1);
-    for (uint32_t i = index; i < _formerCount; ++i) former.push_back(i);
-    _former.swap(former);
-    _identity = false;
+  MakePieces();
+  if (_pieced) {
+    // The piece holding the position is split there and a piece of new elements goes between (a
+    // key inserted into a layer adds a piece or two to every list of every track).
+    index = static_cast<uint32_t>(std::min<size_t>(index, CurrentCount()));
+    size_t at = 0;
+    while (at < _pieces.size() && _pieces[at].current + _pieces[at].length <= index) ++at;
+    if (at < _pieces.size() && _pieces[at].current < index) {
+      Piece& piece = _pieces[at];
+      const uint32_t head = index - piece.current;
+      Piece tail{index, piece.length - head, piece.former < 0 ? -1 : piece.former + head};
+      piece.length = head;
+      _pieces.insert(_pieces.begin() + static_cast<std::ptrdiff_t>(++at), tail);
+    }
+    if (at > 0 && _pieces[at - 1].former < 0)
+      _pieces[at - 1].length += count;
+    else if (at < _pieces.size() && _pieces[at].former < 0) {
+      _pieces[at].length += count;
+      ++at;
+    } else
+      _pieces.insert(_pieces.begin() + static_cast<std::ptrdiff_t>(at++), Piece{index, count, -1});
+    for (; at < _pieces.size(); ++at) _pieces[at].current += count;
+    if (_pieces.size() > 8 + CurrentCount() / 16) Materialize();
   } else {
     index = std::min<uint32_t>(index, static_cast<uint32_t>(_former.size()));
     _former.insert(_former.begin() + index, count, -1);
@@ -365,13 +463,49 @@ void CArrayElementsRecord::OnInsert(uint32_t index, uint32_t count) {
 
 void CArrayElementsRecord::OnRemove(const void* array, uint32_t index, uint32_t count) {
   if (_retired || index >= CurrentCount()) return;
-  Materialize();
-  const uint32_t end = static_cast<uint32_t>(std::min<size_t>(_former.size(), size_t(index) + count));
+  ExpandRun();
+  MakePieces();
+  const uint32_t end = static_cast<uint32_t>(std::min<size_t>(CurrentCount(), size_t(index) + count));
   for (uint32_t i = index; i < end; ++i) {
     KeepIfUnchanged(array, i);
-    if (_former[i] < 0) --_newElements;
+    if (FormerOf(i) < 0) --_newElements;
   }
-  _former.erase(_former.begin() + index, _former.begin() + end);
+  if (_pieced) {
+    // The pieces lose the removed positions; pieces left empty go, and neighbours that continue
+    // each other join.
+    const uint32_t removed = end - index;
+    std::vector<Piece> pieces;
+    pieces.reserve(_pieces.size() + 1);
+    for (const Piece& piece : _pieces) {
+      const uint32_t pieceEnd = piece.current + piece.length;
+      Piece kept[2];
+      int parts = 0;
+      if (pieceEnd <= index || piece.current >= end) {
+        kept[parts++] = piece;
+      } else {
+        if (piece.current < index) kept[parts++] = Piece{piece.current, index - piece.current, piece.former};
+        if (pieceEnd > end) {
+          const uint32_t skip = end - piece.current;
+          kept[parts++] = Piece{end, pieceEnd - end, piece.former < 0 ? -1 : piece.former + skip};
+        }
+      }
+      for (int p = 0; p < parts; ++p) {
+        Piece part = kept[p];
+        if (part.current >= end) part.current -= removed;
+        if (!pieces.empty()) {
+          Piece& last = pieces.back();
+          if (last.former < 0 ? part.former < 0 : part.former == last.former + last.length) {
+            last.length += part.length;
+            continue;
+          }
+        }
+        pieces.push_back(part);
+      }
+    }
+    _pieces.swap(pieces);
+  } else {
+    _former.erase(_former.begin() + index, _former.begin() + end);
+  }
   if (_firstNew > index) _firstNew = _firstNew >= end ? _firstNew - (end - index) : index;
 }
 
@@ -406,6 +540,16 @@ void CArrayElementsRecord::OnRebuild(const void* array, const std::vector<uint32
 
 std::vector<int64_t> CArrayElementsRecord::SourcesOfFormer() const {
   std::vector<int64_t> sources(_formerCount, -1);
+  if (_pieced) {
+    for (const Piece& piece : _pieces)
+      if (piece.former >= 0)
+        for (uint32_t i = 0; i < piece.length && piece.former + i < _formerCount; ++i)
+          sources[static_cast<size_t>(piece.former + i)] = piece.current + i;
+    // Wholly kept elements are read back instead.
+    for (const Kept& value : _kept)
+      if (!value.valueOnly && value.former < _formerCount) sources[value.former] = -1;
+    return sources;
+  }
   const std::vector<uint8_t> kept = KeptFlags();
   const size_t count = CurrentCount();
   // An element whose value part alone is kept goes back itself, its part restored after.
@@ -458,6 +602,7 @@ bool CArrayElementsRecord::Compress(void* array) {
     }
     ExpandRun();
   }
+  if (!_kept.empty() && _pieced) Materialize();
   if (!_kept.empty()) {
     // Only elements with a kept value can hold their former bytes again: each is compared with the
     // current element that holds it (when one does).
@@ -571,11 +716,28 @@ bool CArrayElementsRecord::Compress(void* array) {
     }
   }
   if (_identity) return !_kept.empty() || size != _formerCount;
-  if (size != _formerCount || _former.size() != size || _newElements != 0) return true;
+  if (_pieced) {
+    if (size == _formerCount && CurrentCount() == size && _newElements == 0 &&
+        (_pieces.empty() || (_pieces.size() == 1 && _pieces[0].former == 0))) {
+      std::vector<Piece>().swap(_pieces);
+      _pieced = false;
+      _identity = true;
+      return !_kept.empty();
+    }
+    return true;
+  }
+  if (size != _formerCount || _former.size() != size || _newElements != 0) {
+    // The history keeps the table as pieces when it can.
+    Pack();
+    return true;
+  }
   // Whether any element moved, without a branch per element.
   int64_t moved = 0;
   for (uint32_t i = 0; i < size; ++i) moved |= _former[i] ^ static_cast<int64_t>(i);
-  if (moved != 0) return true;
+  if (moved != 0) {
+    Pack();
+    return true;
+  }
   // Every element is back in its place (an insertion undone by a removal): the history keeps no
   // table of positions.
   _former = std::vector<int64_t>();
@@ -597,6 +759,10 @@ void CArrayElementsRecord::Revert(void* array, bool keepInverse) {
   }
   if (_runCount > 0 && RevertRun(array, keepInverse)) return;
   ExpandRun();
+  if (_pieced) {
+    RevertPieces(array, keepInverse);
+    return;
+  }
   const std::vector<int64_t> sources = SourcesOfFormer();
 
   // The inverse: every current element that does not go back untouched keeps its value (held
@@ -666,6 +832,64 @@ void CArrayElementsRecord::Revert(void* array, bool keepInverse) {
   _former.swap(former);
   _identity = identity;
   _formerCount = size;
+  Pack();
+  CountNewElements();
+}
+
+void CArrayElementsRecord::RevertPieces(void* array, bool keepInverse) {
+  const uint32_t size = _ops->GetSize(array);
+  const std::vector<int64_t> sources = SourcesOfFormer();
+  // The inverse keeps the new elements and those whose former value (or value part) is kept, as
+  // Revert does, walking the pieces and the kept values instead of every element.
+  CChunk* store = nullptr;
+  Slots slots;
+  std::vector<Kept> kept;
+  std::vector<unsigned char> values;
+  if (keepInverse) {
+    for (const Piece& piece : _pieces)
+      if (piece.former < 0)
+        for (uint32_t i = piece.current; i < piece.current + piece.length; ++i)
+          KeepElement(array, i, i, store, slots, kept);
+    for (const Kept& value : _kept) {
+      const int64_t at = value.former < _formerCount ? PieceCurrentOf(value.former) : -1;
+      if (at < 0) continue;
+      const auto i = static_cast<uint32_t>(at);
+      if (!(value.valueOnly && KeepValuePart(array, i, i, values, kept))) KeepElement(array, i, i, store, slots, kept);
+    }
+  }
+  TrimSlots(slots, _ops->GetCompactForm());
+  // The inverse table: each piece of former elements, turned round; the former positions that no
+  // piece holds (elements the step removed) are new to the inverse.
+  std::vector<Piece> inverse;
+  uint32_t next = 0;
+  for (const Piece& piece : _pieces) {
+    if (piece.former < 0) continue;
+    const auto from = static_cast<uint32_t>(piece.former);
+    if (from > next) inverse.push_back(Piece{next, from - next, -1});
+    inverse.push_back(Piece{from, piece.length, piece.current});
+    next = from + piece.length;
+  }
+  if (_formerCount > next) inverse.push_back(Piece{next, _formerCount - next, -1});
+  const bool identity =
+      size == _formerCount && (inverse.empty() || (inverse.size() == 1 && inverse[0].former == 0));
+
+  _ops->Rebuild(array, sources);
+  for (const Kept& value : _kept)
+    if (value.former < _formerCount) ReadKept(array, value.former, value);
+
+  FreeKept();
+  _store = store;
+  _slots = std::move(slots);
+  _values.swap(values);
+  _kept.swap(kept);
+  _former.clear();
+  _identity = identity;
+  _pieced = !identity;
+  if (_pieced)
+    _pieces.swap(inverse);
+  else
+    std::vector<Piece>().swap(_pieces);
+  _formerCount = size;
   CountNewElements();
 }
 
@@ -697,6 +921,8 @@ void CArrayElementsRecord::Restore(void* array) {
   FreeKept();
   _formerCount = _ops->GetSize(array);
   _former.clear();
+  std::vector<Piece>().swap(_pieces);
+  _pieced = false;
   _identity = true;
   _newElements = 0;
   _firstNew = 0;
@@ -710,6 +936,20 @@ bool CArrayElementsRecord::MarkChangedElements(std::vector<uint8_t>& flags) cons
       if (value.former < count) flags[value.former] = 1;
     for (uint32_t n = 0; n < _runCount; ++n)
       if (_runFirst + n < count) flags[_runFirst + n] = 1;
+    return true;
+  }
+  if (_pieced) {
+    for (const Piece& piece : _pieces)
+      if (piece.former < 0)
+        for (size_t i = piece.current; i < count && i < size_t(piece.current) + piece.length; ++i) flags[i] = 1;
+    for (const Kept& value : _kept) {
+      const int64_t at = PieceCurrentOf(value.former);
+      if (at >= 0 && static_cast<size_t>(at) < count) flags[static_cast<size_t>(at)] = 1;
+    }
+    for (uint32_t n = 0; n < _runCount; ++n) {
+      const int64_t at = PieceCurrentOf(_runFirst + n);
+      if (at >= 0 && static_cast<size_t>(at) < count) flags[static_cast<size_t>(at)] = 1;
+    }
     return true;
   }
   if (_kept.empty()) {

@@ -183,12 +183,36 @@ class CArrayElementsRecord {
     uint32_t count = 0;
   };
 
+  // A piece of the table of positions: current elements [current, current + length) had the
+  // former positions former, former + 1, ... (former -1: all are new to the step).
+  struct Piece {
+    uint32_t current;
+    uint32_t length;
+    int64_t former;
+  };
+
   // The position before the step of current element `index` (-1: new to the step).
-  int64_t FormerOf(size_t index) const { return _identity ? static_cast<int64_t>(index) : _former[index]; }
+  int64_t FormerOf(size_t index) const {
+    return _identity ? static_cast<int64_t>(index) : _pieced ? PieceFormerOf(index) : _former[index];
+  }
+  int64_t PieceFormerOf(size_t index) const;
   // The number of current elements the record knows.
-  size_t CurrentCount() const { return _identity ? _formerCount : _former.size(); }
-  // Turns the implicit identity table into an explicit one, before a change that moves elements.
+  size_t CurrentCount() const {
+    return _identity ? _formerCount
+                     : _pieced ? (_pieces.empty() ? 0 : size_t(_pieces.back().current) + _pieces.back().length)
+                               : _former.size();
+  }
+  // Turns the implicit identity table, or the pieces, into an explicit one, before a change that
+  // moves elements.
   void Materialize();
+  // Turns the implicit identity table into pieces (one piece of every element).
+  void MakePieces();
+  // The explicit table as pieces, when they are few and keep the former elements in order.
+  void Pack();
+  // The current position of former element `former` in the pieces (-1: none holds it).
+  int64_t PieceCurrentOf(uint32_t former) const;
+  // Revert of a record held as pieces.
+  void RevertPieces(void* array, bool keepInverse);
   // The kept value of former element `former` in _kept, or null (the block is not searched).
   const Kept* FindKept(uint32_t former) const;
   bool InRun(uint32_t former) const { return former - _runFirst < _runCount; }
@@ -248,6 +272,12 @@ class CArrayElementsRecord {
   bool _identity = true;
   // Otherwise one entry per current element: its position before the step, or -1.
   std::vector<int64_t> _former;
+  // Or, while _pieced, the same table as pieces, in order of current position, covering every
+  // current element, the former positions ascending from piece to piece (_former is then empty):
+  // steps that insert or remove a few elements of long arrays (a key of every list of a layer)
+  // keep and undo a few pieces per array instead of a position per element.
+  std::vector<Piece> _pieces;
+  bool _pieced = false;
   // The number of -1 entries of _former, so that a record of an array the step only wrote or left
   // as it was is told apart without a walk over every element.
   size_t _newElements = 0;

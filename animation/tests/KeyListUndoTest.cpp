@@ -86,6 +86,11 @@ class KeyListUndo : public scenetest::SceneKeysFixture {
   }
 
   LayerState RunEditAndClose(const KeyEdit& edit, bool countCompact);
+  // Undoes and redoes the closed step `rounds` times: each undo gives `before` back, with the hip's
+  // key 1 in the prop's space again (and whatever `afterUndo` checks), each redo `after`; the step
+  // is left undone.
+  void CheckUndoAndRedo(const LayerState& before, const LayerState& after, int rounds,
+                        const std::function<void()>& afterUndo = {});
 
   // Open to the edits of the test table.
  public:
@@ -141,6 +146,20 @@ LayerState KeyListUndo::RunEditAndClose(const KeyEdit& edit, bool countCompact) 
   return State();
 }
 
+void KeyListUndo::CheckUndoAndRedo(const LayerState& before, const LayerState& after, int rounds,
+                                   const std::function<void()>& afterUndo) {
+  for (int round = 0; round < rounds; ++round) {
+    Undo(_stack);
+    EXPECT_TRUE(State() == before);
+    EXPECT_EQ(TrackIn(_stack, _hip)->GetKeyMRS(1)->GetSpace(), _prop);
+    if (afterUndo) afterUndo();
+    Redo(_stack);
+    EXPECT_TRUE(State() == after);
+  }
+  Undo(_stack);
+  EXPECT_TRUE(State() == before);
+}
+
 TEST_F(KeyListUndo, UndoAndRedoGiveEveryListBackExactly) {
   const std::vector<KeyEdit> edits = {
       {"a key created from a frame", [](KeyListUndo& t) { t._stack->CopyFrameToKey(15, 2, true); }, 0},
@@ -193,19 +212,13 @@ TEST_F(KeyListUndo, UndoAndRedoGiveEveryListBackExactly) {
   };
   const LayerState before = State();
   for (const bool serialized : {false, true}) {
-  SerializedKeyValues form(serialized);
-  for (const KeyEdit& edit : edits) {
-    SCOPED_TRACE(std::string(edit.name) + (serialized ? ", serialized" : ", compact"));
-    const LayerState after = RunEditAndClose(edit, true);
-    ASSERT_FALSE(after == before);
-    Undo(_stack);
-    EXPECT_TRUE(State() == before);
-    EXPECT_EQ(TrackIn(_stack, _hip)->GetKeyMRS(1)->GetSpace(), _prop);
-    Redo(_stack);
-    EXPECT_TRUE(State() == after);
-    Undo(_stack);
-    EXPECT_TRUE(State() == before);
-  }
+    SerializedKeyValues form(serialized);
+    for (const KeyEdit& edit : edits) {
+      SCOPED_TRACE(std::string(edit.name) + (serialized ? ", serialized" : ", compact"));
+      const LayerState after = RunEditAndClose(edit, true);
+      ASSERT_FALSE(after == before);
+      CheckUndoAndRedo(before, after, 1);
+    }
   }
 }
 
@@ -260,19 +273,12 @@ TEST_F(KeyListUndo, WritesOfKeyValuesAloneUndoExactlyWhateverFollowsThem) {
       const LayerState after = RunEditAndClose(edit, false);
       ASSERT_FALSE(after == before);
       const CKeyBase* last = TrackIn(_stack, _hip)->GetKeyList()[3].Get();
-      for (int round = 0; round < 2; ++round) {
-        Undo(_stack);
-        EXPECT_TRUE(State() == before);
-        EXPECT_EQ(TrackIn(_stack, _hip)->GetKeyMRS(1)->GetSpace(), _prop);
+      CheckUndoAndRedo(before, after, 2, [&] {
         // A key whose value part alone is kept goes back into its own object.
         if (!serialized && edit.keptHipKeys >= 0) {
           EXPECT_EQ(TrackIn(_stack, _hip)->GetKeyList()[3].Get(), last);
         }
-        Redo(_stack);
-        EXPECT_TRUE(State() == after);
-      }
-      Undo(_stack);
-      EXPECT_TRUE(State() == before);
+      });
     }
   }
 }

@@ -412,6 +412,68 @@ TEST_P(UndoArrayElements, APassOverEveryElementOfALongArrayUndoesExactly) {
   }
 }
 
+// Steps of random insertions, removals, whole and value-part writes (and in some a reorder) over a
+// long array: a few of them keep the positions as pieces, many of them or a reorder as a table of
+// every element; undo and redo give the array back exactly, round after round.
+TEST_P(UndoArrayElements, InsertionsAndRemovalsAcrossALongArrayUndoExactly) {
+  struct StepCase {
+    unsigned seed;
+    int edits;
+    bool reorder;
+  };
+  const StepCase steps[] = {{1, 1, false}, {2, 3, false}, {3, 12, false}, {4, 60, false}, {5, 6, true}};
+  _doc->SetUndoSuspended(true);
+  Values start(300);
+  for (size_t i = 0; i < start.size(); ++i) start[i] = int(2 * i) + 0x10000;
+  _probe->_values = start;
+  _doc->SetUndoSuspended(false);
+  for (const StepCase& step : steps) {
+    SCOPED_TRACE(step.seed);
+    const Values before = _probe->_values;
+    unsigned state = step.seed;
+    auto next = [&state](uint32_t bound) {
+      state = state * 1103515245u + 12345u;
+      return (state >> 8) % bound;
+    };
+    {
+      ElementsAccessor accessor(_probe, CElementsProbe::__Values);
+      for (int e = 0; e < step.edits; ++e) {
+        const auto size = static_cast<uint32_t>(accessor.Array().size());
+        switch (next(4)) {
+          case 0:
+            accessor.Insert(next(size + 1), 1 + next(3));
+            break;
+          case 1:
+            accessor.Remove(next(size), 1 + next(3));
+            break;
+          case 2: {
+            const uint32_t i = next(size);
+            accessor.MarkElement(i);
+            accessor.Array()[i] += 2;
+            break;
+          }
+          default:
+            WriteLow(accessor, next(size), int(next(100)) * 2 + 4);
+        }
+      }
+      if (step.reorder) {
+        std::vector<uint32_t> order(accessor.Array().size());
+        for (uint32_t i = 0; i < order.size(); ++i) order[i] = (i + 7) % uint32_t(order.size());
+        accessor.Reorder(order);
+      }
+    }
+    ASSERT_TRUE(Finalize());
+    const Values after = _probe->_values;
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      Manager()->Undo(_doc);
+      EXPECT_EQ(_probe->_values, before);
+      Manager()->Redo(_doc);
+      EXPECT_EQ(_probe->_values, after);
+    }
+  }
+}
+
 TEST_P(UndoArrayElements, WritingTheFormerValuesBackLeavesNoStep) {
   {
     ElementsAccessor accessor(_probe, CElementsProbe::__Values);
