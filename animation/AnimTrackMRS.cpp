@@ -585,12 +585,6 @@ CMRSKey CAnimTrackMRS::ResolveStackMRS(const CMRSKey& wanted, const Transform& /
 
 namespace {
 
-bool SameValue(const CMRSKey& a, const CMRSKey& b) {
-  return a.translationX == b.translationX && a.translationY == b.translationY &&
-         a.translationZ == b.translationZ && a.rotation == b.rotation && a.scaleX == b.scaleX &&
-         a.scaleY == b.scaleY && a.scaleZ == b.scaleZ;
-}
-
 // The open undo step's record of single elements of the stale list `member` of `track`, to which
 // its recomputed entries are reported: the accessors record nothing for a stale member, and the step
 // kept no value of it at the invalidation when it was already recording its elements (after keys
@@ -607,11 +601,12 @@ CArrayElementsRecord* StaleElementsRecord(CAnimTrackMRS& track, const CMemberAto
                                                          CArrayElementOpsT<CSmartPointer<CKeyBase>>::Get());
 }
 
-// Writes values[i] into tangent key keys[i] of `accessor`'s list; only the entries whose value
-// changes are announced to the undo step (and to `stale`, the record of a stale list) and written.
-// A value of other bits is announced as a change, which spares the step's closing a comparison of
-// the key with its former value (only the value of a key is written here, and its bits are what
-// the key's serialized form holds of it).
+// Writes values[i] into tangent key keys[i] of `accessor`'s list; only the entries whose bits
+// change are announced to the undo step (and to `stale`, the record of a stale list) and written,
+// so that a stored tangent holds the bits its computation gives (a value of other bits is
+// announced as a change, which spares the step's closing a comparison of the key with its former
+// value: only the value of a key is written here, and its bits are what the key's serialized form
+// holds of it).
 void WriteTangents(KeyListAccessor& accessor, CArrayElementsRecord* stale, const std::vector<uint32_t>& keys,
                    const std::vector<CMRSKey>& values) {
   std::vector<CSmartPointer<CKeyBase>>& list = accessor.Array();
@@ -619,20 +614,27 @@ void WriteTangents(KeyListAccessor& accessor, CArrayElementsRecord* stale, const
     const uint32_t k = keys[i];
     if (k >= list.size()) continue;
     CKeyMRS* tangent = AsKeyMRS(list[k]);
-    if (!tangent || SameValue(tangent->GetMRS(), values[i])) continue;
-    const bool changing = !MRSSameBits(tangent->GetMRS(), values[i]);
-    if (stale) {
-      if (changing)
-        stale->OnWriteChanging(&list, k);
-      else
-        stale->OnWrite(&list, k);
-    }
-    if (changing)
-      accessor.MarkElementChanging(k);
-    else
-      accessor.MarkElement(k);
+    if (!tangent || MRSSameBits(tangent->GetMRS(), values[i])) continue;
+    if (stale) stale->OnWriteChanging(&list, k);
+    accessor.MarkElementChanging(k);
     tangent->SetMRS(values[i]);
   }
+}
+
+// WriteTangents without an accessor, for a document whose undo is suspended: nothing records the
+// writes. True when a tangent changed.
+bool WriteTangentsInPlace(const std::vector<CSmartPointer<CKeyBase>>& list, const std::vector<uint32_t>& keys,
+                          const std::vector<CMRSKey>& values) {
+  bool changed = false;
+  for (size_t i = 0; i < keys.size() && i < values.size(); ++i) {
+    const uint32_t k = keys[i];
+    if (k >= list.size()) continue;
+    CKeyMRS* tangent = AsKeyMRS(list[k]);
+    if (!tangent || MRSSameBits(tangent->GetMRS(), values[i])) continue;
+    tangent->SetMRS(values[i]);
+    changed = true;
+  }
+  return changed;
 }
 
 }  // namespace
@@ -648,7 +650,7 @@ bool ChangesRecorded(const CAnimTrackMRS& track) {
            (CDataObject::ObjectFlagAddedInOpenStep | CDataObject::ObjectFlagBeingDestroyed));
 }
 
-const CSnapshot* OpenStepOf(const CAnimTrackMRS& track) {
+CSnapshot* OpenStepOf(const CAnimTrackMRS& track) {
   const CUndoRedoStack* history = CUndoRedoManager::Get()->GetStack(track.GetFileRootObject());
   return history ? history->GetOpenSnapshot() : nullptr;
 }
@@ -709,6 +711,41 @@ void CAnimTrackMRS::OnRefDeleted(CReferenceBase* reference, CDataObject* target)
   CAnimTrackBase::OnRefDeleted(reference, target);
 }
 
+namespace {
+
+// Whether the tangents that a recomputation of `track` writes can be left out of the open step's
+// record of its stale tangent lists, the step recomputing them after undo and redo instead
+// (CSnapshot::AddRecomputedMember): the step changed none of the track's entries (no key, space or
+// tangent mode flagged in `inputs`, only times that every track reads from its layer), and no
+// entry has a Custom side (a stored value, not a computed one), an automatic IK side or a space
+// (both answered by other objects, whose state the recomputation after undo may read in another
+// order). The stored tangents then hold the bits that the computation gives for the inputs on
+// either side of the step.
+bool TangentsFollowFromTheLayer(const MRSTangentInputs* inputs, const CAnimStack& stack) {
+  if (!inputs || inputs->rescan || inputs->customWords != 0 || inputs->autoIKWords != 0 ||
+      inputs->spacedEntries != 0 || inputs->loop != stack.IsLooping())
+    return false;
+  const size_t n = stack.GetTimeArraySize();
+  if (inputs->changed.size() != n || inputs->times.size() != n) return false;
+  return std::all_of(inputs->changed.begin(), inputs->changed.end(), [](uint8_t flag) { return flag == 0; });
+}
+
+// Appends the closing entry of `stack` to `keys`, with key 0's tangents, recomputed or as stored
+// in `track`.
+void AppendClosingEntry(const CAnimTrackMRS& track, const CAnimStack& stack, std::vector<uint32_t>& keys,
+                        std::vector<CMRSKey>& tangentsIn, std::vector<CMRSKey>& tangentsOut) {
+  const uint32_t closing = stack.GetTimeArraySize() - 1;
+  if (closing == 0) return;
+  const bool first = !keys.empty() && keys[0] == 0;
+  const CKeyMRS* in0 = track.GetTInKey(0);
+  const CKeyMRS* out0 = track.GetTOutKey(0);
+  tangentsIn.push_back(first ? tangentsIn[0] : in0 ? in0->GetMRS() : CMRSKey());
+  tangentsOut.push_back(first ? tangentsOut[0] : out0 ? out0->GetMRS() : CMRSKey());
+  keys.push_back(closing);
+}
+
+}  // namespace
+
 void CAnimTrackMRS::RecomputeTangents() {
   const CAnimStack* stack = GetAnimStack();
   if (!stack || stack->GetTimeArraySize() == 0) {
@@ -718,24 +755,32 @@ void CAnimTrackMRS::RecomputeTangents() {
   // Writes of the open step since the report of its changes (a controller's update writing keys
   // while the step closes) are in its records too.
   FlagEntriesChangedInStep(true, true);
+  std::vector<uint32_t> keys;
+  std::vector<CMRSKey> tangentsIn, tangentsOut;
+  // With the document's undo suspended (the step recomputing this track after undo or redo among
+  // others) nothing records the writes: the tangents are written in place and reported.
+  if (IsInDocument() && IsDocumentUndoSuspended() && !IsDocumentLoading()) {
+    RecomputeMRSTrackTangents(*this, *stack, _tangentInputs, keys, tangentsIn, tangentsOut);
+    AppendClosingEntry(*this, *stack, keys, tangentsIn, tangentsOut);
+    const bool in = WriteTangentsInPlace(GetTInList(), keys, tangentsIn);
+    const bool out = WriteTangentsInPlace(GetTOutList(), keys, tangentsOut);
+    if (in) MemberChange(__TInList, nullptr);
+    if (out) MemberChange(__TOutList, nullptr);
+    return;
+  }
   // Both lists stay under their accessors for the whole computation.
   KeyListAccessor in(this, __TInList);
   KeyListAccessor out(this, __TOutList);
   CArrayElementsRecord* staleIn = StaleElementsRecord(*this, __TInList);
   CArrayElementsRecord* staleOut = StaleElementsRecord(*this, __TOutList);
-  std::vector<uint32_t> keys;
-  std::vector<CMRSKey> tangentsIn, tangentsOut;
+  if (staleIn && staleOut && TangentsFollowFromTheLayer(_tangentInputs.get(), *stack))
+    if (CSnapshot* step = OpenStepOf(*this)) {
+      // The step keeps the layer's times; the tangents written here follow from them again.
+      step->AddRecomputedMember(this, __TInList);
+      staleIn = staleOut = nullptr;
+    }
   RecomputeMRSTrackTangents(*this, *stack, _tangentInputs, keys, tangentsIn, tangentsOut);
-  // The closing entry takes key 0's tangents, recomputed or as stored.
-  const uint32_t closing = stack->GetTimeArraySize() - 1;
-  if (closing > 0) {
-    const bool first = !keys.empty() && keys[0] == 0;
-    const CKeyMRS* in0 = GetTInKey(0);
-    const CKeyMRS* out0 = GetTOutKey(0);
-    tangentsIn.push_back(first ? tangentsIn[0] : in0 ? in0->GetMRS() : CMRSKey());
-    tangentsOut.push_back(first ? tangentsOut[0] : out0 ? out0->GetMRS() : CMRSKey());
-    keys.push_back(closing);
-  }
+  AppendClosingEntry(*this, *stack, keys, tangentsIn, tangentsOut);
   WriteTangents(in, staleIn, keys, tangentsIn);
   WriteTangents(out, staleOut, keys, tangentsOut);
 }

@@ -43,9 +43,13 @@ class CAnimTrackMRS : public CAnimTrackBase {
   // recomputed from the keys, their spaces and tangent modes, the same computation as the per-frame
   // values use (only for the keys whose own or neighbouring entries changed since the last
   // recomputation, with the same result as recomputing every key), and written into "TInList" and "TOutList"
-  // under their accessors (only the entries that change are recorded); a Custom side keeps its stored tangent
-  // and the closing entry takes entry 0's tangents. Nothing without a stack. "TOutList" and other members:
-  // nothing, so readers of the outgoing tangents bring "TInList" up to date first.
+  // under their accessors (only the entries whose bits change are recorded); a Custom side keeps its stored
+  // tangent and the closing entry takes entry 0's tangents. When the open step changed none of the track's
+  // entries and no entry has a Custom or automatic IK side or a space, the tangents follow from the layer's
+  // times alone: the step keeps none of them and recomputes them after undo and redo
+  // (CSnapshot::AddRecomputedMember). With the document's undo suspended they are written in place and
+  // reported as changed. Nothing without a stack. "TOutList" and other members: nothing, so readers of the
+  // outgoing tangents bring "TInList" up to date first.
   void UpdateMemberValue(const CMemberAtomBase& member) override;
   // The key list's insertions, removals and reorders are followed by the inputs kept for the next
   // tangent recomputation; an undone or redone change of the lists forgets them (the next

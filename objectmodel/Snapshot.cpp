@@ -124,6 +124,7 @@ CSnapshot::~CSnapshot() {
   }
   for (auto& entry : _trackElements) ReleaseTarget(entry.first.first);
   for (auto& entry : _elementRecords) ReleaseTarget(entry.first.first);
+  for (const MemberKey& key : _recomputedMembers) ReleaseTarget(key.first);
   for (ChildOrder& order : _childOrders) {
     ReleaseAll(order.children);
     ReleaseTarget(order.parent);
@@ -463,6 +464,22 @@ void CSnapshot::AddInvalidMember(CDataObject* object, const CMemberAtomBase& mem
   if (chunk) object->OnMemberModified(member.GetNameAtom());
 }
 
+void CSnapshot::AddRecomputedMember(CDataObject* object, const CMemberAtomBase& member) {
+  _recomputedMembers.emplace_back(HoldTargetOf(object), &member);
+}
+
+void CSnapshot::RecomputeMembers() {
+  for (const MemberKey& key : _recomputedMembers) {
+    CDataObject* object = key.first->GetObject();
+    if (!object) continue;
+    CDataObject* root = object->GetFileRootObject();
+    const bool suspended = root && (root->GetObjectFlags() & CDataObject::ObjectFlagUndoSuspended);
+    if (root && !suspended) root->AddObjectFlags(CDataObject::ObjectFlagUndoSuspended);
+    object->UpdateMemberValue(*key.second);
+    if (root && !suspended) root->RemoveObjectFlags(CDataObject::ObjectFlagUndoSuspended);
+  }
+}
+
 std::vector<bool>* CSnapshot::GetTrackElementsArray(CDataObject* object, const CMemberAtomBase& member,
                                                     uint32_t count) {
   CRefTarget* target = object->GetRefTarget();
@@ -634,6 +651,20 @@ bool CSnapshot::Compress(const CAtom& name) {
       if (CDataObject* object = target->GetObject())
         object->RemoveObjectFlags(CDataObject::ObjectFlagAddedInOpenStep);
 
+  // A member brought up to date several times in the step is recomputed once.
+  if (_recomputedMembers.size() > 1) {
+    std::vector<MemberKey> sorted(_recomputedMembers);
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<MemberKey> unique;
+    unique.reserve(sorted.size());
+    for (const MemberKey& key : sorted)
+      if (unique.empty() || unique.back() != key)
+        unique.push_back(key);
+      else
+        ReleaseTarget(key.first);
+    _recomputedMembers.swap(unique);
+  }
+
   _writable = ComputeWritable();
   return !_memberChanges.empty() || !_elementRecords.empty() || !_hierarchyChanges.empty();
 }
@@ -713,6 +744,8 @@ void CSnapshot::Apply() {
   for (auto& entry : _elementRecords)
     if (CDataObject* object = entry.first.first->GetObject())
       object->OnUndoMemberChange(entry.first.second->GetNameAtom(), nullptr);
+  // Last, once every restored value is in place and its hooks have run.
+  RecomputeMembers();
 }
 
 void CSnapshot::UndoCurrent() {
@@ -767,6 +800,11 @@ void CSnapshot::UndoCurrent() {
   _childOrderIndex.clear();
   for (auto& entry : _trackElements) ReleaseTarget(entry.first.first);
   _trackElements.clear();
+  // The state from before the step is back: what was recomputed without its values kept is
+  // recomputed from it, and the step starts over without it.
+  RecomputeMembers();
+  for (const MemberKey& key : _recomputedMembers) ReleaseTarget(key.first);
+  _recomputedMembers.clear();
   _notified = false;
   _direct = direct;
 }

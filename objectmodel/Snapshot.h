@@ -64,6 +64,12 @@ class CSnapshot {
   void OnObjectRemoved(CDataObject* object);
   // Computed `member` of `object` turned stale; its value is kept when it is worth restoring.
   void AddInvalidMember(CDataObject* object, const CMemberAtomBase& member);
+  // Computed `member` of `object` was brought up to date in this step without its former values
+  // kept, as they follow again from the state the step restores: after each Apply and after
+  // UndoCurrent the member is recomputed (UpdateMemberValue) with the document's undo suspended,
+  // so that nothing records the recomputation. Only the object itself can vouch that its member
+  // follows from restored state alone.
+  void AddRecomputedMember(CDataObject* object, const CMemberAtomBase& member);
   // The element bits of an array member in this step, made with `count` clear bits when absent
   // (none with LookOnly).
   std::vector<bool>* GetTrackElementsArray(CDataObject* object, const CMemberAtomBase& member,
@@ -156,6 +162,8 @@ class CSnapshot {
   // The live (not retired) element record of `key`, or null.
   CArrayElementsRecord* FindLiveElementRecord(const MemberKey& key) const;
   bool IsInvalidMember(const CRefTarget* target, const CMemberAtomBase* member) const;
+  // Recomputes the members of _recomputedMembers whose objects exist.
+  void RecomputeMembers();
 
   // A member record of the open step not yet in _memberChanges, linked to the previous staged
   // record of the same target.
@@ -194,6 +202,8 @@ class CSnapshot {
   // ask cost as much as the step's size.
   std::unordered_map<const CRefTarget*, std::vector<const CMemberAtomBase*>> _invalidByTarget;
   std::map<MemberKey, std::vector<bool>> _trackElements;
+  // AddRecomputedMember's members, each target held; repeats are dropped when the step closes.
+  std::vector<MemberKey> _recomputedMembers;
   // Array members recorded by single elements; a member recorded whole later in the step keeps a
   // retired record until the step closes (accessors still open may reach it).
   std::map<MemberKey, std::unique_ptr<CArrayElementsRecord>> _elementRecords;

@@ -325,23 +325,35 @@ TEST_F(KeyListUndo, UndoPutsAWrittenKeyBackInPlaceStillFollowingItsSpace) {
   EXPECT_EQ(hip->GetKeyMRS(1)->GetSpace(), prop);
 }
 
-TEST_F(KeyListUndo, AMovedKeyKeepsTheRecomputedTangentsOneByOne) {
-  // Moving key 1 changes the prop's tangents around it: the step keeps the tangents that the
-  // recomputation wrote, by elements, rather than the tangent lists whole (undo and redo of the move
-  // are checked with the other edits above).
+TEST_F(KeyListUndo, AMovedKeyKeepsOnlyTheTangentsThatDoNotFollowFromTheTimes) {
+  // Moving key 1 changes the prop's tangents around it. They follow from the layer's times alone:
+  // the step keeps none of them, neither whole nor by elements, and recomputes them after undo and
+  // redo, which give every list back bit for bit.
   CUndoRedoStack* history = CUndoRedoManager::Get()->GetStack(_stack->GetFileRootObject());
   ASSERT_NE(history, nullptr);
   const size_t steps = history->GetStepCount();
+  const LayerState before = State();
   _stack->TimeArraySetKeyTimeVirtual(1, 13);
   Finalize("Move");
+  const LayerState after = State();
   ASSERT_EQ(history->GetStepCount(), steps + 1);
   const CSnapshot* step = history->GetStep(steps);
-  CAnimTrackMRS* prop = TrackIn(_stack, _prop);
   for (const CMemberAtomBase* member : {&CAnimTrackBase::__TInList, &CAnimTrackBase::__TOutList}) {
     SCOPED_TRACE(member->GetNameAtom().GetName().toStdString());
-    const CArrayElementsRecord* record = step->FindElementRecord(prop, *member);
-    ASSERT_NE(record, nullptr);
-    EXPECT_GT(record->GetKeptValueCount(), 0u);
+    CAnimTrackMRS* prop = TrackIn(_stack, _prop);
+    EXPECT_FALSE(step->RecordsMemberWhole(prop, *member));
+    const CArrayElementsRecord* propRecord = step->FindElementRecord(prop, *member);
+    EXPECT_TRUE(!propRecord || propRecord->GetKeptValueCount() == 0u);
+  }
+  // The prop's tangent lists (entries 5 and 6 of the state) did change.
+  ASSERT_NE(before.lists[5], after.lists[5]);
+  ASSERT_NE(before.lists[6], after.lists[6]);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Undo(_stack);
+    EXPECT_TRUE(State() == before);
+    Redo(_stack);
+    EXPECT_TRUE(State() == after);
   }
 }
 

@@ -443,6 +443,49 @@ TEST_F(UndoRedo, StaleComputedMemberIsRecordedAndRestored) {
             0);
 }
 
+TEST_F(UndoRedo, MemberRecomputedWithoutItsValueKeptIsRecomputedAfterUndoRedoAndUndoCurrent) {
+  // The probe's doubled count follows from its count: written in place and left to the step to
+  // recompute, it comes back with the count on either side of the step, and its recomputation
+  // records nothing (no step opened, the history unchanged).
+  CUndoProbe* probe = Build<CUndoProbe>("Probe");
+  _doc->SetUndoSuspended(true);
+  SetMemberValue(probe, CUndoProbe::__Count, 2);
+  SetMemberValue(probe, CUndoProbe::__Doubled, 4);
+  _doc->SetUndoSuspended(false);
+  auto edit = [&](int count) {
+    SetMemberValue(probe, CUndoProbe::__Count, count);
+    probe->_doubled = count * 2;
+    Stack()->GetOpenSnapshot()->AddRecomputedMember(probe, CUndoProbe::__Doubled);
+    Stack()->GetOpenSnapshot()->AddRecomputedMember(probe, CUndoProbe::__Doubled);
+  };
+  edit(5);
+  ASSERT_TRUE(Finalize());
+  ASSERT_EQ(Stack()->GetStepCount(), 1u);
+  EXPECT_EQ(Stack()->GetStep(0)->GetMemberChangeCount(), 1u);  // the count alone
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Manager()->Undo(_doc);
+    EXPECT_EQ(probe->_count, 2);
+    EXPECT_EQ(probe->_doubled, 4);
+    EXPECT_EQ(Stack()->GetOpenSnapshot(), nullptr);
+    EXPECT_FALSE(_doc->IsUndoSuspended());
+    Manager()->Redo(_doc);
+    EXPECT_EQ(probe->_count, 5);
+    EXPECT_EQ(probe->_doubled, 10);
+    EXPECT_EQ(Stack()->GetOpenSnapshot(), nullptr);
+  }
+  ASSERT_EQ(Stack()->GetStepCount(), 1u);
+  EXPECT_TRUE(Manager()->CanUndo(_doc));
+
+  // The open step undone: the count and the doubled count as they were, the step left empty.
+  edit(7);
+  Manager()->UndoCurrent(_doc);
+  EXPECT_EQ(probe->_count, 5);
+  EXPECT_EQ(probe->_doubled, 10);
+  EXPECT_FALSE(Finalize());
+  EXPECT_EQ(Stack()->GetStepCount(), 1u);
+}
+
 // A stale mark made while no step is open opens one: the step's close recomputes the member, and
 // the member can be marked again afterwards (a lost mark would leave it stale for good).
 TEST_F(UndoRedo, StaleMarkWithoutAnOpenStepIsRecomputedWhenTheStepCloses) {
