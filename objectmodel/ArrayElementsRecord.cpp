@@ -19,6 +19,9 @@ constexpr size_t kFirstReservedValues = 16;
 // rest of the list, at most this many values; reserving touches no memory, so a short run costs
 // nothing for the room it does not use.
 constexpr size_t kMaxReservedValues = size_t(1) << 16;
+// The largest value part copied through the stack when a block grows (larger ones take the general
+// path).
+constexpr size_t kMaxInlineValuePart = 64;
 
 // Frees the spare slots past the `slots.count` used ones (slots of `targets` targets and `data` bytes).
 template <class Slots>
@@ -383,6 +386,18 @@ void CArrayElementsRecord::OnWriteChanging(const void* array, uint32_t index) {
 void CArrayElementsRecord::OnWriteValueChanging(const void* array, uint32_t index) {
   if (_retired || index >= CurrentCount()) return;
   const CArrayElementCompactForm* form = _ops->GetCompactForm();
+  // A pass over the array writing values one after another: the next element extends the block
+  // (the common case, tested first). Its part goes in with one copy: a resize would zero the room
+  // before the part is written into it.
+  if (_identity && _kept.empty() && _runCount != 0 && index == _runFirst + _runCount) {
+    const uint32_t size = form->GetValueSize();
+    unsigned char part[kMaxInlineValuePart];
+    if (size <= sizeof part && form->SaveValue(_ops->GetElement(const_cast<void*>(array), index), part)) {
+      _values.insert(_values.end(), part, part + size);
+      ++_runCount;
+      return;
+    }
+  }
   const uint32_t size = form ? form->GetValueSize() : 0;
   const int64_t former = FormerOf(index);
   if (former < 0) return;

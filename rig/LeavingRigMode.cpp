@@ -164,21 +164,24 @@ void CActionRecomputeAnimationsAndUpdateRefPoseOld::UpdateTrack(CAnimTrackMRS* t
   // The keys of a track are of class CKeyMRS itself (loading checks it): those are told by their
   // class alone, and only others go through the general kind check.
   const CSmartStructRegBase* keyClass = CKeyMRS::SmartStructReg();
-  for (uint32_t k = 0; k < track->GetKeyCount(); ++k) {
+  // Nothing in the pass adds or removes keys.
+  const auto count = static_cast<uint32_t>(list.size());
+  for (uint32_t k = 0; k < count; ++k) {
     // Keys of long lists lie far apart in memory: the ones a few steps on are fetched while this
     // one is computed and recorded, instead of each waiting for its own cache misses.
-    if (k + kKeysAhead < list.size()) PrefetchKey(list[k + kKeysAhead].Get());
+    if (k + kKeysAhead < count) PrefetchKey(list[k + kKeysAhead].Get());
     CKeyBase* entry = list[k].Get();
     CKeyMRS* key = entry && entry->SmartStructRegVirtual() == keyClass ? static_cast<CKeyMRS*>(entry)
                                                                         : track->GetKeyMRS(k);
     if (!key) continue;
+    const CMRSKey before = key->GetMRS();
     CMRSKey absolute;
-    absolute.Compose(o, key->GetMRS());
-    CMRSKey value = key->GetMRS();
+    absolute.Compose(o, before);
+    CMRSKey value = before;
     CMRSKey::ComputeKey(value, absolute, n, kAllChannels);
     // Only the key's value changes (its id, space and track stay): the undo step keeps that part,
     // and nothing for a key the conversion leaves as it was.
-    if (MRSSameBits(value, key->GetMRS())) continue;
+    if (MRSSameBits(value, before)) continue;
     keys.MarkElementValueChanging(k);
     key->SetMRS(value);
   }
@@ -190,6 +193,14 @@ void CActionRecomputeAnimationsAndUpdateRefPoseOld::RecomputeAnimation(CCharacte
   if (animations.empty() || !HasConsistentPoses(character)) return;
   const std::vector<Mat4f>& ref = character->GetRefPose()->GetMatrices();
   const std::vector<Mat4f>& old = character->GetRefPoseOld()->GetMatrices();
+  // Each controller's old and new reference values, decomposed once for all its layers.
+  std::vector<CMRSKey> olds, news;
+  olds.reserve(ref.size());
+  news.reserve(ref.size());
+  for (size_t j = 0; j < ref.size(); ++j) {
+    olds.push_back(CMRSKey::Decompose(old[j]));
+    news.push_back(CMRSKey::Decompose(ref[j]));
+  }
   for (size_t a = 0; a < animations.size(); ++a) {
     const CReferenceArray<CAnimStack>& stacks = animations[a]->GetStackList();
     for (size_t s = 0; s < stacks.GetCount(); ++s) {
@@ -200,7 +211,7 @@ void CActionRecomputeAnimationsAndUpdateRefPoseOld::RecomputeAnimation(CCharacte
       for (size_t j = 0; j < tracks->size() && j < ref.size(); ++j) {
         auto* track = dynamic_cast<CAnimTrackMRS*>((*tracks)[j]);
         if (!track || track->SelfHandlesRecomputeAnimation()) continue;
-        UpdateTrack(track, CMRSKey::Decompose(old[j]), CMRSKey::Decompose(ref[j]));
+        UpdateTrack(track, olds[j], news[j]);
       }
     }
     if (CLogProgressManager* log = CLogProgressManager::GetOrNot())
