@@ -27,6 +27,31 @@ class MeshAccessors : public testing::Test {
   void* pointThenCorner = nullptr;
 };
 
+// A mesh's normals read both ways: expanded to one value per corner, and by corner (each corner
+// an index into the stored values).
+struct NormalsBothWays {
+  std::unique_ptr<Vector4[]> expanded, values;
+  std::unique_ptr<unsigned[]> expandedIndices, indices;
+  unsigned long expandedCount = 0, valueCount = 0, indexCount = 0;
+};
+
+// Reads by corner first, so a library that keeps the values packed until they are used gives them
+// unpacked to the by-corner reader.
+void ReadNormalsBothWays(void* mesh, NormalsBothWays& out) {
+  const FBXMeshImportTable& m = FBXMeshImport;
+  Vector4* values = nullptr;
+  unsigned* indices = nullptr;
+  ASSERT_TRUE(m.ImportNormalsByCorner(mesh, values, out.valueCount, indices, out.indexCount));
+  out.values.reset(values);
+  out.indices.reset(indices);
+  unsigned layers = 0;
+  Vector4* expanded = nullptr;
+  unsigned* expandedIndices = nullptr;
+  ASSERT_EQ(1, m.ImportNormals(mesh, layers, expanded, out.expandedCount, expandedIndices));
+  out.expanded.reset(expanded);
+  out.expandedIndices.reset(expandedIndices);
+}
+
 TEST_F(MeshAccessors, PointsPolygonsAndMaterials) {
   const FBXMeshImportTable& m = FBXMeshImport;
   EXPECT_EQ(4, m.GetVertexSize(layers));
@@ -215,26 +240,19 @@ TEST(MeshAccessorsByCorner, GiveEachCornerTheExpandedReadersValue) {
     void* mesh = callback.Find(c.mesh)->mesh;
     const unsigned corners = 6;
 
-    unsigned layers = 0;
-    unsigned long count = 0, valueCount = 0, indexCount = 0;
-    Vector4* expanded = nullptr;
-    unsigned* expandedIndices = nullptr;
-    ASSERT_EQ(1, m.ImportNormals(mesh, layers, expanded, count, expandedIndices));
-    std::unique_ptr<Vector4[]> e(expanded);
-    std::unique_ptr<unsigned[]> ei(expandedIndices);
-    ASSERT_EQ(corners, count);
-    Vector4* normals = nullptr;
-    unsigned* normalIndices = nullptr;
-    ASSERT_TRUE(m.ImportNormalsByCorner(mesh, normals, valueCount, normalIndices, indexCount));
-    std::unique_ptr<Vector4[]> n(normals);
-    std::unique_ptr<unsigned[]> ni(normalIndices);
-    ASSERT_EQ(corners, indexCount);
-    EXPECT_LE(valueCount, c.normalValuesAtMost);
+    NormalsBothWays n;
+    ASSERT_NO_FATAL_FAILURE(ReadNormalsBothWays(mesh, n));
+    ASSERT_EQ(corners, n.expandedCount);
+    ASSERT_EQ(corners, n.indexCount);
+    EXPECT_LE(n.valueCount, c.normalValuesAtMost);
     for (unsigned k = 0; k < corners; ++k) {
-      ASSERT_LT(normalIndices[k], valueCount) << k;
-      EXPECT_EQ(0, std::memcmp(&expanded[k], &normals[normalIndices[k]], sizeof(Vector4))) << k;
+      ASSERT_LT(n.indices[k], n.valueCount) << k;
+      EXPECT_EQ(0, std::memcmp(&n.expanded[k], &n.values[n.indices[k]], sizeof(Vector4))) << k;
     }
 
+    unsigned layers = 0;
+    unsigned long count = 0, valueCount = 0, indexCount = 0;
+    unsigned* expandedIndices = nullptr;
     const char** names = nullptr;
     Vector2* uvsExpanded = nullptr;
     ASSERT_EQ(1, m.ImportUVs(mesh, layers, names, uvsExpanded, count, expandedIndices));
@@ -302,35 +320,21 @@ TEST(MeshAccessorsByCorner, NormalsLeftPackedReadAsTheExpandingReaderGivesThem) 
   ASSERT_NE(nullptr, ImportAndWalk(GeneratedFolder() + "densecorners.fbx", callback));
   ASSERT_NE(nullptr, callback.Find("Dense"));
   void* mesh = callback.Find("Dense")->mesh;
-  const FBXMeshImportTable& m = FBXMeshImport;
   const unsigned long corners = 18000;
-  // Read as stored first, while the normals are still packed.
-  unsigned long valueCount = 0, indexCount = 0;
-  Vector4* normals = nullptr;
-  unsigned* normalIndices = nullptr;
-  ASSERT_TRUE(m.ImportNormalsByCorner(mesh, normals, valueCount, normalIndices, indexCount));
-  std::unique_ptr<Vector4[]> n(normals);
-  std::unique_ptr<unsigned[]> ni(normalIndices);
-  ASSERT_EQ(corners, indexCount);
+  NormalsBothWays n;
+  ASSERT_NO_FATAL_FAILURE(ReadNormalsBothWays(mesh, n));
+  ASSERT_EQ(corners, n.indexCount);
+  ASSERT_EQ(corners, n.expandedCount);
   // Runs of 100 equal normals in the first half are one value each; the second half all differ.
-  EXPECT_EQ(1u + 90u + 9000u, valueCount);
-
-  unsigned layers = 0;
-  unsigned long count = 0;
-  Vector4* expanded = nullptr;
-  unsigned* expandedIndices = nullptr;
-  ASSERT_EQ(1, m.ImportNormals(mesh, layers, expanded, count, expandedIndices));
-  std::unique_ptr<Vector4[]> e(expanded);
-  std::unique_ptr<unsigned[]> ei(expandedIndices);
-  ASSERT_EQ(corners, count);
+  EXPECT_EQ(1u + 90u + 9000u, n.valueCount);
   size_t differences = 0;
   for (unsigned long k = 0; k < corners; ++k) {
     const Vector4 file = k < corners / 2 ? Vector4(0.f, 0.f, k / 100 % 2 ? 1.f : -1.f, 0.f)
                                          : Vector4(static_cast<float>(0.001 * k),
                                                    static_cast<float>(1.0 / (k + 1)), 0.5f, 0.f);
-    differences += normalIndices[k] >= valueCount ||
-                   std::memcmp(&expanded[k], &normals[normalIndices[k]], sizeof(Vector4)) != 0 ||
-                   std::memcmp(&expanded[k], &file, sizeof(Vector4)) != 0;
+    differences += n.indices[k] >= n.valueCount ||
+                   std::memcmp(&n.expanded[k], &n.values[n.indices[k]], sizeof(Vector4)) != 0 ||
+                   std::memcmp(&n.expanded[k], &file, sizeof(Vector4)) != 0;
   }
   EXPECT_EQ(0u, differences);
   DeleteImporter();

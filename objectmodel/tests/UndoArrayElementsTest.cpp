@@ -132,6 +132,17 @@ class UndoArrayElements : public ::testing::TestWithParam<Form> {
     return step ? step->FindElementRecord(_probe, CElementsProbe::__Values) : nullptr;
   }
 
+  // Two rounds of undo and redo of the last step: each gives the array's values back exactly.
+  void ExpectUndoAndRedoRounds(const Values& before, const Values& after) const {
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      Manager()->Undo(_doc);
+      EXPECT_EQ(_probe->_values, before);
+      Manager()->Redo(_doc);
+      EXPECT_EQ(_probe->_values, after);
+    }
+  }
+
   CFileObject* _doc = nullptr;
   CElementsProbe* _probe = nullptr;
 };
@@ -326,12 +337,7 @@ TEST_P(UndoArrayElements, WritesOfValuePartsUndoExactlyWhateverFollowsThem) {
     EXPECT_EQ(Record()->GetValuePartCount(), GetParam() == Form::Serialized ? 0u : c.parts);
     ASSERT_TRUE(Finalize());
     EXPECT_EQ(_probe->_values, c.after);
-    for (int round = 0; round < 2; ++round) {
-      Manager()->Undo(_doc);
-      EXPECT_EQ(_probe->_values, before);
-      Manager()->Redo(_doc);
-      EXPECT_EQ(_probe->_values, c.after);
-    }
+    ExpectUndoAndRedoRounds(before, c.after);
     Manager()->Undo(_doc);
     EXPECT_FALSE(Manager()->CanUndo(_doc));
   }
@@ -402,13 +408,7 @@ TEST_P(UndoArrayElements, APassOverEveryElementOfALongArrayUndoesExactly) {
     EXPECT_EQ(Record()->GetValuePartCount(), GetParam() == Form::Serialized || !parts ? 0u : kCount);
     ASSERT_TRUE(Finalize());
     const Values after = _probe->_values;
-    for (int round = 0; round < 2; ++round) {
-      SCOPED_TRACE(round);
-      Manager()->Undo(_doc);
-      EXPECT_EQ(_probe->_values, before);
-      Manager()->Redo(_doc);
-      EXPECT_EQ(_probe->_values, after);
-    }
+    ExpectUndoAndRedoRounds(before, after);
   }
 }
 
@@ -464,13 +464,7 @@ TEST_P(UndoArrayElements, InsertionsAndRemovalsAcrossALongArrayUndoExactly) {
     }
     ASSERT_TRUE(Finalize());
     const Values after = _probe->_values;
-    for (int round = 0; round < 2; ++round) {
-      SCOPED_TRACE(round);
-      Manager()->Undo(_doc);
-      EXPECT_EQ(_probe->_values, before);
-      Manager()->Redo(_doc);
-      EXPECT_EQ(_probe->_values, after);
-    }
+    ExpectUndoAndRedoRounds(before, after);
   }
 }
 
