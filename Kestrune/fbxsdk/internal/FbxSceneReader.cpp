@@ -154,6 +154,10 @@ class NumberArray {
   const double* Doubles() const { return mProp ? mProp->Doubles() : nullptr; }
   // The numbers as a 32-bit integer array when they are stored as one, else null.
   const int32_t* Int32s() const { return mProp ? mProp->Int32s() : nullptr; }
+  // The numbers as a 64-bit integer array when they are stored as one, else null.
+  const int64_t* Int64s() const { return mProp ? mProp->Int64s() : nullptr; }
+  // The numbers as a float array when they are stored as one, else null.
+  const float* Floats() const { return mProp ? mProp->Floats() : nullptr; }
 
  private:
   NumberArray() : mProp(nullptr) {}
@@ -840,11 +844,9 @@ void SceneBuilder::ReadCurve(FbxAnimCurve* curve, const Node* record) {
   const uint32_t count = std::min(times.Size(), values.Size());
   std::vector<FbxAnimCurveKey>& keys = curve->Keys();
   keys.reserve(count);
-  uint32_t set = 0;
-  int64_t left = refs.Size() ? refs.Int(0) : 0;
-  for (uint32_t k = 0; k < count; ++k) {
-    while (left <= 0 && set + 1 < refs.Size()) left = refs.Int(++set);
-    FbxAnimCurveKey key(FbxTime(times.Int(k)), static_cast<float>(values.Double(k)));
+  // The attributes (flags, slopes, weights) of attribute set `set`, as a key without time and value.
+  auto attributes = [&flags, &data, &refs](uint32_t set) {
+    FbxAnimCurveKey key;
     if (set < flags.Size() && refs.Size()) {
       key.SetFlags(static_cast<int>(flags.Int(set)));
       if (4 * set + 3 < data.Size()) {
@@ -862,10 +864,29 @@ void SceneBuilder::ReadCurve(FbxAnimCurve* curve, const Node* record) {
     } else {
       key.SetFlags(FbxAnimCurveDef::eInterpolationLinear);
     }
+    return key;
+  };
+  // Times and values are nearly always 64-bit integers and floats: read straight from the arrays.
+  const int64_t* times64 = times.Int64s();
+  const float* floats = values.Floats();
+  uint32_t set = 0;
+  int64_t left = refs.Size() ? refs.Int(0) : 0;
+  // Consecutive keys share their set's attributes, worked out once per run of keys.
+  FbxAnimCurveKey shared = attributes(0);
+  uint32_t sharedSet = 0;
+  for (uint32_t k = 0; k < count; ++k) {
+    while (left <= 0 && set + 1 < refs.Size()) left = refs.Int(++set);
+    if (set != sharedSet) {
+      shared = attributes(set);
+      sharedSet = set;
+    }
+    const FbxTime time(times64 ? times64[k] : times.Int(k));
     --left;
     // Keys must go forward in time; a key at or before its predecessor replaces it.
-    while (!keys.empty() && keys.back().GetTime() >= key.GetTime()) keys.pop_back();
-    keys.push_back(key);
+    while (!keys.empty() && keys.back().GetTime() >= time) keys.pop_back();
+    FbxAnimCurveKey& key = keys.emplace_back(shared);
+    key.SetTime(time);
+    key.SetValue(floats ? floats[k] : static_cast<float>(values.Double(k)));
   }
 }
 

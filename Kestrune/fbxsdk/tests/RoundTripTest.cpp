@@ -16,6 +16,8 @@
 #include <set>
 #include <string>
 
+#include "Kestrune/fbxsdk/FbxAnimCurve.h"
+#include "Kestrune/fbxsdk/FbxAnimLayer.h"
 #include "Kestrune/fbxsdk/FbxAnimStack.h"
 #include "Kestrune/fbxsdk/FbxBlendShape.h"
 #include "Kestrune/fbxsdk/FbxCluster.h"
@@ -329,3 +331,73 @@ TEST_F(RoundTrip, FailedExportsReportAndKeepAnOlderFile) {
 }
 
 }  // namespace
+
+// A curve whose keys change attributes part-way (the file keeps one attribute set per run of equal
+// keys) reads back with each key's own flags, slopes and weights, in both writers' files.
+TEST_F(RoundTrip, KeysOfMixedAttributesReadBackWithTheirOwn) {
+  FbxScene* scene = FbxScene::Create(mManager, "Curves");
+  FbxNode* node = FbxNode::Create(scene, "Mover");
+  scene->GetRootNode()->AddChild(node);
+  FbxAnimStack* stack = FbxAnimStack::Create(scene, "Take");
+  FbxAnimLayer* layer = FbxAnimLayer::Create(scene, "Base");
+  stack->AddMember(layer);
+  FbxAnimCurve* curve = node->LclTranslation.GetCurve(layer, "X", true);
+  struct Key {
+    double seconds;
+    float value;
+    FbxAnimCurveDef::EInterpolationType interpolation;
+    FbxAnimCurveDef::ETangentMode tangent;
+    float right, nextLeft;
+    FbxAnimCurveDef::EWeightedMode weighted;
+    float rightWeight, nextLeftWeight;
+  };
+  const auto third = FbxAnimCurveDef::sDEFAULT_WEIGHT;
+  const Key keys[] = {
+      {0.0, 1, FbxAnimCurveDef::eInterpolationConstant, FbxAnimCurveDef::eTangentUser, 0, 0, FbxAnimCurveDef::eWeightedNone, third, third},
+      {0.5, 2, FbxAnimCurveDef::eInterpolationLinear, FbxAnimCurveDef::eTangentUser, 0, 0, FbxAnimCurveDef::eWeightedNone, third, third},
+      {1.0, 3, FbxAnimCurveDef::eInterpolationLinear, FbxAnimCurveDef::eTangentUser, 0, 0, FbxAnimCurveDef::eWeightedNone, third, third},
+      {1.5, 4, FbxAnimCurveDef::eInterpolationCubic, FbxAnimCurveDef::eTangentUser, 2, -1, FbxAnimCurveDef::eWeightedNone, third, third},
+      {2.0, 5, FbxAnimCurveDef::eInterpolationCubic, FbxAnimCurveDef::eTangentUser, 2, -1, FbxAnimCurveDef::eWeightedAll, 0.25f, 0.5f},
+      {2.5, 6, FbxAnimCurveDef::eInterpolationCubic, FbxAnimCurveDef::eTangentAuto, 0, 0, FbxAnimCurveDef::eWeightedNone, third, third},
+      {3.0, 7, FbxAnimCurveDef::eInterpolationLinear, FbxAnimCurveDef::eTangentUser, 0, 0, FbxAnimCurveDef::eWeightedNone, third, third},
+  };
+  for (const Key& k : keys) {
+    FbxTime time;
+    time.SetSecondDouble(k.seconds);
+    curve->KeySet(curve->KeyAdd(time), time, k.value, k.interpolation, k.tangent, k.right, k.nextLeft, k.weighted,
+                  k.rightWeight, k.nextLeftWeight);
+  }
+  mScene = scene;
+  for (int format : {mManager->GetIOPluginRegistry()->GetNativeWriterFormat(), AsciiWriter()}) {
+    SCOPED_TRACE(format);
+    const std::string path = mFolder + "curves" + std::to_string(format) + ".fbx";
+    ASSERT_TRUE(Export(path, format));
+    FbxNode* back = Import(path)->GetRootNode()->FindChild("Mover");
+    ASSERT_NE(nullptr, back);
+    FbxAnimStack* readStack = back->GetScene()->GetSrcObject<FbxAnimStack>(0);
+    ASSERT_NE(nullptr, readStack);
+    const FbxAnimCurve* read = back->LclTranslation.GetCurve(readStack->GetMember<FbxAnimLayer>(0), "X", false);
+    ASSERT_NE(nullptr, read);
+    ASSERT_EQ(curve->KeyGetCount(), read->KeyGetCount());
+    for (int k = 0; k < curve->KeyGetCount(); ++k) {
+      SCOPED_TRACE(k);
+      const FbxAnimCurveKey written = curve->KeyGet(k), got = read->KeyGet(k);
+      EXPECT_EQ(written.GetTime().Get(), got.GetTime().Get());
+      EXPECT_EQ(written.GetValue(), got.GetValue());
+      EXPECT_EQ(written.GetInterpolation(), got.GetInterpolation());
+      EXPECT_EQ(written.GetTangentMode(), got.GetTangentMode());
+      EXPECT_EQ(written.GetTangentWeightMode(), got.GetTangentWeightMode());
+      // An automatic key's slopes are written as computed, so they are compared as computed.
+      if (written.GetTangentMode() == FbxAnimCurveDef::eTangentUser) {
+        for (auto index : {FbxAnimCurveDef::eRightSlope, FbxAnimCurveDef::eNextLeftSlope})
+          EXPECT_EQ(written.GetDataFloat(index), got.GetDataFloat(index)) << index;
+      }
+      EXPECT_NEAR(curve->KeyGetRightDerivative(k), read->KeyGetRightDerivative(k), 1e-5);
+      EXPECT_NEAR(curve->KeyGetLeftDerivative(k), read->KeyGetLeftDerivative(k), 1e-5);
+      if (written.GetTangentWeightMode() != FbxAnimCurveDef::eWeightedNone) {
+        for (auto index : {FbxAnimCurveDef::eRightWeight, FbxAnimCurveDef::eNextLeftWeight})
+          EXPECT_NEAR(written.GetDataFloat(index), got.GetDataFloat(index), 1e-4) << index;
+      }
+    }
+  }
+}
