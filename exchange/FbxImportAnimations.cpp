@@ -567,7 +567,7 @@ void CFBXImportCallback::CreateAnimsMergeLayers() {
     CAnimation* animation = CreateAnimationFor(character, collector.GetName());
     if (!animation) continue;
     // The objects' key frames and rotations touch nothing of the scene: they are computed side by
-    // side on the shared pool, then the tracks are made one object after another.
+    // side on threads of their own, then the tracks are made one object after another.
     struct Entry {
       CObject3D* object;
       const FBXAnimImport::Tracks* tracks;
