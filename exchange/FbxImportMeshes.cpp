@@ -76,24 +76,22 @@ void RunSideBySide(const std::vector<std::function<void()>>& jobs, bool parallel
 }
 
 // Every layer of one kind that maps by corner, as the library gives them: the values converted and
-// merged, the indices of every corner of each layer.
+// merged, the indices of every corner of each layer (filled by the library itself: a large mesh's
+// lists are megabytes, not copied).
 template <class V>
 struct ByCornerLayers {
   bool read = false;
   unsigned layers = 0;
-  unsigned long indexCount = 0;
+  unsigned long indexCount = 0;  // the library's count of `indices`
   ArrayOwner<const char*> names;  // the layers' names (UVs)
   std::vector<V> values;
   std::vector<uint32_t> indices;
 
-  // Takes the library's `count` values through `convert` and its indexCount indices, then merges
-  // equal values.
+  // Takes the library's `count` values through `convert`, then merges equal values.
   template <class S, class Convert>
-  void Take(const S* from, size_t count, const unsigned* fromIndices, Convert convert) {
+  void Take(const S* from, size_t count, Convert convert) {
     largearrays::ReserveFresh(values, count);
     for (size_t i = 0; i < count; ++i) values.push_back(convert(from[i]));
-    largearrays::ReserveFresh(indices, indexCount);
-    indices.assign(fromIndices, fromIndices + indexCount);
     MergeEqualValues(values, indices);
   }
 };
@@ -136,24 +134,20 @@ void* CFBXImportCallback::AddMesh(void* parent, const QString& name, void* handl
   auto readNormalsByCorner = [&] {
     if (!normalsByCornerWanted) return;
     ArrayOwner<Vector4> values;
-    ArrayOwner<unsigned> indices;
     unsigned long valueCount = 0;
-    normalsByCorner.read = table.ImportNormalsByCorner(handle, values.data, valueCount, indices.data,
+    normalsByCorner.read = table.ImportNormalsByCorner(handle, values.data, valueCount, normalsByCorner.indices,
                                                        normalsByCorner.indexCount);
     if (normalsByCorner.read)
-      normalsByCorner.Take(values.data, valueCount, indices.data,
-                           [](const Vector4& n) { return Vec4f(V3(n), 0.f); });
+      normalsByCorner.Take(values.data, valueCount, [](const Vector4& n) { return Vec4f(V3(n), 0.f); });
   };
   auto readUVsByCorner = [&] {
     if (!table.ImportUVsByCorner) return;
     ArrayOwner<Vector2> values;
-    ArrayOwner<unsigned> indices;
     unsigned long valueCount = 0;
-    uvsByCorner.read = table.ImportUVsByCorner(handle, uvsByCorner.layers, uvsByCorner.names.data,
-                                               values.data, valueCount, indices.data, uvsByCorner.indexCount);
+    uvsByCorner.read = table.ImportUVsByCorner(handle, uvsByCorner.layers, uvsByCorner.names.data, values.data,
+                                               valueCount, uvsByCorner.indices, uvsByCorner.indexCount);
     if (uvsByCorner.read)
-      uvsByCorner.Take(values.data, valueCount, indices.data,
-                       [](const Vector2& uv) { return Vec2f(uv.x, uv.y); });
+      uvsByCorner.Take(values.data, valueCount, [](const Vector2& uv) { return Vec2f(uv.x, uv.y); });
   };
 
   const int vertexCount = std::max(0, table.GetVertexSize(handle));
@@ -167,13 +161,17 @@ void* CFBXImportCallback::AddMesh(void* parent, const QString& name, void* handl
     largearrays::ReserveFresh(vertices, static_cast<size_t>(vertexCount));
     for (int i = 0; i < vertexCount; ++i)
       vertices.emplace_back(V3(table.GetVertex(handle, static_cast<unsigned>(i))), 1.f);
-    ArrayOwner<int> sizes, fileCorners, polygonMaterials;
+    ArrayOwner<int> sizes, polygonMaterials;
     unsigned long polygonCount = 0, fileCornerCount = 0;
-    if (!table.ImportPolygons(handle, sizes.data, fileCorners.data, polygonMaterials.data, polygonCount,
-                              fileCornerCount))
+    // The library fills the mesh's corner list itself; corners naming no control point are
+    // mended below.
+    if (!table.ImportPolygons(handle, sizes.data, corners, polygonMaterials.data, polygonCount,
+                              fileCornerCount) ||
+        fileCornerCount != corners.size()) {
       polygonCount = fileCornerCount = 0;
+      corners.clear();
+    }
     polygons = largearrays::Filled(polygonCount, CPolygon());
-    corners = largearrays::Filled(fileCornerCount, 0u);
     // Polygons [begin, end), whose corners start at corner `first`; answers how many corners name
     // no control point (they are set to the first one).
     auto build = [&](size_t begin, size_t end, size_t first) {
@@ -183,9 +181,11 @@ void* CFBXImportCallback::AddMesh(void* parent, const QString& name, void* handl
         polygon.IndexArray.resize(static_cast<size_t>(sizes.data[p]));
         for (uint32_t& index : polygon.IndexArray) {
           index = static_cast<uint32_t>(c);
-          const int vertex = fileCorners.data[c];
-          corners[c++] = vertex < 0 || vertex >= vertexCount ? 0u : static_cast<uint32_t>(vertex);
-          if (vertex < 0 || vertex >= vertexCount) ++bad;
+          if (corners[c] >= static_cast<uint32_t>(vertexCount)) {
+            corners[c] = 0u;
+            ++bad;
+          }
+          ++c;
         }
         const int material = polygonMaterials.data[p];
         polygon.MatIndex =
@@ -223,7 +223,7 @@ void* CFBXImportCallback::AddMesh(void* parent, const QString& name, void* handl
 
   // Normals (w 0) and colours, per corner.
   bool normalsRead = false;
-  if (normalsByCorner.read && normalsByCorner.indexCount == cornerCount) {
+  if (normalsByCorner.read && normalsByCorner.indices.size() == cornerCount) {
     SetMemberValue(mesh, CMesh::__NormalLayersCount, 1u);
     SetMemberValue(mesh, CMesh::__NormalArray, std::move(normalsByCorner.values));
     SetMemberValue(mesh, CMesh::__NormalIArray, std::move(normalsByCorner.indices));
@@ -262,7 +262,7 @@ void* CFBXImportCallback::AddMesh(void* parent, const QString& name, void* handl
     SetMemberValue(mesh, CMesh::__ColorIArray, std::move(outIndices));
   }
   bool uvsRead = false;
-  if (uvsByCorner.read && uvsByCorner.indexCount == cornerCount * uvsByCorner.layers) {
+  if (uvsByCorner.read && uvsByCorner.indices.size() == cornerCount * uvsByCorner.layers) {
     std::vector<QString> layerNames(uvsByCorner.layers);
     for (unsigned k = 0; k < uvsByCorner.layers; ++k)
       layerNames[k] = uvsByCorner.names.data[k] ? QString::fromUtf8(uvsByCorner.names.data[k]) : QString();

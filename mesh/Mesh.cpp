@@ -33,6 +33,7 @@
 #include <numeric>
 #include <stdexcept>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 POM_DATA_OBJECT_CLASS(CMesh, CObject3D, "Mesh", 0, "Mesh");
@@ -168,6 +169,34 @@ void CheckWeights(const CMesh& mesh, const char* member, const std::vector<CVert
 
 namespace {
 
+// Sorts `entries` by their keys (`key[0]`, then `key[1]`, ... as unsigned words), the order of
+// equal keys kept: a radix sort by bytes, the last word's lowest byte first, which reads each
+// entry a few times in sequence instead of comparing it some twenty times. A byte that every entry
+// shares moves nothing and is skipped (values of one sign and similar size share many).
+template <class Entry>
+void SortByKey(std::vector<Entry>& entries) {
+  constexpr size_t kWords = std::extent_v<decltype(Entry::key)>;
+  if (entries.size() < 2) return;
+  std::vector<Entry> buffer;
+  largearrays::ReserveFresh(buffer, entries.size());
+  buffer.resize(entries.size());
+  for (size_t w = kWords; w-- > 0;) {
+    // Every byte's counts in one pass over the entries.
+    std::array<std::array<size_t, 256>, 8> counts{};
+    for (const Entry& entry : entries)
+      for (size_t b = 0; b < 8; ++b) ++counts[b][(entry.key[w] >> (8 * b)) & 0xFF];
+    for (size_t b = 0; b < 8; ++b) {
+      const unsigned shift = static_cast<unsigned>(8 * b);
+      std::array<size_t, 256>& count = counts[b];
+      if (count[(entries[0].key[w] >> shift) & 0xFF] == entries.size()) continue;
+      size_t start = 0;
+      for (size_t& c : count) start += std::exchange(c, start);
+      for (const Entry& entry : entries) buffer[count[(entry.key[w] >> shift) & 0xFF]++] = entry;
+      entries.swap(buffer);
+    }
+  }
+}
+
 // MergeEqualValues for values that indices share (fewer values than indices, none NaN): the
 // referenced values are sorted once by a key whose unsigned order is the values' order, which
 // needs no table and reads the values in sequence. False, with nothing changed, when a referenced
@@ -175,9 +204,9 @@ namespace {
 template <class T>
 bool MergeSharedValuesBySorting(std::vector<T>& values, std::vector<uint32_t>& indices) {
   constexpr size_t kFloats = sizeof(T) / sizeof(float);
-  // Components 0 and 1 in the high and low halves of `first`, 2 and 3 in `second`.
+  // Components 0 and 1 in the high and low halves of `key[0]`, 2 and 3 in `key[1]`.
   struct Entry {
-    uint64_t first = 0, second = 0;
+    uint64_t key[(kFloats + 1) / 2] = {};
     uint32_t value = 0;
   };
   std::vector<uint8_t> used(values.size(), 0);
@@ -202,25 +231,25 @@ bool MergeSharedValuesBySorting(std::vector<T>& values, std::vector<uint32_t>& i
       uint32_t bits;
       std::memcpy(&bits, &component, sizeof(bits));
       const uint64_t key = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
-      uint64_t& word = c < 2 ? entry.first : entry.second;
-      word |= (c % 2 == 0) ? key << 32 : key;
+      entry.key[c / 2] |= (c % 2 == 0) ? key << 32 : key;
     }
     order.push_back(entry);
   }
-  std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
-    return a.first != b.first ? a.first < b.first : a.second < b.second;
-  });
+  std::vector<uint8_t>().swap(used);
+  SortByKey(order);
+  auto sameKey = [](const Entry& a, const Entry& b) { return std::equal(a.key, std::end(a.key), b.key); };
   std::vector<uint32_t> rank = largearrays::Filled(values.size(), 0u);
   std::vector<T> merged;
   largearrays::ReserveFresh(merged, order.size());
   for (size_t k = 0; k < order.size(); ++k) {
-    if (k == 0 || order[k].first != order[k - 1].first || order[k].second != order[k - 1].second) {
+    if (k == 0 || !sameKey(order[k], order[k - 1])) {
       T value = values[order[k].value];
       for (size_t c = 0; c < kFloats; ++c) value[static_cast<int>(c)] += 0.f;
       merged.push_back(value);
     }
     rank[order[k].value] = static_cast<uint32_t>(merged.size() - 1);
   }
+  std::vector<Entry>().swap(order);
   for (uint32_t& index : indices)
     if (index < values.size()) index = rank[index];
   values = std::move(merged);

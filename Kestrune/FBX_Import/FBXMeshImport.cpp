@@ -40,6 +40,17 @@ T* NewLargeArray(size_t n) {
   return array;
 }
 
+// Makes `values` a list of n zeros in fresh memory, laid out on huge pages when large as
+// NewLargeArray's arrays are; the caller keeps the list as its own.
+template <class T>
+void FreshLargeList(std::vector<T>& values, size_t n) {
+  using fbxfile::internal::PageMemory;
+  std::vector<T>().swap(values);
+  values.reserve(std::max(n, PageMemory::AllocatorRequest(n * sizeof(T)) / sizeof(T)));
+  PageMemory::AdviseHugePages(values.data(), n * sizeof(T), values.capacity() * sizeof(T));
+  values.resize(n);
+}
+
 // The position in the element's direct array of value number `running`.
 template <class Element>
 int DirectPosition(const Element& element, int running, int defaultPosition) {
@@ -106,8 +117,8 @@ int GetVertexIndex(void* mesh, unsigned int polygon, unsigned int corner) {
   return AsMesh(mesh)->PolygonVertices()[static_cast<size_t>(begin + corner)];
 }
 
-bool ImportPolygons(void* mesh, int*& sizes, int*& corners, int*& materials, unsigned long& polygonCount,
-                    unsigned long& cornerCount) {
+bool ImportPolygons(void* mesh, int*& sizes, std::vector<unsigned int>& corners, int*& materials,
+                    unsigned long& polygonCount, unsigned long& cornerCount) {
   const FbxMesh* m = AsMesh(mesh);
   if (!m) return false;
   const std::vector<int>& vertices = m->PolygonVertices();
@@ -118,7 +129,7 @@ bool ImportPolygons(void* mesh, int*& sizes, int*& corners, int*& materials, uns
     sizes[p] = std::max(0, m->GetPolygonSize(static_cast<int>(p)));
     total += static_cast<size_t>(sizes[p]);
   }
-  corners = NewLargeArray<int>(total);
+  FreshLargeList(corners, total);
   materials = NewLargeArray<int>(count);
   size_t n = 0;
   for (size_t p = 0; p < count; ++p) {
@@ -126,7 +137,8 @@ bool ImportPolygons(void* mesh, int*& sizes, int*& corners, int*& materials, uns
     int64_t begin = 0, end = 0;
     const bool inside = PolygonCorners(*m, p, begin, end);
     for (int j = 0; j < size; ++j, ++n)
-      corners[n] = inside && j < end - begin ? vertices[static_cast<size_t>(begin + j)] : -1;
+      corners[n] = static_cast<unsigned int>(inside && j < end - begin ? vertices[static_cast<size_t>(begin + j)]
+                                                                       : -1);
   }
   // The material element is found once for all polygons.
   const FbxGeometryElementMaterial* element = m->GetElementMaterial(0);
@@ -221,7 +233,7 @@ int ReadLayers(const FbxMesh& mesh, unsigned int layerCount, ElementOf element, 
 // element exists and maps by polygon corner.
 template <class Value, class ElementOf, class Convert>
 bool ReadLayersByCorner(const FbxMesh& mesh, unsigned int layerCount, ElementOf element, Convert convert,
-                        Value*& values, unsigned long& valueCount, unsigned int*& indices,
+                        Value*& values, unsigned long& valueCount, std::vector<unsigned int>& indices,
                         unsigned long& indexCount) {
   size_t directTotal = 1;
   for (unsigned int l = 0; l < layerCount; ++l) {
@@ -232,7 +244,7 @@ bool ReadLayersByCorner(const FbxMesh& mesh, unsigned int layerCount, ElementOf 
   const size_t corners = mesh.PolygonVertices().size();
   using Direct = typename std::decay_t<decltype(element(0)->GetDirectArray().Values())>::value_type;
   values = NewLargeArray<Value>(directTotal);
-  indices = NewLargeArray<unsigned int>(corners * layerCount);
+  FreshLargeList(indices, corners * layerCount);
   // A position outside the direct array reads the element's default value, kept once as value 0.
   values[0] = convert(Direct());
   size_t next = 1, n = 0;
@@ -244,7 +256,7 @@ bool ReadLayersByCorner(const FbxMesh& mesh, unsigned int layerCount, ElementOf 
     const auto mode = e->GetReferenceMode();
     // Direct values read in corner order write their value numbers straight into the corners.
     const bool inPlace = mode == FbxLayerElement::eDirect && directCount <= corners;
-    unsigned int* numbers = inPlace ? indices + n : nullptr;
+    unsigned int* numbers = inPlace ? indices.data() + n : nullptr;
     if (!inPlace) {
       valueOf.resize(directCount);
       numbers = valueOf.data();
@@ -265,7 +277,8 @@ bool ReadLayersByCorner(const FbxMesh& mesh, unsigned int layerCount, ElementOf 
     std::fill(numbers + j, numbers + directCount, 0u);  // values a source did not give read the default
     if (inPlace) {
       // Corners past the direct array read the default value.
-      std::fill(indices + n + directCount, indices + n + corners, 0u);
+      std::fill(indices.begin() + static_cast<ptrdiff_t>(n + directCount),
+                indices.begin() + static_cast<ptrdiff_t>(n + corners), 0u);
       n += corners;
       continue;
     }
@@ -343,8 +356,8 @@ int ImportUVs(void* mesh, unsigned int& layerCount, const char**& layerNames, Ve
   return 0;
 }
 
-bool ImportNormalsByCorner(void* mesh, Vector4*& normals, unsigned long& valueCount, unsigned int*& indices,
-                           unsigned long& indexCount) {
+bool ImportNormalsByCorner(void* mesh, Vector4*& normals, unsigned long& valueCount,
+                           std::vector<unsigned int>& indices, unsigned long& indexCount) {
   FbxMesh* m = AsMesh(mesh);
   if (!m || m->GetElementNormalCount() != 1) return false;
   return ReadLayersByCorner(
@@ -353,7 +366,7 @@ bool ImportNormalsByCorner(void* mesh, Vector4*& normals, unsigned long& valueCo
 }
 
 bool ImportUVsByCorner(void* mesh, unsigned int& layerCount, const char**& layerNames, Vector2*& uvs,
-                       unsigned long& valueCount, unsigned int*& indices, unsigned long& indexCount) {
+                       unsigned long& valueCount, std::vector<unsigned int>& indices, unsigned long& indexCount) {
   FbxMesh* m = AsMesh(mesh);
   if (!m) return false;
   const unsigned int layers = static_cast<unsigned int>(m->GetElementUVCount(FbxLayerElement::eUnknown));

@@ -5,11 +5,15 @@
 // own opaque handles. Tables are passed by reference and never copied or changed.
 #include "Kestrune/Kestrune/ExchangeTypes.h"
 
+#include <vector>
+
 class QString;
 
 // Mesh reading by mesh handle (the handle that AddMesh received). Arrays returned through the
 // Import* entries are allocated with array new, also when empty, and belong to the caller, who
-// releases them with array delete. Layer names stay valid until DeleteImporter.
+// releases them with array delete; lists passed as vectors are filled in place of what they held,
+// so that a caller keeps a large index list without copying it. Layer names stay valid until
+// DeleteImporter.
 struct FBXMeshImportTable {
   // Number of control points.
   int (*GetVertexSize)(void* mesh);
@@ -39,20 +43,21 @@ struct FBXMeshImportTable {
   // followed by the layers' converted direct values (a value equal to the one before it stored
   // once); `indices` holds one entry per corner and layer (GetPolygonVertexCount × layers, layer by
   // layer) naming the corner's value, the same value that ImportNormals or ImportUVs gives that
-  // corner. No corner is expanded, so values shared through an index array stay shared. False,
-  // with nothing allocated, when a layer does not map by corner; the caller then reads the layers
-  // with ImportNormals or ImportUVs.
+  // corner; `indexCount` is its size. No corner is expanded, so values shared through an index
+  // array stay shared. False, with nothing allocated and `indices` as it was, when a layer does
+  // not map by corner; the caller then reads the layers with ImportNormals or ImportUVs.
   bool (*ImportNormalsByCorner)(void* mesh, Vector4*& normals, unsigned long& valueCount,
-                                unsigned int*& indices, unsigned long& indexCount);
+                                std::vector<unsigned int>& indices, unsigned long& indexCount);
   bool (*ImportUVsByCorner)(void* mesh, unsigned int& layerCount, const char**& layerNames, Vector2*& uvs,
-                            unsigned long& valueCount, unsigned int*& indices, unsigned long& indexCount);
+                            unsigned long& valueCount, std::vector<unsigned int>& indices,
+                            unsigned long& indexCount);
   // Every polygon in one call, as GetPolygonSize, GetVertexIndex and GetPolygonMaterial give them
   // one at a time: `sizes` holds each polygon's corner count (a negative size as 0), `corners` the
-  // control point of each of those corners, polygon after polygon (-1 where GetVertexIndex gives
-  // -1), and `materials` each polygon's material index. False, with nothing allocated, for a null
-  // mesh.
-  bool (*ImportPolygons)(void* mesh, int*& sizes, int*& corners, int*& materials, unsigned long& polygonCount,
-                         unsigned long& cornerCount);
+  // control point of each of those corners, polygon after polygon (0xFFFFFFFF, -1 as unsigned,
+  // where GetVertexIndex gives -1; `cornerCount` is its size), and `materials` each polygon's
+  // material index. False, with nothing allocated and `corners` as it was, for a null mesh.
+  bool (*ImportPolygons)(void* mesh, int*& sizes, std::vector<unsigned int>& corners, int*& materials,
+                         unsigned long& polygonCount, unsigned long& cornerCount);
 };
 
 // The application's scene settings, for the frame-rate check and the writer.

@@ -31,7 +31,8 @@ class MeshAccessors : public testing::Test {
 // an index into the stored values).
 struct NormalsBothWays {
   std::unique_ptr<Vector4[]> expanded, values;
-  std::unique_ptr<unsigned[]> expandedIndices, indices;
+  std::unique_ptr<unsigned[]> expandedIndices;
+  std::vector<unsigned> indices;
   unsigned long expandedCount = 0, valueCount = 0, indexCount = 0;
 };
 
@@ -40,10 +41,9 @@ struct NormalsBothWays {
 void ReadNormalsBothWays(void* mesh, NormalsBothWays& out) {
   const FBXMeshImportTable& m = FBXMeshImport;
   Vector4* values = nullptr;
-  unsigned* indices = nullptr;
-  ASSERT_TRUE(m.ImportNormalsByCorner(mesh, values, out.valueCount, indices, out.indexCount));
+  ASSERT_TRUE(m.ImportNormalsByCorner(mesh, values, out.valueCount, out.indices, out.indexCount));
   out.values.reset(values);
-  out.indices.reset(indices);
+  ASSERT_EQ(out.indexCount, out.indices.size());
   unsigned layers = 0;
   Vector4* expanded = nullptr;
   unsigned* expandedIndices = nullptr;
@@ -93,10 +93,12 @@ TEST(MeshAccessorsPolygons, InOneCallAsOneAtATime) {
       if (!created.mesh) continue;
       SCOPED_TRACE(created.name.toStdString());
       ++meshes;
-      int *sizes = nullptr, *corners = nullptr, *materials = nullptr;
+      int *sizes = nullptr, *materials = nullptr;
+      std::vector<unsigned> corners(5, 9u);  // whatever it held goes
       unsigned long polygonCount = 0, cornerCount = 0;
       ASSERT_TRUE(m.ImportPolygons(created.mesh, sizes, corners, materials, polygonCount, cornerCount));
-      std::unique_ptr<int[]> s(sizes), c(corners), mt(materials);
+      std::unique_ptr<int[]> s(sizes), mt(materials);
+      ASSERT_EQ(cornerCount, corners.size());
       ASSERT_EQ(static_cast<unsigned long>(m.GetPolygonCount(created.mesh)), polygonCount);
       unsigned long n = 0;
       for (unsigned p = 0; p < polygonCount; ++p) {
@@ -104,7 +106,8 @@ TEST(MeshAccessorsPolygons, InOneCallAsOneAtATime) {
         EXPECT_EQ(m.GetPolygonMaterial(created.mesh, p), materials[p]) << p;
         for (int j = 0; j < sizes[p]; ++j, ++n) {
           ASSERT_LT(n, cornerCount);
-          EXPECT_EQ(m.GetVertexIndex(created.mesh, p, static_cast<unsigned>(j)), corners[n]) << p << "/" << j;
+          EXPECT_EQ(static_cast<unsigned>(m.GetVertexIndex(created.mesh, p, static_cast<unsigned>(j))), corners[n])
+              << p << "/" << j;
         }
       }
       EXPECT_EQ(n, cornerCount);
@@ -112,11 +115,13 @@ TEST(MeshAccessorsPolygons, InOneCallAsOneAtATime) {
     EXPECT_GE(meshes, 2u);
     DeleteImporter();
   }
-  int *sizes = nullptr, *corners = nullptr, *materials = nullptr;
+  int *sizes = nullptr, *materials = nullptr;
+  std::vector<unsigned> corners(7, 1u);
   unsigned long polygonCount = 7, cornerCount = 7;
   EXPECT_FALSE(m.ImportPolygons(nullptr, sizes, corners, materials, polygonCount, cornerCount));
   EXPECT_EQ(nullptr, sizes);
   EXPECT_EQ(7u, polygonCount);
+  EXPECT_EQ(std::vector<unsigned>(7, 1u), corners);
 }
 
 TEST_F(MeshAccessors, NormalLayersByCornerRunFromZeroInEachLayer) {
@@ -263,14 +268,14 @@ TEST(MeshAccessorsByCorner, GiveEachCornerTheExpandedReadersValue) {
     ASSERT_EQ(corners * c.uvLayers, count);
     const char** byCornerNames = nullptr;
     Vector2* uvs = nullptr;
-    unsigned* uvIndices = nullptr;
+    std::vector<unsigned> uvIndices;
     layers = 0;
     ASSERT_TRUE(m.ImportUVsByCorner(mesh, layers, byCornerNames, uvs, valueCount, uvIndices, indexCount));
     std::unique_ptr<const char*[]> bn(byCornerNames);
     std::unique_ptr<Vector2[]> u(uvs);
-    std::unique_ptr<unsigned[]> ui(uvIndices);
     ASSERT_EQ(c.uvLayers, layers);
     ASSERT_EQ(count, indexCount);
+    ASSERT_EQ(count, uvIndices.size());
     EXPECT_LE(valueCount, c.uvValuesAtMost);
     for (unsigned l = 0; l < layers; ++l) EXPECT_STREQ(names[l], byCornerNames[l]);
     for (unsigned k = 0; k < count; ++k) {
@@ -290,16 +295,16 @@ TEST(MeshAccessorsByCorner, GiveEachCornerTheExpandedReadersValue) {
     void* mesh = mixed.Find(name)->mesh;
     unsigned long valueCount = 0, indexCount = 0;
     Vector4* normals = nullptr;
-    unsigned* indices = nullptr;
+    std::vector<unsigned> indices;
     EXPECT_FALSE(m.ImportNormalsByCorner(mesh, normals, valueCount, indices, indexCount));
     EXPECT_EQ(nullptr, normals);
-    EXPECT_EQ(nullptr, indices);
+    EXPECT_TRUE(indices.empty());
   }
   unsigned layers = 0;
   unsigned long valueCount = 0, indexCount = 0;
   const char** names = nullptr;
   Vector2* uvs = nullptr;
-  unsigned* indices = nullptr;
+  std::vector<unsigned> indices;
   EXPECT_FALSE(
       m.ImportUVsByCorner(mixed.Find("Layers")->mesh, layers, names, uvs, valueCount, indices, indexCount));
   EXPECT_EQ(nullptr, uvs);
@@ -307,7 +312,7 @@ TEST(MeshAccessorsByCorner, GiveEachCornerTheExpandedReadersValue) {
   {
     unsigned long valueCount = 0, indexCount = 0;
     Vector4* normals = nullptr;
-    unsigned* indices = nullptr;
+    std::vector<unsigned> indices;
     EXPECT_FALSE(m.ImportNormalsByCorner(nullptr, normals, valueCount, indices, indexCount));
   }
   DeleteImporter();

@@ -62,7 +62,7 @@ const FBXMeshImportTable kMeshTable = {
     nullptr,
     nullptr,
     // Every polygon at once, from the lists the entries above read one at a time.
-    [](void* m, int*& sizes, int*& corners, int*& materials, unsigned long& polygonCount,
+    [](void* m, int*& sizes, std::vector<unsigned>& corners, int*& materials, unsigned long& polygonCount,
        unsigned long& cornerCount) {
       std::vector<int> polygonSizes, polygonCorners, polygonMaterials;
       for (size_t p = 0; p < M(m).polygons.size(); ++p) {
@@ -71,7 +71,7 @@ const FBXMeshImportTable kMeshTable = {
         polygonMaterials.push_back(p < M(m).polygonMaterials.size() ? M(m).polygonMaterials[p] : -1);
       }
       sizes = Copy(polygonSizes);
-      corners = Copy(polygonCorners);
+      corners.assign(polygonCorners.begin(), polygonCorners.end());
       materials = Copy(polygonMaterials);
       polygonCount = polygonSizes.size();
       cornerCount = polygonCorners.size();

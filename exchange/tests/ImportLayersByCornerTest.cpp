@@ -23,14 +23,14 @@ int g_normalsByCorner = 0, g_uvsByCorner = 0;
 const FBXMeshImportTable& CountingTable() {
   static FBXMeshImportTable table = [] {
     FBXMeshImportTable t = FBXMeshImport;
-    t.ImportNormalsByCorner = [](void* mesh, Vector4*& values, unsigned long& valueCount, unsigned*& indices,
-                                 unsigned long& indexCount) {
+    t.ImportNormalsByCorner = [](void* mesh, Vector4*& values, unsigned long& valueCount,
+                                 std::vector<unsigned>& indices, unsigned long& indexCount) {
       const bool read = FBXMeshImport.ImportNormalsByCorner(mesh, values, valueCount, indices, indexCount);
       g_normalsByCorner += read;
       return read;
     };
     t.ImportUVsByCorner = [](void* mesh, unsigned& layers, const char**& names, Vector2*& values,
-                             unsigned long& valueCount, unsigned*& indices, unsigned long& indexCount) {
+                             unsigned long& valueCount, std::vector<unsigned>& indices, unsigned long& indexCount) {
       const bool read =
           FBXMeshImport.ImportUVsByCorner(mesh, layers, names, values, valueCount, indices, indexCount);
       g_uvsByCorner += read && layers > 0;

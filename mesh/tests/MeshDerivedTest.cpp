@@ -126,6 +126,30 @@ TEST(MergeEqualValuesTest, ManyDistinctValuesInRunsAndApartMatchAnOrderedMerge) 
 
 // Values shared by several indices (an importer's layer read through the file's index array)
 // merge exactly as the same layer expanded to one value per index does.
+// Merges `values` shared by `indices`, and the same layer expanded to one value per index, and
+// expects the same values bit for bit and the same indices. An index past the shared values stays
+// past the expanded ones (moved up by the number of indices, and back before comparing).
+template <class T>
+void ExpectSharedMergeAsExpanded(const std::vector<T>& sharedValues, const std::vector<uint32_t>& sharedIndices) {
+  const uint32_t past = static_cast<uint32_t>(sharedIndices.size());
+  std::vector<T> expandedValues;
+  std::vector<uint32_t> expandedIndices;
+  for (uint32_t index : sharedIndices) {
+    expandedIndices.push_back(index < sharedValues.size() ? static_cast<uint32_t>(expandedValues.size())
+                                                          : index + past);
+    if (index < sharedValues.size()) expandedValues.push_back(sharedValues[index]);
+  }
+  MergeEqualValues(expandedValues, expandedIndices);
+  for (size_t i = 0; i < sharedIndices.size(); ++i)
+    if (sharedIndices[i] >= sharedValues.size()) expandedIndices[i] -= past;
+  std::vector<T> values = sharedValues;
+  std::vector<uint32_t> indices = sharedIndices;
+  MergeEqualValues(values, indices);
+  ASSERT_EQ(values.size(), expandedValues.size());
+  EXPECT_EQ(0, std::memcmp(values.data(), expandedValues.data(), values.size() * sizeof(T)));
+  EXPECT_EQ(indices, expandedIndices);
+}
+
 TEST(MergeEqualValuesTest, SharedValuesMergeAsTheirExpandedLayer) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   struct Case {
@@ -141,20 +165,7 @@ TEST(MergeEqualValuesTest, SharedValuesMergeAsTheirExpandedLayer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<Vec2f> expandedValues;
-    std::vector<uint32_t> expandedIndices;
-    for (uint32_t index : c.indices) {
-      expandedIndices.push_back(index < c.values.size() ? static_cast<uint32_t>(expandedValues.size())
-                                                        : index);
-      if (index < c.values.size()) expandedValues.push_back(c.values[index]);
-    }
-    MergeEqualValues(expandedValues, expandedIndices);
-    std::vector<Vec2f> values = c.values;
-    std::vector<uint32_t> indices = c.indices;
-    MergeEqualValues(values, indices);
-    ASSERT_EQ(values.size(), expandedValues.size());
-    EXPECT_EQ(0, std::memcmp(values.data(), expandedValues.data(), values.size() * sizeof(Vec2f)));
-    EXPECT_EQ(indices, expandedIndices);
+    ExpectSharedMergeAsExpanded(c.values, c.indices);
   }
 
   // Four components: the order runs over all four, the later ones breaking ties.
@@ -163,6 +174,53 @@ TEST(MergeEqualValuesTest, SharedValuesMergeAsTheirExpandedLayer) {
   MergeEqualValues(values, indices);
   EXPECT_EQ(values, (std::vector<Vec4f>{Vec4f(-1, 5, 0, 0), Vec4f(1, 0, 0, -1), Vec4f(1, 0, 0, 1)}));
   EXPECT_EQ(indices, (std::vector<uint32_t>{2, 2, 1, 0, 1, 2, 2, 0, 0, 2, 1, 2}));
+}
+
+// Many shared values whose keys differ in every byte (both signs, -0, magnitudes from 1e-30 to
+// 1e30, values equal but for one low bit, repeats and unused values), so that the sort of the
+// shared values moves entries on each byte: the merge equals the expanded layer's.
+TEST(MergeEqualValuesTest, ManySharedValuesDifferingInEveryByteMergeAsTheirExpandedLayer) {
+  uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state;
+  };
+  auto component = [&]() -> float {
+    switch (next() % 6) {
+      case 0: return -0.f;
+      case 1: return 0.f;
+      case 2: return static_cast<float>(next() % 5) * 0.25f;  // few distinct, many repeats
+      case 3: {
+        float f = 1.f + static_cast<float>(next() % 1000) / 1000.f;
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof(bits));
+        bits ^= next() & 1u;  // one low bit apart
+        std::memcpy(&f, &bits, sizeof(bits));
+        return f;
+      }
+      default: {
+        const float magnitude = std::ldexp(1.f + static_cast<float>(next() % 4096) / 4096.f,
+                                           static_cast<int>(next() % 200) - 100);
+        return next() % 2 ? -magnitude : magnitude;
+      }
+    }
+  };
+  std::vector<Vec2f> uvs;
+  std::vector<Vec4f> normals;
+  for (int i = 0; i < 4000; ++i) {
+    uvs.emplace_back(component(), component());
+    normals.emplace_back(component(), component(), component(), component());
+  }
+  std::vector<uint32_t> indices;
+  for (int i = 0; i < 3 * 4000; ++i) indices.push_back(next() % 4100);  // some past the values
+  {
+    SCOPED_TRACE("two components");
+    ExpectSharedMergeAsExpanded(uvs, indices);
+  }
+  {
+    SCOPED_TRACE("four components");
+    ExpectSharedMergeAsExpanded(normals, indices);
+  }
 }
 
 TEST(MergeEqualValuesTest, AreValuesMergedOnlyWhenAMergeWouldChangeNothing) {
