@@ -650,6 +650,18 @@ bool ChangesRecorded(const CAnimTrackMRS& track) {
            (CDataObject::ObjectFlagAddedInOpenStep | CDataObject::ObjectFlagBeingDestroyed));
 }
 
+// Whether writes of `track`'s lists that no undo step records are reported to the track all the
+// same: with the document's undo suspended (the track in the document, which is not loading, not
+// added in the open step nor being destroyed) an accessor compares the member when it closes and
+// reports a change through OnMemberChanged, which asks the inputs for a rescan; an undo or redo
+// reports what it restored through OnUndoMemberChange, which drops them. Elsewhere writes go
+// unreported.
+bool UnrecordedWritesReported(const CAnimTrackMRS& track) {
+  return track.IsInDocument() && !track.IsDocumentLoading() && track.IsDocumentUndoSuspended() &&
+         !(track.GetObjectFlags() &
+           (CDataObject::ObjectFlagAddedInOpenStep | CDataObject::ObjectFlagBeingDestroyed));
+}
+
 CSnapshot* OpenStepOf(const CAnimTrackMRS& track) {
   const CUndoRedoStack* history = CUndoRedoManager::Get()->GetStack(track.GetFileRootObject());
   return history ? history->GetOpenSnapshot() : nullptr;
@@ -671,7 +683,9 @@ bool FlagStepChanges(const CSnapshot& step, const CAnimTrackMRS& track, const CM
 void CAnimTrackMRS::FlagEntriesChangedInStep(bool keys, bool modes) {
   if (!_tangentInputs || _tangentInputs->rescan) return;
   if (!ChangesRecorded(*this)) {
-    _tangentInputs->rescan = true;
+    // Where unrecorded writes are reported, the inputs already know of them (a layer's times, read
+    // whole each time, excepted): a recomputation after undo or redo then reads only the times.
+    if (!UnrecordedWritesReported(*this)) _tangentInputs->rescan = true;
     return;
   }
   const CSnapshot* step = OpenStepOf(*this);

@@ -11,7 +11,9 @@
 #include "animation/TangentInfo.h"
 #include "objectmodel/Chunk.h"
 #include "objectmodel/Dummy.h"
+#include "objectmodel/FileObject.h"
 #include "objectmodel/SerializerStaticBase.h"
+#include "objectmodel/UndoSuspension.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"
 #include "scene/tests/SceneTestSupport.h"
@@ -328,6 +330,21 @@ class IncrementalTangentsTest : public scenetest::SceneKeysFixture {
     }
   }
 
+  // The stored tangents, brought up to date key by key, are left as they are by a recomputation of
+  // every key: the track forgets its inputs as an undo makes it, then an edit that changes nothing
+  // makes its tangents stale.
+  void ExpectAFullRecomputationKeepsTheTangents() {
+    ASSERT_FALSE(_track->IsMemberInvalid(CAnimTrackBase::__TInList));
+    const std::vector<uint8_t> in = Bytes(CAnimTrackBase::__TInList);
+    const std::vector<uint8_t> out = Bytes(CAnimTrackBase::__TOutList);
+    _track->OnUndoMemberChange(CAnimTrackBase::__TInList, nullptr);
+    _stack->TimeArraySetKeyTime(0, _stack->Time(0));
+    Finalize("Full");
+    ASSERT_FALSE(_track->IsMemberInvalid(CAnimTrackBase::__TInList));
+    ASSERT_EQ(Bytes(CAnimTrackBase::__TInList), in);
+    ASSERT_EQ(Bytes(CAnimTrackBase::__TOutList), out);
+  }
+
   CCharacter* _character = nullptr;
   CJoint* _hip = nullptr;
   CJoint* _knee = nullptr;
@@ -354,18 +371,30 @@ TEST_F(IncrementalTangentsTest, IncrementalTangentsEqualAFullRecomputationBitFor
         _stack->TimeArraySetKeyTime(0, _stack->Time(0));
         Finalize("Edit");
       }
-      // The stored tangents, brought up to date key by key when the step closed...
-      ASSERT_FALSE(_track->IsMemberInvalid(CAnimTrackBase::__TInList));
-      const std::vector<uint8_t> in = Bytes(CAnimTrackBase::__TInList);
-      const std::vector<uint8_t> out = Bytes(CAnimTrackBase::__TOutList);
-      // ...are left as they are by a recomputation of every key: the track forgets its inputs as
-      // an undo makes it, then an edit that changes nothing makes its tangents stale.
-      _track->OnUndoMemberChange(CAnimTrackBase::__TInList, nullptr);
-      _stack->TimeArraySetKeyTime(0, _stack->Time(0));
-      Finalize("Full");
-      ASSERT_FALSE(_track->IsMemberInvalid(CAnimTrackBase::__TInList));
-      ASSERT_EQ(Bytes(CAnimTrackBase::__TInList), in);
-      ASSERT_EQ(Bytes(CAnimTrackBase::__TOutList), out);
+      ASSERT_NO_FATAL_FAILURE(ExpectAFullRecomputationKeepsTheTangents());
+    }
+  }
+}
+
+TEST_F(IncrementalTangentsTest, EditsThatNoStepRecordsStillReachTheTangentsTheyChange) {
+  // With the document's undo suspended nothing records the edits: their own reports bring the
+  // tangents up to date, as the step does after an undo.
+  CFileObject* document = dynamic_cast<CFileObject*>(_track->GetFileRootObject());
+  ASSERT_NE(document, nullptr);
+  const unsigned kSeeds[] = {1, 2, 3, 5};
+  for (unsigned seed : kSeeds) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    for (int step = 0; step < 30; ++step) {
+      SCOPED_TRACE(step);
+      {
+        CUndoSuspension suspension(document);
+        const unsigned edits = 1 + random() % 3;
+        for (unsigned e = 0; e < edits; ++e) RandomEdit(random);
+        _track->UpdateMemberValue(CAnimTrackBase::__TInList);
+      }
+      _track->ClearInvalidBits(CAnimTrackBase::__TInList.GetValidMask());
+      ASSERT_NO_FATAL_FAILURE(ExpectAFullRecomputationKeepsTheTangents());
     }
   }
 }
