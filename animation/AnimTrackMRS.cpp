@@ -51,10 +51,16 @@ bool IsStructKindOf(const CSmartStructRegBase* registration, const CSmartStructR
   return false;
 }
 
-CKeyMRS* AsKeyMRS(const CSmartPointer<CKeyBase>& key) {
+// `key` as a move/rotate/scale key, null when it is none; `kind` is CKeyMRS::SmartStructReg(), which
+// a walk over many keys fetches once.
+CKeyMRS* AsKeyMRS(const CSmartPointer<CKeyBase>& key, const CSmartStructRegBase* kind) {
   CKeyBase* pointee = key.Get();
-  return CAnimTrackMRS::IsKeyOfKind(pointee, CKeyMRS::SmartStructReg()) ? static_cast<CKeyMRS*>(pointee)
-                                                                        : nullptr;
+  return pointee && IsStructKindOf(pointee->SmartStructRegVirtual(), kind) ? static_cast<CKeyMRS*>(pointee)
+                                                                          : nullptr;
+}
+
+CKeyMRS* AsKeyMRS(const CSmartPointer<CKeyBase>& key) {
+  return AsKeyMRS(key, CKeyMRS::SmartStructReg());
 }
 
 // The low byte of every mode word of `list` takes type `type` in both fields; bit 8 is kept.
@@ -610,10 +616,11 @@ CArrayElementsRecord* StaleElementsRecord(CAnimTrackMRS& track, const CMemberAto
 void WriteTangents(KeyListAccessor& accessor, CArrayElementsRecord* stale, const std::vector<uint32_t>& keys,
                    const std::vector<CMRSKey>& values) {
   std::vector<CSmartPointer<CKeyBase>>& list = accessor.Array();
+  const CSmartStructRegBase* kind = CKeyMRS::SmartStructReg();
   for (size_t i = 0; i < keys.size() && i < values.size(); ++i) {
     const uint32_t k = keys[i];
     if (k >= list.size()) continue;
-    CKeyMRS* tangent = AsKeyMRS(list[k]);
+    CKeyMRS* tangent = AsKeyMRS(list[k], kind);
     if (!tangent || MRSSameBits(tangent->GetMRS(), values[i])) continue;
     if (stale) stale->OnWriteChanging(&list, k);
     accessor.MarkElementChanging(k);
@@ -626,10 +633,11 @@ void WriteTangents(KeyListAccessor& accessor, CArrayElementsRecord* stale, const
 bool WriteTangentsInPlace(const std::vector<CSmartPointer<CKeyBase>>& list, const std::vector<uint32_t>& keys,
                           const std::vector<CMRSKey>& values) {
   bool changed = false;
+  const CSmartStructRegBase* kind = CKeyMRS::SmartStructReg();
   for (size_t i = 0; i < keys.size() && i < values.size(); ++i) {
     const uint32_t k = keys[i];
     if (k >= list.size()) continue;
-    CKeyMRS* tangent = AsKeyMRS(list[k]);
+    CKeyMRS* tangent = AsKeyMRS(list[k], kind);
     if (!tangent || MRSSameBits(tangent->GetMRS(), values[i])) continue;
     tangent->SetMRS(values[i]);
     changed = true;
