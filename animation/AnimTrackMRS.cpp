@@ -51,10 +51,16 @@ bool IsStructKindOf(const CSmartStructRegBase* registration, const CSmartStructR
   return false;
 }
 
-CKeyMRS* AsKeyMRS(const CSmartPointer<CKeyBase>& key) {
+// `key` as a move/rotate/scale key, null when it is none; `kind` is CKeyMRS::SmartStructReg(), which
+// a walk over many keys fetches once.
+CKeyMRS* AsKeyMRS(const CSmartPointer<CKeyBase>& key, const CSmartStructRegBase* kind) {
   CKeyBase* pointee = key.Get();
-  return CAnimTrackMRS::IsKeyOfKind(pointee, CKeyMRS::SmartStructReg()) ? static_cast<CKeyMRS*>(pointee)
-                                                                        : nullptr;
+  return pointee && IsStructKindOf(pointee->SmartStructRegVirtual(), kind) ? static_cast<CKeyMRS*>(pointee)
+                                                                          : nullptr;
+}
+
+CKeyMRS* AsKeyMRS(const CSmartPointer<CKeyBase>& key) {
+  return AsKeyMRS(key, CKeyMRS::SmartStructReg());
 }
 
 // The low byte of every mode word of `list` takes type `type` in both fields; bit 8 is kept.
@@ -610,10 +616,11 @@ CArrayElementsRecord* StaleElementsRecord(CAnimTrackMRS& track, const CMemberAto
 void WriteTangents(KeyListAccessor& accessor, CArrayElementsRecord* stale, const std::vector<uint32_t>& keys,
                    const std::vector<CMRSKey>& values) {
   std::vector<CSmartPointer<CKeyBase>>& list = accessor.Array();
+  const CSmartStructRegBase* kind = CKeyMRS::SmartStructReg();
   for (size_t i = 0; i < keys.size() && i < values.size(); ++i) {
     const uint32_t k = keys[i];
     if (k >= list.size()) continue;
-    CKeyMRS* tangent = AsKeyMRS(list[k]);
+    CKeyMRS* tangent = AsKeyMRS(list[k], kind);
     if (!tangent || MRSSameBits(tangent->GetMRS(), values[i])) continue;
     if (stale) stale->OnWriteChanging(&list, k);
     accessor.MarkElementChanging(k);
@@ -626,10 +633,11 @@ void WriteTangents(KeyListAccessor& accessor, CArrayElementsRecord* stale, const
 bool WriteTangentsInPlace(const std::vector<CSmartPointer<CKeyBase>>& list, const std::vector<uint32_t>& keys,
                           const std::vector<CMRSKey>& values) {
   bool changed = false;
+  const CSmartStructRegBase* kind = CKeyMRS::SmartStructReg();
   for (size_t i = 0; i < keys.size() && i < values.size(); ++i) {
     const uint32_t k = keys[i];
     if (k >= list.size()) continue;
-    CKeyMRS* tangent = AsKeyMRS(list[k]);
+    CKeyMRS* tangent = AsKeyMRS(list[k], kind);
     if (!tangent || MRSSameBits(tangent->GetMRS(), values[i])) continue;
     tangent->SetMRS(values[i]);
     changed = true;
@@ -646,6 +654,18 @@ namespace {
 // the step is not recorded member by member) nor being destroyed.
 bool ChangesRecorded(const CAnimTrackMRS& track) {
   return track.IsInDocument() && !track.IsDocumentLoading() && !track.IsDocumentUndoSuspended() &&
+         !(track.GetObjectFlags() &
+           (CDataObject::ObjectFlagAddedInOpenStep | CDataObject::ObjectFlagBeingDestroyed));
+}
+
+// Whether writes of `track`'s lists that no undo step records are reported to the track all the
+// same: with the document's undo suspended (the track in the document, which is not loading, not
+// added in the open step nor being destroyed) an accessor compares the member when it closes and
+// reports a change through OnMemberChanged, which asks the inputs for a rescan; an undo or redo
+// reports what it restored through OnUndoMemberChange, which drops them. Elsewhere writes go
+// unreported.
+bool UnrecordedWritesReported(const CAnimTrackMRS& track) {
+  return track.IsInDocument() && !track.IsDocumentLoading() && track.IsDocumentUndoSuspended() &&
          !(track.GetObjectFlags() &
            (CDataObject::ObjectFlagAddedInOpenStep | CDataObject::ObjectFlagBeingDestroyed));
 }
@@ -671,7 +691,9 @@ bool FlagStepChanges(const CSnapshot& step, const CAnimTrackMRS& track, const CM
 void CAnimTrackMRS::FlagEntriesChangedInStep(bool keys, bool modes) {
   if (!_tangentInputs || _tangentInputs->rescan) return;
   if (!ChangesRecorded(*this)) {
-    _tangentInputs->rescan = true;
+    // Where unrecorded writes are reported, the inputs already know of them (a layer's times, read
+    // whole each time, excepted): a recomputation after undo or redo then reads only the times.
+    if (!UnrecordedWritesReported(*this)) _tangentInputs->rescan = true;
     return;
   }
   const CSnapshot* step = OpenStepOf(*this);

@@ -79,60 +79,73 @@ bool DependsOnMoreThanItsWord(uint32_t mode) {
          out == CTangentInfo::AutoIK;
 }
 
+// The tangents of key k (0 to n - 2) whose neighbours p at tp and x at tn lie in the key's own space
+// (c at tc), so that both sides read the same neighbours and times, from the mode words (9 per
+// entry): `in` and `out` hold the stored tangents (kept on Custom sides) and take the result. Both
+// tangents are computed in one call, the rotation's segment logarithms shared between them and,
+// through `memo`, with the key before.
+void ComputeKeyTangentsInOneSpace(int tp, int tc, int tn, const CMRSKey& p, const CMRSKey& c, const CMRSKey& x,
+                                  const std::vector<uint32_t>& modes, const std::vector<uint32_t>& first, int k,
+                                  const MRSTrackHooks* hooks, CMRSKey& in, CMRSKey& out, KeyWalkMemo& memo) {
+  uint32_t words[kGroups];
+  bool same = memo.sidesKept;
+  for (size_t a = 0; a < kGroups; ++a) {
+    const size_t at = static_cast<size_t>(k) * kChannels + first[a];
+    words[a] = at < modes.size() ? modes[at] : CTangentInfo::DefaultMode;
+    same = same && words[a] == memo.words[a];
+  }
+  if (!same) {
+    bool kept = true;
+    for (size_t a = 0; a < kGroups; ++a) {
+      const CKeyAdapterBase& adapter = *CMRSKey::AdaptersList[a];
+      const uint32_t mode = words[a];
+      kept = kept && !DependsOnMoreThanItsWord(mode);
+      const uint32_t outType = ResolveAutoIK((mode & CTangentInfo::OutMask) >> 4, k, hooks);
+      const uint32_t inType = ResolveAutoIK(mode & CTangentInfo::InMask, k, hooks);
+      if (outType == CTangentInfo::Custom) {
+        memo.out[a].kind = CMRSTangentSide::Keep;
+      } else {
+        const bool flat =
+            outType == CTangentInfo::Clamped &&
+            (adapter.Distance(c, x) < kClampedDistance ||
+             (inType == CTangentInfo::Clamped && tc != tp && adapter.Distance(c, p) < kClampedDistance));
+        memo.out[a].kind = flat ? CMRSTangentSide::Flat : CMRSTangentSide::Compute;
+        memo.out[a].continuity = Continuity(outType);
+      }
+      if (inType == CTangentInfo::Custom) {
+        memo.in[a].kind = CMRSTangentSide::Keep;
+      } else {
+        const bool flat =
+            inType == CTangentInfo::Clamped &&
+            (adapter.Distance(p, c) < kClampedDistance ||
+             (outType == CTangentInfo::Clamped && tc != tn && adapter.Distance(c, x) < kClampedDistance));
+        memo.in[a].kind = flat ? CMRSTangentSide::Flat : CMRSTangentSide::Compute;
+        memo.in[a].continuity = Continuity(inType);
+      }
+    }
+    memo.sidesKept = kept;
+    std::copy(words, words + kGroups, memo.words);
+  }
+  ComputeMRSKeyTangentsBothSides(p, c, x, static_cast<float>(tp), static_cast<float>(tc), static_cast<float>(tn),
+                                 memo.in, memo.out, in, out, &memo.log);
+}
+
+// Whether ComputeKeyTangentsInOneSpace serves the keys (the adapters are the seven channel groups).
+bool OneCallPerKey() {
+  return CMRSKey::AdaptersReady && CMRSKey::AdaptersList.size() == kGroups;
+}
+
 // The tangents of key k (0 to n - 2) from the reader over the keys with borders and the mode words
 // (9 per entry): `in` and `out` hold the stored tangents (kept on Custom sides) and take the result.
-// Where the key and both neighbours lie in one space, both sides read the same neighbours and
-// times: both tangents are computed in one call, the rotation's segment logarithms shared between
-// them and, through `memo`, with the key before.
+// Where the key and both neighbours lie in one space, ComputeKeyTangentsInOneSpace computes them.
 void ComputeKeyTangents(const KeyMRSReaderConsideringSpaces& reader, const std::vector<uint32_t>& modes,
                         const std::vector<uint32_t>& first, int k, const MRSTrackHooks* hooks, CMRSKey& in,
                         CMRSKey& out, KeyWalkMemo& memo) {
   {
     int tp, tc, tn;
     const CMRSKey *p, *c, *x;
-    if (CMRSKey::AdaptersReady && CMRSKey::AdaptersList.size() == kGroups &&
-        reader.TimesAndValuesInOneSpace(k, tp, tc, tn, p, c, x)) {
-      uint32_t words[kGroups];
-      bool same = memo.sidesKept;
-      for (size_t a = 0; a < kGroups; ++a) {
-        const size_t at = static_cast<size_t>(k) * kChannels + first[a];
-        words[a] = at < modes.size() ? modes[at] : CTangentInfo::DefaultMode;
-        same = same && words[a] == memo.words[a];
-      }
-      if (!same) {
-        bool kept = true;
-        for (size_t a = 0; a < kGroups; ++a) {
-          const CKeyAdapterBase& adapter = *CMRSKey::AdaptersList[a];
-          const uint32_t mode = words[a];
-          kept = kept && !DependsOnMoreThanItsWord(mode);
-          const uint32_t outType = ResolveAutoIK((mode & CTangentInfo::OutMask) >> 4, k, hooks);
-          const uint32_t inType = ResolveAutoIK(mode & CTangentInfo::InMask, k, hooks);
-          if (outType == CTangentInfo::Custom) {
-            memo.out[a].kind = CMRSTangentSide::Keep;
-          } else {
-            const bool flat =
-                outType == CTangentInfo::Clamped && (adapter.Distance(*c, *x) < kClampedDistance ||
-                                                     (inType == CTangentInfo::Clamped && tc != tp &&
-                                                      adapter.Distance(*c, *p) < kClampedDistance));
-            memo.out[a].kind = flat ? CMRSTangentSide::Flat : CMRSTangentSide::Compute;
-            memo.out[a].continuity = Continuity(outType);
-          }
-          if (inType == CTangentInfo::Custom) {
-            memo.in[a].kind = CMRSTangentSide::Keep;
-          } else {
-            const bool flat =
-                inType == CTangentInfo::Clamped && (adapter.Distance(*p, *c) < kClampedDistance ||
-                                                    (outType == CTangentInfo::Clamped && tc != tn &&
-                                                     adapter.Distance(*c, *x) < kClampedDistance));
-            memo.in[a].kind = flat ? CMRSTangentSide::Flat : CMRSTangentSide::Compute;
-            memo.in[a].continuity = Continuity(inType);
-          }
-        }
-        memo.sidesKept = kept;
-        std::copy(words, words + kGroups, memo.words);
-      }
-      ComputeMRSKeyTangentsBothSides(*p, *c, *x, static_cast<float>(tp), static_cast<float>(tc),
-                                     static_cast<float>(tn), memo.in, memo.out, in, out, &memo.log);
+    if (OneCallPerKey() && reader.TimesAndValuesInOneSpace(k, tp, tc, tn, p, c, x)) {
+      ComputeKeyTangentsInOneSpace(tp, tc, tn, *p, *c, *x, modes, first, k, hooks, in, out, memo);
       return;
     }
   }
@@ -253,8 +266,21 @@ void ComputeKeyRuns(const std::vector<CMRSKey>& values, const std::vector<CAnimS
   const std::vector<uint32_t> first = FirstChannels();
   std::vector<SpaceKeyData> window;
   KeyWalkMemo memo;
+  const bool oneCall = OneCallPerKey();
   for (size_t i = 0; i < count;) {
     if (keys[i] + 1 >= n) {
+      ++i;
+      continue;
+    }
+    // A key between two keys (neither border) whose neighbours share its space reads them where
+    // they lie, without a bordered copy: its times are the entries' own.
+    const size_t key = keys[i];
+    if (key >= 1 && key + 3 <= n && oneCall && spaceOf(key - 1) == spaceOf(key) &&
+        spaceOf(key + 1) == spaceOf(key)) {
+      const size_t at = indexByKey ? key : i;
+      ComputeKeyTangentsInOneSpace(times[key - 1].Time, times[key].Time, times[key + 1].Time, values[key - 1],
+                                   values[key], values[key + 1], modes, first, static_cast<int>(key), hooks,
+                                   in[at], out[at], memo);
       ++i;
       continue;
     }

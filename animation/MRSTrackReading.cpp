@@ -178,8 +178,10 @@ void RecomputeMRSTrackTangents(const CAnimTrackMRS& track, const CAnimStack& sta
     // are taken as they are.
     const std::vector<CAnimStackKey>& times = stack.GetTimeArray();
     moved = KeysOfMovedTimesForTheLayer(inputs->times, times);
-    for (uint32_t e = 0; e < n; ++e) inputs->times[e] = times[e].Time;
-    for (uint32_t e = 0; e < n; ++e) differs[e] = inputs->changed[e] != 0 ? 1 : 0;
+    for (uint32_t e = 0; e < n; ++e) {
+      inputs->times[e] = times[e].Time;
+      differs[e] = inputs->changed[e] != 0 ? 1 : 0;
+    }
     // Mostly none or a few are flagged: whole words of flags are skipped.
     for (uint32_t e = 0; e < n;) {
       uint64_t word = 0;
@@ -239,7 +241,9 @@ void RecomputeMRSTrackTangents(const CAnimTrackMRS& track, const CAnimStack& sta
   } else {
     keys = MRSKeysOfChangedEntries(*inputs, differs);
   }
-  if (!moved.empty()) {
+  if (keys.empty()) {
+    keys.swap(moved);
+  } else if (!moved.empty()) {
     std::vector<uint32_t> both;
     both.reserve(keys.size() + moved.size());
     std::set_union(keys.begin(), keys.end(), moved.begin(), moved.end(), std::back_inserter(both));

@@ -11,6 +11,8 @@
 // - The same two edits on plain vectors of the whole layer: the 1,000 key times, then every changed
 //   time written into the keys of each of the 300 tracks (a time and the ten floats of a move,
 //   turn and scale key each), as the command writes each changed time into every track.
+// - Undo and redo of a gap step (Control+Z, then Control+Y), against the plain vectors of the whole
+//   layer putting the times of before the step back into every track, then those of after it.
 //
 // All sides are checked to give the same times after one step and one sum before either is timed.
 // Frames are the displayed unit. The ratios printed at the end are those of the medians of the
@@ -83,6 +85,8 @@ struct Document : benchsupport::KeyedLayer {
     CActionSetKeyGapSum::PublicExecute(stack, total);
     CUndoRedoManager::Get()->FinalizeAction(CAtom("SetKeyGapSum"), 0);
   }
+  void Undo() { CUndoRedoManager::Get()->Undo(root); }
+  void Redo() { CUndoRedoManager::Get()->Redo(root); }
   std::vector<int32_t> Times() const {
     std::vector<int32_t> times;
     for (const CAnimStackKey& key : stack->GetTimeArray()) times.push_back(key.Time);
@@ -93,6 +97,7 @@ struct Document : benchsupport::KeyedLayer {
 // One document per command benchmark, each alternating from its own state.
 std::unique_ptr<Document> g_stepDocument;
 std::unique_ptr<Document> g_sumDocument;
+std::unique_ptr<Document> g_undoDocument;
 
 struct PlainLayer {
   std::vector<int32_t> times;
@@ -140,6 +145,14 @@ struct PlainTracks {
     layer.Sum(total);
     Write(before);
   }
+  // The times of before the last step or sum back in every track, then those of after it.
+  void UndoRedo(const std::vector<int32_t>& before) {
+    const std::vector<int32_t> after = layer.times;
+    layer.times = before;
+    Write(after);
+    layer.times = after;
+    Write(before);
+  }
   void Write(const std::vector<int32_t>& before) {
     for (uint32_t k = 0; k < kKeys; ++k)
       if (layer.times[k] != before[k])
@@ -167,6 +180,13 @@ const std::string& CheckBothSides() {
     if (document.Times() != plain.times) return std::string("the times differ after a gap sum");
     if (tracks.layer.times != plain.times || tracks.tracks.front().back().time != plain.times.back())
       return std::string("the plain tracks differ after a gap sum");
+    const std::vector<int32_t> summed = plain.times;
+    document.Undo();
+    tracks.layer.times = document.Times();
+    tracks.Sum(400);
+    if (tracks.layer.times != summed) return std::string("the undone gap sum does not give the times back");
+    document.Redo();
+    if (document.Times() != summed) return std::string("the redone gap sum differs");
     return std::string();
   }();
   return disagreement;
@@ -207,6 +227,37 @@ void BM_StackerGapSumCommand(benchmark::State& state) {
   Alternate(state, *g_sumDocument, true, forth);
 }
 BENCHMARK(BM_StackerGapSumCommand)->Unit(benchmark::kMillisecond);
+
+// Undo and redo of a gap step each iteration.
+void BM_StackerGapStepUndoRedo(benchmark::State& state) {
+  if (!CheckBothSides().empty()) {
+    state.SkipWithError(CheckBothSides().c_str());
+    return;
+  }
+  if (!g_undoDocument) {
+    g_undoDocument = std::make_unique<Document>();
+    g_undoDocument->Step(1);
+  }
+  const std::vector<int32_t> after = g_undoDocument->Times();
+  for (auto _ : state) {
+    g_undoDocument->Undo();
+    g_undoDocument->Redo();
+  }
+  if (g_undoDocument->Times() != after) state.SkipWithError("undo and redo did not give the step back");
+}
+BENCHMARK(BM_StackerGapStepUndoRedo)->Unit(benchmark::kMillisecond);
+
+void BM_PlainTracksGapStepUndoRedo(benchmark::State& state) {
+  static PlainTracks plain;
+  static const std::vector<int32_t> before = [] {
+    const std::vector<int32_t> times = plain.layer.times;
+    plain.Step(1);
+    return times;
+  }();
+  for (auto _ : state) plain.UndoRedo(before);
+  benchmark::DoNotOptimize(plain.tracks.data());
+}
+BENCHMARK(BM_PlainTracksGapStepUndoRedo)->Unit(benchmark::kMillisecond);
 
 void BM_PlainVectorGapStep(benchmark::State& state) {
   static PlainLayer plain;
@@ -250,8 +301,11 @@ int main(int argc, char** argv) {
        {"100 of 1,000 keys moved one frame, against every track as plain vectors", "BM_StackerGapStepCommand",
         "BM_PlainTracksGapStep"},
        {"gap sum of 100 keys, against every track as plain vectors", "BM_StackerGapSumCommand",
-        "BM_PlainTracksGapSum"}});
+        "BM_PlainTracksGapSum"},
+       {"undo and redo of a gap step, against every track as plain vectors", "BM_StackerGapStepUndoRedo",
+        "BM_PlainTracksGapStepUndoRedo"}});
   g_stepDocument.reset();
+  g_undoDocument.reset();
   g_sumDocument.reset();
   CMRSKeyStaticsManager::Release();  // the key adapters
   return result;

@@ -120,6 +120,19 @@ inline __attribute__((always_inline)) void FloatTangents(float prev, float cur, 
     out = Tangent(weightsOut.For(sideOut.continuity), prev, cur, next);
 }
 
+// The float channel groups (translation x, y, z, scale x, y, z) in adapter order.
+constexpr int kFloatGroups[] = {0, 1, 2, 4, 5, 6};
+
+// Whether every float group of one side is computed with the continuity of the first one (the same
+// bits): the side's weights then serve all six channels as they are.
+bool FloatGroupsComputedAlike(const CMRSTangentSide side[7]) {
+  for (int g : kFloatGroups)
+    if (side[g].kind != CMRSTangentSide::Compute ||
+        std::memcmp(&side[g].continuity, &side[0].continuity, sizeof(float)) != 0)
+      return false;
+  return true;
+}
+
 }  // namespace
 
 void ComputeMRSKeyTangentsBothSides(const CMRSKey& prev, const CMRSKey& cur, const CMRSKey& next, float tPrev,
@@ -127,6 +140,26 @@ void ComputeMRSKeyTangentsBothSides(const CMRSKey& prev, const CMRSKey& cur, con
                                     const CMRSTangentSide sideOut[7], CMRSKey& in, CMRSKey& out,
                                     CQuatSegmentLogMemo* memo) {
   // The groups in adapter order, each read from prev, cur and next before it is written.
+  if (FloatGroupsComputedAlike(sideIn) && FloatGroupsComputedAlike(sideOut)) {
+    // Mostly so: one set of weights per side, no choice per channel.
+    const FloatWeights wIn = WeightsOf(tPrev, tCur, tNext, sideIn[0].continuity, false);
+    const FloatWeights wOut = WeightsOf(tPrev, tCur, tNext, sideOut[0].continuity, true);
+    auto channel = [&wIn, &wOut](float p, float c, float x, float& i, float& o) {
+      const float ti = Tangent(wIn, p, c, x);
+      const float to = Tangent(wOut, p, c, x);
+      i = ti;
+      o = to;
+    };
+    channel(prev.translationX, cur.translationX, next.translationX, in.translationX, out.translationX);
+    channel(prev.translationY, cur.translationY, next.translationY, in.translationY, out.translationY);
+    channel(prev.translationZ, cur.translationZ, next.translationZ, in.translationZ, out.translationZ);
+    RotationTangents(prev.rotation, cur.rotation, next.rotation, tPrev, tCur, tNext, sideIn[3], sideOut[3],
+                     in.rotation, out.rotation, memo);
+    channel(prev.scaleX, cur.scaleX, next.scaleX, in.scaleX, out.scaleX);
+    channel(prev.scaleY, cur.scaleY, next.scaleY, in.scaleY, out.scaleY);
+    channel(prev.scaleZ, cur.scaleZ, next.scaleZ, in.scaleZ, out.scaleZ);
+    return;
+  }
   SideWeights weightsIn(tPrev, tCur, tNext, false);
   SideWeights weightsOut(tPrev, tCur, tNext, true);
   FloatTangents(prev.translationX, cur.translationX, next.translationX, sideIn[0], sideOut[0], weightsIn,

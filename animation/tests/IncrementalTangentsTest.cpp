@@ -11,9 +11,12 @@
 #include "animation/TangentInfo.h"
 #include "objectmodel/Chunk.h"
 #include "objectmodel/Dummy.h"
+#include "objectmodel/FileObject.h"
 #include "objectmodel/SerializerStaticBase.h"
+#include "objectmodel/UndoSuspension.h"
 #include "scene/Character.h"
 #include "scene/Joint.h"
+#include "scene/tests/KeyMathTestSupport.h"
 #include "scene/tests/SceneTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +168,55 @@ TEST(IncrementalTangents, MovedTimesReachOnlyTheKeysBesideAChangedGap) {
       after.push_back(key);
     }
     EXPECT_EQ(MRSKeysOfMovedTimes(test.before, after), test.keys);
+  }
+}
+
+// Keys computed alone or in runs (a key between two keys read where it lies, the others through a
+// bordered copy of their neighbours) give the tangents of the walk over every key, bit for bit:
+// looping or not, turned keys, mixed tangent types with Custom sides keeping their stored values.
+TEST(IncrementalTangents, KeysComputedAloneGiveTheTangentsOfTheWalkOverEveryKey) {
+  keymathtest::PrepareAdapters();
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> value(-3.f, 3.f);
+  const uint32_t kTypes[] = {CTangentInfo::Spline, CTangentInfo::Linear, CTangentInfo::Clamped,
+                             CTangentInfo::Custom, CTangentInfo::Auto};
+  for (size_t n : {3, 4, 5, 12, 40}) {
+    for (bool loop : {false, true}) {
+      std::vector<int32_t> times = {0};
+      for (size_t e = 1; e < n; ++e) times.push_back(times.back() + 1 + static_cast<int32_t>(random() % 6));
+      MRSTrackData data = LayerData(times, loop);
+      for (CMRSKey& key : data.values) {
+        key = CMRSKey(Vec3f(value(random), value(random), value(random)),
+                      glm::normalize(Quatf(value(random), value(random), value(random), value(random))),
+                      Vec3f(value(random), 1.f, value(random)));
+        if (random() % 5 == 0) key.translationY = data.values.front().translationY + 0.05f;
+      }
+      for (uint32_t& mode : data.modes) {
+        const uint32_t in = kTypes[random() % 5], out = random() % 2 ? in : kTypes[random() % 5];
+        mode = (mode & ~0xFFu) | in | (out << 4);
+      }
+      // Half the tracks with every channel Spline, the usual case.
+      if (random() % 2)
+        for (uint32_t& mode : data.modes) mode = (mode & ~0xFFu) | CTangentInfo::Spline * 0x11u;
+      for (size_t e = 0; e < n; ++e) {
+        data.tangentsIn.push_back(CMRSKey(Vec3f(value(random)), Quatf(1.f, 0.f, 0.f, 0.f), Vec3f(value(random))));
+        data.tangentsOut.push_back(CMRSKey(Vec3f(value(random)), Quatf(1.f, 0.f, 0.f, 0.f), Vec3f(value(random))));
+      }
+      MRSTrackData walked = data;
+      ComputeMRSTangents(walked, nullptr);
+      for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(::testing::Message() << n << " entries, loop " << loop << ", round " << round);
+        std::vector<uint32_t> keys;
+        for (uint32_t k = 0; k + 1 < n; ++k)
+          if (round == 0 || random() % (round + 1) == 0) keys.push_back(k);
+        MRSTrackData alone = data;
+        ComputeMRSTangentsOfKeys(alone, nullptr, keys);
+        for (uint32_t k : keys) {
+          EXPECT_TRUE(MRSSameBits(alone.tangentsIn[k], walked.tangentsIn[k])) << "key " << k << " in";
+          EXPECT_TRUE(MRSSameBits(alone.tangentsOut[k], walked.tangentsOut[k])) << "key " << k << " out";
+        }
+      }
+    }
   }
 }
 
@@ -328,6 +380,21 @@ class IncrementalTangentsTest : public scenetest::SceneKeysFixture {
     }
   }
 
+  // The stored tangents, brought up to date key by key, are left as they are by a recomputation of
+  // every key: the track forgets its inputs as an undo makes it, then an edit that changes nothing
+  // makes its tangents stale.
+  void ExpectAFullRecomputationKeepsTheTangents() {
+    ASSERT_FALSE(_track->IsMemberInvalid(CAnimTrackBase::__TInList));
+    const std::vector<uint8_t> in = Bytes(CAnimTrackBase::__TInList);
+    const std::vector<uint8_t> out = Bytes(CAnimTrackBase::__TOutList);
+    _track->OnUndoMemberChange(CAnimTrackBase::__TInList, nullptr);
+    _stack->TimeArraySetKeyTime(0, _stack->Time(0));
+    Finalize("Full");
+    ASSERT_FALSE(_track->IsMemberInvalid(CAnimTrackBase::__TInList));
+    ASSERT_EQ(Bytes(CAnimTrackBase::__TInList), in);
+    ASSERT_EQ(Bytes(CAnimTrackBase::__TOutList), out);
+  }
+
   CCharacter* _character = nullptr;
   CJoint* _hip = nullptr;
   CJoint* _knee = nullptr;
@@ -354,18 +421,30 @@ TEST_F(IncrementalTangentsTest, IncrementalTangentsEqualAFullRecomputationBitFor
         _stack->TimeArraySetKeyTime(0, _stack->Time(0));
         Finalize("Edit");
       }
-      // The stored tangents, brought up to date key by key when the step closed...
-      ASSERT_FALSE(_track->IsMemberInvalid(CAnimTrackBase::__TInList));
-      const std::vector<uint8_t> in = Bytes(CAnimTrackBase::__TInList);
-      const std::vector<uint8_t> out = Bytes(CAnimTrackBase::__TOutList);
-      // ...are left as they are by a recomputation of every key: the track forgets its inputs as
-      // an undo makes it, then an edit that changes nothing makes its tangents stale.
-      _track->OnUndoMemberChange(CAnimTrackBase::__TInList, nullptr);
-      _stack->TimeArraySetKeyTime(0, _stack->Time(0));
-      Finalize("Full");
-      ASSERT_FALSE(_track->IsMemberInvalid(CAnimTrackBase::__TInList));
-      ASSERT_EQ(Bytes(CAnimTrackBase::__TInList), in);
-      ASSERT_EQ(Bytes(CAnimTrackBase::__TOutList), out);
+      ASSERT_NO_FATAL_FAILURE(ExpectAFullRecomputationKeepsTheTangents());
+    }
+  }
+}
+
+TEST_F(IncrementalTangentsTest, EditsThatNoStepRecordsStillReachTheTangentsTheyChange) {
+  // With the document's undo suspended nothing records the edits: their own reports bring the
+  // tangents up to date, as the step does after an undo.
+  CFileObject* document = dynamic_cast<CFileObject*>(_track->GetFileRootObject());
+  ASSERT_NE(document, nullptr);
+  const unsigned kSeeds[] = {1, 2, 3, 5};
+  for (unsigned seed : kSeeds) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    for (int step = 0; step < 30; ++step) {
+      SCOPED_TRACE(step);
+      {
+        CUndoSuspension suspension(document);
+        const unsigned edits = 1 + random() % 3;
+        for (unsigned e = 0; e < edits; ++e) RandomEdit(random);
+        _track->UpdateMemberValue(CAnimTrackBase::__TInList);
+      }
+      _track->ClearInvalidBits(CAnimTrackBase::__TInList.GetValidMask());
+      ASSERT_NO_FATAL_FAILURE(ExpectAFullRecomputationKeepsTheTangents());
     }
   }
 }
