@@ -230,7 +230,9 @@ class CAnimTrackMRS : public CAnimTrackBase {
   void RecomputeTangents();
   // Flags in _tangentInputs the entries that the open undo step recorded as inserted or written in
   // the key list and the tangent-mode lists; asks for a rescan where the step cannot tell (a list
-  // recorded whole, a track outside recorded changes). Nothing without inputs.
+  // recorded whole, a track whose writes are neither recorded nor reported to it, as while loading).
+  // Outside recorded changes, as after undo or redo, only the layer's times are read again. Nothing
+  // without inputs.
   void FlagEntriesChangedInStep(bool keys, bool modes);
   // GetInterpolValue's value at `frame`, computed alone when the per-frame cache is not built.
   CMRSKey ValueForElement(CAnimStack* stack, int frame);
