@@ -53,8 +53,12 @@ bool IsStructKindOf(const CSmartStructRegBase* registration, const CSmartStructR
 
 CKeyMRS* AsKeyMRS(const CSmartPointer<CKeyBase>& key) {
   CKeyBase* pointee = key.Get();
-  return CAnimTrackMRS::IsKeyOfKind(pointee, CKeyMRS::SmartStructReg()) ? static_cast<CKeyMRS*>(pointee)
-                                                                        : nullptr;
+  if (!pointee) return nullptr;
+  // Nearly every key is of the class itself: its registration, made once, is compared before the
+  // classes above the key's are walked.
+  static CSmartStructRegBase* const keyClass = CKeyMRS::SmartStructReg();
+  if (pointee->SmartStructRegVirtual() == keyClass) return static_cast<CKeyMRS*>(pointee);
+  return CAnimTrackMRS::IsKeyOfKind(pointee, keyClass) ? static_cast<CKeyMRS*>(pointee) : nullptr;
 }
 
 // The low byte of every mode word of `list` takes type `type` in both fields; bit 8 is kept.
@@ -610,7 +614,11 @@ CArrayElementsRecord* StaleElementsRecord(CAnimTrackMRS& track, const CMemberAto
 void WriteTangents(KeyListAccessor& accessor, CArrayElementsRecord* stale, const std::vector<uint32_t>& keys,
                    const std::vector<CMRSKey>& values) {
   std::vector<CSmartPointer<CKeyBase>>& list = accessor.Array();
+  constexpr size_t kAhead = 8;
   for (size_t i = 0; i < keys.size() && i < values.size(); ++i) {
+    // The tangent keys lie apart in pooled storage: later ones are fetched ahead.
+    if (i + kAhead < keys.size() && keys[i + kAhead] < list.size())
+      __builtin_prefetch(list[keys[i + kAhead]].Get());
     const uint32_t k = keys[i];
     if (k >= list.size()) continue;
     CKeyMRS* tangent = AsKeyMRS(list[k]);
