@@ -617,7 +617,11 @@ void WriteTangents(KeyListAccessor& accessor, CArrayElementsRecord* stale, const
                    const std::vector<CMRSKey>& values) {
   std::vector<CSmartPointer<CKeyBase>>& list = accessor.Array();
   const CSmartStructRegBase* kind = CKeyMRS::SmartStructReg();
+  constexpr size_t kAhead = 8;
   for (size_t i = 0; i < keys.size() && i < values.size(); ++i) {
+    // The tangent keys lie apart in pooled storage: later ones are fetched ahead.
+    if (i + kAhead < keys.size() && keys[i + kAhead] < list.size())
+      __builtin_prefetch(list[keys[i + kAhead]].Get());
     const uint32_t k = keys[i];
     if (k >= list.size()) continue;
     CKeyMRS* tangent = AsKeyMRS(list[k], kind);

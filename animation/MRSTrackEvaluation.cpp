@@ -318,7 +318,12 @@ void ComputeMRSTangentsOfKeys(MRSTrackData& data, const MRSTrackHooks* hooks,
 void MRSTangentInputs::NoteEntry(size_t entry, int sign) {
   uint32_t words = 0;
   uint32_t custom = 0;
+  // Types 0 to 3 leave bits 2 and 3 of their field clear, automatic IK (4) and Custom (15) do not:
+  // the entries whose words all have those bits clear, most of them, have neither.
+  uint32_t bits = 0;
   if (modes.size() >= (entry + 1) * kChannels)
+    for (uint32_t c = 0; c < kChannels; ++c) bits |= modes[entry * kChannels + c];
+  if ((bits & 0xCCu) != 0)
     for (uint32_t c = 0; c < kChannels; ++c) {
       const uint32_t mode = modes[entry * kChannels + c];
       words += IsAutoIK(mode) ? 1u : 0u;
@@ -518,14 +523,74 @@ bool MRSEntryDiffers(const MRSTangentInputs& previous, const MRSTangentInputs& c
   return false;
 }
 
+namespace {
+
+// Whether a side type is computed from the keys alone, with the continuity of its type: not kept
+// (Custom), not flat near a neighbour (Clamped) and not answered by the target (automatic IK).
+bool ComputedFromTheKeys(uint32_t type) {
+  return type != CTangentInfo::Custom && type != CTangentInfo::Clamped && type != CTangentInfo::AutoIK;
+}
+
+// ComputeKeyRuns for every key of a track (keys[i] == i for each of the n - 1 keys), when no key
+// has a space or a side other than computed from the keys: the keys between two others are
+// computed in one pass over the values (ComputeMRSInteriorKeyTangents), each with the continuities
+// of its mode words; the first and the last key, whose neighbours are the layer's borders, as
+// ComputeKeyRuns computes them. False, with nothing written, where the track has another key.
+bool ComputeEveryKeyOfTheTrack(const MRSTangentInputs& inputs, const std::vector<CAnimStackKey>& times,
+                               const MRSTrackHooks* hooks, const std::vector<uint32_t>& keys, size_t count,
+                               CMRSKey* in, CMRSKey* out) {
+  const size_t n = times.size();
+  if (n < 4 || count != n - 1 || keys.size() < count || keys[0] != 0 || keys[count - 1] != n - 2)
+    return false;
+  if (!CMRSKey::AdaptersReady || CMRSKey::AdaptersList.size() != kGroups) return false;
+  if (inputs.values.size() < n || inputs.spaces.size() < n - 1 || inputs.modes.size() < n * kChannels)
+    return false;
+  for (size_t k = 0; k < count; ++k)
+    if (keys[k] != k || inputs.spaces[k]) return false;
+  const std::vector<uint32_t> first = FirstChannels();
+  std::vector<uint16_t> linear(n - 1);
+  for (size_t k = 0; k < count; ++k) {
+    // Most keys have the words of the key before.
+    const uint32_t* words = inputs.modes.data() + k * kChannels;
+    if (k > 0 && std::equal(words, words + kChannels, words - kChannels)) {
+      linear[k] = linear[k - 1];
+      continue;
+    }
+    uint16_t mask = 0;
+    for (size_t a = 0; a < kGroups; ++a) {
+      const uint32_t mode = inputs.modes[k * kChannels + first[a]];
+      const uint32_t inType = mode & CTangentInfo::InMask;
+      const uint32_t outType = (mode & CTangentInfo::OutMask) >> 4;
+      if (!ComputedFromTheKeys(inType) || !ComputedFromTheKeys(outType)) return false;
+      if (Continuity(inType) != 0.f) mask |= uint16_t(1u << a);
+      if (Continuity(outType) != 0.f) mask |= uint16_t(1u << (8 + a));
+    }
+    linear[k] = mask;
+  }
+  std::vector<int32_t> keyTimes(n);
+  for (size_t e = 0; e < n; ++e) keyTimes[e] = times[e].Time;
+  ComputeMRSInteriorKeyTangents(inputs.values.data(), keyTimes.data(), linear.data(), 1, n - 2, in, out);
+  const auto spaceOf = [&inputs](size_t key) { return inputs.spaces[key]; };
+  for (const size_t k : {size_t(0), n - 2}) {
+    const std::vector<uint32_t> border{static_cast<uint32_t>(k)};
+    ComputeKeyRuns(inputs.values, times, inputs.loop, spaceOf, inputs.modes, hooks, border, 1, in + k,
+                   out + k, false);
+  }
+  return true;
+}
+
+}  // namespace
+
 void ComputeMRSTangentsFromInputs(const MRSTangentInputs& inputs, const std::vector<CAnimStackKey>& times,
                                   const MRSTrackHooks* hooks, const std::vector<uint32_t>& keys,
                                   std::vector<CMRSKey>& in, std::vector<CMRSKey>& out) {
   const size_t n = times.size();
   if (n < 2 || keys.empty() || inputs.times.size() != n) return;
+  const size_t count = std::min({keys.size(), in.size(), out.size()});
+  if (ComputeEveryKeyOfTheTrack(inputs, times, hooks, keys, count, in.data(), out.data())) return;
   ComputeKeyRuns(
       inputs.values, times, inputs.loop, [&inputs](size_t key) { return inputs.spaces[key]; }, inputs.modes,
-      hooks, keys, std::min({keys.size(), in.size(), out.size()}), in.data(), out.data(), false);
+      hooks, keys, count, in.data(), out.data(), false);
 }
 
 namespace {

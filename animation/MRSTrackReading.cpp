@@ -113,6 +113,24 @@ void ReadInputEntry(const CAnimTrackMRS& track, const CAnimStack& stack, bool sp
   inputs.changed[entry] = 0;
 }
 
+// Fetches the key and tangent list of a later entry than `entry` of `track`: a walk over the entries
+// reads objects that lie apart in pooled storage, often not read since they were made, and would
+// otherwise wait for each in turn.
+void FetchEntryAhead(const CAnimTrackMRS& track, uint32_t entry) {
+  constexpr uint32_t kAhead = 8;
+  const CAnimTrackBase::KeyList& keyList = track.GetKeyList();
+  const CAnimTrackBase::TangentInfoList& modeLists = track.GetTangentInfoArray();
+  if (entry + 2 * kAhead < keyList.size()) {
+    const char* key = reinterpret_cast<const char*>(keyList[entry + 2 * kAhead].Get());
+    __builtin_prefetch(key);
+    __builtin_prefetch(key + 64);
+  }
+  if (entry + 2 * kAhead < modeLists.size()) __builtin_prefetch(modeLists[entry + 2 * kAhead].Get());
+  if (entry + kAhead < modeLists.size())
+    if (const CTangentInfoListBase* ahead = modeLists[entry + kAhead].Get())
+      __builtin_prefetch(ahead->TangentInfoChannels.data());
+}
+
 // MRSKeysOfMovedTimes(before, after), the last answer kept for the next call on the same times:
 // an edit of a layer's times brings each of its tracks here in turn, each with the same times of
 // before (the layer's, as they were at the last computation) and after, so the layer's first track
@@ -172,7 +190,10 @@ void RecomputeMRSTrackTangents(const CAnimTrackMRS& track, const CAnimStack& sta
     inputs->spaces.resize(n);
     inputs->changed.resize(n);
     inputs->modes.resize(static_cast<size_t>(n) * kChannels);
-    for (uint32_t e = 0; e < n; ++e) ReadInputEntry(track, stack, spaces, e, *inputs, true);
+    for (uint32_t e = 0; e < n; ++e) {
+      FetchEntryAhead(track, e);
+      ReadInputEntry(track, stack, spaces, e, *inputs, true);
+    }
   } else if (!inputs->rescan && spaces) {
     // Only the flagged entries are read again; the times, which lie together in the layer's array,
     // are taken as they are.
@@ -197,20 +218,9 @@ void RecomputeMRSTrackTangents(const CAnimTrackMRS& track, const CAnimStack& sta
     // Each entry is compared with the one kept, which a differing entry replaces. The keys and
     // their tangent lists lie apart in pooled storage: those of later entries are fetched ahead, so
     // that the walk is not one cache miss after another.
-    const CAnimTrackBase::KeyList& keyList = track.GetKeyList();
-    const CAnimTrackBase::TangentInfoList& modeLists = track.GetTangentInfoArray();
-    constexpr uint32_t kAhead = 8;
     moved = KeysOfMovedTimesForTheLayer(inputs->times, stack.GetTimeArray());
     for (uint32_t e = 0; e < n; ++e) {
-      if (e + 2 * kAhead < keyList.size()) {
-        const char* key = reinterpret_cast<const char*>(keyList[e + 2 * kAhead].Get());
-        __builtin_prefetch(key);
-        __builtin_prefetch(key + 64);
-      }
-      if (e + 2 * kAhead < modeLists.size()) __builtin_prefetch(modeLists[e + 2 * kAhead].Get());
-      if (e + kAhead < modeLists.size())
-        if (const CTangentInfoListBase* ahead = modeLists[e + kAhead].Get())
-          __builtin_prefetch(ahead->TangentInfoChannels.data());
+      FetchEntryAhead(track, e);
       const bool flagged = inputs->changed[e] != 0;
       const int32_t time = stack.Time(e);
       const bool present = e < track.GetKeyCount();
@@ -259,15 +269,20 @@ void RecomputeMRSTrackTangents(const CAnimTrackMRS& track, const CAnimStack& sta
   auto keeps = [](uint32_t type) { return type == CTangentInfo::Custom || type == CTangentInfo::AutoIK; };
   // Most tracks have no such side at all: their keys are not searched.
   const bool anyKept = inputs->customWords != 0 || inputs->autoIKWords != 0;
-  for (uint32_t k : keys) {
-    bool custom = false;
-    for (uint32_t c = 0; anyKept && c < kChannels && !custom; ++c) {
-      const uint32_t mode = inputs->modes[static_cast<size_t>(k) * kChannels + c];
-      custom = keeps(mode & CTangentInfo::InMask) || keeps((mode & CTangentInfo::OutMask) >> 4);
+  if (!anyKept) {
+    in.assign(keys.size(), CMRSKey());
+    out.assign(keys.size(), CMRSKey());
+  } else {
+    for (uint32_t k : keys) {
+      bool custom = false;
+      for (uint32_t c = 0; c < kChannels && !custom; ++c) {
+        const uint32_t mode = inputs->modes[static_cast<size_t>(k) * kChannels + c];
+        custom = keeps(mode & CTangentInfo::InMask) || keeps((mode & CTangentInfo::OutMask) >> 4);
+      }
+      const bool present = custom && k < track.GetKeyCount();
+      in.push_back(present ? ValueOf(track.GetTInKey(k)) : CMRSKey());
+      out.push_back(present ? ValueOf(track.GetTOutKey(k)) : CMRSKey());
     }
-    const bool present = custom && k < track.GetKeyCount();
-    in.push_back(present ? ValueOf(track.GetTInKey(k)) : CMRSKey());
-    out.push_back(present ? ValueOf(track.GetTOutKey(k)) : CMRSKey());
   }
   ComputeMRSTangentsFromInputs(*inputs, stack.GetTimeArray(), hooks.get(), keys, in, out);
 }

@@ -177,3 +177,70 @@ void ComputeMRSKeyTangentsBothSides(const CMRSKey& prev, const CMRSKey& cur, con
   FloatTangents(prev.scaleZ, cur.scaleZ, next.scaleZ, sideIn[6], sideOut[6], weightsIn, weightsOut, in.scaleZ,
                 out.scaleZ);
 }
+
+void ComputeMRSInteriorKeyTangents(const CMRSKey* values, const int32_t* times, const uint16_t* linear,
+                                   size_t first, size_t last, CMRSKey* in, CMRSKey* out) {
+  // Integer times of at most this size, and their differences, are exact floats: weights made from
+  // them depend on the gaps alone.
+  constexpr int32_t kExactTime = 1 << 23;
+  // The weights of each side (in, out) for continuity 0 and -1. A rotation side's are the factors
+  // of CombineTangentLogs with tension and bias 0, term for term.
+  FloatWeights weights[2][2];
+  bool reusable = false;
+  int32_t gapBefore = 0, gapAfter = 0;
+  CQuatSegmentLogMemo memo;
+  for (size_t k = first; k < last; ++k) {
+    const int32_t tp = times[k - 1], tc = times[k], tn = times[k + 1];
+    const float fp = static_cast<float>(tp), fc = static_cast<float>(tc), fn = static_cast<float>(tn);
+    if (!reusable || tc - tp != gapBefore || tn - tc != gapAfter) {
+      for (const bool outSide : {false, true}) {
+        weights[outSide][0] = WeightsOf(fp, fc, fn, 0.f, outSide);
+        weights[outSide][1] = WeightsOf(fp, fc, fn, -1.f, outSide);
+      }
+      reusable = tp >= -kExactTime && tp <= kExactTime && tc >= -kExactTime && tc <= kExactTime &&
+                 tn >= -kExactTime && tn <= kExactTime;
+      gapBefore = tc - tp;
+      gapAfter = tn - tc;
+    }
+    const unsigned mask = linear[k];
+    const CMRSKey& p = values[k - 1];
+    const CMRSKey& c = values[k];
+    const CMRSKey& x = values[k + 1];
+    CMRSKey& i = in[k];
+    CMRSKey& o = out[k];
+    const auto floats = [&](unsigned group, float prev, float cur, float next, float& tangentIn,
+                            float& tangentOut) {
+      tangentIn = Tangent(weights[0][(mask >> group) & 1u], prev, cur, next);
+      tangentOut = Tangent(weights[1][(mask >> (8 + group)) & 1u], prev, cur, next);
+    };
+    floats(0, p.translationX, c.translationX, x.translationX, i.translationX, o.translationX);
+    floats(1, p.translationY, c.translationY, x.translationY, i.translationY, o.translationY);
+    floats(2, p.translationZ, c.translationZ, x.translationZ, i.translationZ, o.translationZ);
+    // The rotation as RotationTangents computes it; the neighbours too close in time give flat
+    // weights (`zero`) exactly where it gives the identity.
+    const FloatWeights& rotationIn = weights[0][(mask >> 3) & 1u];
+    const FloatWeights& rotationOut = weights[1][(mask >> 11) & 1u];
+    if (rotationIn.zero) {
+      i.rotation = keycomposers::Identity();
+      o.rotation = keycomposers::Identity();
+    } else {
+      Quatf q1 = c.rotation;
+      Quatf q2 = x.rotation;
+      if (glm::dot(p.rotation, q1) < 0.f) q1 = -q1;
+      if (glm::dot(q1, q2) < 0.f) q2 = -q2;
+      const Quatf d01 = SegmentLog(p.rotation, q1, &memo);
+      const Quatf d12 = SegmentLog(q1, q2, &memo);
+      const auto combine = [&d01, &d12](const FloatWeights& w, Quatf& r) {
+        r.x = w.f * (w.wPrev * d01.x + w.wNext * d12.x);
+        r.y = w.f * (w.wPrev * d01.y + w.wNext * d12.y);
+        r.z = w.f * (w.wPrev * d01.z + w.wNext * d12.z);
+        r.w = w.f * (w.wPrev * d01.w + w.wNext * d12.w);
+      };
+      combine(rotationIn, i.rotation);
+      combine(rotationOut, o.rotation);
+    }
+    floats(4, p.scaleX, c.scaleX, x.scaleX, i.scaleX, o.scaleX);
+    floats(5, p.scaleY, c.scaleY, x.scaleY, i.scaleY, o.scaleY);
+    floats(6, p.scaleZ, c.scaleZ, x.scaleZ, i.scaleZ, o.scaleZ);
+  }
+}

@@ -2,6 +2,7 @@
 
 #include "scene/MRSKey.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // Both tangents of one key computed together, channel group by channel group, bit for bit as the
@@ -41,3 +42,15 @@ void ComputeMRSKeyTangentsBothSides(const CMRSKey& prev, const CMRSKey& cur, con
                                     float tCur, float tNext, const CMRSTangentSide sideIn[7],
                                     const CMRSTangentSide sideOut[7], CMRSKey& in, CMRSKey& out,
                                     CQuatSegmentLogMemo* memo);
+
+// The tangents of keys `first` to `last - 1` of a track at once, each key between its neighbours in
+// the track's order: values[k - 1], values[k] and values[k + 1] at times[k - 1], times[k] and
+// times[k + 1] (so 1 <= first and last + 1 <= the number of values). Every side of every channel
+// group is computed: bit g of linear[k] gives group g's incoming side continuity -1 (Linear), bit
+// 8 + g its outgoing side, a clear bit continuity 0; in[k] and out[k] take the result. Bit for bit
+// what ComputeMRSKeyTangentsBothSides gives each key with those sides: a key whose gaps to its
+// neighbours are those of the key before (times within ±2^23, where the gaps are exact in single
+// precision) takes that key's time weights, and each segment's rotation logarithm is taken once for
+// both keys beside it.
+void ComputeMRSInteriorKeyTangents(const CMRSKey* values, const int32_t* times, const uint16_t* linear,
+                                   size_t first, size_t last, CMRSKey* in, CMRSKey* out);
