@@ -493,6 +493,7 @@ void CCustomControlGL::OnDestroy() {
   _d->pickingInterface = _d->picking3D = nullptr;
   delete _d->framebuffer;
   _d->framebuffer = nullptr;
+  ForgetClearedDepth();
   if (auto release = GLHostHooks().releaseSceneResources) release();
   if (_d->created) {
     CInterfaceDrawEngine::Release();
@@ -635,6 +636,7 @@ void CCustomControlGL::ensureFBOs() {
   const int samples = SamplesForPerformanceChoice(choice, limit);
   delete _d->framebuffer;
   _d->framebuffer = nullptr;
+  ForgetClearedDepth();
   QOpenGLFramebufferObjectFormat format;
   format.setSamples(samples);
   format.setMipmap(true);
@@ -850,11 +852,12 @@ void CCustomControlGL::Render() {
     engine->SetViewport(R, true);
     SetFrameClip(clip);
   }
+  // The depth test off before the clear: the engine then knows the depth to hold only cleared
+  // values until something draws with it, and the first view's clear of its rectangle is left out.
+  engine->EnableDepthTest(false);
   engine->Clear();
-  engine->EnableDepthTest(true);
   engine->SetViewport(R, true);
   engine->EnableBlend(false);
-  engine->EnableDepthTest(false);
   engine->EnableCull(false);
   engine->EnableDepthWrite(false);
   engine->SetColor(CRenderEngine::_colorReset);
