@@ -16,3 +16,6 @@ bool HasFrameClip();
 // frame is bound again. Nothing without a clip.
 void SuspendFrameClip();
 void ResumeFrameClip();
+// A framebuffer was made or deleted: a new one may take the name of one whose depth the OpenGL
+// engine knows to be cleared, so that knowledge is dropped (the next whole clear gives it again).
+void ForgetClearedDepth();

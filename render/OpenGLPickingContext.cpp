@@ -1,5 +1,6 @@
 #include "render/OpenGLPickingContext.h"
 
+#include "render/FrameClip.h"
 #include "render/GLFunctions.h"
 #include "render/OpenGLRenderEngine.h"
 #include "render/RenderHost.h"
@@ -23,6 +24,7 @@ COpenGLPickingContext::COpenGLPickingContext(COpenGLRenderEngine* engine, const 
 }
 
 COpenGLPickingContext::~COpenGLPickingContext() {
+  ForgetClearedDepth();
   QOpenGLFunctions_3_3_Core* gl = GLF();
   if (!gl) return;
   gl->glDeleteRenderbuffers(1, &_depthBuffer);

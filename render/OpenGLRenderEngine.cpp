@@ -107,12 +107,42 @@ QString COpenGLRenderEngine::GetHardwareInfo() {
   return QStringLiteral("%1 %2").arg(text(GL_VENDOR), text(GL_RENDERER));
 }
 
+namespace {
+
+// The target whose depth and stencil hold nothing but their cleared values: the last one cleared
+// whole (no scissor) while the depth test was off, until the depth test is turned on. Depth is
+// written only with the test on, and nothing draws with a stencil test or changes the clear values.
+struct ClearedDepth {
+  bool valid = false;
+  const QOpenGLContext* context = nullptr;
+  GLint framebuffer = 0;
+};
+ClearedDepth s_clearedDepth;
+bool s_depthTestOn = false;
+
+}  // namespace
+
+void ForgetClearedDepth() {
+  s_clearedDepth.valid = false;
+}
+
 void COpenGLRenderEngine::Clear() {
   QOpenGLFunctions_3_3_Core* gl = GLF();
   gl->glDepthMask(GL_TRUE);
+  GLint framebuffer = 0;
+  gl->glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+  const QOpenGLContext* context = QOpenGLContext::currentContext();
+  const bool whole = !gl->glIsEnabled(GL_SCISSOR_TEST);
+  // A part of a target that holds its cleared values already (a view's rectangle in a frame whose
+  // whole depth was cleared and not yet drawn with): clearing it again, which a software driver
+  // does as a drawn rectangle over every sample, would change nothing.
+  if (!whole && s_clearedDepth.valid && s_clearedDepth.context == context &&
+      s_clearedDepth.framebuffer == framebuffer)
+    return;
   // Nothing draws with a stencil test, so the stencil bits are cleared with the depth: a software
   // driver then writes whole depth-stencil values instead of keeping the stencil bits of each sample.
   gl->glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  if (whole) s_clearedDepth = {!s_depthTestOn, context, framebuffer};
 }
 
 void COpenGLRenderEngine::Clear(const RGBAi& c) {
@@ -615,6 +645,8 @@ void COpenGLRenderEngine::EnableBlend(bool on) {
 }
 
 void COpenGLRenderEngine::EnableDepthTest(bool on) {
+  s_depthTestOn = on;
+  if (on) s_clearedDepth.valid = false;
   on ? GLF()->glEnable(GL_DEPTH_TEST) : GLF()->glDisable(GL_DEPTH_TEST);
 }
 

@@ -56,6 +56,7 @@ COpenGLTextureContext::COpenGLTextureContext(COpenGLRenderEngine* engine, const 
 }
 
 COpenGLTextureContext::~COpenGLTextureContext() {
+  ForgetClearedDepth();
   QOpenGLFunctions_3_3_Core* gl = GLF();
   if (!gl) return;
   if (_resolveTexture) gl->glDeleteTextures(1, &_resolveTexture);

@@ -13,6 +13,7 @@
 #include "scene/PomeliaView.h"
 #include "scene/Transform.h"
 #include "scene/ViewHitTest.h"
+#include "scene/internal/ViewBackgrounds.h"
 #include "ui/core/ControlHost.h"
 #include "ui/host/CustomControlGL.h"
 
@@ -32,6 +33,12 @@ bool WindowRect(QRectangle& rect) {
 
 bool IsCurveboardArea(int layout, const CPomeliaView& view) {
   return layout == 2 && view.m_viewIndex == 2;
+}
+
+// The views that clear their rectangle and draw a gradient over it (DrawViewGradient): not the
+// single view of layout 0, the large view of layout 1 or the curve editor's area of layout 2.
+bool DrawsOwnBackground(int layout, const CPomeliaView& view) {
+  return layout != 0 && !(layout == 1 && view.m_viewIndex == 0) && !IsCurveboardArea(layout, view);
 }
 
 bool KeepsRatio(const CPomeliaView& view) {
@@ -60,10 +67,18 @@ void CScene::RenderViews(CTextureContext* focused, CTextureContext* other) {
   }
 }
 
+void ReportViewsOwnBackgrounds(const CScene& scene) {
+  CCustomControlGL* host = CCustomControlGL::GetRenderingHost();
+  const std::vector<CPomeliaView>* views = scene.GetLayoutViews(scene.GetLayoutIndex());
+  if (!host || !views) return;
+  std::vector<QRectangle> rects;
+  for (const CPomeliaView& view : *views)
+    if (DrawsOwnBackground(scene.GetLayoutIndex(), view) && !view.m_rect.IsEmpty()) rects.push_back(view.m_rect);
+  host->SetViewsOwnBackgrounds(std::move(rects));
+}
+
 void CScene::DrawViewGradient(CPomeliaView* view, CTextureContext* focused, CTextureContext* other) {
-  if (_layoutIndex == 0 || (_layoutIndex == 1 && view->m_viewIndex == 0) ||
-      IsCurveboardArea(_layoutIndex, *view))
-    return;
+  if (!DrawsOwnBackground(_layoutIndex, *view)) return;
   CRenderEngine* engine = CRenderEngine::GetOrNot();
   QRectangle window;
   if (!engine || !WindowRect(window)) return;

@@ -654,6 +654,47 @@ TEST_F(GLHost, BackgroundColoursAndTheirChange) {
   EXPECT_TRUE(Near(RGBAi{25, 29, 51, 255}, BottomTexel(host, 0)));
 }
 
+// Where the views draw their own background the window's is left out; everywhere else the frame
+// is the same, bit for bit. The views here draw nothing, so under them the target keeps the colour
+// it was cleared to before the frame.
+TEST_F(GLHost, TheBackgroundIsLeftOutOnlyUnderTheViewsOwnBackgrounds) {
+  const QImage whole = host->grabFramebuffer().convertToFormat(QImage::Format_ARGB32);
+  // Two overlapping, one past the window's right edge.
+  static const std::vector<QRectangle> s_rects = {
+      QRectangle(100, 100, 299, 299), QRectangle(250, 250, 449, 399), QRectangle(600, 150, 850, 350)};
+  GLHostHooks().prepareFrame = [](int) {
+    if (CCustomControlGL* rendering = CCustomControlGL::GetRenderingHost())
+      rendering->SetViewsOwnBackgrounds(s_rects);
+  };
+  {
+    EnsureCurrent current(host);
+    auto* gl = host->context()->versionFunctions<QOpenGLFunctions_3_3_Core>();
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, host->framebufferId());
+    gl->glClearColor(1.f, 0.f, 1.f, 1.f);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
+    gl->glClearColor(0.f, 0.f, 0.f, 0.f);
+  }
+  host->Invalidate();
+  const QImage parted = host->grabFramebuffer().convertToFormat(QImage::Format_ARGB32);
+  ASSERT_EQ(parted.size(), whole.size());
+  int under = 0, differing = 0;
+  for (int y = 0; y < whole.height(); ++y)
+    for (int x = 0; x < whole.width(); ++x) {
+      const bool covered = std::any_of(s_rects.begin(), s_rects.end(), [&](const QRectangle& r) {
+        return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+      });
+      const QRgb expected = covered ? qRgb(255, 0, 255) : whole.pixel(x, y);
+      under += covered;
+      differing += parted.pixel(x, y) != expected;
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(under, 200 * 200 + 200 * 150 - 50 * 50 + 200 * 201);
+  // The next frame without them draws the background whole again.
+  GLHostHooks().prepareFrame = nullptr;
+  host->Invalidate();
+  EXPECT_EQ(host->grabFramebuffer().convertToFormat(QImage::Format_ARGB32), whole);
+}
+
 TEST_F(GLHost, SampleCountFollowsThePreferenceWithinTheLimit) {
   const int table[][3] = {{0, 0, 1}, {1, 0, 4}, {2, 0, 8}, {2, 4, 4}, {1, 2, 2}, {3, 0, 1}, {-1, 8, 1}};
   for (const auto& row : table)

@@ -297,6 +297,48 @@ TEST_F(RenderEngineTest, RectanglesCoverTheirInclusivePixels) {
   EXPECT_EQ(_engine->GetCurrentColor().g, 0.f);
 }
 
+// A depth clear of part of the target is left out while the depth holds only cleared values (a
+// whole clear with the depth test off, nothing drawn with it since); wherever a draw may have
+// written depth it clears. Read back: a rectangle drawn where another wrote the same depth passes
+// a "less" test only where the clear reached.
+TEST_F(RenderEngineTest, APartialDepthClearIsLeftOutOnlyWhereNothingWroteDepth) {
+  QOpenGLFunctions_3_3_Core* gl = QOpenGLContext::currentContext()->versionFunctions<QOpenGLFunctions_3_3_Core>();
+  const RGBAi green{0, 255, 0, 255}, red{255, 0, 0, 255};
+  const QRectangle drawn(10, 10, 29, 19), cleared(10, 10, 19, 19);
+  struct Case {
+    const char* name;
+    bool testOnAtWholeClear;  // left on from earlier drawing, not turned on again
+    bool drawWithDepth;       // a draw writes depth between the whole clear and the partial one
+  };
+  const Case cases[] = {
+      {"nothing drawn with depth", false, false},
+      {"a draw with the depth test turned on", false, true},
+      {"a draw with the depth test left on across the whole clear", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    _engine->EnableDepthTest(c.testOnAtWholeClear);
+    _engine->Clear(RGBAi{0, 0, 0, 255});
+    _engine->Clear();
+    _engine->EnableDepthWrite(true);
+    if (c.drawWithDepth) {
+      if (!c.testOnAtWholeClear) _engine->EnableDepthTest(true);
+      _engine->DrawRect(drawn, green);
+    }
+    _engine->EnableDepthTest(false);
+    _engine->SetScissorRect(cleared, false);
+    _engine->Clear();
+    _engine->DisableScissorRect();
+    _engine->EnableDepthTest(true);
+    gl->glDepthFunc(GL_LESS);
+    _engine->DrawRect(drawn, red);
+    gl->glDepthFunc(GL_LEQUAL);
+    _engine->EnableDepthTest(false);
+    EXPECT_TRUE(SameColor(red, ReadPixel(15, 15)));
+    EXPECT_TRUE(SameColor(c.drawWithDepth ? green : red, ReadPixel(25, 15)));
+  }
+}
+
 bool s_gradient = true;
 bool s_inverted = false;
 void TestGradientOptions(bool& gradient, bool& inverted) {

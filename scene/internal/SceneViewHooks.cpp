@@ -6,6 +6,7 @@
 #include "objectmodel/FileObject.h"
 #include "scene/PomeliaView.h"
 #include "scene/Scene.h"
+#include "scene/internal/ViewBackgrounds.h"
 #include "ui/core/GLHostHooks.h"
 
 namespace {
@@ -24,6 +25,7 @@ bool Install() {
     CScene* scene = CurrentScene();
     if (!scene) return;
     scene->OnSize();
+    ReportViewsOwnBackgrounds(*scene);
     scene->MakeManipulator();
     if (CFileObject* document = scene->GetFileRoot()) document->SetCurrentFrame(frame);
     CPomeliaView::ComputeRenderGTTs(scene, Transform(), false, false);

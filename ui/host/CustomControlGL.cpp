@@ -56,6 +56,7 @@
 
 #include <glm/glm.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 const unsigned CCustomControlGL::_sLongClickDurationMs = 200;
@@ -94,6 +95,37 @@ QRectangle United(const QRectangle& a, const QRectangle& b) {
   if (b.IsEmpty()) return a;
   return QRectangle(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
                     std::max(a.bottom, b.bottom));
+}
+
+// The parts of `area` outside every rectangle of `covered`, as rectangles: bands between the
+// rectangles' top and bottom edges, each split where the rectangles crossing it lie.
+std::vector<QRectangle> UncoveredParts(const QRectangle& area, const std::vector<QRectangle>& covered) {
+  std::vector<QRectangle> cuts;
+  for (const QRectangle& c : covered) {
+    const QRectangle cut = c.Intersected(area);
+    if (!cut.IsEmpty()) cuts.push_back(cut);
+  }
+  if (cuts.empty()) return {area};
+  std::vector<int> rows = {area.top, area.bottom + 1};
+  for (const QRectangle& c : cuts) rows.insert(rows.end(), {c.top, c.bottom + 1});
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  std::vector<QRectangle> parts;
+  std::vector<std::pair<int, int>> spans;
+  for (size_t i = 0; i + 1 < rows.size(); ++i) {
+    const int top = rows[i], bottom = rows[i + 1] - 1;
+    spans.clear();
+    for (const QRectangle& c : cuts)
+      if (c.top <= top && c.bottom >= bottom) spans.emplace_back(c.left, c.right);
+    std::sort(spans.begin(), spans.end());
+    int x = area.left;
+    for (const auto& [left, right] : spans) {
+      if (left > x) parts.emplace_back(x, top, left - 1, bottom);
+      x = std::max(x, right + 1);
+    }
+    if (x <= area.right) parts.emplace_back(x, top, area.right, bottom);
+  }
+  return parts;
 }
 
 // Pixels around a window's controls that its drawing may reach (outlines, text shadows, borders
@@ -326,6 +358,8 @@ struct CCustomControlGL::Impl {
   QString oldTooltip;
   QOpenGLFramebufferObject* framebuffer = nullptr;
   int framebufferSamples = 0;
+  // The views' own backgrounds in this frame (SetViewsOwnBackgrounds).
+  std::vector<QRectangle> viewsOwnBackgrounds;
   // What the last frame drew, so that the next one can draw only what changed. A window is a
   // child of the control tree's root; `bounds` is the area its shown controls covered.
   struct DrawnWindow {
@@ -493,6 +527,7 @@ void CCustomControlGL::OnDestroy() {
   _d->pickingInterface = _d->picking3D = nullptr;
   delete _d->framebuffer;
   _d->framebuffer = nullptr;
+  ForgetClearedDepth();
   if (auto release = GLHostHooks().releaseSceneResources) release();
   if (_d->created) {
     CInterfaceDrawEngine::Release();
@@ -599,6 +634,10 @@ unsigned CCustomControlGL::framebufferId(bool) const {
   return _d->framebuffer ? _d->framebuffer->handle() : defaultFramebufferObject();
 }
 
+void CCustomControlGL::SetViewsOwnBackgrounds(std::vector<QRectangle> rects) {
+  _d->viewsOwnBackgrounds = std::move(rects);
+}
+
 int CCustomControlGL::GetFramebufferSamples() const {
   return _d->framebuffer ? _d->framebufferSamples : 0;
 }
@@ -635,6 +674,7 @@ void CCustomControlGL::ensureFBOs() {
   const int samples = SamplesForPerformanceChoice(choice, limit);
   delete _d->framebuffer;
   _d->framebuffer = nullptr;
+  ForgetClearedDepth();
   QOpenGLFramebufferObjectFormat format;
   format.setSamples(samples);
   format.setMipmap(true);
@@ -822,6 +862,7 @@ void CCustomControlGL::Render() {
   }
   CleanControls();
   const CGLHostHooks& hooks = GLHostHooks();
+  _d->viewsOwnBackgrounds.clear();
   if (hooks.prepareFrame) {
     // The frame's own preparation (the document's frame, the drawing transforms) changes nothing
     // that was not counted already.
@@ -850,21 +891,29 @@ void CCustomControlGL::Render() {
     engine->SetViewport(R, true);
     SetFrameClip(clip);
   }
+  // The depth test off before the clear: the engine then knows the depth to hold only cleared
+  // values until something draws with it, and the first view's clear of its rectangle is left out.
+  engine->EnableDepthTest(false);
   engine->Clear();
-  engine->EnableDepthTest(true);
   engine->SetViewport(R, true);
   engine->EnableBlend(false);
-  engine->EnableDepthTest(false);
   engine->EnableCull(false);
   engine->EnableDepthWrite(false);
   engine->SetColor(CRenderEngine::_colorReset);
   engine->SetProjectionMatrix(glm::mat4(1.f));
   engine->SetViewMatrix(view);
   if (_d->viewBackground[0]) {
+    // The texture's four columns repeat across the window and its rows run down it; each part
+    // takes the texels the whole window's rectangle would give it (nearest texels at pixel
+    // centres). Where a view draws its own background nothing would survive.
     engine->SetTexture(0, _d->viewBackground[0]->GetTextureID());
-    engine->DrawRectUV(R, 0.f, 0.25f * static_cast<float>(w), 0.f, 1.f);
+    for (const QRectangle& part : UncoveredParts(R, _d->viewsOwnBackgrounds))
+      engine->DrawRectUV(part, 0.25f * static_cast<float>(part.left), 0.25f * static_cast<float>(part.right + 1),
+                         static_cast<float>(part.top) / static_cast<float>(h),
+                         static_cast<float>(part.bottom + 1) / static_cast<float>(h));
     engine->SetTexture(0, 0);
   }
+  _d->viewsOwnBackgrounds.clear();
   engine->EnableBlend(true);
   const unsigned long both = CRenderControl::StyleVisible | CRenderControl::StylePaintsViewport;
   const std::vector<CRenderControl*> children = root->GetChildren();

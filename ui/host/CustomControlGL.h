@@ -99,6 +99,10 @@ class CCustomControlGL : public QOpenGLWidget {
   // nothing shown had changed.
   int GetPartialFrameCount() const;
   QRectangle GetLastDrawnRect() const;
+  // The parts of the window whose every pixel the views replace in this frame (each clears its
+  // rectangle before drawing its own background there): the window's background is not drawn
+  // under them. Set while the frame is prepared (GLHostHooks().prepareFrame); a frame forgets them.
+  void SetViewsOwnBackgrounds(std::vector<QRectangle> rects);
   // The multisampled framebuffer's handle, or the widget's default framebuffer without one.
   unsigned framebufferId(bool unused = false) const;
   // The sample count of the multisampled framebuffer (0 before it exists).
