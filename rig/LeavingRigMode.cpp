@@ -19,6 +19,7 @@
 #include "render/InterfaceDrawEngine.h"
 #include "render/RenderEngine.h"
 #include "rig/SceneObjectActions.h"
+#include "rig/internal/ReferenceChange.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Controller3D.h"
@@ -164,6 +165,10 @@ void CActionRecomputeAnimationsAndUpdateRefPoseOld::UpdateTrack(CAnimTrackMRS* t
   // The keys of a track are of class CKeyMRS itself (loading checks it): those are told by their
   // class alone, and only others go through the general kind check.
   const CSmartStructRegBase* keyClass = CKeyMRS::SmartStructReg();
+  // The conversion written out for every key of the track, the new reference's inverse rotation
+  // worked out once (the general operations below do nothing until the key channels are ready).
+  const bool fused = CMRSKey::AdaptersReady;
+  const CReferenceChange change(o, n);
   // Nothing in the pass adds or removes keys.
   const auto count = static_cast<uint32_t>(list.size());
   for (uint32_t k = 0; k < count; ++k) {
@@ -171,16 +176,25 @@ void CActionRecomputeAnimationsAndUpdateRefPoseOld::UpdateTrack(CAnimTrackMRS* t
     // one is computed and recorded, instead of each waiting for its own cache misses.
     if (k + kKeysAhead < count) PrefetchKey(list[k + kKeysAhead].Get());
     CKeyBase* entry = list[k].Get();
-    CKeyMRS* key = entry && entry->SmartStructRegVirtual() == keyClass ? static_cast<CKeyMRS*>(entry)
-                                                                        : track->GetKeyMRS(k);
+    if (fused && entry && entry->SmartStructRegVirtual() == keyClass) {
+      // A key of class CKeyMRS itself: its value is read and written in place.
+      auto* key = static_cast<CKeyMRS*>(entry);
+      CMRSKey value;
+      change.Apply(key->MRS(), value);
+      // Only the key's value changes (its id, space and track stay): the undo step keeps that
+      // part, and nothing for a key the conversion leaves as it was.
+      if (MRSSameBits(value, key->MRS())) continue;
+      keys.MarkElementValueChanging(k);
+      key->CKeyMRS::SetMRS(value);
+      continue;
+    }
+    CKeyMRS* key = track->GetKeyMRS(k);
     if (!key) continue;
     const CMRSKey before = key->GetMRS();
     CMRSKey absolute;
     absolute.Compose(o, before);
     CMRSKey value = before;
     CMRSKey::ComputeKey(value, absolute, n, kAllChannels);
-    // Only the key's value changes (its id, space and track stay): the undo step keeps that part,
-    // and nothing for a key the conversion leaves as it was.
     if (MRSSameBits(value, before)) continue;
     keys.MarkElementValueChanging(k);
     key->SetMRS(value);

@@ -11,6 +11,7 @@
 #include "objectmodel/Subscription.h"
 #include "objectmodel/UndoRedoManager.h"
 #include "rig/LeavingRigMode.h"
+#include "rig/internal/ReferenceChange.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
@@ -25,6 +26,10 @@
 #include <QProcess>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -189,6 +194,62 @@ TEST_F(LeavingRigModeTest, ConvertedNeutralKeysEqualNumpysPerChannelQuotient) {
     EXPECT_NEAR(k.scaleY, e[8], 1e-5f);
     EXPECT_NEAR(k.scaleZ, e[9], 1e-5f);
   }
+}
+
+// The conversion written out channel by channel gives the bits of the general key operations it
+// replaces (Compose with the old reference, then ComputeKey under the new one), signed zeros,
+// infinities and quaternions off the unit sphere included; a NaN matches any NaN (its sign follows
+// the order the compiler gives the operations).
+TEST_F(LeavingRigModeTest, TheConversionWrittenOutGivesTheBitsOfComposeThenComputeKey) {
+  ASSERT_TRUE(CMRSKey::AdaptersReady);
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float tiny = std::numeric_limits<float>::denorm_min();
+  const auto key = [](float t, float r, float s, float w) {
+    return CMRSKey(Vec3f(t, -t, 0.5f * t), Quatf(w, r, -0.5f * r, 0.25f), Vec3f(s, 2.f * s, -s));
+  };
+  std::vector<CMRSKey> values = {CMRSKey(),
+                                 key(-0.f, -0.f, 1.f, 1.f),
+                                 key(0.f, -0.f, -0.f, -0.f),
+                                 key(2.f, 0.3f, 0.5f, 0.9f),
+                                 key(tiny, tiny, tiny, tiny),
+                                 key(3e38f, 3e38f, 3e-38f, 1e20f),
+                                 key(inf, -inf, inf, 0.f),
+                                 key(nan, 0.1f, nan, 1.f)};
+  std::mt19937 random(71);
+  std::uniform_real_distribution<float> uniform(-4.f, 4.f);
+  for (int i = 0; i < 200; ++i)
+    values.push_back(key(uniform(random), uniform(random), uniform(random), uniform(random)));
+  const auto bitsOf = [](const CMRSKey& k) {
+    std::vector<uint32_t> bits;
+    for (float f : {k.translationX, k.translationY, k.translationZ, k.rotation.x, k.rotation.y, k.rotation.z,
+                    k.rotation.w, k.scaleX, k.scaleY, k.scaleZ}) {
+      uint32_t b = 0;
+      std::memcpy(&b, &f, sizeof b);
+      bits.push_back(std::isnan(f) ? 0x7FC00000u : b);
+    }
+    return bits;
+  };
+  size_t cases = 0;
+  for (size_t a = 0; a < values.size(); a += 3)
+    for (size_t b = 1; b < values.size(); b += 5)
+      for (size_t c = 2; c < values.size(); c += 7) {
+        const CMRSKey& o = values[a];
+        const CMRSKey& n = values[b];
+        const CMRSKey& k = values[c];
+        CMRSKey absolute;
+        absolute.Compose(o, k);
+        CMRSKey expected = k;
+        CMRSKey::ComputeKey(expected, absolute, n, 0x1FF);
+        CMRSKey written;
+        CReferenceChange(o, n).Apply(k, written);
+        ASSERT_EQ(bitsOf(written), bitsOf(expected)) << "old " << a << ", new " << b << ", key " << c;
+        CMRSKey inPlace = k;
+        CReferenceChange(o, n).Apply(inPlace, inPlace);
+        ASSERT_EQ(bitsOf(inPlace), bitsOf(expected)) << "in place: old " << a << ", new " << b << ", key " << c;
+        ++cases;
+      }
+  EXPECT_GT(cases, 1000u);
 }
 
 TEST_F(LeavingRigModeTest, APoseWithTheWrongMatrixCountIsSkippedWithAWarning) {
