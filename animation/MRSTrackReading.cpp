@@ -353,7 +353,12 @@ CMRSKey EvaluateEntryLocally(const CAnimTrackMRS& track, const CAnimStack& stack
                              LocalTrackData& local) {
   const uint32_t n = stack.GetTimeArraySize();
   MRSTrackData& data = local.data;
-  data.times = stack.GetTimeArray();
+  // The tracks of a layer read the same times one after the other: they are copied only when one
+  // differs from those of the last call (the evaluation reads the entries' times alone).
+  const std::vector<CAnimStackKey>& times = stack.GetTimeArray();
+  bool sameTimes = data.times.size() == times.size();
+  for (size_t e = 0; sameTimes && e < times.size(); ++e) sameTimes = data.times[e].Time == times[e].Time;
+  if (!sameTimes) data.times = times;
   data.loop = stack.IsLooping();
   local.Prepare(n, track.GetKeyCount() - 1);
   // The key whose time is the last at or before the entry's frame.
