@@ -113,11 +113,12 @@ void ReadInputEntry(const CAnimTrackMRS& track, const CAnimStack& stack, bool sp
   inputs.changed[entry] = 0;
 }
 
-// MRSKeysOfMovedTimes(before, after), the last answer kept for the next call on the same times:
-// an edit of a layer's times brings each of its tracks here in turn, each with the same times of
-// before (the layer's, as they were at the last computation) and after, so the layer's first track
-// compares the gaps and the others only compare the times with the kept ones.
-std::vector<uint32_t> KeysOfMovedTimesForTheLayer(const std::vector<int32_t>& before,
+// MRSKeysOfMovedTimes(times, after), the last answer kept for the next call on the same times,
+// `times` then holding the times of `after`: an edit of a layer's times brings each of its tracks
+// here in turn, each with the same times of before (the layer's, as they were at the last
+// computation) and after, so the layer's first track compares the gaps and the others only compare
+// the times with the kept ones, and copy the kept times of after in one go.
+std::vector<uint32_t> KeysOfMovedTimesForTheLayer(std::vector<int32_t>& times,
                                                   const std::vector<CAnimStackKey>& after) {
   struct Kept {
     std::vector<int32_t> before;
@@ -125,14 +126,22 @@ std::vector<uint32_t> KeysOfMovedTimesForTheLayer(const std::vector<int32_t>& be
     std::vector<uint32_t> keys;
   };
   thread_local Kept kept;
-  bool same = kept.before == before && kept.after.size() == after.size();
-  for (size_t e = 0; same && e < after.size(); ++e) same = kept.after[e] == after[e].Time;
-  if (!same) {
-    kept.keys = MRSKeysOfMovedTimes(before, after);
-    kept.before = before;
-    kept.after.resize(after.size());
-    for (size_t e = 0; e < after.size(); ++e) kept.after[e] = after[e].Time;
+  const size_t n = after.size();
+  bool same = kept.before == times && kept.after.size() == n;
+  if (same) {
+    // Without stopping at the first difference: the comparison of one track after another mostly
+    // finds none, and the loop runs without a branch per entry.
+    int32_t differ = 0;
+    for (size_t e = 0; e < n; ++e) differ |= kept.after[e] ^ after[e].Time;
+    same = differ == 0;
   }
+  if (!same) {
+    kept.keys = MRSKeysOfMovedTimes(times, after);
+    kept.before = times;
+    kept.after.resize(n);
+    for (size_t e = 0; e < n; ++e) kept.after[e] = after[e].Time;
+  }
+  times.assign(kept.after.begin(), kept.after.end());
   return kept.keys;
 }
 
@@ -178,7 +187,6 @@ void RecomputeMRSTrackTangents(const CAnimTrackMRS& track, const CAnimStack& sta
     // are taken as they are.
     const std::vector<CAnimStackKey>& times = stack.GetTimeArray();
     moved = KeysOfMovedTimesForTheLayer(inputs->times, times);
-    for (uint32_t e = 0; e < n; ++e) inputs->times[e] = times[e].Time;
     for (uint32_t e = 0; e < n; ++e) differs[e] = inputs->changed[e] != 0 ? 1 : 0;
     // Mostly none or a few are flagged: whole words of flags are skipped.
     for (uint32_t e = 0; e < n;) {
