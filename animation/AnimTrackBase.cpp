@@ -301,10 +301,13 @@ void CAnimTrackBase::ChangeTarget(CObject3D* target) {
 
 uint32_t CAnimTrackBase::GetNbFrames(const CAnimStack* stack) const {
   if (!stack) return 0;
+  // NbFramesOfTimes reads the first time and the last or the one before it: those two alone are
+  // taken from the layer (as the first and last of three unlooped entries), not a copy of every time.
   const std::vector<CAnimStackKey>& entries = stack->GetTimeArray();
-  std::vector<int32_t> times(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) times[i] = entries[i].Time;
-  return NbFramesOfTimes(times.data(), times.size(), stack->IsLooping());
+  const size_t n = entries.size();
+  if (n < 3) return NbFramesOfTimes(nullptr, n, stack->IsLooping());
+  const int32_t ends[3] = {entries[0].Time, entries[n - 2 + (stack->IsLooping() ? 1 : 0)].Time, 0};
+  return NbFramesOfTimes(ends, 3, false);
 }
 
 void CAnimTrackBase::SetTangentType(int key, unsigned channel, unsigned type, bool in) {

@@ -283,7 +283,11 @@ void CAnimTrackMRS::CleanCache() {
   _uncachedOverride = false;
   _window.reset();
   _spaceCache.reset();
-  _spaceRuns.reset();
+  // The runs' room is kept for the next ones: a layer-wide edit drops every track's runs, and a
+  // frame copied into a key has every track make them again (a new allocation per track, with
+  // fresh pages, cost more than the copy). A negative frame count marks them dropped.
+  if (_spaceRuns) _spaceRuns->clear();
+  _spaceRunFrames = -1;
   // The target hears of it once the caches are gone.
   CAnimTrackBase::CleanCache();
 }
@@ -985,7 +989,7 @@ CObject3D* CAnimTrackMRS::GetSpaceFromFrame(int frame) {
   // length for every track, and a command changing keys drops them again). The frame count is
   // kept with them, as the per-frame list kept it in its length.
   if (!stack || stack->GetTimeArraySize() == 0) return parent;
-  if (!_spaceRuns) {
+  if (!_spaceRuns || _spaceRunFrames < 0) {
     _spaceRunFrames = FrameCountOf(*this, *stack);
     // The runs follow the layer's times alone, the same for each of its tracks: the last ones made
     // are kept for the next track that asks with the same times (a layer-wide edit drops every
@@ -1008,7 +1012,10 @@ CObject3D* CAnimTrackMRS::GetSpaceFromFrame(int frame) {
       last.frames = _spaceRunFrames;
       last.runs = KeyRuns(_spaceRunFrames, last.times, loop);
     }
-    _spaceRuns = std::make_unique<std::vector<KeyRun>>(last.runs);
+    if (_spaceRuns)
+      _spaceRuns->assign(last.runs.begin(), last.runs.end());
+    else
+      _spaceRuns = std::make_unique<std::vector<KeyRun>>(last.runs);
   }
   if (_spaceRunFrames <= 0) return parent;
   const int64_t entry =

@@ -628,7 +628,40 @@ void WalkMRSFrames(int frames, const MRSTrackData& data, const MRSTrackHooks* ho
   int convertIndex = 1;
   CObject3D* convertTo = space(0);
   const int64_t firstWanted = t0 + std::max<int64_t>(from, 0);
-  for (int64_t f = t0; f < stop; ++f) {
+  // Within segment k (from key k to key k + 1) the two keys, the space of the second and whether it
+  // is to be re-expressed follow from k alone: the keys met before the first wanted frame are
+  // walked by their times, and the segment's keys are read when the walk reaches a wanted frame.
+  bool stale = false;
+  auto enterSegment = [&]() {
+    CObject3D* sa = space(k);
+    a = value(k);
+    b = value(k + 1);
+    sb = space(k + 1);
+    convertB = sa != sb;
+    convertIndex = static_cast<int>(reader.ConvertPotentialOutsideToInsideArrayKeyIndex(k + 1));
+    convertTo = sa;
+    stale = false;
+  };
+  // The time of key `key` (k + 2 here), read directly inside the keys.
+  const int64_t innerKeys = static_cast<int64_t>(n) - 1;
+  auto keyTime = [&](int key) -> int64_t {
+    return key < innerKeys ? data.times[static_cast<size_t>(key)].Time : reader.KeyTime(key);
+  };
+  // The keys met before the first wanted frame, each from its time alone: the walk below meets the
+  // next key when its time lies ahead of the walk (from the first frame on at the start, after the
+  // key just met then) and before the first wanted frame, and stops at a key whose next key lies
+  // past the frames.
+  bool met = false;
+  while (end < firstWanted && (met ? end > start : end >= start)) {
+    const int64_t time2 = keyTime(k + 2);
+    if (time2 > last) return;
+    ++k;
+    start = end;
+    end = time2;
+    stale = true;
+    met = true;
+  }
+  for (int64_t f = met ? start + 1 : t0; f < stop; ++f) {
     if (f < firstWanted && f != end) {
       // Nothing happens on the frames before the first wanted one but at a key the walk meets:
       // jump to that key, or to the first wanted frame. A key behind the walk is never met.
@@ -637,6 +670,17 @@ void WalkMRSFrames(int frames, const MRSTrackData& data, const MRSTrackHooks* ho
     }
     const bool wanted = f >= firstWanted;
     float alpha = 0.f;
+    if (f == end && !wanted) {
+      // A key met before the first wanted frame: its time alone moves the walk on.
+      const int64_t time2 = keyTime(k + 2);
+      if (time2 > last) return;
+      ++k;
+      start = f;
+      end = time2;
+      stale = true;
+      continue;
+    }
+    if (stale) enterSegment();
     if (f == end) {
       const int64_t time2 = reader.KeyTime(k + 2);
       a = value(k + 1);

@@ -131,11 +131,12 @@ void FetchEntryAhead(const CAnimTrackMRS& track, uint32_t entry) {
       __builtin_prefetch(ahead->TangentInfoChannels.data());
 }
 
-// MRSKeysOfMovedTimes(before, after), the last answer kept for the next call on the same times:
-// an edit of a layer's times brings each of its tracks here in turn, each with the same times of
-// before (the layer's, as they were at the last computation) and after, so the layer's first track
-// compares the gaps and the others only compare the times with the kept ones.
-std::vector<uint32_t> KeysOfMovedTimesForTheLayer(const std::vector<int32_t>& before,
+// MRSKeysOfMovedTimes(times, after), the last answer kept for the next call on the same times,
+// `times` then holding the times of `after`: an edit of a layer's times brings each of its tracks
+// here in turn, each with the same times of before (the layer's, as they were at the last
+// computation) and after, so the layer's first track compares the gaps and the others only compare
+// the times with the kept ones, and copy the kept times of after in one go.
+std::vector<uint32_t> KeysOfMovedTimesForTheLayer(std::vector<int32_t>& times,
                                                   const std::vector<CAnimStackKey>& after) {
   struct Kept {
     std::vector<int32_t> before;
@@ -143,14 +144,22 @@ std::vector<uint32_t> KeysOfMovedTimesForTheLayer(const std::vector<int32_t>& be
     std::vector<uint32_t> keys;
   };
   thread_local Kept kept;
-  bool same = kept.before == before && kept.after.size() == after.size();
-  for (size_t e = 0; same && e < after.size(); ++e) same = kept.after[e] == after[e].Time;
-  if (!same) {
-    kept.keys = MRSKeysOfMovedTimes(before, after);
-    kept.before = before;
-    kept.after.resize(after.size());
-    for (size_t e = 0; e < after.size(); ++e) kept.after[e] = after[e].Time;
+  const size_t n = after.size();
+  bool same = kept.before == times && kept.after.size() == n;
+  if (same) {
+    // Without stopping at the first difference: the comparison of one track after another mostly
+    // finds none, and the loop runs without a branch per entry.
+    int32_t differ = 0;
+    for (size_t e = 0; e < n; ++e) differ |= kept.after[e] ^ after[e].Time;
+    same = differ == 0;
   }
+  if (!same) {
+    kept.keys = MRSKeysOfMovedTimes(times, after);
+    kept.before = times;
+    kept.after.resize(n);
+    for (size_t e = 0; e < n; ++e) kept.after[e] = after[e].Time;
+  }
+  times.assign(kept.after.begin(), kept.after.end());
   return kept.keys;
 }
 
@@ -199,10 +208,7 @@ void RecomputeMRSTrackTangents(const CAnimTrackMRS& track, const CAnimStack& sta
     // are taken as they are.
     const std::vector<CAnimStackKey>& times = stack.GetTimeArray();
     moved = KeysOfMovedTimesForTheLayer(inputs->times, times);
-    for (uint32_t e = 0; e < n; ++e) {
-      inputs->times[e] = times[e].Time;
-      differs[e] = inputs->changed[e] != 0 ? 1 : 0;
-    }
+    for (uint32_t e = 0; e < n; ++e) differs[e] = inputs->changed[e] != 0 ? 1 : 0;
     // Mostly none or a few are flagged: whole words of flags are skipped.
     for (uint32_t e = 0; e < n;) {
       uint64_t word = 0;
@@ -372,7 +378,12 @@ CMRSKey EvaluateEntryLocally(const CAnimTrackMRS& track, const CAnimStack& stack
                              LocalTrackData& local) {
   const uint32_t n = stack.GetTimeArraySize();
   MRSTrackData& data = local.data;
-  data.times = stack.GetTimeArray();
+  // The tracks of a layer read the same times one after the other: they are copied only when one
+  // differs from those of the last call (the evaluation reads the entries' times alone).
+  const std::vector<CAnimStackKey>& times = stack.GetTimeArray();
+  bool sameTimes = data.times.size() == times.size();
+  for (size_t e = 0; sameTimes && e < times.size(); ++e) sameTimes = data.times[e].Time == times[e].Time;
+  if (!sameTimes) data.times = times;
   data.loop = stack.IsLooping();
   local.Prepare(n, track.GetKeyCount() - 1);
   // The key whose time is the last at or before the entry's frame.

@@ -554,17 +554,40 @@ void CArrayElementsRecord::OnRebuild(const void* array, const std::vector<uint32
 // ---- closing and restoring ----
 
 std::vector<int64_t> CArrayElementsRecord::SourcesOfFormer() const {
-  std::vector<int64_t> sources(_formerCount, -1);
   if (_pieced) {
-    for (const Piece& piece : _pieces)
-      if (piece.former >= 0)
-        for (uint32_t i = 0; i < piece.length && piece.former + i < _formerCount; ++i)
-          sources[static_cast<size_t>(piece.former + i)] = piece.current + i;
+    // Each piece fills its run of former positions, the positions between pieces take -1: every
+    // entry is written once, in a plain loop per run.
+    std::vector<int64_t> sources(_formerCount);
+    int64_t next = 0;
+    bool ascending = true;
+    for (const Piece& piece : _pieces) {
+      if (piece.former < 0 || piece.former >= int64_t(_formerCount)) continue;
+      if (piece.former < next) {
+        ascending = false;
+        break;
+      }
+      std::fill(sources.begin() + next, sources.begin() + piece.former, int64_t(-1));
+      const int64_t end = std::min<int64_t>(piece.former + piece.length, _formerCount);
+      const int64_t shift = int64_t(piece.current) - piece.former;
+      for (int64_t f = piece.former; f < end; ++f) sources[static_cast<size_t>(f)] = f + shift;
+      next = end;
+    }
+    if (ascending) {
+      std::fill(sources.begin() + next, sources.end(), int64_t(-1));
+    } else {
+      // Pieces out of order (not made by the record): one entry at a time, the later piece last.
+      sources.assign(_formerCount, -1);
+      for (const Piece& piece : _pieces)
+        if (piece.former >= 0)
+          for (uint32_t i = 0; i < piece.length && piece.former + i < _formerCount; ++i)
+            sources[static_cast<size_t>(piece.former + i)] = piece.current + i;
+    }
     // Wholly kept elements are read back instead.
     for (const Kept& value : _kept)
       if (!value.valueOnly && value.former < _formerCount) sources[value.former] = -1;
     return sources;
   }
+  std::vector<int64_t> sources(_formerCount, -1);
   const std::vector<uint8_t> kept = KeptFlags();
   const size_t count = CurrentCount();
   // An element whose value part alone is kept goes back itself, its part restored after.

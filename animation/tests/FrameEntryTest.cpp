@@ -79,6 +79,11 @@ TEST(FrameEntry, EachEntryAloneEqualsTheWholeListsEntry) {
       {"stepped out tangents", {0, 3, 8, 12}, false, stepped, false},
       {"keys in two spaces", {0, 5, 10, 20, 26}, false, spline, true},
       {"looping across spaces", {0, 5, 10, 20}, true, spline, true},
+      {"stepped across spaces", {0, 3, 8, 12, 19}, false, stepped, true},
+      {"keys sharing a time across spaces", {0, 4, 4, 9, 12, 20}, false, spline, true},
+      {"keys out of order across spaces", {0, 8, 3, 12, 15, 18}, false, spline, true},
+      {"looping, out of order, across spaces", {5, 2, 9, 14, 20}, true, spline, true},
+      {"last key past the range across spaces", {0, 5, 9, 40}, true, spline, true},
       {"two entries", {3, 9}, false, spline, false},
       {"one entry", {3}, false, spline, false},
   };
