@@ -1,11 +1,18 @@
+#include "shell/AllocatorSettings.h"
 #include "shell/PomeliaApp.h"
 
+#include <QLoggingCategory>
 #include <QSurfaceFormat>
 
-// Program entry: names, the one OpenGL surface format of the process, high-DPI scaling, then the
-// application object. A start with a file argument while an instance runs hands the file over and
-// ends; every other start runs the event loop.
+Q_DECLARE_LOGGING_CATEGORY(lcShell)
+
+// Program entry: the allocator's settings (a restart with them, once), names, the one OpenGL
+// surface format of the process, high-DPI scaling, then the application object. A start with a
+// file argument while an instance runs hands the file over and ends; every other start runs the
+// event loop.
 int PomeliaMain(int argc, char** argv) {
+  if (pomshell::ApplyProgramAllocatorSettings(argv) == pomshell::AllocatorStart::ClearForChildren)
+    qCInfo(lcShell) << "allocator settings in effect";
   QCoreApplication::setOrganizationName(QStringLiteral("Veltrisko"));
   QCoreApplication::setApplicationName(QStringLiteral("Pomelia"));
 

@@ -214,6 +214,12 @@ class ProgramRun : public testing::Test {
 TEST_F(ProgramRun, SplashThenMaximizedWindowShowingTheGLBackgroundThenCleanExit) {
   Program program({});
   ASSERT_TRUE(program.WaitFor("splash screen shown")) << program.Log().toStdString();
+  // Started without allocator settings, the program started itself again with its own.
+  if (!qEnvironmentVariableIsSet("GLIBC_TUNABLES")) {
+    const int settings = program.Log().indexOf("allocator settings in effect");
+    EXPECT_GE(settings, 0) << program.Log().toStdString();
+    EXPECT_LT(settings, program.Log().indexOf("splash screen shown"));
+  }
   x11test::WindowInfo splash;
   ASSERT_TRUE(WaitForWindow(program.Pid(), 100, splash)) << "the splash screen is shown";
   EXPECT_LT(splash.width, QGuiApplication::primaryScreen()->geometry().width());
