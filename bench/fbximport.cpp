@@ -10,8 +10,8 @@
 // - ImportAnimatedCommand, BlenderImportAnimated: the same two for an animated character of 100
 //   bones with every channel keyed at each of 1,000 frames (bench/make_animated_character.py, made
 //   once in the temporary folder): the command reads the keys and builds the animation.
-// The process runs with the program's allocator settings, as pomelia's entry gives them (Blender,
-// started from it, does not inherit them).
+// The process runs with the program's allocator settings, as the pomelia command gives them: it
+// starts itself once more with them (Blender, started from it, does not inherit them).
 // Afterwards the ratios of the times and the peak resident memory of this process and of Blender
 // (each with its start-up) are printed. Run the two in separate processes for a fair peak memory
 // (--benchmark_filter=ImportCommand, then BlenderImport).

@@ -1,11 +1,24 @@
 #include "shell/AllocatorSettings.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include <unistd.h>
 
 namespace pomshell {
+
+namespace {
+
+constexpr char kName[] = "GLIBC_TUNABLES";
+
+// Valgrind preloads its own allocator and would run a restarted image without its tool.
+bool AllocatorReplaced() {
+  const char* preload = std::getenv("LD_PRELOAD");
+  return preload && std::strstr(preload, "vgpreload") != nullptr;
+}
+
+}  // namespace
 
 const char* ProgramAllocatorTunables() {
   return "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=33554432";
@@ -18,24 +31,33 @@ AllocatorStart AllocatorStartFor(const char* tunables, bool allocatorReplaced) {
   return AllocatorStart::Keep;
 }
 
-AllocatorStart ApplyProgramAllocatorSettings(char** argv) {
-#ifdef __GLIBC__
-  static constexpr char kName[] = "GLIBC_TUNABLES";
-  // Valgrind preloads its own allocator and would run a restarted image without its tool.
-  const char* preload = std::getenv("LD_PRELOAD");
-  const bool replaced = preload && std::strstr(preload, "vgpreload") != nullptr;
-  const AllocatorStart start = AllocatorStartFor(std::getenv(kName), replaced);
-  if (start == AllocatorStart::Restart && argv && argv[0] &&
-      setenv(kName, ProgramAllocatorTunables(), 1) == 0) {
-    execv("/proc/self/exe", argv);
-    unsetenv(kName);  // not restarted: run on with the defaults
-  }
-  if (start == AllocatorStart::ClearForChildren) unsetenv(kName);
+AllocatorStart PrepareProgramAllocatorSettings() {
+  const AllocatorStart start = AllocatorStartFor(std::getenv(kName), AllocatorReplaced());
+  if (start == AllocatorStart::Restart && setenv(kName, ProgramAllocatorTunables(), 1) != 0)
+    return AllocatorStart::Keep;
   return start;
-#else
-  (void)argv;
-  return AllocatorStart::Keep;
-#endif
+}
+
+bool TakeProgramAllocatorSettings() {
+  if (AllocatorStartFor(std::getenv(kName), AllocatorReplaced()) != AllocatorStart::ClearForChildren)
+    return false;
+  unsetenv(kName);
+  return true;
+}
+
+AllocatorStart ApplyProgramAllocatorSettings(char** argv) {
+  if (TakeProgramAllocatorSettings()) return AllocatorStart::ClearForChildren;
+  if (!argv || !argv[0]) return AllocatorStart::Keep;
+  // The image's own path, not /proc/self/exe, so that the process keeps its name.
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+  if (length <= 0) return AllocatorStart::Keep;
+  path[length] = '\0';
+  const AllocatorStart start = PrepareProgramAllocatorSettings();
+  if (start != AllocatorStart::Restart) return start;
+  execv(path, argv);
+  unsetenv(kName);  // not restarted: run on with the defaults
+  return AllocatorStart::Restart;
 }
 
 }  // namespace pomshell

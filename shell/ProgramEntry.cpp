@@ -6,13 +6,12 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcShell)
 
-// Program entry: the allocator's settings (a restart with them, once), names, the one OpenGL
+// Program entry: the allocator's settings the launcher gave, names, the one OpenGL
 // surface format of the process, high-DPI scaling, then the application object. A start with a
 // file argument while an instance runs hands the file over and ends; every other start runs the
 // event loop.
 int PomeliaMain(int argc, char** argv) {
-  if (pomshell::ApplyProgramAllocatorSettings(argv) == pomshell::AllocatorStart::ClearForChildren)
-    qCInfo(lcShell) << "allocator settings in effect";
+  if (pomshell::TakeProgramAllocatorSettings()) qCInfo(lcShell) << "allocator settings in effect";
   QCoreApplication::setOrganizationName(QStringLiteral("Veltrisko"));
   QCoreApplication::setApplicationName(QStringLiteral("Pomelia"));
 

@@ -214,7 +214,7 @@ class ProgramRun : public testing::Test {
 TEST_F(ProgramRun, SplashThenMaximizedWindowShowingTheGLBackgroundThenCleanExit) {
   Program program({});
   ASSERT_TRUE(program.WaitFor("splash screen shown")) << program.Log().toStdString();
-  // Started without allocator settings, the program started itself again with its own.
+  // Started without allocator settings, the pomelia command started the program with its own.
   if (!qEnvironmentVariableIsSet("GLIBC_TUNABLES")) {
     const int settings = program.Log().indexOf("allocator settings in effect");
     EXPECT_GE(settings, 0) << program.Log().toStdString();

@@ -1,5 +1,5 @@
-// The allocator settings a start of the program takes. The restart itself runs in the program
-// test that starts the real program (ProgramRun).
+// The allocator settings the pomelia command and the program take. The start through the
+// launcher runs in the program test that starts the real program (ProgramRun).
 #include "shell/AllocatorSettings.h"
 
 #include <gtest/gtest.h>
@@ -33,22 +33,35 @@ TEST(AllocatorSettings, AStartRestartsOnlyWithoutSettingsOfItsOwn) {
         << (c.tunables ? c.tunables : "(unset)") << (c.replaced ? " under valgrind" : "");
 }
 
-// The starts that do not restart, run in this process: the restarted program takes its settings
-// out of the environment its own children get; the user's settings stay.
-TEST(AllocatorSettings, TheRestartedProgramsChildrenDoNotInheritItsSettings) {
+// The environment each step leaves, run in this process (a restart itself runs in the program
+// test): the launcher puts the settings in unless the user set others; the started program takes
+// them out of the environment its own children get; the user's settings stay throughout.
+TEST(AllocatorSettings, TheLauncherSetsThemAndTheProgramsChildrenDoNotInheritThem) {
   char name[] = "test_shell";
   char* argv[] = {name, nullptr};
   const char* given = std::getenv("GLIBC_TUNABLES");
   const std::string saved = given ? given : "";
+  const auto current = [] {
+    const char* value = std::getenv("GLIBC_TUNABLES");
+    return value ? std::string(value) : std::string("(unset)");
+  };
+
+  unsetenv("GLIBC_TUNABLES");
+  EXPECT_EQ(pomshell::PrepareProgramAllocatorSettings(), pomshell::AllocatorStart::Restart);
+  EXPECT_EQ(current(), pomshell::ProgramAllocatorTunables());
+  EXPECT_TRUE(pomshell::TakeProgramAllocatorSettings());
+  EXPECT_EQ(current(), "(unset)");
+  EXPECT_FALSE(pomshell::TakeProgramAllocatorSettings());
 
   setenv("GLIBC_TUNABLES", pomshell::ProgramAllocatorTunables(), 1);
   EXPECT_EQ(pomshell::ApplyProgramAllocatorSettings(argv), pomshell::AllocatorStart::ClearForChildren);
-  EXPECT_EQ(std::getenv("GLIBC_TUNABLES"), nullptr);
+  EXPECT_EQ(current(), "(unset)");
 
   setenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=2", 1);
+  EXPECT_EQ(pomshell::PrepareProgramAllocatorSettings(), pomshell::AllocatorStart::Keep);
+  EXPECT_FALSE(pomshell::TakeProgramAllocatorSettings());
   EXPECT_EQ(pomshell::ApplyProgramAllocatorSettings(argv), pomshell::AllocatorStart::Keep);
-  ASSERT_NE(std::getenv("GLIBC_TUNABLES"), nullptr);
-  EXPECT_STREQ(std::getenv("GLIBC_TUNABLES"), "glibc.malloc.arena_max=2");
+  EXPECT_EQ(current(), "glibc.malloc.arena_max=2");
 
   if (given)
     setenv("GLIBC_TUNABLES", saved.c_str(), 1);
