@@ -19,7 +19,8 @@ export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CA
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 # The program's start-up milestones go to its error stream with this rule.
 export QT_LOGGING_RULES="pomelia.shell.info=true"
-program="$PWD/build/release/bin/pomelia"
+# run.sh starts the pomelia command, which starts the program in the same process.
+program="$PWD/build/release/bin/pomelia-program"
 
 # Seconds (with fractions) between two $EPOCHREALTIME readings.
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
@@ -30,7 +31,8 @@ start() {
   t0=$EPOCHREALTIME
   ./run.sh >"$log" 2>&1 &
   pid=$!
-  # run.sh ends with `exec` of the program: the same process then runs pomelia.
+  # run.sh ends with `exec` of the pomelia command, which starts the program: the same process
+  # then runs the program.
   while [ "$(readlink "/proc/$pid/exe" 2>/dev/null || true)" != "$program" ]; do
     if ! kill -0 "$pid" 2>/dev/null; then
       echo "./run.sh ended before the program ran:" >&2
