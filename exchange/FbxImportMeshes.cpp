@@ -38,11 +38,17 @@ Vec3f V3(const Vector4& v) {
 template <class T>
 struct ArrayOwner {
   T* data = nullptr;
-  ~ArrayOwner() { delete[] data; }
+  ~ArrayOwner() { Release(); }
+  void Release() {
+    delete[] data;
+    data = nullptr;
+  }
 };
 
 // From this many polygons on, a mesh's arrays are read and built by several threads.
 constexpr int kParallelPolygons = 1 << 16;
+// The threads that build a large mesh's polygons.
+constexpr size_t kBuildThreads = 4;
 
 // Runs the jobs, each once, and returns when all have finished: side by side when `parallel` (the
 // first on the calling thread, the others on threads of their own), else one after the other. The
@@ -87,11 +93,14 @@ struct ByCornerLayers {
   std::vector<V> values;
   std::vector<uint32_t> indices;
 
-  // Takes the library's `count` values through `convert`, then merges equal values.
+  // Takes the library's `count` values through `convert`, then merges equal values. The
+  // library's array is released first: the merge's own arrays can then reuse its memory instead
+  // of fresh pages.
   template <class S, class Convert>
-  void Take(const S* from, size_t count, Convert convert) {
+  void Take(ArrayOwner<S>& from, size_t count, Convert convert) {
     largearrays::ReserveFresh(values, count);
-    for (size_t i = 0; i < count; ++i) values.push_back(convert(from[i]));
+    for (size_t i = 0; i < count; ++i) values.push_back(convert(from.data[i]));
+    from.Release();
     MergeEqualValues(values, indices);
   }
 };
@@ -138,7 +147,7 @@ void* CFBXImportCallback::AddMesh(void* parent, const QString& name, void* handl
     normalsByCorner.read = table.ImportNormalsByCorner(handle, values.data, valueCount, normalsByCorner.indices,
                                                        normalsByCorner.indexCount);
     if (normalsByCorner.read)
-      normalsByCorner.Take(values.data, valueCount, [](const Vector4& n) { return Vec4f(V3(n), 0.f); });
+      normalsByCorner.Take(values, valueCount, [](const Vector4& n) { return Vec4f(V3(n), 0.f); });
   };
   auto readUVsByCorner = [&] {
     if (!table.ImportUVsByCorner) return;
@@ -147,7 +156,7 @@ void* CFBXImportCallback::AddMesh(void* parent, const QString& name, void* handl
     uvsByCorner.read = table.ImportUVsByCorner(handle, uvsByCorner.layers, uvsByCorner.names.data, values.data,
                                                valueCount, uvsByCorner.indices, uvsByCorner.indexCount);
     if (uvsByCorner.read)
-      uvsByCorner.Take(values.data, valueCount, [](const Vector2& uv) { return Vec2f(uv.x, uv.y); });
+      uvsByCorner.Take(values, valueCount, [](const Vector2& uv) { return Vec2f(uv.x, uv.y); });
   };
 
   const int vertexCount = std::max(0, table.GetVertexSize(handle));
@@ -156,22 +165,35 @@ void* CFBXImportCallback::AddMesh(void* parent, const QString& name, void* handl
   std::vector<CPolygon> polygons;
   std::vector<uint32_t> corners;
   size_t badCorners = 0;
+  const int tablePolygonCount = std::max(0, table.GetPolygonCount(handle));
   // The polygons come in one call: a large mesh has millions of corners.
   auto readPolygons = [&](bool parallel) {
-    largearrays::ReserveFresh(vertices, static_cast<size_t>(vertexCount));
-    for (int i = 0; i < vertexCount; ++i)
-      vertices.emplace_back(V3(table.GetVertex(handle, static_cast<unsigned>(i))), 1.f);
     ArrayOwner<int> sizes, polygonMaterials;
     unsigned long polygonCount = 0, fileCornerCount = 0;
-    // The library fills the mesh's corner list itself; corners naming no control point are
-    // mended below.
-    if (!table.ImportPolygons(handle, sizes.data, corners, polygonMaterials.data, polygonCount,
-                              fileCornerCount) ||
-        fileCornerCount != corners.size()) {
-      polygonCount = fileCornerCount = 0;
-      corners.clear();
-    }
-    polygons = largearrays::Filled(polygonCount, CPolygon());
+    // The control points, the library's polygons and the room for the mesh's polygons are taken
+    // side by side: each first writes megabytes of fresh memory, whose faults cost more than the
+    // writes themselves.
+    std::vector<CPolygon> room;
+    RunSideBySide({[&] {
+                     // The library fills the mesh's corner list itself; corners naming no control point are
+                     // mended below.
+                     if (!table.ImportPolygons(handle, sizes.data, corners, polygonMaterials.data,
+                                               polygonCount, fileCornerCount) ||
+                         fileCornerCount != corners.size()) {
+                       polygonCount = fileCornerCount = 0;
+                       corners.clear();
+                     }
+                   },
+                   [&] { room = largearrays::Filled(static_cast<size_t>(tablePolygonCount), CPolygon()); },
+                   [&] {
+                     largearrays::ReserveFresh(vertices, static_cast<size_t>(vertexCount));
+                     for (int i = 0; i < vertexCount; ++i)
+                       vertices.emplace_back(V3(table.GetVertex(handle, static_cast<unsigned>(i))), 1.f);
+                   }},
+                  parallel);
+    // A table whose polygon reading failed, or disagrees with its count, gives what it read.
+    if (room.size() != polygonCount) room = largearrays::Filled(polygonCount, CPolygon());
+    polygons = std::move(room);
     // Polygons [begin, end), whose corners start at corner `first`; answers how many corners name
     // no control point (they are set to the first one).
     auto build = [&](size_t begin, size_t end, size_t first) {
@@ -194,17 +216,25 @@ void* CFBXImportCallback::AddMesh(void* parent, const QString& name, void* handl
       return bad;
     };
     // Each polygon's corners are a list of their own: a million polygons are a million small
-    // allocations, each first writing fresh memory. Two threads take half of them each.
-    const size_t half = parallel ? polygonCount / 2 : polygonCount;
-    size_t halfCorners = 0;
-    for (size_t p = 0; p < half; ++p) halfCorners += static_cast<size_t>(sizes.data[p]);
-    size_t badSecond = 0;
-    RunSideBySide({[&] { badCorners = build(0, half, 0); },
-                   [&] { badSecond = build(half, polygonCount, halfCorners); }},
-                  parallel);
-    badCorners += badSecond;
+    // allocations, each first writing fresh memory in small pages, whose faults cost far more than
+    // the writes and are taken side by side by threads. The threads take a share of the polygons
+    // each, starting at their first corner.
+    const size_t shares = parallel ? kBuildThreads : 1;
+    std::vector<size_t> firstPolygon(shares + 1, polygonCount), firstCorner(shares, 0);
+    for (size_t k = 0, p = 0, c = 0; k < shares; ++k) {
+      for (const size_t begin = polygonCount / shares * k; p < begin; ++p)
+        c += static_cast<size_t>(sizes.data[p]);
+      firstPolygon[k] = p;
+      firstCorner[k] = c;
+    }
+    std::vector<size_t> bad(shares, 0);
+    std::vector<std::function<void()>> jobs;
+    for (size_t k = 0; k < shares; ++k)
+      jobs.push_back([&, k] { bad[k] = build(firstPolygon[k], firstPolygon[k + 1], firstCorner[k]); });
+    RunSideBySide(jobs, parallel);
+    for (size_t b : bad) badCorners += b;
   };
-  const bool parallel = table.GetPolygonCount(handle) >= kParallelPolygons;
+  const bool parallel = tablePolygonCount >= kParallelPolygons;
   RunSideBySide({[&] { readPolygons(parallel); }, readNormalsByCorner, readUVsByCorner}, parallel);
 
   if (badCorners)

@@ -291,7 +291,9 @@ TEST_F(FBXImportCallbackTest, ALargeMeshIsBuiltCornerByCornerAcrossThreads) {
     for (size_t c = 0; c < polygon.size(); ++c) polygon[c] = int((p * 7 + c) % points);
     grid.polygons.push_back(polygon);
   }
-  for (size_t p : {size_t(0), polygonCount / 4, polygonCount / 2, polygonCount / 2 + 1, polygonCount - 1})
+  // Bad corners at the first and last polygons and on both sides of the threads' shares.
+  for (size_t p : {size_t(0), polygonCount / 4, polygonCount / 2, polygonCount / 2 + 1,
+                   polygonCount / 4 * 3 - 1, polygonCount / 4 * 3, polygonCount - 1})
     grid.polygons[p][0] = p % 2 ? points : -1;
   grid.normalCode = 1;
   grid.normalLayers = 1;
@@ -323,7 +325,7 @@ TEST_F(FBXImportCallbackTest, ALargeMeshIsBuiltCornerByCornerAcrossThreads) {
   EXPECT_EQ(c, corners.size());
   const std::vector<QString> warnings = Warnings();
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_TRUE(warnings[0].contains(QStringLiteral(" 5 polygon corners"))) << warnings[0].toStdString();
+  EXPECT_TRUE(warnings[0].contains(QStringLiteral(" 7 polygon corners"))) << warnings[0].toStdString();
 }
 
 // ---- materials and textures ----
