@@ -31,8 +31,11 @@ bool CCharacter::SetCurrentAnimObject(CDataObject* animation) {
 }
 
 CAnimation* CCharacter::GetRigPseudoAnim() const {
+  // The name is compared first: an atom comparison costs less than the class test, and every
+  // local key read in a layer asks for the rig's animation.
+  const CAtom name = RigAnimName();
   for (CDataObject* child : GetChildren())
-    if (child->IsKindOf(CAnimation::ClassReg()) && child->GetName() == RigAnimName())
+    if (child->GetName() == name && child->IsKindOf(CAnimation::ClassReg()))
       return static_cast<CAnimation*>(child);
   return nullptr;
 }

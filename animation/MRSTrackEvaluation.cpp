@@ -21,11 +21,17 @@ constexpr size_t kGroups = 7;
 // Below this distance a Clamped key counts as level with its neighbour.
 constexpr float kClampedDistance = 0.1f;
 
-// The index of the first channel of each adapter, in CMRSKey::AdaptersList order.
-std::vector<uint32_t> FirstChannels() {
-  std::vector<uint32_t> first;
+// The index of the first channel of each adapter, in CMRSKey::AdaptersList order. Counted again
+// only when the list differs from the one last counted on this thread: every track's tangent
+// recompute and frame read asks for it.
+const std::vector<uint32_t>& FirstChannels() {
+  thread_local std::vector<CKeyAdapterBase*> counted;
+  thread_local std::vector<uint32_t> first;
+  if (counted == CMRSKey::AdaptersList) return first;
+  counted = CMRSKey::AdaptersList;
+  first.clear();
   uint32_t c = 0;
-  for (const CKeyAdapterBase* adapter : CMRSKey::AdaptersList) {
+  for (const CKeyAdapterBase* adapter : counted) {
     first.push_back(c);
     c += static_cast<uint32_t>(std::bitset<32>(adapter->GetMask()).count());
   }
@@ -196,7 +202,7 @@ void ComputeTangents(MRSTrackData& data, const MRSTrackHooks* hooks) {
     std::vector<SpaceKeyData> borders;
     FillKeyListWithBorders(borders, data.values, data.times, data.loop, spaces);
     const KeyMRSReaderConsideringSpaces reader(data.loop, &data.times, &borders, hooks);
-    const std::vector<uint32_t> first = FirstChannels();
+    const std::vector<uint32_t>& first = FirstChannels();
     KeyWalkMemo memo;
     for (int k = 0; k + 1 < static_cast<int>(n); ++k)
       ComputeKeyTangents(reader, data.modes, first, k, hooks, data.tangentsIn[k], data.tangentsOut[k], memo);
@@ -263,7 +269,7 @@ void ComputeKeyRuns(const std::vector<CMRSKey>& values, const std::vector<CAnimS
                     const std::vector<uint32_t>& keys, size_t count, CMRSKey* in, CMRSKey* out,
                     bool indexByKey) {
   const size_t n = times.size();
-  const std::vector<uint32_t> first = FirstChannels();
+  const std::vector<uint32_t>& first = FirstChannels();
   std::vector<SpaceKeyData> window;
   KeyWalkMemo memo;
   const bool oneCall = OneCallPerKey();
@@ -547,7 +553,7 @@ bool ComputeEveryKeyOfTheTrack(const MRSTangentInputs& inputs, const std::vector
     return false;
   for (size_t k = 0; k < count; ++k)
     if (keys[k] != k || inputs.spaces[k]) return false;
-  const std::vector<uint32_t> first = FirstChannels();
+  const std::vector<uint32_t>& first = FirstChannels();
   std::vector<uint16_t> linear(n - 1);
   for (size_t k = 0; k < count; ++k) {
     // Most keys have the words of the key before.
@@ -613,7 +619,7 @@ void WalkMRSFrames(int frames, const MRSTrackData& data, const MRSTrackHooks* ho
   auto space = [&](int key) {
     return SpaceOf(data, reader.ConvertPotentialOutsideToInsideArrayKeyIndex(key));
   };
-  const std::vector<uint32_t> first = FirstChannels();
+  const std::vector<uint32_t>& first = FirstChannels();
   const int64_t t0 = data.times[0].Time;
   const int64_t last = t0 + frames;  // one past the last frame
   const int64_t stop = t0 + std::min<int64_t>(to, frames);

@@ -15,8 +15,8 @@
 #include "scene/Controller3D.h"
 
 #include <algorithm>
-#include <memory>
-#include <unordered_map>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -90,41 +90,99 @@ CObject3D* WalkSpaceFromFrame(const CObject3D* node, CAnimation* animation, unsi
 }
 
 // The spaces kept by the outermost CSpaceLookupMemo of the thread, by node, animation and frame,
-// with the lookup's default flag.
-struct SpaceLookupMemo {
-  struct Key {
-    const CObject3D* node;
-    const CAnimation* animation;
-    unsigned frame;
-    bool operator==(const Key& other) const {
-      return node == other.node && animation == other.animation && frame == other.frame;
-    }
+// with the lookup's default flag. A table of open addressing (linear probing, at most half full):
+// a pass asks it a few times per key and fills a few slots per key, and the memo's end empties only
+// the slots filled, keeping the room for the next pass on the thread.
+class SpaceLookupMemo {
+ public:
+  struct Slot {
+    const CObject3D* node = nullptr;  // null: an empty slot
+    const CAnimation* animation = nullptr;
+    unsigned frame = 0;
+    unsigned isDefault = 1;
+    CObject3D* space = nullptr;
   };
-  struct KeyHash {
-    size_t operator()(const Key& key) const {
-      const size_t a = std::hash<const void*>()(key.node);
-      const size_t b = std::hash<const void*>()(key.animation);
-      return a ^ (b * 0x9E3779B97F4A7C15ull) ^ (size_t(key.frame) * 0xC2B2AE3D27D4EB4Full);
-    }
-  };
-  struct Found {
-    CObject3D* space;
-    unsigned isDefault;
-  };
-  std::unordered_map<Key, Found, KeyHash> spaces;
+
   int depth = 0;
+
+  // The slot holding the lookup, or null.
+  const Slot* Find(const CObject3D* node, const CAnimation* animation, unsigned frame) const {
+    if (_slots.empty()) return nullptr;
+    const Slot& slot = _slots[Probe(node, animation, frame)];
+    return slot.node ? &slot : nullptr;
+  }
+
+  void Keep(const CObject3D* node, const CAnimation* animation, unsigned frame, CObject3D* space,
+            unsigned isDefault) {
+    if (2 * (_filled.size() + 1) > _slots.size()) Grow();
+    const size_t at = Probe(node, animation, frame);
+    if (!_slots[at].node) _filled.push_back(static_cast<uint32_t>(at));
+    _slots[at] = Slot{node, animation, frame, isDefault, space};
+  }
+
+  // Forgets every lookup; a table grown past a large layer's needs gives its room back.
+  void Clear() {
+    if (_slots.size() > kKeptSlots) {
+      std::vector<Slot>().swap(_slots);
+      std::vector<uint32_t>().swap(_filled);
+      return;
+    }
+    for (uint32_t at : _filled) _slots[at].node = nullptr;
+    _filled.clear();
+  }
+
+ private:
+  static constexpr size_t kKeptSlots = 4096;
+
+  // The three parts mixed so that every bit of each reaches the low bits the table uses (pointers
+  // differ in their middle bits only).
+  static size_t Hash(const CObject3D* node, const CAnimation* animation, unsigned frame) {
+    uint64_t x = reinterpret_cast<uintptr_t>(node) ^
+                 (reinterpret_cast<uintptr_t>(animation) * 0x9E3779B97F4A7C15ull) ^
+                 (uint64_t(frame) * 0xC2B2AE3D27D4EB4Full);
+    x ^= x >> 33;
+    x *= 0xFF51AFD7ED558CCDull;
+    x ^= x >> 33;
+    x *= 0xC4CEB9FE1A85EC53ull;
+    x ^= x >> 33;
+    return static_cast<size_t>(x);
+  }
+
+  // The slot holding the lookup, or the empty slot where it goes; the table has an empty slot.
+  size_t Probe(const CObject3D* node, const CAnimation* animation, unsigned frame) const {
+    const size_t mask = _slots.size() - 1;
+    for (size_t at = Hash(node, animation, frame) & mask;; at = (at + 1) & mask) {
+      const Slot& slot = _slots[at];
+      if (!slot.node || (slot.node == node && slot.animation == animation && slot.frame == frame)) return at;
+    }
+  }
+
+  void Grow() {
+    std::vector<Slot> kept;
+    kept.reserve(_filled.size());
+    for (uint32_t at : _filled) kept.push_back(_slots[at]);
+    _slots.assign(std::max<size_t>(64, 2 * _slots.size()), Slot{});
+    _filled.clear();
+    for (const Slot& slot : kept) {
+      const size_t at = Probe(slot.node, slot.animation, slot.frame);
+      _slots[at] = slot;
+      _filled.push_back(static_cast<uint32_t>(at));
+    }
+  }
+
+  std::vector<Slot> _slots;  // a power of two in size
+  std::vector<uint32_t> _filled;
 };
-thread_local std::unique_ptr<SpaceLookupMemo> t_spaceMemo;
+thread_local SpaceLookupMemo t_spaceMemo;
 
 }  // namespace
 
 CSpaceLookupMemo::CSpaceLookupMemo() {
-  if (!t_spaceMemo) t_spaceMemo = std::make_unique<SpaceLookupMemo>();
-  ++t_spaceMemo->depth;
+  ++t_spaceMemo.depth;
 }
 
 CSpaceLookupMemo::~CSpaceLookupMemo() {
-  if (--t_spaceMemo->depth == 0) t_spaceMemo.reset();
+  if (--t_spaceMemo.depth == 0) t_spaceMemo.Clear();
 }
 
 CObject3D* CObject3D::GetSpaceFromFrameFromStackList(const std::vector<const CAnimStack*>& stacks,
@@ -140,15 +198,14 @@ CObject3D* CObject3D::GetSpaceFromFrame(CAnimation* animation, unsigned frame, C
 CObject3D* CObject3D::GetSpaceFromFrame(CAnimation* animation, unsigned frame, unsigned& isDefault,
                                         CAnimStack* excluded) const {
   if (!animation) return DefaultSpace(this);
-  if (t_spaceMemo && !excluded) {
-    const SpaceLookupMemo::Key key{this, animation, frame};
-    const auto found = t_spaceMemo->spaces.find(key);
-    if (found != t_spaceMemo->spaces.end()) {
-      isDefault = found->second.isDefault;
-      return found->second.space;
+  SpaceLookupMemo& memo = t_spaceMemo;
+  if (memo.depth > 0 && !excluded) {
+    if (const SpaceLookupMemo::Slot* found = memo.Find(this, animation, frame)) {
+      isDefault = found->isDefault;
+      return found->space;
     }
     CObject3D* space = WalkSpaceFromFrame(this, animation, frame, isDefault, nullptr);
-    t_spaceMemo->spaces.emplace(key, SpaceLookupMemo::Found{space, isDefault});
+    memo.Keep(this, animation, frame, space, isDefault);
     return space;
   }
   return WalkSpaceFromFrame(this, animation, frame, isDefault, excluded);
@@ -186,7 +243,7 @@ void CObject3D::GetAscendingSpacesAndAscendingSpacesConstraints(std::vector<CObj
   CCharacter* character = FindCharacter_Tmp();
   for (;;) {
     CObject3D* space = node->GetSpaceFromFrame(animation, static_cast<unsigned>(frame), nullptr);
-    if (!space || dynamic_cast<CCharacter*>(space)) return;
+    if (!space || space->IsKindOf(CCharacter::ClassReg())) return;
     if (std::find(walked.begin(), walked.end(), space) != walked.end()) return;
     walked.push_back(space);
     out.push_back(space);

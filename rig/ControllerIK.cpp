@@ -127,8 +127,12 @@ CAnimTrackBase* CControllerIK::CreateTrackVirtual(CAnimStack* /*stack*/) {
 
 CAnimTrackIK_VK* CControllerIK::GetIKTrack(const CAnimStack* stack) const {
   if (!stack) return nullptr;
-  auto* track = dynamic_cast<CAnimTrackIK_VK*>(GetTrack(stack));
-  return track && track->GetTarget() == this ? track : nullptr;
+  // A test of the class registration, cheaper than a dynamic_cast: every IK track written marks the
+  // controller's tracks of all its layers, each found here.
+  CAnimTrackBase* track = GetTrack(stack);
+  return track && track->IsKindOf(CAnimTrackIK_VK::ClassReg()) && track->GetTarget() == this
+             ? static_cast<CAnimTrackIK_VK*>(track)
+             : nullptr;
 }
 
 bool CControllerIK::IsChainObject(const CDataObject* target) const {

@@ -173,13 +173,10 @@ class CControllerIK : public CController3D_IK_RF {
   // The running action's records of the keys written into the chain objects' tracks in `stack` are
   // cleared: keys the update pass solved were not written by the user.
   void ForgetChainKeysWritten(CAnimStack* stack);
-  // One word per key of the controller's IK track in `stack` (Dirty* bits); empty without one.
+  // One word per key of the controller's IK track in `stack` (Dirty* bits); empty without one. The
+  // spaces above the chain's root are looked at only for keys without DirtyChain (the two are read
+  // together), those above the controller only where its own key was not written.
   void WhoIsDirty(std::vector<unsigned>& dirty, CAnimStack* stack);
-  // One entry per "TimeArray" entry of `stack`: whether the action wrote, at that key, a key of one
-  // of the spaces above `object` at that key's time or of their constraints.
-  void GetObjectModifiedAscendingSpacesAndModifiedAscendingSpacesConstraints(CObject3D* object,
-                                                                             std::vector<bool>& out,
-                                                                             CAnimStack* stack);
   // With ActionStringToController in `actionWord`: the controller's key `keyIndex` of `stack` takes
   // the place of the chain's end, its reference records the chain objects' local keys and its
   // reference pole angle its pole angle. Nothing otherwise.

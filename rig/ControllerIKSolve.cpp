@@ -57,7 +57,8 @@ void WriteKey(CAnimTrackMRS* track, unsigned keyIndex, const CMRSKey& value) {
 
 void CControllerIK::Solve(CAnimTrackMRS* track, const CKeyIK& key, unsigned keyIndex, unsigned flags) {
   if (!track) return;
-  if (auto* ik = dynamic_cast<CAnimTrackIK_VK*>(track)) ik->HandlePOANImportIfNeeded();
+  if (track->IsKindOf(CAnimTrackIK_VK::ClassReg()))
+    static_cast<CAnimTrackIK_VK*>(track)->HandlePOANImportIfNeeded();
   CAnimStack* stack = track->GetAnimStack();
   const CReferenceArray<CObject3D>& chain = GetJointsString();
   if (!stack || keyIndex >= stack->GetTimeArraySize() || chain.GetCount() == 0) return;

@@ -18,6 +18,7 @@
 
 #include <glm/gtc/matrix_inverse.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -40,6 +41,22 @@ const std::vector<bool>* WrittenKeys(CAnimTrackBase* track) {
 
 bool Written(const std::vector<bool>* keys, size_t index) {
   return keys && index < keys->size() && (*keys)[index];
+}
+
+// Whether the running action wrote key `entry` of a space above `object` at that entry's time, or of
+// one of their constraints. `spaces` is room the caller keeps between calls.
+bool SpaceWrittenAt(CObject3D* object, CAnimation* animation, CAnimStack* stack, uint32_t entry,
+                    std::vector<CObject3D*>& spaces) {
+  spaces.clear();
+  object->GetAscendingSpacesAndAscendingSpacesConstraints(spaces, animation, stack->Time(entry));
+  for (CObject3D* space : spaces) {
+    if (!space || space->GetControllerIndex() < 0) continue;
+    // A space of another character has no track of its own in this layer's list.
+    CAnimTrackBase* track = space->GetTrack(stack);
+    if (!track || track->GetTarget() != space) continue;
+    if (Written(WrittenKeys(track), entry)) return true;
+  }
+  return false;
 }
 
 // Resets the track's update guard when the pass ends, whichever way it ends.
@@ -109,13 +126,31 @@ void CControllerIK::SubUpdate(CAnimTrackMRS* track, bool fromResolve) {
 
   CleanZeroScale(ik, actions);
 
-  const size_t chainCount = GetJointsString().GetCount();
+  const CReferenceArray<CObject3D>& chain = GetJointsString();
+  const size_t chainCount = chain.GetCount();
+  // Keys short of reference records take the chain objects' rig keys, which nothing in the pass
+  // writes: they are worked out at the first such key and copied into the others.
+  std::vector<IKBaseRefInfo> defaults;
+  bool haveDefaults = false;
   for (uint32_t i = 0; i < count; ++i) {
     {
       KeyElementsAccessor keys(ik, CAnimTrackBase::__KeyList);
       keys.MarkElement(i);
       CKeyIK* key = ik->GetKeyIK(i);
-      if (key && key->RefArray.size() < chainCount) key->SetRefArrayDefaultValues();
+      if (key && key->RefArray.size() < chainCount) {
+        const bool ours = key->GetTargetControllerIK() == this;
+        if (ours && haveDefaults) {
+          key->RefArray.resize(chainCount);
+          for (size_t j = 0; j < chainCount; ++j)
+            if (chain.GetAt(j)) key->RefArray[j] = defaults[j];
+        } else {
+          key->SetRefArrayDefaultValues();
+          if (ours && key->RefArray.size() == chainCount) {
+            defaults = key->RefArray;
+            haveDefaults = true;
+          }
+        }
+      }
     }
     StringToController(stack, i, actions[i]);
   }
@@ -171,49 +206,34 @@ void CControllerIK::WhoIsDirty(std::vector<unsigned>& dirty, CAnimStack* stack) 
   const CReferenceArray<CObject3D>& chain = GetJointsString();
   for (size_t j = 0; j < chain.GetCount(); ++j)
     if (CAnimTrackMRS* track = MRSTrackOf(chain.GetAt(j), stack)) chainKeys.push_back(WrittenKeys(track));
-  std::vector<bool> rootSpaces;
-  std::vector<bool> ownSpaces;
-  if (CObject3D* root = GetChainRootObject())
-    GetObjectModifiedAscendingSpacesAndModifiedAscendingSpacesConstraints(root, rootSpaces, stack);
-  GetObjectModifiedAscendingSpacesAndModifiedAscendingSpacesConstraints(this, ownSpaces, stack);
 
-  // The controller's record is sized to its keys as the loop reads them.
-  const KeyElementsAccessor keys(own, CAnimTrackBase::__KeyList);
-  if (!controllerKeys) controllerKeys = keys.GetBits();
   const uint32_t count = own->GetKeyCount();
   dirty.reserve(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    unsigned word = 0;
-    if (Written(controllerKeys, i) || (i < ownSpaces.size() && ownSpaces[i])) word |= DirtyController;
-    for (const std::vector<bool>* written : chainKeys)
-      if (Written(written, i)) word |= DirtyChain;
-    if (i < rootSpaces.size() && rootSpaces[i]) word |= DirtyRootSpace;
-    dirty.push_back(word);
+  {
+    // The controller's record is sized to its keys as the loop reads them.
+    const KeyElementsAccessor keys(own, CAnimTrackBase::__KeyList);
+    if (!controllerKeys) controllerKeys = keys.GetBits();
+    for (uint32_t i = 0; i < count; ++i) {
+      unsigned word = 0;
+      if (Written(controllerKeys, i)) word |= DirtyController;
+      for (const std::vector<bool>* written : chainKeys)
+        if (Written(written, i)) word |= DirtyChain;
+      dirty.push_back(word);
+    }
   }
-}
 
-void CControllerIK::GetObjectModifiedAscendingSpacesAndModifiedAscendingSpacesConstraints(
-    CObject3D* object, std::vector<bool>& out, CAnimStack* stack) {
-  out.clear();
-  if (!object || !stack) return;
+  // The spaces above the chain's root and above the controller are walked only at the keys whose
+  // word they can still change: every reader takes DirtyRootSpace together with DirtyChain, and a
+  // written space above the controller adds the DirtyController its written key already gave.
   CAnimation* animation = stack->GetAnimation();
-  const uint32_t entries = stack->GetTimeArraySize();
+  const uint32_t entries = std::min(count, stack->GetTimeArraySize());
+  CObject3D* root = GetChainRootObject();
   std::vector<CObject3D*> spaces;
   for (uint32_t i = 0; i < entries; ++i) {
-    spaces.clear();
-    object->GetAscendingSpacesAndAscendingSpacesConstraints(spaces, animation, stack->Time(i));
-    bool touched = false;
-    for (CObject3D* space : spaces) {
-      if (!space || space->GetControllerIndex() < 0) continue;
-      // A space of another character has no track of its own in this layer's list.
-      CAnimTrackBase* track = space->GetTrack(stack);
-      if (!track || track->GetTarget() != space) continue;
-      if (Written(WrittenKeys(track), i)) {
-        touched = true;
-        break;
-      }
-    }
-    out.push_back(touched);
+    if (root && !(dirty[i] & DirtyChain) && SpaceWrittenAt(root, animation, stack, i, spaces))
+      dirty[i] |= DirtyRootSpace;
+    if (!(dirty[i] & DirtyController) && SpaceWrittenAt(this, animation, stack, i, spaces))
+      dirty[i] |= DirtyController;
   }
 }
 

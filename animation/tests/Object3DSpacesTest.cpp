@@ -76,8 +76,13 @@ TEST_F(ObjectSpacesTest, AMemoAnswersEveryLookupAsTheWalkDoesWhileItLives) {
     unsigned frame;
     CAnimStack* excluded;
   };
-  const Lookup lookups[] = {{_hand, 5, nullptr},  {_hand, 15, nullptr}, {_hand, 15, _bottom},
-                            {_spine, 15, nullptr}, {_prop, 15, nullptr}, {_hip, 0, nullptr}};
+  std::vector<Lookup> lookups = {{_hand, 5, nullptr},  {_hand, 15, nullptr}, {_hand, 15, _bottom},
+                                 {_spine, 15, nullptr}, {_prop, 15, nullptr}, {_hip, 0, nullptr}};
+  // Many more lookups than the memo's first room holds: it grows while it answers.
+  for (unsigned frame = 0; frame < 40; ++frame)
+    for (CObject3D* node : {static_cast<CObject3D*>(_hand), static_cast<CObject3D*>(_spine),
+                            static_cast<CObject3D*>(_prop), static_cast<CObject3D*>(_hip)})
+      lookups.push_back({node, frame, nullptr});
   const auto ask = [this](const Lookup& lookup) {
     unsigned isDefault = 7;
     CObject3D* space = lookup.node->GetSpaceFromFrame(_walk, lookup.frame, isDefault, lookup.excluded);
@@ -97,9 +102,11 @@ TEST_F(ObjectSpacesTest, AMemoAnswersEveryLookupAsTheWalkDoesWhileItLives) {
         EXPECT_EQ(ask(lookups[at]), walked[at]) << "lookup " << at << ", pass " << pass;
       }
   }
-  // Once the memo is gone a changed space is seen.
+  // Once the memo is gone a changed space is seen, and a memo opened after it kept nothing.
   SetKey(_hand, _bottom, 1, Move(0.f, 0.f, 0.f), _root);
   Finalize();
+  EXPECT_EQ(_hand->GetSpaceFromFrame(_walk, 15, nullptr), _root);
+  const CSpaceLookupMemo next;
   EXPECT_EQ(_hand->GetSpaceFromFrame(_walk, 15, nullptr), _root);
 }
 

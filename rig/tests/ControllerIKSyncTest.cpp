@@ -380,4 +380,34 @@ TEST_F(ControllerIKSyncTest, AChainObjectWithoutATrackIsLeftOut) {
     EXPECT_TRUE(Finite(KeyOf(object)));
 }
 
+// Keys short of reference records take the chain objects' rig keys, worked out once in the pass and
+// given to every such key whatever it held before; an object without a track in the layer keeps
+// that record.
+TEST_F(ControllerIKSyncTest, KeysShortOfReferenceRecordsEachTakeTheChainsRigKeys) {
+  const std::vector<CObject3D*> keyed = {_shoulder, _hand};
+  ArmLayer(false, &keyed);
+  CKeyIK reference(*_track->GetKeyIK(0));
+  reference.RefArray.clear();
+  reference.SetRefArrayDefaultValues();
+  ASSERT_EQ(reference.RefArray.size(), 3u);
+  {
+    KeyElementsAccessor keys(_track, CAnimTrackBase::__KeyList);
+    // No records, one record of another value, two records.
+    const size_t kept[] = {0, 1, 2};
+    for (uint32_t k = 0; k < _track->GetKeyCount(); ++k) {
+      keys.MarkElement(k);
+      std::vector<IKBaseRefInfo>& records = _track->GetKeyIK(k)->RefArray;
+      records.resize(kept[k]);
+      for (IKBaseRefInfo& record : records) record.Translation = Vec4f(7.f, 7.f, 7.f, 1.f);
+    }
+  }
+  Finalize("Drop the records");
+  for (uint32_t k = 0; k < _track->GetKeyCount(); ++k) {
+    SCOPED_TRACE(k);
+    const std::vector<IKBaseRefInfo>& records = _track->GetKeyIK(k)->RefArray;
+    ASSERT_EQ(records.size(), 3u);
+    for (size_t j = 0; j < records.size(); ++j) EXPECT_EQ(records[j], reference.RefArray[j]) << "record " << j;
+  }
+}
+
 }  // namespace
