@@ -18,6 +18,7 @@
 #include "objectmodel/FileObject.h"
 #include "scene/Character.h"
 #include "scene/KeyAdapterBase.h"
+#include "scene/KeyReferenceChange.h"
 #include "scene/RetargetingMatching.h"
 #include "scene/Scene.h"
 
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <set>
 #include <stdexcept>
+#include <typeinfo>
 
 CUserActionInfo<CActionPastePOAN> CActionPastePOAN::ActionInfo("CActionPastePOAN",
                                                                CUserActionInfoBase::FlagNoServices2);
@@ -308,6 +310,7 @@ void GatherSourceTracks(RetargetNode* node, CAnimStack* stack, const RetargetSta
 
 struct KeyWalk {
   CAnimStack* stack = nullptr;
+  const CSmartStructRegBase* keyClass = CKeyMRS::SmartStructReg();
   uint32_t index = 0;
   const RetargetStackInfo* record = nullptr;
   float sizeRatio = 1.f;
@@ -338,12 +341,17 @@ void CopyTangents(const CAnimTrackMRS* source, CAnimTrackMRS* target, const KeyW
   const size_t typed = std::min<size_t>(channels.size(), TrackTypeIndexMRS::MRSTypesCount);
   // Custom is the type of all four bits set: a side's type plus one carries into bit 4.
   static_assert(CTangentInfo::Custom == 0xF && CTangentInfo::InMask == 0xF && CTangentInfo::OutMask == 0xF0);
+  // A Custom side has bits 2 and 3 of its field set: the words of most keys, taken together, have
+  // none of them, and are not looked at one by one.
+  uint32_t bits = 0;
+  for (size_t c = 0; c < typed; ++c) bits |= channels[c].TangentMode;
   uint32_t customIn = 0, customOut = 0;
-  for (size_t c = 0; c < typed; ++c) {
-    const uint32_t mode = channels[c].TangentMode;
-    customIn |= ((mode & CTangentInfo::InMask) + 1) >> 4;
-    customOut |= (((mode & CTangentInfo::OutMask) >> 4) + 1) >> 4;
-  }
+  if ((bits & 0xCCu) != 0)
+    for (size_t c = 0; c < typed; ++c) {
+      const uint32_t mode = channels[c].TangentMode;
+      customIn |= ((mode & CTangentInfo::InMask) + 1) >> 4;
+      customOut |= (((mode & CTangentInfo::OutMask) >> 4) + 1) >> 4;
+    }
   const bool customSide[2] = {customIn != 0, customOut != 0};
   // The target's list takes a copy unless it holds the same modes in a list of the same class.
   static_assert(sizeof(CTangentInfo) == sizeof(uint32_t), "a channel's info is its mode word alone");
@@ -351,7 +359,9 @@ void CopyTangents(const CAnimTrackMRS* source, CAnimTrackMRS* target, const KeyW
   const bool same = current && current->TangentInfoChannels.size() == channels.size() &&
                     (channels.empty() || std::memcmp(current->TangentInfoChannels.data(), channels.data(),
                                                      channels.size() * sizeof(CTangentInfo)) == 0);
-  if (!same || current->SmartStructRegVirtual() != modes->SmartStructRegVirtual()) {
+  // Lists of one dynamic class have one registration; only lists of two classes ask theirs.
+  if (!same || (typeid(*current) != typeid(*modes) &&
+                current->SmartStructRegVirtual() != modes->SmartStructRegVirtual())) {
     TangentListAccessor tangents(target, CAnimTrackBase::__TangentInfoArray);
     if (j >= tangents.Array().size()) return;
     tangents.MarkElement(j);
@@ -413,8 +423,9 @@ Vec3f EvenScale(const CMRSKey& key) {
   for (int c = 0; c < 3; ++c) m[c] = key.GetScale() * rotation[c];
   const float l0 = glm::length(m[0]), l1 = glm::length(m[1]), l2 = glm::length(m[2]);
   const float product = l0 * l1 * l2;
-  const float c =
-      NearZero(product) ? 0.f : std::pow(key.scaleX * key.scaleY * key.scaleZ / product, 1.f / 3.f);
+  // A ratio of exactly 1 (the common unscaled key) has the cube root 1, as std::pow gives it.
+  const float ratio = NearZero(product) ? 0.f : key.scaleX * key.scaleY * key.scaleZ / product;
+  const float c = NearZero(product) ? 0.f : ratio == 1.f ? 1.f : std::pow(ratio, 1.f / 3.f);
   return Vec3f(c * l0, c * l1, c * l2);
 }
 
@@ -434,13 +445,17 @@ struct RetargetStep {
   Mat4f accumulated{1.f};
   CMRSKey reference;
   Mat4f back{1.f};      // aligned: the inverse of the target reference above, since the last write
+  // Each written key is its transform's key expressed under `reference`.
+  CKeyUnderReference underReference{CMRSKey()};
   Quatf q{1.f, 0.f, 0.f, 0.f};
+  Quatf qInverse{1.f, 0.f, 0.f, 0.f};  // glm::inverse(q)
   Quatf inherited{1.f, 0.f, 0.f, 0.f};
   const std::vector<CMRSKey>* keys = nullptr;
   CAnimTrackMRS* track = nullptr;
   const CAnimTrackMRS* sourceTrack = nullptr;  // whose tangents the written keys take
   KeyListAccessor* accessor = nullptr;
   CMRSKey sourceRef, targetRef;  // local mode: the reference keys that undo the pose difference
+  Quatf poseTurn{1.f, 0.f, 0.f, 0.f};  // local mode: glm::inverse(targetRef.rotation) * sourceRef.rotation
 };
 
 struct StepBuild {
@@ -479,6 +494,7 @@ void PlanNode(StepBuild& build, RetargetNode* node, int parent, bool parentWrote
     q = q * node->object->GetRefPoseLTK().rotation;
   }
   step.q = q;
+  step.qInverse = glm::inverse(q);
 
   const auto keys = node->keys.find(build.record);
   if (keys != node->keys.end() && !keys->second.empty()) {
@@ -509,6 +525,7 @@ void PlanNode(StepBuild& build, RetargetNode* node, int parent, bool parentWrote
     if (node->object) {
       step.sourceRef = node->object->GetRefPoseLTK();
       step.targetRef = node->target->GetRefPoseLTK();
+      step.poseTurn = glm::inverse(step.targetRef.rotation) * step.sourceRef.rotation;
     }
   } else if (pending && node->target && targetTrack) {
     step.mode = RetargetStep::Aligned;
@@ -523,6 +540,7 @@ void PlanNode(StepBuild& build, RetargetNode* node, int parent, bool parentWrote
     step.reference = CMRSKey::Decompose(step.accumulated);
   else if (step.mode == RetargetStep::Aligned)
     step.reference = CMRSKey::Decompose(step.back * step.accumulated);
+  step.underReference = CKeyUnderReference(step.reference);
   build.steps.push_back(step);
   const int index = int(build.steps.size() - 1);
   for (const auto& child : node->children)
@@ -558,23 +576,28 @@ void RetargetKeyAt(const std::vector<RetargetStep>& steps, std::vector<StepState
       out.translation = translation;
       continue;
     }
+    // The transform's key under the step's reference (the identity key until the key channels are
+    // ready, as the general operation leaves it).
     CMRSKey key;
+    if (CMRSKey::AdaptersReady)
+      step.underReference.Express(CMRSKey::Decompose(step.mode == RetargetStep::Local ? b : step.back * b),
+                                  key);
     if (step.mode == RetargetStep::Local) {
-      CMRSKey::ComputeKey(key, b, step.reference, kAll);
       if (!(walk.record->flags & CAnimStack::FlagAdditive) && node->object) {
-        key.rotation = glm::inverse(step.targetRef.rotation) * step.sourceRef.rotation * key.rotation;
+        key.rotation = step.poseTurn * key.rotation;
         key.SetTranslation(key.GetTranslation() + step.sourceRef.GetTranslation() -
                            step.targetRef.GetTranslation());
       }
     } else {
-      CMRSKey::ComputeKey(key, step.back * b, step.reference, kAll);
-      key.rotation = step.q * key.rotation * glm::inverse(step.q);
+      // glm's products, with the conjugating rotation's inverse worked out once per step.
+      key.rotation = QuatProduct(QuatProduct(step.q, key.rotation), step.qInverse);
       key.SetScale(EvenScale(key));
       key.SetTranslation(translation ? walk.sizeRatio * (step.inherited * key.GetTranslation()) : Vec3f(0.f));
     }
     if (step.track && j < step.track->GetKeyCount()) {
       step.accessor->MarkElement(j);
-      if (CKeyMRS* written = step.track->GetKeyMRS(j)) written->SetMRS(key);
+      CKeyBase* written = step.track->GetKeyList()[j].Get();
+      if (CAnimTrackMRS::IsKeyOfKind(written, walk.keyClass)) static_cast<CKeyMRS*>(written)->SetMRS(key);
     }
     if (step.mode == RetargetStep::Local) {
       CopyTangents(step.sourceTrack, step.track, walk, nullptr);
@@ -615,13 +638,16 @@ void CollectSourceKeys(RetargetHierarchy& tree, CCharacter* source) {
       if (count) {
         std::vector<std::pair<RetargetNode*, CAnimTrackMRS*>> sources;
         GatherSourceTracks(tree.root.get(), stack, record.get(), sources);
+        const CSmartStructRegBase* keyClass = CKeyMRS::SmartStructReg();
         for (auto& [node, track] : sources) {
           std::vector<CMRSKey>& keys = node->keys[record.get()];
           keys.reserve(keys.size() + count);
           const Quatf back = glm::inverse(node->rotationOffset);
+          const CAnimTrackBase::KeyList& list = track->GetKeyList();
           for (uint32_t i = 0; i < count; ++i) {
             CMRSKey k;
-            if (CKeyMRS* key = track->GetKeyMRS(i)) k = key->GetMRS();
+            const CKeyBase* key = i < list.size() ? list[i].Get() : nullptr;
+            if (CAnimTrackMRS::IsKeyOfKind(key, keyClass)) k = static_cast<const CKeyMRS*>(key)->GetMRS();
             k.SetTranslation(back * k.GetTranslation());
             keys.push_back(k);
           }

@@ -57,14 +57,26 @@ void CRefTarget::SetObject(CDataObject* object) {
   if (object) object->_refTarget = this;
 }
 
+// Inserts `reference` into the sorted `refs`. References made one after another mostly come from
+// rising addresses (a track's new keys from their pooled storage): those are appended without a
+// search.
+static void InsertSorted(std::vector<CReferenceBase*>& refs, CReferenceBase* reference) {
+  if (refs.empty() || refs.back() < reference)
+    refs.push_back(reference);
+  else
+    refs.insert(std::lower_bound(refs.begin(), refs.end(), reference), reference);
+}
+
 void CRefTarget::RegisterRef(CReferenceBase* reference) {
-  auto it = std::lower_bound(_refs.begin(), _refs.end(), reference);
-  if (it != _refs.end() && *it == reference) return;
-  _refs.insert(it, reference);
-  if (reference->HearsValueNotices())
-    _valueRefs.insert(std::lower_bound(_valueRefs.begin(), _valueRefs.end(), reference), reference);
-  if (reference->HearsHierarchyNotices())
-    _hierarchyRefs.insert(std::lower_bound(_hierarchyRefs.begin(), _hierarchyRefs.end(), reference), reference);
+  if (_refs.empty() || _refs.back() < reference) {
+    _refs.push_back(reference);
+  } else {
+    auto it = std::lower_bound(_refs.begin(), _refs.end(), reference);
+    if (it != _refs.end() && *it == reference) return;
+    _refs.insert(it, reference);
+  }
+  if (reference->HearsValueNotices()) InsertSorted(_valueRefs, reference);
+  if (reference->HearsHierarchyNotices()) InsertSorted(_hierarchyRefs, reference);
 }
 
 bool CRefTarget::HasRef(const CReferenceBase* reference) const {

@@ -11,10 +11,10 @@
 #include "objectmodel/Subscription.h"
 #include "objectmodel/UndoRedoManager.h"
 #include "rig/LeavingRigMode.h"
-#include "rig/internal/ReferenceChange.h"
 #include "scene/Character.h"
 #include "scene/CharacterPose.h"
 #include "scene/Joint.h"
+#include "scene/KeyReferenceChange.h"
 #include "scene/MRSKey.h"
 #include "scene/Scene.h"
 #include "ui/core/ControlHost.h"
@@ -247,6 +247,12 @@ TEST_F(LeavingRigModeTest, TheConversionWrittenOutGivesTheBitsOfComposeThenCompu
         CMRSKey inPlace = k;
         CReferenceChange(o, n).Apply(inPlace, inPlace);
         ASSERT_EQ(bitsOf(inPlace), bitsOf(expected)) << "in place: old " << a << ", new " << b << ", key " << c;
+        // The second half alone: k taken as a value already in the old reference's space.
+        CMRSKey under = k;
+        CMRSKey::ComputeKey(under, k, n, 0x1FF);
+        CMRSKey expressed;
+        CKeyUnderReference(n).Express(k, expressed);
+        ASSERT_EQ(bitsOf(expressed), bitsOf(under)) << "under: new " << b << ", value " << c;
         ++cases;
       }
   EXPECT_GT(cases, 1000u);
