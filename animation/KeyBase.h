@@ -1,5 +1,6 @@
 #pragma once
 
+#include "objectmodel/RefOwner.h"
 #include "objectmodel/RegistrationDeclare.h"
 
 #include <cstdint>
@@ -10,7 +11,12 @@
 // registration, so that a track's key list reads each key back with its own class.
 //
 // The key id numbers the keys of an animation for the editors; it is not stored.
-class CKeyBase {
+//
+// Every key is a reference owner (the handlers do nothing unless a key class overrides them), so
+// that a key class holding references shares one class pointer with its owner part: the members
+// of a move/rotate/scale key's value then lie in the first 64 bytes of the key, with that pointer,
+// and a pass over many keys reads one cache line per key.
+class CKeyBase : public CRefOwner {
   POM_SMART_STRUCT(CKeyBase)
 
  public:
@@ -22,7 +28,7 @@ class CKeyBase {
 
   // The registration of the key's own class (first virtual operation of every key class).
   virtual CSmartStructRegBase* SmartStructRegVirtual() const;
-  virtual ~CKeyBase();
+  ~CKeyBase() override;
   // A new key of this key's class in pooled storage, equal to this one: a default key made by the
   // class's registration, given this key's id and every registered member (the parents' first).
   // The caller owns it (a CSmartPointer destroys it through the registration).

@@ -142,7 +142,6 @@ CKeyMRS::CKeyMRS()
 
 CKeyMRS::CKeyMRS(const CKeyMRS& other)
     : CKeyBase(other),
-      CRefOwner(),
       _space(this, CReferenceBase::ValueNotices::Ignored, CReferenceBase::HierarchyNotices::Ignored),
       _trackMRS(this, CReferenceBase::ValueNotices::Ignored, CReferenceBase::HierarchyNotices::Ignored) {}
 

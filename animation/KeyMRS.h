@@ -16,7 +16,7 @@ class CObject3D;
 // Copy construction copies only the key id (the value is the identity, the references empty):
 // keys live behind CSmartPointer and are copied with CreateCopy() or assignment, never by value in
 // containers. Assignment copies id, value and both references.
-class CKeyMRS : public CKeyBase, public CRefOwner {
+class CKeyMRS : public CKeyBase {
   POM_SMART_STRUCT(CKeyMRS)
   // The undo records' compact form of a key's value (KeyMRS.cpp) reads and restores the members.
   friend class CKeyMRSCompactForm;

@@ -26,7 +26,7 @@ CKeyAudioAnim::CKeyAudioAnim() : _audioFile(this) {
 }
 
 CKeyAudioAnim::CKeyAudioAnim(const CKeyAudioAnim& other)
-    : CKeyBase(other), CRefOwner(), _audioFile(this), _volume(other._volume), _mute(other._mute) {
+    : CKeyBase(other), _audioFile(this), _volume(other._volume), _mute(other._mute) {
   _audioFile.AssignTarget(other._audioFile.GetTarget());
   MarkPool();
 }

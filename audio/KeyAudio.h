@@ -10,7 +10,7 @@ class CAudioEntry;
 // "Mute" are stored, copied and reset with the key but not played: the volume heard is the layer's.
 // The key owns its reference and ignores its notices: a deleted entry leaves "AudioFile" empty.
 // Every key that comes into being marks the audio manager's pool for a rebuild.
-class CKeyAudioAnim : public CKeyBase, public CRefOwner {
+class CKeyAudioAnim : public CKeyBase {
   POM_SMART_STRUCT(CKeyAudioAnim)
 
  public:

@@ -14,7 +14,7 @@ POM_SMART_STRUCT_CLASS(CKeySpaceSwitchingFrame, CKeyBase);
 CKeySpaceSwitchingAnim::CKeySpaceSwitchingAnim() : _space(this), _trackSpaceSwitching(this) {}
 
 CKeySpaceSwitchingAnim::CKeySpaceSwitchingAnim(const CKeySpaceSwitchingAnim& other)
-    : CKeyBase(other), CRefOwner(), _space(this), _trackSpaceSwitching(this) {
+    : CKeyBase(other), _space(this), _trackSpaceSwitching(this) {
   _space.AssignTarget(other._space.GetTarget());
   _trackSpaceSwitching.AssignTarget(other._trackSpaceSwitching.GetTarget());
 }

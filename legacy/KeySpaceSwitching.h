@@ -11,7 +11,7 @@ class CObject3D;
 // from this key's time on ("Space"; empty means the target's hierarchy parent) and the track that
 // owns it ("TrackSpaceSwitching", stored and read back, used by nothing). The key owns both
 // references and ignores their notices: a deleted space simply leaves "Space" empty.
-class CKeySpaceSwitchingAnim : public CKeyBase, public CRefOwner {
+class CKeySpaceSwitchingAnim : public CKeyBase {
   POM_SMART_STRUCT(CKeySpaceSwitchingAnim)
 
  public:

@@ -150,11 +150,13 @@ void CActionRecomputeAnimationsAndUpdateRefPoseOld::Execute(const CParamListBase
 
 namespace {
 constexpr uint32_t kKeysAhead = 8;
-// Asks for every cache line of the key object at `key` (null allowed).
+// Asks for the cache lines of the key object at `key` (null allowed) that the pass reads: its class
+// pointer and, for a CKeyMRS, the value that follows the base (one line for a pooled key).
 void PrefetchKey(const CKeyBase* key) {
   if (!key) return;
   const char* bytes = reinterpret_cast<const char*>(key);
-  for (size_t offset = 0; offset < sizeof(CKeyMRS); offset += 64) __builtin_prefetch(bytes + offset);
+  __builtin_prefetch(bytes);
+  __builtin_prefetch(bytes + sizeof(CKeyBase) + sizeof(CMRSKey) - 1);
 }
 }  // namespace
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 class KeyTest : public testing::Test {
@@ -73,6 +75,16 @@ TEST_F(KeyTest, CopyConstructionKeepsOnlyTheId) {
   EXPECT_NE(copy.Get(), key.Get());
   EXPECT_EQ(copy->GetKeyId(), 12);
   EXPECT_TRUE(CMRSKey::IsEqual(static_cast<CKeyMRS*>(copy.Get())->GetMRS(), kValue));
+}
+
+// A pass over many keys (the conversion to a new reference pose) reads each key's class pointer and
+// value: in a pooled key both lie in its first 64-byte line, so each key costs one line.
+TEST_F(KeyTest, ClassPointerAndValueShareThePooledKeysFirstCacheLine) {
+  CSmartPointer<CKeyBase> key(NewKey());
+  const auto start = reinterpret_cast<uintptr_t>(key.Get());
+  const auto value = reinterpret_cast<uintptr_t>(&static_cast<CKeyMRS*>(key.Get())->MRS());
+  EXPECT_EQ(start % 64, 0u);
+  EXPECT_LE(value + sizeof(CMRSKey) - start, 64u);
 }
 
 // The stored names a document's class table records for keys, tangent lists and track lists.
