@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdint>
+#include <utility>
 
 POM_DATA_OBJECT_CLASS(CAnimTrackMRS, CAnimTrackBase, "AnimTrack", 0, "");
 
@@ -611,45 +612,81 @@ CArrayElementsRecord* StaleElementsRecord(CAnimTrackMRS& track, const CMemberAto
                                                          CArrayElementOpsT<CSmartPointer<CKeyBase>>::Get());
 }
 
-// Writes values[i] into tangent key keys[i] of `accessor`'s list; only the entries whose bits
-// change are announced to the undo step (and to `stale`, the record of a stale list) and written,
-// so that a stored tangent holds the bits its computation gives (a value of other bits is
-// announced as a change, which spares the step's closing a comparison of the key with its former
-// value: only the value of a key is written here, and its bits are what the key's serialized form
-// holds of it).
-void WriteTangents(KeyListAccessor& accessor, CArrayElementsRecord* stale, const std::vector<uint32_t>& keys,
-                   const std::vector<CMRSKey>& values) {
-  std::vector<CSmartPointer<CKeyBase>>& list = accessor.Array();
-  const CSmartStructRegBase* kind = CKeyMRS::SmartStructReg();
+// Writes `value` into tangent key `k` of `list` when its bits differ, `changing(k)` announcing the
+// write first; true when it wrote. Only a key's value is written, and its bits are what the key's
+// serialized form holds of it.
+template <class Changing>
+inline bool WriteTangent(const std::vector<CSmartPointer<CKeyBase>>& list, const CSmartStructRegBase* kind,
+                         uint32_t k, const CMRSKey& value, const Changing& changing) {
+  if (k >= list.size()) return false;
+  CKeyMRS* tangent = AsKeyMRS(list[k], kind);
+  if (!tangent || MRSSameBits(tangent->GetMRS(), value)) return false;
+  changing(k);
+  tangent->SetMRS(value);
+  return true;
+}
+
+// Calls write(i) for each i below `count`, fetching ahead the incoming and outgoing tangent keys
+// keys[i + 8]: they lie apart in pooled storage, and the key list of a track has each key's two
+// tangent keys beside each other, so that writing both of a key in turn walks the storage forward.
+template <class Write>
+void WriteTangentPairs(const std::vector<CSmartPointer<CKeyBase>>& inList,
+                       const std::vector<CSmartPointer<CKeyBase>>& outList, const std::vector<uint32_t>& keys,
+                       size_t count, const Write& write) {
   constexpr size_t kAhead = 8;
-  for (size_t i = 0; i < keys.size() && i < values.size(); ++i) {
-    // The tangent keys lie apart in pooled storage: later ones are fetched ahead.
-    if (i + kAhead < keys.size() && keys[i + kAhead] < list.size())
-      __builtin_prefetch(list[keys[i + kAhead]].Get());
-    const uint32_t k = keys[i];
-    if (k >= list.size()) continue;
-    CKeyMRS* tangent = AsKeyMRS(list[k], kind);
-    if (!tangent || MRSSameBits(tangent->GetMRS(), values[i])) continue;
-    if (stale) stale->OnWriteChanging(&list, k);
-    accessor.MarkElementChanging(k);
-    tangent->SetMRS(values[i]);
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) {
+      const uint32_t ahead = keys[i + kAhead];
+      // Each key's kind at its start, its value across its first two lines.
+      for (const std::vector<CSmartPointer<CKeyBase>>* list : {&inList, &outList})
+        if (ahead < list->size()) {
+          const char* key = reinterpret_cast<const char*>((*list)[ahead].Get());
+          __builtin_prefetch(key);
+          __builtin_prefetch(key + 64);
+        }
+    }
+    write(i);
   }
 }
 
-// WriteTangents without an accessor, for a document whose undo is suspended: nothing records the
-// writes. True when a tangent changed.
-bool WriteTangentsInPlace(const std::vector<CSmartPointer<CKeyBase>>& list, const std::vector<uint32_t>& keys,
-                          const std::vector<CMRSKey>& values) {
-  bool changed = false;
+// Writes valuesIn[i] and valuesOut[i] into the incoming and outgoing tangent keys keys[i] of the
+// accessors' lists; only the entries whose bits change are announced to the undo step (and to
+// `staleIn` or `staleOut`, the records of stale lists) and written, so that a stored tangent holds
+// the bits its computation gives (a value of other bits is announced as a change, which spares the
+// step's closing a comparison of the key with its former value).
+void WriteTangents(KeyListAccessor& in, KeyListAccessor& out, CArrayElementsRecord* staleIn,
+                   CArrayElementsRecord* staleOut, const std::vector<uint32_t>& keys,
+                   const std::vector<CMRSKey>& valuesIn, const std::vector<CMRSKey>& valuesOut) {
+  std::vector<CSmartPointer<CKeyBase>>& inList = in.Array();
+  std::vector<CSmartPointer<CKeyBase>>& outList = out.Array();
   const CSmartStructRegBase* kind = CKeyMRS::SmartStructReg();
-  for (size_t i = 0; i < keys.size() && i < values.size(); ++i) {
-    const uint32_t k = keys[i];
-    if (k >= list.size()) continue;
-    CKeyMRS* tangent = AsKeyMRS(list[k], kind);
-    if (!tangent || MRSSameBits(tangent->GetMRS(), values[i])) continue;
-    tangent->SetMRS(values[i]);
-    changed = true;
-  }
+  const size_t count = std::min({keys.size(), valuesIn.size(), valuesOut.size()});
+  WriteTangentPairs(inList, outList, keys, count, [&](size_t i) {
+    WriteTangent(inList, kind, keys[i], valuesIn[i], [&](uint32_t k) {
+      if (staleIn) staleIn->OnWriteChanging(&inList, k);
+      in.MarkElementChanging(k);
+    });
+    WriteTangent(outList, kind, keys[i], valuesOut[i], [&](uint32_t k) {
+      if (staleOut) staleOut->OnWriteChanging(&outList, k);
+      out.MarkElementChanging(k);
+    });
+  });
+}
+
+// WriteTangents without accessors, for a document whose undo is suspended: nothing records the
+// writes. Answers whether an incoming and whether an outgoing tangent changed.
+std::pair<bool, bool> WriteTangentsInPlace(const std::vector<CSmartPointer<CKeyBase>>& inList,
+                                           const std::vector<CSmartPointer<CKeyBase>>& outList,
+                                           const std::vector<uint32_t>& keys,
+                                           const std::vector<CMRSKey>& valuesIn,
+                                           const std::vector<CMRSKey>& valuesOut) {
+  std::pair<bool, bool> changed(false, false);
+  const CSmartStructRegBase* kind = CKeyMRS::SmartStructReg();
+  const size_t count = std::min({keys.size(), valuesIn.size(), valuesOut.size()});
+  WriteTangentPairs(inList, outList, keys, count, [&](size_t i) {
+    changed.first |= WriteTangent(inList, kind, keys[i], valuesIn[i], [](uint32_t) {});
+    changed.second |= WriteTangent(outList, kind, keys[i], valuesOut[i], [](uint32_t) {});
+  });
   return changed;
 }
 
@@ -792,10 +829,10 @@ void CAnimTrackMRS::RecomputeTangents() {
   if (IsInDocument() && IsDocumentUndoSuspended() && !IsDocumentLoading()) {
     RecomputeMRSTrackTangents(*this, *stack, _tangentInputs, keys, tangentsIn, tangentsOut);
     AppendClosingEntry(*this, *stack, keys, tangentsIn, tangentsOut);
-    const bool in = WriteTangentsInPlace(GetTInList(), keys, tangentsIn);
-    const bool out = WriteTangentsInPlace(GetTOutList(), keys, tangentsOut);
-    if (in) MemberChange(__TInList, nullptr);
-    if (out) MemberChange(__TOutList, nullptr);
+    const std::pair<bool, bool> changed =
+        WriteTangentsInPlace(GetTInList(), GetTOutList(), keys, tangentsIn, tangentsOut);
+    if (changed.first) MemberChange(__TInList, nullptr);
+    if (changed.second) MemberChange(__TOutList, nullptr);
     return;
   }
   // Both lists stay under their accessors for the whole computation.
@@ -811,8 +848,7 @@ void CAnimTrackMRS::RecomputeTangents() {
     }
   RecomputeMRSTrackTangents(*this, *stack, _tangentInputs, keys, tangentsIn, tangentsOut);
   AppendClosingEntry(*this, *stack, keys, tangentsIn, tangentsOut);
-  WriteTangents(in, staleIn, keys, tangentsIn);
-  WriteTangents(out, staleOut, keys, tangentsOut);
+  WriteTangents(in, out, staleIn, staleOut, keys, tangentsIn, tangentsOut);
 }
 
 void CAnimTrackMRS::OnAdd(const CAtom& name, uint32_t index, uint32_t count) {

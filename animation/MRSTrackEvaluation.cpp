@@ -260,20 +260,20 @@ SpaceKeyData BorderedKey(const std::vector<CMRSKey>& values, const std::vector<C
   return {values[key], times[key].Time, spaceOf(key)};
 }
 
-// ComputeKeyTangents for keys[i] into in[i] and out[i], for each i below `count`: the bordered key
-// list is built only over each run of consecutive keys (key k reads elements k to k + 2), so that a
-// few keys of a long track do not copy all of its keys.
+// ComputeKeyTangents for keys[i] into in[i] and out[i], for each i from `begin` below `count`: the bordered
+// key list is built only over each run of consecutive keys (key k reads elements k to k + 2), so that a few
+// keys of a long track do not copy all of its keys.
 template <class SpaceOf>
 void ComputeKeyRuns(const std::vector<CMRSKey>& values, const std::vector<CAnimStackKey>& times, bool loop,
                     const SpaceOf& spaceOf, const std::vector<uint32_t>& modes, const MRSTrackHooks* hooks,
-                    const std::vector<uint32_t>& keys, size_t count, CMRSKey* in, CMRSKey* out,
+                    const std::vector<uint32_t>& keys, size_t begin, size_t count, CMRSKey* in, CMRSKey* out,
                     bool indexByKey) {
   const size_t n = times.size();
   const std::vector<uint32_t>& first = FirstChannels();
   std::vector<SpaceKeyData> window;
   KeyWalkMemo memo;
   const bool oneCall = OneCallPerKey();
-  for (size_t i = 0; i < count;) {
+  for (size_t i = begin; i < count;) {
     if (keys[i] + 1 >= n) {
       ++i;
       continue;
@@ -313,7 +313,7 @@ void ComputeMRSTangentsOfKeys(MRSTrackData& data, const MRSTrackHooks* hooks,
   if (n < 2 || data.values.size() < n || data.tangentsIn.size() < n || data.tangentsOut.size() < n) return;
   ComputeKeyRuns(
       data.values, data.times, data.loop,
-      [&data](size_t key) { return SpaceOf(data, static_cast<uint32_t>(key)); }, data.modes, hooks, keys,
+      [&data](size_t key) { return SpaceOf(data, static_cast<uint32_t>(key)); }, data.modes, hooks, keys, 0,
       keys.size(), data.tangentsIn.data(), data.tangentsOut.data(), true);
   if (std::find(keys.begin(), keys.end(), 0u) != keys.end()) {
     data.tangentsIn[n - 1] = data.tangentsIn[0];
@@ -336,14 +336,18 @@ void MRSTangentInputs::NoteEntry(size_t entry, int sign) {
       custom += HasCustomSide(mode) ? 1u : 0u;
     }
   const uint32_t spaced = entry < spaces.size() && spaces[entry] ? 1u : 0u;
+  // Spline is type 0 on both sides.
+  const uint32_t other = (bits & (CTangentInfo::InMask | CTangentInfo::OutMask)) != 0 ? 1u : 0u;
   if (sign > 0) {
     spacedEntries += spaced;
     autoIKWords += words;
     customWords += custom;
+    otherTypeEntries += other;
   } else {
     spacedEntries -= std::min(spacedEntries, spaced);
     autoIKWords -= std::min(autoIKWords, words);
     customWords -= std::min(customWords, custom);
+    otherTypeEntries -= std::min(otherTypeEntries, other);
   }
 }
 
@@ -537,6 +541,22 @@ bool ComputedFromTheKeys(uint32_t type) {
   return type != CTangentInfo::Custom && type != CTangentInfo::Clamped && type != CTangentInfo::AutoIK;
 }
 
+// The continuities of a key whose every side is computed from the keys, from its mode words (9):
+// bit g of `mask` set for channel group g's incoming side Linear, bit 8 + g for its outgoing side.
+// False where a side is of another type.
+bool LinearMaskOf(const uint32_t* words, const std::vector<uint32_t>& first, uint16_t& mask) {
+  mask = 0;
+  for (size_t a = 0; a < kGroups; ++a) {
+    const uint32_t mode = words[first[a]];
+    const uint32_t inType = mode & CTangentInfo::InMask;
+    const uint32_t outType = (mode & CTangentInfo::OutMask) >> 4;
+    if (!ComputedFromTheKeys(inType) || !ComputedFromTheKeys(outType)) return false;
+    if (Continuity(inType) != 0.f) mask |= uint16_t(1u << a);
+    if (Continuity(outType) != 0.f) mask |= uint16_t(1u << (8 + a));
+  }
+  return true;
+}
+
 // ComputeKeyRuns for every key of a track (keys[i] == i for each of the n - 1 keys), when no key
 // has a space or a side other than computed from the keys: the keys between two others are
 // computed in one pass over the values (ComputeMRSInteriorKeyTangents), each with the continuities
@@ -562,16 +582,7 @@ bool ComputeEveryKeyOfTheTrack(const MRSTangentInputs& inputs, const std::vector
       linear[k] = linear[k - 1];
       continue;
     }
-    uint16_t mask = 0;
-    for (size_t a = 0; a < kGroups; ++a) {
-      const uint32_t mode = inputs.modes[k * kChannels + first[a]];
-      const uint32_t inType = mode & CTangentInfo::InMask;
-      const uint32_t outType = (mode & CTangentInfo::OutMask) >> 4;
-      if (!ComputedFromTheKeys(inType) || !ComputedFromTheKeys(outType)) return false;
-      if (Continuity(inType) != 0.f) mask |= uint16_t(1u << a);
-      if (Continuity(outType) != 0.f) mask |= uint16_t(1u << (8 + a));
-    }
-    linear[k] = mask;
+    if (!LinearMaskOf(words, first, linear[k])) return false;
   }
   std::vector<int32_t> keyTimes(n);
   for (size_t e = 0; e < n; ++e) keyTimes[e] = times[e].Time;
@@ -579,7 +590,7 @@ bool ComputeEveryKeyOfTheTrack(const MRSTangentInputs& inputs, const std::vector
   const auto spaceOf = [&inputs](size_t key) { return inputs.spaces[key]; };
   for (const size_t k : {size_t(0), n - 2}) {
     const std::vector<uint32_t> border{static_cast<uint32_t>(k)};
-    ComputeKeyRuns(inputs.values, times, inputs.loop, spaceOf, inputs.modes, hooks, border, 1, in + k,
+    ComputeKeyRuns(inputs.values, times, inputs.loop, spaceOf, inputs.modes, hooks, border, 0, 1, in + k,
                    out + k, false);
   }
   return true;
@@ -594,9 +605,62 @@ void ComputeMRSTangentsFromInputs(const MRSTangentInputs& inputs, const std::vec
   if (n < 2 || keys.empty() || inputs.times.size() != n) return;
   const size_t count = std::min({keys.size(), in.size(), out.size()});
   if (ComputeEveryKeyOfTheTrack(inputs, times, hooks, keys, count, in.data(), out.data())) return;
-  ComputeKeyRuns(
-      inputs.values, times, inputs.loop, [&inputs](size_t key) { return inputs.spaces[key]; }, inputs.modes,
-      hooks, keys, count, in.data(), out.data(), false);
+  const auto spaceOf = [&inputs](size_t key) { return inputs.spaces[key]; };
+  if (!OneCallPerKey() || inputs.values.size() < n || inputs.spaces.size() < n ||
+      inputs.modes.size() < n * kChannels) {
+    ComputeKeyRuns(inputs.values, times, inputs.loop, spaceOf, inputs.modes, hooks, keys, 0, count, in.data(),
+                   out.data(), false);
+    return;
+  }
+  // The listed keys between two others (neither border), in one space with both neighbours and
+  // with every side computed from the keys, mostly all but the first and the last: each stretch of
+  // them in one pass (ComputeMRSListedKeyTangents), with the continuities of their mode words; each
+  // stretch of the others key by key.
+  const std::vector<uint32_t> first = FirstChannels();
+  std::vector<uint16_t> linear(count);
+  std::vector<uint8_t> listed(count, 0);
+  // The words last read, their mask and whether every side is computed from the keys.
+  const uint32_t* lastWords = nullptr;
+  uint16_t lastMask = 0;
+  bool lastComputed = false;
+  // Mostly no entry has a space or another type than Spline: every key between two others is then
+  // listed with its mask 0, and neither spaces nor words are read.
+  const bool splineOnly = inputs.spacedEntries == 0 && inputs.otherTypeEntries == 0;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t key = keys[i];
+    if (key < 1 || key + 3 > n) continue;
+    if (splineOnly) {
+      listed[i] = 1;
+      continue;
+    }
+    if (inputs.spaces[key - 1] != inputs.spaces[key] || inputs.spaces[key + 1] != inputs.spaces[key])
+      continue;
+    // Most keys have the words of the key read before.
+    const uint32_t* words = inputs.modes.data() + key * kChannels;
+    if (!lastWords || !std::equal(words, words + kChannels, lastWords)) {
+      lastComputed = LinearMaskOf(words, first, lastMask);
+      lastWords = words;
+    }
+    linear[i] = lastMask;
+    listed[i] = lastComputed ? 1 : 0;
+  }
+  std::vector<int32_t> keyTimes;
+  for (size_t i = 0; i < count;) {
+    size_t end = i + 1;
+    while (end < count && listed[end] == listed[i]) ++end;
+    if (listed[i]) {
+      if (keyTimes.empty()) {
+        keyTimes.resize(n);
+        for (size_t e = 0; e < n; ++e) keyTimes[e] = times[e].Time;
+      }
+      ComputeMRSListedKeyTangents(inputs.values.data(), keyTimes.data(), keys.data() + i, linear.data() + i,
+                                  end - i, in.data() + i, out.data() + i);
+    } else {
+      ComputeKeyRuns(inputs.values, times, inputs.loop, spaceOf, inputs.modes, hooks, keys, i, end, in.data(),
+                     out.data(), false);
+    }
+    i = end;
+  }
 }
 
 namespace {

@@ -71,9 +71,13 @@ struct MRSTangentInputs {
   // The number of mode words with a Custom side, kept the same way: where it and autoIKWords are 0
   // no key keeps a stored tangent, and the keys are not searched for one.
   uint32_t customWords = 0;
+  // The number of entries with a side of another type than Spline, kept the same way: where it and
+  // spacedEntries are 0 every key between two others is computed from its neighbours alone with
+  // continuity 0, and its mode words need not be read.
+  uint32_t otherTypeEntries = 0;
 
-  // Adds (`sign` 1) or takes away (-1) entry `entry`'s part of spacedEntries, autoIKWords and
-  // customWords: taken away before the entry is written, added after.
+  // Adds (`sign` 1) or takes away (-1) entry `entry`'s part of spacedEntries, autoIKWords,
+  // customWords and otherTypeEntries: taken away before the entry is written, added after.
   void NoteEntry(size_t entry, int sign);
 
   // `count` new entries at `index` (clamped to the size), flagged changed with the entry before

@@ -11,10 +11,16 @@
 // - The same two edits on plain vectors of the whole layer: the 1,000 key times, then every changed
 //   time written into the keys of each of the 300 tracks (a time and the ten floats of a move,
 //   turn and scale key each), as the command writes each changed time into every track.
+// - The same two edits on plain vectors of the whole layer with their tangents: as above, and the
+//   incoming and outgoing tangents (the smooth spline's, the rotation's from the logarithms of its
+//   turns) recomputed for each key beside a gap that changed in each track, as the command
+//   recomputes them. The other side leaves the tangents as they were.
 // - Undo and redo of a gap step (Control+Z, then Control+Y), against the plain vectors of the whole
 //   layer putting the times of before the step back into every track, then those of after it.
 //
-// All sides are checked to give the same times after one step and one sum before either is timed.
+// All sides are checked to give the same times after one step and one sum before either is timed,
+// and the plain tangents to agree with the command's (within rounding: their operations are those
+// a developer would write, not ours).
 // Frames are the displayed unit. The ratios printed at the end are those of the medians of the
 // repetitions; the command side is also read against a 60 Hz frame (16.7 ms).
 #include "animation/AnimStack.h"
@@ -38,6 +44,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <glm/ext/quaternion_exponential.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,6 +171,121 @@ struct PlainTracks {
   }
 };
 
+// A key's move, turn (x, y, z, w) and scale as ten floats.
+void PlainValues(const CMRSKey& key, float values[10]) {
+  const float read[10] = {key.translationX, key.translationY, key.translationZ, key.rotation.x,
+                          key.rotation.y,   key.rotation.z,   key.rotation.w,   key.scaleX,
+                          key.scaleY,       key.scaleZ};
+  std::copy(read, read + 10, values);
+}
+
+// A plain key of a track with its tangents: its time, its move, turn (x, y, z, w) and scale, and the
+// incoming and outgoing tangents of each.
+struct PlainTangentKey {
+  int32_t time = 0;
+  float values[10] = {};
+  float in[10] = {};
+  float out[10] = {};
+};
+
+// The layer as plain vectors of keys with their tangents. A step or a sum computes the new times as
+// the single vector does, writes every changed time into every track's key, and recomputes the
+// tangents of the keys beside a gap that changed.
+struct PlainTangentTracks {
+  PlainLayer layer;
+  std::vector<std::vector<PlainTangentKey>> tracks;
+
+  PlainTangentTracks() : tracks(kTracks, std::vector<PlainTangentKey>(kKeys)) {
+    for (size_t t = 0; t < kTracks; ++t) {
+      std::vector<PlainTangentKey>& keys = tracks[t];
+      for (uint32_t k = 0; k < kKeys; ++k) {
+        PlainTangentKey& key = keys[k];
+        key.time = layer.times[k];
+        PlainValues(KeyValue(t, k), key.values);
+      }
+      for (uint32_t k = 0; k < kKeys; ++k) Tangents(keys, k);
+    }
+  }
+  void Step(int step) {
+    const std::vector<int32_t> before = layer.times;
+    layer.Step(step);
+    Write(before);
+  }
+  void Sum(int total) {
+    const std::vector<int32_t> before = layer.times;
+    layer.Sum(total);
+    Write(before);
+  }
+  // The keys whose tangents the change from `before` to the layer's times changes: the two keys
+  // beside each gap that changed.
+  std::vector<uint32_t> KeysBesideChangedGaps(const std::vector<int32_t>& before) const {
+    std::vector<uint32_t> keys;
+    for (uint32_t k = 1; k < kKeys; ++k)
+      if (layer.times[k] - layer.times[k - 1] != before[k] - before[k - 1]) {
+        if (keys.empty() || keys.back() != k - 1) keys.push_back(k - 1);
+        keys.push_back(k);
+      }
+    return keys;
+  }
+  void Write(const std::vector<int32_t>& before) {
+    std::vector<uint32_t> moved;
+    for (uint32_t k = 0; k < kKeys; ++k)
+      if (layer.times[k] != before[k]) moved.push_back(k);
+    const std::vector<uint32_t> recompute = KeysBesideChangedGaps(before);
+    for (std::vector<PlainTangentKey>& keys : tracks) {
+      for (uint32_t k : moved) keys[k].time = layer.times[k];
+      for (uint32_t k : recompute) Tangents(keys, k);
+    }
+  }
+  // The smooth spline's tangents of key k between its neighbours (the first and the last key
+  // their own neighbour outside the track).
+  static void Tangents(std::vector<PlainTangentKey>& keys, uint32_t k) {
+    const PlainTangentKey& p = keys[k > 0 ? k - 1 : k];
+    PlainTangentKey& c = keys[k];
+    const PlainTangentKey& x = keys[k + 1 < keys.size() ? k + 1 : k];
+    const float span = float(x.time - p.time);
+    const float in = span != 0.f ? float(c.time - p.time) / span : 0.f;
+    const float out = span != 0.f ? float(x.time - c.time) / span : 0.f;
+    for (int v : {0, 1, 2, 7, 8, 9}) {
+      const float d = (c.values[v] - p.values[v]) + (x.values[v] - c.values[v]);
+      c.in[v] = in * d;
+      c.out[v] = out * d;
+    }
+    const glm::quat q0(p.values[6], p.values[3], p.values[4], p.values[5]);
+    glm::quat q1(c.values[6], c.values[3], c.values[4], c.values[5]);
+    glm::quat q2(x.values[6], x.values[3], x.values[4], x.values[5]);
+    if (glm::dot(q0, q1) < 0.f) q1 = -q1;
+    if (glm::dot(q1, q2) < 0.f) q2 = -q2;
+    const glm::quat d01 = glm::log(glm::conjugate(q0) * q1);
+    const glm::quat d12 = glm::log(glm::conjugate(q1) * q2);
+    const float d[4] = {d01.x + d12.x, d01.y + d12.y, d01.z + d12.z, d01.w + d12.w};
+    for (int i = 0; i < 4; ++i) {
+      c.in[3 + i] = in * d[i];
+      c.out[3 + i] = out * d[i];
+    }
+  }
+};
+
+// Whether the plain tangents of keys 1 to n - 3 of tracks 0, 150 and 299 are within rounding of
+// the document's.
+bool SameTangents(const Document& document, const PlainTangentTracks& plain) {
+  auto near = [](float a, float b) { return std::fabs(a - b) <= 1e-5f * std::max(1.f, std::fabs(b)); };
+  for (size_t t : {size_t(0), kTracks / 2, kTracks - 1})
+    for (uint32_t k = 1; k + 2 < kKeys; ++k) {
+      const PlainTangentKey& key = plain.tracks[t][k];
+      for (const bool in : {true, false}) {
+        const CKeyMRS* stored = in ? document.tracks[t]->GetTInKey(k) : document.tracks[t]->GetTOutKey(k);
+        if (!stored) return false;
+        float values[10];
+        PlainValues(stored->GetMRS(), values);
+        const float* tangents = in ? key.in : key.out;
+        for (int i = 0; i < 10; ++i)
+          if (!near(tangents[i], values[i])) return false;
+      }
+    }
+  return true;
+}
+
 // Both sides after one step and after one sum, untimed: empty when they agree.
 const std::string& CheckBothSides() {
   static const std::string disagreement = [] {
@@ -167,9 +293,15 @@ const std::string& CheckBothSides() {
     PlainLayer plain;
     if (SelectedKeys().size() != 100) return std::string("the selection does not hold 100 keys");
     PlainTracks tracks;
+    PlainTangentTracks tangents;
+    if (!SameTangents(document, tangents)) return std::string("the plain tangents differ before any step");
     document.Step(1);
     plain.Step(1);
     tracks.Step(1);
+    tangents.Step(1);
+    if (tangents.layer.times != plain.times || tangents.tracks.back().back().time != plain.times.back())
+      return std::string("the plain tangent tracks differ after a gap step");
+    if (!SameTangents(document, tangents)) return std::string("the plain tangents differ after a gap step");
     if (document.Times() != plain.times) return std::string("the times differ after a gap step");
     if (tracks.layer.times != plain.times || tracks.tracks.back().back().time != plain.times.back())
       return std::string("the plain tracks differ after a gap step");
@@ -177,6 +309,8 @@ const std::string& CheckBothSides() {
     document.Sum(400);
     plain.Sum(400);
     tracks.Sum(400);
+    tangents.Sum(400);
+    if (!SameTangents(document, tangents)) return std::string("the plain tangents differ after a gap sum");
     if (document.Times() != plain.times) return std::string("the times differ after a gap sum");
     if (tracks.layer.times != plain.times || tracks.tracks.front().back().time != plain.times.back())
       return std::string("the plain tracks differ after a gap sum");
@@ -283,6 +417,22 @@ void BM_PlainTracksGapStep(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainTracksGapStep)->Unit(benchmark::kMillisecond);
 
+void BM_PlainTangentTracksGapStep(benchmark::State& state) {
+  static PlainTangentTracks plain;
+  static bool forth = true;
+  Alternate(state, plain, false, forth);
+  benchmark::DoNotOptimize(plain.tracks.data());
+}
+BENCHMARK(BM_PlainTangentTracksGapStep)->Unit(benchmark::kMillisecond);
+
+void BM_PlainTangentTracksGapSum(benchmark::State& state) {
+  static PlainTangentTracks plain;
+  static bool forth = true;
+  Alternate(state, plain, true, forth);
+  benchmark::DoNotOptimize(plain.tracks.data());
+}
+BENCHMARK(BM_PlainTangentTracksGapSum)->Unit(benchmark::kMillisecond);
+
 void BM_PlainTracksGapSum(benchmark::State& state) {
   static PlainTracks plain;
   static bool forth = true;
@@ -302,6 +452,10 @@ int main(int argc, char** argv) {
         "BM_PlainTracksGapStep"},
        {"gap sum of 100 keys, against every track as plain vectors", "BM_StackerGapSumCommand",
         "BM_PlainTracksGapSum"},
+       {"100 of 1,000 keys moved one frame, against every track as plain vectors with their tangents",
+        "BM_StackerGapStepCommand", "BM_PlainTangentTracksGapStep"},
+       {"gap sum of 100 keys, against every track as plain vectors with their tangents",
+        "BM_StackerGapSumCommand", "BM_PlainTangentTracksGapSum"},
        {"undo and redo of a gap step, against every track as plain vectors", "BM_StackerGapStepUndoRedo",
         "BM_PlainTracksGapStepUndoRedo"}});
   g_stepDocument.reset();

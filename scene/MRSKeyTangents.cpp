@@ -178,69 +178,132 @@ void ComputeMRSKeyTangentsBothSides(const CMRSKey& prev, const CMRSKey& cur, con
                 out.scaleZ);
 }
 
-void ComputeMRSInteriorKeyTangents(const CMRSKey* values, const int32_t* times, const uint16_t* linear,
-                                   size_t first, size_t last, CMRSKey* in, CMRSKey* out) {
-  // Integer times of at most this size, and their differences, are exact floats: weights made from
-  // them depend on the gaps alone.
-  constexpr int32_t kExactTime = 1 << 23;
-  // The weights of each side (in, out) for continuity 0 and -1. A rotation side's are the factors
-  // of CombineTangentLogs with tension and bias 0, term for term.
-  FloatWeights weights[2][2];
-  bool reusable = false;
+namespace {
+
+// The weights of each side (in, out) for continuity 0 and -1 of one key's pattern of gaps. A
+// rotation side's are the factors of CombineTangentLogs with tension and bias 0, term for term.
+struct GapWeights {
   int32_t gapBefore = 0, gapAfter = 0;
-  CQuatSegmentLogMemo memo;
-  for (size_t k = first; k < last; ++k) {
-    const int32_t tp = times[k - 1], tc = times[k], tn = times[k + 1];
+  FloatWeights weights[2][2];
+};
+
+// The weights of the last few patterns of gaps met. Integer times of at most 2^23 in size, and
+// their differences, are exact floats: weights made from them depend on the gaps alone, and serve
+// every key with the same gaps (the keys beside moved keys mostly come in a few patterns).
+class GapWeightsKept {
+ public:
+  const GapWeights& For(int32_t tp, int32_t tc, int32_t tn) {
+    constexpr int32_t kExactTime = 1 << 23;
+    const bool exact = tp >= -kExactTime && tp <= kExactTime && tc >= -kExactTime && tc <= kExactTime &&
+                       tn >= -kExactTime && tn <= kExactTime;
+    // Only exact times are subtracted: the gaps of far apart times would not fit.
+    const int32_t before = exact ? tc - tp : 0, after = exact ? tn - tc : 0;
+    if (exact)
+      for (size_t slot = 0; slot < _count; ++slot)
+        if (_kept[slot].gapBefore == before && _kept[slot].gapAfter == after) return _kept[slot];
     const float fp = static_cast<float>(tp), fc = static_cast<float>(tc), fn = static_cast<float>(tn);
-    if (!reusable || tc - tp != gapBefore || tn - tc != gapAfter) {
-      for (const bool outSide : {false, true}) {
-        weights[outSide][0] = WeightsOf(fp, fc, fn, 0.f, outSide);
-        weights[outSide][1] = WeightsOf(fp, fc, fn, -1.f, outSide);
-      }
-      reusable = tp >= -kExactTime && tp <= kExactTime && tc >= -kExactTime && tc <= kExactTime &&
-                 tn >= -kExactTime && tn <= kExactTime;
-      gapBefore = tc - tp;
-      gapAfter = tn - tc;
+    // A pattern of inexact times is made in the slot after the kept ones, and not kept.
+    GapWeights& w = exact ? _kept[_next] : _inexact;
+    for (const bool outSide : {false, true}) {
+      w.weights[outSide][0] = WeightsOf(fp, fc, fn, 0.f, outSide);
+      w.weights[outSide][1] = WeightsOf(fp, fc, fn, -1.f, outSide);
     }
-    const unsigned mask = linear[k];
+    w.gapBefore = before;
+    w.gapAfter = after;
+    if (exact) {
+      _next = (_next + 1) % kKept;
+      _count = _count < kKept ? _count + 1 : kKept;
+    }
+    return w;
+  }
+
+ private:
+  static constexpr size_t kKept = 4;
+  GapWeights _kept[kKept];
+  GapWeights _inexact;
+  size_t _count = 0, _next = 0;
+};
+
+// The tangents of the keys keyOf(0) .. keyOf(count - 1), ascending, each between two others:
+// mask[i] gives key keyOf(i)'s continuities, in[i] and out[i] take its tangents. With `fetchAhead`
+// the neighbours of later keys are fetched ahead (keys listed apart, which the hardware does not
+// foresee).
+template <bool fetchAhead, class KeyOf>
+void InteriorKeyTangents(const CMRSKey* values, const int32_t* times, const uint16_t* linear, size_t count,
+                         const KeyOf& keyOf, CMRSKey* in, CMRSKey* out) {
+  GapWeightsKept kept;
+  CQuatSegmentLogMemo memo;
+  constexpr size_t kAhead = 4;
+  for (size_t index = 0; index < count; ++index) {
+    if (fetchAhead && index + kAhead < count) {
+      const size_t ahead = keyOf(index + kAhead);
+      __builtin_prefetch(values + ahead - 1);
+      __builtin_prefetch(reinterpret_cast<const char*>(values + ahead + 2) - 1);
+      __builtin_prefetch(times + ahead);
+    }
+    const size_t k = keyOf(index);
+    const GapWeights& gaps = kept.For(times[k - 1], times[k], times[k + 1]);
+    const FloatWeights(&weights)[2][2] = gaps.weights;
+    CMRSKey& i = in[index];
+    CMRSKey& o = out[index];
+    // Every side's weights come from the same span: neighbours too close in time give flat
+    // tangents (`zero`) on every side, where the rotation's are the identity.
+    if (weights[0][0].zero) {
+      i.translationX = i.translationY = i.translationZ = i.scaleX = i.scaleY = i.scaleZ = 0.f;
+      o.translationX = o.translationY = o.translationZ = o.scaleX = o.scaleY = o.scaleZ = 0.f;
+      i.rotation = keycomposers::Identity();
+      o.rotation = keycomposers::Identity();
+      continue;
+    }
+    const unsigned mask = linear[index];
     const CMRSKey& p = values[k - 1];
     const CMRSKey& c = values[k];
     const CMRSKey& x = values[k + 1];
-    CMRSKey& i = in[k];
-    CMRSKey& o = out[k];
+    // Tangent() without its test of `zero`, known clear here.
+    const auto side = [](const FloatWeights& w, float prev, float cur, float next) {
+      return w.f * (w.wPrev * (cur - prev) + w.wNext * (next - cur));
+    };
     const auto floats = [&](unsigned group, float prev, float cur, float next, float& tangentIn,
                             float& tangentOut) {
-      tangentIn = Tangent(weights[0][(mask >> group) & 1u], prev, cur, next);
-      tangentOut = Tangent(weights[1][(mask >> (8 + group)) & 1u], prev, cur, next);
+      tangentIn = side(weights[0][(mask >> group) & 1u], prev, cur, next);
+      tangentOut = side(weights[1][(mask >> (8 + group)) & 1u], prev, cur, next);
     };
     floats(0, p.translationX, c.translationX, x.translationX, i.translationX, o.translationX);
     floats(1, p.translationY, c.translationY, x.translationY, i.translationY, o.translationY);
     floats(2, p.translationZ, c.translationZ, x.translationZ, i.translationZ, o.translationZ);
-    // The rotation as RotationTangents computes it; the neighbours too close in time give flat
-    // weights (`zero`) exactly where it gives the identity.
-    const FloatWeights& rotationIn = weights[0][(mask >> 3) & 1u];
-    const FloatWeights& rotationOut = weights[1][(mask >> 11) & 1u];
-    if (rotationIn.zero) {
-      i.rotation = keycomposers::Identity();
-      o.rotation = keycomposers::Identity();
-    } else {
-      Quatf q1 = c.rotation;
-      Quatf q2 = x.rotation;
-      if (glm::dot(p.rotation, q1) < 0.f) q1 = -q1;
-      if (glm::dot(q1, q2) < 0.f) q2 = -q2;
-      const Quatf d01 = SegmentLog(p.rotation, q1, &memo);
-      const Quatf d12 = SegmentLog(q1, q2, &memo);
-      const auto combine = [&d01, &d12](const FloatWeights& w, Quatf& r) {
-        r.x = w.f * (w.wPrev * d01.x + w.wNext * d12.x);
-        r.y = w.f * (w.wPrev * d01.y + w.wNext * d12.y);
-        r.z = w.f * (w.wPrev * d01.z + w.wNext * d12.z);
-        r.w = w.f * (w.wPrev * d01.w + w.wNext * d12.w);
-      };
-      combine(rotationIn, i.rotation);
-      combine(rotationOut, o.rotation);
-    }
+    // The rotation as RotationTangents computes it.
+    Quatf q1 = c.rotation;
+    Quatf q2 = x.rotation;
+    if (glm::dot(p.rotation, q1) < 0.f) q1 = -q1;
+    if (glm::dot(q1, q2) < 0.f) q2 = -q2;
+    const Quatf d01 = SegmentLog(p.rotation, q1, &memo);
+    const Quatf d12 = SegmentLog(q1, q2, &memo);
+    const auto combine = [&d01, &d12](const FloatWeights& w, Quatf& r) {
+      r.x = w.f * (w.wPrev * d01.x + w.wNext * d12.x);
+      r.y = w.f * (w.wPrev * d01.y + w.wNext * d12.y);
+      r.z = w.f * (w.wPrev * d01.z + w.wNext * d12.z);
+      r.w = w.f * (w.wPrev * d01.w + w.wNext * d12.w);
+    };
+    combine(weights[0][(mask >> 3) & 1u], i.rotation);
+    combine(weights[1][(mask >> 11) & 1u], o.rotation);
     floats(4, p.scaleX, c.scaleX, x.scaleX, i.scaleX, o.scaleX);
     floats(5, p.scaleY, c.scaleY, x.scaleY, i.scaleY, o.scaleY);
     floats(6, p.scaleZ, c.scaleZ, x.scaleZ, i.scaleZ, o.scaleZ);
   }
+}
+
+}  // namespace
+
+void ComputeMRSInteriorKeyTangents(const CMRSKey* values, const int32_t* times, const uint16_t* linear,
+                                   size_t first, size_t last, CMRSKey* in, CMRSKey* out) {
+  if (last <= first) return;
+  InteriorKeyTangents<false>(
+      values, times, linear + first, last - first, [first](size_t index) { return first + index; },
+      in + first, out + first);
+}
+
+void ComputeMRSListedKeyTangents(const CMRSKey* values, const int32_t* times, const uint32_t* keys,
+                                 const uint16_t* linear, size_t count, CMRSKey* in, CMRSKey* out) {
+  InteriorKeyTangents<true>(
+      values, times, linear, count, [keys](size_t index) { return size_t(keys[index]); }, in, out);
 }

@@ -54,3 +54,10 @@ void ComputeMRSKeyTangentsBothSides(const CMRSKey& prev, const CMRSKey& cur, con
 // both keys beside it.
 void ComputeMRSInteriorKeyTangents(const CMRSKey* values, const int32_t* times, const uint16_t* linear,
                                    size_t first, size_t last, CMRSKey* in, CMRSKey* out);
+
+// ComputeMRSInteriorKeyTangents for the listed keys keys[0] .. keys[count - 1], ascending, each
+// between two others: linear[i] gives key keys[i]'s continuities, in[i] and out[i] take its
+// tangents. The keys beside moved keys, listed from a long track, take the weights of each
+// pattern of gaps once.
+void ComputeMRSListedKeyTangents(const CMRSKey* values, const int32_t* times, const uint32_t* keys,
+                                 const uint16_t* linear, size_t count, CMRSKey* in, CMRSKey* out);

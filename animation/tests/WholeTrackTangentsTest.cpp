@@ -1,5 +1,6 @@
-// Every key of a track computed at once (a new track, or one read whole) gives the tangents that a
-// computation key by key gives, bit for bit, whatever the times, modes and rotations.
+// Every key of a track computed at once (a new track, or one read whole), or the keys listed beside
+// moved keys, give the tangents that a computation key by key gives, bit for bit, whatever the
+// times, modes and rotations.
 #include "animation/AnimStackKey.h"
 #include "animation/MRSTrackEvaluation.h"
 #include "animation/TangentInfo.h"
@@ -69,11 +70,10 @@ MRSTrackData RandomTrack(const WholeTrackCase& c, std::mt19937& random) {
   return data;
 }
 
-TEST(WholeTrackTangents, EveryKeyAtOnceEqualsKeyByKeyBitForBit) {
-  PrepareAdapters();
+std::vector<WholeTrackCase> Cases() {
   const uint32_t spline = CTangentInfo::Spline, linear = CTangentInfo::Linear, automatic = CTangentInfo::Auto,
                  stepped = CTangentInfo::Stepped;
-  const WholeTrackCase cases[] = {
+  return {
       {"every frame", 400, false, 0, {1}, {spline}},
       {"every frame, looping", 400, true, 0, {1}, {spline}},
       {"uneven gaps, all computed types", 300, false, 12, {1, 2, 2, 7}, {spline, linear, automatic, stepped}},
@@ -85,29 +85,64 @@ TEST(WholeTrackTangents, EveryKeyAtOnceEqualsKeyByKeyBitForBit) {
       {"times about 2^23", 200, false, (1 << 23) - 150, {1, 2}, {spline}},
       {"four entries", 4, false, 0, {10}, {spline, linear}},
       {"five entries, looping", 5, true, 0, {10, 20}, {spline}},
-      // Clamped sides depend on the neighbours' distances: the track is computed key by key.
+      // Clamped sides depend on the neighbours' distances: their keys are computed key by key.
       {"a clamped side", 100, false, 0, {1, 2}, {spline, CTangentInfo::Clamped}},
   };
+}
+
+// The keys `keys` computed from the track's inputs against the walk over every key, bit for bit.
+void ExpectTheWalksTangents(const MRSTrackData& data, const std::vector<uint32_t>& keys) {
+  const MRSTangentInputs inputs = MRSTangentInputsOf(data, false);
+  std::vector<CMRSKey> in(keys.size()), out(keys.size());
+  ComputeMRSTangentsFromInputs(inputs, data.times, nullptr, keys, in, out);
+  MRSTrackData walked = data;
+  ComputeMRSTangents(walked, nullptr);
+  int failures = 0;
+  for (size_t i = 0; i < keys.size() && failures < 5; ++i) {
+    const uint32_t k = keys[i];
+    const bool same = MRSSameBits(in[i], walked.tangentsIn[k]) && MRSSameBits(out[i], walked.tangentsOut[k]);
+    EXPECT_TRUE(same) << "key " << k << ": in " << Text(in[i].rotation) << " against "
+                      << Text(walked.tangentsIn[k].rotation) << ", x " << in[i].translationX << " against "
+                      << walked.tangentsIn[k].translationX;
+    failures += same ? 0 : 1;
+  }
+}
+
+TEST(WholeTrackTangents, EveryKeyAtOnceEqualsKeyByKeyBitForBit) {
+  PrepareAdapters();
   std::mt19937 random(73);
-  for (const WholeTrackCase& c : cases) {
+  for (const WholeTrackCase& c : Cases()) {
     for (int round = 0; round < 3; ++round) {
       SCOPED_TRACE(::testing::Message() << c.name << ", round " << round);
-      MRSTrackData data = RandomTrack(c, random);
-      const size_t n = data.times.size();
-      const MRSTangentInputs inputs = MRSTangentInputsOf(data, false);
-      std::vector<uint32_t> keys(n - 1);
+      const MRSTrackData data = RandomTrack(c, random);
+      std::vector<uint32_t> keys(data.times.size() - 1);
       std::iota(keys.begin(), keys.end(), 0u);
-      std::vector<CMRSKey> in(n - 1), out(n - 1);
-      ComputeMRSTangentsFromInputs(inputs, data.times, nullptr, keys, in, out);
-      ComputeMRSTangents(data, nullptr);
-      int failures = 0;
-      for (size_t k = 0; k + 1 < n && failures < 5; ++k) {
-        const bool same = MRSSameBits(in[k], data.tangentsIn[k]) && MRSSameBits(out[k], data.tangentsOut[k]);
-        EXPECT_TRUE(same) << "key " << k << ": in " << Text(in[k].rotation) << " against "
-                          << Text(data.tangentsIn[k].rotation) << ", x " << in[k].translationX << " against "
-                          << data.tangentsIn[k].translationX;
-        failures += same ? 0 : 1;
+      ExpectTheWalksTangents(data, keys);
+    }
+  }
+}
+
+// Some keys of a track listed (those beside moved keys: runs of two, single keys, the first and
+// the last, every other key), each stretch of keys between two others computed in one pass and the
+// rest key by key, give the tangents of the walk over every key, bit for bit.
+TEST(WholeTrackTangents, ListedKeysEqualKeyByKeyBitForBit) {
+  PrepareAdapters();
+  std::mt19937 random(55);
+  for (const WholeTrackCase& c : Cases()) {
+    for (int round = 0; round < 4; ++round) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", round " << round);
+      const MRSTrackData data = RandomTrack(c, random);
+      const uint32_t m = static_cast<uint32_t>(data.times.size() - 1);
+      std::vector<uint32_t> keys;
+      for (uint32_t k = 0; k < m; ++k) {
+        const bool listed = round == 0   ? k % 10 == 9 || k % 10 == 0 || k + 1 == m
+                            : round == 1 ? k % 2 == 1
+                            : round == 2 ? random() % 3 == 0
+                                         : k % 7 == 3;
+        if (listed) keys.push_back(k);
       }
+      if (keys.empty()) keys.push_back(0);
+      ExpectTheWalksTangents(data, keys);
     }
   }
 }
