@@ -333,7 +333,13 @@ bool DrawThinLinesAsImage(const std::vector<Vertex>& vertices, std::vector<Verte
     engine->AddVertexAndTextureAndColor({l, b, 0.f}, {u0, v1});
     engine->AddVertexAndTextureAndColor({l, t, 0.f}, {u0, v0});
   }
+  // The parts cover whole pixels: each sample takes its pixel's texel with or without
+  // multisampling, and without it a software driver shades and covers each pixel once instead of
+  // once per sample.
+  const bool multisample = gl->glIsEnabled(GL_MULTISAMPLE);
+  if (multisample) gl->glDisable(GL_MULTISAMPLE);
   engine->Draw(EPrimitive::Triangles);
+  if (multisample) gl->glEnable(GL_MULTISAMPLE);
   program->Deactivate();
   engine->SetTexture(0, 0);
   engine->PopWorldMatrix();

@@ -19,3 +19,6 @@ void ResumeFrameClip();
 // A framebuffer was made or deleted: a new one may take the name of one whose depth the OpenGL
 // engine knows to be cleared, so that knowledge is dropped (the next whole clear gives it again).
 void ForgetClearedDepth();
+// Whether the current OpenGL context blends what it draws, for a caller that turns blending off for
+// a draw and puts it back; true without a context.
+bool BlendingEnabled();

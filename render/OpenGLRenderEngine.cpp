@@ -487,6 +487,11 @@ bool HasFrameClip() {
   return s_frameClipOn;
 }
 
+bool BlendingEnabled() {
+  QOpenGLFunctions_3_3_Core* gl = GLF();
+  return !gl || gl->glIsEnabled(GL_BLEND);
+}
+
 void COpenGLRenderEngine::SetScissorRect(const QRectangle& asked, bool scaleByPixelRatio) {
   const QRectangle rect = FrameClipApplies(*this) ? asked.Intersected(s_frameClip) : asked;
   const int r = scaleByPixelRatio ? GetRenderHostInfo().pixelRatio : 1;

@@ -6,6 +6,7 @@
 #include "app/actions/InteractiveUserAction.h"
 #include "app/actions/UserActionManager.h"
 #include "render/DrawingContext.h"
+#include "render/FrameClip.h"
 #include "render/RenderEngine.h"
 #include "render/RenderHost.h"
 #include "render/ViewRenderer.h"
@@ -86,13 +87,24 @@ void CScene::DrawViewGradient(CPomeliaView* view, CTextureContext* focused, CTex
   engine->SetViewMatrix(CPomeliaView::PixelMatrix(window.Width(), window.Height()));
   engine->SetColor(CRenderEngine::_colorReset);
   engine->SetScissorRect(view->m_rect, true);
-  engine->Clear(RGBAi{0, 0, 0, 0});
-  engine->Clear();
   CTextureContext* background = view->m_focused ? focused : other;
+  if (!background) engine->Clear(RGBAi{0, 0, 0, 0});
+  engine->Clear();
   if (background) {
+    // The background textures hold no alpha (they are sampled opaque): blended or not, the window's
+    // rectangle cut by the scissor replaces every pixel of the view, so it is drawn without
+    // blending and the colour clear before it, which a software driver does as a drawn rectangle
+    // over every sample, is left out. The rectangle covers whole pixels: every sample of a pixel
+    // takes the colour of its centre with or without multisampling, and without it a software
+    // driver shades and covers each pixel once instead of once per sample.
+    const bool blending = BlendingEnabled();
+    engine->EnableBlend(false);
+    engine->EnableMultisample(false);
     engine->SetTexture(0, background->GetTextureID());
     engine->DrawRectUV(window, 0.f, 1.f, 0.f, 1.f);
     engine->SetTexture(0, 0);
+    engine->EnableMultisample(true);
+    engine->EnableBlend(blending);
   }
   engine->DisableScissorRect();
 }

@@ -9,6 +9,7 @@
 #include "objectmodel/DataObjectRegistration.h"
 #include "objectmodel/UndoRedoManager.h"
 #include "render/GLFunctions.h"
+#include "render/OpenGLTextureContext.h"
 #include "render/OpenGLRenderEngine.h"
 #include "render/ProgramUniform.h"
 #include "render/RenderManager.h"
@@ -35,6 +36,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -399,6 +401,59 @@ class FourViewsGL : public SceneViewGL {
   std::vector<CJoint*> _joints;
   CMesh* _mesh = nullptr;
 };
+
+// A view's background replaces every pixel of its rectangle whatever the target held there and
+// whether blending was on (as the views before it leave it) or off: the same picture as over a
+// target cleared to transparent black, no colour of the magenta under it left, the pixels outside
+// untouched, and the blending and multisampling states as they were.
+TEST_F(FourViewsGL, AViewsBackgroundReplacesWhatTheTargetHeldBlendedOrNot) {
+  // A background texture as the host makes it (colour channels only), a gradient with the alpha of
+  // the dimmed one.
+  std::unique_ptr<CTextureContext> background(_engine->BuildTextureContext(QRectangle(0, 0, 3, Height - 1), 7, 0));
+  ASSERT_NE(background->GetTextureID(), 0u);
+  _engine->_currentContext = background.get();
+  background->BeginDraw();
+  _engine->SetViewport(background->GetDrawingRect(), false);
+  PixelProjection(4, Height);
+  _engine->EnableBlend(false);
+  _engine->DrawVerticalGradientRect(background->GetDrawingRect(), RGBAi{200, 40, 20, 229},
+                                    RGBAi{20, 60, 220, 229}, false);
+  background->EndDraw();
+  _engine->_currentContext = nullptr;
+  _engine->SetViewport(QRectangle(0, 0, Width - 1, Height - 1), false);
+
+  CPomeliaView& view = _scene->GetLayoutViews(CScene::LayoutFourViews)->front();
+  const QRectangle& r = view.m_rect;
+  QOpenGLFunctions_3_3_Core* gl = GL();
+  auto drawOver = [&](const RGBAi& under, bool blend) {
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, HostFramebuffer());
+    _engine->Clear(under);
+    _engine->SetBlendFunc(EBlendFactor::SrcAlpha, EBlendFactor::OneMinusSrcAlpha);
+    _engine->EnableBlend(blend);
+    _scene->DrawViewGradient(&view, background.get(), background.get());
+    EXPECT_EQ(gl->glIsEnabled(GL_BLEND), GLboolean(blend));
+    EXPECT_TRUE(gl->glIsEnabled(GL_MULTISAMPLE));
+    _engine->EnableBlend(false);
+    return GrabHost().mirrored(false, true).convertToFormat(QImage::Format_ARGB32);
+  };
+  const QImage reference = drawOver(RGBAi{0, 0, 0, 0}, false);
+  // The gradient reached the view: its top and bottom rows differ.
+  EXPECT_NE(reference.pixel(r.left + 5, r.top), reference.pixel(r.left + 5, r.bottom));
+  for (bool blend : {false, true}) {
+    SCOPED_TRACE(blend ? "blended" : "not blended");
+    const QImage image = drawOver(RGBAi{255, 0, 255, 255}, blend);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < Height; ++y)
+      for (int x = 0; x < Width; ++x) {
+        if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom)
+          inside += image.pixel(x, y) != reference.pixel(x, y);
+        else
+          outside += image.pixel(x, y) != qRgba(255, 0, 255, 255);
+      }
+    EXPECT_EQ(inside, 0);
+    EXPECT_EQ(outside, 0);
+  }
+}
 
 TEST_F(FourViewsGL, ShadedAndWireframeViewsMatchTheirGoldenImages) {
   const struct {

@@ -905,12 +905,16 @@ void CCustomControlGL::Render() {
   if (_d->viewBackground[0]) {
     // The texture's four columns repeat across the window and its rows run down it; each part
     // takes the texels the whole window's rectangle would give it (nearest texels at pixel
-    // centres). Where a view draws its own background nothing would survive.
+    // centres). Where a view draws its own background nothing would survive. The parts cover whole
+    // pixels, whose samples all take the colour of the pixel's centre with or without
+    // multisampling: without it a software driver shades and covers each pixel once, not per sample.
     engine->SetTexture(0, _d->viewBackground[0]->GetTextureID());
+    engine->EnableMultisample(false);
     for (const QRectangle& part : UncoveredParts(R, _d->viewsOwnBackgrounds))
       engine->DrawRectUV(part, 0.25f * static_cast<float>(part.left), 0.25f * static_cast<float>(part.right + 1),
                          static_cast<float>(part.top) / static_cast<float>(h),
                          static_cast<float>(part.bottom + 1) / static_cast<float>(h));
+    engine->EnableMultisample(true);
     engine->SetTexture(0, 0);
   }
   _d->viewsOwnBackgrounds.clear();
