@@ -52,6 +52,28 @@ class CArrayElementOpsT : public CArrayElementOps {
         rebuilt[i] = std::move(elements[static_cast<size_t>(sources[i])]);
     elements.swap(rebuilt);
   }
+  void RebuildRuns(void* array, const std::vector<Run>& runs, uint32_t count) const override {
+    std::vector<T>& elements = *static_cast<std::vector<T>*>(array);
+    if (elements.size() < count) elements.resize(count);
+    // As RebuildInPlace: runs moving to the front first, front to back, then those moving to the
+    // back, back to front, so that no element is overwritten before it moves.
+    for (const Run& run : runs)
+      if (run.source > static_cast<int64_t>(run.at)) {
+        const auto from = elements.begin() + static_cast<std::ptrdiff_t>(run.source);
+        std::move(from, from + run.length, elements.begin() + run.at);
+      }
+    for (size_t r = runs.size(); r-- > 0;) {
+      const Run& run = runs[r];
+      if (run.source >= 0 && run.source < static_cast<int64_t>(run.at)) {
+        const auto from = elements.begin() + static_cast<std::ptrdiff_t>(run.source);
+        std::move_backward(from, from + run.length, elements.begin() + run.at + run.length);
+      }
+    }
+    for (const Run& run : runs)
+      if (run.source < 0)
+        for (uint32_t i = run.at; i < run.at + run.length; ++i) elements[i] = T();
+    elements.resize(count);
+  }
 
  private:
   // Rebuild without a second array when the sources keep their order (insertions and removals

@@ -599,6 +599,47 @@ std::vector<int64_t> CArrayElementsRecord::SourcesOfFormer() const {
   return sources;
 }
 
+bool CArrayElementsRecord::RunsOfFormer(uint32_t size, std::vector<CArrayElementOps::Run>& runs) const {
+  runs.clear();
+  uint32_t next = 0;
+  auto kept = _kept.begin();
+  // Positions [at, end) take the current elements from `source` on (or default ones), but for the
+  // wholly kept values among them, which are read back into default elements.
+  const auto add = [&](uint32_t at, uint32_t end, int64_t source) {
+    while (at < end) {
+      while (kept != _kept.end() && (kept->valueOnly || kept->former < at)) ++kept;
+      const uint32_t stop = kept != _kept.end() && kept->former < end ? kept->former : end;
+      if (stop > at) {
+        if (source < 0 && !runs.empty() && runs.back().source < 0)
+          runs.back().length += stop - at;
+        else
+          runs.push_back(CArrayElementOps::Run{at, stop - at, source});
+      }
+      if (stop == end) return;
+      if (!runs.empty() && runs.back().source < 0 && runs.back().at + runs.back().length == stop)
+        ++runs.back().length;
+      else
+        runs.push_back(CArrayElementOps::Run{stop, 1, -1});
+      if (source >= 0) source += stop + 1 - at;
+      at = stop + 1;
+    }
+  };
+  int64_t lastSource = -1;
+  for (const Piece& piece : _pieces) {
+    if (piece.former < 0 || piece.former >= int64_t(_formerCount)) continue;
+    const auto from = static_cast<uint32_t>(piece.former);
+    const uint32_t end = static_cast<uint32_t>(std::min<int64_t>(piece.former + piece.length, _formerCount));
+    if (from < next || int64_t(piece.current) <= lastSource || size_t(piece.current) + (end - from) > size)
+      return false;
+    add(next, from, -1);
+    add(from, end, piece.current);
+    next = end;
+    lastSource = int64_t(piece.current) + (end - from) - 1;
+  }
+  add(next, _formerCount, -1);
+  return true;
+}
+
 void CArrayElementsRecord::WriteFormerValue(void* array, CChunk& chunk) const {
   chunk.WriteRaw(_formerCount);
   const std::vector<int64_t> sources = SourcesOfFormer();
@@ -640,12 +681,12 @@ bool CArrayElementsRecord::Compress(void* array) {
     }
     ExpandRun();
   }
-  if (!_kept.empty() && _pieced) Materialize();
   if (!_kept.empty()) {
     // Only elements with a kept value can hold their former bytes again: each is compared with the
-    // current element that holds it (when one does).
+    // current element that holds it (when one does), found in the pieces when the table is kept
+    // as pieces.
     std::vector<int64_t> currentOf;
-    if (!_identity) {
+    if (!_identity && !_pieced) {
       currentOf.assign(_formerCount, -1);
       for (size_t i = 0; i < _former.size() && i < size; ++i)
         if (_former[i] >= 0 && _former[i] < static_cast<int64_t>(_formerCount))
@@ -664,8 +705,11 @@ bool CArrayElementsRecord::Compress(void* array) {
     size_t keptSlots = 0;
     size_t keptParts = 0;
     for (const Kept& value : _kept) {
-      const int64_t at = _identity ? (value.former < size ? static_cast<int64_t>(value.former) : -1)
-                                   : (value.former < _formerCount ? currentOf[value.former] : -1);
+      int64_t at = _identity ? (value.former < size ? static_cast<int64_t>(value.former) : -1)
+                   : value.former >= _formerCount ? -1
+                   : _pieced ? PieceCurrentOf(value.former)
+                             : currentOf[value.former];
+      if (at >= static_cast<int64_t>(size)) at = -1;
       CRefTarget* const* slotTargetsAt =
           value.compact ? _slots.targets.data() + size_t(value.offset) * slotTargets : nullptr;
       bool same = false;
@@ -876,7 +920,11 @@ void CArrayElementsRecord::Revert(void* array, bool keepInverse) {
 
 void CArrayElementsRecord::RevertPieces(void* array, bool keepInverse) {
   const uint32_t size = _ops->GetSize(array);
-  const std::vector<int64_t> sources = SourcesOfFormer();
+  // The elements go back a run at a time; pieces out of order (not made by the record) go back
+  // through the table of sources.
+  std::vector<CArrayElementOps::Run> runs;
+  const bool byRuns = RunsOfFormer(size, runs);
+  const std::vector<int64_t> sources = byRuns ? std::vector<int64_t>() : SourcesOfFormer();
   // The inverse keeps the new elements and those whose former value (or value part) is kept, as
   // Revert does, walking the pieces and the kept values instead of every element.
   CChunk* store = nullptr;
@@ -911,7 +959,10 @@ void CArrayElementsRecord::RevertPieces(void* array, bool keepInverse) {
   const bool identity =
       size == _formerCount && (inverse.empty() || (inverse.size() == 1 && inverse[0].former == 0));
 
-  _ops->Rebuild(array, sources);
+  if (byRuns)
+    _ops->RebuildRuns(array, runs, _formerCount);
+  else
+    _ops->Rebuild(array, sources);
   for (const Kept& value : _kept)
     if (value.former < _formerCount) ReadKept(array, value.former, value);
 

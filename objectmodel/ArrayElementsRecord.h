@@ -75,6 +75,17 @@ class CArrayElementOps {
   // sources[i] is negative; the array takes the table's length. Each former element is used at
   // most once.
   virtual void Rebuild(void* array, const std::vector<int64_t>& sources) const = 0;
+  // Positions [at, at + length) take the former elements [source, source + length), moved, or
+  // default elements when source is negative.
+  struct Run {
+    uint32_t at;
+    uint32_t length;
+    int64_t source;
+  };
+  // Rebuild given by runs that cover positions 0 .. count-1 in order, whose sources ascend from
+  // run to run without overlapping (insertions and removals undone): the elements move a run at a
+  // time, in place.
+  virtual void RebuildRuns(void* array, const std::vector<Run>& runs, uint32_t count) const = 0;
 
   // The compact form of the elements' values, or null (every value is serialized). Installed once,
   // at start-up, by the folder that defines the element classes the form covers.
@@ -250,6 +261,9 @@ class CArrayElementsRecord {
   void KeepIfUnchanged(const void* array, uint32_t index, bool differs = false);
   // Position of the current element holding each untouched former element (-1: none).
   std::vector<int64_t> SourcesOfFormer() const;
+  // The same as runs of positions (CArrayElementOps::RebuildRuns), from the pieces; false when the
+  // pieces do not give runs whose sources ascend within the array of `size` elements.
+  bool RunsOfFormer(uint32_t size, std::vector<CArrayElementOps::Run>& runs) const;
   // Releases the targets of the kept values and frees the store.
   void FreeValues(CChunk*& store, Slots& slots, std::vector<Kept>& kept) const;
   void FreeKept();

@@ -468,6 +468,58 @@ TEST_P(UndoArrayElements, InsertionsAndRemovalsAcrossALongArrayUndoExactly) {
   }
 }
 
+// In a step that also inserts or removes elements, the closing compares each written element with
+// the current element that holds it now, however far it moved: one written back to its value is
+// dropped from the record, the others are kept and undone.
+TEST_P(UndoArrayElements, AmongInsertionsAndRemovalsTheClosingDropsOnlyWritesBackToTheFormerValue) {
+  const std::vector<EditCase> cases = {
+      {"insertion before the writes",
+       [](ElementsAccessor& a) {
+         a.Insert(0, 1);
+         a.MarkElement(3);  // former element 2
+         a.Array()[3] = 31;
+         a.MarkElement(4);  // former element 3, left as it was
+       },
+       {0, 10, 20, 31, 40, 50},
+       1},
+      {"removal before the writes",
+       [](ElementsAccessor& a) {
+         a.Remove(0, 1);
+         a.MarkElement(1);  // former element 2
+         a.Array()[1] = 33;
+         a.MarkElement(2);  // former element 3, left as it was
+       },
+       {20, 33, 40, 50},
+       2},
+      {"insertion between the writes",
+       [](ElementsAccessor& a) {
+         a.MarkElement(1);  // left as it was
+         a.Insert(2, 2);
+         a.MarkElement(5);  // former element 3
+         a.Array()[5] = 41;
+       },
+       {10, 20, 0, 0, 30, 41, 50},
+       1},
+  };
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Values before = _probe->_values;
+    {
+      ElementsAccessor accessor(_probe, CElementsProbe::__Values);
+      c.edit(accessor);
+    }
+    ASSERT_TRUE(Finalize());
+    const CUndoRedoStack* history = Manager()->GetStack(_doc);
+    const CArrayElementsRecord* record =
+        history->GetStep(history->GetStepCount() - 1)->FindElementRecord(_probe, CElementsProbe::__Values);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->GetKeptValueCount(), c.kept);
+    EXPECT_EQ(_probe->_values, c.after);
+    ExpectUndoAndRedoRounds(before, c.after);
+    Manager()->Undo(_doc);
+  }
+}
+
 TEST_P(UndoArrayElements, WritingTheFormerValuesBackLeavesNoStep) {
   {
     ElementsAccessor accessor(_probe, CElementsProbe::__Values);
