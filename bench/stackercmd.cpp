@@ -393,53 +393,28 @@ void BM_PlainTracksGapStepUndoRedo(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainTracksGapStepUndoRedo)->Unit(benchmark::kMillisecond);
 
-void BM_PlainVectorGapStep(benchmark::State& state) {
-  static PlainLayer plain;
+// A plain side's gap step (or sum) alternated forth and back; each instantiation keeps its own side.
+template <class Plain, bool kSum>
+void BM_PlainAlternating(benchmark::State& state) {
+  static Plain plain;
   static bool forth = true;
-  Alternate(state, plain, false, forth);
-  benchmark::DoNotOptimize(plain.times.data());
+  Alternate(state, plain, kSum, forth);
+  benchmark::DoNotOptimize(&plain);
 }
-BENCHMARK(BM_PlainVectorGapStep)->Unit(benchmark::kMillisecond);
 
-void BM_PlainVectorGapSum(benchmark::State& state) {
-  static PlainLayer plain;
-  static bool forth = true;
-  Alternate(state, plain, true, forth);
-  benchmark::DoNotOptimize(plain.times.data());
-}
-BENCHMARK(BM_PlainVectorGapSum)->Unit(benchmark::kMillisecond);
-
-void BM_PlainTracksGapStep(benchmark::State& state) {
-  static PlainTracks plain;
-  static bool forth = true;
-  Alternate(state, plain, false, forth);
-  benchmark::DoNotOptimize(plain.tracks.data());
-}
-BENCHMARK(BM_PlainTracksGapStep)->Unit(benchmark::kMillisecond);
-
-void BM_PlainTangentTracksGapStep(benchmark::State& state) {
-  static PlainTangentTracks plain;
-  static bool forth = true;
-  Alternate(state, plain, false, forth);
-  benchmark::DoNotOptimize(plain.tracks.data());
-}
-BENCHMARK(BM_PlainTangentTracksGapStep)->Unit(benchmark::kMillisecond);
-
-void BM_PlainTangentTracksGapSum(benchmark::State& state) {
-  static PlainTangentTracks plain;
-  static bool forth = true;
-  Alternate(state, plain, true, forth);
-  benchmark::DoNotOptimize(plain.tracks.data());
-}
-BENCHMARK(BM_PlainTangentTracksGapSum)->Unit(benchmark::kMillisecond);
-
-void BM_PlainTracksGapSum(benchmark::State& state) {
-  static PlainTracks plain;
-  static bool forth = true;
-  Alternate(state, plain, true, forth);
-  benchmark::DoNotOptimize(plain.tracks.data());
-}
-BENCHMARK(BM_PlainTracksGapSum)->Unit(benchmark::kMillisecond);
+const bool g_plainRegistered = [] {
+  for (auto* registered : {
+           benchmark::RegisterBenchmark("BM_PlainVectorGapStep", BM_PlainAlternating<PlainLayer, false>),
+           benchmark::RegisterBenchmark("BM_PlainVectorGapSum", BM_PlainAlternating<PlainLayer, true>),
+           benchmark::RegisterBenchmark("BM_PlainTracksGapStep", BM_PlainAlternating<PlainTracks, false>),
+           benchmark::RegisterBenchmark("BM_PlainTangentTracksGapStep",
+                                        BM_PlainAlternating<PlainTangentTracks, false>),
+           benchmark::RegisterBenchmark("BM_PlainTangentTracksGapSum",
+                                        BM_PlainAlternating<PlainTangentTracks, true>),
+           benchmark::RegisterBenchmark("BM_PlainTracksGapSum", BM_PlainAlternating<PlainTracks, true>)})
+    registered->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 }  // namespace
 
